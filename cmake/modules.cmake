@@ -1,0 +1,36 @@
+# One library per folder: every <dir>/src/**/*.cpp is a module of it. Every
+# <dir>/tests/**/<module>_test.cpp is one test program, registered with ctest
+# under the module's name (<namespace>::<sub folders>::<module>).
+function(qm_library name dir namespace)
+  # Libraries at the game's level and above may use the test-support library.
+  set(test_support)
+  if(name MATCHES "^(convert|game|app|testing)$")
+    set(test_support testing)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/src/*.cpp)
+  if(NOT sources)
+    set(empty ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${empty} "// ${name} has no modules yet\n")
+    set(sources ${empty})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(QM_TESTS)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*_test.cpp)
+    foreach(test ${tests})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${dir}/tests ${test})
+      string(REGEX REPLACE "_test\\.cpp$" "" rel ${rel})
+      string(REPLACE "/" "::" module ${rel})
+      string(REPLACE "/" "_" exe ${rel})
+      set(exe test_${name}_${exe})
+      add_executable(${exe} ${test})
+      target_link_libraries(${exe} PRIVATE ${name} ${test_support} GTest::gtest_main GTest::gmock)
+      set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      add_test(NAME ${namespace}::${module} COMMAND ${exe}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600
+        ENVIRONMENT "SDL_AUDIODRIVER=dummy;QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures")
+    endforeach()
+  endif()
+endfunction()

@@ -1,0 +1,189 @@
+#pragma once
+// Channels: how threads talk. A channel has senders and one receiver; it is
+// closed when every sender is gone (the receiver drains what is left, then
+// sees nothing) or when the receiver is gone (sends fail). A capacity of 0 is
+// a rendezvous: a send waits until the receiver has taken the value.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace engine::channel {
+
+inline constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
+
+namespace detail {
+
+template <typename T>
+struct State {
+  std::mutex mutex;
+  std::condition_variable readable;
+  std::condition_variable writable;
+  std::deque<T> queue;
+  std::size_t capacity = UNBOUNDED;
+  std::size_t senders = 0;
+  bool receiver_alive = true;
+  // Rendezvous: counts values taken, so a sender knows its value was met.
+  std::size_t taken = 0;
+  std::size_t sent = 0;
+};
+
+}  // namespace detail
+
+template <typename T>
+class Sender {
+ public:
+  Sender() = default;
+  explicit Sender(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {
+    std::lock_guard lock(state_->mutex);
+    ++state_->senders;
+  }
+  Sender(const Sender& other) : Sender(other.state_) {}
+  Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
+  Sender& operator=(Sender other) noexcept {
+    std::swap(state_, other.state_);
+    return *this;
+  }
+  ~Sender() { reset(); }
+
+  // Sends a value, waiting while a bounded channel is full. False when the
+  // receiver is gone (the value is dropped).
+  bool send(T value) {
+    if (!state_) return false;
+    std::unique_lock lock(state_->mutex);
+    const std::size_t room = state_->capacity == 0 ? 1 : state_->capacity;
+    state_->writable.wait(lock, [&] { return !state_->receiver_alive || state_->queue.size() < room; });
+    if (!state_->receiver_alive) return false;
+    state_->queue.push_back(std::move(value));
+    const std::size_t ticket = ++state_->sent;
+    state_->readable.notify_one();
+    if (state_->capacity == 0) {
+      state_->writable.wait(lock, [&] { return !state_->receiver_alive || state_->taken >= ticket; });
+      return state_->taken >= ticket;
+    }
+    return true;
+  }
+
+  // Sends without waiting: false when full or when the receiver is gone.
+  bool try_send(T value) {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->receiver_alive || state_->capacity == 0 || state_->queue.size() >= state_->capacity) return false;
+    state_->queue.push_back(std::move(value));
+    ++state_->sent;
+    state_->readable.notify_one();
+    return true;
+  }
+
+  bool receiver_alive() const {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    return state_->receiver_alive;
+  }
+
+  void reset() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (--state_->senders == 0) state_->readable.notify_all();
+    }
+    state_.reset();
+  }
+
+ private:
+  std::shared_ptr<detail::State<T>> state_;
+};
+
+template <typename T>
+class Receiver {
+ public:
+  Receiver() = default;
+  explicit Receiver(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {}
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
+  Receiver& operator=(Receiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  ~Receiver() { close(); }
+
+  // Waits for a value; nothing once every sender is gone and the queue is empty.
+  std::optional<T> recv() {
+    if (!state_) return std::nullopt;
+    std::unique_lock lock(state_->mutex);
+    state_->readable.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    return pop(lock);
+  }
+
+  // A value if one is waiting now.
+  std::optional<T> try_recv() {
+    if (!state_) return std::nullopt;
+    std::unique_lock lock(state_->mutex);
+    return pop(lock);
+  }
+
+  // Waits for a value until the deadline.
+  template <typename Clock, typename Duration>
+  std::optional<T> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
+    if (!state_) return std::nullopt;
+    std::unique_lock lock(state_->mutex);
+    state_->readable.wait_until(lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    return pop(lock);
+  }
+
+  template <typename Rep, typename Period>
+  std::optional<T> recv_for(std::chrono::duration<Rep, Period> wait) {
+    return recv_until(std::chrono::steady_clock::now() + wait);
+  }
+
+  // True once every sender is gone and nothing is left to take.
+  bool finished() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->senders == 0 && state_->queue.empty();
+  }
+
+  void close() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_alive = false;
+      state_->queue.clear();
+      state_->writable.notify_all();
+    }
+    state_.reset();
+  }
+
+ private:
+  std::optional<T> pop(std::unique_lock<std::mutex>&) {
+    if (state_->queue.empty()) return std::nullopt;
+    std::optional<T> value(std::move(state_->queue.front()));
+    state_->queue.pop_front();
+    ++state_->taken;
+    state_->writable.notify_all();
+    return value;
+  }
+
+  std::shared_ptr<detail::State<T>> state_;
+};
+
+// Makes a channel holding at most `capacity` values (UNBOUNDED, or 0 for a
+// rendezvous).
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make(std::size_t capacity = UNBOUNDED) {
+  auto state = std::make_shared<detail::State<T>>();
+  state->capacity = capacity;
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+}  // namespace engine::channel

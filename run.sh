@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the Release configuration and runs the program with the options given.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >&2
+cmake --build build --target quellmoor-vantorel >&2
+exec ./build/bin/quellmoor-vantorel "$@"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything in the quick test configuration and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/setup.sh
+jobs=$(nproc)
+cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DQM_TESTS=ON
+cmake --build build-check -j"$jobs"
+cd build-check
+# Window tests need an X server; xvfb-run gives each run its own.
+xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" \
+  ctest -j"$jobs" --output-on-failure --timeout 900 "$@"
