@@ -319,19 +319,23 @@ struct Opener {
       disc.rows_.push_back(std::move(row));
     }
 
-    // Where each row's bytes lie: a file the file system lists lies where it
-    // says; a file of the XA folder, or one the file system does not list,
-    // runs to the next row's start (the last to the volume's end).
-    std::map<std::uint8_t, std::vector<disc::iso::Entry>> folders;
+    // Where each row's bytes lie: a file the file system lists at the row's
+    // sector has the size it gives; a file of the XA folder, or one the file
+    // system does not list there, runs to the next row's start (the last to
+    // the volume's end).
+    // Each folder's files by name and sector, with their sizes.
+    std::map<std::uint8_t, std::map<std::pair<std::string, std::uint32_t>, std::uint32_t>> folders;
     for (const Row& row : disc.rows_) {
       if (row.folder >= FOLDERS.size() || row.folder == XA_FOLDER || folders.count(row.folder)) continue;
-      std::vector<disc::iso::Entry>& listed = folders[row.folder];
+      auto& listed = folders[row.folder];
       const std::string folder(FOLDERS[row.folder]);
       for (const auto& e : *root) {
         if (e.name != folder || !e.folder) continue;
         auto entries = disc::iso::list(image, e, folder);
         if (!entries) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, entries.error()));
-        listed = std::move(*entries);
+        for (const auto& f : *entries) {
+          if (!f.folder) listed.emplace(std::pair{f.name, f.sector}, f.size);
+        }
       }
     }
     disc.extents_.resize(disc.rows_.size());
@@ -340,20 +344,15 @@ struct Opener {
       const std::string disc_name = row.disc_name();
       Extent& extent = disc.extents_[i];
       extent.sector = row.sector;
-      const disc::iso::Entry* entry = nullptr;
+      std::optional<std::uint32_t> size;
       if (auto it = folders.find(row.folder); it != folders.end()) {
         const std::string file = row.extension_name().empty() ? row.name : fmt::format("{}.{}", row.name, row.extension_name());
-        for (const auto& e : it->second) {
-          if (e.name == file && !e.folder) entry = &e;
-        }
+        // Two rows may share a name; the file system lists the one at its sector.
+        if (auto found = it->second.find(std::pair{file, row.sector}); found != it->second.end()) size = found->second;
       }
-      if (entry) {
-        if (entry->sector != row.sector) {
-          return refuse(Kind::Damaged, fmt::format("{}: the file table says sector {}, the file system {}.", disc_name,
-                                                   row.sector, entry->sector));
-        }
-        extent.bytes = entry->size;
-        extent.sectors = static_cast<std::uint32_t>((std::uint64_t{entry->size} + disc::DATA - 1) / disc::DATA);
+      if (size) {
+        extent.bytes = *size;
+        extent.sectors = static_cast<std::uint32_t>((std::uint64_t{*size} + disc::DATA - 1) / disc::DATA);
       } else {
         const std::uint32_t end = i + 1 < disc.rows_.size() ? disc.rows_[i + 1].sector : volume->sectors;
         if (end < row.sector) {

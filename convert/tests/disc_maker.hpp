@@ -349,11 +349,20 @@ inline Made make_release(const fs::path& folder, std::vector<DiscFile> files,
   const facts::RowLayout layout = synthetic_layout();
   const std::size_t main_size = TABLE_AT + made.rows.size() * layout.bytes + 16;
 
+  // A row whose path an earlier row has takes its sectors unlisted.
+  std::vector<std::string> keys;
+  std::set<std::string> taken;
+  for (const auto& r : made.rows) {
+    std::string key = path_of(r);
+    while (!taken.insert(key).second) key += "#";
+    keys.push_back(key);
+  }
   auto iso_files = [&](const std::vector<std::uint8_t>& main) {
     std::vector<File> list;
     list.push_back(File{.path = MAIN, .bytes = main});
-    for (const auto& r : made.rows) {
-      File f{.path = path_of(r), .bytes = r.bytes, .listed = r.listed};
+    for (std::size_t i = 0; i < made.rows.size(); ++i) {
+      const auto& r = made.rows[i];
+      File f{.path = keys[i], .bytes = r.bytes, .listed = r.listed && keys[i] == path_of(r)};
       if (r.folder == XA_FOLDER) {
         f.sectors = static_cast<std::uint32_t>(r.bytes.size() / UNIT);
         f.size = f.sectors * static_cast<std::uint32_t>(DATA);
@@ -371,7 +380,7 @@ inline Made make_release(const fs::path& folder, std::vector<DiscFile> files,
     std::uint8_t* row = main.data() + TABLE_AT + i * layout.bytes;
     std::memset(row, 0, layout.bytes);
     std::memcpy(row, r.name.data(), std::min<std::size_t>(r.name.size(), 8));
-    const std::uint32_t sector = first.files[path_of(r)].sector;
+    const std::uint32_t sector = first.files[keys[i]].sector;
     row[8] = static_cast<std::uint8_t>(sector);
     row[9] = static_cast<std::uint8_t>(sector >> 8);
     row[10] = static_cast<std::uint8_t>(sector >> 16);
@@ -381,8 +390,8 @@ inline Made make_release(const fs::path& folder, std::vector<DiscFile> files,
   }
   made.iso = make_iso(iso_files(main), volume);
   std::vector<Units> units;
-  for (const auto& r : made.rows) {
-    if (r.folder == XA_FOLDER) units.push_back(Units{made.iso.files[path_of(r)].sector, r.bytes});
+  for (std::size_t i = 0; i < made.rows.size(); ++i) {
+    if (made.rows[i].folder == XA_FOLDER) units.push_back(Units{made.iso.files[keys[i]].sector, made.rows[i].bytes});
   }
   fs::create_directories(folder);
   made.bin = folder / "disc.bin";

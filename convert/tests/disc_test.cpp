@@ -230,16 +230,6 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
          const std::uint32_t hidden = m.iso.files.at("MISC/HIDDEN.DAT").sector;
          return fmt::format("XA/C2_20670: the next row starts at sector {}, before its own {}.", hidden, hidden + 1);
        }},
-      {"a row whose sector is not its file's",
-       [](maker::Made& m, const fs::path&) {
-         remake_main(m, [](std::uint8_t* main) { main[maker::TABLE_AT + 1 * 14 + 8] ^= 1; });
-         return m.cue;
-       },
-       Kind::Damaged,
-       [](const maker::Made& m, const fs::path&) {
-         const std::uint32_t sector = m.iso.files.at("1ST/FONT16.TIM").sector;
-         return fmt::format("1ST/FONT16.TIM: the file table says sector {}, the file system {}.", sector ^ 1, sector);
-       }},
       {"a last row, not listed, past the image's end",
        [](maker::Made& m, const fs::path&) {
          m.rows.back().listed = false;
