@@ -33,12 +33,15 @@ bool FrameClock::take_due(Instant now) {
   if (now < planned) return false;
   // Both in unsigned arithmetic: now >= planned, so the difference is exact.
   const std::uint64_t late = static_cast<std::uint64_t>(now.count()) - static_cast<std::uint64_t>(planned.count());
-  const std::uint64_t step = period.count() > 0 ? static_cast<std::uint64_t>(period.count()) : 0;
+  // A period below one nanosecond would leave the clock due for ever at one
+  // instant; it counts as one nanosecond.
+  const std::chrono::nanoseconds step = period.count() > 0 ? period : std::chrono::nanoseconds{1};
   std::uint64_t limit = 0;
-  if (__builtin_mul_overflow(step, static_cast<std::uint64_t>(catch_up), &limit)) {
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(step.count()), static_cast<std::uint64_t>(catch_up),
+                             &limit)) {
     limit = std::numeric_limits<std::uint64_t>::max();
   }
-  next = late > limit ? plus(now, period) : plus(planned, period);
+  next = late > limit ? plus(now, step) : plus(planned, step);
   return true;
 }
 

@@ -106,6 +106,13 @@ TEST(pace, at_120_hz_no_two_refreshes_in_a_row_both_step) {
   }
 }
 
+TEST(pace, a_clock_without_a_period_still_stops_being_due) {
+  for (std::int64_t period : {0, -5}) {
+    FrameClock clock = FrameClock::with(nanoseconds{period}, 4);
+    EXPECT_EQ(steps_at(clock, {100, 100, 200}), (std::vector<int>{1, 0, 1})) << period;
+  }
+}
+
 TEST(pace, instants_near_the_end_of_time_saturate_instead_of_wrapping) {
   FrameClock clock = FrameClock::with(nanoseconds{1'000}, 4);
   const std::int64_t end = std::numeric_limits<std::int64_t>::max();
