@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/save_files.hpp"
+#include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel::saves_listing {
 namespace {
@@ -84,6 +85,21 @@ std::string unreadable_line(std::uint32_t number, const std::string& error) {
   return fmt::format("save {:>3}  not readable: {}", number, error);
 }
 
+engine::Result<Shown> shown_of(std::span<const std::uint8_t> bytes) {
+  auto save = game::saves::record::Save::from_bytes(bytes);
+  if (!save) return std::move(save).take_error();
+  Shown shown;
+  shown.location = save->location;
+  shown.map = save->map;
+  for (std::uint8_t flag : save->story_flags) shown.story_flags_set += flag;
+  shown.play_time = save->play_time;
+  shown.play_time_laps = save->play_time_laps;
+  shown.saves_made = save->stats.saves_made;
+  shown.difficulty = save->difficulty;
+  shown.renfold = save->renfold != 0;
+  return shown;
+}
+
 engine::Result<std::vector<std::string>> lines(const std::filesystem::path& saves_folder, const Decode& decode) {
   auto saves = engine::save_files::Saves::open(saves_folder);
   saves.settle();
@@ -106,15 +122,6 @@ engine::Status list(const std::filesystem::path& saves_folder) {
   for (const std::string& text : *listed) std::fputs((text + "\n").c_str(), stdout);
   std::fflush(stdout);
   return {};
-}
-
-}  // namespace quellmoor_vantorel::saves_listing
-
-namespace quellmoor_vantorel::saves_listing {
-
-engine::Result<Shown> shown_of(std::span<const std::uint8_t> bytes) {
-  (void)bytes;
-  return engine::fail("the save record is not built yet");
 }
 
 }  // namespace quellmoor_vantorel::saves_listing

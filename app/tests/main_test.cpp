@@ -9,6 +9,8 @@
 #include "app/src/single_copy.hpp"
 #include "app/tests/child.hpp"
 #include "convert/src/convert.hpp"
+#include "engine/core/src/files.hpp"
+#include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
@@ -209,6 +211,34 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   Ended blank = roads(root, {}, resources);
   EXPECT_EQ(blank.status, 1);
   EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "settings.txt"));
+}
+
+TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
+  auto root = fresh_folder("list");
+  auto app = root / "app";
+  game::saves::record::Save save;
+  save.location = 1;
+  auto bytes = save.to_bytes();
+  ASSERT_TRUE(bytes.ok());
+  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
+  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
+  Ended ended = entry(root, {"--list-saves", "--app-dir", app.string()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  auto first_end = ended.out.find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_EQ(ended.out.substr(0, 80).rfind("save   1  Cafe          map0_s00  story flags   0  play time   0:00:00", 0), 0u)
+      << ended.out;
+  EXPECT_EQ(ended.out.substr(first_end + 1).rfind("save   2  not readable: ", 0), 0u) << ended.out;
+  // No lock is taken for a listing.
+  EXPECT_FALSE(fs::exists(app / "running.lock"));
+
+  fs::create_directories(root / "other");
+  std::ofstream(root / "other" / "saves") << "a file, not a folder";
+  Ended unread = entry(root, {"--list-saves", "--app-dir", (root / "other").string()});
+  EXPECT_EQ(unread.status, 1);
+  const std::string last = "[app] " + (root / "other" / "saves").string() + ": the Vantorel's saves were not read\n";
+  ASSERT_GE(unread.err.size(), last.size());
+  EXPECT_EQ(unread.err.substr(unread.err.size() - last.size()), last);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/child.hpp"
+#include "engine/core/src/files.hpp"
+#include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel::saves_listing {
 namespace {
@@ -106,6 +108,35 @@ TEST(SavesListing, AFolderThatCannotBeReadFails) {
   auto listed = lines(folder / "saves", toy);
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error(), (folder / "saves").string() + ": the Vantorel's saves were not read");
+}
+
+TEST(SavesListing, ListsRealSaveRecordsAndDamagedOnes) {
+  auto folder = fresh_folder("records") / "saves";
+  game::saves::record::Save save;
+  save.location = 19;
+  save.map = 30;
+  save.story_flags = {1, 0, 1, 1};
+  save.play_time = 4096 * 3725;
+  save.play_time_laps = 1;
+  save.difficulty = -1;
+  save.renfold = 1;
+  save.stats.saves_made = 12;
+  auto bytes = save.to_bytes();
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  ASSERT_TRUE(engine::files::write_replacing(folder / "save-2.save", *bytes).ok());
+  std::vector<std::uint8_t> cut(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(bytes->size() / 2));
+  ASSERT_TRUE(engine::files::write_replacing(folder / "save-10.save", cut).ok());
+  timespec times[2] = {{1709283959, 0}, {1709283959, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "save-2.save").c_str(), times, 0), 0);
+
+  auto listed = lines(folder, shown_of);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0],
+            "save   2  Motel         map5_s01  story flags   3  play time 291:02:05  saves made  12  easy  saved "
+            "2024-03-01 09:05 UTC  Renfold");
+  EXPECT_EQ((*listed)[1].rfind("save  10  not readable: ", 0), 0u) << (*listed)[1];
+  EXPECT_EQ((*listed)[1], unreadable_line(10, game::saves::record::Save::from_bytes(cut).error()));
 }
 
 }  // namespace
