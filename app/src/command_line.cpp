@@ -32,7 +32,8 @@ Result<std::vector<std::uint64_t>> list_of(std::string_view option, std::string_
   std::size_t start = 0;
   while (true) {
     std::size_t comma = value.find(',', start);
-    std::string_view piece = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view piece =
+        value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     auto n = whole_of(option, piece);
     if (!n) return std::move(n).take_error();
     list.push_back(*n);
@@ -94,7 +95,8 @@ Result<std::pair<float, float>> hdr_of(std::string_view value) {
   std::string_view most = slash == std::string_view::npos ? std::string_view("16") : value.substr(slash + 1);
   auto n = decimal_float(now);
   auto m = decimal_float(most);
-  if (!n || !m) return fail("--hdr: a screen's room above white now, and at the most (4 or 4/16: the owner's): {}", value);
+  if (!n || !m)
+    return fail("--hdr: a screen's room above white now, and at the most (4 or 4/16: the owner's): {}", value);
   return std::pair{*n, *m};
 }
 

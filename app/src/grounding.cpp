@@ -19,7 +19,8 @@ void step_beside(const std::filesystem::path&) {}
 std::vector<std::string> sweep(const std::filesystem::path& data, const std::function<bool(std::uint32_t)>& running) {
   std::vector<std::string> lines;
   for (const char* base : {"grounding.making-", "grounding-objects.making-"}) {
-    for (std::string& line : leftovers::remove_left(data, base, running, "a bake cut short")) lines.push_back(std::move(line));
+    for (std::string& line : leftovers::remove_left(data, base, running, "a bake cut short"))
+      lines.push_back(std::move(line));
   }
   return lines;
 }

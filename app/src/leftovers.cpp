@@ -91,8 +91,7 @@ std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data,
     // Without the data folder it may hold the only copy of the converted data.
     std::error_code error;
     if (!fs::exists(data, error)) {
-      lines.push_back(
-          fmt::format("{} kept, left by a read cut short: no {} beside it", left.string(), data.string()));
+      lines.push_back(fmt::format("{} kept, left by a read cut short: no {} beside it", left.string(), data.string()));
       continue;
     }
     if (engine::Status removed = remove_tree(left); removed) {

@@ -44,8 +44,9 @@ Work real_work() {
 engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
   if (work.is_current(data)) return {};
   if (!disc) {
-    return engine::fail("no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",
-                        data.string());
+    return engine::fail(
+        "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",
+        data.string());
   }
   engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
   const auto start = std::chrono::steady_clock::now();
@@ -58,7 +59,8 @@ engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc,
     return converted;
   }
   engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
-  if (engine::Status baked = work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+  if (engine::Status baked =
+          work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
       !baked) {
     engine::log::line("app", "the rooms' grounding: {}", baked.error());
   }
@@ -84,8 +86,10 @@ Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const 
     if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return Refused{std::move(*refusal)};
     engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
     const auto start = std::chrono::steady_clock::now();
-    engine::Status converted = work.convert(std::get<convert::Disc>(opened), data,
-                                            [&](std::uint64_t first, std::uint64_t second) { return now(Now{1, first, second}); });
+    engine::Status converted =
+        work.convert(std::get<convert::Disc>(opened), data, [&](std::uint64_t first, std::uint64_t second) {
+          return now(Now{1, first, second});
+        });
     if (!converted) return Failed{converted.error()};
     engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
   }

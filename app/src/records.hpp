@@ -10,9 +10,9 @@
 #include <string>
 #include <variant>
 
+#include "app/src/grounding.hpp"
 #include "convert/src/convert.hpp"
 #include "convert/src/disc.hpp"
-#include "app/src/grounding.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace quellmoor_vantorel::records {

@@ -1,13 +1,12 @@
 #include "app/src/saves_listing.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "engine/core/src/save_files.hpp"
 #include "game/src/saves/record.hpp"
@@ -17,9 +16,9 @@ namespace {
 
 // The save screen shows the same names.
 constexpr std::array<std::string_view, 25> LOCATIONS = {
-    "Anywhere",  "Cafe",         "Bus",        "Store",         "Infirmary", "Doghouse",    "Brevin",
-    "Church",    "Garage",       "Police",     "Reception",     "Room 302",  "Director's",  "Jewelry shop",
-    "Pool hall", "Antique shop", "Theme park", "Boat",          "Bridge",    "Motel",       "Lighthouse",
+    "Anywhere",  "Cafe",         "Bus",          "Store",     "Infirmary", "Doghouse",   "Brevin",
+    "Church",    "Garage",       "Police",       "Reception", "Room 302",  "Director's", "Jewelry shop",
+    "Pool hall", "Antique shop", "Theme park",   "Boat",      "Bridge",    "Motel",      "Lighthouse",
     "Sewer",     "Nowhere",      "Child's room", "Renfold",
 };
 
@@ -70,10 +69,17 @@ std::optional<std::int64_t> modified(const std::filesystem::path& file) {
 std::string line(std::uint32_t number, const Shown& shown, const std::string& date) {
   std::string difficulty;
   switch (shown.difficulty) {
-    case -1: difficulty = "easy"; break;
-    case 0: difficulty = "normal"; break;
-    case 1: difficulty = "hard"; break;
-    default: difficulty = fmt::format("difficulty {}", shown.difficulty);
+    case -1:
+      difficulty = "easy";
+      break;
+    case 0:
+      difficulty = "normal";
+      break;
+    case 1:
+      difficulty = "hard";
+      break;
+    default:
+      difficulty = fmt::format("difficulty {}", shown.difficulty);
   }
   return fmt::format("save {:>3}  {:<13} {}  story flags {:>3}  play time {:>9}  saves made {:>3}  {}  saved {}{}",
                      number, location_name(shown.location), place_name(shown.map), shown.story_flags_set,
@@ -111,7 +117,8 @@ engine::Result<std::vector<std::string>> lines(const std::filesystem::path& save
       out.push_back(unreadable_line(entry.number, shown.error()));
       continue;
     }
-    out.push_back(line(entry.number, *shown, date_text(modified(engine::save_files::path(saves_folder, entry.number)))));
+    out.push_back(
+        line(entry.number, *shown, date_text(modified(engine::save_files::path(saves_folder, entry.number)))));
   }
   return out;
 }

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ struct Shown {
   std::int8_t location = 0;
   std::int32_t map = 0;
   std::uint64_t story_flags_set = 0;
-  std::uint32_t play_time = 0;  // 4096ths of a second
+  std::uint32_t play_time = 0;      // 4096ths of a second
   std::uint8_t play_time_laps = 0;  // laps of 1044000 seconds
   std::int16_t saves_made = 0;
   std::int32_t difficulty = 0;

@@ -1,8 +1,8 @@
 #include "app/src/command_line.hpp"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quellmoor_vantorel {
 namespace {
@@ -32,20 +32,39 @@ TEST(CommandLine, ParsesEveryOptionAndValueForm) {
        }},
       {{"--screen-hz", "4294967295"}, [](CommandLine& l) { l.screen_hz = 4294967295u; }},
       {{"--load-save", "+12"}, [](CommandLine& l) { l.load_save = 12; }},
-      {{"--at", "100,200"}, [](CommandLine& l) { l.at = {100, 200}; }},
+      {{"--at", "100,200"},
+       [](CommandLine& l) {
+         l.at = {100, 200};
+       }},
       {{"--at", "5"}, [](CommandLine& l) { l.at = {5}; }},
-      {{"--size", "1280x720"}, [](CommandLine& l) { l.size = std::pair{1280u, 720u}; }},
-      {{"--hdr", "4"}, [](CommandLine& l) { l.hdr = std::pair{4.0f, 16.0f}; }},
-      {{"--hdr", "4/8"}, [](CommandLine& l) { l.hdr = std::pair{4.0f, 8.0f}; }},
-      {{"--hdr", "+2.5/1e1"}, [](CommandLine& l) { l.hdr = std::pair{2.5f, 10.0f}; }},
-      {{"--hdr", ".5/3."}, [](CommandLine& l) { l.hdr = std::pair{0.5f, 3.0f}; }},
+      {{"--size", "1280x720"},
+       [](CommandLine& l) {
+         l.size = std::pair{1280u, 720u};
+       }},
+      {{"--hdr", "4"},
+       [](CommandLine& l) {
+         l.hdr = std::pair{4.0f, 16.0f};
+       }},
+      {{"--hdr", "4/8"},
+       [](CommandLine& l) {
+         l.hdr = std::pair{4.0f, 8.0f};
+       }},
+      {{"--hdr", "+2.5/1e1"},
+       [](CommandLine& l) {
+         l.hdr = std::pair{2.5f, 10.0f};
+       }},
+      {{"--hdr", ".5/3."},
+       [](CommandLine& l) {
+         l.hdr = std::pair{0.5f, 3.0f};
+       }},
       {{"--readout", "off"}, [](CommandLine& l) { l.readout = Readout::Off; }},
       {{"--readout", "simple"}, [](CommandLine& l) { l.readout = Readout::Simple; }},
       {{"--readout", "full"}, [](CommandLine& l) { l.readout = Readout::Full; }},
       {{"--deadline-secs", "30"}, [](CommandLine& l) { l.deadline = 30; }},
       {{"--disc", "a.cue", "--disc", "b.cue"}, [](CommandLine& l) { l.disc = "b.cue"; }},
-      {{"--records", "r", "--app-dir", "a", "--pads", "p", "--named", "n", "--sound-log", "s", "--feel-log", "f",
-        "--watch", "w", "--watch-pictures", "wp", "--pack-programs", "pp", "--check-programs", "cp"},
+      {{"--records",       "r",  "--app-dir",        "a", "--pads",  "p", "--named",          "n",
+        "--sound-log",     "s",  "--feel-log",       "f", "--watch", "w", "--watch-pictures", "wp",
+        "--pack-programs", "pp", "--check-programs", "cp"},
        [](CommandLine& l) {
          l.records = "r";
          l.app_dir = "a";
@@ -63,7 +82,10 @@ TEST(CommandLine, ParsesEveryOptionAndValueForm) {
          l.import_saves = Args{"a", "b"};
          l.headless = true;
        }},
-      {{"--import-saves", "-", "x", "-y"}, [](CommandLine& l) { l.import_saves = Args{"-", "x", "-y"}; }},
+      {{"--import-saves", "-", "x", "-y"},
+       [](CommandLine& l) {
+         l.import_saves = Args{"-", "x", "-y"};
+       }},
       {{"--import-saves", "a", "--import-saves", "b"}, [](CommandLine& l) { l.import_saves = Args{"b"}; }},
       {{"--import-saves", "a", "--out", "o"},
        [](CommandLine& l) {

@@ -1,8 +1,8 @@
 #include "app/src/inside.hpp"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "app/tests/child.hpp"
 #include "engine/core/src/log.hpp"
@@ -93,10 +93,10 @@ TEST(Inside, ASeedingFailureIsReportedAndTheStartGoesOn) {
   seed_settings_from(resources, root / "blocked" / "app");
   auto lines = capture.lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("[settings] " + (root / "blocked" / "app" / "settings.txt").string() +
-                               ": not started as the app's own: ",
-                           0),
-            0u)
+  EXPECT_EQ(
+      lines[0].rfind(
+          "[settings] " + (root / "blocked" / "app" / "settings.txt").string() + ": not started as the app's own: ", 0),
+      0u)
       << lines[0];
 }
 

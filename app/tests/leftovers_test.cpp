@@ -1,12 +1,11 @@
 #include "app/src/leftovers.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "app/tests/child.hpp"
 
@@ -71,10 +70,17 @@ TEST(Leftovers, RemovesOnlyFoldersOfEndedRunsWithTheirLines) {
                        "removed " + (app / "saves-chosen-26").string() + ", left by an open cut short",
                        "removed " + (app / "saves.bringing-27").string() + ", left by an open cut short",
                    }));
-  std::vector<std::string> kept{"data", "data.part-", "data.part-+21", "data.part-19",
-                                                     "data.part-20", "data.part-4242", "data.part-99999999999",
-                                                     "data.part-" + own, "data.partial-22", "other.part-23",
-                                                     "saves-chosen-x"};
+  std::vector<std::string> kept{"data",
+                                "data.part-",
+                                "data.part-+21",
+                                "data.part-19",
+                                "data.part-20",
+                                "data.part-4242",
+                                "data.part-99999999999",
+                                "data.part-" + own,
+                                "data.partial-22",
+                                "other.part-23",
+                                "saves-chosen-x"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(names_in(app), kept);
   EXPECT_EQ(names_in(data), std::vector<std::string>{"grounding.making-4242"});

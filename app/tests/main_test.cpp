@@ -1,10 +1,9 @@
 #include "app/src/main.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "app/src/single_copy.hpp"
 #include "app/tests/child.hpp"
@@ -25,8 +24,8 @@ const std::string NAME = "Quellmoor Tavik Vantorel";
 
 // Runs the program's entry in a child with these arguments and a home of
 // its own: no display, nothing of the tester's environment that the roads read.
-Ended entry(const fs::path& root, std::vector<std::string> args,
-            const std::function<void()>& environment = [] {}) {
+Ended entry(
+    const fs::path& root, std::vector<std::string> args, const std::function<void()>& environment = [] {}) {
   return in_child(root / "scratch", [&] {
     ::setenv("HOME", (root / "home").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
@@ -125,8 +124,8 @@ TEST(Main, ASecondCopyEndsWithStatusZeroAndTheLine) {
 
   Ended import = entry(root, {"--app-dir", app.string(), "--import-saves", "old"});
   EXPECT_EQ(import.status, 1);
-  EXPECT_EQ(import.err, "[app] " + NAME + " is open (process " + std::to_string(::getpid()) + ") on " +
-                            app.string() + ": quit it, then bring the saves in\n");
+  EXPECT_EQ(import.err, "[app] " + NAME + " is open (process " + std::to_string(::getpid()) + ") on " + app.string() +
+                            ": quit it, then bring the saves in\n");
 
   // The listing, the headless run and the bake need no lock.
   Ended listing = entry(root, {"--app-dir", app.string(), "--list-saves"});
@@ -221,12 +220,14 @@ TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
   auto bytes = save.to_bytes();
   ASSERT_TRUE(bytes.ok());
   ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
-  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
+  ASSERT_TRUE(
+      engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
   Ended ended = entry(root, {"--list-saves", "--app-dir", app.string()});
   EXPECT_EQ(ended.status, 0) << ended.err;
   auto first_end = ended.out.find('\n');
   ASSERT_NE(first_end, std::string::npos);
-  EXPECT_EQ(ended.out.substr(0, 80).rfind("save   1  Cafe          map0_s00  story flags   0  play time   0:00:00", 0), 0u)
+  EXPECT_EQ(ended.out.substr(0, 80).rfind("save   1  Cafe          map0_s00  story flags   0  play time   0:00:00", 0),
+            0u)
       << ended.out;
   EXPECT_EQ(ended.out.substr(first_end + 1).rfind("save   2  not readable: ", 0), 0u) << ended.out;
   // No lock is taken for a listing.

@@ -1,9 +1,8 @@
 #include "app/src/records.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"

@@ -1,11 +1,10 @@
 #include "app/src/saves_listing.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "app/tests/child.hpp"
 #include "engine/core/src/files.hpp"
@@ -19,14 +18,15 @@ using testing_child::fresh_folder;
 
 TEST(SavesListing, NamesLocationsAndPlaces) {
   const std::vector<std::pair<std::int8_t, std::string>> locations = {
-      {0, "Anywhere"}, {11, "Room 302"}, {23, "Child's room"}, {24, "Renfold"},
-      {25, "place 25"}, {static_cast<std::int8_t>(200), "place -56"}, {-1, "place -1"},
+      {0, "Anywhere"},  {11, "Room 302"}, {23, "Child's room"},
+      {24, "Renfold"},  {25, "place 25"}, {static_cast<std::int8_t>(200), "place -56"},
+      {-1, "place -1"},
   };
   for (auto& [location, name] : locations) EXPECT_EQ(location_name(location), name);
   const std::vector<std::pair<std::int32_t, std::string>> places = {
-      {0, "map0_s00"}, {2, "map0_s02"}, {3, "map1_s00"}, {9, "map1_s06"},  {10, "map2_s00"},
+      {0, "map0_s00"},  {2, "map0_s02"},  {3, "map1_s00"},  {9, "map1_s06"},  {10, "map2_s00"},
       {15, "map3_s00"}, {22, "map4_s00"}, {29, "map5_s00"}, {33, "map6_s00"}, {39, "map7_s00"},
-      {42, "map7_s03"}, {43, "map 43"},  {-1, "map -1"},
+      {42, "map7_s03"}, {43, "map 43"},   {-1, "map -1"},
   };
   for (auto& [map, name] : places) EXPECT_EQ(place_name(map), name);
 }

@@ -1,10 +1,9 @@
 #include "app/src/single_copy.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "app/tests/child.hpp"
 #include "engine/core/src/log.hpp"
@@ -18,8 +17,9 @@ using testing_child::read_file;
 
 TEST(SingleCopy, ReadsTheHoldersNumber) {
   const std::vector<std::pair<std::string, std::uint32_t>> cases = {
-      {"4242", 4242}, {"4242\n", 4242}, {"  +17 \t", 17}, {"", 0},          {"abc", 0},
-      {"-5", 0},      {"12x", 0},       {"4294967295", 4294967295u},        {"4294967296", 0},
+      {"4242", 4242},    {"4242\n", 4242}, {"  +17 \t", 17}, {"", 0},
+      {"abc", 0},        {"-5", 0},        {"12x", 0},       {"4294967295", 4294967295u},
+      {"4294967296", 0},
   };
   for (const auto& [text, process] : cases) EXPECT_EQ(process_in(text), process) << text;
 }
@@ -89,9 +89,7 @@ TEST(SingleCopy, TheSecondProcessSeesTheHolderAndItsNumber) {
 
 TEST(SingleCopy, AStaleLockFileIsTakenOverAndItsNumberReplaced) {
   auto folder = fresh_folder("stale");
-  {
-    std::ofstream(folder / "running.lock") << "99999999 and more\n";
-  }
+  { std::ofstream(folder / "running.lock") << "99999999 and more\n"; }
   auto ended = in_child(folder / "scratch", [&] {
     Holder holder = hold(folder);
     return holder == Holder{} && read_file(folder / "running.lock") == std::to_string(::getpid()) ? 0 : 1;

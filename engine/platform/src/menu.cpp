@@ -1,10 +1,9 @@
 #include "engine/platform/src/menu.hpp"
 
+#include <SDL.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
-
-#include <SDL.h>
 
 #include "engine/core/src/log.hpp"
 

@@ -1,8 +1,8 @@
 #include "engine/platform/src/menu.hpp"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
