@@ -32,9 +32,9 @@ Result<std::vector<std::uint64_t>> list_of(std::string_view option, std::string_
   std::size_t start = 0;
   while (true) {
     std::size_t comma = value.find(',', start);
-    std::string_view piece =
+    std::string_view item =
         value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    auto n = whole_of(option, piece);
+    auto n = whole_of(option, item);
     if (!n) return std::move(n).take_error();
     list.push_back(*n);
     if (comma == std::string_view::npos) return list;
@@ -46,12 +46,12 @@ Result<std::pair<std::uint32_t, std::uint32_t>> size_of(std::string_view option,
   std::size_t x = value.find('x');
   if (x == std::string_view::npos) return fail("--size: not WxH: {}", value);
   std::uint32_t sides[2] = {};
-  std::string_view pieces[2] = {value.substr(0, x), value.substr(x + 1)};
+  std::string_view written[2] = {value.substr(0, x), value.substr(x + 1)};
   for (int i = 0; i < 2; ++i) {
-    auto n = whole_of(option, pieces[i]);
+    auto n = whole_of(option, written[i]);
     if (!n) return std::move(n).take_error();
     // A side past 32 bits is refused rather than cut.
-    if (*n > std::numeric_limits<std::uint32_t>::max()) return fail("{}: too large: {}", option, pieces[i]);
+    if (*n > std::numeric_limits<std::uint32_t>::max()) return fail("{}: too large: {}", option, written[i]);
     sides[i] = static_cast<std::uint32_t>(*n);
   }
   return std::pair{sides[0], sides[1]};

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a piece of the program in a child process and gives back its exit
+// Runs some of the program in a child process and gives back its exit
 // status and what it wrote on standard output and standard error.
 
 #include <fcntl.h>
