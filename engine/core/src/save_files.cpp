@@ -52,7 +52,7 @@ std::optional<std::uint32_t> number_of(std::string_view name) {
 }
 
 WriteFile replacing_write() {
-  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return files::write_replacing(path, bytes); };
+  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return named::write_into_place(path, bytes); };
 }
 
 Listing list(const fs::path& folder) {

@@ -283,7 +283,8 @@ Status Settings::keep_or_drop(std::span<const Change> batch) {
 }
 
 bool Settings::unwritten() const {
-  if (aside_) return aside_->unwritten();
+  // Changes set while a writer runs wait for the next batch: they are not on the disk either.
+  if (aside_) return aside_->unwritten() || !pending_.empty();
   return !pending_.empty();
 }
 

@@ -230,6 +230,13 @@ TEST(settings, changes_made_before_the_writer_are_its_first_batch) {
   ASSERT_TRUE(settings.wait_written());
   EXPECT_EQ(text_of(path), "game.music_volume = 200\n");
   EXPECT_FALSE(settings.unwritten());
+  // A key set while the writer runs waits for the next batch, an empty one too.
+  settings.set("later", "1");
+  EXPECT_TRUE(settings.unwritten());
+  ASSERT_TRUE(settings.keep_or_drop({}));
+  ASSERT_TRUE(settings.wait_written());
+  EXPECT_FALSE(settings.unwritten());
+  EXPECT_EQ(text_of(path), "game.music_volume = 200\nlater = 1\n");
 }
 
 TEST(settings, dropping_the_settings_ends_the_writer_after_its_last_batch) {
