@@ -37,5 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)engine::named::decode_into(bytes, mixed);
   engine::assets::Mesh mesh;
   (void)engine::named::decode_into(bytes, mesh);
+  // Most mutations break the compressed frame; the body reader needs inputs
+  // of its own to be reached.
+  Mixed again;
+  (void)engine::named::decode_body_visit(
+      bytes, [](void* p, engine::named::Visitor& v) { static_cast<Mixed*>(p)->visit(v); }, &again);
   return 0;
 }

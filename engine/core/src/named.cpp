@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
@@ -725,12 +726,38 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   if (content == ZSTD_CONTENTSIZE_UNKNOWN) return fail("a damaged record: its compressed body does not state its size");
   if (content > BODY_CAP) return fail("a damaged record: its body claims {} bytes, more than {}", content, BODY_CAP);
 
+  // The buffer grows with what the frame really yields, so a tiny file
+  // claiming a huge body cannot make us reserve it.
   thread_local std::vector<std::uint8_t> body;
+  std::size_t guess = std::min<std::size_t>(content, frame.size() * 8 + 4096);
+  body.resize(guess);
+  ZSTD_DCtx* dctx = contexts().decompress;
+  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+  ZSTD_inBuffer in{frame.data(), frame.size(), 0};
+  ZSTD_outBuffer out{body.data(), body.size(), 0};
+  for (;;) {
+    std::size_t left = ZSTD_decompressStream(dctx, &out, &in);
+    if (ZSTD_isError(left)) return Error{ZSTD_getErrorName(left)};
+    if (left == 0) break;
+    if (out.pos > content) break;
+    if (out.pos == out.size) {
+      if (body.size() >= content + 1) break;  // more than it states: checked below
+      body.resize(std::min<std::size_t>(content + 1, body.size() * 2));
+      out.dst = body.data();
+      out.size = body.size();
+    } else if (in.pos == in.size) {
+      return fail("a damaged record: its compressed body ends early");
+    }
+  }
+  if (out.pos != content) return fail("a damaged record: its body holds {} bytes, not the {} it states", out.pos, content);
   body.resize(content);
-  std::size_t got = ZSTD_decompressDCtx(contexts().decompress, body.data(), body.size(), frame.data(), frame.size());
-  if (ZSTD_isError(got)) return Error{ZSTD_getErrorName(got)};
-  if (got != content) return fail("a damaged record: its body holds {} bytes, not the {} it states", got, content);
 
+  Status read = decode_body_visit(body, visit, value);
+  if (body.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(body);
+  return read;
+}
+
+Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value) {
   thread_local Tree tree;
   tree.nodes.clear();
   tree.kids.clear();
@@ -738,12 +765,9 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   tree.numbers.clear();
   Status parsed = Parser(body, tree).parse_root();
   if (!parsed) return parsed;
-
   Reader reader(body, tree);
   visit(value, reader);
-  Status read = reader.finish();
-  if (body.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(body);
-  return read;
+  return reader.finish();
 }
 
 Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::string_view name) {

@@ -195,6 +195,10 @@ Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), v
 // Runs a visit as a reader over a record file's bytes.
 Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value);
 
+// Reads an already decompressed body (the decoder's second half; the
+// fuzzer drives it directly).
+Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value);
+
 template <Record T>
 Result<std::vector<std::uint8_t>> encode(T& value) {
   return encode_visit([](void* p, Visitor& v) { static_cast<T*>(p)->visit(v); }, &value);
