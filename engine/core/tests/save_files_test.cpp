@@ -1,10 +1,13 @@
 #include "engine/core/src/save_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <cstdlib>
 #include <set>
 
 #include "engine/core/src/files.hpp"
@@ -148,6 +151,23 @@ TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{fmt::format("[saves] {}: not a record file: shown as damaged",
                                                  (folder.saves() / "save-3.save").string())});
+}
+
+TEST(save_files, a_save_is_dated_by_its_file_in_local_time) {
+  Folder folder;
+  folder.put("save-1.save", save_bytes("dated"));
+  const char* zone = std::getenv("TZ");
+  const std::string was = zone ? zone : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  // 1 March 2024, 09:05:59 UTC.
+  const struct timespec when[2] = {{1709283959, 0}, {1709283959, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path(folder.saves(), 1).c_str(), when, 0), 0);
+  const Listing listing = list(folder.saves());
+  if (zone) ::setenv("TZ", was.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].date, (Date{2024, 3, 1, 9, 5}));
 }
 
 TEST(save_files, a_written_save_shows_in_the_listing_and_on_the_disk) {

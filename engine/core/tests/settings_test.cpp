@@ -267,6 +267,19 @@ TEST(settings, keys_and_values_the_file_cannot_hold_are_refused) {
   EXPECT_EQ(Settings::open(path).get("spaced"), "v");
 }
 
+TEST(settings, a_settings_file_that_is_a_link_stays_a_link) {
+  Folder folder;
+  const fs::path own = folder.path / "own.txt";
+  ASSERT_TRUE(files::write_replacing(own, std::string_view("a = 1\n")));
+  const fs::path link = folder.path / "settings.txt";
+  fs::create_symlink(own, link);
+  auto settings = Settings::open(link);
+  EXPECT_EQ(settings.get("a"), "1");
+  ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set("a", "2")}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(text_of(own), "a = 2\n");
+}
+
 TEST(settings, clone_is_an_independent_snapshot_and_equality_is_path_and_map) {
   Folder folder;
   auto settings = Settings::open(folder.file("a = 1\n"));
