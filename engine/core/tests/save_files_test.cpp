@@ -294,6 +294,19 @@ TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
   EXPECT_EQ(saves.next_number(), 13u);
 }
 
+TEST(save_files, a_write_that_throws_is_answered_as_not_written) {
+  Folder folder;
+  log::Capture log;
+  auto saves = Saves::open(folder.saves(), [](const fs::path&, std::span<const std::uint8_t>) -> Status {
+    throw std::bad_alloc();
+  });
+  ASSERT_TRUE(saves.send(Write{save_bytes("x"), 1, std::nullopt}));
+  saves.settle();
+  EXPECT_TRUE(saves.in_now());
+  EXPECT_EQ(saves.find(1), nullptr);
+  EXPECT_TRUE(log.contains("std::bad_alloc"));
+}
+
 TEST(save_files, dropping_the_store_finishes_the_writes_sent) {
   Folder folder;
   {
