@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <system_error>
 
 #include "engine/core/src/files.hpp"
@@ -52,7 +53,7 @@ std::optional<std::uint32_t> number_of(std::string_view name) {
 }
 
 WriteFile replacing_write() {
-  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return files::write_replacing(path, bytes); };
+  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return named::write_into_place(path, bytes); };
 }
 
 Listing list(const fs::path& folder) {
@@ -125,8 +126,7 @@ Answer write(const fs::path& folder, const Write& job, const WriteFile& write_fi
 // ---------------------------------------------------------------------------
 
 bool Worker::send(Job job) {
-  const auto* written = std::get_if<Write>(&job);
-  const std::optional<std::uint32_t> number = written ? std::optional(written->number) : std::nullopt;
+  const std::optional<std::uint32_t> number = job.write ? std::optional(job.write->number) : std::nullopt;
   if (!jobs_.send(std::move(job))) {
     log::line("saves", "the saves thread stopped: not asked");
     return false;
@@ -145,8 +145,14 @@ Saves Saves::open(fs::path folder, WriteFile write_file) {
     saves.thread_ = threads::start("saves", [folder = std::move(folder), write_file = std::move(write_file),
                                              jobs = std::move(jobs_out), answers = std::move(answers_in)]() mutable {
       while (auto job = jobs.recv()) {
-        Answer answer = std::holds_alternative<List>(*job) ? Answer(list(folder))
-                                                           : write(folder, std::get<Write>(*job), write_file);
+        Answer answer;
+        // Every job is answered, so a settle never waits on one that went wrong.
+        try {
+          answer = job->write ? write(folder, *job->write, write_file) : Answer(list(folder));
+        } catch (const std::exception& error) {
+          log::line("saves", "{}: {}", folder.string(), error.what());
+          answer = job->write ? Answer(NotWritten{job->write->number, error.what()}) : Answer(Listing{});
+        }
         if (!answers.send(std::move(answer))) return;
       }
     });
@@ -189,7 +195,7 @@ void Saves::end_worker() {
 
 bool Saves::send(Job job) {
   if (worker_) return worker_->send(std::move(job));
-  if (auto* written = std::get_if<Write>(&job)) {
+  if (auto* written = job.write ? &*job.write : nullptr) {
     put(Written{folder_.empty() ? fs::path() : path(folder_, written->number), written->number,
                 std::move(written->bytes), std::nullopt, written->replaces});
   }

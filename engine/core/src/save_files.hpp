@@ -58,7 +58,12 @@ struct Write {
   // The save this one replaces; removed only once the new file is on the disk.
   std::optional<std::uint32_t> replaces;
 };
-using Job = std::variant<List, Write>;
+// A job: list the folder, or write a save.
+struct Job {
+  std::optional<Write> write;  // none: a listing
+  Job(List) {}
+  Job(Write job) : write(std::move(job)) {}
+};
 
 // Answers of the worker (or put straight into a store without one).
 struct Listing {
