@@ -125,7 +125,7 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
   return arguments;
 }
 
-Status follow_roads(CommandLine line, const std::optional<fs::path>& resources) {
+Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, const records::Work& work) {
   // The bundle's program pack would be named to the GPU here; the GPU reads
   // no pack yet.
 
@@ -211,7 +211,7 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources) 
     disc.reset();
   }
 
-  if (Status current = records::ready(disc, data); !current) return current;
+  if (Status current = records::ready_with(work, disc, data); !current) return current;
 
   if (line.bake_grounding) {
     return grounding::ready_told(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return Status{}; });

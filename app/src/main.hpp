@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/src/command_line.hpp"
+#include "app/src/records.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace quellmoor_vantorel {
@@ -24,7 +25,9 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv);
 engine::Status run(const std::vector<std::string>& arguments);
 
 // The start-up roads for a parsed command line, with the bundle's resources
-// folder (none when the executable's own path is not known).
-engine::Status follow_roads(CommandLine line, const std::optional<std::filesystem::path>& resources);
+// folder (none when the executable's own path is not known) and the work
+// that makes the data current (tests give their own disc facts and steps).
+engine::Status follow_roads(CommandLine line, const std::optional<std::filesystem::path>& resources,
+                            const records::Work& work = records::real_work());
 
 }  // namespace quellmoor_vantorel

@@ -8,6 +8,7 @@
 #include "app/src/single_copy.hpp"
 #include "app/tests/child.hpp"
 #include "convert/src/convert.hpp"
+#include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
 #include "game/src/saves/record.hpp"
 
@@ -40,8 +41,9 @@ Ended entry(
   });
 }
 
-// The same with the bundle's resources given.
-Ended roads(const fs::path& root, const std::vector<std::string>& args, const std::optional<fs::path>& resources) {
+// The same with the bundle's resources and the records' work given.
+Ended roads(const fs::path& root, const std::vector<std::string>& args, const std::optional<fs::path>& resources,
+            const records::Work& work = records::real_work()) {
   return in_child(root / "scratch", [&] {
     ::setenv("HOME", (root / "home").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
@@ -50,7 +52,7 @@ Ended roads(const fs::path& root, const std::vector<std::string>& args, const st
     ::unsetenv("WAYLAND_DISPLAY");
     auto line = CommandLine::parse(args);
     if (!line) return 2;
-    auto ran = follow_roads(*line, resources);
+    auto ran = follow_roads(*line, resources, work);
     if (!ran) {
       std::fputs(("[app] " + ran.error() + "\n").c_str(), stderr);
       return 1;
@@ -240,6 +242,35 @@ TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
   const std::string last = "[app] " + (root / "other" / "saves").string() + ": the Vantorel's saves were not read\n";
   ASSERT_GE(unread.err.size(), last.size());
   EXPECT_EQ(unread.err.substr(unread.err.size() - last.size()), last);
+}
+
+engine::Status writes_font(const convert::Disc& disc, const fs::path& folder) {
+  return engine::files::write_replacing(folder / "files" / "font", std::string_view(disc.rows()[1].name));
+}
+const std::array<convert::Step, 1> STEPS = {{{"writes_font", writes_font}}};
+
+TEST(Main, AHeadlessRunWithoutOutOnStaleDataConvertsFirstThenFails) {
+  auto root = fresh_folder("stale-headless");
+  auto made = convert::maker::make_release(
+      root / "image", {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = convert::maker::pattern(100, 1)}});
+  records::Work work = records::real_work();
+  work.open = [&](const fs::path& disc) { return convert::disc::open(disc, made.release); };
+  work.convert = [](const convert::Disc& disc, const fs::path& data, const convert::Report& report) {
+    return convert::convert_with(STEPS, disc, data, report);
+  };
+  work.bake = [](const fs::path&, const grounding::Told&) { return engine::Status{}; };
+  auto data = root / "records";
+  Ended ended =
+      roads(root, {"--headless", "--disc", made.cue.string(), "--records", data.string()}, std::nullopt, work);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err.rfind(
+                "[app] converting " + made.cue.string() + " into " + data.string() + " (once)\n[app] converted in ", 0),
+            0u)
+      << ended.err;
+  const std::string last = " s\n[app] --headless wants --out <folder>\n";
+  ASSERT_GE(ended.err.size(), last.size());
+  EXPECT_EQ(ended.err.substr(ended.err.size() - last.size()), last);
+  EXPECT_TRUE(convert::is_current(data));
 }
 
 }  // namespace
