@@ -68,7 +68,9 @@ TEST(SingleCopy, ExactlyOneOfRacingCopiesHoldsTheLock) {
     }
     // A loser that reads between the winner's lock and its write sees no
     // number yet and reports process 0.
-    if (process != 0) EXPECT_EQ(std::to_string(process), holder_text);
+    if (process != 0) {
+      EXPECT_EQ(std::to_string(process), holder_text);
+    }
   }
   EXPECT_EQ(holders, 1);
   bool holder_is_a_child = false;
