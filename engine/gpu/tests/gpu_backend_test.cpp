@@ -1,0 +1,328 @@
+#include "engine/gpu/src/gpu_backend.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/tests/support.hpp"
+
+namespace gpu_backend {
+namespace {
+
+using gpu::testing::bytes_of;
+
+// One text, several entries: a quad in clip space whose colour a constant and
+// a uniform choose; the blue channel tells whether the face was seen as front.
+constexpr const char* QUAD = R"(
+#version 450
+layout(constant_id = QM_ID_NAMES) const bool NAMES = false;
+layout(set = 0, binding = 0) uniform Tint { vec4 tint; };
+#ifdef VERTEX
+layout(location = 0) in vec2 place;
+void vs_quad() { gl_Position = vec4(place, 0.5, 1.0); }
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out vec4 colour;
+void fs_quad() {
+  vec4 c = vec4(1.0, 0.0, 0.0, 1.0);
+  if (NAMES) c = vec4(0.0, 1.0, 0.0, 1.0);
+  c.b = gl_FrontFacing ? 1.0 : 0.0;
+  colour = c * tint;
+}
+#endif
+#ifdef COMPUTE
+layout(local_size_x_id = QM_ID_WORKGROUP_SIZE) in;
+layout(set = 0, binding = 1) buffer Out { uint values[]; };
+void cs_squares() {
+  uint i = gl_GlobalInvocationID.x;
+  if (i < values.length()) values[i] = i * i + gl_WorkGroupSize.x;
+}
+#endif
+)";
+
+struct Quad {
+  BindGroupLayout layout;
+  PipelineLayout pipeline_layout;
+  ShaderModule module;
+  Buffer tint;
+  BindGroup group;
+  Buffer corners;
+};
+
+Quad make_quad(Device& device, Queue& queue) {
+  Quad q;
+  q.layout = device.create_bind_group_layout(
+      {"tint", {{0, ShaderStage::FRAGMENT, BufferBindingLayout{BufferBindingType::uniform}},
+                {1, ShaderStage::COMPUTE, BufferBindingLayout{BufferBindingType::storage}}}});
+  q.pipeline_layout = device.create_pipeline_layout({"quad", {q.layout}});
+  q.module = device.create_shader_module({"quad", QUAD});
+  q.tint = device.create_buffer({"tint", 16, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+  std::vector<float> one = {1, 1, 1, 1};
+  queue.write_buffer(q.tint, 0, bytes_of(one));
+  Buffer dummy = device.create_buffer({"unused", 16, BufferUsage::STORAGE});
+  q.group = device.create_bind_group({"tint", q.layout, {{0, BufferBinding{q.tint}}, {1, BufferBinding{dummy}}}});
+  // The top-left quarter of the target, corners counter-clockwise with y up.
+  std::vector<float> corners = {-1, 0, 0, 0, 0, 1, -1, 0, 0, 1, -1, 1};
+  q.corners = device.create_buffer_init("corners", BufferUsage::VERTEX, bytes_of(corners));
+  return q;
+}
+
+RenderPipeline quad_pipeline(Device& device, const Quad& q, double names) {
+  RenderPipelineDescriptor d;
+  d.label = "quad";
+  d.layout = q.pipeline_layout;
+  d.vertex = {q.module, "vs_quad", {}, {{8, VertexStepMode::vertex, {{VertexFormat::float32x2, 0, 0}}}}};
+  d.primitive.cull_mode = CullMode::back;
+  d.fragment = FragmentState{q.module, "fs_quad", {{"NAMES", names}}, {{TextureFormat::rgba8unorm, std::nullopt, ColorWrite::ALL}}};
+  return device.create_render_pipeline(d);
+}
+
+std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& bytes, std::uint32_t width,
+                                  std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &bytes[(y * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+class Backend : public gpu::testing::GpuTest {};
+
+TEST_F(Backend, DrawsInTheStandardsClipSpaceAndReadsBackPixelForPixel) {
+  auto& g = gpu();
+  Quad q = make_quad(g.device, g.queue);
+  RenderPipeline red = quad_pipeline(g.device, q, 0.0);
+  RenderPipeline green = quad_pipeline(g.device, q, 1.0);
+  constexpr std::uint32_t W = 8, H = 8;
+  for (int variant = 0; variant < 2; ++variant) {
+    auto target = gpu::device::Offscreen::make(g.device, W, H, TextureFormat::rgba8unorm);
+    CommandEncoder e = g.device.create_command_encoder("quad");
+    {
+      RenderPass pass = e.begin_render_pass(
+          {"quad", {{target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}}}, std::nullopt, std::nullopt});
+      pass.set_pipeline(variant == 0 ? red : green);
+      pass.set_bind_group(0, q.group);
+      pass.set_vertex_buffer(0, q.corners);
+      pass.draw(6);
+      pass.end();
+    }
+    g.queue.submit({e.finish()});
+    auto read = gpu::device::read_texture(g, target.texture, target.format, W, H);
+    ASSERT_TRUE(read.came_back);
+    ASSERT_EQ(read.bytes.size(), W * H * 4);
+    std::array<std::uint8_t, 4> drawn = variant == 0 ? std::array<std::uint8_t, 4>{255, 0, 255, 255}
+                                                     : std::array<std::uint8_t, 4>{0, 255, 255, 255};
+    std::array<std::uint8_t, 4> clear = {0, 0, 0, 255};
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        bool inside = x < W / 2 && y < H / 2;
+        EXPECT_EQ(pixel(read.bytes, W, x, y), inside ? drawn : clear) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(Backend, ViewportAndScissorAreInTargetPixelsFromTheTop) {
+  auto& g = gpu();
+  Quad q = make_quad(g.device, g.queue);
+  RenderPipeline red = quad_pipeline(g.device, q, 0.0);
+  constexpr std::uint32_t W = 8, H = 8;
+  auto target = gpu::device::Offscreen::make(g.device, W, H, TextureFormat::rgba8unorm);
+  CommandEncoder e = g.device.create_command_encoder("viewport");
+  {
+    RenderPass pass = e.begin_render_pass(
+        {"viewport", {{target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, std::nullopt, std::nullopt});
+    pass.set_pipeline(red);
+    pass.set_bind_group(0, q.group);
+    pass.set_vertex_buffer(0, q.corners);
+    // The quad fills the top-left quarter of the viewport: pixels 4-5 across, 2-3 down.
+    pass.set_viewport(4, 2, 4, 4, 0, 1);
+    pass.draw(6);
+    // The scissor leaves only column 0 of a whole-target draw's quarter.
+    pass.set_viewport(0, 0, W, H, 0, 1);
+    pass.set_scissor_rect(0, 0, 1, 8);
+    pass.draw(6);
+  }
+  g.queue.submit({e.finish()});
+  auto read = gpu::device::read_texture(g, target.texture, target.format, W, H);
+  ASSERT_TRUE(read.came_back);
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      bool inside = (x >= 4 && x < 6 && y >= 2 && y < 4) || (x == 0 && y < 4);
+      EXPECT_EQ(pixel(read.bytes, W, x, y)[0], inside ? 255 : 0) << "at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Backend, ComputeWritesAStorageBufferWithAWorkgroupSizeChosenPerPipeline) {
+  auto& g = gpu();
+  Quad q = make_quad(g.device, g.queue);
+  constexpr std::uint32_t N = 100;
+  Buffer values = g.device.create_buffer({"values", N * 4, BufferUsage::STORAGE | BufferUsage::COPY_SRC});
+  Buffer tint = g.device.create_buffer({"tint", 16, BufferUsage::UNIFORM});
+  BindGroup group =
+      g.device.create_bind_group({"values", q.layout, {{0, BufferBinding{tint}}, {1, BufferBinding{values}}}});
+  for (std::uint32_t size : {8u, 32u}) {
+    ComputePipeline pipeline = g.device.create_compute_pipeline(
+        {"squares", q.pipeline_layout, q.module, "cs_squares", {{"WORKGROUP_SIZE", double(size)}}});
+    CommandEncoder e = g.device.create_command_encoder("squares");
+    {
+      ComputePass pass = e.begin_compute_pass({"squares", std::nullopt});
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, group);
+      pass.dispatch_workgroups((N + size - 1) / size);
+    }
+    g.queue.submit({e.finish()});
+    auto back = gpu::testing::read_buffer(g, values, N * 4);
+    ASSERT_EQ(back.size(), N * 4);
+    for (std::uint32_t i = 0; i < N; ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, &back[i * 4], 4);
+      ASSERT_EQ(v, i * i + size) << "value " << i;
+    }
+  }
+}
+
+TEST_F(Backend, MappingWaitsForTheWorkSubmittedBeforeAndRunsFromPoll) {
+  auto& g = gpu();
+  Buffer source = g.device.create_buffer({"source", 256, BufferUsage::COPY_SRC | BufferUsage::COPY_DST});
+  Buffer back = g.device.create_buffer({"back", 256, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
+  std::vector<std::uint32_t> words(64);
+  for (std::uint32_t i = 0; i < 64; ++i) words[i] = 0xA0000000u + i;
+  g.queue.write_buffer(source, 0, bytes_of(words));
+  CommandEncoder e = g.device.create_command_encoder("copy");
+  e.copy_buffer_to_buffer(source, 0, back, 0, 256);
+  g.queue.submit({e.finish()});
+  MapStatus status = MapStatus::error;
+  bool called = false;
+  back.map_async(MapMode::read, 0, 0, [&](MapStatus s) {
+    called = true;
+    status = s;
+  });
+  EXPECT_FALSE(called) << "callbacks run only from poll";
+  EXPECT_TRUE(back.get_mapped_range().empty());
+  g.device.poll(Maintain::wait);
+  ASSERT_TRUE(called);
+  ASSERT_EQ(status, MapStatus::success);
+  auto range = back.get_mapped_range();
+  ASSERT_EQ(range.size(), 256u);
+  EXPECT_EQ(std::memcmp(range.data(), words.data(), 256), 0);
+  // A second mapping while mapped is refused through its callback.
+  MapStatus second = MapStatus::success;
+  back.map_async(MapMode::read, 0, 0, [&](MapStatus s) { second = s; });
+  g.device.poll(Maintain::wait);
+  EXPECT_EQ(second, MapStatus::error);
+  back.unmap();
+  EXPECT_TRUE(back.get_mapped_range().empty());
+}
+
+TEST_F(Backend, WorkDoneCallbacksRunOnceTheQueueIsDone) {
+  auto& g = gpu();
+  CommandEncoder e = g.device.create_command_encoder("nothing");
+  g.queue.submit({e.finish()});
+  int calls = 0;
+  g.queue.on_submitted_work_done([&] { ++calls; });
+  PollResult r = g.device.poll(Maintain::wait);
+  EXPECT_TRUE(r.queue_empty);
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(calls, 1);
+  g.device.poll(Maintain::wait);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Backend, ObjectsDroppedWhileTheCardUsesThemStayUntilItIsDone) {
+  auto& g = gpu();
+  Buffer back = g.device.create_buffer({"back", 64 * 64 * 4, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
+  {
+    TextureDescriptor d{"short-lived", {64, 64, 1}, 1, 1, TextureDimension::d2, TextureFormat::rgba8unorm,
+                        TextureUsage::COPY_SRC | TextureUsage::COPY_DST};
+    Texture t = g.device.create_texture(d);
+    std::vector<std::uint8_t> texels(64 * 64 * 4, 7);
+    g.queue.write_texture({t, 0, {}, TextureAspect::all}, bytes_of(texels), {0, 256, 64}, {64, 64, 1});
+    CommandEncoder e = g.device.create_command_encoder("copy");
+    e.copy_texture_to_buffer({t, 0, {}, TextureAspect::all}, {back, {0, 256, 64}}, {64, 64, 1});
+    g.queue.submit({e.finish()});
+  }  // the texture is let go here, before the card has run the copy
+  bool ok = false;
+  back.map_async(MapMode::read, 0, 0, [&](MapStatus s) { ok = s == MapStatus::success; });
+  g.device.poll(Maintain::wait);
+  ASSERT_TRUE(ok);
+  auto range = back.get_mapped_range();
+  EXPECT_EQ(std::to_integer<int>(range[0]), 7);
+  EXPECT_EQ(std::to_integer<int>(range[range.size() - 1]), 7);
+  back.unmap();
+}
+
+TEST_F(Backend, NewTexturesAndBuffersReadAsZeros) {
+  auto& g = gpu();
+  Texture t = g.device.create_texture({"fresh", {4, 4, 1}, 1, 1, TextureDimension::d2,
+                                       TextureFormat::rgba16float, TextureUsage::COPY_SRC});
+  auto read = gpu::device::read_texture(g, t, TextureFormat::rgba16float, 4, 4);
+  ASSERT_TRUE(read.came_back);
+  EXPECT_EQ(read.bytes, std::vector<std::uint8_t>(4 * 4 * 8, 0));
+  Buffer b = g.device.create_buffer({"fresh", 64, BufferUsage::STORAGE | BufferUsage::COPY_SRC});
+  EXPECT_EQ(gpu::testing::read_buffer(g, b, 64), std::vector<std::byte>(64, std::byte{0}));
+}
+
+TEST_F(Backend, SeveralThreadsMakeAndSubmitAtOnce) {
+  auto& g = gpu();
+  constexpr int THREADS = 4;
+  std::vector<std::thread> threads;
+  std::array<bool, THREADS> ok{};
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10; ++round) {
+        Buffer source = g.device.create_buffer({"source", 16, BufferUsage::COPY_SRC | BufferUsage::COPY_DST});
+        std::vector<std::uint32_t> v = {std::uint32_t(t), std::uint32_t(round), 3, 4};
+        g.queue.write_buffer(source, 0, bytes_of(v));
+        Buffer back = g.device.create_buffer({"back", 16, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
+        CommandEncoder e = g.device.create_command_encoder("thread");
+        e.copy_buffer_to_buffer(source, 0, back, 0, 16);
+        g.queue.submit({e.finish()});
+        std::atomic<bool> mapped{false};
+        back.map_async(MapMode::read, 0, 0, [&](MapStatus s) { mapped = s == MapStatus::success; });
+        while (!mapped) g.device.poll(Maintain::poll);
+        auto r = back.get_mapped_range();
+        ok[t] = std::memcmp(r.data(), v.data(), 16) == 0;
+        back.unmap();
+        if (!ok[t]) return;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < THREADS; ++t) EXPECT_TRUE(ok[t]) << "thread " << t;
+}
+
+TEST_F(Backend, ErrorScopesCatchTheErrorsOfTheCallsInside) {
+  auto& g = gpu();
+  g.device.push_error_scope();
+  ComputePipeline p = g.device.create_compute_pipeline(
+      {"bad", g.device.create_pipeline_layout({"none", {}}),
+       g.device.create_shader_module({"broken", "#version 450\nvoid cs() { nonsense; }\n"}), "cs", {}});
+  auto error = g.device.pop_error_scope();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_THAT(*error, ::testing::HasSubstr("\"broken\""));
+  EXPECT_THAT(*error, ::testing::HasSubstr("cs"));
+  g.device.push_error_scope();
+  EXPECT_FALSE(g.device.pop_error_scope().has_value());
+}
+
+TEST(Formats, TexelCopySizesFollowTheStandard) {
+  struct Case {
+    TextureFormat format;
+    std::optional<std::uint32_t> size;
+  };
+  for (Case c : {Case{TextureFormat::r8unorm, 1}, Case{TextureFormat::rgba8unorm, 4},
+                 Case{TextureFormat::rgba16float, 8}, Case{TextureFormat::rgba32float, 16},
+                 Case{TextureFormat::rg32float, 8}, Case{TextureFormat::depth32float, 4},
+                 Case{TextureFormat::depth24plus, std::nullopt},
+                 Case{TextureFormat::depth24plus_stencil8, std::nullopt},
+                 Case{TextureFormat::depth32float_stencil8, std::nullopt}}) {
+    EXPECT_EQ(texel_copy_size(c.format), c.size) << format_name(c.format);
+  }
+  EXPECT_TRUE(is_srgb(TextureFormat::bgra8unorm_srgb));
+  EXPECT_FALSE(is_srgb(TextureFormat::bgra8unorm));
+}
+
+}  // namespace
+}  // namespace gpu_backend
