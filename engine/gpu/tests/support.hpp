@@ -67,3 +67,80 @@ inline std::vector<std::byte> read_buffer(gpu::device::Gpu& gpu, const gpu_backe
 }
 
 }  // namespace gpu::testing
+
+namespace gpu::testing {
+
+// A card held busy: a compute shader that spins until the host lets it go,
+// so tests can see what happens when the card does not finish in time.
+class HeldCard {
+ public:
+  explicit HeldCard(gpu::device::Gpu& gpu) : gpu_(gpu) {
+    using namespace gpu_backend;
+    layout_ = gpu.device.create_bind_group_layout(
+        {"held", {{0, ShaderStage::COMPUTE, BufferBindingLayout{BufferBindingType::storage}}}});
+    pipeline_ = gpu.device.create_compute_pipeline(
+        {"held", gpu.device.create_pipeline_layout({"held", {layout_}}),
+         gpu.device.create_shader_module({"held", R"(#version 450
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0) buffer Hold { uint release; uint spins; };
+void cs_hold() {
+  // An atomic read the compiler cannot hoist. The software driver ends a
+  // shader's loops after 65535 rounds in all, so many work groups spin one
+  // after another; still bounded (some seconds) so a test that forgets to
+  // let go ends.
+  uint n = 0u;
+  while (atomicAdd(release, 0u) == 0u && n < 65000u) n += 1u;
+  atomicAdd(spins, n);
+}
+)"}),
+         "cs_hold", {}});
+    flag_ = gpu.device.create_buffer({"held", 16, BufferUsage::STORAGE | BufferUsage::MAP_WRITE});
+    group_ = gpu.device.create_bind_group({"held", layout_, {{0, BufferBinding{flag_}}}});
+  }
+  ~HeldCard() { release(); }
+  std::uint32_t word(int i) { return static_cast<volatile std::uint32_t*>(flag_.host_address_for_tests())[i]; }
+
+  // Submits the spinning work.
+  void hold() {
+    set(0);
+    gpu_backend::CommandEncoder e = gpu_.device.create_command_encoder("held");
+    {
+      gpu_backend::ComputePass pass = e.begin_compute_pass({"held", std::nullopt});
+      pass.set_pipeline(pipeline_);
+      pass.set_bind_group(0, group_);
+      pass.dispatch_workgroups(3000);
+    }
+    gpu_.queue.submit({e.finish()});
+  }
+  // Lets the card go and waits for it.
+  void release() {
+    set(1);
+    gpu_.device.poll(gpu_backend::Maintain::wait);
+  }
+
+ private:
+  void set(std::uint32_t v) {
+    auto* word = static_cast<volatile std::uint32_t*>(flag_.host_address_for_tests());
+    *word = v;
+  }
+  gpu::device::Gpu& gpu_;
+  gpu_backend::BindGroupLayout layout_;
+  gpu_backend::ComputePipeline pipeline_;
+  gpu_backend::Buffer flag_;
+  gpu_backend::BindGroup group_;
+};
+
+// Half floats, little-endian, for hand-made texels.
+inline std::uint16_t half(float f) {
+  std::uint32_t x;
+  std::memcpy(&x, &f, 4);
+  std::uint32_t sign = (x >> 16) & 0x8000u;
+  int exponent = static_cast<int>((x >> 23) & 0xFF) - 127 + 15;
+  std::uint32_t mantissa = x & 0x7FFFFFu;
+  if (f == 0.0f) return static_cast<std::uint16_t>(sign);
+  if (exponent <= 0) return static_cast<std::uint16_t>(sign);
+  if (exponent >= 31) return static_cast<std::uint16_t>(sign | 0x7C00u);
+  return static_cast<std::uint16_t>(sign | (exponent << 10) | (mantissa >> 13));
+}
+
+}  // namespace gpu::testing
