@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -156,6 +158,59 @@ TEST_F(Device, ACardThatDoesNotFinishIsReportedAndItsPictureToldApartFromBlack) 
   held.release();
   EXPECT_TRUE(settle_within(g.device, LIMIT));
   EXPECT_EQ(seconds_text(LIMIT), "20");
+}
+
+TEST_F(Device, OpensWithAWindowAndShowsAPicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("gpu test", 0, 0, 64, 48, SDL_WINDOW_VULKAN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    auto instance = gpu_backend::Instance::make({window});
+    ASSERT_TRUE(instance) << instance.error();
+    auto surface = instance->create_surface(window);
+    ASSERT_TRUE(surface) << surface.error();
+    gpu_backend::RequestAdapterOptions options;
+    options.power_preference = gpu_backend::PowerPreference::high_performance;
+    options.compatible_surface = &surface.value();
+    auto adapter = instance->request_adapter(options);
+    ASSERT_TRUE(adapter) << adapter.error();
+    Opened opened = Gpu::open(*adapter);
+    ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
+    Gpu& g = std::get<Gpu>(opened);
+    auto caps = surface->get_capabilities(*adapter);
+    ASSERT_FALSE(caps.formats.empty());
+    TextureFormat format = caps.formats.front();
+    gpu_backend::SurfaceConfiguration config;
+    config.usage = gpu_backend::TextureUsage::RENDER_ATTACHMENT | gpu_backend::TextureUsage::COPY_SRC;
+    config.format = format;
+    config.width = 64;
+    config.height = 48;
+    auto configured = surface->configure(g.device, config);
+    ASSERT_TRUE(configured) << configured.error();
+    for (int frame = 0; frame < 3; ++frame) {
+      auto picture = surface->get_current_texture();
+      ASSERT_TRUE(picture) << picture.error();
+      gpu_backend::CommandEncoder e = g.device.create_command_encoder("window");
+      e.begin_render_pass({"window",
+                           {{picture->texture.create_view(), gpu_backend::LoadOp::clear,
+                             gpu_backend::StoreOp::store, {0.0, 0.5, 1.0, 1.0}}},
+                           std::nullopt,
+                           std::nullopt})
+          .end();
+      g.queue.submit({e.finish()});
+      ReadBack read = read_texture(g, picture->texture, format, 64, 48);
+      ASSERT_TRUE(read.came_back);
+      bool bgra = format == TextureFormat::bgra8unorm || format == TextureFormat::bgra8unorm_srgb;
+      std::uint8_t blue = read.bytes[bgra ? 0 : 2], red = read.bytes[bgra ? 2 : 0];
+      EXPECT_EQ(blue, 255);
+      EXPECT_EQ(red, 0);
+      picture->present();
+    }
+    g.device.poll(gpu_backend::Maintain::wait);
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
