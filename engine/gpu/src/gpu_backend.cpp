@@ -1,5 +1,9 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 
+// Vulkan's structures are made as `VkX x{VK_STRUCTURE_TYPE_X}` with the
+// rest zero, which is what this warning is about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
