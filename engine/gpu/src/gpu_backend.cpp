@@ -75,7 +75,7 @@ VkImageAspectFlags aspects_of(TextureFormat format) {
   VkImageAspectFlags a = 0;
   if (f.depth) a |= VK_IMAGE_ASPECT_DEPTH_BIT;
   if (f.stencil) a |= VK_IMAGE_ASPECT_STENCIL_BIT;
-  return a ? a : VK_IMAGE_ASPECT_COLOR_BIT;
+  return a ? a : VkImageAspectFlags{VK_IMAGE_ASPECT_COLOR_BIT};
 }
 
 VkImageAspectFlags copy_aspect(TextureFormat format, TextureAspect aspect) {
@@ -715,7 +715,11 @@ void DeviceShared::free_chunk(const Chunk& c) {
 }
 
 VkCommandBuffer DeviceShared::writes_locked() {
-  if (writes) return writes;
+  if (writes) {
+    // Each write waits for the ones before it (a clear, then a copy).
+    full_barrier(writes);
+    return writes;
+  }
   writes_pool = take_pool();
   VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
   alloc.commandPool = writes_pool;
@@ -1780,7 +1784,10 @@ void open_pass(EncoderState& s, bool compute) {
 
 void set_group(EncoderState& s, std::uint32_t index, const BindGroup& group,
                std::span<const std::uint32_t> offsets) {
-  if (index >= MAX_GROUPS) return;
+  if (index >= MAX_GROUPS || !group.inner->set) {
+    s.device->raise(fmt::format("bind group {} is not valid", index));
+    return;
+  }
   if (s.last_group[index] != group.inner.get()) {
     s.keep.push_back(group.inner);
     s.last_group[index] = group.inner.get();
@@ -1916,6 +1923,10 @@ RenderPass::~RenderPass() {
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
   EncoderState& s = *state;
   if (s.last_pipeline == pipeline.inner.get()) return;
+  if (!pipeline.inner->pipeline) {
+    s.device->raise(fmt::format("the pipeline \"{}\" is not valid", pipeline.inner->label));
+    return;
+  }
   s.last_pipeline = pipeline.inner.get();
   s.keep.push_back(pipeline.inner);
   vkCmdBindPipeline(s.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.inner->pipeline);
@@ -1971,6 +1982,7 @@ void RenderPass::set_blend_constant(const Color& c) {
 
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
                       std::uint32_t first_vertex, std::uint32_t first_instance) {
+  if (!state->last_pipeline) return;
   state->flush_groups();
   vkCmdDraw(state->cmd, vertex_count, instance_count, first_vertex, first_instance);
 }
@@ -1978,6 +1990,7 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
 void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count,
                               std::uint32_t first_index, std::int32_t base_vertex,
                               std::uint32_t first_instance) {
+  if (!state->last_pipeline) return;
   state->flush_groups();
   vkCmdDrawIndexed(state->cmd, index_count, instance_count, first_index, base_vertex, first_instance);
 }
@@ -2018,6 +2031,10 @@ ComputePass::~ComputePass() {
 void ComputePass::set_pipeline(const ComputePipeline& pipeline) {
   EncoderState& s = *state;
   if (s.last_pipeline == pipeline.inner.get()) return;
+  if (!pipeline.inner->pipeline) {
+    s.device->raise(fmt::format("the pipeline \"{}\" is not valid", pipeline.inner->label));
+    return;
+  }
   s.last_pipeline = pipeline.inner.get();
   s.keep.push_back(pipeline.inner);
   vkCmdBindPipeline(s.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.inner->pipeline);
@@ -2036,6 +2053,7 @@ void ComputePass::set_bind_group(std::uint32_t index, const BindGroup& group,
 }
 
 void ComputePass::dispatch_workgroups(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  if (!state->last_pipeline) return;
   state->flush_groups();
   vkCmdDispatch(state->cmd, x, y, z);
 }
