@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace gpu_backend {
@@ -120,6 +121,212 @@ TEST_F(Backend, DrawsInTheStandardsClipSpaceAndReadsBackPixelForPixel) {
       }
     }
   }
+}
+
+// Depth, stencil, indexed draws with a base vertex and first instance, and
+// uniform records picked by dynamic offsets.
+constexpr const char* LAYERS = R"(#version 450
+layout(set = 0, binding = 0) uniform Record { vec4 colour; float depth; } record;
+#ifdef VERTEX
+layout(location = 0) in vec2 place;
+layout(location = 0) flat out uint instance;
+void vs_layer() {
+  gl_Position = vec4(place, record.depth, 1.0);
+  instance = uint(gl_InstanceIndex);
+}
+#endif
+#ifdef FRAGMENT
+layout(location = 0) flat in uint instance;
+layout(location = 0) out vec4 colour;
+void fs_layer() { colour = vec4(record.colour.rgb, float(instance) / 255.0); }
+#endif
+)";
+
+TEST_F(Backend, DepthStencilIndexedDrawsAndDynamicOffsetsFollowTheStandard) {
+  auto& g = gpu();
+  constexpr std::uint32_t W = 8, H = 8;
+  BindGroupLayout layout = g.device.create_bind_group_layout(
+      {"record", {{0, ShaderStage::VERTEX | ShaderStage::FRAGMENT, BufferBindingLayout{BufferBindingType::uniform, true, 32}}}});
+  PipelineLayout pipeline_layout = g.device.create_pipeline_layout({"layers", {layout}});
+  ShaderModule module = g.device.create_shader_module({"layers", LAYERS});
+  // Three 256-byte records: red far, green near, blue in between.
+  std::vector<float> records(3 * 64, 0.0f);
+  auto put = [&](int i, float r, float gr, float b, float depth) {
+    records[i * 64 + 0] = r;
+    records[i * 64 + 1] = gr;
+    records[i * 64 + 2] = b;
+    records[i * 64 + 3] = 1;
+    records[i * 64 + 4] = depth;
+  };
+  put(0, 1, 0, 0, 0.2f);
+  put(1, 0, 1, 0, 0.8f);
+  put(2, 0, 0, 1, 0.5f);
+  Buffer uniform = g.device.create_buffer_init("records", BufferUsage::UNIFORM, bytes_of(records));
+  BindGroup group = g.device.create_bind_group({"records", layout, {{0, BufferBinding{uniform, 0, 32}}}});
+  // Corners: a whole-target quad at 10..13 (the base vertex finds them), the left half at 14..17.
+  std::vector<float> corners(2 * 10, 0.0f);
+  for (float v : {-1.f, -1.f, 1.f, -1.f, 1.f, 1.f, -1.f, 1.f, -1.f, -1.f, 0.f, -1.f, 0.f, 1.f, -1.f, 1.f})
+    corners.push_back(v);
+  Buffer vertices = g.device.create_buffer_init("corners", BufferUsage::VERTEX, bytes_of(corners));
+  std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
+  Buffer index = g.device.create_buffer_init("indices", BufferUsage::INDEX, bytes_of(indices));
+
+  auto pipeline = [&](CompareFunction depth, bool write_depth, CompareFunction stencil, StencilOperation pass_op) {
+    RenderPipelineDescriptor d;
+    d.label = "layer";
+    d.layout = pipeline_layout;
+    d.vertex = {module, "vs_layer", {}, {{8, VertexStepMode::vertex, {{VertexFormat::float32x2, 0, 0}}}}};
+    DepthStencilState ds;
+    ds.format = TextureFormat::depth32float_stencil8;
+    ds.depth_write_enabled = write_depth;
+    ds.depth_compare = depth;
+    ds.stencil_front = {stencil, StencilOperation::keep, StencilOperation::keep, pass_op};
+    ds.stencil_back = ds.stencil_front;
+    d.depth_stencil = ds;
+    d.fragment = FragmentState{module, "fs_layer", {}, {{TextureFormat::rgba8unorm, std::nullopt, ColorWrite::ALL}}};
+    return g.device.create_render_pipeline(d);
+  };
+  RenderPipeline nearer = pipeline(CompareFunction::greater, true, CompareFunction::always, StencilOperation::keep);
+  RenderPipeline mark = pipeline(CompareFunction::always, false, CompareFunction::always, StencilOperation::replace);
+  RenderPipeline marked = pipeline(CompareFunction::always, false, CompareFunction::equal, StencilOperation::keep);
+
+  auto target = gpu::device::Offscreen::make(g.device, W, H, TextureFormat::rgba8unorm);
+  Texture depth = g.device.create_texture({"depth", {W, H, 1}, 1, 1, TextureDimension::d2,
+                                           TextureFormat::depth32float_stencil8, TextureUsage::RENDER_ATTACHMENT});
+  CommandEncoder e = g.device.create_command_encoder("layers");
+  {
+    RenderPassDepthStencilAttachment ds;
+    ds.view = depth.create_view();
+    ds.depth_clear_value = 0.0f;
+    RenderPass pass = e.begin_render_pass(
+        {"layers", {{target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}}}, ds, std::nullopt});
+    pass.set_vertex_buffer(0, vertices);
+    pass.set_index_buffer(index, IndexFormat::uint32);
+    // Reversed depth (greater is nearer): green (0.8) stays in front of red (0.2) drawn after it.
+    pass.set_pipeline(nearer);
+    std::uint32_t green = 256, red = 0, blue = 512;
+    pass.set_bind_group(0, group, std::span(&green, 1));
+    pass.draw_indexed(6, 1, 0, 10, 7);
+    pass.set_bind_group(0, group, std::span(&red, 1));
+    pass.draw_indexed(6, 1, 0, 10, 7);
+    // The left half marks the stencil with 5; blue then lands only where it is 5.
+    pass.set_pipeline(mark);
+    pass.set_stencil_reference(5);
+    pass.set_bind_group(0, group, std::span(&red, 1));
+    pass.draw_indexed(6, 1, 0, 14, 7);
+    pass.set_pipeline(marked);
+    pass.set_bind_group(0, group, std::span(&blue, 1));
+    pass.draw_indexed(6, 1, 0, 10, 9);
+  }
+  g.queue.submit({e.finish()});
+  auto read = gpu::device::read_texture(g, target.texture, target.format, W, H);
+  ASSERT_TRUE(read.came_back);
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      std::array<std::uint8_t, 4> want = x < W / 2 ? std::array<std::uint8_t, 4>{0, 0, 255, 9}
+                                                   : std::array<std::uint8_t, 4>{0, 255, 0, 7};
+      EXPECT_EQ(pixel(read.bytes, W, x, y), want) << "at " << x << "," << y;
+    }
+  }
+}
+
+constexpr const char* READS = R"(#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0) uniform texture2DArray layers;
+layout(set = 0, binding = 1) uniform utexture2D marks;
+layout(set = 0, binding = 2) uniform sampler smooth_sampler;
+layout(set = 0, binding = 3) buffer Out { uint stencil[4]; vec4 texel; vec4 sampled; };
+void cs_read() {
+  for (int x = 0; x < 4; ++x) stencil[x] = texelFetch(marks, ivec2(x, 0), 0).r;
+  texel = texelFetch(layers, ivec3(1, 0, 1), 0);
+  // Halfway between texels 0 and 1 of layer 1's first row.
+  sampled = textureLod(sampler2DArray(layers, smooth_sampler), vec3(0.5, 0.25, 1.0), 0.0);
+}
+)";
+
+TEST_F(Backend, ShadersReadArrayLayersStencilAndFilteredSamples) {
+  auto& g = gpu();
+  // Two 2 x 2 layers; layer 1's first row is 0 and 200.
+  Texture layers = g.device.create_texture({"layers", {2, 2, 2}, 1, 1, TextureDimension::d2, TextureFormat::rgba8unorm,
+                                            TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST});
+  std::vector<std::uint8_t> texels(2 * 2 * 2 * 4, 0);
+  for (int c = 0; c < 4; ++c) texels[16 + 4 + c] = 200;
+  g.queue.write_texture({layers, 0, {}, TextureAspect::all}, bytes_of(texels), {0, 8, 2}, {2, 2, 2});
+  // Stencil 3 in the left half, by a pass.
+  Texture depth = g.device.create_texture({"depth", {4, 1, 1}, 1, 1, TextureDimension::d2,
+                                           TextureFormat::depth32float_stencil8,
+                                           TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING});
+  {
+    ShaderModule m = g.device.create_shader_module({"half", R"(#version 450
+#ifdef VERTEX
+const vec2 c[3] = vec2[](vec2(-3, -1), vec2(0, -1), vec2(0, 3));
+void vs() { gl_Position = vec4(c[gl_VertexIndex], 0.5, 1.0); }
+#endif
+)"});
+    RenderPipelineDescriptor d;
+    d.label = "mark";
+    d.layout = g.device.create_pipeline_layout({"none", {}});
+    d.vertex = {m, "vs", {}, {}};
+    DepthStencilState ds;
+    ds.format = TextureFormat::depth32float_stencil8;
+    ds.stencil_front.pass_op = StencilOperation::replace;
+    ds.stencil_back.pass_op = StencilOperation::replace;
+    d.depth_stencil = ds;
+    RenderPipeline mark = g.device.create_render_pipeline(d);
+    RenderPassDepthStencilAttachment a;
+    a.view = depth.create_view();
+    CommandEncoder e = g.device.create_command_encoder("mark");
+    RenderPass pass = e.begin_render_pass({"mark", {}, a, std::nullopt});
+    pass.set_pipeline(mark);
+    pass.set_stencil_reference(3);
+    pass.draw(3);
+    pass.end();
+    g.queue.submit({e.finish()});
+  }
+  BindGroupLayout layout = g.device.create_bind_group_layout(
+      {"reads",
+       {{0, ShaderStage::COMPUTE, TextureBindingLayout{TextureSampleType::float_, TextureViewDimension::d2_array}},
+        {1, ShaderStage::COMPUTE, TextureBindingLayout{TextureSampleType::uint, TextureViewDimension::d2}},
+        {2, ShaderStage::COMPUTE, SamplerBindingLayout{SamplerBindingType::filtering}},
+        {3, ShaderStage::COMPUTE, BufferBindingLayout{BufferBindingType::storage}}}});
+  Buffer out = g.device.create_buffer({"out", 48, BufferUsage::STORAGE | BufferUsage::COPY_SRC});
+  SamplerDescriptor sd;
+  sd.label = "smooth";
+  sd.mag_filter = sd.min_filter = FilterMode::linear;
+  TextureViewDescriptor stencil_view;
+  stencil_view.aspect = TextureAspect::stencil_only;
+  BindGroup group = g.device.create_bind_group(
+      {"reads", layout,
+       {{0, layers.create_view()}, {1, depth.create_view(stencil_view)}, {2, g.device.create_sampler(sd)},
+        {3, BufferBinding{out}}}});
+  ComputePipeline read = g.device.create_compute_pipeline(
+      {"read", g.device.create_pipeline_layout({"reads", {layout}}),
+       g.device.create_shader_module({"reads", READS}), "cs_read", {}});
+  CommandEncoder e = g.device.create_command_encoder("read");
+  {
+    ComputePass pass = e.begin_compute_pass({"read", std::nullopt});
+    pass.set_pipeline(read);
+    pass.set_bind_group(0, group);
+    pass.dispatch_workgroups(1);
+  }
+  g.queue.submit({e.finish()});
+  auto bytes = gpu::testing::read_buffer(g, out, 48);
+  ASSERT_EQ(bytes.size(), 48u);
+  std::uint32_t stencil[4];
+  float texel[4], sampled[4];
+  std::memcpy(stencil, bytes.data(), 16);
+  std::memcpy(texel, bytes.data() + 16, 16);
+  std::memcpy(sampled, bytes.data() + 32, 16);
+  EXPECT_THAT(stencil, ::testing::ElementsAre(3u, 3u, 0u, 0u));
+  EXPECT_FLOAT_EQ(texel[0], 200.0f / 255.0f);
+  EXPECT_NEAR(sampled[0], 100.0f / 255.0f, 0.01f);
+  // A cube view of a square texture of six layers is allowed.
+  Texture cube = g.device.create_texture({"cube", {4, 4, 6}, 1, 1, TextureDimension::d2, TextureFormat::depth32float,
+                                          TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT});
+  TextureViewDescriptor cube_view;
+  cube_view.dimension = TextureViewDimension::cube;
+  EXPECT_TRUE(cube.create_view(cube_view).inner->view != VK_NULL_HANDLE);
 }
 
 TEST_F(Backend, ViewportAndScissorAreInTargetPixelsFromTheTop) {
