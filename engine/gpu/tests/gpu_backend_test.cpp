@@ -512,6 +512,16 @@ TEST_F(Backend, ErrorScopesCatchTheErrorsOfTheCallsInside) {
   EXPECT_THAT(*error, ::testing::HasSubstr("cs"));
   g.device.push_error_scope();
   EXPECT_FALSE(g.device.pop_error_scope().has_value());
+
+  // A constant no shader knows is an error, as in the standard.
+  Quad q = make_quad(g.device, g.queue);
+  g.device.push_error_scope();
+  ComputePipeline unknown = g.device.create_compute_pipeline(
+      {"unknown", q.pipeline_layout, q.module, "cs_squares", {{"NO_SUCH_CONSTANT", 1.0}}});
+  auto constant = g.device.pop_error_scope();
+  ASSERT_TRUE(constant.has_value());
+  EXPECT_THAT(*constant, ::testing::HasSubstr("NO_SUCH_CONSTANT"));
+  EXPECT_FALSE(unknown.inner->pipeline);
 }
 
 TEST(Formats, TexelCopySizesFollowTheStandard) {
