@@ -1704,7 +1704,7 @@ QuerySet Device::create_query_set(const QuerySetDescriptor& descriptor) const {
     return QuerySet{inner};
   }
   VkQueryPoolCreateInfo info{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-  info.queryType = descriptor.type == QueryType::timestamp ? VK_QUERY_TYPE_TIMESTAMP : VK_QUERY_TYPE_OCCLUSION;
+  info.queryType = VK_QUERY_TYPE_TIMESTAMP;
   info.queryCount = std::max(1u, descriptor.count);
   VkResult r = vkCreateQueryPool(shared->device, &info, nullptr, &inner->pool);
   if (r != VK_SUCCESS) {

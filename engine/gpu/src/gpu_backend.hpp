@@ -616,7 +616,8 @@ class ComputePipeline {
   explicit operator bool() const { return inner != nullptr; }
 };
 
-enum class QueryType : std::uint8_t { occlusion, timestamp };
+// Only timestamps: nothing in the system counts samples.
+enum class QueryType : std::uint8_t { timestamp };
 
 struct QuerySetDescriptor {
   std::string label;

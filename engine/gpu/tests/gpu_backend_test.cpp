@@ -458,6 +458,9 @@ TEST_F(Backend, ObjectsDroppedWhileTheCardUsesThemStayUntilItIsDone) {
   EXPECT_EQ(std::to_integer<int>(range[0]), 7);
   EXPECT_EQ(std::to_integer<int>(range[range.size() - 1]), 7);
   back.unmap();
+  g.device.poll(Maintain::wait);
+  std::lock_guard lock(g.device.shared->later_mutex);
+  EXPECT_TRUE(g.device.shared->later.empty()) << "everything let go once the card is done";
 }
 
 TEST_F(Backend, NewTexturesAndBuffersReadAsZeros) {
