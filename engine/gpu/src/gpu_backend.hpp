@@ -458,7 +458,7 @@ class PipelineLayout {
 // A shader module is one GLSL text holding any number of entry points: each
 // entry is compiled on first use with the stage macro (VERTEX, FRAGMENT or
 // COMPUTE) and the entry's own name defined as `main`, so the text guards
-// stage-only parts with #ifdef.
+// stage-only code with #ifdef.
 struct ShaderModuleDescriptor {
   std::string label;
   std::string source;
