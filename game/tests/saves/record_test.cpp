@@ -211,6 +211,11 @@ TEST(record, counts_larger_than_their_data_are_refused_before_anything_is_made) 
     ASSERT_FALSE(back) << c.want;
     EXPECT_EQ(back.error(), c.want);
   }
+  // A body that claims more than a save may hold is refused before it is unpacked.
+  std::vector<std::uint8_t> big(BODY_CAP + 1, 0);
+  auto huge = Save::from_bytes(record_file(big));
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error(), "a damaged save: its body claims 16777217 bytes, more than the 16777216 a save may hold");
   // The same layout with honest counts reads.
   auto fine = Save::from_bytes(record_file(one_field(12, "story_flags", {3, 1, 0, 1})));
   ASSERT_TRUE(fine) << fine.error();
