@@ -152,19 +152,17 @@ struct AttackKind {
   friend bool operator==(const AttackKind&, const AttackKind&) = default;
 };
 
-// A 10-byte glow record; `rest` keeps its last four bytes.
+// A glow record: a point at `length` along the 12-bit `angle`, `height` up.
 struct Glow {
   static constexpr std::string_view type_name = "game::data::Glow";
   std::int16_t height = 0;
   std::int16_t length = 0;
   std::uint16_t angle = 0;
-  std::vector<std::uint8_t> rest;
 
   void visit(engine::named::Visitor& v) {
     field(v, "height", height);
     field(v, "length", length);
     field(v, "angle", angle);
-    field(v, "rest", rest);
   }
   friend bool operator==(const Glow&, const Glow&) = default;
 };
@@ -254,9 +252,9 @@ struct TablesRecord {
   std::vector<std::uint8_t> magazines;                    // by weapon
   std::vector<AttackKind> attack_kinds;
   std::vector<std::int16_t> sector_angles;
-  std::vector<std::int32_t> colour_levels;                // the four colour levels
+  std::array<std::uint8_t, 4> colour_levels{};            // the effects' colour ramp levels
   std::vector<Glow> glows;
-  std::vector<std::vector<std::uint8_t>> status_rows;     // the player's status rows
+  std::vector<records::maps::CharacterAnim> status_rows;  // the player's animation rows
   std::vector<std::vector<std::uint8_t>> environment_presets;
   OptionsTexts options;
   Arrows arrows;

@@ -113,8 +113,8 @@ data::TablesRecord tables() {
   t.attack_kinds = {punch, shot};
   t.sector_angles = {-256, 0, 256};
   t.colour_levels = {32, 64, 96, 128};
-  t.glows = {{200, 100, 1024, {0, 0, 0, 0}}};
-  t.status_rows = {{0, 1, 2, 3}};
+  t.glows = {{200, 100, 1024}};
+  t.status_rows = {records::maps::CharacterAnim{0, 0, 0, false, 20, 0, 19}};
   t.environment_presets = {{0, 0, 0, 0}};
   t.options.main_heading = "OPTION";
   t.options.extra_heading = "EXTRA_OPTION";
