@@ -255,7 +255,6 @@ struct TablesRecord {
   std::array<std::uint8_t, 4> colour_levels{};            // the effects' colour ramp levels
   std::vector<Glow> glows;
   std::vector<records::maps::CharacterAnim> status_rows;  // the player's animation rows
-  std::vector<std::vector<std::uint8_t>> environment_presets;
   OptionsTexts options;
   Arrows arrows;
   TitleTexts title;
@@ -281,7 +280,6 @@ struct TablesRecord {
     field(v, "colour_levels", colour_levels);
     field(v, "glows", glows);
     field(v, "status_rows", status_rows);
-    field(v, "environment_presets", environment_presets);
     field(v, "options", options);
     field(v, "arrows", arrows);
     field(v, "title", title);
@@ -362,7 +360,7 @@ struct GameData {
   std::vector<FileEntry> files;
   TablesRecord tables;
   SoundTables sounds;
-  records::tables3d::Tables3d tables3d;
+  records::tables3d::Tables3d tables3d;  // its light presets are the environment presets
   records::maps::Maps maps;
   records::paper_maps::PaperMaps paper_maps;
   records::pictures3d::Pictures3d pictures3d;

@@ -115,7 +115,6 @@ data::TablesRecord tables() {
   t.colour_levels = {32, 64, 96, 128};
   t.glows = {{200, 100, 1024}};
   t.status_rows = {records::maps::CharacterAnim{0, 0, 0, false, 20, 0, 19}};
-  t.environment_presets = {{0, 0, 0, 0}};
   t.options.main_heading = "OPTION";
   t.options.extra_heading = "EXTRA_OPTION";
   t.options.position_x = "X";
