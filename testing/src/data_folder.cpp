@@ -307,6 +307,9 @@ data::GameData game_data() {
   d.pictures3d = pictures3d();
   d.items = items();
   d.credits = credits();
+  // The player's pictures come from his texture file (row 12); the blood from row 20.
+  d.sources = {{"pictures/TIM-F0001", 1}, {"pictures3d/blood_0", 20}, {"pictures3d/hero", 12},
+               {"pictures3d/hero.p1", 12}};
   return d;
 }
 
@@ -357,6 +360,7 @@ engine::Status write_game_data(const fs::path& folder, const data::GameData& d) 
   if (auto s = write_one(folder, records::paper_maps::PAPER_MAPS, d.paper_maps); !s) return s;
   if (auto s = write_one(folder, records::pictures3d::INDEX, d.pictures3d); !s) return s;
   if (auto s = write_one(folder, data::ITEMS, d.items); !s) return s;
+  if (auto s = write_one(folder, data::SOURCES, data::Sources{d.sources}); !s) return s;
   return write_one(folder, data::CREDITS, d.credits);
 }
 
