@@ -2,6 +2,8 @@
 
 #include <zstd.h>
 
+#include <iterator>
+
 #include "engine/core/src/log.hpp"
 
 namespace game::saves::record {
@@ -15,6 +17,17 @@ static bool named_flag(std::int32_t n) {
   if (n >= 0 && n < STORY_FLAGS) return true;
   engine::log::line("save", "story flag {} does not exist; left alone", n);
   return false;
+}
+
+std::optional<std::string_view> location_name(std::uint8_t location) {
+  static constexpr std::string_view NAMES[] = {
+      "Anywhere",  "Cafe",         "Bus",     "Store",        "Infirmary",    "Doghouse",   "Brevin",
+      "Church",    "Garage",       "Police",  "Reception",    "Room 302",     "Director's", "Jewelry shop",
+      "Pool hall", "Antique shop", "Theme park", "Boat",      "Bridge",       "Motel",      "Lighthouse",
+      "Sewer",     "Nowhere",      "Child's room", "Renfold",
+  };
+  if (location >= std::size(NAMES)) return std::nullopt;
+  return NAMES[location];
 }
 
 bool Save::story_flag(const std::vector<std::uint8_t>& flags, std::int32_t n) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -194,6 +195,10 @@ struct Save {
     return a;
   }
 };
+
+// The name of a save point's place, by the save's location read as an
+// unsigned byte: 0 "Anywhere" to 24 "Renfold"; nothing past them.
+std::optional<std::string_view> location_name(std::uint8_t location);
 
 // A story-flag listener: answers for a flag that reads clear (the place
 // previews list what place code asks).

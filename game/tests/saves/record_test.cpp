@@ -34,6 +34,15 @@ TEST(record, a_new_save_has_empty_item_slots_and_untouched_enemy_states) {
   EXPECT_NE(other, save);  // equality sees the flags
 }
 
+TEST(record, save_points_have_their_place_names) {
+  const struct {
+    std::int8_t location;
+    std::optional<std::string_view> want;
+  } cases[] = {{0, "Anywhere"}, {11, "Room 302"}, {23, "Child's room"}, {24, "Renfold"}, {25, std::nullopt},
+               {-56, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(location_name(static_cast<std::uint8_t>(c.location)), c.want) << int(c.location);
+}
+
 TEST(record, story_flags_read_and_set_by_the_byte_rule) {
   engine::log::Capture log;
   std::vector<std::uint8_t> flags = {0, 1, 2, 3};
