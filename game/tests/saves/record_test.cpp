@@ -182,6 +182,25 @@ TEST(record, damaged_save_bytes_say_what_is_wrong) {
   }
 }
 
+TEST(record, every_cut_and_every_flipped_byte_of_a_save_is_refused_or_read_never_a_crash) {
+  Save save = testing::fill::filled<Save>();
+  save.play_time_laps = 1;
+  auto bytes = save.to_bytes();
+  ASSERT_TRUE(bytes) << bytes.error();
+  std::size_t refused = 0;
+  for (std::size_t n = 0; n < bytes->size(); ++n) {
+    std::span<const std::uint8_t> cut(bytes->data(), n);
+    refused += Save::from_bytes(cut) ? 0 : 1;
+    std::vector<std::uint8_t> flipped = *bytes;
+    flipped[n] ^= 0x5A;
+    auto back = Save::from_bytes(flipped);
+    if (!back) {
+      EXPECT_FALSE(back.error().empty());
+    }
+  }
+  EXPECT_EQ(refused, bytes->size());  // no cut of a save reads
+}
+
 // A record file around a hand-made body (the record format's own layout).
 std::vector<std::uint8_t> record_file(std::vector<std::uint8_t> body) {
   std::vector<std::uint8_t> file = {'N', 'A', 'M', 'E', 'D', 'R', 'E', 'C', 1, 0, 0, 0};
