@@ -48,7 +48,8 @@ engine::Result<GameData> GameData::read(const std::filesystem::path& data_folder
 
   // What later code relies on without checking again.
   const std::size_t sine_size = data.tables.sine.size();
-  if (sine_size != TURN && sine_size != SINE_ENTRIES) {
+  // No table at all reads 0 everywhere; a table of another length is damaged.
+  if (sine_size != 0 && sine_size != TURN && sine_size != SINE_ENTRIES) {
     return engine::fail("the record {}: its field 'sine' holds {} entries, not {} or {}", TABLES, sine_size, TURN,
                         SINE_ENTRIES);
   }

@@ -44,6 +44,17 @@ TEST(data, reads_the_synthetic_data_folder) {
   EXPECT_EQ(data->demo_count(), 1u);
 }
 
+TEST(data, a_game_without_a_sine_table_reads_zero) {
+  Temp temp;
+  DataFolder folder;
+  folder.data.tables.sine.clear();
+  ASSERT_TRUE(folder.write(temp.path()));
+  auto data = GameData::read(temp.path());
+  ASSERT_TRUE(data) << data.error();
+  EXPECT_EQ(data->sin(1024), 0);
+  EXPECT_EQ(data->cos(0), 0);
+}
+
 TEST(data, record_names_of_disc_files) {
   GameData d = testing::data_folder::game_data();
   const struct {
