@@ -74,6 +74,25 @@ TEST(disc, opens_a_synthetic_release_and_reads_its_file_table) {
   }
 }
 
+TEST(disc, a_track_that_begins_later_in_its_file_is_read_where_the_cue_sheet_says) {
+  TempFolder folder("pregap");
+  maker::Made made = maker::make_release(folder.path, {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = pattern(3000, 1)}});
+  maker::write_raw(made.bin, made.iso, {}, 150);
+  write_text(made.cue, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+  Opened opened = open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<Refusal>(opened).text();
+  const Disc& disc = std::get<Disc>(opened);
+  EXPECT_EQ(disc.rows()[1].disc_name(), "1ST/FONT16.TIM");
+  EXPECT_EQ(disc.image_bytes(), fs::file_size(made.bin));
+  auto bytes = disc.image().data(disc.extent(1).sector, disc.extent(1).bytes);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(*bytes == pattern(3000, 1));
+  // Without the sheet the image does not begin with a volume.
+  Opened alone = open(made.bin, made.release);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(alone));
+  EXPECT_EQ(std::get<Refusal>(alone).kind, Kind::NotAnImage);
+}
+
 TEST(disc, row_names_follow_the_folder_and_extension_numbers) {
   struct Case {
     std::uint8_t folder;
