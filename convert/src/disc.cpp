@@ -78,7 +78,11 @@ constexpr std::array<KindWords, 6> KINDS = {{
      "it."},
 }};
 
-Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
+// A refusal's detail follows the kind's sentence, so it begins as a sentence.
+Refusal refuse(Kind kind, std::string detail) {
+  if (!detail.empty() && detail[0] >= 'a' && detail[0] <= 'z') detail[0] = static_cast<char>(detail[0] - 'a' + 'A');
+  return Refusal{kind, std::move(detail)};
+}
 
 std::string lower(std::string text) {
   for (char& c : text) {
@@ -209,7 +213,7 @@ struct Opener {
     return std::move(disc);
   }
 
-  static disc::Refusal refuse(Kind kind, std::string detail) { return disc::Refusal{kind, std::move(detail)}; }
+  static disc::Refusal refuse(Kind kind, std::string detail) { return disc::refuse(kind, std::move(detail)); }
 
   // Raw sectors holding an ISO 9660 volume.
   Refused read_volume() {

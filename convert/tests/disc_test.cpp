@@ -266,7 +266,7 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
          remake_main(m, [](std::uint8_t* main) { std::memcpy(main + maker::TABLE_AT + 2 * 14, "../X\0\0\0\0", 8); });
          return m.cue;
        },
-       Kind::Damaged, [](const maker::Made&, const fs::path&) { return "row 2 of the file table is named \"../X\", not a file's name."; }},
+       Kind::Damaged, [](const maker::Made&, const fs::path&) { return "Row 2 of the file table is named \"../X\", not a file's name."; }},
       {"a file table past its file's end",
        [](maker::Made& m, const fs::path&) {
          m.release.file_table.rows = 1000;
@@ -283,7 +283,7 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
        },
        Kind::OtherRelease,
        [](const maker::Made&, const fs::path&) {
-         return "the Vantorel's facts of the US version 1.1 do not hold the layout of the file table's rows yet.";
+         return "The Vantorel's facts of the US version 1.1 do not hold the layout of the file table's rows yet.";
        }},
   };
   for (const Case& c : cases) {
@@ -305,7 +305,7 @@ TEST(disc, the_supported_release_names_the_first_fact_it_lacks) {
   ASSERT_TRUE(std::holds_alternative<Refusal>(opened));
   const Refusal& refusal = std::get<Refusal>(opened);
   EXPECT_EQ(refusal.kind, Kind::OtherRelease);
-  EXPECT_EQ(refusal.detail, "the Vantorel's facts of the US version 1.1 do not hold the byte size of QMUS_415.92 yet.");
+  EXPECT_EQ(refusal.detail, "The Vantorel's facts of the US version 1.1 do not hold the byte size of QMUS_415.92 yet.");
   auto checked = check_program(facts::supported(), "1ST/BODYPROG.BIN", made.rows[0].bytes);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), "the Vantorel's facts of the US version 1.1 do not hold the byte size of 1ST/BODYPROG.BIN yet");
