@@ -343,15 +343,16 @@ struct Opener {
     return std::nullopt;
   }
 
-  // Where each row's bytes lie: a file the file system lists at the row's
-  // sector has the size it gives; a file of the XA folder, or one the file
-  // system does not list there, runs to the next row's start (the last to
-  // the volume's end). Every row lies inside the image.
+  // Where each row's bytes lie. A file of the XA folder runs to the next
+  // row's start; the last row, to the end of its file where the file system
+  // lists it at the row's sector, else to the volume's end. Another file has
+  // the size the file system gives it at the row's sector, or else runs to
+  // the next row's start like those. Every row lies inside the image.
   Refused place_rows() {
     // Each folder's files by name and sector, with their sizes.
     std::map<std::uint8_t, std::map<std::pair<std::string, std::uint32_t>, std::uint32_t>> folders;
     for (const Row& row : disc.rows_) {
-      if (row.folder >= FOLDERS.size() || row.folder == XA_FOLDER || folders.count(row.folder)) continue;
+      if (row.folder >= FOLDERS.size() || folders.count(row.folder)) continue;
       auto& listed = folders[row.folder];
       const std::string folder(FOLDERS[row.folder]);
       for (const auto& e : root) {
@@ -375,11 +376,12 @@ struct Opener {
         // Two rows may share a name; the file system lists the one at its sector.
         if (auto found = it->second.find(std::pair{file, row.sector}); found != it->second.end()) size = found->second;
       }
-      if (size) {
+      const bool last = i + 1 == disc.rows_.size();
+      if (size && (row.folder != XA_FOLDER || last)) {
         extent.bytes = *size;
         extent.sectors = static_cast<std::uint32_t>((std::uint64_t{*size} + disc::DATA - 1) / disc::DATA);
       } else {
-        const std::uint32_t end = i + 1 < disc.rows_.size() ? disc.rows_[i + 1].sector : volume.sectors;
+        const std::uint32_t end = last ? volume.sectors : disc.rows_[i + 1].sector;
         if (end < row.sector) {
           return refuse(Kind::Damaged, fmt::format("{}: the next row starts at sector {}, before its own {}.", disc_name, end, row.sector));
         }
