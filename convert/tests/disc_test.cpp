@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "convert/tests/disc_maker.hpp"
@@ -117,6 +119,13 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
   const std::vector<Case> cases = {
       {"a cue sheet that is not there", [](maker::Made&, const fs::path& f) { return f / "none.cue"; }, Kind::Unopened,
        [](const maker::Made&, const fs::path& f) { return (f / "none.cue").string() + ": No such file or directory."; }},
+      {"a pipe in place of the image",
+       [](maker::Made& m, const fs::path&) {
+         fs::remove(m.bin);
+         ::mkfifo(m.bin.c_str(), 0600);
+         return m.cue;
+       },
+       Kind::Unopened, [](const maker::Made& m, const fs::path&) { return m.bin.string() + ": not a file."; }},
       {"a cue sheet naming a missing image",
        [](maker::Made& m, const fs::path&) {
          write_text(m.cue, "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n");

@@ -59,7 +59,8 @@ bool synced(std::span<const std::uint8_t> sector) {
 engine::Result<Image> Image::open(const std::filesystem::path& path, std::uint32_t first_sector) {
   auto source = std::make_shared<Source>();
   source->path = path;
-  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a pipe or a device in place of the image cannot hang the open.
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (source->fd < 0) return engine::fail("{}: {}", path.string(), system_error(errno));
   struct stat info {};
   if (::fstat(source->fd, &info) != 0) return engine::fail("{}: {}", path.string(), system_error(errno));
