@@ -91,6 +91,24 @@ std::string lower(std::string text) {
   return text;
 }
 
+// The file a cue sheet names in its folder. Sheets made on systems whose
+// names ignore case may name it in another case: when no file has the name
+// as written, the one file whose name matches it in any case is taken.
+std::filesystem::path beside(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path exact = folder / name;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found) return exact;
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  std::optional<std::filesystem::path> found;
+  std::filesystem::directory_iterator it(where, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (lower(it->path().filename().string()) != lower(name)) continue;
+    if (found) return exact;
+    found = folder / it->path().filename();
+  }
+  return found ? *found : exact;
+}
+
 // Whether the bytes begin as common compressed or archive formats do.
 bool compressed(std::span<const std::uint8_t> head) {
   static const std::vector<std::vector<std::uint8_t>> marks = {
@@ -438,7 +456,7 @@ Opened open(const std::filesystem::path& path, const facts::Release& release) {
     if (sheet->mode != "MODE2/2352") {
       return refuse(Kind::NotAnImage, fmt::format("{}: its first track is {}, not MODE2/2352.", path.string(), sheet->mode));
     }
-    bin = path.parent_path() / sheet->file;
+    bin = beside(path.parent_path(), sheet->file);
     first = sheet->first_sector;
   }
   auto image = Image::open(bin, first);

@@ -95,6 +95,18 @@ TEST(disc, a_track_that_begins_later_in_its_file_is_read_where_the_cue_sheet_say
   EXPECT_EQ(std::get<Refusal>(alone).kind, Kind::NotAnImage);
 }
 
+TEST(disc, a_cue_sheet_may_name_its_image_in_another_case) {
+  TempFolder folder("case");
+  maker::Made made = maker::make_release(folder.path, {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = pattern(3000, 1)}});
+  write_text(made.cue, "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+  EXPECT_TRUE(std::holds_alternative<Disc>(open(made.cue, made.release)));
+  // Two files that match in any case leave the name as written, which is not there.
+  write_bytes(folder.path / "Disc.bin", {});
+  Opened opened = open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(opened));
+  EXPECT_EQ(std::get<Refusal>(opened).detail, (folder.path / "DISC.BIN").string() + ": No such file or directory.");
+}
+
 TEST(disc, row_names_follow_the_folder_and_extension_numbers) {
   struct Case {
     std::uint8_t folder;
