@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "convert/tests/fake_disc.hpp"
 #include "convert/tests/png_out.hpp"
 #include "convert/tests/tim_maker.hpp"
 #include "engine/core/src/files.hpp"
@@ -346,6 +349,85 @@ TEST(pictures, a_picture_record_round_trips) {
   auto back = engine::named::decode<Picture>(*bytes);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, picture);
+}
+
+std::vector<std::uint8_t> tiny(std::size_t palettes, std::uint16_t colour = 0x7fff) {
+  Tim tim;
+  tim.depth = 0;
+  tim.table.assign(16 * palettes, colour);
+  tim.table_width = 16;
+  tim.width = 1;
+  tim.height = 1;
+  tim.words = {0x1111};
+  return tim.bytes();
+}
+
+struct Step : ::testing::Test {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("pictures_test_" + std::to_string(::getpid()) + "_" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  tests::FakeDisc disc;
+  void SetUp() override {
+    std::filesystem::remove_all(folder);
+    for (const auto& set : SETS) {
+      for (std::string_view name : set) disc.files[std::string(name)] = tiny(1);
+    }
+    disc.files["TIM/SKETCHBK.TIM"] = tiny(2);
+    disc.files["TIM/BLD.TIM"] = tiny(3, 0x001f);
+    disc.files["TIM/BG_ETC.TIM"] = tiny(2, 0x03e0);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::vector<std::string> records() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "pictures")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Step, writes_one_record_a_palette_and_first_palettes_of_the_last_two) {
+  auto done = pictures::convert(disc.reading(), folder);
+  ASSERT_TRUE(done) << done.error();
+  std::size_t listed = 0;
+  for (const auto& set : SETS) listed += set.size();
+  EXPECT_EQ(listed, 8u + 1 + 16 + 19 + 15 + 0 + 1 + 102);
+  const auto names = records();
+  EXPECT_EQ(names.size(), listed + 1 + 2);
+  for (std::string_view name : {"1ST-FONT16.rec", "TIM-SKETCHBK.rec", "TIM-SKETCHBK.1.rec", "TIM-BLD.rec",
+                                "TIM-BG_ETC.rec", "TIM-TIPS_E15.rec", "TIM-CLOCKATQ.rec", "ITEM-HEROPIC2.rec"}) {
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(name))) << name;
+  }
+  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("TIM-BLD.1.rec")));
+  auto bld = engine::named::read_record<Picture>(folder, "pictures/TIM-BLD");
+  ASSERT_TRUE(bld) << bld.error();
+  EXPECT_EQ(*bld, from_tim(disc.files["TIM/BLD.TIM"])->front());
+  ASSERT_EQ(disc.sources.size(), names.size());
+  EXPECT_EQ(disc.sources.front(), (std::pair<std::string, std::string>{"pictures/1ST-2ZANKO_E", "1ST/2ZANKO_E.TIM"}));
+  EXPECT_EQ(disc.sources.back(), (std::pair<std::string, std::string>{"pictures/TIM-BG_ETC", "TIM/BG_ETC.TIM"}));
+}
+
+TEST_F(Step, stops_at_the_first_failure_with_its_message) {
+  disc.files["TIM/OPTION.TIM"] = {1, 2, 3};
+  auto done = pictures::convert(disc.reading(), folder);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "TIM/OPTION.TIM: not a TIM picture");
+  EXPECT_FALSE(std::filesystem::exists(folder / "pictures" / "TIM-OPTION2.rec"));
+
+  disc.files["TIM/OPTION.TIM"] = tiny(1);
+  disc.files.erase("TIM/BG_ETC.TIM");
+  done = pictures::convert(disc.reading(), folder);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "the disc has no TIM/BG_ETC.TIM");
+}
+
+TEST_F(Step, a_record_that_cannot_be_written_is_named) {
+  std::filesystem::create_directories(folder / "pictures" / "1ST-2ZANKO_E.rec");  // a folder where the file goes
+  auto done = pictures::convert(disc.reading(), folder);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("pictures/1ST-2ZANKO_E: ", 0), 0u) << done.error();
 }
 
 }  // namespace
