@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/src/extract.hpp"
+
 namespace convert::font {
 
 using engine::fail;
@@ -97,11 +99,11 @@ engine::Result<SmallFont> small(std::span<const std::uint8_t> file) {
   return font;
 }
 
-engine::Status convert(const pictures::DiscFiles& disc, const std::filesystem::path& folder) {
-  auto program = disc.file(PROGRAM);
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
+  auto program = extract::file(disc, PROGRAM);
   if (!program) return std::move(program).take_error();
-  if (auto checked = disc.check_program(PROGRAM, *program); !checked) return checked;
-  auto file = disc.file(LARGE_FILE);
+  if (auto checked = convert::disc::check_program(disc, PROGRAM, *program); !checked) return checked;
+  auto file = extract::file(disc, LARGE_FILE);
   if (!file) return std::move(file).take_error();
   auto font = large(*program, *file);
   if (!font) return std::move(font).take_error();
@@ -109,7 +111,7 @@ engine::Status convert(const pictures::DiscFiles& disc, const std::filesystem::p
     return fail("font/font: {}", written.error());
   }
 
-  auto small_file = disc.file(SMALL_FILE);
+  auto small_file = extract::file(disc, SMALL_FILE);
   if (!small_file) return std::move(small_file).take_error();
   auto small_font = small(*small_file);
   if (!small_font) return std::move(small_font).take_error();

@@ -64,6 +64,6 @@ engine::Result<SmallFont> small(std::span<const std::uint8_t> file);
 
 // The font step: "font/font", then "font/small". Stops at the first failure;
 // "font/font" stays written when only the small font fails.
-engine::Status convert(const pictures::DiscFiles& disc, const std::filesystem::path& folder);
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder);
 
 }  // namespace convert::font

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "convert/src/extract.hpp"
+
 namespace convert::pictures {
 
 using engine::fail;
@@ -254,15 +256,15 @@ const std::array<std::vector<std::string_view>, 8> SETS = {{
 namespace {
 
 // Reads and decodes one disc picture; decoding failures name the file.
-engine::Result<std::vector<Picture>> decoded(const DiscFiles& disc, std::string_view name) {
-  auto bytes = disc.file(name);
+engine::Result<std::vector<Picture>> decoded(const Disc& disc, std::string_view name) {
+  auto bytes = extract::file(disc, name);
   if (!bytes) return std::move(bytes).take_error();
   auto pictures = from_tim(*bytes);
   if (!pictures) return fail("{}: {}", name, pictures.error());
   return pictures;
 }
 
-engine::Status write(const DiscFiles& disc, const std::filesystem::path& folder, std::string_view name,
+engine::Status write(const Disc& disc, const std::filesystem::path& folder, std::string_view name,
                      std::uint32_t number, Picture& picture) {
   const std::string record = record_name(name, number);
   const std::string path = "pictures/" + record;
@@ -274,7 +276,7 @@ engine::Status write(const DiscFiles& disc, const std::filesystem::path& folder,
 
 }  // namespace
 
-engine::Status convert(const DiscFiles& disc, const std::filesystem::path& folder) {
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   for (const auto& set : SETS) {
     for (std::string_view name : set) {
       auto pictures = decoded(disc, name);

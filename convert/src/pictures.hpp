@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "convert/src/disc.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
 
@@ -84,16 +84,6 @@ Picture through_palette(std::uint32_t width, std::span<const std::uint16_t> word
 // gives "TIM-LAST_A.2").
 std::string record_name(std::string_view disc_name, std::uint32_t number);
 
-// What the picture steps take from the opened disc: a file's bytes by disc
-// name (an unknown name answers the disc's own message), the note of which
-// disc file a record came from, and the release check of the main program
-// files.
-struct DiscFiles {
-  std::function<engine::Result<std::vector<std::uint8_t>>(std::string_view disc_name)> file;
-  std::function<void(std::string_view record, std::string_view disc_name)> source;
-  std::function<engine::Status(std::string_view name, std::span<const std::uint8_t> bytes)> check_program;
-};
-
 // The disc pictures the picture step converts, set by set (one set is empty).
 extern const std::array<std::vector<std::string_view>, 8> SETS;
 // Converted after the sets, first palette only.
@@ -102,6 +92,6 @@ inline constexpr std::array<std::string_view, 2> FIRST_PALETTE_ONLY = {"TIM/BLD.
 // The picture step: every picture of the sets under "pictures", one record a
 // palette, then the first palettes of the two last files. Stops at the first
 // failure.
-engine::Status convert(const DiscFiles& disc, const std::filesystem::path& folder);
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder);
 
 }  // namespace convert::pictures

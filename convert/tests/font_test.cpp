@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "convert/tests/fake_disc.hpp"
+#include "convert/tests/picture_disc.hpp"
 #include "convert/tests/png_out.hpp"
 #include "convert/tests/tim_maker.hpp"
 
@@ -163,52 +163,50 @@ TEST(font, small_font_faults_give_their_messages) {
   }
 }
 
-struct Step : ::testing::Test {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("font_test_" + std::to_string(::getpid()) + "_" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  tests::FakeDisc disc;
-  void SetUp() override {
-    std::filesystem::remove_all(folder);
-    disc.files["1ST/BODYPROG.BIN"] = program();
-    disc.files["1ST/FONT16.TIM"] = large_file(1024, 16);
-    disc.files["1ST/FONT8NOC.TIM"] = small_tim(16, some_colours()).bytes();
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-};
+using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
-TEST_F(Step, writes_both_fonts_that_read_back) {
-  auto done = font::convert(disc.reading(), folder);
+Files font_files() {
+  return {{"1ST/FONT16.TIM", large_file(1024, 16)}, {"1ST/FONT8NOC.TIM", small_tim(16, some_colours()).bytes()}};
+}
+
+TEST(font_step, writes_both_fonts_that_read_back) {
+  tests::PictureDisc made(font_files(), program());
+  ASSERT_TRUE(made.disc);
+  auto done = font::convert(*made.disc, made.out());
   ASSERT_TRUE(done) << done.error();
-  auto font = engine::named::read_record<Font>(folder, "font/font");
+  auto font = engine::named::read_record<Font>(made.out(), "font/font");
   ASSERT_TRUE(font) << font.error();
   EXPECT_EQ(*font, *large(program(), large_file(1024, 16)));
-  auto small_font = engine::named::read_record<SmallFont>(folder, "font/small");
+  auto small_font = engine::named::read_record<SmallFont>(made.out(), "font/small");
   ASSERT_TRUE(small_font) << small_font.error();
+  EXPECT_EQ(*small_font, *small(small_tim(16, some_colours()).bytes()));
   EXPECT_EQ(small_font->widths.size(), 64u);
 }
 
-TEST_F(Step, a_refused_program_file_stops_it_unchanged) {
-  disc.refuse = "1ST/BODYPROG.BIN is not the supported release's";
-  auto done = font::convert(disc.reading(), folder);
+TEST(font_step, a_program_file_the_release_cannot_prove_stops_it_unchanged) {
+  tests::PictureDisc made(font_files(), program(), false);
+  ASSERT_TRUE(made.disc);
+  auto done = font::convert(*made.disc, made.out());
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "1ST/BODYPROG.BIN is not the supported release's");
-  EXPECT_FALSE(std::filesystem::exists(folder / "font"));
+  EXPECT_EQ(done.error(), convert::disc::check_program(*made.disc, "1ST/BODYPROG.BIN", program()).error());
+  EXPECT_FALSE(std::filesystem::exists(made.out() / "font"));
 }
 
-TEST_F(Step, a_failing_small_font_leaves_the_large_one_written) {
-  disc.files.erase("1ST/FONT8NOC.TIM");
-  auto done = font::convert(disc.reading(), folder);
+TEST(font_step, a_failing_small_font_leaves_the_large_one_written) {
+  tests::PictureDisc made({font_files()[0]}, program());
+  ASSERT_TRUE(made.disc);
+  auto done = font::convert(*made.disc, made.out());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "the disc has no 1ST/FONT8NOC.TIM");
-  EXPECT_TRUE(std::filesystem::exists(folder / "font" / "font.rec"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "font" / "small.rec"));
+  EXPECT_TRUE(std::filesystem::exists(made.out() / "font" / "font.rec"));
+  EXPECT_FALSE(std::filesystem::exists(made.out() / "font" / "small.rec"));
 }
 
-TEST_F(Step, an_unwritable_folder_names_the_record) {
-  std::filesystem::create_directories(folder);
-  { std::FILE* f = std::fopen((folder / "font").c_str(), "w"); std::fclose(f); }  // a file where the folder goes
-  auto done = font::convert(disc.reading(), folder);
+TEST(font_step, an_unwritable_folder_names_the_record) {
+  tests::PictureDisc made(font_files(), program());
+  ASSERT_TRUE(made.disc);
+  std::filesystem::create_directories(made.out() / "font" / "font.rec");  // a folder where the file goes
+  auto done = font::convert(*made.disc, made.out());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().rfind("font/font: ", 0), 0u) << done.error();
 }

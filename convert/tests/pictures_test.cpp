@@ -9,7 +9,9 @@
 #include <map>
 #include <string>
 
-#include "convert/tests/fake_disc.hpp"
+#include "convert/src/convert.hpp"
+#include "convert/src/font.hpp"
+#include "convert/tests/picture_disc.hpp"
 #include "convert/tests/png_out.hpp"
 #include "convert/tests/tim_maker.hpp"
 #include "engine/core/src/files.hpp"
@@ -362,72 +364,114 @@ std::vector<std::uint8_t> tiny(std::size_t palettes, std::uint16_t colour = 0x7f
   return tim.bytes();
 }
 
-struct Step : ::testing::Test {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("pictures_test_" + std::to_string(::getpid()) + "_" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  tests::FakeDisc disc;
-  void SetUp() override {
-    std::filesystem::remove_all(folder);
-    for (const auto& set : SETS) {
-      for (std::string_view name : set) disc.files[std::string(name)] = tiny(1);
-    }
-    disc.files["TIM/SKETCHBK.TIM"] = tiny(2);
-    disc.files["TIM/BLD.TIM"] = tiny(3, 0x001f);
-    disc.files["TIM/BG_ETC.TIM"] = tiny(2, 0x03e0);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
-  std::vector<std::string> records() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "pictures")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+Files step_files() {
+  Files files;
+  for (const auto& set : SETS) {
+    for (std::string_view name : set) files.emplace_back(std::string(name), tiny(name == "TIM/SKETCHBK.TIM" ? 2 : 1));
   }
-};
+  files.emplace_back("TIM/BLD.TIM", tiny(3, 0x001f));
+  files.emplace_back("TIM/BG_ETC.TIM", tiny(2, 0x03e0));
+  return files;
+}
 
-TEST_F(Step, writes_one_record_a_palette_and_first_palettes_of_the_last_two) {
-  auto done = pictures::convert(disc.reading(), folder);
+std::vector<std::string> records_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "pictures")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(pictures_step, writes_one_record_a_palette_and_first_palettes_of_the_last_two) {
+  tests::PictureDisc made(step_files());
+  ASSERT_TRUE(made.disc);
+  auto done = pictures::convert(*made.disc, made.out());
   ASSERT_TRUE(done) << done.error();
   std::size_t listed = 0;
   for (const auto& set : SETS) listed += set.size();
   EXPECT_EQ(listed, 8u + 1 + 16 + 19 + 15 + 0 + 1 + 102);
-  const auto names = records();
+  const auto names = records_in(made.out());
   EXPECT_EQ(names.size(), listed + 1 + 2);
   for (std::string_view name : {"1ST-FONT16.rec", "TIM-SKETCHBK.rec", "TIM-SKETCHBK.1.rec", "TIM-BLD.rec",
                                 "TIM-BG_ETC.rec", "TIM-TIPS_E15.rec", "TIM-CLOCKATQ.rec", "ITEM-HEROPIC2.rec"}) {
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(name))) << name;
   }
   EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("TIM-BLD.1.rec")));
-  auto bld = engine::named::read_record<Picture>(folder, "pictures/TIM-BLD");
+  auto bld = engine::named::read_record<Picture>(made.out(), "pictures/TIM-BLD");
   ASSERT_TRUE(bld) << bld.error();
-  EXPECT_EQ(*bld, from_tim(disc.files["TIM/BLD.TIM"])->front());
-  ASSERT_EQ(disc.sources.size(), names.size());
-  EXPECT_EQ(disc.sources.front(), (std::pair<std::string, std::string>{"pictures/1ST-2ZANKO_E", "1ST/2ZANKO_E.TIM"}));
-  EXPECT_EQ(disc.sources.back(), (std::pair<std::string, std::string>{"pictures/TIM-BG_ETC", "TIM/BG_ETC.TIM"}));
+  EXPECT_EQ(*bld, from_tim(tiny(3, 0x001f))->front());
+  const auto sources = made.disc->sources();
+  ASSERT_EQ(sources.size(), names.size());
+  const auto row = [&](std::string_view name) { return *made.disc->row_of(name); };
+  EXPECT_EQ(sources.front(), (std::pair<std::string, std::uint32_t>{"pictures/1ST-2ZANKO_E", row("1ST/2ZANKO_E.TIM")}));
+  EXPECT_EQ(sources[1], (std::pair<std::string, std::uint32_t>{"pictures/1ST-FONT16", row("1ST/FONT16.TIM")}));
+  EXPECT_EQ(sources.back(), (std::pair<std::string, std::uint32_t>{"pictures/TIM-BG_ETC", row("TIM/BG_ETC.TIM")}));
 }
 
-TEST_F(Step, stops_at_the_first_failure_with_its_message) {
-  disc.files["TIM/OPTION.TIM"] = {1, 2, 3};
-  auto done = pictures::convert(disc.reading(), folder);
+TEST(pictures_step, stops_at_the_first_failure_with_its_message) {
+  Files files = step_files();
+  for (auto& [name, bytes] : files) {
+    if (name == "TIM/OPTION.TIM") bytes = {1, 2, 3};
+  }
+  tests::PictureDisc broken(files);
+  ASSERT_TRUE(broken.disc);
+  auto done = pictures::convert(*broken.disc, broken.out());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "TIM/OPTION.TIM: not a TIM picture");
-  EXPECT_FALSE(std::filesystem::exists(folder / "pictures" / "TIM-OPTION2.rec"));
+  EXPECT_FALSE(std::filesystem::exists(broken.out() / "pictures" / "TIM-OPTION2.rec"));
 
-  disc.files["TIM/OPTION.TIM"] = tiny(1);
-  disc.files.erase("TIM/BG_ETC.TIM");
-  done = pictures::convert(disc.reading(), folder);
+  files = step_files();
+  files.pop_back();  // no TIM/BG_ETC.TIM
+  tests::PictureDisc lacking(files);
+  ASSERT_TRUE(lacking.disc);
+  done = pictures::convert(*lacking.disc, lacking.out());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "the disc has no TIM/BG_ETC.TIM");
 }
 
-TEST_F(Step, a_record_that_cannot_be_written_is_named) {
-  std::filesystem::create_directories(folder / "pictures" / "1ST-2ZANKO_E.rec");  // a folder where the file goes
-  auto done = pictures::convert(disc.reading(), folder);
+TEST(pictures_step, a_record_that_cannot_be_written_is_named) {
+  tests::PictureDisc made(step_files());
+  ASSERT_TRUE(made.disc);
+  std::filesystem::create_directories(made.out() / "pictures" / "1ST-2ZANKO_E.rec");  // a folder where the file goes
+  auto done = pictures::convert(*made.disc, made.out());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().rfind("pictures/1ST-2ZANKO_E: ", 0), 0u) << done.error();
+}
+
+TEST(pictures_step, the_picture_and_font_steps_run_through_the_driver) {
+  Files files = step_files();
+  Tim large;
+  large.depth = 2;
+  large.width = 1024;
+  large.height = 16;
+  large.words.assign(1024 * 16, 0x7fff);
+  Tim small;
+  small.depth = 0;
+  small.width = 64;
+  small.height = 16;
+  small.words.assign(64 * 16, 0x1111);
+  for (auto& [name, bytes] : files) {
+    if (name == "1ST/FONT16.TIM") bytes = large.bytes();
+  }
+  files.emplace_back("1ST/FONT8NOC.TIM", small.bytes());
+  tests::PictureDisc made(files);
+  ASSERT_TRUE(made.disc);
+  const std::array<Step, 2> steps = {{{"convert::pictures::convert", pictures::convert},
+                                      {"convert::font::convert", font::convert}}};
+  std::vector<std::uint64_t> told;
+  auto done = convert_with(steps, *made.disc, made.out(), [&](std::uint64_t step, std::uint64_t of) -> engine::Status {
+    told.push_back(step);
+    return {};
+  });
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_TRUE(is_current(made.out()));
+  EXPECT_TRUE(engine::named::read_record<Picture>(made.out(), "pictures/1ST-FONT16"));
+  EXPECT_TRUE(engine::named::read_record<font::Font>(made.out(), "font/font"));
+  EXPECT_TRUE(engine::named::read_record<font::SmallFont>(made.out(), "font/small"));
 }
 
 }  // namespace
