@@ -1,5 +1,6 @@
 #include "convert/src/pictures.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "convert/src/extract.hpp"
@@ -26,12 +27,26 @@ std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
          (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
-// The colour rule as one 32-bit texel in memory order R, G, B, A.
-std::uint32_t packed(std::uint16_t word) {
-  std::uint32_t texel;
-  const auto bytes = rgba(word);
-  std::memcpy(&texel, bytes.data(), 4);
-  return texel;
+// The colour rule as one 32-bit texel in memory order R, G, B, A, without
+// branches so that the direct-colour loop vectorises.
+inline std::uint32_t packed(std::uint16_t word) {
+  const std::uint32_t w = word;
+  auto widen = [](std::uint32_t v) { return (v << 3) | (v >> 2); };
+  const std::uint32_t alpha = 255u - (w >> 15) * 127u;
+  const std::uint32_t texel = widen(w & 31) | widen((w >> 5) & 31) << 8 | widen((w >> 10) & 31) << 16 | alpha << 24;
+  const std::uint32_t keep = 0u - static_cast<std::uint32_t>(w != 0);  // all ones, or none for the word 0
+  return texel & keep;
+}
+
+// Every colour word's texel, made once: the direct-colour loop is then one
+// look-up a texel.
+const std::uint32_t* every_word() {
+  static const std::vector<std::uint32_t> table = [] {
+    std::vector<std::uint32_t> t(65536);
+    for (std::uint32_t w = 0; w < 65536; ++w) t[w] = packed(static_cast<std::uint16_t>(w));
+    return t;
+  }();
+  return table.data();
 }
 
 Picture sized(std::uint32_t width, std::uint32_t height) {
@@ -137,12 +152,9 @@ engine::Result<std::vector<Picture>> from_tim(std::span<const std::uint8_t> file
   }
   if (depth == 2 && !has_table) {
     Picture picture = sized(body.width, body.height);
+    const std::uint32_t* every = every_word();
     std::uint8_t* out = picture.texels.data();
-    for (std::uint16_t word : body.words) {
-      const std::uint32_t texel = packed(word);
-      std::memcpy(out, &texel, 4);
-      out += 4;
-    }
+    for (std::size_t i = 0; i < body.words.size(); ++i) std::memcpy(out + 4 * i, &every[body.words[i]], 4);
     pictures.push_back(std::move(picture));
     return pictures;
   }
@@ -154,15 +166,15 @@ engine::Result<std::vector<Picture>> from_tim(std::span<const std::uint8_t> file
     const std::uint32_t width = row_bytes / 3;
     Picture picture = sized(width, body.height);
     std::uint8_t* out = picture.texels.data();
+    // The words in memory are the file's bytes in order on a little-endian
+    // machine.
+    static_assert(std::endian::native == std::endian::little);
     for (std::uint32_t y = 0; y < body.height; ++y) {
-      const std::uint16_t* row = body.words.data() + std::size_t{y} * body.width;
-      auto byte = [row](std::uint32_t i) {
-        return static_cast<std::uint8_t>(row[i / 2] >> ((i & 1) * 8));
-      };
+      const auto* row = reinterpret_cast<const std::uint8_t*>(body.words.data() + std::size_t{y} * body.width);
       for (std::uint32_t x = 0; x < width; ++x) {
-        out[0] = byte(3 * x);
-        out[1] = byte(3 * x + 1);
-        out[2] = byte(3 * x + 2);
+        out[0] = row[3 * x];
+        out[1] = row[3 * x + 1];
+        out[2] = row[3 * x + 2];
         out[3] = 255;
         out += 4;
       }
