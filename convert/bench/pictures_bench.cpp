@@ -99,4 +99,25 @@ void picture_step(benchmark::State& state) {
 }
 BENCHMARK(picture_step)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The step's own work on the same pictures without the disc and the files:
+// decoding and encoding each record.
+void picture_step_in_memory(benchmark::State& state) {
+  const auto bytes = tim_of(0, 16, 32, 128);
+  std::size_t files = 0;
+  for (const auto& set : convert::pictures::SETS) files += set.size();
+  std::size_t records = 0;
+  for (auto _ : state) {
+    for (std::size_t f = 0; f < files; ++f) {
+      auto pictures = convert::pictures::from_tim(bytes);
+      for (auto& picture : *pictures) {
+        auto encoded = engine::named::encode(picture);
+        benchmark::DoNotOptimize(encoded);
+        ++records;
+      }
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(picture_step_in_memory)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -322,16 +322,22 @@ engine::Result<Converted> convert_all(const Disc& disc, const std::filesystem::p
     if ((number & 0x8000) == 0 && number < list.size()) add_character(list[number].disc_name());
   }
   const std::vector<std::string> libraries = readers.model_files(disc);
-  // Picture names by library, read once for both families.
-  std::vector<std::vector<std::string>> used(libraries.size());
-  for (std::size_t i = 0; i < libraries.size(); ++i) {
+  // Picture names by library, each library read once: the character ones
+  // now, the others with the world pictures.
+  std::vector<std::optional<std::vector<std::string>>> used(libraries.size());
+  auto read_library = [&](std::size_t i) -> engine::Status {
+    if (used[i]) return {};
     auto bytes = extract::file(disc, libraries[i]);
     if (!bytes) return std::move(bytes).take_error();
     auto names = readers.library_pictures(*bytes);
     if (!names) return fail("{}: {}", libraries[i], names.error());
     used[i] = std::move(*names);
+    return {};
+  };
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
     if (libraries[i].rfind("CHARA/", 0) != 0) continue;
-    for (const std::string& name : used[i]) {
+    if (auto read = read_library(i); !read) return std::move(read).take_error();
+    for (const std::string& name : *used[i]) {
       std::string disc_name = fmt::format("CHARA/{}.TIM", name);
       if (disc.row_of(disc_name)) add_character(std::move(disc_name));
     }
@@ -362,7 +368,10 @@ engine::Result<Converted> convert_all(const Disc& disc, const std::filesystem::p
   // World pictures: every other name a library or a chunk uses, in byte
   // order, each once.
   std::set<std::string> world;
-  for (const auto& names : used) world.insert(names.begin(), names.end());
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    if (auto read = read_library(i); !read) return std::move(read).take_error();
+    world.insert(used[i]->begin(), used[i]->end());
+  }
   auto chunks = readers.chunk_pictures(disc);
   if (!chunks) return std::move(chunks).take_error();
   for (const auto& names : *chunks) world.insert(names.begin(), names.end());

@@ -27,6 +27,14 @@ Texel at(const Picture& p, std::uint32_t x, std::uint32_t y) {
   return {p.texels[i], p.texels[i + 1], p.texels[i + 2], p.texels[i + 3]};
 }
 
+// Each hand-made picture is also written as a PNG beside the tests, for a look.
+void look(std::string_view name, const std::vector<Picture>& pictures) {
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    tests::write_png(std::filesystem::path("pictures_look") / fmt::format("made_{}.{}.png", name, k), pictures[k].width,
+                     pictures[k].height, pictures[k].texels);
+  }
+}
+
 std::string error_of(const std::vector<std::uint8_t>& bytes) {
   auto pictures = from_tim(bytes);
   return pictures ? std::string("(decoded)") : pictures.error();
@@ -54,6 +62,7 @@ TEST(pictures, four_bit_texels_take_the_lowest_nibble_first_one_picture_a_palett
   tim.words = {0x3210, 0x7654, 0xba98, 0xfedc};
   auto pictures = from_tim(tim.bytes());
   ASSERT_TRUE(pictures) << pictures.error();
+  look("four_bit", *pictures);
   ASSERT_EQ(pictures->size(), 2u);
   for (std::uint32_t k = 0; k < 2; ++k) {
     const Picture& p = (*pictures)[k];
@@ -83,6 +92,7 @@ TEST(pictures, eight_bit_texels_take_the_low_byte_first) {
   tim.words = {0x0100, 0x0302, 0xff10, 0x7f80, 0x0504, 0x0000};
   auto pictures = from_tim(tim.bytes());
   ASSERT_TRUE(pictures) << pictures.error();
+  look("eight_bit", *pictures);
   ASSERT_EQ(pictures->size(), 1u);
   const Picture& p = pictures->front();
   ASSERT_EQ(p.width, 4u);
@@ -101,6 +111,7 @@ TEST(pictures, sixteen_bit_texels_are_colour_words) {
   tim.words = {0x0000, 0x8000, 0x7fff, 0x0001, 0x03e0, 0xfc00};
   auto pictures = from_tim(tim.bytes());
   ASSERT_TRUE(pictures) << pictures.error();
+  look("sixteen_bit", *pictures);
   ASSERT_EQ(pictures->size(), 1u);
   const Picture& p = pictures->front();
   ASSERT_EQ(p.width, 3u);
@@ -119,6 +130,7 @@ TEST(pictures, twenty_four_bit_rows_drop_their_spare_byte) {
   tim.words = {0x0201, 0x0403, 0x0605, 0x0000, 0xfe00, 0x99ff};
   auto pictures = from_tim(tim.bytes());
   ASSERT_TRUE(pictures) << pictures.error();
+  look("twenty_four_bit", *pictures);
   const Picture& p = pictures->front();
   ASSERT_EQ(p.width, 2u);
   ASSERT_EQ(p.height, 2u);
