@@ -521,5 +521,37 @@ TEST(pictures3d_set, a_place_name_is_read_as_text_with_bad_bytes_replaced) {
             "page at [0, 7, 3, 3, 0, 0, 0, 0]");
 }
 
+TEST(pictures3d_set, tim_named_finds_the_first_picture_file_of_that_name) {
+  const std::vector<files::Entry> list = {
+      {"BG", "WALL", "VAB", "file", "files/BG-WALL"},
+      {"TIM", "WALL", "TIM", "picture", "pictures/TIM-WALL"},
+      {"BG", "WALL", "TIM", "picture", "pictures/BG-WALL"},
+      {"BG", "wall", "TIM", "picture", "pictures/BG-wall"},
+  };
+  EXPECT_EQ(tim_named(list, "WALL"), std::optional<std::string>("TIM/WALL.TIM"));
+  EXPECT_EQ(tim_named(list, "wall"), std::optional<std::string>("BG/wall.TIM"));
+  EXPECT_EQ(tim_named(list, "WAL"), std::nullopt);
+}
+
+TEST(pictures3d_set, write_wants_layers_of_one_size) {
+  tests::PictureDisc made({{"TIM/A.TIM", four_bit(1, 4, 8)}});
+  ASSERT_TRUE(made.disc);
+  const Picture small{std::vector<std::uint8_t>(16, 1), 2, 2};
+  const Picture wide{std::vector<std::uint8_t>(24, 1), 3, 2};
+  EXPECT_EQ(write(*made.disc, made.out(), "TIM/A.TIM", "none", {}).error(), "a picture of no colour row");
+  const Picture mixed[] = {small, wide};
+  EXPECT_EQ(write(*made.disc, made.out(), "TIM/A.TIM", "mixed", mixed).error(), "colour rows of different sizes");
+  const Picture two[] = {small, small};
+  std::vector<Entry> entries;
+  ASSERT_TRUE(write_rows(*made.disc, made.out(), "TIM/A.TIM", entries, "two", "TWO", two));
+  EXPECT_EQ(entries, (std::vector<Entry>{{"two", "TWO", 2, 1}}));
+  const auto layers = record(made.out(), "two");
+  EXPECT_EQ(layers.layers, 2u);
+  EXPECT_EQ(layers.width, 2u);
+  EXPECT_EQ(layers.texels, std::vector<std::uint8_t>(32, 1));
+  std::filesystem::create_directories(made.out() / "pictures3d" / "taken.rec");
+  EXPECT_EQ(write(*made.disc, made.out(), "TIM/A.TIM", "taken", two).error().rfind("pictures3d/taken: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace convert::pictures3d
