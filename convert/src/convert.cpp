@@ -126,6 +126,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   if (!fs::create_directory(part, ec) || ec) {
     return engine::fail("{}: not made ({})", part.string(), ec ? ec.message() : std::string("it is there already"));
   }
+  const Report told = report ? report : [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; };
   auto failed = [&](engine::Status status) {
     std::error_code ignored;
     fs::remove_all(part, ignored);
@@ -133,7 +134,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   };
 
   const std::uint64_t of = steps.size();
-  if (auto told = report(0, of); !told) return failed(std::move(told));
+  if (auto answer = told(0, of); !answer) return failed(std::move(answer));
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     if (!step.run) {
@@ -141,7 +142,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
       return failed(engine::fail("conversion step {} ({}) is not built yet", i + 1, step.name));
     }
     if (auto done = step.run(disc, part); !done) return failed(std::move(done));
-    if (auto told = report(i + 1, of); !told) return failed(std::move(told));
+    if (auto answer = told(i + 1, of); !answer) return failed(std::move(answer));
   }
 
   const std::string stamp =
