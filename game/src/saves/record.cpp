@@ -1,5 +1,7 @@
 #include "game/src/saves/record.hpp"
 
+#include <zstd.h>
+
 #include "engine/core/src/log.hpp"
 
 namespace game::saves::record {
@@ -61,6 +63,14 @@ engine::Result<std::vector<std::uint8_t>> Save::to_bytes() const {
 }
 
 engine::Result<Save> Save::from_bytes(std::span<const std::uint8_t> bytes) {
+  // The body's stated size follows the magic and the version.
+  constexpr std::size_t HEAD = engine::named::MAGIC.size() + 4;
+  if (bytes.size() > HEAD) {
+    const unsigned long long stated = ZSTD_getFrameContentSize(bytes.data() + HEAD, bytes.size() - HEAD);
+    if (stated != ZSTD_CONTENTSIZE_ERROR && stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > BODY_CAP) {
+      return engine::fail("a damaged save: its body claims {} bytes, more than the {} a save may hold", stated, BODY_CAP);
+    }
+  }
   auto save = engine::named::decode<Save>(bytes);
   if (!save) return save;
   if (save->story_flags.size() > static_cast<std::size_t>(STORY_FLAGS)) {

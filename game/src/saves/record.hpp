@@ -25,6 +25,10 @@ inline constexpr std::uint8_t EMPTY_ITEM = 255;
 // like a negative one, so a bad number never grows the list without bound.
 inline constexpr std::int32_t STORY_FLAGS = 32768;
 
+// A save file's body is a few kilobytes; one that claims more than this is
+// refused before anything is made of it (saves come from any folder).
+inline constexpr std::uint64_t BODY_CAP = std::uint64_t{16} << 20;
+
 // The play clock's laps: 0xFEE20000 Q12 seconds (1,044,000 s) each.
 inline constexpr std::uint32_t LAP = 0xFEE20000u;
 inline constexpr std::uint8_t LAST_LAP = 3;
