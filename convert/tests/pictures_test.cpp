@@ -220,6 +220,37 @@ TEST(pictures, each_fault_gives_its_own_message) {
   for (const auto& [bytes, message] : cases) EXPECT_EQ(error_of(bytes), message);
 }
 
+TEST(pictures, every_cut_or_bent_file_gives_pictures_or_a_message) {
+  Tim tim;
+  tim.depth = 1;
+  for (int i = 0; i < 512; ++i) tim.table.push_back(static_cast<std::uint16_t>(i * 7));
+  tim.table_width = 256;
+  tim.width = 3;
+  tim.height = 3;
+  tim.words.assign(9, 0xa5c3);
+  const auto whole = tim.bytes();
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + size);
+    EXPECT_FALSE(from_tim(cut)) << size;
+    (void)tim_words(cut);
+    (void)tim_colours(cut);
+  }
+  std::uint32_t x = 5;
+  for (int round = 0; round < 2000; ++round) {
+    auto bent = whole;
+    for (int k = 0; k < 3; ++k) {
+      x = x * 1664525u + 1013904223u;
+      bent[(x >> 8) % 40] = static_cast<std::uint8_t>(x >> 24);  // the headers
+    }
+    auto pictures = from_tim(bent);
+    if (pictures) {
+      for (const Picture& p : *pictures) EXPECT_EQ(p.texels.size(), std::size_t{p.width} * p.height * 4);
+    }
+    (void)tim_words(bent);
+    (void)tim_colours(bent);
+  }
+}
+
 TEST(pictures, a_block_is_read_where_it_is_asked) {
   std::vector<std::uint8_t> file(5, 0xee);
   tests::put_block(file, 2, 1, {0x1234, 0xabcd});
