@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "convert/src/font.hpp"
+#include "convert/src/paper_maps.hpp"
+#include "convert/src/pictures.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -14,8 +17,8 @@ namespace fs = std::filesystem;
 // The step table. A step not built yet has no function: the conversion then
 // fails naming it, so that a partial conversion is never stamped current.
 const std::array<Step, 20> STEPS = {{
-    {"convert::pictures::convert", nullptr},
-    {"convert::font::convert", nullptr},
+    {"convert::pictures::convert", pictures::convert},
+    {"convert::font::convert", font::convert},
     {"", nullptr},
     {"", nullptr},
     {"", nullptr},
@@ -31,7 +34,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::STEPS::{closure#0}", nullptr},
     {"convert::STEPS::{closure#1}", nullptr},
     {"", nullptr},
-    {"convert::paper_maps::convert", nullptr},
+    {"convert::paper_maps::convert", paper_maps::convert},
     {"", nullptr},
     {"", nullptr},
 }};
