@@ -1,0 +1,42 @@
+#pragma once
+// Resampling kernels: a windowed sinc (Kaiser window, beta 7) tabulated at
+// 256 fractional positions plus one closing row, read by interpolating
+// linearly between the two nearest rows. Voices, streams and the reverb all
+// resample through one of these.
+
+#include <cstdint>
+#include <vector>
+
+namespace engine_sound::kernel {
+
+struct Kernel {
+  // (phases + 1) rows of 2 x half taps, row by row, as 32-bit floats.
+  std::vector<float> taps;
+  std::uint64_t half = 0;
+  std::uint64_t phases = 256;
+
+  // The full-band kernel of voices and streams: half 8, 16 taps a row.
+  static Kernel windowed_sinc();
+  // A kernel from rate `from` to rate `to`, narrowed when `to` is lower.
+  static Kernel between(std::uint32_t from, std::uint32_t to);
+
+  std::uint64_t width() const { return 2 * half; }
+  const float* row(std::uint64_t o) const { return taps.data() + o * width(); }
+
+  // The value at `base` + `fraction` (0 <= fraction < 1) of a signal whose
+  // 2 x half window frames base - half + 1 ... base + half are `window`.
+  // The row weights are interpolated and summed in tap order, in 32-bit float.
+  float read(const float* window, double fraction) const;
+  // The same over signed 16-bit frames (scaled by the caller).
+  float read(const std::int16_t* window, double fraction) const;
+  // The same over every `stride`-th signed 16-bit value.
+  float read(const std::int16_t* window, std::uint64_t stride, double fraction) const;
+};
+
+// Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.
+Kernel make(double cutoff, std::uint64_t half);
+
+// I0, the modified Bessel function of order 0, by its series.
+double bessel_i0(double x);
+
+}  // namespace engine_sound::kernel

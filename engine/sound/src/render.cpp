@@ -1,0 +1,441 @@
+#include "engine/sound/src/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine_sound::render {
+namespace {
+
+constexpr float SAMPLE_SCALE = 1.0f / 32768.0f;
+constexpr std::uint64_t KERNEL_HALF = 8;
+constexpr std::uint64_t OFFLINE_RATE = 48000;
+constexpr std::uint64_t OFFLINE_PIECE = 512;
+constexpr std::uint64_t OFFLINE_TAIL = 24000;
+
+// The envelope level x output frames after key-on.
+float envelope_level(const Voice& v, std::uint64_t x, std::uint32_t rate) {
+  const float t = static_cast<float>(static_cast<double>(x) / rate);
+  const float tt = std::max(t, 0.0f);
+  if (!v.released) return static_cast<float>(mixer::walk(v.envelope.held(), 0.0, tt));
+  const float h = std::max(static_cast<float>(v.held), 0.0f);
+  double level = mixer::walk(v.envelope.held(), 0.0, std::min(h, tt));
+  if (tt > h) level = mixer::walk(std::span(&v.envelope.release, 1), level, tt - h);
+  return static_cast<float>(level);
+}
+
+}  // namespace
+
+void StepQueue::push_back(steps::Step step) {
+  if (count_ == slots_.size()) {
+    // Past the reserve: grow, keeping the order.
+    std::vector<steps::Step> grown(slots_.size() * 2);
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move((*this)[i]);
+    slots_ = std::move(grown);
+    head_ = 0;
+  }
+  slots_[(head_ + count_) % slots_.size()] = std::move(step);
+  count_ += 1;
+}
+
+void StepQueue::pop_front() {
+  head_ = (head_ + 1) % slots_.size();
+  count_ -= 1;
+}
+
+Renderer::Renderer(std::uint32_t rate_)
+    : voice_kernel(std::make_shared<const kernel::Kernel>(kernel::Kernel::windowed_sinc())),
+      stream_kernel(std::make_shared<const kernel::Kernel>(kernel::Kernel::windowed_sinc())),
+      rate(rate_) {
+  voices.reserve(256);
+  streams.reserve(16);
+  trash.reserve(1024);
+  tap_frames.reserve(4096);
+  marks.reserve(16);
+  reverb_send.reserve(2 * 4096);
+  unfaded_bus.reserve(2 * 4096);
+  reverb.reserve();
+}
+
+void Renderer::throw_away(Trash item) {
+  if (deferred_frees) trash.push_back(std::move(item));
+}
+
+steps::Step* Renderer::candidate() {
+  steps::Step* best = nullptr;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps::Step& s = steps[i];
+    if (s.events.empty()) continue;
+    // Strictly earlier only: a tie goes to the older step.
+    if (!best || s.events.back().at < best->events.back().at) best = &s;
+  }
+  return best;
+}
+
+Voice* Renderer::voice_of(mixer::VoiceId id) {
+  for (Voice& v : voices) {
+    if (v.id == id) return &v;
+  }
+  return nullptr;
+}
+
+Playing* Renderer::stream_of(mixer::VoiceId id) {
+  for (Playing& p : streams) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+void Renderer::sweep() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < voices.size(); ++i) {
+    if (voices[i].ended) {
+      throw_away(std::move(voices[i].sample));
+    } else {
+      if (kept != i) voices[kept] = std::move(voices[i]);
+      ++kept;
+    }
+  }
+  voices.resize(kept);
+  kept = 0;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (streams[i].stopped) {
+      throw_away(std::move(streams[i].stream));
+    } else {
+      if (kept != i) streams[kept] = std::move(streams[i]);
+      ++kept;
+    }
+  }
+  streams.resize(kept);
+}
+
+void Renderer::apply(steps::Event& event, std::uint64_t cursor) {
+  const std::uint64_t at = event.at;
+  std::visit(
+      [&](auto& e) {
+        using E = std::remove_cvref_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, steps::StartVoice>) {
+          Voice v;
+          const std::uint64_t frames = e.sample->pcm.size();
+          v.loop = e.sound.loop_kind == 1 && e.sound.loop_start < frames;
+          v.loop_start = e.sound.loop_start;
+          v.start = at;
+          v.step = static_cast<double>(e.pitch) * e.sample->rate / rate;
+          v.envelope = e.envelope;
+          v.left = e.left;
+          v.right = e.right;
+          v.pitch = e.pitch;
+          v.reverb = e.reverb;
+          v.id = e.id;
+          v.sample = std::move(e.sample);
+          voices.push_back(std::move(v));
+        } else if constexpr (std::is_same_v<E, mixer::SetPitch>) {
+          if (Voice* v = voice_of(e.id)) {
+            v->pitch = e.pitch;
+            v->step = static_cast<double>(e.pitch) * v->sample->rate / rate;
+          }
+        } else if constexpr (std::is_same_v<E, mixer::SetLevels>) {
+          if (Voice* v = voice_of(e.id)) {
+            v->left = e.left;
+            v->right = e.right;
+          }
+        } else if constexpr (std::is_same_v<E, mixer::SetReverb>) {
+          if (Voice* v = voice_of(e.id)) v->reverb = e.reverb;
+        } else if constexpr (std::is_same_v<E, mixer::Release>) {
+          Voice* v = voice_of(e.id);
+          if (v && !v->released) {
+            v->released = true;
+            v->held = static_cast<double>(static_cast<std::int64_t>(at - v->start)) / rate;
+            v->block_valid = false;
+          }
+        } else if constexpr (std::is_same_v<E, mixer::Stop>) {
+          if (Voice* v = voice_of(e.id)) {
+            v->ended = true;
+            sweep();
+          }
+        } else if constexpr (std::is_same_v<E, mixer::Unfaded>) {
+          if (Voice* v = voice_of(e.id)) v->unfaded = true;
+        } else if constexpr (std::is_same_v<E, mixer::FeedController>) {
+          if (Voice* v = voice_of(e.id)) {
+            v->tap = true;
+            v->mono_gain = e.mono_gain;
+            v->side_gain = e.side_gain;
+          }
+        } else if constexpr (std::is_same_v<E, mixer::ControllerTone>) {
+          marks.emplace_back(cursor, e);
+          const float seconds = static_cast<float>(e.duration_ms()) / 1000.0f + (e.style() == 3 ? 0.025f : 0.0f);
+          const auto frames = static_cast<std::uint64_t>(std::ceil(static_cast<double>(seconds) * rate));
+          tap_hold = std::max(tap_hold, now + cursor + frames);
+        } else if constexpr (std::is_same_v<E, mixer::ControllerMotors>) {
+          marks.emplace_back(cursor, e);
+          motors_on = e.any_on();
+        } else if constexpr (std::is_same_v<E, steps::SetReverbSettings>) {
+          depth_left = e.depth_left;
+          depth_right = e.depth_right;
+          if (e.ready == reverb_program) {
+            // Only the extra reference goes; the program in force keeps it alive.
+            e.ready.reset();
+          } else {
+            std::vector<float> retired;
+            reverb.reset(*e.ready, retired);
+            if (retired.capacity() > 0) throw_away(std::move(retired));
+            if (reverb_program) throw_away(std::move(reverb_program));
+            reverb_program = std::move(e.ready);
+          }
+        } else if constexpr (std::is_same_v<E, mixer::MasterLevel>) {
+          master = e.level;
+        } else if constexpr (std::is_same_v<E, mixer::SetMono>) {
+          mono = e.mono;
+        } else if constexpr (std::is_same_v<E, steps::StartStream>) {
+          Playing p;
+          p.id = e.id;
+          p.start = p.position = static_cast<double>(e.start);
+          p.step = static_cast<double>(e.stream->rate) / rate;
+          p.left = e.left;
+          p.right = e.right;
+          p.stream = std::move(e.stream);
+          streams.push_back(std::move(p));
+        } else if constexpr (std::is_same_v<E, mixer::SetStreamLevels>) {
+          if (Playing* p = stream_of(e.id)) {
+            p->left = e.left;
+            p->right = e.right;
+          }
+        } else if constexpr (std::is_same_v<E, mixer::StopStream>) {
+          if (Playing* p = stream_of(e.id)) {
+            p->stopped = true;
+            sweep();
+          }
+        }
+      },
+      event.body);
+}
+
+void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t to) {
+  const kernel::Kernel& k = *voice_kernel;
+  const std::int16_t* pcm = v.sample->pcm.data();
+  const std::int64_t n = static_cast<std::int64_t>(v.sample->pcm.size());
+  const std::int64_t s = static_cast<std::int64_t>(v.loop_start);
+  const std::int64_t m = n - s;
+  const double dn = static_cast<double>(n);
+  float* bus = v.unfaded ? unfaded_bus.data() - 2 * from : out;
+  float* send = reverb_send.data() - 2 * from;
+  std::int16_t window[2 * KERNEL_HALF];
+  for (std::uint64_t i = from; i < to; ++i) {
+    // Envelope: evaluated in closed form at both ends of a block of 16
+    // frames and interpolated between them.
+    const std::uint64_t e = now + i - v.start;
+    const std::uint64_t block = e & ~std::uint64_t{15};
+    if (!v.block_valid || v.block != block) {
+      v.block = block;
+      v.block_from = envelope_level(v, block, rate);
+      v.block_to = envelope_level(v, block + 16, rate);
+      v.block_valid = true;
+      if (v.released && v.block_from <= 0.0f && v.block_to <= 0.0f) {
+        v.ended = true;
+        return;
+      }
+    }
+    const float level = v.block_from + (v.block_to - v.block_from) * static_cast<float>(e & 15) * 0.0625f;
+
+    // The sample under the kernel's window, read directly, wrapped into the
+    // loop, or as 0 outside the sample.
+    const double floor_p = std::floor(v.position);
+    const std::int64_t base = static_cast<std::int64_t>(floor_p);
+    const double fraction = v.position - floor_p;
+    const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+    const std::int64_t lowest = v.loop && v.wrapped ? s : 0;
+    float value;
+    if (first >= lowest && first + 2 * static_cast<std::int64_t>(KERNEL_HALF) <= n) {
+      value = k.read(pcm + first, fraction);
+    } else {
+      for (std::int64_t j = 0; j < 2 * static_cast<std::int64_t>(KERNEL_HALF); ++j) {
+        const std::int64_t f = first + j;
+        std::int16_t x = 0;
+        if (v.loop && v.wrapped && f < s) {
+          x = pcm[s + (((f - s) % m) + m) % m];
+        } else if (f >= 0 && f < n) {
+          x = pcm[f];
+        } else if (v.loop && f >= n) {
+          x = pcm[s + (f - n) % m];
+        }
+        window[j] = x;
+      }
+      value = k.read(window, fraction);
+    }
+    const float sample = value * SAMPLE_SCALE;
+
+    const float vl = level * sample;
+    const float left = vl * v.left;
+    const float right = vl * v.right;
+    bus[2 * i] += left;
+    bus[2 * i + 1] += right;
+    if (v.reverb) {
+      send[2 * i] += left;
+      send[2 * i + 1] += right;
+    }
+    if (v.tap) {
+      TapFrame& t = tap_frames[i];
+      t.mono += (left + right) * 0.5f * v.mono_gain;
+      t.left += left * v.side_gain;
+      t.right += right * v.side_gain;
+      tap_written = true;
+    }
+
+    v.position += v.step;
+    if (v.loop) {
+      if (v.position >= dn) {
+        v.wrapped = true;
+        while (v.position >= dn) v.position -= static_cast<double>(m);
+      }
+    } else if (v.position >= dn + static_cast<double>(KERNEL_HALF)) {
+      v.ended = true;
+      return;
+    }
+  }
+}
+
+void Renderer::mix_stream(Playing& p, float* out, std::uint64_t from, std::uint64_t to) {
+  const kernel::Kernel& k = *stream_kernel;
+  const mixer::Stream& st = *p.stream;
+  const std::int64_t frames = static_cast<std::int64_t>(st.frames());
+  const std::uint64_t stride = st.stereo ? 2 : 1;
+  const std::int16_t* pcm = st.pcm.data();
+  std::int16_t window_left[2 * KERNEL_HALF];
+  std::int16_t window_right[2 * KERNEL_HALF];
+  for (std::uint64_t i = from; i < to; ++i) {
+    if (p.position >= static_cast<double>(frames) + static_cast<double>(KERNEL_HALF)) {
+      p.stopped = true;
+      return;
+    }
+    const double floor_p = std::floor(p.position);
+    const std::int64_t base = static_cast<std::int64_t>(floor_p);
+    const double fraction = p.position - floor_p;
+    const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+    float left;
+    float right;
+    if (first >= 0 && first + 2 * static_cast<std::int64_t>(KERNEL_HALF) <= frames) {
+      const std::int16_t* at = pcm + first * static_cast<std::int64_t>(stride);
+      left = k.read(at, stride, fraction);
+      right = st.stereo ? k.read(at + 1, stride, fraction) : left;
+    } else {
+      for (std::int64_t j = 0; j < 2 * static_cast<std::int64_t>(KERNEL_HALF); ++j) {
+        const std::int64_t f = first + j;
+        const bool inside = f >= 0 && f < frames;
+        window_left[j] = inside ? pcm[f * static_cast<std::int64_t>(stride)] : 0;
+        window_right[j] = inside && st.stereo ? pcm[f * 2 + 1] : 0;
+      }
+      left = k.read(window_left, fraction);
+      right = st.stereo ? k.read(window_right, fraction) : left;
+    }
+    out[2 * i] += left * SAMPLE_SCALE * p.left;
+    out[2 * i + 1] += right * SAMPLE_SCALE * p.right;
+    p.position += p.step;
+  }
+}
+
+void Renderer::render(float* out, std::size_t length) {
+  const std::uint64_t frames = length / 2;
+  std::fill(out, out + length, 0.0f);
+  tap_frames.assign(frames, TapFrame{});
+  tap_written = false;
+  marks.clear();
+  std::uint64_t cursor = 0;
+  while (cursor < frames) {
+    // Apply the events that are due, earliest first; a tie goes to the
+    // older step.
+    for (;;) {
+      steps::Step* s = candidate();
+      if (!s) break;
+      const std::uint64_t here = now + cursor;
+      const std::uint64_t at = s->events.back().at;
+      if (at > here) break;
+      if (at < here) {
+        late_events += 1;
+        most_late = std::max(most_late, here - at);
+      }
+      steps::Event event = std::move(s->events.back());
+      s->events.pop_back();
+      apply(event, cursor);
+    }
+    while (!steps.empty() && steps.front().events.empty()) {
+      throw_away(std::move(steps.front().events));
+      steps.front() = steps::Step{};
+      steps.pop_front();
+    }
+    std::uint64_t end = frames;
+    if (steps::Step* s = candidate()) end = std::min(frames, s->events.back().at - now);
+    if (end <= cursor) continue;
+    const std::uint64_t chunk = end - cursor;
+
+    reverb_send.assign(2 * chunk, 0.0f);
+    unfaded_bus.assign(2 * chunk, 0.0f);
+    for (Voice& v : voices) {
+      if (!v.ended) mix_voice(v, out, cursor, end);
+    }
+    for (Playing& p : streams) {
+      if (!p.stopped) mix_stream(p, out, cursor, end);
+    }
+    float* o = out + 2 * cursor;
+    if (mono) {
+      for (std::uint64_t i = 0; i < chunk; ++i) {
+        const float m = (o[2 * i] + o[2 * i + 1]) * 0.5f;
+        o[2 * i] = o[2 * i + 1] = m;
+        const float u = (unfaded_bus[2 * i] + unfaded_bus[2 * i + 1]) * 0.5f;
+        unfaded_bus[2 * i] = unfaded_bus[2 * i + 1] = u;
+      }
+    }
+    if (reverb_program) reverb.run(*reverb_program, reverb_send.data(), o, chunk, depth_left, depth_right);
+    for (std::uint64_t i = 0; i < 2 * chunk; ++i) o[i] *= master;
+    for (std::uint64_t i = 0; i < 2 * chunk; ++i) o[i] += unfaded_bus[i];
+    if (tap_written) {
+      for (std::uint64_t i = cursor; i < end; ++i) {
+        tap_frames[i].mono *= master;
+        tap_frames[i].left *= master;
+        tap_frames[i].right *= master;
+      }
+    }
+    sweep();
+    cursor = end;
+  }
+  if (!marks.empty()) tap_hold = std::max(tap_hold, now + 2 * frames);
+  tap_written = tap_written || now < tap_hold || motors_on;
+  now += frames;
+  if (now > latest_end) starved_calls += 1;
+}
+
+std::vector<float> render_offline(std::vector<mixer::StepCommands> list, const mixer::Samples& samples,
+                                  const mixer::Streams& streams) {
+  std::vector<mixer::StepCommands> taken = std::move(list);
+  steps::Prepare prepare = steps::Prepare::offline(OFFLINE_RATE);
+  Renderer renderer(OFFLINE_RATE);
+  renderer.deferred_frees = false;
+  std::vector<float> scratch(2 * OFFLINE_PIECE);
+  std::vector<float> result;
+  std::uint64_t end = OFFLINE_TAIL;
+  if (!taken.empty()) {
+    const std::uint64_t last = steps::end_of(taken.back().step, prepare.step_nanoseconds, prepare.rate, 0);
+    result.reserve(2 * (std::max(last, end) + OFFLINE_TAIL));
+  } else {
+    result.reserve(2 * end);
+  }
+  auto render_to = [&](std::uint64_t until) {
+    while (renderer.now < until) {
+      const std::uint64_t frames = std::min(until - renderer.now, OFFLINE_PIECE);
+      renderer.render(scratch.data(), 2 * frames);
+      result.insert(result.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    }
+  };
+  for (mixer::StepCommands& commands : taken) {
+    steps::Step step = prepare.step(std::move(commands), samples, streams);
+    end = step.end;
+    renderer.latest_end = std::max(renderer.latest_end, end);
+    renderer.steps.push_back(std::move(step));
+    render_to(end);
+  }
+  // The half second of tail follows a last step only, so an empty list gives
+  // exactly 24,000 frames.
+  if (!taken.empty()) end += OFFLINE_TAIL;
+  render_to(end);
+  return result;
+}
+
+}  // namespace engine_sound::render
