@@ -61,16 +61,31 @@ double inside(const EnvelopeSegment& s, double L, double R) {
 
 }  // namespace
 
-double walk(std::span<const EnvelopeSegment> segments, double level, double seconds) {
+WalkPlan plan(std::span<const EnvelopeSegment> segments, double level) {
+  WalkPlan p;
+  p.count = std::min<std::size_t>(segments.size(), 3);
   double L = level;
-  double R = seconds;
-  for (const EnvelopeSegment& s : segments) {
-    const double T = time_needed(s, L);
-    if (R < T) return inside(s, L, R);
-    R -= T;
+  for (std::size_t i = 0; i < p.count; ++i) {
+    const EnvelopeSegment& s = segments[i];
+    p.from[i] = L;
+    p.needed[i] = time_needed(s, L);
     L = s.rising ? std::max(L, static_cast<double>(s.to_level)) : std::min(L, static_cast<double>(s.to_level));
   }
-  return L;
+  p.end = L;
+  return p;
+}
+
+double walk(const WalkPlan& p, std::span<const EnvelopeSegment> segments, double seconds) {
+  double R = seconds;
+  for (std::size_t i = 0; i < p.count; ++i) {
+    if (R < p.needed[i]) return inside(segments[i], p.from[i], R);
+    R -= p.needed[i];
+  }
+  return p.end;
+}
+
+double walk(std::span<const EnvelopeSegment> segments, double level, double seconds) {
+  return walk(plan(segments, level), segments, seconds);
 }
 
 double level_at(const Envelope& envelope, bool released, double held, double seconds) {

@@ -77,6 +77,19 @@ struct Envelope {
 // <= 0 jumps to its target at once; one with infinite (or NaN) time holds.
 double walk(std::span<const EnvelopeSegment> segments, double level, double seconds);
 
+// A walk's course from one starting level: each segment's starting level
+// and the seconds it needs, which do not depend on how far the walk goes.
+// Walking a plan gives exactly what `walk` gives, without working out the
+// segments passed over again (the renderer walks every 16 frames).
+struct WalkPlan {
+  std::array<double, 3> from{};
+  std::array<double, 3> needed{};
+  std::size_t count = 0;
+  double end = 0.0;  // the level after the last segment
+};
+WalkPlan plan(std::span<const EnvelopeSegment> segments, double level);
+double walk(const WalkPlan& plan, std::span<const EnvelopeSegment> segments, double seconds);
+
 // The level of an envelope `seconds` after key-on, released after `held`
 // seconds when `released` (the walk the model and the renderer share).
 double level_at(const Envelope& envelope, bool released, double held, double seconds);

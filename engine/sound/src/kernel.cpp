@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine_sound::kernel {
 
 double bessel_i0(double x) {
@@ -44,6 +48,8 @@ Kernel make(double cutoff, std::uint64_t half) {
     float* out = kernel.taps.data() + o * width;
     for (std::uint64_t i = 0; i < width; ++i) out[i] = static_cast<float>(row[i] / sum);
   }
+  kernel.deltas.resize(kernel.phases * width);
+  for (std::uint64_t i = 0; i < kernel.deltas.size(); ++i) kernel.deltas[i] = kernel.taps[i + width] - kernel.taps[i];
   return kernel;
 }
 
@@ -57,9 +63,10 @@ Kernel Kernel::between(std::uint32_t from, std::uint32_t to) {
 
 namespace {
 
+// The two rows a read interpolates between, as the row and its delta.
 struct Rows {
-  const float* r0;
-  const float* r1;
+  const float* row;
+  const float* delta;
   float w;
 };
 
@@ -67,39 +74,117 @@ inline Rows rows_at(const Kernel& k, double fraction) {
   const double phase = fraction * 256.0;
   const std::uint64_t row = std::min<std::uint64_t>(static_cast<std::uint64_t>(phase), 255);
   const float w = static_cast<float>(phase - static_cast<double>(row));
-  return {k.row(row), k.row(row + 1), w};
+  return {k.row(row), k.deltas.data() + row * k.width(), w};
 }
 
-}  // namespace
-
-float Kernel::read(const float* window, double fraction) const {
-  const Rows r = rows_at(*this, fraction);
+template <typename T>
+float read_one(const Kernel& kernel, const T* window, std::uint64_t stride, double fraction) {
+  const Rows r = rows_at(kernel, fraction);
   float value = 0.0f;
-  for (std::uint64_t j = 0; j < width(); ++j) {
-    const float k = r.r0[j] + (r.r1[j] - r.r0[j]) * r.w;
-    value += k * window[j];
-  }
-  return value;
-}
-
-float Kernel::read(const std::int16_t* window, double fraction) const {
-  const Rows r = rows_at(*this, fraction);
-  float value = 0.0f;
-  for (std::uint64_t j = 0; j < width(); ++j) {
-    const float k = r.r0[j] + (r.r1[j] - r.r0[j]) * r.w;
-    value += k * static_cast<float>(window[j]);
-  }
-  return value;
-}
-
-float Kernel::read(const std::int16_t* window, std::uint64_t stride, double fraction) const {
-  const Rows r = rows_at(*this, fraction);
-  float value = 0.0f;
-  for (std::uint64_t j = 0; j < width(); ++j) {
-    const float k = r.r0[j] + (r.r1[j] - r.r0[j]) * r.w;
+  for (std::uint64_t j = 0; j < kernel.width(); ++j) {
+    const float k = r.row[j] + r.delta[j] * r.w;
     value += k * static_cast<float>(window[j * stride]);
   }
   return value;
+}
+
+// The most taps a row of any kernel here has (a 192 kHz output into the
+// reverb gives 2 x 70).
+constexpr std::uint64_t MOST_TAPS = 512;
+
+template <typename T>
+void read_two(const Kernel& kernel, const T* a, const T* b, std::uint64_t stride, double fraction, float& va,
+              float& vb) {
+  const std::uint64_t width = kernel.width();
+  if (width > MOST_TAPS) {
+    va = read_one(kernel, a, stride, fraction);
+    vb = read_one(kernel, b, stride, fraction);
+    return;
+  }
+  const Rows r = rows_at(kernel, fraction);
+  float k[MOST_TAPS];
+  for (std::uint64_t j = 0; j < width; ++j) k[j] = r.row[j] + r.delta[j] * r.w;
+  float sa = 0.0f;
+  float sb = 0.0f;
+  for (std::uint64_t j = 0; j < width; ++j) {
+    sa += k[j] * static_cast<float>(a[j * stride]);
+    sb += k[j] * static_cast<float>(b[j * stride]);
+  }
+  va = sa;
+  vb = sb;
+}
+
+#if defined(__SSE2__)
+inline __m128 load4(const float* at) { return _mm_loadu_ps(at); }
+inline __m128 load4(const std::int16_t* at) {
+  const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+}
+
+// Lane l sums its own taps in tap order; the four lanes run side by side, so
+// the additions of one read no longer wait on each other.
+template <typename T>
+void read_four(const Kernel& kernel, const T* const windows[4], const double fractions[4], float values[4]) {
+  const std::uint64_t width = kernel.width();
+  Rows r[4];
+  for (int l = 0; l < 4; ++l) r[l] = rows_at(kernel, fractions[l]);
+  __m128 w[4];
+  for (int l = 0; l < 4; ++l) w[l] = _mm_set1_ps(r[l].w);
+  __m128 sum = _mm_setzero_ps();
+  std::uint64_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    __m128 p[4];
+    for (int l = 0; l < 4; ++l) {
+      const __m128 k = _mm_add_ps(load4(r[l].row + j), _mm_mul_ps(load4(r[l].delta + j), w[l]));
+      p[l] = _mm_mul_ps(k, load4(windows[l] + j));
+    }
+    _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]);
+    sum = _mm_add_ps(sum, p[0]);
+    sum = _mm_add_ps(sum, p[1]);
+    sum = _mm_add_ps(sum, p[2]);
+    sum = _mm_add_ps(sum, p[3]);
+  }
+  _mm_storeu_ps(values, sum);
+  for (; j < width; ++j) {
+    for (int l = 0; l < 4; ++l) {
+      const float k = r[l].row[j] + r[l].delta[j] * r[l].w;
+      values[l] += k * static_cast<float>(windows[l][j]);
+    }
+  }
+}
+#else
+template <typename T>
+void read_four(const Kernel& kernel, const T* const windows[4], const double fractions[4], float values[4]) {
+  for (int l = 0; l < 4; ++l) values[l] = read_one(kernel, windows[l], 1, fractions[l]);
+}
+#endif
+
+}  // namespace
+
+float Kernel::read(const float* window, double fraction) const { return read_one(*this, window, 1, fraction); }
+
+float Kernel::read(const std::int16_t* window, double fraction) const {
+  return read_one(*this, window, 1, fraction);
+}
+
+float Kernel::read(const std::int16_t* window, std::uint64_t stride, double fraction) const {
+  return read_one(*this, window, stride, fraction);
+}
+
+void Kernel::read2(const float* a, const float* b, double fraction, float& value_a, float& value_b) const {
+  read_two(*this, a, b, 1, fraction, value_a, value_b);
+}
+
+void Kernel::read2(const std::int16_t* interleaved, double fraction, float& left, float& right) const {
+  read_two(*this, interleaved, interleaved + 1, 2, fraction, left, right);
+}
+
+void Kernel::read4(const float* const windows[4], const double fractions[4], float values[4]) const {
+  read_four(*this, windows, fractions, values);
+}
+
+void Kernel::read4(const std::int16_t* const windows[4], const double fractions[4], float values[4]) const {
+  read_four(*this, windows, fractions, values);
 }
 
 }  // namespace engine_sound::kernel

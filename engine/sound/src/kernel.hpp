@@ -14,6 +14,9 @@ struct Kernel {
   std::vector<float> taps;
   std::uint64_t half = 0;
   std::uint64_t phases = 256;
+  // Row o + 1 minus row o, for rows 0 to 255, as the 32-bit float
+  // subtraction gives it: the reads interpolate with it.
+  std::vector<float> deltas;
 
   // The full-band kernel of voices and streams: half 8, 16 taps a row.
   static Kernel windowed_sinc();
@@ -31,6 +34,14 @@ struct Kernel {
   float read(const std::int16_t* window, double fraction) const;
   // The same over every `stride`-th signed 16-bit value.
   float read(const std::int16_t* window, std::uint64_t stride, double fraction) const;
+  // Two signals read at one position (the left and right of a stereo pair).
+  void read2(const float* a, const float* b, double fraction, float& value_a, float& value_b) const;
+  void read2(const std::int16_t* interleaved, double fraction, float& left, float& right) const;
+
+  // Four reads at once, one a lane: the same results as four single reads,
+  // each lane summing its taps in tap order, with the lanes side by side.
+  void read4(const float* const windows[4], const double fractions[4], float values[4]) const;
+  void read4(const std::int16_t* const windows[4], const double fractions[4], float values[4]) const;
 };
 
 // Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.

@@ -12,15 +12,17 @@ constexpr std::uint64_t OFFLINE_RATE = 48000;
 constexpr std::uint64_t OFFLINE_PIECE = 512;
 constexpr std::uint64_t OFFLINE_TAIL = 24000;
 
-// The envelope level x output frames after key-on.
+// The envelope level x output frames after key-on: the walk over attack,
+// decay and sustain, then from the release on the release from the level
+// reached, with times rounded to 32-bit float.
 float envelope_level(const Voice& v, std::uint64_t x, std::uint32_t rate) {
   const float t = static_cast<float>(static_cast<double>(x) / rate);
   const float tt = std::max(t, 0.0f);
-  if (!v.released) return static_cast<float>(mixer::walk(v.envelope.held(), 0.0, tt));
-  const float h = std::max(static_cast<float>(v.held), 0.0f);
-  double level = mixer::walk(v.envelope.held(), 0.0, std::min(h, tt));
-  if (tt > h) level = mixer::walk(std::span(&v.envelope.release, 1), level, tt - h);
-  return static_cast<float>(level);
+  if (v.released) {
+    const float h = std::max(static_cast<float>(v.held), 0.0f);
+    if (tt > h) return static_cast<float>(mixer::walk(v.release_plan, std::span(&v.envelope.release, 1), tt - h));
+  }
+  return static_cast<float>(mixer::walk(v.held_plan, v.held_segments, tt));
 }
 
 }  // namespace
@@ -121,6 +123,8 @@ void Renderer::apply(steps::Event& event, std::uint64_t cursor) {
           v.start = at;
           v.step = static_cast<double>(e.pitch) * e.sample->rate / rate;
           v.envelope = e.envelope;
+          v.held_segments = e.envelope.held();
+          v.held_plan = mixer::plan(v.held_segments, 0.0);
           v.left = e.left;
           v.right = e.right;
           v.pitch = e.pitch;
@@ -146,6 +150,9 @@ void Renderer::apply(steps::Event& event, std::uint64_t cursor) {
             v->released = true;
             v->held = static_cast<double>(static_cast<std::int64_t>(at - v->start)) / rate;
             v->block_valid = false;
+            const float h = std::max(static_cast<float>(v->held), 0.0f);
+            const double reached = mixer::walk(v->held_plan, v->held_segments, h);
+            v->release_plan = mixer::plan(std::span(&v->envelope.release, 1), reached);
           }
         } else if constexpr (std::is_same_v<E, mixer::Stop>) {
           if (Voice* v = voice_of(e.id)) {
@@ -210,121 +217,163 @@ void Renderer::apply(steps::Event& event, std::uint64_t cursor) {
 }
 
 void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t to) {
+  constexpr std::int64_t WIDTH = 2 * KERNEL_HALF;
   const kernel::Kernel& k = *voice_kernel;
   const std::int16_t* pcm = v.sample->pcm.data();
   const std::int64_t n = static_cast<std::int64_t>(v.sample->pcm.size());
   const std::int64_t s = static_cast<std::int64_t>(v.loop_start);
   const std::int64_t m = n - s;
   const double dn = static_cast<double>(n);
+  const double end_of_one_shot = dn + static_cast<double>(KERNEL_HALF);
   float* bus = v.unfaded ? unfaded_bus.data() - 2 * from : out;
   float* send = reverb_send.data() - 2 * from;
-  std::int16_t window[2 * KERNEL_HALF];
-  for (std::uint64_t i = from; i < to; ++i) {
-    // Envelope: evaluated in closed form at both ends of a block of 16
-    // frames and interpolated between them.
-    const std::uint64_t e = now + i - v.start;
-    const std::uint64_t block = e & ~std::uint64_t{15};
-    if (!v.block_valid || v.block != block) {
-      v.block = block;
-      v.block_from = envelope_level(v, block, rate);
-      v.block_to = envelope_level(v, block + 16, rate);
-      v.block_valid = true;
-      if (v.released && v.block_from <= 0.0f && v.block_to <= 0.0f) {
-        v.ended = true;
-        return;
-      }
-    }
-    const float level = v.block_from + (v.block_to - v.block_from) * static_cast<float>(e & 15) * 0.0625f;
-
-    // The sample under the kernel's window, read directly, wrapped into the
-    // loop, or as 0 outside the sample.
-    const double floor_p = std::floor(v.position);
-    const std::int64_t base = static_cast<std::int64_t>(floor_p);
-    const double fraction = v.position - floor_p;
-    const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
-    const std::int64_t lowest = v.loop && v.wrapped ? s : 0;
-    float value;
-    if (first >= lowest && first + 2 * static_cast<std::int64_t>(KERNEL_HALF) <= n) {
-      value = k.read(pcm + first, fraction);
-    } else {
-      for (std::int64_t j = 0; j < 2 * static_cast<std::int64_t>(KERNEL_HALF); ++j) {
-        const std::int64_t f = first + j;
-        std::int16_t x = 0;
-        if (v.loop && v.wrapped && f < s) {
-          x = pcm[s + (((f - s) % m) + m) % m];
-        } else if (f >= 0 && f < n) {
-          x = pcm[f];
-        } else if (v.loop && f >= n) {
-          x = pcm[s + (f - n) % m];
+  // The voice's moving state in locals: the output stores below could
+  // otherwise alias it for the compiler.
+  double position = v.position;
+  const double step = v.step;
+  const bool loop = v.loop;
+  bool wrapped = v.wrapped;
+  bool ended = false;
+  const float gain_left = v.left;
+  const float gain_right = v.right;
+  const std::uint64_t start = v.start;
+  std::int16_t gathered[4][WIDTH];
+  std::uint64_t i = from;
+  while (i < to && !ended) {
+    // Up to four frames are gathered, then read side by side.
+    const std::int16_t* windows[4];
+    double fractions[4];
+    float levels[4];
+    std::uint64_t frames[4];
+    int lanes = 0;
+    while (lanes < 4 && i < to) {
+      // Envelope: evaluated in closed form at both ends of a block of 16
+      // frames and interpolated between them.
+      const std::uint64_t e = now + i - start;
+      const std::uint64_t block = e & ~std::uint64_t{15};
+      if (!v.block_valid || v.block != block) {
+        v.block_from = v.block_valid && block == v.block + 16 ? v.block_to : envelope_level(v, block, rate);
+        v.block_to = envelope_level(v, block + 16, rate);
+        v.block = block;
+        v.block_valid = true;
+        if (v.released && v.block_from <= 0.0f && v.block_to <= 0.0f) {
+          ended = true;
+          break;
         }
-        window[j] = x;
       }
-      value = k.read(window, fraction);
-    }
-    const float sample = value * SAMPLE_SCALE;
+      levels[lanes] = v.block_from + (v.block_to - v.block_from) * static_cast<float>(e & 15) * 0.0625f;
 
-    const float vl = level * sample;
-    const float left = vl * v.left;
-    const float right = vl * v.right;
-    bus[2 * i] += left;
-    bus[2 * i + 1] += right;
-    if (v.reverb) {
-      send[2 * i] += left;
-      send[2 * i + 1] += right;
-    }
-    if (v.tap) {
-      TapFrame& t = tap_frames[i];
-      t.mono += (left + right) * 0.5f * v.mono_gain;
-      t.left += left * v.side_gain;
-      t.right += right * v.side_gain;
-      tap_written = true;
-    }
-
-    v.position += v.step;
-    if (v.loop) {
-      if (v.position >= dn) {
-        v.wrapped = true;
-        while (v.position >= dn) v.position -= static_cast<double>(m);
+      // The sample under the kernel's window, read directly, wrapped into
+      // the loop, or as 0 outside the sample.
+      std::int64_t base = static_cast<std::int64_t>(position);
+      if (static_cast<double>(base) > position) base -= 1;
+      fractions[lanes] = position - static_cast<double>(base);
+      const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+      const std::int64_t lowest = loop && wrapped ? s : 0;
+      if (first >= lowest && first + WIDTH <= n) {
+        windows[lanes] = pcm + first;
+      } else {
+        std::int16_t* w = gathered[lanes];
+        for (std::int64_t j = 0; j < WIDTH; ++j) {
+          const std::int64_t f = first + j;
+          std::int16_t x = 0;
+          if (loop && wrapped && f < s) {
+            x = pcm[s + (((f - s) % m) + m) % m];
+          } else if (f >= 0 && f < n) {
+            x = pcm[f];
+          } else if (loop && f >= n) {
+            x = pcm[s + (f - n) % m];
+          }
+          w[j] = x;
+        }
+        windows[lanes] = w;
       }
-    } else if (v.position >= dn + static_cast<double>(KERNEL_HALF)) {
-      v.ended = true;
-      return;
+      frames[lanes] = i;
+      ++lanes;
+      ++i;
+
+      position += step;
+      if (loop) {
+        if (position >= dn) {
+          wrapped = true;
+          while (position >= dn) position -= static_cast<double>(m);
+        }
+      } else if (position >= end_of_one_shot) {
+        ended = true;
+        break;
+      }
+    }
+    float values[4];
+    if (lanes == 4) {
+      k.read4(windows, fractions, values);
+    } else {
+      for (int l = 0; l < lanes; ++l) values[l] = k.read(windows[l], fractions[l]);
+    }
+    for (int l = 0; l < lanes; ++l) {
+      const std::uint64_t f = frames[l];
+      const float vl = levels[l] * (values[l] * SAMPLE_SCALE);
+      const float left = vl * gain_left;
+      const float right = vl * gain_right;
+      bus[2 * f] += left;
+      bus[2 * f + 1] += right;
+      if (v.reverb) {
+        send[2 * f] += left;
+        send[2 * f + 1] += right;
+      }
+      if (v.tap) {
+        TapFrame& t = tap_frames[f];
+        t.mono += (left + right) * 0.5f * v.mono_gain;
+        t.left += left * v.side_gain;
+        t.right += right * v.side_gain;
+        tap_written = true;
+      }
     }
   }
+  v.position = position;
+  v.wrapped = wrapped;
+  v.ended = ended;
 }
 
 void Renderer::mix_stream(Playing& p, float* out, std::uint64_t from, std::uint64_t to) {
+  constexpr std::int64_t WIDTH = 2 * KERNEL_HALF;
   const kernel::Kernel& k = *stream_kernel;
   const mixer::Stream& st = *p.stream;
   const std::int64_t frames = static_cast<std::int64_t>(st.frames());
-  const std::uint64_t stride = st.stereo ? 2 : 1;
   const std::int16_t* pcm = st.pcm.data();
-  std::int16_t window_left[2 * KERNEL_HALF];
-  std::int16_t window_right[2 * KERNEL_HALF];
+  std::int16_t window[2 * WIDTH];
   for (std::uint64_t i = from; i < to; ++i) {
     if (p.position >= static_cast<double>(frames) + static_cast<double>(KERNEL_HALF)) {
       p.stopped = true;
       return;
     }
     const double floor_p = std::floor(p.position);
-    const std::int64_t base = static_cast<std::int64_t>(floor_p);
+    const std::int64_t first = static_cast<std::int64_t>(floor_p) - static_cast<std::int64_t>(KERNEL_HALF) + 1;
     const double fraction = p.position - floor_p;
-    const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+    const bool inside = first >= 0 && first + WIDTH <= frames;
     float left;
     float right;
-    if (first >= 0 && first + 2 * static_cast<std::int64_t>(KERNEL_HALF) <= frames) {
-      const std::int16_t* at = pcm + first * static_cast<std::int64_t>(stride);
-      left = k.read(at, stride, fraction);
-      right = st.stereo ? k.read(at + 1, stride, fraction) : left;
-    } else {
-      for (std::int64_t j = 0; j < 2 * static_cast<std::int64_t>(KERNEL_HALF); ++j) {
-        const std::int64_t f = first + j;
-        const bool inside = f >= 0 && f < frames;
-        window_left[j] = inside ? pcm[f * static_cast<std::int64_t>(stride)] : 0;
-        window_right[j] = inside && st.stereo ? pcm[f * 2 + 1] : 0;
+    if (st.stereo) {
+      const std::int16_t* at = pcm + 2 * first;
+      if (!inside) {
+        for (std::int64_t j = 0; j < WIDTH; ++j) {
+          const std::int64_t f = first + j;
+          const bool here = f >= 0 && f < frames;
+          window[2 * j] = here ? pcm[2 * f] : 0;
+          window[2 * j + 1] = here ? pcm[2 * f + 1] : 0;
+        }
+        at = window;
       }
-      left = k.read(window_left, fraction);
-      right = st.stereo ? k.read(window_right, fraction) : left;
+      k.read2(at, fraction, left, right);
+    } else {
+      const std::int16_t* at = pcm + first;
+      if (!inside) {
+        for (std::int64_t j = 0; j < WIDTH; ++j) {
+          const std::int64_t f = first + j;
+          window[j] = f >= 0 && f < frames ? pcm[f] : 0;
+        }
+        at = window;
+      }
+      left = right = k.read(at, fraction);
     }
     out[2 * i] += left * SAMPLE_SCALE * p.left;
     out[2 * i + 1] += right * SAMPLE_SCALE * p.right;

@@ -7,6 +7,7 @@
 // with deferred frees it never frees: what it lets go of becomes trash that
 // its owner hands back to the game thread.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,6 +42,11 @@ struct Voice {
   float block_from = 0.0f;
   float block_to = 0.0f;
   mixer::Envelope envelope;
+  // The envelope's course worked out once: attack, decay and sustain from
+  // key-on, and after the release the release from the level it found.
+  std::array<mixer::EnvelopeSegment, 3> held_segments{};
+  mixer::WalkPlan held_plan;
+  mixer::WalkPlan release_plan;
   std::shared_ptr<const mixer::Pcm> sample;
   mixer::VoiceId id = 0;
   double step = 0.0;  // source frames per output frame

@@ -56,7 +56,7 @@ void History::trim(std::int64_t from) {
 
 void State::reserve() {
   for (History* h : {&in_left, &in_right, &out_left, &out_right}) h->values.reserve(16384);
-  window.reserve(256);
+  window.reserve(8 * 256);
 }
 
 void State::reset(const Ready& ready, std::vector<float>& retired) {
@@ -71,20 +71,37 @@ void State::reset(const Ready& ready, std::vector<float>& retired) {
   inputs = 0;
   outputs = 0;
   for (History* h : {&in_left, &in_right, &out_left, &out_right}) h->reset();
-  window.resize(2 * std::max(ready.in.half, ready.out.half));
+  window.resize(8 * 2 * std::max(ready.in.half, ready.out.half));
 }
 
-float State::read(const kernel::Kernel& kernel, const History& history, std::int64_t base, double fraction) {
+const float* State::window_at(const kernel::Kernel& kernel, const History& history, std::int64_t base, int slot) {
   const std::int64_t from = base - static_cast<std::int64_t>(kernel.half) + 1;
   const std::int64_t width = static_cast<std::int64_t>(kernel.width());
   const std::int64_t first = static_cast<std::int64_t>(history.first);
   const std::int64_t end = static_cast<std::int64_t>(history.end());
-  if (from >= first && from + width <= end) return kernel.read(history.values.data() + (from - first), fraction);
+  if (from >= first && from + width <= end) return history.values.data() + (from - first);
+  float* w = window.data() + slot * width;
   for (std::int64_t j = 0; j < width; ++j) {
     const std::int64_t k = from + j;
-    window[static_cast<std::size_t>(j)] = k >= first && k < end ? history.values[static_cast<std::size_t>(k - first)] : 0.0f;
+    w[j] = k >= first && k < end ? history.values[static_cast<std::size_t>(k - first)] : 0.0f;
   }
-  return kernel.read(window.data(), fraction);
+  return w;
+}
+
+void State::read_pairs(const kernel::Kernel& kernel, const History& left, const History& right, int count,
+                       const std::int64_t bases[4], const double fractions[4], float lefts[4], float rights[4]) {
+  const float* l[4];
+  const float* r[4];
+  for (int i = 0; i < count; ++i) {
+    l[i] = window_at(kernel, left, bases[i], i);
+    r[i] = window_at(kernel, right, bases[i], 4 + i);
+  }
+  if (count == 4) {
+    kernel.read4(l, fractions, lefts);
+    kernel.read4(r, fractions, rights);
+  } else {
+    for (int i = 0; i < count; ++i) kernel.read2(l[i], r[i], fractions[i], lefts[i], rights[i]);
+  }
 }
 
 std::array<float, 2> State::network(const Ready& ready, float left, float right) {
@@ -132,43 +149,70 @@ std::array<float, 2> State::network(const Ready& ready, float left, float right)
 
 void State::run(const Ready& ready, const float* send, float* out, std::size_t frames, float depth_left,
                 float depth_right) {
+  if (frames == 0) return;
   const std::uint64_t rate = ready.rate;
   const std::uint64_t half_in = ready.in.half;
   const std::uint64_t half_out = ready.out.half;
+  const std::uint64_t first_input = inputs;
   for (std::size_t i = 0; i < frames; ++i) {
-    const std::uint64_t n = inputs;
     in_left.values.push_back(send[2 * i]);
     in_right.values.push_back(send[2 * i + 1]);
-    inputs += 1;
-    for (;;) {
-      const std::uint64_t j = outputs;
+  }
+  inputs += frames;
+  const std::uint64_t last_input = inputs - 1;
+
+  // Every network frame whose input window is now whole, four at a time.
+  std::int64_t bases[4];
+  double fractions[4];
+  float lefts[4];
+  float rights[4];
+  for (;;) {
+    int count = 0;
+    for (; count < 4; ++count) {
+      const std::uint64_t j = outputs + static_cast<std::uint64_t>(count);
       const std::uint64_t q = (j * rate) / NETWORK_RATE;
-      if (q + half_in > n) break;
-      const double fraction = static_cast<double>((j * rate) % NETWORK_RATE) / NETWORK_RATE;
-      const float l = read(ready.in, in_left, static_cast<std::int64_t>(q), fraction);
-      const float r = read(ready.in, in_right, static_cast<std::int64_t>(q), fraction);
-      const auto wet = network(ready, l, r);
+      if (q + half_in > last_input) break;
+      bases[count] = static_cast<std::int64_t>(q);
+      fractions[count] = static_cast<double>((j * rate) % NETWORK_RATE) / NETWORK_RATE;
+    }
+    if (count == 0) break;
+    read_pairs(ready.in, in_left, in_right, count, bases, fractions, lefts, rights);
+    for (int c = 0; c < count; ++c) {
+      const auto wet = network(ready, lefts[c], rights[c]);
       out_left.values.push_back(wet[0]);
       out_right.values.push_back(wet[1]);
-      outputs += 1;
     }
-    if (n >= ready.latency) {
-      const std::uint64_t at = (n - ready.latency) * NETWORK_RATE;
-      const std::uint64_t base = at / rate;
-      const double fraction = static_cast<double>(at % rate) / static_cast<double>(rate);
-      const float l = read(ready.out, out_left, static_cast<std::int64_t>(base), fraction);
-      const float r = read(ready.out, out_right, static_cast<std::int64_t>(base), fraction);
-      out[2 * i] += l * depth_left;
-      out[2 * i + 1] += r * depth_right;
-      const std::int64_t keep_out = static_cast<std::int64_t>(base) - static_cast<std::int64_t>(half_out);
-      out_left.trim(keep_out);
-      out_right.trim(keep_out);
-    }
-    const std::int64_t keep_in =
-        static_cast<std::int64_t>((outputs * rate) / NETWORK_RATE) - static_cast<std::int64_t>(half_in);
-    in_left.trim(keep_in);
-    in_right.trim(keep_in);
+    outputs += static_cast<std::uint64_t>(count);
   }
+
+  // The chunk's output frames from the latency on, four at a time.
+  std::uint64_t n = std::max(first_input, ready.latency);
+  std::int64_t last_base = -1;
+  while (n <= last_input) {
+    int count = 0;
+    std::size_t at[4];
+    for (; count < 4 && n <= last_input; ++count, ++n) {
+      const std::uint64_t position = (n - ready.latency) * NETWORK_RATE;
+      bases[count] = static_cast<std::int64_t>(position / rate);
+      fractions[count] = static_cast<double>(position % rate) / static_cast<double>(rate);
+      at[count] = static_cast<std::size_t>(n - first_input);
+    }
+    read_pairs(ready.out, out_left, out_right, count, bases, fractions, lefts, rights);
+    for (int c = 0; c < count; ++c) {
+      out[2 * at[c]] += lefts[c] * depth_left;
+      out[2 * at[c] + 1] += rights[c] * depth_right;
+    }
+    last_base = bases[count - 1];
+  }
+  if (last_base >= 0) {
+    const std::int64_t keep_out = last_base - static_cast<std::int64_t>(half_out);
+    out_left.trim(keep_out);
+    out_right.trim(keep_out);
+  }
+  const std::int64_t keep_in =
+      static_cast<std::int64_t>((outputs * rate) / NETWORK_RATE) - static_cast<std::int64_t>(half_in);
+  in_left.trim(keep_in);
+  in_right.trim(keep_in);
 }
 
 }  // namespace engine_sound::reverb

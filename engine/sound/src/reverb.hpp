@@ -68,7 +68,7 @@ struct State {
   std::uint64_t inputs = 0;
   std::uint64_t outputs = 0;
   History in_left, in_right, out_left, out_right;
-  std::vector<float> window;  // scratch of a kernel read near a history's edge
+  std::vector<float> window;  // scratch of kernel reads near a history's edge: 8 windows
 
   // Room for ordinary use, so that the audio side does not allocate.
   void reserve();
@@ -77,7 +77,10 @@ struct State {
   // `retired` rather than freed here.
   void reset(const Ready& ready, std::vector<float>& retired);
   // Runs `frames` output frames of interleaved stereo `send` and adds the
-  // return times the depths into `out`.
+  // return times the depths into `out`. The whole chunk's input is taken
+  // first, then every network frame it allows, then the chunk's output:
+  // the same values as frame by frame, since no output frame reads a
+  // network frame made after it and the histories keep what is read.
   void run(const Ready& ready, const float* send, float* out, std::size_t frames, float depth_left,
            float depth_right);
 
@@ -85,7 +88,12 @@ struct State {
   std::array<float, 2> network(const Ready& ready, float left, float right);
 
  private:
-  float read(const kernel::Kernel& kernel, const History& history, std::int64_t base, double fraction);
+  // The window of `kernel` around frame `base` of `history`: in place when
+  // it is all stored, else copied into scratch window `slot` with 0 outside.
+  const float* window_at(const kernel::Kernel& kernel, const History& history, std::int64_t base, int slot);
+  // Reads both sides of a history pair at up to four positions.
+  void read_pairs(const kernel::Kernel& kernel, const History& left, const History& right, int count,
+                  const std::int64_t bases[4], const double fractions[4], float lefts[4], float rights[4]);
 };
 
 }  // namespace engine_sound::reverb

@@ -80,6 +80,40 @@ TEST(Kernel, SixteenBitReadsMatchFloatReads) {
   EXPECT_EQ(k.read(stereo + 8, 2, 0.4), k.read(pcm + 4, 0.4));
 }
 
+// The paired and four-lane reads are only faster: their results are the
+// single read's, bit for bit.
+TEST(Kernel, PairedAndFourLaneReadsEqualSingleReadsExactly) {
+  std::vector<std::int16_t> pcm(400);
+  std::vector<float> signal(400);
+  std::uint32_t x = 99;
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    pcm[i] = static_cast<std::int16_t>(x >> 16);
+    signal[i] = static_cast<float>(static_cast<std::int32_t>(x)) * 1e-9f;
+  }
+  for (const Kernel& k : {Kernel::windowed_sinc(), Kernel::between(48000, 22050), Kernel::between(96000, 22050)}) {
+    const double fractions[4] = {0.0, 0.123456789, 0.5, 0.99999};
+    const std::int16_t* pcm_windows[4] = {&pcm[0], &pcm[13], &pcm[77], &pcm[200]};
+    const float* float_windows[4] = {&signal[5], &signal[6], &signal[150], &signal[151]};
+    float pcm_values[4];
+    float float_values[4];
+    k.read4(pcm_windows, fractions, pcm_values);
+    k.read4(float_windows, fractions, float_values);
+    for (int l = 0; l < 4; ++l) {
+      EXPECT_EQ(pcm_values[l], k.read(pcm_windows[l], fractions[l])) << k.half << " lane " << l;
+      EXPECT_EQ(float_values[l], k.read(float_windows[l], fractions[l])) << k.half << " lane " << l;
+      float a;
+      float b;
+      k.read2(float_windows[l], float_windows[(l + 1) % 4], fractions[l], a, b);
+      EXPECT_EQ(a, k.read(float_windows[l], fractions[l]));
+      EXPECT_EQ(b, k.read(float_windows[(l + 1) % 4], fractions[l]));
+      k.read2(pcm_windows[l], fractions[l], a, b);
+      EXPECT_EQ(a, k.read(pcm_windows[l], 2, fractions[l]));
+      EXPECT_EQ(b, k.read(pcm_windows[l] + 1, 2, fractions[l]));
+    }
+  }
+}
+
 TEST(Kernel, BesselSeriesMatchesKnownValues) {
   EXPECT_DOUBLE_EQ(bessel_i0(0.0), 1.0);
   EXPECT_NEAR(bessel_i0(1.0), 1.2660658777520082, 1e-11);

@@ -137,11 +137,11 @@ TEST(Reverb, HistoriesAreTrimmedInWholeBlocks) {
   std::vector<float> retired;
   state.reset(*ready, retired);
   const std::size_t capacity = state.in_left.values.capacity();
-  run(state, *ready, std::vector<float>(2 * 48000, 0.1f), 1.0f);
+  for (int chunk = 0; chunk < 48; ++chunk) run(state, *ready, std::vector<float>(2 * 1000, 0.1f), 1.0f);
   EXPECT_EQ(state.inputs, 48000u);
   EXPECT_GT(state.in_left.first, 40000u);
-  EXPECT_LT(state.in_left.values.size(), 4096u + 64u);
-  EXPECT_LT(state.out_left.values.size(), 4096u + 64u);
+  EXPECT_LT(state.in_left.values.size(), 4096u + 1000u + 64u);
+  EXPECT_LT(state.out_left.values.size(), 4096u + 1000u + 64u);
   EXPECT_EQ(state.in_left.values.capacity(), capacity);
 }
 
