@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace engine_sound::kernel {
 
@@ -159,7 +162,75 @@ void read_four(const Kernel& kernel, const T* const windows[4], const double fra
 }
 #endif
 
+#if defined(__x86_64__)
+// Eight lanes of 32-bit floats where the processor has them; no fused
+// multiply-add, so every product and sum rounds as the single read's do.
+__attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const std::int16_t* const windows[8],
+                                                      const double fractions[8], float values[8]) {
+  const std::uint64_t width = kernel.width();
+  Rows r[8];
+  for (int l = 0; l < 8; ++l) r[l] = rows_at(kernel, fractions[l]);
+  __m256 sum = _mm256_setzero_ps();
+  std::uint64_t j = 0;
+  for (; j + 8 <= width; j += 8) {
+    __m256 p[8];
+    for (int l = 0; l < 8; ++l) {
+      const __m256 w = _mm256_broadcast_ss(&r[l].w);
+      const __m256 k = _mm256_add_ps(_mm256_loadu_ps(r[l].row + j), _mm256_mul_ps(_mm256_loadu_ps(r[l].delta + j), w));
+      const __m256 x = _mm256_cvtepi32_ps(
+          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(windows[l] + j))));
+      p[l] = _mm256_mul_ps(k, x);
+    }
+    // Transpose: vector c then holds tap j + c of every lane.
+    const __m256 a0 = _mm256_unpacklo_ps(p[0], p[1]);
+    const __m256 a1 = _mm256_unpackhi_ps(p[0], p[1]);
+    const __m256 a2 = _mm256_unpacklo_ps(p[2], p[3]);
+    const __m256 a3 = _mm256_unpackhi_ps(p[2], p[3]);
+    const __m256 a4 = _mm256_unpacklo_ps(p[4], p[5]);
+    const __m256 a5 = _mm256_unpackhi_ps(p[4], p[5]);
+    const __m256 a6 = _mm256_unpacklo_ps(p[6], p[7]);
+    const __m256 a7 = _mm256_unpackhi_ps(p[6], p[7]);
+    const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x20));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x31));
+  }
+  _mm256_storeu_ps(values, sum);
+  for (; j < width; ++j) {
+    for (int l = 0; l < 8; ++l) {
+      const float k = r[l].row[j] + r[l].delta[j] * r[l].w;
+      values[l] += k * static_cast<float>(windows[l][j]);
+    }
+  }
+}
+
+const bool WIDE = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
+
+void Kernel::read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const {
+#if defined(__x86_64__)
+  if (WIDE) {
+    read_eight_wide(*this, windows, fractions, values);
+    return;
+  }
+#endif
+  read_four(*this, windows, fractions, values);
+  read_four(*this, windows + 4, fractions + 4, values + 4);
+}
 
 float Kernel::read(const float* window, double fraction) const { return read_one(*this, window, 1, fraction); }
 

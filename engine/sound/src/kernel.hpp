@@ -42,6 +42,9 @@ struct Kernel {
   // each lane summing its taps in tap order, with the lanes side by side.
   void read4(const float* const windows[4], const double fractions[4], float values[4]) const;
   void read4(const std::int16_t* const windows[4], const double fractions[4], float values[4]) const;
+  // Eight at once: eight lanes wide where the processor has them, else four
+  // and four. The results are the single reads' all the same.
+  void read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const;
 };
 
 // Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.

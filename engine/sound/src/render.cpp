@@ -237,16 +237,76 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
   const float gain_left = v.left;
   const float gain_right = v.right;
   const std::uint64_t start = v.start;
-  std::int16_t gathered[4][WIDTH];
+  const bool reverb_on = v.reverb;
+  const bool tap_on = v.tap;
+  const float mono_gain = v.mono_gain;
+  const float side_gain = v.side_gain;
+  constexpr int LANES = 8;
+  std::int16_t gathered[LANES][WIDTH];
   std::uint64_t i = from;
   while (i < to && !ended) {
-    // Up to four frames are gathered, then read side by side.
-    const std::int16_t* windows[4];
-    double fractions[4];
-    float levels[4];
-    std::uint64_t frames[4];
+    // Up to eight frames are gathered, then read side by side.
+    const std::int16_t* windows[LANES];
+    double fractions[LANES];
+    float levels[LANES];
+    std::uint64_t frames[LANES];
     int lanes = 0;
-    while (lanes < 4 && i < to) {
+    // The common case in one go: eight frames with every window inside the
+    // sample and no wrap and no end among them, inside this envelope block
+    // or running on into the next.
+    const std::uint64_t e0 = now + i - start;
+    const std::uint64_t block0 = e0 & ~std::uint64_t{15};
+    const double limit = loop ? dn : end_of_one_shot;
+    if (i + LANES <= to && step >= 0.0 && v.block_valid && (v.block == block0 || v.block + 16 == block0) &&
+        position >= static_cast<double>(KERNEL_HALF)) {
+      double p = position;
+      double positions[LANES];
+      for (int l = 0; l < LANES; ++l) {
+        positions[l] = p;
+        p += step;
+      }
+      const std::int64_t lowest = loop && wrapped ? s : 0;
+      const std::int64_t first_low = static_cast<std::int64_t>(positions[0]) - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+      const std::int64_t first_high =
+          static_cast<std::int64_t>(positions[LANES - 1]) - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+      bool fits = p < limit && first_low >= lowest && first_high + WIDTH <= n;
+      const std::uint64_t within = e0 & 15;
+      const bool crosses = within + LANES > 16;
+      // The levels of this block and, when the frames run into it, the next.
+      float here_from = v.block_from;
+      float here_to = v.block_to;
+      float next_from = 0.0f;
+      float next_to = 0.0f;
+      if (fits && v.block != block0) {
+        here_from = v.block_to;
+        here_to = envelope_level(v, block0 + 16, rate);
+        // A voice fading out to silence there ends on the slow road.
+        fits = !(v.released && here_from <= 0.0f && here_to <= 0.0f);
+      }
+      if (fits && crosses) {
+        next_from = here_to;
+        next_to = envelope_level(v, block0 + 32, rate);
+        fits = !(v.released && next_from <= 0.0f && next_to <= 0.0f);
+      }
+      if (fits) {
+        for (int l = 0; l < LANES; ++l) {
+          const auto base = static_cast<std::int64_t>(positions[l]);
+          fractions[l] = positions[l] - static_cast<double>(base);
+          windows[l] = pcm + base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+          const std::uint64_t e = within + static_cast<std::uint64_t>(l);
+          levels[l] = e < 16 ? here_from + (here_to - here_from) * static_cast<float>(e) * 0.0625f
+                             : next_from + (next_to - next_from) * static_cast<float>(e - 16) * 0.0625f;
+          frames[l] = i + static_cast<std::uint64_t>(l);
+        }
+        v.block = crosses ? block0 + 16 : block0;
+        v.block_from = crosses ? next_from : here_from;
+        v.block_to = crosses ? next_to : here_to;
+        position = p;
+        i += LANES;
+        lanes = LANES;
+      }
+    }
+    while (lanes < LANES && i < to) {
       // Envelope: evaluated in closed form at both ends of a block of 16
       // frames and interpolated between them.
       const std::uint64_t e = now + i - start;
@@ -303,11 +363,16 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
         break;
       }
     }
-    float values[4];
-    if (lanes == 4) {
-      k.read4(windows, fractions, values);
+    float values[LANES];
+    if (lanes == LANES) {
+      k.read8(windows, fractions, values);
     } else {
-      for (int l = 0; l < lanes; ++l) values[l] = k.read(windows[l], fractions[l]);
+      int l = 0;
+      if (lanes >= 4) {
+        k.read4(windows, fractions, values);
+        l = 4;
+      }
+      for (; l < lanes; ++l) values[l] = k.read(windows[l], fractions[l]);
     }
     for (int l = 0; l < lanes; ++l) {
       const std::uint64_t f = frames[l];
@@ -316,15 +381,15 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
       const float right = vl * gain_right;
       bus[2 * f] += left;
       bus[2 * f + 1] += right;
-      if (v.reverb) {
+      if (reverb_on) {
         send[2 * f] += left;
         send[2 * f + 1] += right;
       }
-      if (v.tap) {
+      if (tap_on) {
         TapFrame& t = tap_frames[f];
-        t.mono += (left + right) * 0.5f * v.mono_gain;
-        t.left += left * v.side_gain;
-        t.right += right * v.side_gain;
+        t.mono += (left + right) * 0.5f * mono_gain;
+        t.left += left * side_gain;
+        t.right += right * side_gain;
         tap_written = true;
       }
     }

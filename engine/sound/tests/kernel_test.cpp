@@ -92,6 +92,11 @@ TEST(Kernel, PairedAndFourLaneReadsEqualSingleReadsExactly) {
     signal[i] = static_cast<float>(static_cast<std::int32_t>(x)) * 1e-9f;
   }
   for (const Kernel& k : {Kernel::windowed_sinc(), Kernel::between(48000, 22050), Kernel::between(96000, 22050)}) {
+    const double eight[8] = {0.0, 0.123456789, 0.5, 0.99999, 0.25, 0.7, 0.001, 0.3333};
+    const std::int16_t* eight_windows[8] = {&pcm[0], &pcm[1], &pcm[2], &pcm[90], &pcm[91], &pcm[300], &pcm[301], &pcm[7]};
+    float eight_values[8];
+    k.read8(eight_windows, eight, eight_values);
+    for (int l = 0; l < 8; ++l) EXPECT_EQ(eight_values[l], k.read(eight_windows[l], eight[l])) << k.half << " " << l;
     const double fractions[4] = {0.0, 0.123456789, 0.5, 0.99999};
     const std::int16_t* pcm_windows[4] = {&pcm[0], &pcm[13], &pcm[77], &pcm[200]};
     const float* float_windows[4] = {&signal[5], &signal[6], &signal[150], &signal[151]};
