@@ -75,9 +75,11 @@ struct Rows {
 
 inline Rows rows_at(const Kernel& k, double fraction) {
   const double phase = fraction * 256.0;
-  const std::uint64_t row = std::min<std::uint64_t>(static_cast<std::uint64_t>(phase), 255);
+  // 0 <= fraction < 1, so the row fits an int and the cheap conversion serves.
+  const int row = std::min(static_cast<int>(phase), 255);
   const float w = static_cast<float>(phase - static_cast<double>(row));
-  return {k.row(row), k.deltas.data() + row * k.width(), w};
+  const std::size_t at = static_cast<std::size_t>(row) * k.width();
+  return {k.taps.data() + at, k.deltas.data() + at, w};
 }
 
 template <typename T>
@@ -165,7 +167,13 @@ void read_four(const Kernel& kernel, const T* const windows[4], const double fra
 #if defined(__x86_64__)
 // Eight lanes of 32-bit floats where the processor has them; no fused
 // multiply-add, so every product and sum rounds as the single read's do.
-__attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const std::int16_t* const windows[8],
+__attribute__((target("avx2"))) inline __m256 wide8(const float* at) { return _mm256_loadu_ps(at); }
+__attribute__((target("avx2"))) inline __m256 wide8(const std::int16_t* at) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+}
+
+template <typename T>
+__attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const T* const windows[8],
                                                       const double fractions[8], float values[8]) {
   const std::uint64_t width = kernel.width();
   Rows r[8];
@@ -177,9 +185,7 @@ __attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const
     for (int l = 0; l < 8; ++l) {
       const __m256 w = _mm256_broadcast_ss(&r[l].w);
       const __m256 k = _mm256_add_ps(_mm256_loadu_ps(r[l].row + j), _mm256_mul_ps(_mm256_loadu_ps(r[l].delta + j), w));
-      const __m256 x = _mm256_cvtepi32_ps(
-          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(windows[l] + j))));
-      p[l] = _mm256_mul_ps(k, x);
+      p[l] = _mm256_mul_ps(k, wide8(windows[l] + j));
     }
     // Transpose: vector c then holds tap j + c of every lane.
     const __m256 a0 = _mm256_unpacklo_ps(p[0], p[1]);
@@ -221,15 +227,26 @@ const bool WIDE = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void Kernel::read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const {
+namespace {
+template <typename T>
+void read_eight(const Kernel& kernel, const T* const windows[8], const double fractions[8], float values[8]) {
 #if defined(__x86_64__)
   if (WIDE) {
-    read_eight_wide(*this, windows, fractions, values);
+    read_eight_wide(kernel, windows, fractions, values);
     return;
   }
 #endif
-  read_four(*this, windows, fractions, values);
-  read_four(*this, windows + 4, fractions + 4, values + 4);
+  read_four(kernel, windows, fractions, values);
+  read_four(kernel, windows + 4, fractions + 4, values + 4);
+}
+}  // namespace
+
+void Kernel::read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const {
+  read_eight(*this, windows, fractions, values);
+}
+
+void Kernel::read8(const float* const windows[8], const double fractions[8], float values[8]) const {
+  read_eight(*this, windows, fractions, values);
 }
 
 float Kernel::read(const float* window, double fraction) const { return read_one(*this, window, 1, fraction); }

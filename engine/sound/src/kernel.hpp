@@ -25,6 +25,8 @@ struct Kernel {
 
   std::uint64_t width() const { return 2 * half; }
   const float* row(std::uint64_t o) const { return taps.data() + o * width(); }
+  // (An eight-lane read of a row width that is not a multiple of eight
+  // finishes the last taps lane by lane, in order.)
 
   // The value at `base` + `fraction` (0 <= fraction < 1) of a signal whose
   // 2 x half window frames base - half + 1 ... base + half are `window`.
@@ -45,6 +47,7 @@ struct Kernel {
   // Eight at once: eight lanes wide where the processor has them, else four
   // and four. The results are the single reads' all the same.
   void read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const;
+  void read8(const float* const windows[8], const double fractions[8], float values[8]) const;
 };
 
 // Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.

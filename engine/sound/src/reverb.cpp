@@ -56,7 +56,7 @@ void History::trim(std::int64_t from) {
 
 void State::reserve() {
   for (History* h : {&in_left, &in_right, &out_left, &out_right}) h->values.reserve(16384);
-  window.reserve(8 * 256);
+  window.reserve(16 * 256);
 }
 
 void State::reset(const Ready& ready, std::vector<float>& retired) {
@@ -71,7 +71,7 @@ void State::reset(const Ready& ready, std::vector<float>& retired) {
   inputs = 0;
   outputs = 0;
   for (History* h : {&in_left, &in_right, &out_left, &out_right}) h->reset();
-  window.resize(8 * 2 * std::max(ready.in.half, ready.out.half));
+  window.resize(16 * 2 * std::max(ready.in.half, ready.out.half));
 }
 
 const float* State::window_at(const kernel::Kernel& kernel, const History& history, std::int64_t base, int slot) {
@@ -89,16 +89,16 @@ const float* State::window_at(const kernel::Kernel& kernel, const History& histo
 }
 
 void State::read_pairs(const kernel::Kernel& kernel, const History& left, const History& right, int count,
-                       const std::int64_t bases[4], const double fractions[4], float lefts[4], float rights[4]) {
-  const float* l[4];
-  const float* r[4];
+                       const std::int64_t bases[8], const double fractions[8], float lefts[8], float rights[8]) {
+  const float* l[8];
+  const float* r[8];
   for (int i = 0; i < count; ++i) {
     l[i] = window_at(kernel, left, bases[i], i);
-    r[i] = window_at(kernel, right, bases[i], 4 + i);
+    r[i] = window_at(kernel, right, bases[i], 8 + i);
   }
-  if (count == 4) {
-    kernel.read4(l, fractions, lefts);
-    kernel.read4(r, fractions, rights);
+  if (count == 8) {
+    kernel.read8(l, fractions, lefts);
+    kernel.read8(r, fractions, rights);
   } else {
     for (int i = 0; i < count; ++i) kernel.read2(l[i], r[i], fractions[i], lefts[i], rights[i]);
   }
@@ -108,40 +108,48 @@ std::array<float, 2> State::network(const Ready& ready, float left, float right)
   const auto& s = ready.settings;
   const std::uint32_t M = s.memory;
   if (M == 0) return {0.0f, 0.0f};
+  // The settings in locals: the stores into the cells below could otherwise
+  // alias them for the compiler.
+  const float smoothing = s.smoothing;
+  const float keep = 1.0f - smoothing;
+  const float reflection = s.reflection;
+  const float e0 = s.echo_gains[0];
+  const float e1 = s.echo_gains[1];
+  const float e2 = s.echo_gains[2];
+  const float e3 = s.echo_gains[3];
+  const float g1 = s.diffusers[0].gain;
+  const float g2 = s.diffusers[1].gain;
+  const float gains[2] = {s.input[0], s.input[1]};
   float* cells = memory.data();
   const std::uint64_t pos = position;
-  auto at = [&](std::uint32_t offset) -> float& {
-    std::uint64_t a = offset + pos;
-    if (a >= M) a -= M;
-    return cells[a];
-  };
   const float inputs_[2] = {left, right};
   std::array<float, 2> result{};
-  const float keep = 1.0f - s.smoothing;
   for (int side = 0; side < 2; ++side) {
-    const auto& o = ready.offsets[side];
+    std::uint64_t a[OFFSETS];
+    for (std::size_t i = 0; i < OFFSETS; ++i) {
+      const std::uint64_t x = ready.offsets[side][i] + pos;
+      a[i] = x >= M ? x - M : x;
+    }
     const float in = clamp1(inputs_[side]);
-    const float lin = s.input[side] * in;
-    const float own = clamp1(s.smoothing * clamp1(lin + s.reflection * at(o[OWN_READ])) + keep * at(o[OWN_PREVIOUS]));
-    const float cross_read = at(o[CROSS_READ]);
-    const float cross_previous = at(o[CROSS_PREVIOUS]);
-    at(o[OWN_WRITE]) = flush(own);
-    const float cross = clamp1(s.smoothing * clamp1(lin + s.reflection * cross_read) + keep * cross_previous);
-    at(o[CROSS_WRITE]) = flush(cross);
-    float comb = s.echo_gains[0] * at(o[COMB_1]);
-    comb += s.echo_gains[1] * at(o[COMB_2]);
-    comb += s.echo_gains[2] * at(o[COMB_3]);
-    comb += s.echo_gains[3] * at(o[COMB_4]);
-    const float a1 = at(o[ALL_PASS_1_READ]);
-    const float a2 = at(o[ALL_PASS_2_READ]);
-    const float g1 = s.diffusers[0].gain;
-    const float g2 = s.diffusers[1].gain;
+    const float lin = gains[side] * in;
+    const float own = clamp1(smoothing * clamp1(lin + reflection * cells[a[OWN_READ]]) + keep * cells[a[OWN_PREVIOUS]]);
+    const float cross_read = cells[a[CROSS_READ]];
+    const float cross_previous = cells[a[CROSS_PREVIOUS]];
+    cells[a[OWN_WRITE]] = flush(own);
+    const float cross = clamp1(smoothing * clamp1(lin + reflection * cross_read) + keep * cross_previous);
+    cells[a[CROSS_WRITE]] = flush(cross);
+    float comb = e0 * cells[a[COMB_1]];
+    comb += e1 * cells[a[COMB_2]];
+    comb += e2 * cells[a[COMB_3]];
+    comb += e3 * cells[a[COMB_4]];
+    const float a1 = cells[a[ALL_PASS_1_READ]];
+    const float a2 = cells[a[ALL_PASS_2_READ]];
     const float t1 = clamp1(comb - g1 * a1);
     const float o1 = g1 * t1 + a1;
     const float t2 = clamp1(o1 - g2 * a2);
     result[side] = clamp1(g2 * t2 + a2);
-    at(o[ALL_PASS_1_WRITE]) = flush(t1);
-    at(o[ALL_PASS_2_WRITE]) = flush(t2);
+    cells[a[ALL_PASS_1_WRITE]] = flush(t1);
+    cells[a[ALL_PASS_2_WRITE]] = flush(t2);
   }
   position = pos + 1 >= M ? 0 : pos + 1;
   return result;
@@ -161,14 +169,15 @@ void State::run(const Ready& ready, const float* send, float* out, std::size_t f
   inputs += frames;
   const std::uint64_t last_input = inputs - 1;
 
-  // Every network frame whose input window is now whole, four at a time.
-  std::int64_t bases[4];
-  double fractions[4];
-  float lefts[4];
-  float rights[4];
+  // Every network frame whose input window is now whole, eight at a time.
+  constexpr int LANES = 8;
+  std::int64_t bases[LANES];
+  double fractions[LANES];
+  float lefts[LANES];
+  float rights[LANES];
   for (;;) {
     int count = 0;
-    for (; count < 4; ++count) {
+    for (; count < LANES; ++count) {
       const std::uint64_t j = outputs + static_cast<std::uint64_t>(count);
       const std::uint64_t q = (j * rate) / NETWORK_RATE;
       if (q + half_in > last_input) break;
@@ -185,13 +194,13 @@ void State::run(const Ready& ready, const float* send, float* out, std::size_t f
     outputs += static_cast<std::uint64_t>(count);
   }
 
-  // The chunk's output frames from the latency on, four at a time.
+  // The chunk's output frames from the latency on, eight at a time.
   std::uint64_t n = std::max(first_input, ready.latency);
   std::int64_t last_base = -1;
   while (n <= last_input) {
     int count = 0;
-    std::size_t at[4];
-    for (; count < 4 && n <= last_input; ++count, ++n) {
+    std::size_t at[LANES];
+    for (; count < LANES && n <= last_input; ++count, ++n) {
       const std::uint64_t position = (n - ready.latency) * NETWORK_RATE;
       bases[count] = static_cast<std::int64_t>(position / rate);
       fractions[count] = static_cast<double>(position % rate) / static_cast<double>(rate);

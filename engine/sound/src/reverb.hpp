@@ -68,7 +68,7 @@ struct State {
   std::uint64_t inputs = 0;
   std::uint64_t outputs = 0;
   History in_left, in_right, out_left, out_right;
-  std::vector<float> window;  // scratch of kernel reads near a history's edge: 8 windows
+  std::vector<float> window;  // scratch of kernel reads near a history's edge: 16 windows
 
   // Room for ordinary use, so that the audio side does not allocate.
   void reserve();
@@ -91,9 +91,9 @@ struct State {
   // The window of `kernel` around frame `base` of `history`: in place when
   // it is all stored, else copied into scratch window `slot` with 0 outside.
   const float* window_at(const kernel::Kernel& kernel, const History& history, std::int64_t base, int slot);
-  // Reads both sides of a history pair at up to four positions.
+  // Reads both sides of a history pair at up to eight positions.
   void read_pairs(const kernel::Kernel& kernel, const History& left, const History& right, int count,
-                  const std::int64_t bases[4], const double fractions[4], float lefts[4], float rights[4]);
+                  const std::int64_t bases[8], const double fractions[8], float lefts[8], float rights[8]);
 };
 
 }  // namespace engine_sound::reverb

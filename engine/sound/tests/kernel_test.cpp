@@ -97,6 +97,10 @@ TEST(Kernel, PairedAndFourLaneReadsEqualSingleReadsExactly) {
     float eight_values[8];
     k.read8(eight_windows, eight, eight_values);
     for (int l = 0; l < 8; ++l) EXPECT_EQ(eight_values[l], k.read(eight_windows[l], eight[l])) << k.half << " " << l;
+    const float* eight_floats[8] = {&signal[0], &signal[3], &signal[4], &signal[100], &signal[101], &signal[102],
+                                    &signal[250], &signal[251]};
+    k.read8(eight_floats, eight, eight_values);
+    for (int l = 0; l < 8; ++l) EXPECT_EQ(eight_values[l], k.read(eight_floats[l], eight[l])) << k.half << " " << l;
     const double fractions[4] = {0.0, 0.123456789, 0.5, 0.99999};
     const std::int16_t* pcm_windows[4] = {&pcm[0], &pcm[13], &pcm[77], &pcm[200]};
     const float* float_windows[4] = {&signal[5], &signal[6], &signal[150], &signal[151]};
