@@ -96,11 +96,17 @@ void BM_RealTimeFactor(benchmark::State& state) {
   renderer.steps.push_back(std::move(scene.first));
   std::vector<float> out(2 * CALLBACK);
   renderer.render(out);
+  const auto stream = scene.mix.streams.get(0);
   for (auto _ : state) {
+    // A stream runs out after 30 s; it begins again to keep playing.
+    if (stream && renderer.streams.empty()) {
+      std::vector<engine_sound::steps::Event> again;
+      again.push_back({renderer.now, engine_sound::steps::StartStream{stream, 0.5f, 0.5f, 0, 0}});
+      renderer.steps.push_back(Step{std::move(again), 0, renderer.now + 1});
+    }
     renderer.render(out);
     benchmark::DoNotOptimize(out.data());
-    // A stream runs out after 30 s; begin again to keep it playing.
-    if (state.range(2) && renderer.streams.empty()) state.SkipWithError("the stream ran out");
+    renderer.trash.clear();
   }
   state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * CALLBACK / RATE,
                                                     benchmark::Counter::kIsRate);

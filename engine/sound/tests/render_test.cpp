@@ -397,6 +397,34 @@ TEST(Offline, ASoundStillRingingIsCutHalfASecondAfterTheLastStep) {
   EXPECT_NEAR(out[out.size() - 2], 0.25f, 1e-4f);
 }
 
+// A looped cycle of 100 frames at 44,100 Hz is a 441 Hz tone whatever the
+// output rate: a second of it crosses zero 882 times, and its level is the
+// sample's.
+TEST(Offline, PitchAndRateGiveTheRightToneAtFortyEightKilohertz) {
+  std::vector<std::int16_t> sine(100);
+  for (int i = 0; i < 100; ++i) sine[i] = static_cast<std::int16_t>(std::lround(16384 * std::sin(2 * M_PI * i / 100)));
+  struct Case {
+    float pitch;
+    int crossings;
+  };
+  for (const Case c : {Case{1.0f, 882}, Case{0.5f, 441}, Case{2.0f, 1764}}) {
+    engine::mixer::Mixer m;
+    const auto id = m.samples.add(Pcm{0, sine, 44100});
+    m.start_voice({0, Sound{1, 0, id}, flat(), c.pitch, 1.0f, 1.0f, false}, 0);
+    std::vector<engine::mixer::StepCommands> list;
+    for (int k = 0; k < 80; ++k) list.push_back(m.end_step());
+    const auto out = render_offline(std::move(list), m.samples, m.streams);
+    int crossings = 0;
+    float peak = 0.0f;
+    for (std::size_t i = 1000; i < 49000; ++i) {
+      crossings += (out[2 * i] >= 0.0f) != (out[2 * (i + 1)] >= 0.0f);
+      peak = std::max(peak, std::fabs(out[2 * i]));
+    }
+    EXPECT_NEAR(crossings, c.crossings, 2) << c.pitch;
+    EXPECT_NEAR(peak, 0.5f, 0.01f) << c.pitch;
+  }
+}
+
 // A scripted scene through the whole road: mixer commands over 40 steps with
 // a looped tone under an envelope, a pitched one-shot, a stereo stream, the
 // reverb, levels, release, stop, mono and master changes.
