@@ -241,6 +241,14 @@ void read_eight(const Kernel& kernel, const T* const windows[8], const double fr
 }
 }  // namespace
 
+bool wide() {
+#if defined(__x86_64__)
+  return WIDE;
+#else
+  return false;
+#endif
+}
+
 void Kernel::read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const {
   read_eight(*this, windows, fractions, values);
 }

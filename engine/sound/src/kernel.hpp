@@ -50,6 +50,9 @@ struct Kernel {
   void read8(const float* const windows[8], const double fractions[8], float values[8]) const;
 };
 
+// True when the processor reads eight lanes at once (AVX2).
+bool wide();
+
 // Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.
 Kernel make(double cutoff, std::uint64_t half);
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace engine_sound::render {
 namespace {
 
@@ -24,6 +28,29 @@ float envelope_level(const Voice& v, std::uint64_t x, std::uint32_t rate) {
   }
   return static_cast<float>(mixer::walk(v.held_plan, v.held_segments, tt));
 }
+
+#if defined(__x86_64__)
+// Eight consecutive frames of one voice into the bus (and the reverb send),
+// eight lanes at once: each sample goes through the same products and the
+// same single addition as frame by frame.
+__attribute__((target("avx2"))) void mix_eight_wide(const float values[8], const float levels[8], float gain_left,
+                                                     float gain_right, float* bus, float* send) {
+  const __m256 vl = _mm256_mul_ps(_mm256_loadu_ps(levels),
+                                  _mm256_mul_ps(_mm256_loadu_ps(values), _mm256_set1_ps(SAMPLE_SCALE)));
+  const __m256 left = _mm256_mul_ps(vl, _mm256_set1_ps(gain_left));
+  const __m256 right = _mm256_mul_ps(vl, _mm256_set1_ps(gain_right));
+  const __m256 low = _mm256_unpacklo_ps(left, right);
+  const __m256 high = _mm256_unpackhi_ps(left, right);
+  const __m256 first = _mm256_permute2f128_ps(low, high, 0x20);
+  const __m256 second = _mm256_permute2f128_ps(low, high, 0x31);
+  _mm256_storeu_ps(bus, _mm256_add_ps(_mm256_loadu_ps(bus), first));
+  _mm256_storeu_ps(bus + 8, _mm256_add_ps(_mm256_loadu_ps(bus + 8), second));
+  if (send) {
+    _mm256_storeu_ps(send, _mm256_add_ps(_mm256_loadu_ps(send), first));
+    _mm256_storeu_ps(send + 8, _mm256_add_ps(_mm256_loadu_ps(send + 8), second));
+  }
+}
+#endif
 
 }  // namespace
 
@@ -242,6 +269,7 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
   const float mono_gain = v.mono_gain;
   const float side_gain = v.side_gain;
   constexpr int LANES = 8;
+  const bool wide = kernel::wide();
   std::int16_t gathered[LANES][WIDTH];
   std::uint64_t i = from;
   while (i < to && !ended) {
@@ -374,6 +402,13 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
       }
       for (; l < lanes; ++l) values[l] = k.read(windows[l], fractions[l]);
     }
+#if defined(__x86_64__)
+    if (lanes == LANES && !tap_on && wide) {
+      const std::uint64_t f = frames[0];
+      mix_eight_wide(values, levels, gain_left, gain_right, bus + 2 * f, reverb_on ? send + 2 * f : nullptr);
+      continue;
+    }
+#endif
     for (int l = 0; l < lanes; ++l) {
       const std::uint64_t f = frames[l];
       const float vl = levels[l] * (values[l] * SAMPLE_SCALE);
