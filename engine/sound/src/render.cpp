@@ -56,7 +56,9 @@ __attribute__((target("avx2"))) void mix_eight_wide(const float values[8], const
 
 void StepQueue::push_back(steps::Step step) {
   if (count_ == slots_.size()) {
-    // Past the reserve: grow, keeping the order.
+    // Past the reserve: grow, keeping the order. This allocates (and frees
+    // the smaller ring) on the caller's thread; 64 waiting steps are a
+    // second of game steps, which a device that plays never lets pile up.
     std::vector<steps::Step> grown(slots_.size() * 2);
     for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move((*this)[i]);
     slots_ = std::move(grown);
@@ -545,6 +547,8 @@ void Renderer::render(float* out, std::size_t length) {
     sweep();
     cursor = end;
   }
+  // Kept as specified: the call's length in samples (2 x frames) is added
+  // to a frame count, so a mark holds the tap open for two calls' worth.
   if (!marks.empty()) tap_hold = std::max(tap_hold, now + 2 * frames);
   tap_written = tap_written || now < tap_hold || motors_on;
   now += frames;
