@@ -443,7 +443,43 @@ void Renderer::mix_stream(Playing& p, float* out, std::uint64_t from, std::uint6
   const std::int64_t frames = static_cast<std::int64_t>(st.frames());
   const std::int16_t* pcm = st.pcm.data();
   std::int16_t window[2 * WIDTH];
-  for (std::uint64_t i = from; i < to; ++i) {
+  constexpr int LANES = 8;
+  std::uint64_t i = from;
+  // Eight frames at a time while every window lies inside the stream.
+  while (i + LANES <= to && p.step >= 0.0 && p.position >= static_cast<double>(KERNEL_HALF)) {
+    double positions[LANES];
+    double q = p.position;
+    for (int l = 0; l < LANES; ++l) {
+      positions[l] = q;
+      q += p.step;
+    }
+    const std::int64_t last_first =
+        static_cast<std::int64_t>(positions[LANES - 1]) - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+    if (last_first + WIDTH > frames) break;
+    const std::int16_t* windows[LANES];
+    double fractions[LANES];
+    for (int l = 0; l < LANES; ++l) {
+      const auto base = static_cast<std::int64_t>(positions[l]);
+      fractions[l] = positions[l] - static_cast<double>(base);
+      const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+      windows[l] = pcm + (st.stereo ? 2 * first : first);
+    }
+    float lefts[LANES];
+    float rights[LANES];
+    if (st.stereo) {
+      k.read8_stereo(windows, fractions, lefts, rights);
+    } else {
+      k.read8(windows, fractions, lefts);
+      for (int l = 0; l < LANES; ++l) rights[l] = lefts[l];
+    }
+    for (int l = 0; l < LANES; ++l) {
+      out[2 * (i + l)] += lefts[l] * SAMPLE_SCALE * p.left;
+      out[2 * (i + l) + 1] += rights[l] * SAMPLE_SCALE * p.right;
+    }
+    p.position = q;
+    i += LANES;
+  }
+  for (; i < to; ++i) {
     if (p.position >= static_cast<double>(frames) + static_cast<double>(KERNEL_HALF)) {
       p.stopped = true;
       return;
