@@ -287,7 +287,9 @@ __attribute__((target("avx2"))) void read_eight_stereo_wide(const Kernel& kernel
   }
 }
 
-const bool WIDE = __builtin_cpu_supports("avx2");
+// Asked once; the processor's features are read first, as this runs while
+// the program's statics are made.
+const bool WIDE = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 }  // namespace

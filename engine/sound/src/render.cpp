@@ -583,7 +583,7 @@ void Renderer::render(float* out, std::size_t length) {
     sweep();
     cursor = end;
   }
-  // Kept as specified: the call's length in samples (2 x frames) is added
+  // Kept on purpose: the call's length in samples (2 x frames) is added
   // to a frame count, so a mark holds the tap open for two calls' worth.
   if (!marks.empty()) tap_hold = std::max(tap_hold, now + 2 * frames);
   tap_written = tap_written || now < tap_hold || motors_on;
