@@ -323,10 +323,16 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
           const auto base = static_cast<std::int64_t>(positions[l]);
           fractions[l] = positions[l] - static_cast<double>(base);
           windows[l] = pcm + base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
-          const std::uint64_t e = within + static_cast<std::uint64_t>(l);
-          levels[l] = e < 16 ? here_from + (here_to - here_from) * static_cast<float>(e) * 0.0625f
-                             : next_from + (next_to - next_from) * static_cast<float>(e - 16) * 0.0625f;
           frames[l] = i + static_cast<std::uint64_t>(l);
+        }
+        const int in_here = crosses ? static_cast<int>(16 - within) : LANES;
+        const float here_rise = here_to - here_from;
+        const float next_rise = next_to - next_from;
+        for (int l = 0; l < in_here; ++l) {
+          levels[l] = here_from + here_rise * static_cast<float>(static_cast<int>(within) + l) * 0.0625f;
+        }
+        for (int l = in_here; l < LANES; ++l) {
+          levels[l] = next_from + next_rise * static_cast<float>(l - in_here) * 0.0625f;
         }
         v.block = crosses ? block0 + 16 : block0;
         v.block_from = crosses ? next_from : here_from;
