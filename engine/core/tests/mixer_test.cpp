@@ -236,3 +236,38 @@ TEST(ReverbSettings, EqualityIsFieldByFieldAndNaNNeverMatches) {
 
 }  // namespace
 }  // namespace engine::mixer
+
+// The envelope and reverb settings are stored in record files by the
+// conversion; nested arrays and structs must come back as they went.
+#include "engine/core/src/named.hpp"
+
+namespace engine::mixer {
+namespace {
+
+TEST(mixer_records, envelope_and_reverb_settings_round_trip_through_record_files) {
+  ReverbSettings settings;
+  settings.memory = 0x7E00;
+  settings.input = {0.5f, -0.25f};
+  settings.reflection = 0.75f;
+  settings.smoothing = 0.125f;
+  settings.own_from = {1, 2};
+  settings.own_to = {3, 4};
+  settings.cross_from = {5, 6};
+  settings.cross_to = {7, 8};
+  settings.echoes = {{{9, 10, 11, 12}, {13, 14, 15, 16}}};
+  settings.echo_gains = {0.1f, 0.2f, 0.3f, 0.4f};
+  settings.diffusers = {{{{17, 18}, 19, 0.5f}, {{20, 21}, 22, -0.5f}}};
+  auto back = named::decode<ReverbSettings>(*named::encode(settings));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, settings);
+
+  Envelope envelope;
+  envelope.attack = {false, true, 0.01f, 1.0f, 0.0f};
+  envelope.sustain = {true, false, std::numeric_limits<float>::infinity(), 0.5f, 0.25f};
+  auto env = named::decode<Envelope>(*named::encode(envelope));
+  ASSERT_TRUE(env) << env.error();
+  EXPECT_EQ(*env, envelope);
+}
+
+}  // namespace
+}  // namespace engine::mixer
