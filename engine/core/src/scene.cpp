@@ -1,0 +1,292 @@
+#include "engine/core/src/scene.hpp"
+
+#include <algorithm>
+
+namespace engine::scene {
+namespace {
+
+// Moves a list into a fresh frame's member, emptied: the fresh frame then
+// takes over the list's memory but nothing of its contents.
+template <typename L>
+void keep(L& into, L& from) {
+  into = std::move(from);
+  into.clear();
+}
+
+// The mix of two values at a fraction: exactly `a` at 0 and `b` at 1.
+inline float mix(float a, float b, float f) { return a * (1.0f - f) + b * f; }
+
+template <std::size_t N>
+void mix_into(std::array<float, N>& out, const std::array<float, N>& a, const std::array<float, N>& b, float f) {
+  for (std::size_t i = 0; i < N; ++i) out[i] = mix(a[i], b[i], f);
+}
+
+void mix_into(Transform& out, const Transform& a, const Transform& b, float f) {
+  mix_into(out.turn, a.turn, b.turn, f);
+  mix_into(out.move, a.move, b.move, f);
+}
+
+// Pairs the things of two lists by Id: the k-th thing with an Id in the
+// current list pairs with the k-th thing with that Id in the previous one.
+template <typename T, typename Keyed>
+void pair_by_id(const List<T>& previous, const List<T>& current, List<std::uint32_t>& out,
+                std::vector<Keyed>& keyed_previous, std::vector<Keyed>& keyed_current) {
+  out.clear();
+  for (std::size_t i = 0; i < current.size(); ++i) out.push_back(Frames::NO_PARTNER);
+  if (previous.empty() || current.empty()) return;
+  auto fill = [](const List<T>& things, std::vector<Keyed>& keyed) {
+    keyed.clear();
+    for (std::size_t i = 0; i < things.size(); ++i) {
+      keyed.push_back(Keyed{things[i].id, static_cast<std::uint32_t>(i)});
+    }
+    // Ordered by Id, then by place: equal Ids pair in the order handed.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.id != b.id ? a.id < b.id : a.index < b.index;
+    });
+  };
+  fill(previous, keyed_previous);
+  fill(current, keyed_current);
+  std::size_t p = 0;
+  std::size_t c = 0;
+  while (p < keyed_previous.size() && c < keyed_current.size()) {
+    if (keyed_previous[p].id < keyed_current[c].id) {
+      ++p;
+    } else if (keyed_current[c].id < keyed_previous[p].id) {
+      ++c;
+    } else {
+      out[keyed_current[c].index] = keyed_previous[p].index;
+      ++p;
+      ++c;
+    }
+  }
+}
+
+// Moves an item's places between its two frames; only items of one shape
+// move, the rest of the item stays the current one's.
+void mix_item(Item& out, const Item& a, const Item& b, float f) {
+  if (a.shape.index() != b.shape.index()) return;
+  switch (b.shape.index()) {
+    case 0: {
+      auto& o = std::get<Sprite>(out.shape);
+      mix_into(o.centre, std::get<Sprite>(a.shape).centre, std::get<Sprite>(b.shape).centre, f);
+      break;
+    }
+    case 1: {
+      auto& o = std::get<Streak>(out.shape);
+      const auto& sa = std::get<Streak>(a.shape);
+      const auto& sb = std::get<Streak>(b.shape);
+      mix_into(o.near_end, sa.near_end, sb.near_end, f);
+      mix_into(o.far_end, sa.far_end, sb.far_end, f);
+      break;
+    }
+    case 2: {
+      auto& o = std::get<Decal>(out.shape);
+      const auto& sa = std::get<Decal>(a.shape);
+      const auto& sb = std::get<Decal>(b.shape);
+      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+      break;
+    }
+    case 3: {
+      auto& o = std::get<Shaded>(out.shape);
+      const auto& sa = std::get<Shaded>(a.shape);
+      const auto& sb = std::get<Shaded>(b.shape);
+      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+Name::Name(std::string_view text) {
+  if (text.empty()) return;
+  owner_ = std::make_shared<const std::string>(text);
+  view_ = *owner_;
+}
+
+std::string_view name_of(Blend blend) {
+  switch (blend) {
+    case Blend::Opaque: return "Opaque";
+    case Blend::Add: return "Add";
+    case Blend::Subtract: return "Subtract";
+    case Blend::Average: return "Average";
+    case Blend::AddQuarter: return "AddQuarter";
+    case Blend::SubtractHeld: return "SubtractHeld";
+  }
+  return "Opaque";
+}
+
+Blend blend_of(std::uint8_t number) { return number < 6 ? static_cast<Blend>(number) : Blend::Opaque; }
+
+void Room::clear() {
+  Room fresh;
+  keep(fresh.shown_groups, shown_groups);
+  *this = std::move(fresh);
+}
+
+void Character::clear() {
+  Character fresh;
+  keep(fresh.parts, parts);
+  keep(fresh.bones, bones);
+  *this = std::move(fresh);
+}
+
+void Environment::clear() {
+  Environment fresh;
+  keep(fresh.fog_ramp, fog_ramp);
+  *this = std::move(fresh);
+}
+
+void Item::clear() {
+  Item fresh;
+  keep(fresh.bands, bands);
+  keep(fresh.looks, looks);
+  *this = std::move(fresh);
+}
+
+void Thing::clear() {
+  Thing fresh;
+  keep(fresh.lights, lights);
+  *this = std::move(fresh);
+}
+
+void ItemView::clear() {
+  ItemView fresh;
+  keep(fresh.things, things);
+  keep(fresh.swaps, swaps);
+  *this = std::move(fresh);
+}
+
+void Shown::clear() {
+  Shown fresh;
+  keep(fresh.lights, lights);
+  *this = std::move(fresh);
+}
+
+void Frame::clear() {
+  // Every value goes back to a fresh frame's; only the lists' memory is
+  // carried over, emptied. A list left out here would lose its memory, not
+  // keep stale contents.
+  Frame fresh;
+  keep(fresh.rooms, rooms);
+  keep(fresh.models, models);
+  keep(fresh.characters, characters);
+  keep(fresh.lights, lights);
+  fresh.environment = std::move(environment);
+  fresh.environment.clear();
+  keep(fresh.items, items);
+  keep(fresh.picture_layers, picture_layers);
+  keep(fresh.picture_swaps, picture_swaps);
+  keep(fresh.handed, handed);
+  keep(fresh.light_entries, light_entries);
+  keep(fresh.in_order, in_order);
+  keep(fresh.shown, shown);
+  keep(fresh.today_texels, today_texels);
+  keep(fresh.hdr_only_lights, hdr_only_lights);
+  keep(fresh.out_of_order_meshes, out_of_order_meshes);
+  fresh.item_view = std::move(item_view);
+  fresh.item_view.clear();
+  *this = std::move(fresh);
+}
+
+std::uint32_t Frame::hand_room(const Room& room) {
+  rooms.push_back(room);
+  handed.push_back(Handed::Room);
+  return static_cast<std::uint32_t>(rooms.size() - 1);
+}
+
+std::uint32_t Frame::hand_model(const Model& model) {
+  models.push_back(model);
+  handed.push_back(Handed::Model);
+  return static_cast<std::uint32_t>(models.size() - 1);
+}
+
+std::uint32_t Frame::hand_character(const Character& character) {
+  characters.push_back(character);
+  handed.push_back(Handed::Character);
+  return static_cast<std::uint32_t>(characters.size() - 1);
+}
+
+std::uint32_t Frame::hand_item(const Item& item) {
+  items.push_back(item);
+  handed.push_back(Handed::Item);
+  return static_cast<std::uint32_t>(items.size() - 1);
+}
+
+std::uint32_t Frame::hand_light(const Item& item, const Name& name, float value) {
+  const std::uint32_t index = hand_item(item);
+  light_entries.push_back(LightEntry{index, name, value});
+  return index;
+}
+
+std::uint32_t Frame::hand_item_in_order(const Item& item) {
+  const std::uint32_t index = hand_item(item);
+  in_order.push_back(index);
+  return index;
+}
+
+bool Frame::ends_stepping() const {
+  return (one_step_flag && !one_step_flag->flag) || (one_step_record && one_step_record->flag);
+}
+
+void Frames::hand_over(Frame& spare) {
+  std::swap(previous, current);
+  std::swap(current, spare);
+  spare.clear();
+  pair_by_id(previous.rooms, current.rooms, pairing.rooms, scratch_previous_, scratch_current_);
+  pair_by_id(previous.models, current.models, pairing.models, scratch_previous_, scratch_current_);
+  pair_by_id(previous.characters, current.characters, pairing.characters, scratch_previous_, scratch_current_);
+  pair_by_id(previous.items, current.items, pairing.items, scratch_previous_, scratch_current_);
+}
+
+void Frames::blend_into(Frame& dest, float fraction) const {
+  dest = current;
+  // NaN and anything from 1 on show the current frame as it is.
+  if (!(fraction < 1.0f)) return;
+  const float f = fraction > 0.0f ? fraction : 0.0f;
+
+  if (current.no_blend != 1) {
+    mix_into(dest.view, previous.view, current.view, f);
+    mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
+    mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
+  }
+  // A pairing made for other frames (frames changed by hand) is not used.
+  auto paired = [](const List<std::uint32_t>& pairs, std::size_t count) { return pairs.size() == count; };
+  if (paired(pairing.rooms, current.rooms.size())) {
+    for (std::size_t i = 0; i < current.rooms.size(); ++i) {
+      const std::uint32_t p = pairing.rooms[i];
+      if (p == NO_PARTNER || p >= previous.rooms.size()) continue;
+      mix_into(dest.rooms[i].transform, previous.rooms[p].transform, current.rooms[i].transform, f);
+    }
+  }
+  if (paired(pairing.models, current.models.size())) {
+    for (std::size_t i = 0; i < current.models.size(); ++i) {
+      const std::uint32_t p = pairing.models[i];
+      if (p == NO_PARTNER || p >= previous.models.size()) continue;
+      mix_into(dest.models[i].transform, previous.models[p].transform, current.models[i].transform, f);
+    }
+  }
+  if (paired(pairing.characters, current.characters.size())) {
+    for (std::size_t i = 0; i < current.characters.size(); ++i) {
+      const std::uint32_t p = pairing.characters[i];
+      if (p == NO_PARTNER || p >= previous.characters.size()) continue;
+      const auto& a = previous.characters[p].bones;
+      const auto& b = current.characters[i].bones;
+      // Bones blend one by one only when the skeletons match.
+      if (a.size() != b.size()) continue;
+      auto& out = dest.characters[i].bones;
+      for (std::size_t k = 0; k < b.size(); ++k) mix_into(out[k], a[k], b[k], f);
+    }
+  }
+  if (paired(pairing.items, current.items.size())) {
+    for (std::size_t i = 0; i < current.items.size(); ++i) {
+      const std::uint32_t p = pairing.items[i];
+      if (p == NO_PARTNER || p >= previous.items.size()) continue;
+      mix_item(dest.items[i], previous.items[p], current.items[i], f);
+    }
+  }
+}
+
+}  // namespace engine::scene
