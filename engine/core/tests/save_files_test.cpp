@@ -1,0 +1,287 @@
+#include "engine/core/src/save_files.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/threads.hpp"
+
+namespace engine::save_files {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Slot {
+  std::string name;
+  std::uint32_t flags = 0;
+  void visit(named::Visitor& v) {
+    named::field(v, "name", name);
+    named::field(v, "flags", flags);
+  }
+};
+
+std::vector<std::uint8_t> save_bytes(std::string name, std::uint32_t flags = 0) {
+  Slot slot{std::move(name), flags};
+  auto bytes = named::encode(slot);
+  EXPECT_TRUE(bytes);
+  return *bytes;
+}
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    path = fs::temp_directory_path() /
+           fmt::format("qm-saves-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Folder() { fs::remove_all(path); }
+  fs::path saves() const { return path / "saves"; }
+  void put(std::string_view name, std::span<const std::uint8_t> bytes) const {
+    ASSERT_TRUE(files::write_replacing(saves() / name, bytes));
+  }
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (auto& entry : fs::directory_iterator(saves())) found.insert(entry.path().filename().string());
+    return found;
+  }
+};
+
+// A disk that can fill up, and hold a write until the test lets it through.
+struct Disk {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool full = false;
+  bool held = false;
+  std::set<std::string> writers;
+  WriteFile write() {
+    return [this](const fs::path& path, std::span<const std::uint8_t> bytes) -> Status {
+      std::unique_lock lock(mutex);
+      writers.insert(threads::name_of_this());
+      changed.wait(lock, [&] { return !held; });
+      if (full) return fail("{}: not written (No space left on device)", path.string());
+      return files::write_replacing(path, bytes);
+    };
+  }
+  void set(bool Disk::*flag, bool value) {
+    std::lock_guard lock(mutex);
+    this->*flag = value;
+    changed.notify_all();
+  }
+};
+
+struct TestClock : Clock {
+  std::chrono::steady_clock::time_point at{};
+  std::chrono::steady_clock::time_point now() override { return at; }
+  std::chrono::nanoseconds blocking(std::chrono::nanoseconds) override {
+    at += 7s;
+    return 0s;
+  }
+};
+
+TEST(save_files, save_file_names_and_numbers) {
+  EXPECT_EQ(path("/a/saves", 12), fs::path("/a/saves/save-12.save"));
+  const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
+      {"save-0.save", 0u},          {"save-7.save", 7u},       {"save-007.save", 7u},
+      {"save-4294967295.save", 4294967295u},                    {"save-4294967296.save", std::nullopt},
+      {"save-.save", std::nullopt}, {"save-+1.save", std::nullopt}, {"save--1.save", std::nullopt},
+      {"save-1a.save", std::nullopt}, {"save-1.sav", std::nullopt}, {"Save-1.save", std::nullopt},
+      {"save-1.save.part", std::nullopt},
+  };
+  for (const auto& [name, number] : cases) EXPECT_EQ(number_of(name), number) << name;
+}
+
+TEST(save_files, a_missing_saves_folder_is_an_empty_listing_not_a_failure) {
+  Folder folder;
+  log::Capture log;
+  auto saves = Saves::open(folder.path / "no" / "saves");
+  EXPECT_FALSE(saves.listed());
+  saves.settle();
+  EXPECT_TRUE(saves.listed());
+  EXPECT_TRUE(saves.read());
+  EXPECT_TRUE(saves.entries().empty());
+  EXPECT_EQ(saves.changes(), 1u);
+  EXPECT_EQ(saves.next_number(), 1u);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(save_files, a_folder_that_is_a_file_is_not_read) {
+  Folder folder;
+  ASSERT_TRUE(files::write_replacing(folder.saves(), std::string_view("x")));
+  log::Capture log;
+  auto saves = Saves::open(folder.saves());
+  saves.settle();
+  EXPECT_TRUE(saves.listed());
+  EXPECT_FALSE(saves.read());
+  EXPECT_TRUE(log.contains("not a folder: the saves not read"));
+}
+
+TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_by_name) {
+  Folder folder;
+  const auto ten = save_bytes("ten"), one = save_bytes("one");
+  folder.put("save-010.save", ten);
+  folder.put("save-1.save", one);
+  folder.put("save-3.save", std::vector<std::uint8_t>{'b', 'a', 'd'});
+  folder.put("save-x.save", one);
+  folder.put("notes.txt", one);
+  folder.put("save-4294967296.save", one);
+  fs::create_directories(folder.saves() / "save-5.save");  // a folder, not a save
+  log::Capture log;
+  auto saves = Saves::open(folder.saves());
+  saves.settle();
+  ASSERT_TRUE(saves.read());
+  ASSERT_EQ(saves.entries().size(), 3u);
+  EXPECT_EQ(saves.entries()[0].number, 1u);
+  EXPECT_EQ(saves.entries()[0].bytes, one);
+  EXPECT_EQ(saves.entries()[1].number, 3u);
+  EXPECT_EQ(saves.entries()[2].number, 10u);
+  EXPECT_EQ(saves.entries()[2].bytes, ten);
+  ASSERT_TRUE(saves.entries()[0].date);
+  EXPECT_GE(saves.entries()[0].date->year, 2024);
+  EXPECT_EQ(saves.next_number(), 11u);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{fmt::format("[saves] {}: not a record file: shown as damaged",
+                                                 (folder.saves() / "save-3.save").string())});
+}
+
+TEST(save_files, a_written_save_shows_in_the_listing_and_on_the_disk) {
+  Folder folder;
+  Disk disk;
+  auto saves = Saves::open(folder.saves(), disk.write());
+  saves.settle();
+  const auto bytes = save_bytes("first");
+  ASSERT_NE(saves.worker(), nullptr);
+  ASSERT_TRUE(saves.worker()->send(Write{bytes, 1, std::nullopt}));
+  EXPECT_EQ(saves.highest(), 1u);  // handed out, though not yet written
+  EXPECT_EQ(saves.next_number(), 2u);
+  saves.settle();
+  const Entry* entry = saves.find(1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->bytes, bytes);
+  EXPECT_TRUE(entry->date);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 1)), bytes);
+  EXPECT_EQ(folder.names(), std::set<std::string>{"save-1.save"});
+  std::lock_guard lock(disk.mutex);
+  EXPECT_EQ(disk.writers, std::set<std::string>{"saves"});
+}
+
+TEST(save_files, replacing_a_save_writes_the_new_number_then_removes_the_old) {
+  Folder folder;
+  folder.put("save-7.save", save_bytes("old"));
+  auto saves = Saves::open(folder.saves());
+  saves.settle();
+  const auto bytes = save_bytes("new");
+  ASSERT_TRUE(saves.send(Write{bytes, 13, 7u}));
+  saves.settle();
+  EXPECT_EQ(saves.find(7), nullptr);
+  ASSERT_NE(saves.find(13), nullptr);
+  EXPECT_EQ(saves.find(13)->bytes, bytes);
+  EXPECT_EQ(folder.names(), std::set<std::string>{"save-13.save"});
+  // A fresh listing agrees.
+  auto again = Saves::open(folder.saves());
+  again.settle();
+  ASSERT_EQ(again.entries().size(), 1u);
+  EXPECT_EQ(again.entries()[0].number, 13u);
+  EXPECT_EQ(again.entries()[0].bytes, bytes);
+}
+
+TEST(save_files, a_save_replaced_while_the_disk_is_full_leaves_the_old_save_and_is_not_counted) {
+  Folder folder;
+  const auto old = save_bytes("old");
+  folder.put("save-7.save", old);
+  Disk disk;
+  log::Capture log;
+  auto saves = Saves::open(folder.saves(), disk.write());
+  saves.settle();
+  const std::uint64_t changes = saves.changes();
+  disk.set(&Disk::full, true);
+  ASSERT_TRUE(saves.send(Write{save_bytes("new"), 13, 7u}));
+  saves.settle();
+  EXPECT_TRUE(saves.in_now());
+  ASSERT_NE(saves.find(7), nullptr);
+  EXPECT_EQ(saves.find(7)->bytes, old);
+  EXPECT_EQ(saves.find(13), nullptr) << "a failed write is never shown as written";
+  EXPECT_EQ(saves.changes(), changes);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 7)), old);
+  EXPECT_EQ(folder.names(), std::set<std::string>{"save-7.save"});
+  EXPECT_TRUE(log.contains("save 13: "));
+  EXPECT_TRUE(log.contains("No space left on device): not written, the saves as they were"));
+  // With room again the same save goes through.
+  disk.set(&Disk::full, false);
+  ASSERT_TRUE(saves.send(Write{save_bytes("new"), 13, 7u}));
+  saves.settle();
+  EXPECT_EQ(folder.names(), std::set<std::string>{"save-13.save"});
+}
+
+TEST(save_files, settle_gives_up_after_its_budget_and_shows_the_save_later) {
+  Folder folder;
+  Disk disk;
+  auto saves = Saves::open(folder.saves(), disk.write());
+  saves.settle();
+  disk.set(&Disk::held, true);
+  ASSERT_TRUE(saves.send(Write{save_bytes("slow"), 1, std::nullopt}));
+  log::Capture log;
+  TestClock clock;
+  saves.settle(clock);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[saves] 1 not finished after 21.000s: shown later"});
+  EXPECT_FALSE(saves.in_now());
+  EXPECT_EQ(saves.find(1), nullptr);
+  disk.set(&Disk::held, false);
+  saves.settle();
+  EXPECT_TRUE(saves.in_now());
+  EXPECT_NE(saves.find(1), nullptr);
+}
+
+TEST(save_files, save_numbers_never_wrap_onto_an_existing_save) {
+  Folder folder;
+  folder.put("save-0.save", save_bytes("zero"));
+  folder.put("save-4294967295.save", save_bytes("last"));
+  auto saves = Saves::open(folder.saves());
+  saves.settle();
+  EXPECT_EQ(saves.next_number(), std::nullopt);
+  Saves none;
+  none.put(Written{"", 4294967295u, save_bytes("x"), std::nullopt, std::nullopt});
+  none.settle();
+  EXPECT_EQ(none.next_number(), std::nullopt);
+}
+
+TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
+  Saves saves;
+  EXPECT_EQ(saves.worker(), nullptr);
+  EXPECT_TRUE(saves.in_now());
+  const auto seven = save_bytes("seven"), twelve = save_bytes("twelve"), loaded = save_bytes("loaded");
+  saves.put(Listing{true, {Entry{7, seven, std::nullopt}}});
+  saves.put(Loaded{loaded});
+  EXPECT_TRUE(saves.entries().empty()) << "applied at the next settle";
+  saves.settle();
+  EXPECT_TRUE(saves.listed());
+  ASSERT_NE(saves.find(7), nullptr);
+  EXPECT_EQ(saves.take_loaded(), loaded);
+  EXPECT_EQ(saves.take_loaded(), std::nullopt);
+  // A write with no worker is put as written: the save screen then finds it listed.
+  ASSERT_TRUE(saves.send(Write{twelve, 12, 7u}));
+  EXPECT_TRUE(saves.in_now());
+  EXPECT_EQ(saves.find(7), nullptr);
+  ASSERT_NE(saves.find(12), nullptr);
+  EXPECT_EQ(saves.find(12)->bytes, twelve);
+  EXPECT_EQ(saves.highest(), 12u);
+  EXPECT_EQ(saves.next_number(), 13u);
+}
+
+TEST(save_files, dropping_the_store_finishes_the_writes_sent) {
+  Folder folder;
+  {
+    auto saves = Saves::open(folder.saves());
+    for (std::uint32_t n = 1; n <= 20; ++n) ASSERT_TRUE(saves.send(Write{save_bytes("s", n), n, std::nullopt}));
+  }
+  EXPECT_EQ(folder.names().size(), 20u);
+}
+
+}  // namespace
+}  // namespace engine::save_files
