@@ -190,6 +190,14 @@ bool run_step(Vibration& state, const Tables& tables, bool continuing, std::uint
     return false;
   }
   if (run->kind == 2) run->level = level_of(*run, tables.curves);
+  if ((run->kind == 1 || run->kind == 2) && !run->goes_on) {
+    // The time left over still runs into a last timed step, which then stays.
+    const std::uint64_t reached = std::min<std::uint64_t>(value, run->length);
+    run->timer = static_cast<std::uint16_t>(std::min<std::uint64_t>(reached, 0xFFFF));
+    if (run->kind == 2) run->level = level_of(*run, tables.curves);
+    value = 0;
+    return false;
+  }
   return run->goes_on;
 }
 
