@@ -134,4 +134,50 @@ void draw_number(world::World& world, engine::draw2d::Canvas& canvas, std::int32
   draw_glyphs(world, canvas, digits, digits.size());
 }
 
+void draw_scaled(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t x, std::int32_t y,
+                 std::int32_t num, std::int32_t den, std::uint32_t colour, std::string_view text) {
+  const Text& t = world.text;
+  if (!t.loaded || den == 0) return;
+  const auto scale = [&](std::int32_t v) { return v * num / den; };
+  const auto& rgb = t.colours[colour < 9 ? colour : 0];
+  std::int32_t at = x;
+  for (unsigned char c : text) {
+    if (c == '_') {
+      at += scale(SPACE);
+      continue;
+    }
+    const bool dot = c == '|';
+    const std::int32_t g = dot ? glyph_of('.') : glyph_of(c);
+    if (g < 0) continue;
+    engine::draw2d::Draw d;
+    d.kind = engine::draw2d::Kind::Picture;
+    d.texture = t.texture;
+    d.tint = {rgb[0] / 128.0f, rgb[1] / 128.0f, rgb[2] / 128.0f};
+    d.source = {(g % 21) * 12, (g / 21) * 16, 12, 16};
+    const std::int32_t raise = dot ? scale(16) / 3 : 0;
+    d.rect = {at + static_cast<std::int32_t>(canvas.width / 2) - 160,
+              y - raise + static_cast<std::int32_t>(canvas.height / 2) - 112, scale(12), scale(16)};
+    d.layer = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
+    d.order = 2;
+    canvas.draws.push_back(d);
+    at += scale(width_of(t.widths, g) + (c == '&' ? SPACE : 0));
+  }
+}
+
+void draw_small_centred(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t y, std::uint32_t colour,
+                        std::string_view text) {
+  // The parts between '|' measure as usual; each '|' as the '.' glyph (entry 7).
+  std::uint32_t width = 0;
+  std::string_view rest = text;
+  while (true) {
+    const auto bar = rest.find('|');
+    width += string_width(world.text.widths, rest.substr(0, bar));
+    if (bar == std::string_view::npos) break;
+    width += static_cast<std::uint32_t>(width_of(world.text.widths, 7));
+    rest.remove_prefix(bar + 1);
+  }
+  const auto x = static_cast<std::int32_t>(158 - static_cast<std::int64_t>(width) * 3 / 8);
+  draw_scaled(world, canvas, x, y, 3, 4, colour, text);
+}
+
 }  // namespace game::text

@@ -64,6 +64,14 @@ void draw_glyphs(world::World& world, engine::draw2d::Canvas& canvas, std::strin
                  std::size_t max_glyphs);
 // Writes n in decimal, '-' first when negative.
 void draw_number(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t n);
+// Draws `text` with its top-left at (x, y) from the point 160 left of and
+// 112 above the canvas centre, each glyph scaled by num/den; '|' draws the
+// '.' glyph raised a third of its height, '_' advances 6 scaled units.
+void draw_scaled(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t x, std::int32_t y,
+                 std::int32_t num, std::int32_t den, std::uint32_t colour, std::string_view text);
+// Draws `text` at three quarters of the size at height y, centred on x = 158.
+void draw_small_centred(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t y, std::uint32_t colour,
+                        std::string_view text);
 // The sum of the advances: the table's widths, 6 for '_', the width + 6 for
 // '&', 0 for codes outside 39 … 122.
 std::uint32_t string_width(std::span<const std::uint8_t> widths, std::string_view text);
