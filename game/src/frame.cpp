@@ -534,7 +534,13 @@ void finish_pass(World& world, StepIo& io) {
       f.seen = seen ? 1 : 0;
       const auto toward = seen ? f.target : std::int16_t{0};
       f.level = static_cast<std::int16_t>(f.level + static_cast<std::int16_t>((toward - f.level) / 2));
-      if (world.camera.light == 0) f.level = 0;
+      f.dim = !seen;
+      if (world.camera.light == 0) {
+        f.level = 0;
+        f.dim = true;
+      }
+      f.pieces = glow_pieces(world.data->sine, f.x, f.y, f.a, f.b, f.g, f.level, world.screen_width,
+                             world.screen_height, f.dim);
       f.fresh = true;
       f.step = world.clock.ticks;
     }
@@ -561,6 +567,130 @@ bool wait_for_loads(World& world, engine::loads::Loads& loads, engine::draw2d::T
       world.skip_count = 1;
       return false;
   }
+}
+
+namespace {
+
+using effects::flare::Piece;
+
+constexpr std::int32_t GLOW_OFFSETS[16] = {-1991, -1911, -1479, -1308, -682, -568, -170, -22,
+                                           56,    398,   455,   682,   1251,  1615, 1672, 1763};
+
+void texture(Piece& p, std::uint8_t u0, std::uint8_t v0, std::uint8_t u1, std::uint8_t v1) {
+  const std::uint8_t t[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+  std::copy(&t[0][0], &t[0][0] + 8, &p.texture[0][0]);
+}
+
+void corner(Piece& p, int i, std::int64_t x, std::int64_t y) {
+  p.corners[i][0] = maths::wrap16(static_cast<std::int32_t>(x));
+  p.corners[i][1] = maths::wrap16(static_cast<std::int32_t>(y));
+}
+
+void square(Piece& p, std::int64_t cx, std::int64_t cy, std::int64_t half) {
+  corner(p, 0, cx - half, cy - half);
+  corner(p, 1, cx + half, cy - half);
+  corner(p, 2, cx - half, cy + half);
+  corner(p, 3, cx + half, cy + half);
+}
+
+void grey(Piece& p, std::int64_t level) {
+  const auto g = static_cast<std::uint8_t>(level);
+  p.colour[0] = p.colour[1] = p.colour[2] = g;
+}
+
+void colour(Piece& p, std::int64_t r, std::int64_t g, std::int64_t b) {
+  p.colour[0] = static_cast<std::uint8_t>(r);
+  p.colour[1] = static_cast<std::uint8_t>(g);
+  p.colour[2] = static_cast<std::uint8_t>(b);
+}
+
+}  // namespace
+
+std::vector<Piece> glow_pieces(maths::Sines sines, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
+                               std::int32_t g, std::int32_t e, std::int32_t w, std::int32_t h, bool dim) {
+  std::vector<Piece> pieces;
+  if (x < -(w / 2) - 512 || x > w / 2 + 512 || y < -(h / 2) - 512 || y > h / 2 + 512) return pieces;
+  const auto sin = [&](std::int64_t angle) -> std::int64_t {
+    return maths::sin(sines, static_cast<std::int32_t>(angle));
+  };
+  const auto cos = [&](std::int64_t angle) -> std::int64_t {
+    return maths::cos(sines, static_cast<std::int32_t>(angle));
+  };
+  const std::int64_t u = (16 * sin(g) * cos(b)) >> 16;
+  const std::int64_t v = (16 * sin(g) * sin(b)) >> 16;
+  const std::int64_t W = static_cast<std::int64_t>(e) + 12288;
+  const std::int64_t A = W >> 2;
+  const std::optional<std::uint32_t> dim_word =
+      dim ? std::optional<std::uint32_t>(g <= 1024 ? 56u : 0u) : std::nullopt;
+
+  Piece p1;
+  square(p1, x + ((5 * u) >> 12), y + ((5 * v) >> 12), (30 * A) >> 12);
+  p1.page = 6;
+  grey(p1, ((W & ~std::int64_t{3}) + A) >> 9);
+  texture(p1, 0, 0, 63, 63);
+  p1.dim = dim_word;
+  pieces.push_back(p1);
+
+  Piece p2;
+  square(p2, x, y, 11);
+  p2.page = 6;
+  grey(p2, 16);
+  texture(p2, 0, 0, 63, 63);
+  p2.dim = dim_word;
+  pieces.push_back(p2);
+
+  Piece p3;
+  square(p3, x + ((9 * u) >> 11), y + ((9 * v) >> 11), (3 * A) >> 8);
+  p3.page = 6;
+  grey(p3, (std::min<std::int64_t>(2 * static_cast<std::int64_t>(e), 4096) * 3) >> 8);
+  texture(p3, 0, 0, 63, 63);
+  pieces.push_back(p3);
+  if (e == 0) return pieces;
+
+  const std::int64_t xy = static_cast<std::int64_t>(x) + y;
+  for (std::int32_t offset : GLOW_OFFSETS) {
+    const std::int64_t X = offset + ((-static_cast<std::int64_t>(g)) >> 1) + 4 * xy + 682;
+    const std::int64_t Y = 111408 + 16 * cos(X - b);
+    const std::int64_t Z =
+        sines.empty() ? 2048 : (sin((16 * xy + 4 * static_cast<std::int64_t>(a) + 1024 + 12 * X) & ~std::int64_t{3}) + 4096) >> 1;
+    const std::int64_t L = std::min<std::int64_t>((Z * Y) >> 16, 6144);
+    const std::int64_t dx = cos(X), dy = sin(X);
+    const std::int64_t nx = sin(X), ny = -cos(X);
+    Piece k;
+    corner(k, 0, x + ((-4 * dx) >> 12), y + ((-4 * dy) >> 12));
+    corner(k, 1, x + ((43 * dx) >> 12) + ((47 * nx) >> 12), y + ((43 * dy) >> 12) + ((47 * ny) >> 12));
+    corner(k, 2, x + ((43 * dx) >> 12) - ((47 * nx) >> 12), y + ((43 * dy) >> 12) - ((47 * ny) >> 12));
+    corner(k, 3, x + ((90 * dx) >> 12), y + ((90 * dy) >> 12));
+    k.page = 5;
+    grey(k, (L * e) >> 18);
+    texture(k, 32, 64, 63, 95);
+    pieces.push_back(k);
+  }
+
+  Piece p20;
+  square(p20, (819 * static_cast<std::int64_t>(x)) >> 12, (819 * static_cast<std::int64_t>(y)) >> 12, W >> 10);
+  p20.page = 7;
+  colour(p20, e >> 7, (3 * static_cast<std::int64_t>(e)) >> 8, e >> 7);
+  texture(p20, 64, 0, 127, 63);
+  pieces.push_back(p20);
+
+  Piece p21;
+  square(p21, (-1228 * static_cast<std::int64_t>(x)) >> 12, (-1228 * static_cast<std::int64_t>(y)) >> 12,
+         (28 * A) >> 12);
+  p21.page = 7;
+  colour(p21, (7 * static_cast<std::int64_t>(e)) >> 9, (19 * static_cast<std::int64_t>(e)) >> 11,
+         (3 * static_cast<std::int64_t>(e)) >> 9);
+  texture(p21, 64, 0, 127, 63);
+  pieces.push_back(p21);
+
+  Piece p22;
+  square(p22, x, y, 10);
+  p22.page = 6;
+  p22.mode = 5;
+  colour(p22, e >> 6, (3 * static_cast<std::int64_t>(e)) >> 9, (47 * static_cast<std::int64_t>(e)) >> 11);
+  texture(p22, 0, 0, 63, 63);
+  pieces.push_back(p22);
+  return pieces;
 }
 
 void hand_over(World& world, StepIo& io) {

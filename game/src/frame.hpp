@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/loads.hpp"
+#include "game/src/effects/flare.hpp"
 #include "game/src/input.hpp"
+#include "game/src/maths.hpp"
 #include "game/src/step.hpp"
 
 namespace game::world { struct World; }
@@ -47,6 +50,13 @@ bool wait_for_loads(world::World& world, engine::loads::Loads& loads, engine::dr
 
 // Names the screen shown into the canvas (its name and kind).
 void shows(world::World& world, engine::draw2d::Canvas& canvas);
+
+// The flare's glow pieces at (x, y) with its angle words a, b, g and glow
+// level e, on a screen of w × h; empty when the flare lies more than 512
+// units off the screen.
+std::vector<effects::flare::Piece> glow_pieces(maths::Sines sines, std::int32_t x, std::int32_t y, std::int32_t a,
+                                               std::int32_t b, std::int32_t g, std::int32_t e, std::int32_t w,
+                                               std::int32_t h, bool dim);
 
 // Hands the frame description over at the end of a completed pass.
 void hand_over(world::World& world, StepIo& io);

@@ -86,8 +86,10 @@ struct Flare {
   std::uint8_t placed = 0;
   std::int32_t x = 0, y = 0;
   std::int32_t a = 0, b = 0, g = 0;
+  bool dim = false;  // not seen, or the glow forced off
   std::int16_t target = 0;
   std::int16_t level = 0;
+  std::vector<effects::flare::Piece> pieces;
   bool fresh = false;
   std::int32_t step = 0;
 };

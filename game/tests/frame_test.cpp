@@ -1,5 +1,6 @@
 #include "game/src/frame.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -326,6 +327,50 @@ TEST(InGame, EnteringPlayFadesInThenRunsAtOnePassPerTwoFrames) {
   for (int i = 0; i < 10; ++i) h.step();
   EXPECT_EQ(h.world.clock.ticks - ticks, 5);
   EXPECT_EQ(h.world.clock.frames, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::int16_t> sine_table() {
+  std::vector<std::int16_t> t(4096);
+  for (int i = 0; i < 4096; ++i) t[i] = static_cast<std::int16_t>(std::lround(4096 * std::sin(i * 2 * M_PI / 4096)));
+  return t;
+}
+
+TEST(Glow, BuiltUpTo512UnitsOffTheScreen) {
+  const auto t = sine_table();
+  EXPECT_EQ(game::frame::glow_pieces(t, 160 + 512, 0, 0, 0, 0, 1000, 320, 224, false).size(), 22u);
+  EXPECT_TRUE(game::frame::glow_pieces(t, 160 + 513, 0, 0, 0, 0, 1000, 320, 224, false).empty());
+  EXPECT_TRUE(game::frame::glow_pieces(t, 0, -112 - 513, 0, 0, 0, 1000, 320, 224, false).empty());
+}
+
+TEST(Glow, AnUnlitGlowEndsAfterThreePiecesAndADimOneCarriesItsWord) {
+  const auto t = sine_table();
+  const auto pieces = game::frame::glow_pieces(t, 10, 20, 0, 0, 512, 0, 320, 224, true);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].dim, std::optional<std::uint32_t>(56));
+  EXPECT_EQ(pieces[1].dim, std::optional<std::uint32_t>(56));
+  EXPECT_FALSE(pieces[2].dim.has_value());
+  const auto far = game::frame::glow_pieces(t, 10, 20, 0, 0, 1025, 0, 320, 224, true);
+  EXPECT_EQ(far[0].dim, std::optional<std::uint32_t>(0));
+  // Piece 2: a square of side 22 about the flare, grey 16.
+  EXPECT_EQ(pieces[1].corners[0][0], -1);
+  EXPECT_EQ(pieces[1].corners[3][1], 31);
+  EXPECT_EQ(pieces[1].colour[0], 16);
+  // Piece 1 with e = 0: W = 12288, A = 3072, half side 22, grey (12288 + 3072) >> 9 = 30.
+  EXPECT_EQ(pieces[0].colour[0], 30);
+}
+
+TEST(Glow, TheLastPieceAndAMissingTable) {
+  const auto pieces = game::frame::glow_pieces({}, 0, 0, 0, 0, 0, 4096, 320, 224, false);
+  ASSERT_EQ(pieces.size(), 22u);
+  EXPECT_EQ(pieces[21].mode, 5);
+  EXPECT_EQ(pieces[21].page, 6u);
+  EXPECT_EQ(pieces[21].colour[0], 64);  // 4096 >> 6
+  EXPECT_EQ(pieces[3].page, 5u);
+  EXPECT_EQ(pieces[19].page, 7u);
 }
 
 }  // namespace

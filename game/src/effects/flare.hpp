@@ -26,6 +26,16 @@ class Answers {
   virtual Answer wait() = 0;
 };
 
+// One glow piece of the flare, in 2D canvas units.
+struct Piece {
+  std::optional<std::uint32_t> dim;  // only on the first two pieces of a dim flare
+  std::int32_t corners[4][2] = {};  // (x, y), each a signed 16-bit value
+  std::uint8_t texture[4][2] = {};  // (u, v)
+  std::uint32_t page = 0;
+  std::uint8_t mode = 1;  // 5 for the last piece
+  std::uint8_t colour[3] = {0, 0, 0};
+};
+
 // Places the flare for the step and asks its question.
 void place(world::World& world);
 
