@@ -28,7 +28,7 @@ void update_fade(world::World& world, engine::draw2d::Canvas& canvas) {
       if (rate <= 0) {
         // The fade-out slows while loads are pending; the queue never counts
         // more answers than requests, so the divisor is at least 1.
-        const std::uint32_t out = world.files.requests - world.files.answered + 1;
+        const std::uint32_t out = world.files.requested - world.files.answered + 1;
         rate = static_cast<std::int32_t>(static_cast<std::uint32_t>(DEFAULT_RATE) / (out == 0 ? 1 : out));
       }
       f.progress = maths::add(f.progress, static_cast<std::int32_t>((static_cast<std::int64_t>(delta) * rate) >> 12));

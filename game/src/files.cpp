@@ -1,55 +1,44 @@
-// Not built yet here: the game records work owns this module.
 #include "game/src/files.hpp"
 
 #include "engine/core/src/assets.hpp"
-#include "engine/core/src/log.hpp"
+#include "game/src/files/queue.hpp"
 
 namespace game::files {
 
-std::uint32_t Queue::request_picture(engine::loads::Loads& loads, std::string_view name) {
-  const std::uint32_t ticket = requests++;
-  pending.push_back(Request{ticket, loads.request<engine::assets::Picture>(name), std::string(name)});
+std::uint32_t Queue::add(engine::loads::LoadId load, Kind kind, std::string_view name) {
+  const std::uint32_t ticket = requested++;  // wraps with `answered`
+  entries.push_back(Entry{ticket, load, kind, std::string(name)});
   return ticket;
 }
 
-void Queue::reset(engine::loads::Loads& loads) {
-  for (const auto& r : pending) loads.let_go(r.id);
-  pending.clear();
-  answered = requests;
+std::uint32_t Queue::request_picture(engine::loads::Loads& loads, std::string_view name) {
+  const engine::loads::LoadId load = loads.request<engine::assets::Picture>(name);
+  return add(load, Kind::Picture, name);
 }
 
-std::optional<engine::draw2d::TexId> Queue::picture_of(std::uint32_t ticket) const {
-  for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
-    if (it->first == ticket) return it->second;
+void Queue::reset(engine::loads::Loads& loads) {
+  for (const Entry& e : entries) loads.let_go(e.load);
+  entries.clear();
+  answered = requested;
+}
+
+std::optional<engine::draw2d::TexId> Queue::picture(std::uint32_t ticket) const {
+  for (auto it = answered_pictures.rbegin(); it != answered_pictures.rend(); ++it) {
+    if (it->ticket == ticket) return it->texture;
   }
   return std::nullopt;
 }
 
-void update_from(Queue& queue, engine::loads::Loads& loads, engine::draw2d::Textures& textures, Mode,
-                 bool) {
-  // Only what the step's settle took in counts, so that a step does not
-  // depend on how fast the loader threads are.
-  ++queue.tick;
-  if (queue.hold) return;
-  while (!queue.pending.empty()) {
-    Queue::Request& front = queue.pending.front();
-    if (!loads.is_done(front.id)) break;
-    auto picture = loads.take_picture(front.id);
-    if (picture) {
-      const engine::draw2d::TexId id = textures.add(std::move(picture->texels), picture->width, picture->height);
-      queue.pictures.emplace_back(front.ticket, id);
-      queue.named.emplace_back(id, front.name);
-    } else {
-      engine::log::line("loads", "{}: {}: not shown", front.name, picture.error());
-    }
-    ++queue.answered;
-    queue.pending.pop_front();
+const std::string* Queue::picture_name(engine::draw2d::TexId texture) const {
+  for (auto it = named_pictures.rbegin(); it != named_pictures.rend(); ++it) {
+    if (it->texture == texture) return &it->name;
   }
+  return nullptr;
 }
 
 bool wait_until_empty(Queue& queue, engine::loads::Loads& loads, engine::draw2d::Textures& textures) {
-  update_from(queue, loads, textures, Mode::AtOnce);
-  return queue.answered == queue.requests;
+  queue::update_from(queue, loads, textures, queue::Mode::AtOnce);
+  return queue.empty();
 }
 
 }  // namespace game::files

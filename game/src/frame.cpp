@@ -7,6 +7,7 @@
 #include "engine/core/src/log.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/environment.hpp"
+#include "game/src/files/queue.hpp"
 #include "game/src/frame/logos.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/items/files.hpp"
@@ -96,7 +97,7 @@ void init_step(World& world, StepIo& io) {
       break;
     case 1:
       if (!world.sound.busy_now()) {
-        const auto& sounds = world.data->startup_sounds;
+        const auto& sounds = world.data->tables.startup_sounds;
         const auto at = static_cast<std::size_t>(world.steps[1]);
         if (at >= sounds.size() || sounds[at] == 0) {
           world.steps[2] = world.steps[4] = 0;
@@ -128,7 +129,7 @@ void init_step(World& world, StepIo& io) {
 }
 
 void auto_load_step(World& world, StepIo& io) {
-  world.save_list.auto_load = 1;
+  world.save_list.auto_loading = 1;
   switch (world.steps[0]) {
     case 0:
       screens::saves::start(world, io);
@@ -148,7 +149,7 @@ void auto_load_step(World& world, StepIo& io) {
       }
       logos::follow_save_listing(world, io);
       if (io.saves.listed()) {
-        if (!io.saves.entries().empty() && world.save_list.auto_load != 2) {
+        if (!io.saves.entries().empty() && world.save_list.auto_loading != 2) {
           world.steps[0] = 2;
           world.steps[1] = world.steps[2] = world.steps[4] = 0;
         } else {
@@ -509,8 +510,8 @@ void finish_pass(World& world, StepIo& io) {
   fade::update_fade(world, io.canvas);
   sound::requests::run_tasks(world);
   if (!world.sound.busy_now()) {
-    files::update_from(world.files, io.loads, io.textures, files::Mode::GameReads,
-                       world.game_state == GameState::InGame && world.play_state == PlayState::EventCall);
+    files::queue::update_from(world.files, io.loads, io.textures, files::queue::Mode::GameReads, world.data.get(),
+                              world.game_state == GameState::InGame && world.play_state == PlayState::EventCall);
   }
   input::update_vibration(world);
   auto& f = world.flare;
@@ -539,7 +540,7 @@ void finish_pass(World& world, StepIo& io) {
         f.level = 0;
         f.dim = true;
       }
-      f.pieces = glow_pieces(world.data->sine, f.x, f.y, f.a, f.b, f.g, f.level, world.screen_width,
+      f.pieces = glow_pieces(world.data->tables.sine, f.x, f.y, f.a, f.b, f.g, f.level, world.screen_width,
                              world.screen_height, f.dim);
       f.fresh = true;
       f.step = world.clock.ticks;
@@ -754,10 +755,10 @@ bool tick(World& world, StepIo& io, Pads pads) {
   } else {
     logos::bryl(world, io);
   }
-  const auto texture = world.files.picture_of(world.logo.ticket);
+  const auto texture = world.files.picture(world.logo.ticket);
   screens::logos::draw_logo(world, io, texture.has_value(), texture.value_or(0));
   fade::update_fade(world, io.canvas);
-  if (world.load_wait == 0) files::update_from(world.files, io.loads, io.textures, files::Mode::AtOnce);
+  if (world.load_wait == 0) files::queue::update_from(world.files, io.loads, io.textures, files::queue::Mode::AtOnce);
   logos::follow_save_listing(world, io);
   if (world.game_state != state) {
     world.top_done = false;
@@ -782,9 +783,9 @@ constexpr std::uint16_t CLOSE_UP_LAYER = 71;
 // the last "/", and after the first "-" of that.
 std::optional<std::string> named_picture(const World& world, const Draw& d) {
   if (d.kind != engine::draw2d::Kind::Picture || d.rect.width < 256 || d.rect.height < 224) return std::nullopt;
-  for (auto it = world.files.named.rbegin(); it != world.files.named.rend(); ++it) {
-    if (it->first != d.texture) continue;
-    std::string name = it->second;
+  for (auto it = world.files.named_pictures.rbegin(); it != world.files.named_pictures.rend(); ++it) {
+    if (it->texture != d.texture) continue;
+    std::string name = it->name;
     if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dash = name.find('-'); dash != std::string::npos) name.erase(0, dash + 1);
     return name;

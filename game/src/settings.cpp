@@ -15,7 +15,7 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-void restore_controls(Controls& controls, std::span<const data::Controls> presets, std::size_t n) {
+void restore_controls(Controls& controls, std::span<const std::array<std::uint32_t, 14>> presets, std::size_t n) {
   if (n >= presets.size()) return;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const std::uint32_t w = presets[n][i];

@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 14> ACTIONS = {
 
 // Copies preset n into the masks, every action bound to Select also bound to
 // the touch pad; an index at or past the list's end changes nothing.
-void restore_controls(Controls& controls, std::span<const data::Controls> presets, std::size_t n);
+void restore_controls(Controls& controls, std::span<const std::array<std::uint32_t, 14>> presets, std::size_t n);
 
 // Bit 29 of mask word i becomes bit i of `mask`; every other bit stays.
 void set_touch_pad(Controls& controls, std::uint32_t mask);

@@ -36,7 +36,7 @@ bool step(world::World& world, StepIo& io, std::span<const input::PadReading> pa
   auto& sum = world.clock.frame_sum;
   sum = sum > std::numeric_limits<std::uint64_t>::max() - elapsed ? std::numeric_limits<std::uint64_t>::max()
                                                                   : sum + elapsed;
-  world.files.start_count = world.files.requests;
+  world.files.start_step();
 
   bool result = false;
   bool pass = true;

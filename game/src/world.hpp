@@ -162,6 +162,7 @@ struct World {
   std::int32_t offset_x = 0, offset_y = 0;
   PictureSlot title_picture;
   PictureSlot logo;  // the logo state's picture
+  PictureSlot save_picture;  // the save screen's background
   std::uint8_t logo_files_in = 0;  // the logo's files were found answered
   std::uint8_t bryl_done = 0;  // the last logo step's first time through is done
   GameState next_state = GameState::MovieIntro;  // where the last logo goes

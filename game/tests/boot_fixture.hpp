@@ -24,6 +24,7 @@
 #include "game/src/step.hpp"
 #include "game/src/text.hpp"
 #include "game/src/world.hpp"
+#include "testing/src/data_folder.hpp"
 
 namespace game::testing {
 
@@ -36,40 +37,34 @@ inline fs::path fresh_folder(const std::string& what) {
   return p;
 }
 
-// Game data whose disc file table names pictures for the files the boot
-// and logos ask for (1, 6, 8, 9, 1799).
+// The synthetic game data of the test-support data folder.
 inline std::shared_ptr<data::GameData> boot_data() {
-  auto d = std::make_shared<data::GameData>();
-  d->files.resize(1800);
-  for (std::size_t n = 0; n < d->files.size(); ++n) d->files[n] = {"DISC", "F" + std::to_string(n), true};
-  d->startup_sounds = {1, 2, 0};
-  data::Controls preset{};
-  preset[13] = 1;  // "option" bound to Select only
-  preset[0] = 1u << 14;
-  d->default_controls = {preset};
-  return d;
+  return std::make_shared<data::GameData>(::testing::data_folder::game_data());
 }
 
-inline void write_pictures(const fs::path& folder, const data::GameData& d) {
-  engine::assets::Picture p;
-  p.width = 1;
-  p.height = 1;
-  p.layers = 1;
-  p.texels = {255, 255, 255, 255};
-  for (std::size_t n : {1u, 6u, 8u, 9u, 1799u}) {
-    auto s = engine::named::write_record(folder, d.record_name(n), p);
-    EXPECT_TRUE(s.ok()) << s.error();
-  }
+// The synthetic data folder, with the game's font beside it.
+inline void write_folder(const fs::path& folder, bool with_pictures) {
+  ::testing::data_folder::DataFolder f;
+  if (!with_pictures) f.pictures.clear();
   text::FontRecord font;
   font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
   font.widths.assign(84, 10);
-  auto s = engine::named::write_record(folder, "font/font", font);
+  EXPECT_TRUE(f.add("font/font", font).ok());
+  auto s = f.write(folder);
   EXPECT_TRUE(s.ok()) << s.error();
 }
 
+inline std::shared_ptr<data::GameData> read_data(const fs::path& folder, bool with_pictures) {
+  write_folder(folder, with_pictures);
+  auto d = data::GameData::read(folder);
+  EXPECT_TRUE(d.ok()) << d.error();
+  return std::make_shared<data::GameData>(d.ok() ? std::move(*d) : data::GameData{});
+}
+
 struct Host {
+  bool pictures;
   fs::path root = fresh_folder("boot");
-  std::shared_ptr<data::GameData> data = boot_data();
+  std::shared_ptr<data::GameData> data = read_data(root / "data", pictures);
   engine::loads::Loads loads{root / "data", 1};
   engine::draw2d::Canvas canvas;
   engine::draw2d::Textures textures;
@@ -80,10 +75,8 @@ struct Host {
   world::World world{data};
   StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
 
-  explicit Host(bool with_pictures = true) {
-    fs::create_directories(root / "data");
+  explicit Host(bool with_pictures = true) : pictures(with_pictures) {
     fs::create_directories(root / "saves");
-    if (with_pictures) write_pictures(root / "data", *data);
     saves = engine::save_files::Saves::open(root / "saves");
   }
   ~Host() {

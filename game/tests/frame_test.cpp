@@ -187,14 +187,14 @@ TEST(Fade, SlowsWhileLoadsArePendingAndDrawsWhiteWithBitThree) {
   in_title(h);
   auto& f = h.world.fade;
   h.world.clock.delta_time_uncapped = 4096;  // one second
-  h.world.files.requests = 3;  // three requests out
+  h.world.files.requested = 3;  // three requests out
   f.status = game::fade::OUT;
   game::fade::update_fade(h.world, h.canvas);
   EXPECT_EQ(f.progress, 3072);  // 12288 / 4 a second
   EXPECT_EQ(h.canvas.draws.back().blend, engine::draw2d::Blend::Subtract);
   f.status = 10;
   f.progress = 0;
-  h.world.files.requests = 0;
+  h.world.files.requested = 0;
   game::fade::update_fade(h.world, h.canvas);
   const auto& d = h.canvas.draws.back();
   EXPECT_EQ(d.blend, engine::draw2d::Blend::Add);
@@ -223,7 +223,7 @@ TEST(LoadWait, AQueueStillOutWaitsInStateTwo) {
   Host h(false);
   in_title(h);
   auto& w = h.world;
-  w.files.requests = 1;  // one ticket out that never comes
+  w.files.requested = 1;  // one ticket out that never comes
   game::frame::wait_for_loads(w, h.loads, h.textures);
   EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
   EXPECT_EQ(w.load_wait, 2);
@@ -272,7 +272,7 @@ TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
   Host h(false);
   h.world.game_state = GameState::InGame;
   h.world.play_state = PlayState::GameOver;
-  h.world.files.named = {{7, "pictures/ETC-OVER"}, {8, "pictures/ETC-TIP"}};
+  h.world.files.named_pictures = {{7, "pictures/ETC-OVER"}, {8, "pictures/ETC-TIP"}};
   engine::draw2d::Draw small;
   small.kind = engine::draw2d::Kind::Picture;
   small.texture = 8;

@@ -7,10 +7,10 @@ namespace {
 using game::settings::Controls;
 
 TEST(Controls, APresetBindsSelectToTheTouchPadToo) {
-  game::data::Controls preset{};
+  std::array<std::uint32_t, 14> preset{};
   preset[13] = 1;  // option: Select only
   preset[0] = 0x4000;
-  const std::vector<game::data::Controls> presets{preset};
+  const std::vector<std::array<std::uint32_t, 14>> presets{preset};
   Controls c{};
   game::settings::restore_controls(c, presets, 0);
   EXPECT_EQ(c[13], 1u | (1u << 29));
@@ -21,7 +21,7 @@ TEST(Controls, APresetBindsSelectToTheTouchPadToo) {
 }
 
 TEST(Controls, AnIndexAtTheListsEndChangesNothing) {
-  const std::vector<game::data::Controls> presets(2);
+  const std::vector<std::array<std::uint32_t, 14>> presets(2);
   Controls c{};
   c.fill(0x55);
   game::settings::restore_controls(c, presets, 2);

@@ -161,7 +161,7 @@ TEST(WarmBoot, WaitsForTheFileQueueAndGoesOnInLaterSteps) {
   Host held(false);
   held.world.warning.stage = 3;
   held.world.game_state = GameState::InGame;
-  held.world.files.requests = 1;
+  held.world.files.requested = 1;
   held.world.warm_boot_stage = 5;
   game::states::warm_boot(held.world, held.io);
   EXPECT_EQ(held.world.warm_boot_stage, 5);

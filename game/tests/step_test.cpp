@@ -76,7 +76,8 @@ TEST(Boot, FromTheWarningThroughTheLogosToTheTitleAtEveryHostRate) {
     // The logo states gave the options their first-start values.
     EXPECT_EQ(host.world.options.vibration, 128);
     EXPECT_EQ(host.world.options.brightness, 3);
-    EXPECT_EQ(host.world.options.controls[13], 1u | (1u << 29));
+    EXPECT_EQ(host.world.options.controls[11], 1u | (1u << 29));  // item: Select, so the touch pad too
+    EXPECT_EQ(host.world.options.controls[13], 1u << 3);
     title_steps.push_back(title);
   }
   // The game counts console frames, not refreshes: every host rate takes the

@@ -63,26 +63,37 @@ const Set& large_set() {
 void through_loader(benchmark::State& state, const Set& set) {
   engine::loads::Loads loads(set.folder, static_cast<unsigned>(state.range(0)));
   std::vector<engine::loads::LoadId> ids(set.names.size());
+  std::vector<Picture> kept;
+  kept.reserve(set.names.size());
   for (auto _ : state) {
+    kept.clear();
     for (std::size_t i = 0; i < set.names.size(); ++i) ids[i] = loads.request<Picture>(set.names[i]);
     loads.settle();
     for (auto id : ids) {
       auto picture = loads.take<Picture>(id);
       if (!picture) std::abort();
-      benchmark::DoNotOptimize(picture->texels.data());
+      kept.push_back(std::move(*picture));
     }
+    benchmark::DoNotOptimize(kept.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.names.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(set.bytes));
 }
 
+// The records of a pass are kept to its end, as the loader's askers hold
+// what they take: dropping each at once would let the allocator hand the same
+// pages back to the next record, which no game does.
 void one_thread(benchmark::State& state, const Set& set) {
+  std::vector<Picture> kept;
+  kept.reserve(set.names.size());
   for (auto _ : state) {
+    kept.clear();
     for (const auto& name : set.names) {
       auto picture = engine::named::read_record<Picture>(set.folder, name);
       if (!picture) std::abort();
-      benchmark::DoNotOptimize(picture->texels.data());
+      kept.push_back(std::move(*picture));
     }
+    benchmark::DoNotOptimize(kept.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.names.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(set.bytes));

@@ -62,31 +62,50 @@ void Loads::end_threads() {
   threads_.clear();
 }
 
+namespace {
+
+// Answers go back together while jobs are waiting, up to this many or this
+// many bytes read, so a large record is never held back behind others.
+constexpr std::size_t BATCH_ANSWERS = 32;
+constexpr std::size_t BATCH_BYTES = std::size_t{1} << 20;
+
+}  // namespace
+
 bool Loads::start_threads() {
   started_ = true;
   auto [jobs_in, jobs_out] = channel::make<Job>();
-  auto [answers_in, answers_out] = channel::make<Answer>();
+  auto [answers_in, answers_out] = channel::make<Answers>();
   // The threads share the jobs' receiving end; when the last thread ends it
   // goes, and a request's send then fails.
   auto jobs = std::make_shared<channel::Receiver<Job>>(std::move(jobs_out));
   for (unsigned i = 0; i < threads_wanted_; ++i) {
     try {
       threads_.push_back(threads::start("loads", [jobs, answers = answers_in]() mutable {
-        while (auto job = jobs->recv()) {
-          Answer answer{job->id, {}};
-          auto bytes = files::read_whole(job->path);
-          if (!bytes) {
-            answer.boxed.error = bytes.error();
-          } else {
-            try {
-              answer.boxed = job->reading(*bytes);
-            } catch (const std::exception& error) {
-              answer.boxed = Boxed{};
-              answer.boxed.error = error.what();
+        while (auto first = jobs->recv()) {
+          Answers batch;
+          std::size_t bytes_read = 0;
+          for (std::optional<Job> job = std::move(first); job;) {
+            Answer answer{job->id, {}};
+            auto bytes = files::read_whole(job->path);
+            if (!bytes) {
+              answer.boxed.error = bytes.error();
+            } else {
+              bytes_read += bytes->size();
+              try {
+                answer.boxed = job->reading(*bytes);
+              } catch (const std::exception& error) {
+                answer.boxed = Boxed{};
+                answer.boxed.error = error.what();
+              }
+              if (!answer.boxed.value) {
+                answer.boxed.error = fmt::format("{}: {}", job->path.string(), answer.boxed.error);
+              }
             }
-            if (!answer.boxed.value) answer.boxed.error = fmt::format("{}: {}", job->path.string(), answer.boxed.error);
+            batch.push_back(std::move(answer));
+            job.reset();
+            if (batch.size() < BATCH_ANSWERS && bytes_read < BATCH_BYTES) job = jobs->try_recv();
           }
-          if (!answers.send(std::move(answer))) return;
+          if (!answers.send(std::move(batch))) return;
         }
       }));
     } catch (const std::system_error& error) {
@@ -125,13 +144,15 @@ void Loads::finish_with_nothing(LoadId id, std::string why) {
   results_.insert_or_assign(id, std::move(nothing));
 }
 
-void Loads::take_in(Answer answer) {
-  auto found = pending_.find(answer.id);
-  if (found == pending_.end()) return;
-  if (!answer.boxed.value) log::line("loads", "{}: done with nothing: {}", found->second, answer.boxed.error);
-  pending_.erase(found);
-  if (let_go_.erase(answer.id)) return;
-  results_.insert_or_assign(answer.id, std::move(answer.boxed));
+void Loads::take_in(Answers answers) {
+  for (auto& answer : answers) {
+    auto found = pending_.find(answer.id);
+    if (found == pending_.end()) continue;
+    if (!answer.boxed.value) log::line("loads", "{}: done with nothing: {}", found->second, answer.boxed.error);
+    pending_.erase(found);
+    if (let_go_.erase(answer.id)) continue;
+    results_.insert_or_assign(answer.id, std::move(answer.boxed));
+  }
 }
 
 bool Loads::stopped() const { return !pending_.empty() && answers_.finished(); }

@@ -201,10 +201,13 @@ class Loads {
     LoadId id;
     Boxed boxed;
   };
+  // A loader thread sends the answers of the jobs it found waiting together,
+  // so that a settle wakes once for many small records.
+  using Answers = std::vector<Answer>;
 
   bool start_threads();
   void end_threads();
-  void take_in(Answer answer);
+  void take_in(Answers answers);
   void finish_with_nothing(LoadId id, std::string why);
   bool stopped() const;
 
@@ -216,7 +219,7 @@ class Loads {
   std::map<LoadId, Boxed> results_;
   std::set<LoadId> let_go_;
   channel::Sender<Job> jobs_;
-  channel::Receiver<Answer> answers_;
+  channel::Receiver<Answers> answers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<Drawing> follower_;
   std::uint64_t followed_ = 0;

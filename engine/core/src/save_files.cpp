@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <system_error>
 
 #include "engine/core/src/files.hpp"
@@ -52,7 +53,7 @@ std::optional<std::uint32_t> number_of(std::string_view name) {
 }
 
 WriteFile replacing_write() {
-  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return files::write_replacing(path, bytes); };
+  return [](const fs::path& path, std::span<const std::uint8_t> bytes) { return named::write_into_place(path, bytes); };
 }
 
 Listing list(const fs::path& folder) {
@@ -144,7 +145,14 @@ Saves Saves::open(fs::path folder, WriteFile write_file) {
     saves.thread_ = threads::start("saves", [folder = std::move(folder), write_file = std::move(write_file),
                                              jobs = std::move(jobs_out), answers = std::move(answers_in)]() mutable {
       while (auto job = jobs.recv()) {
-        Answer answer = job->write ? write(folder, *job->write, write_file) : Answer(list(folder));
+        Answer answer;
+        // Every job is answered, so a settle never waits on one that went wrong.
+        try {
+          answer = job->write ? write(folder, *job->write, write_file) : Answer(list(folder));
+        } catch (const std::exception& error) {
+          log::line("saves", "{}: {}", folder.string(), error.what());
+          answer = job->write ? Answer(NotWritten{job->write->number, error.what()}) : Answer(Listing{});
+        }
         if (!answers.send(std::move(answer))) return;
       }
     });

@@ -112,13 +112,19 @@ Status write_changes(const fs::path& path, const std::map<std::string, std::opti
                      const WriteFile& write) {
   std::string text;
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) {
+  fs::path target = path;
+  // A settings file that is a link to the player's own copy stays a link:
+  // the file it points at is the one rewritten.
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    if (auto resolved = fs::weakly_canonical(path, ec); !ec) target = resolved;
+  }
+  if (fs::exists(fs::status(target, ec))) {
     // A file that is there but cannot be read is never written over blind.
-    auto read = files::read_text(path);
+    auto read = files::read_text(target);
     if (!read) return std::move(read).take_error();
     text = std::move(*read);
   }
-  return write(path, edited(text, changes));
+  return write(target, edited(text, changes));
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +289,8 @@ Status Settings::keep_or_drop(std::span<const Change> batch) {
 }
 
 bool Settings::unwritten() const {
-  if (aside_) return aside_->unwritten();
+  // Changes set while a writer runs wait for the next batch: they are not on the disk either.
+  if (aside_) return aside_->unwritten() || !pending_.empty();
   return !pending_.empty();
 }
 

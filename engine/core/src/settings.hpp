@@ -152,8 +152,9 @@ class Settings {
   // pending. On a failed write the changes stay pending and the error is given.
   Status keep_or_drop(std::span<const Change> batch);
 
-  // True while a change is not yet on the disk: the writer's flag with a
-  // writer, else a non-empty pending list (settings with no file have none).
+  // True while a change is not yet on the disk: the writer's flag (or a change
+  // set since the last batch) with a writer, else a non-empty pending list
+  // (settings with no file have none).
   bool unwritten() const;
 
   // Starts the writer thread "settings written" for this file and hands it the

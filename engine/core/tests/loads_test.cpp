@@ -137,6 +137,24 @@ TEST(loads, loads_finishing_out_of_order_are_taken_by_their_identifier) {
   EXPECT_EQ(loads.take<Note>(b)->text, "second");
 }
 
+TEST(loads, many_loads_on_four_threads_each_come_back_to_their_identifier) {
+  Folder folder;
+  constexpr std::uint32_t COUNT = 300;
+  for (std::uint32_t i = 0; i < COUNT; ++i) folder.note(fmt::format("notes/{}", i), std::string(i % 50, 'x'), i);
+  Loads loads(folder.path, 4);
+  std::vector<LoadId> ids;
+  // Asked in an order of their own; each answer must still find its asker.
+  for (std::uint32_t i = 0; i < COUNT; ++i) ids.push_back(loads.request<Note>(fmt::format("notes/{}", (i * 7) % COUNT)));
+  loads.settle();
+  EXPECT_TRUE(loads.in_now());
+  for (std::uint32_t i = 0; i < COUNT; ++i) {
+    auto note = loads.take<Note>(ids[i]);
+    ASSERT_TRUE(note) << i;
+    EXPECT_EQ(note->n, (i * 7) % COUNT);
+    EXPECT_EQ(note->text.size(), note->n % 50);
+  }
+}
+
 TEST(loads, a_record_that_does_not_decode_is_reported_by_name_and_the_rest_goes_on) {
   Folder folder;
   folder.note("notes/good", "fine");

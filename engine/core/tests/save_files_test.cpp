@@ -1,10 +1,13 @@
 #include "engine/core/src/save_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <cstdlib>
 #include <set>
 
 #include "engine/core/src/files.hpp"
@@ -150,6 +153,23 @@ TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_
                                                  (folder.saves() / "save-3.save").string())});
 }
 
+TEST(save_files, a_save_is_dated_by_its_file_in_local_time) {
+  Folder folder;
+  folder.put("save-1.save", save_bytes("dated"));
+  const char* zone = std::getenv("TZ");
+  const std::string was = zone ? zone : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  // 1 March 2024, 09:05:59 UTC.
+  const struct timespec when[2] = {{1709283959, 0}, {1709283959, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path(folder.saves(), 1).c_str(), when, 0), 0);
+  const Listing listing = list(folder.saves());
+  if (zone) ::setenv("TZ", was.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].date, (Date{2024, 3, 1, 9, 5}));
+}
+
 TEST(save_files, a_written_save_shows_in_the_listing_and_on_the_disk) {
   Folder folder;
   Disk disk;
@@ -272,6 +292,19 @@ TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
   EXPECT_EQ(saves.find(12)->bytes, twelve);
   EXPECT_EQ(saves.highest(), 12u);
   EXPECT_EQ(saves.next_number(), 13u);
+}
+
+TEST(save_files, a_write_that_throws_is_answered_as_not_written) {
+  Folder folder;
+  log::Capture log;
+  auto saves = Saves::open(folder.saves(), [](const fs::path&, std::span<const std::uint8_t>) -> Status {
+    throw std::bad_alloc();
+  });
+  ASSERT_TRUE(saves.send(Write{save_bytes("x"), 1, std::nullopt}));
+  saves.settle();
+  EXPECT_TRUE(saves.in_now());
+  EXPECT_EQ(saves.find(1), nullptr);
+  EXPECT_TRUE(log.contains("std::bad_alloc"));
 }
 
 TEST(save_files, dropping_the_store_finishes_the_writes_sent) {

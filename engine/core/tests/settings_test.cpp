@@ -230,6 +230,13 @@ TEST(settings, changes_made_before_the_writer_are_its_first_batch) {
   ASSERT_TRUE(settings.wait_written());
   EXPECT_EQ(text_of(path), "game.music_volume = 200\n");
   EXPECT_FALSE(settings.unwritten());
+  // A key set while the writer runs waits for the next batch, an empty one too.
+  settings.set("later", "1");
+  EXPECT_TRUE(settings.unwritten());
+  ASSERT_TRUE(settings.keep_or_drop({}));
+  ASSERT_TRUE(settings.wait_written());
+  EXPECT_FALSE(settings.unwritten());
+  EXPECT_EQ(text_of(path), "game.music_volume = 200\nlater = 1\n");
 }
 
 TEST(settings, dropping_the_settings_ends_the_writer_after_its_last_batch) {
@@ -258,6 +265,19 @@ TEST(settings, keys_and_values_the_file_cannot_hold_are_refused) {
   ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set(" spaced ", "  v  ")}));
   EXPECT_EQ(settings.get("spaced"), "v");
   EXPECT_EQ(Settings::open(path).get("spaced"), "v");
+}
+
+TEST(settings, a_settings_file_that_is_a_link_stays_a_link) {
+  Folder folder;
+  const fs::path own = folder.path / "own.txt";
+  ASSERT_TRUE(files::write_replacing(own, std::string_view("a = 1\n")));
+  const fs::path link = folder.path / "settings.txt";
+  fs::create_symlink(own, link);
+  auto settings = Settings::open(link);
+  EXPECT_EQ(settings.get("a"), "1");
+  ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set("a", "2")}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(text_of(own), "a = 2\n");
 }
 
 TEST(settings, clone_is_an_independent_snapshot_and_equality_is_path_and_map) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/src/controller.hpp"
 #include "game/src/chars.hpp"
+#include "game/src/files/queue.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/screens/logos.hpp"
 #include "game/src/saves/screen.hpp"
@@ -63,7 +64,7 @@ void clamp_offset(World& world) {
 
 void draw_warning(World& world, StepIo& io, std::uint32_t ticket) {
   world.scene_flags |= world::FULL_SCREEN_2D;
-  const auto texture = world.files.picture_of(ticket);
+  const auto texture = world.files.picture(ticket);
   if (!texture) return;
   auto& canvas = io.canvas;
   const auto height = static_cast<std::int32_t>(240u << ((canvas.height >> 8) & 31));
@@ -88,8 +89,8 @@ void boot_warning(World& world, StepIo& io) {
     w.stage = 1;
   }
   if (w.stage == 1) {
-    if (world.files.requests != world.files.answered) {
-      files::update_from(world.files, io.loads, io.textures, files::Mode::AtOnce);
+    if (world.files.requested != world.files.answered) {
+      files::queue::update_from(world.files, io.loads, io.textures, files::queue::Mode::AtOnce);
       black(io.canvas);
       return;
     }
@@ -110,7 +111,7 @@ void boot_warning(World& world, StepIo& io) {
     io.canvas.draws.push_back(over);
     w.previous = w.level;
     w.level -= 4;
-    files::update_from(world.files, io.loads, io.textures, files::Mode::AtOnce);
+    files::queue::update_from(world.files, io.loads, io.textures, files::queue::Mode::AtOnce);
   }
 }
 
@@ -153,7 +154,7 @@ void bryl(World& world, StepIo& io) {
   auto& step = world.steps[0];
   switch (step) {
     case 0:
-      settings::restore_controls(world.options.controls, world.data->default_controls, 0);
+      settings::restore_controls(world.options.controls, world.data->tables.default_controls, 0);
       world.options.vibration = 128;
       world.options.brightness = 3;
       world.options.weapon_control = 1;

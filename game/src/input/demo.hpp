@@ -36,7 +36,7 @@ struct Frame {
 struct Demo {
   std::int32_t index = 0;
   bool selected = false;
-  data::DemoEntry entry;
+  data::DemoFiles entry;
   // The loads out: the start and the frames, and the file queue's tick when asked.
   bool pending = false;
   engine::loads::LoadId start_load = 0;

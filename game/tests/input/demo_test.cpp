@@ -39,6 +39,7 @@ void playing(Host& h) {
 
 TEST(Demo, AnEmptyListSelectsNothing) {
   Host h(false);
+  h.data->tables.demos.clear();
   demo::next_demo(h.world);
   EXPECT_FALSE(h.world.demo.selected);
   demo::load_state(h.world, h.loads);
