@@ -125,7 +125,7 @@ void init_step(World& world, StepIo& io) {
           step = 2;
         } else {
           sound::requests::tasks::request(world, sounds[at]);
-          ++world.steps[1];
+          world.steps[1] = maths::add(world.steps[1], 1);
         }
       }
       break;
