@@ -496,3 +496,51 @@ TEST(Flare, WithoutAnAnswerTheFinishWaitsForOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A World in play past its entry steps, with a pass due.
+void in_play(Host& h) {
+  in_title(h);
+  game::states::go_to(h.world, GameState::InGame);
+  h.world.steps[0] = 2;
+  h.world.corve.health = 409600;
+  h.world.fade.status = game::fade::IDLE;
+}
+
+TEST(InGame, AnOpenOverlayStopsTheWorldsClock) {
+  Host h(false);
+  in_play(h);
+  h.world.play_state = PlayState::ReadMessage;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::ReadMessage);
+  EXPECT_EQ(h.world.clock.delta_time, 0);
+  EXPECT_GT(h.world.clock.delta_time_uncapped, 0);
+}
+
+TEST(InGame, WithoutHealthEveryOverlayGivesWayToPlay) {
+  Host h(false);
+  in_play(h);
+  h.world.corve.health = 0;
+  h.world.play_state = PlayState::StatusMenu;
+  h.world.steps[5] = h.world.steps[10] = 9;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(h.world.steps[5], 0);
+  EXPECT_EQ(h.world.steps[10], 0);  // raised at the step's start, then zeroed
+}
+
+TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
+  Host h(false);
+  in_play(h);
+  h.step();
+  const auto handed = h.frame.step;
+  EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
+  h.world.reset_request = 1;
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+  EXPECT_EQ(h.frame.step, handed);
+  EXPECT_EQ(h.world.previous, GameState::InGame);
+}
+
+}  // namespace
