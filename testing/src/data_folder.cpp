@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/files.hpp"
+#include "game/src/records/demos.hpp"
+#include "game/src/records/models.hpp"
 
 namespace testing::data_folder {
 
@@ -314,10 +316,33 @@ std::map<std::string, engine::assets::Picture> DataFolder::default_pictures() {
   d.files = file_table();
   return {
       {d.record_name(WARNING), picture(16, 8, 0xFFFFFFFFu)},
+      {d.record_name(TORVAN_LOGO), picture(32, 16, 0x402010FFu)},
+      {d.record_name(BRYL_LOGO), picture(32, 16, 0x104020FFu)},
+      {d.record_name(TITLE), picture(16, 16, 0x000000FFu)},
       {d.record_name(NOTE), picture(8, 8, 0x20408060u)},
       {d.record_name(SAVE_SCREEN), picture(32, 16, 0x102030FFu)},
       {"pictures3d/blood_0", picture(4, 4, 0x800000FFu)},
   };
+}
+
+std::map<std::string, std::vector<std::uint8_t>> DataFolder::default_records() {
+  data::GameData d;
+  d.files = file_table();
+  std::map<std::string, std::vector<std::uint8_t>> out;
+  records::models::Models library;
+  library.materials = {{"WALLH"}};
+  library.models = {{"CRATE", "flat", 0, 0, 0, 0, {}}};
+  const data::FileEntry& global = d.files[GLOBAL_MODELS];
+  out[fmt::format("models/{}-{}", global.folder, global.name)] = *engine::named::encode(library);
+  records::demos::DemoStart start;
+  start.length = 2;
+  start.random_seed = 0x1234;
+  start.save.map = 0;
+  out[d.record_name(DEMO_START)] = *engine::named::encode(start);
+  records::demos::DemoPlay play;
+  play.frames = {{true, 1u << 14, false, 0, 0, 0, 0, 11, 2, 7}, {true, 0, false, 0, 0, 0, 0, 11, 2, 8}};
+  out[d.record_name(DEMO_PLAY)] = *engine::named::encode(play);
+  return out;
 }
 
 engine::Status write_game_data(const fs::path& folder, const data::GameData& d) {

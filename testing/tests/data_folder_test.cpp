@@ -4,6 +4,8 @@
 
 #include "engine/core/src/files.hpp"
 #include "game/src/records/anims.hpp"
+#include "game/src/records/demos.hpp"
+#include "game/src/records/models.hpp"
 
 namespace testing::data_folder {
 namespace {
@@ -25,11 +27,17 @@ TEST(data_folder, writes_a_current_stamp_the_game_data_and_pictures) {
 
   auto data = game::data::GameData::read(temp.path());
   ASSERT_TRUE(data) << data.error();
-  for (std::uint32_t n : {WARNING, NOTE, SAVE_SCREEN}) {
+  for (std::uint32_t n : {WARNING, TORVAN_LOGO, BRYL_LOGO, NOTE, SAVE_SCREEN, TITLE}) {
     auto p = engine::named::read_record<engine::assets::Picture>(temp.path(), data->record_name(n));
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(p->texels.size(), std::size_t{p->width} * p->height * 4);
   }
+  auto library = engine::named::read_record<game::records::models::Models>(temp.path(), "models/ITEM-MODELS");
+  ASSERT_TRUE(library) << library.error();
+  EXPECT_NE(library->named("CRATE"), nullptr);
+  auto demo = engine::named::read_record<game::records::demos::DemoPlay>(temp.path(), data->record_name(DEMO_PLAY));
+  ASSERT_TRUE(demo) << demo.error();
+  EXPECT_EQ(demo->frames.size(), 2u);
   auto back = engine::named::read_record<game::records::anims::Cutscene>(temp.path(), "cutscenes/LOCK");
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->origin, scene.origin);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/src/log.hpp"
+#include <zstd.h>
 #include "testing/src/fill.hpp"
 
 namespace game::saves::record {
@@ -170,6 +171,50 @@ TEST(record, damaged_save_bytes_say_what_is_wrong) {
     ASSERT_FALSE(back) << c.want;
     EXPECT_EQ(back.error(), c.want);
   }
+}
+
+// A record file around a hand-made body (the record format's own layout).
+std::vector<std::uint8_t> record_file(std::vector<std::uint8_t> body) {
+  std::vector<std::uint8_t> file = {'N', 'A', 'M', 'E', 'D', 'R', 'E', 'C', 1, 0, 0, 0};
+  std::vector<std::uint8_t> frame(ZSTD_compressBound(body.size()));
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), body.data(), body.size(), 3));
+  file.insert(file.end(), frame.begin(), frame.end());
+  return file;
+}
+
+// A root struct holding one field: tag, a new name, then the payload.
+std::vector<std::uint8_t> one_field(std::uint8_t tag, std::string_view name, std::vector<std::uint8_t> payload) {
+  std::vector<std::uint8_t> body = {16, 0, 0, tag, 0, static_cast<std::uint8_t>(name.size())};
+  body.insert(body.end(), name.begin(), name.end());
+  body.insert(body.end(), payload.begin(), payload.end());
+  body.push_back(0);  // the root's end
+  return body;
+}
+
+TEST(record, counts_larger_than_their_data_are_refused_before_anything_is_made) {
+  const struct {
+    std::vector<std::uint8_t> body;
+    std::string want;
+  } cases[] = {
+      // story_flags: bytes claiming 1,000,000 with three there.
+      {one_field(12, "story_flags", {0xC0, 0x84, 0x3D, 1, 0, 1}), "a damaged record: it ends inside a field"},
+      // items: a list of 100,000 slots in a few bytes.
+      {one_field(17, "items", {0xA0, 0x8D, 0x06, 16, 0}), "a damaged record: a list of 100000 elements in 3 bytes"},
+      // enemy_states: numbers (u32) claiming 2^32 - 1 of them.
+      {one_field(18, "enemy_states", {7, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4}),
+       "a damaged record: it ends inside a field"},
+      // map stored as a text.
+      {one_field(11, "map", {2, 'h', 'i'}), "a damaged record: the field 'map' is stored as text where i32 was asked"},
+  };
+  for (const auto& c : cases) {
+    auto back = Save::from_bytes(record_file(c.body));
+    ASSERT_FALSE(back) << c.want;
+    EXPECT_EQ(back.error(), c.want);
+  }
+  // The same layout with honest counts reads.
+  auto fine = Save::from_bytes(record_file(one_field(12, "story_flags", {3, 1, 0, 1})));
+  ASSERT_TRUE(fine) << fine.error();
+  EXPECT_EQ(fine->story_flags, (std::vector<std::uint8_t>{1, 0, 1}));
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// game::step through the boot warning, the two logos and the intro up to the
+// title, in nanoseconds a step (the console's budget for one is 33 ms). Only
+// the step itself is timed: the loader's settle between steps is not.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/loads.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "engine/core/src/scene.hpp"
+#include "engine/core/src/settings.hpp"
+#include "game/src/step.hpp"
+#include "game/src/text.hpp"
+#include "game/src/world.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<game::data::GameData> data() {
+  auto d = std::make_shared<game::data::GameData>();
+  d->files.resize(1800);
+  for (std::size_t n = 0; n < d->files.size(); ++n) d->files[n] = {"DISC", "F" + std::to_string(n), true};
+  d->startup_sounds = {1, 2, 0};
+  d->default_controls.resize(1);
+  return d;
+}
+
+fs::path folder(const game::data::GameData& d) {
+  std::random_device rd;
+  const fs::path root = fs::temp_directory_path() / ("qm-step-bench-" + std::to_string(rd()));
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "saves");
+  engine::assets::Picture p{320, 240, 1, std::vector<std::uint8_t>(320 * 240 * 4, 128)};
+  for (std::size_t n : {1u, 6u, 8u, 9u, 1799u}) (void)engine::named::write_record(root / "data", d.record_name(n), p);
+  game::text::FontRecord font;
+  font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
+  font.widths.assign(84, 10);
+  (void)engine::named::write_record(root / "data", "font/font", font);
+  return root;
+}
+
+void BM_StepThroughBootAndLogos(benchmark::State& state) {
+  auto d = data();
+  const fs::path root = folder(*d);
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    engine::loads::Loads loads(root / "data", 1);
+    engine::draw2d::Canvas canvas;
+    engine::draw2d::Textures textures;
+    engine::scene::Frame frame;
+    auto settings = engine::settings::Settings::open(root / "settings.txt");
+    auto saves = engine::save_files::Saves::open(root / "saves");
+    std::uint32_t elapsed = 0;
+    game::world::World world(d);
+    game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
+    game::input::PadReading pad{0, 0, 0, 0, 0, 1};
+    std::chrono::nanoseconds spent{0};
+    int n = 0;
+    while (world.game_state != game::GameState::MainMenu && n < 5000) {
+      loads.settle();
+      saves.settle();
+      canvas.clear_step();
+      ++elapsed;
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(game::step(world, io, std::span(&pad, 1)));
+      spent += std::chrono::steady_clock::now() - start;
+      ++n;
+    }
+    steps += n;
+    state.SetIterationTime(std::chrono::duration<double>(spent).count());
+  }
+  state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
+  state.counters["ns_per_step"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_StepThroughBootAndLogos)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
