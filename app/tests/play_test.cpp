@@ -1,0 +1,189 @@
+// The play driver driven by the frame loop over the synthetic data folder,
+// at simulated screen rates, with its recorders on: step counts, the order
+// of one step's stages and the named-value lines against golden files.
+
+#include "app/src/play.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/platform/src/looping.hpp"
+#include "game/src/states.hpp"
+#include "game/src/text.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace quellmoor_vantorel::play {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::pace::FrameClock;
+using platform::looping::Instant;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A drawing that is always ready and counts what it is handed.
+class Counting final : public platform::runner::Draw {
+ public:
+  void draw(const platform::runner::DrawArgs& args) override {
+    draws += 1;
+    if (args.blend < 0 || args.blend > 1) bad_blend = true;
+  }
+  void handed_over(const engine::scene::Frame&) override { handed += 1; }
+  bool ready_for(const platform::runner::Runner&) override { return true; }
+  std::uint64_t draws = 0, handed = 0;
+  bool bad_blend = false;
+};
+
+// The values the named line reads in this test: what the World says of its
+// state machines, its clock and its file queue.
+engine::named::Values values_of(const game::world::World& w) {
+  using engine::named::Value;
+  return {
+      {"state", Value(game::name(w.game_state))},
+      {"previous", Value(game::name(w.previous))},
+      {"state.steps", Value(std::vector<Value>{Value(std::int64_t{w.steps[0]}), Value(std::int64_t{w.steps[1]}),
+                                               Value(std::int64_t{w.steps[2]})})},
+      {"ticks", Value(std::int64_t{w.clock.ticks})},
+      {"frames", Value(std::int64_t{w.clock.frames})},
+      {"queue", Value(std::int64_t{w.files.open()})},
+  };
+}
+
+struct Driven {
+  fs::path root;
+  std::unique_ptr<platform::looping::Looping> looping;
+  Play* play = nullptr;
+  Counting* draw = nullptr;
+  std::vector<Stage> stages;
+
+  explicit Driven(const std::string& name) {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-play-{}-{}", name, rd());
+    ::testing::data_folder::DataFolder folder;
+    game::text::FontRecord font;
+    font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
+    font.widths.assign(84, 10);
+    EXPECT_TRUE(folder.add("font/font", font).ok());
+    auto written = folder.write(root / "data");
+    EXPECT_TRUE(written.ok()) << written.error();
+    fs::create_directories(root / "saves");
+    auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
+                           engine::save_files::Saves::open(root / "saves"), sound_out::Kept{});
+    EXPECT_TRUE(made.ok()) << made.error();
+    auto owned = std::move(*made);
+    play = owned.get();
+    play->trace = &stages;
+    engine::named::Moments moments;
+    moments.start_name = "state";
+    moments.start_value = engine::named::Value("TorvanLogo");
+    moments.watched = {"state", "previous", "queue"};
+    EXPECT_TRUE(play->record_named(root / "named.jsonl", moments, values_of).ok());
+    EXPECT_TRUE(play->record_sounds(root / "sound.log").ok());
+    auto counting = std::make_unique<Counting>();
+    draw = counting.get();
+    looping = std::make_unique<platform::looping::Looping>(platform::looping::Looping::window(
+        {std::make_unique<platform::runner::NoControllers>(), std::move(owned), std::move(counting)}));
+  }
+  ~Driven() {
+    looping.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+constexpr std::chrono::nanoseconds PERIOD = FrameClock::WINDOW_PERIOD;
+constexpr std::int64_t SECONDS = 6;
+
+using Headless = std::vector<Stage>;
+const Headless HEADLESS_SHOWN = {Stage::Settle, Stage::TwoD,    Stage::Game,  Stage::Answers, Stage::SoundLog,
+                                 Stage::Feel,   Stage::Mixer,   Stage::CpuStep, Stage::Named, Stage::Sound,
+                                 Stage::Shown};
+
+TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
+  for (std::int64_t hz : {60, 120, 30}) {
+    SCOPED_TRACE(hz);
+    Driven run(fmt::format("{}hz", hz));
+    const std::chrono::nanoseconds refresh(1'000'000'000 / hz);
+    const std::int64_t refreshes = SECONDS * hz;
+    std::vector<std::size_t> stage_ends;
+    for (std::int64_t j = 0; j < refreshes; ++j) {
+      run.looping->frame({Instant{refresh * j}, Instant{refresh * (j + 1)}});
+    }
+    const auto& c = run.looping->runner.counters;
+    const std::uint64_t due = static_cast<std::uint64_t>((refresh * refreshes - refresh) / PERIOD) + 1;
+    EXPECT_EQ(c.steps, due);
+    EXPECT_EQ(*run.play->steps, due);
+    EXPECT_EQ(c.callbacks, static_cast<std::uint64_t>(refreshes));
+    EXPECT_EQ(run.draw->draws, static_cast<std::uint64_t>(refreshes));
+    EXPECT_EQ(run.draw->handed, c.hand_overs);
+    EXPECT_FALSE(run.draw->bad_blend);
+    EXPECT_EQ(run.play->cpu_settle.count, due);
+    EXPECT_EQ(run.play->cpu_step.count, due);
+    EXPECT_EQ(run.play->host.from_drawing.pack_state, 255);
+
+    // Every step went through the stages in order; a step whose frame is not
+    // shown stops before the last.
+    std::size_t at = 0, shown = 0;
+    for (std::uint64_t s = 0; s < due; ++s) {
+      ASSERT_LT(at, run.stages.size());
+      for (std::size_t k = 0; k + 1 < HEADLESS_SHOWN.size(); ++k, ++at)
+        ASSERT_EQ(run.stages[at], HEADLESS_SHOWN[k]) << "step " << s << " stage " << k;
+      if (at < run.stages.size() && run.stages[at] == Stage::Shown) {
+        ++at;
+        ++shown;
+      }
+    }
+    EXPECT_EQ(at, run.stages.size());
+    EXPECT_EQ(shown, c.hand_overs);
+
+    // The kept sound: one command list per step, in order.
+    const auto& kept = std::get<sound_out::Kept>(run.play->sound).steps;
+    ASSERT_EQ(kept.size(), due);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].step, i);
+
+    // The game went from the boot warning through the logos.
+    EXPECT_NE(run.play->world.game_state, game::GameState::Init);
+
+    ASSERT_TRUE(run.play->end_named().ok());
+    ASSERT_TRUE(run.play->end_sound_log().ok());
+    EXPECT_TRUE(run.play->end_named().ok()) << "a second end does nothing";
+    EXPECT_EQ(read_file(run.root / "sound.log"), "") << "the game starts no sound effect yet";
+
+    const std::string lines = read_file(run.root / "named.jsonl");
+    const fs::path golden =
+        fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") / "app/tests/golden" /
+        fmt::format("named-{}hz.jsonl", hz);
+    if (std::getenv("QM_UPDATE_GOLDEN")) {
+      std::ofstream(golden, std::ios::binary) << lines;
+    }
+    EXPECT_EQ(lines, read_file(golden)) << golden;
+    // One step line per step.
+    std::size_t step_lines = 0;
+    for (std::size_t p = 0; (p = lines.find("{\"moment\":\"step\"", p)) != std::string::npos; ++p) ++step_lines;
+    EXPECT_EQ(step_lines, due);
+  }
+}
+
+// The three rates run the same game steps: the one with fewest steps gives
+// a beginning of the others' lines.
+TEST(Play, RatesAgreeStepForStep) {
+  const fs::path dir = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") / "app/tests/golden";
+  const std::string at30 = read_file(dir / "named-30hz.jsonl");
+  ASSERT_FALSE(at30.empty());
+  for (int hz : {60, 120}) {
+    const std::string other = read_file(dir / fmt::format("named-{}hz.jsonl", hz));
+    EXPECT_EQ(other.substr(0, at30.size()), at30) << hz;
+  }
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::play
