@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/src/log.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "game/src/states.hpp"
 #include "game/src/text.hpp"
@@ -182,6 +183,144 @@ TEST(Play, RatesAgreeStepForStep) {
   for (int hz : {60, 120}) {
     const std::string other = read_file(dir / fmt::format("named-{}hz.jsonl", hz));
     EXPECT_EQ(other.substr(0, at30.size()), at30) << hz;
+  }
+}
+
+struct Built {
+  fs::path root;
+  std::unique_ptr<Play> play;
+  explicit Built(std::string settings_text, bool with_data = true) {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-play-made-{}", rd());
+    fs::create_directories(root);
+    if (with_data) {
+      auto w = ::testing::data_folder::DataFolder{}.write(root / "data");
+      EXPECT_TRUE(w.ok()) << w.error();
+    }
+    std::ofstream(root / "settings.txt") << settings_text;
+    auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
+                           engine::save_files::Saves{}, sound_out::Nothing{});
+    if (made.ok()) play = std::move(*made);
+    else error = made.error();
+  }
+  ~Built() {
+    play.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string error;
+};
+
+TEST(Play, SettingsReadAtConstruction) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint32_t> rate;
+    std::uint8_t readout;
+    bool left;
+    std::string message;
+  } cases[] = {
+      {"frame_rate = 120\n", 120, 0, false, ""},
+      {"frame_rate = 144\n", std::nullopt, 0, false, "[settings] frame_rate=144: native, 240, 120, 60 or 30: native kept"},
+      {"readout = Full\n", std::nullopt, 0, false, "[settings] readout=Full: off, simple or full: off kept"},
+      {"readout = simple\nreadout.side = left\n", std::nullopt, 1, true, ""},
+      {"readout.side = up\n", std::nullopt, 0, false, "[settings] readout.side=up: right or left: right kept"},
+  };
+  for (const auto& k : cases) {
+    engine::log::Capture log;
+    Built b(k.text);
+    ASSERT_TRUE(b.play) << b.error;
+    EXPECT_EQ(b.play->host.write_back.frame_rate, k.rate) << k.text;
+    EXPECT_EQ(b.play->host.write_back.readout, k.readout) << k.text;
+    EXPECT_EQ(b.play->host.write_back.readout_left, k.left) << k.text;
+    if (k.message.empty()) EXPECT_TRUE(log.lines().empty()) << k.text;
+    else EXPECT_TRUE(log.contains(k.message)) << k.text;
+  }
+}
+
+TEST(Play, MissingGameDataIsNamed) {
+  Built b("", false);
+  EXPECT_FALSE(b.play);
+  EXPECT_EQ(b.error.rfind(fmt::format("the game's tables in {}: ", (b.root / "data").string()), 0), 0u) << b.error;
+}
+
+TEST(Play, SmallMethods) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  auto first = b.play->keep_waits();
+  EXPECT_EQ(first, b.play->keep_waits());
+  EXPECT_TRUE(b.play->end_sound_log().ok());
+  EXPECT_TRUE(b.play->end_sound_log().ok());
+  EXPECT_TRUE(b.play->end_named().ok());
+  EXPECT_EQ(b.play->two_d->note_picture, b.play->world.data->record_name(1920));
+  EXPECT_EQ(b.play->two_d->shown_values.overlay, hold::NOTHING_SHOWN);
+  EXPECT_TRUE(b.play->record_named(b.root / "no-such-folder" / "n.jsonl", {}, nullptr).error().rfind(
+                  (b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
+}
+
+TEST(Play, WindowedStepRunsTheWindowsStages) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  std::vector<Stage> stages;
+  b.play->trace = &stages;
+  b.play->windowed = true;
+  b.play->host.write_back.enabled = true;
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  const platform::runner::PadInput pad{engine::controller::CROSS};
+  const bool answer = b.play->step({host, frame, std::span(&pad, 1)});
+  std::vector<Stage> expected = {Stage::Settle, Stage::Hold,  Stage::TwoD,    Stage::Game,
+                                 Stage::Answers, Stage::Overlay, Stage::WriteBack, Stage::Feel,
+                                 Stage::Mixer,  Stage::CpuStep, Stage::Sound};
+  if (!answer) expected.push_back(Stage::Shown);
+  EXPECT_EQ(stages, expected);
+  EXPECT_EQ(*b.play->steps, 1u);
+  EXPECT_EQ(host.elapsed, 0u) << "the game took the count";
+  EXPECT_EQ(b.play->hold.count, 1u);
+}
+
+TEST(Play, ScreenFlagAndTitleOrOptions) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  auto& w = b.play->world;
+  struct Screen {
+    game::GameState state;
+    std::int32_t sub;
+    bool flag;
+  } screens[] = {
+      {game::GameState::InventoryScreen, 23, false}, {game::GameState::InventoryScreen, 20, true},
+      {game::GameState::InventoryScreen, 26, true},  {game::GameState::LoadStatusScreen, 0, true},
+      {game::GameState::LoadMapScreen, 0, true},     {game::GameState::PaperMapScreen, 0, true},
+      {game::GameState::InGame, 0, false},
+  };
+  for (auto k : screens) {
+    w.game_state = k.state;
+    w.steps[1] = k.sub;
+    EXPECT_EQ(screen_flag(w), k.flag) << game::name(k.state) << " " << k.sub;
+  }
+  struct Title {
+    game::GameState state, previous;
+    std::int32_t step0, step1;
+    std::uint32_t title;
+    bool flag;
+  } titles[] = {
+      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false},
+      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false},
+      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, false},
+  };
+  for (auto k : titles) {
+    w.game_state = k.state;
+    w.previous = k.previous;
+    w.steps[0] = k.step0;
+    w.steps[1] = k.step1;
+    w.title.state = k.title;
+    EXPECT_EQ(title_or_options(w), k.flag) << game::name(k.state) << " " << k.step0 << " " << k.title;
   }
 }
 
