@@ -278,6 +278,47 @@ TEST(Play, WindowedStepRunsTheWindowsStages) {
   EXPECT_EQ(b.play->hold.count, 1u);
 }
 
+// A loader follower that says it waited for `number` loads at every settle.
+class Waiting final : public engine::loads::Drawing {
+ public:
+  explicit Waiting(std::uint64_t number) : number_(number) {}
+  void ask(std::string_view) override {}
+  void made(std::string_view, std::span<const std::uint8_t>) override {}
+  std::uint64_t settle(std::chrono::nanoseconds) override { return number_; }
+
+ private:
+  std::uint64_t number_;
+};
+
+TEST(Play, WaitsForTheFollowerAreListed) {
+  struct Case {
+    bool keep;
+    std::uint64_t number;
+    std::size_t listed;
+  } cases[] = {{true, 3, 2}, {true, 0, 0}, {false, 3, 0}};
+  for (auto k : cases) {
+    Built b("");
+    ASSERT_TRUE(b.play);
+    b.play->draw_with(std::make_unique<Waiting>(k.number));
+    std::shared_ptr<std::vector<Waited>> waits;
+    if (k.keep) waits = b.play->keep_waits();
+    platform::runner::HostClock host;
+    engine::scene::Frame frame;
+    for (int i = 0; i < 2; ++i) b.play->step({host, frame, {}});
+    EXPECT_EQ(b.play->cpu_settle.count, 2u);
+    EXPECT_EQ(b.play->cpu_drawing_wait.count, 2u);
+    if (!k.keep) {
+      EXPECT_FALSE(b.play->waits);
+      continue;
+    }
+    ASSERT_EQ(waits->size(), k.listed);
+    for (std::size_t i = 0; i < waits->size(); ++i) {
+      EXPECT_EQ((*waits)[i].step, i + 1);
+      EXPECT_EQ((*waits)[i].number, k.number);
+    }
+  }
+}
+
 TEST(Play, ScreenFlagAndTitleOrOptions) {
   Built b("");
   ASSERT_TRUE(b.play);
