@@ -31,6 +31,27 @@ namespace game::frame {
 namespace ctl = engine::controller;
 using world::World;
 
+// Whether a character slot waits for its chunk before the pass may end.
+bool needs_chunk(const World& world, const chars::Character& c) {
+  if (c.state == 0) return false;
+  const bool waiting_model = (c.state == 1 && !world.files.is_answered(c.ticket)) || !c.has_model ||
+                             !(c.model_loaded && c.model_shown);
+  if (!waiting_model) return false;
+  if (c.counters[0] > 0 && c.counters[1] > 0) return false;
+  const auto& m = world.map;
+  if (!(c.cell_x == m.cell_x && c.cell_z == m.cell_z) && !m.neighbours) return false;
+  constexpr std::int32_t CELL = 10240;
+  const auto axis = [](std::int32_t p, std::int32_t cell) -> std::int32_t {
+    const std::int64_t low = static_cast<std::int64_t>(cell) * CELL;
+    const std::int64_t high = low + CELL;
+    if (p < low) return static_cast<std::int32_t>(low - p);
+    if (p > high) return static_cast<std::int32_t>(p - high);
+    return 0;
+  };
+  return maths::flat_length(axis(m.chunk_x, c.cell_x), axis(m.chunk_z, c.cell_z)) <= 1152;
+}
+
+
 namespace {
 
 // One frame's delta time in Q12 seconds and its gravity, times n, shifted.
@@ -104,7 +125,7 @@ void init_step(World& world, StepIo& io) {
           step = 2;
         } else {
           sound::requests::tasks::request(world, sounds[at]);
-          ++world.steps[1];
+          world.steps[1] = maths::add(world.steps[1], 1);
         }
       }
       break;
@@ -186,26 +207,6 @@ void status_screen_step(World& world, StepIo& io) {
   world.effects.status_ticks = static_cast<std::uint32_t>(world.clock.ticks);
   world.effects.status_byte = (world.clock.frame_sum & 1) ? 128 : 127;
   if (map::chunks::chunks_loaded(world)) states::go_to(world, GameState::InventoryScreen);
-}
-
-// Whether a character slot waits for its chunk before the pass may end.
-bool needs_chunk(const World& world, const chars::Character& c) {
-  if (c.state == 0) return false;
-  const bool waiting_model = (c.state == 1 && c.ticket >= world.files.answered) || !c.has_model ||
-                             !(c.model_loaded && c.model_shown);
-  if (!waiting_model) return false;
-  if (c.counters[0] > 0 && c.counters[1] > 0) return false;
-  const auto& m = world.map;
-  if (!(c.cell_x == m.cell_x && c.cell_z == m.cell_z) && !m.neighbours) return false;
-  constexpr std::int32_t CELL = 10240;
-  const auto axis = [](std::int32_t p, std::int32_t cell) -> std::int32_t {
-    const std::int64_t low = static_cast<std::int64_t>(cell) * CELL;
-    const std::int64_t high = low + CELL;
-    if (p < low) return static_cast<std::int32_t>(low - p);
-    if (p > high) return static_cast<std::int32_t>(p - high);
-    return 0;
-  };
-  return maths::flat_length(axis(m.chunk_x, c.cell_x), axis(m.chunk_z, c.cell_z)) <= 1152;
 }
 
 bool some_slot_needs_chunk(const World& world) {

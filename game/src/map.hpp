@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/src/files.hpp"
+
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -18,8 +20,7 @@ struct Map {
   std::int32_t chunk_x = 0, chunk_z = 0;  // the chunk-choice point (world position >> 4)
   std::int32_t cell_x = 0, cell_z = 0;  // the chunk-choice cell
   bool neighbours = false;  // admits the neighbouring cells
-  std::uint32_t global_library = 0;  // the global model library's request ticket
-  bool has_global_library = false;
+  std::optional<files::Asked> global_library;  // the global model library's request
 };
 
 // The LoadScreen state's work for one step; it makes its own transition to InGame.

@@ -20,6 +20,7 @@ TEST(data, the_game_data_records_round_trip) {
   EXPECT_EQ(testing::fill::record_fault<FileTable>(), "");
   EXPECT_EQ(testing::fill::record_fault<TablesRecord>(), "");
   EXPECT_EQ(testing::fill::record_fault<SoundTables>(), "");
+  EXPECT_EQ(testing::fill::record_fault<Sources>(), "");
 }
 
 TEST(data, reads_the_synthetic_data_folder) {
@@ -39,6 +40,7 @@ TEST(data, reads_the_synthetic_data_folder) {
   EXPECT_EQ(data->pictures3d, want.pictures3d);
   EXPECT_EQ(data->items, want.items);
   EXPECT_EQ(data->credits, want.credits);
+  EXPECT_EQ(data->sources, want.sources);
   EXPECT_EQ(data->demo_count(), 1u);
 }
 
@@ -87,6 +89,15 @@ TEST(data, sine_reads_both_ways_and_zero_outside) {
   EXPECT_EQ(d.sin(4096 + 1024), 4096);  // masked
   GameData empty;
   EXPECT_EQ(empty.sine(5), 0);
+}
+
+TEST(data, records_made_from_a_disc_file_by_kind_in_name_order) {
+  GameData d;
+  d.sources = {{"meshes/CHARA-HERO.0", 12}, {"pictures3d/hero", 12}, {"pictures3d/hero.p1", 12}, {"pictures3d/x", 13}};
+  EXPECT_EQ(d.records_from(12, "pictures3d/"), (std::vector<std::string_view>{"pictures3d/hero", "pictures3d/hero.p1"}));
+  EXPECT_EQ(d.records_from(12, ""), (std::vector<std::string_view>{"meshes/CHARA-HERO.0", "pictures3d/hero",
+                                                                    "pictures3d/hero.p1"}));
+  EXPECT_TRUE(d.records_from(14, "pictures3d/").empty());
 }
 
 TEST(data, sound_effects_and_magazines_by_number) {

@@ -374,3 +374,173 @@ TEST(Glow, TheLastPieceAndAMissingTable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ChunkCase {
+  const char* what;
+  std::int32_t state;
+  bool answered, has_model, loaded, shown;
+  std::int32_t counters[2];
+  std::int32_t cell_x, cell_z;
+  bool neighbours;
+  std::int32_t point_x, point_z;
+  bool needs;
+};
+
+TEST(ChunkWait, ASlotNeedsItsChunk) {
+  // The chunk-choice cell is (1, 1): the square 10240 … 20480 on each axis.
+  const ChunkCase cases[] = {
+      {"no state", 0, false, false, false, false, {0, 0}, 1, 1, false, 15000, 15000, false},
+      {"model in and shown", 2, true, true, true, true, {0, 0}, 1, 1, false, 15000, 15000, false},
+      {"no model", 2, true, false, false, false, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"ticket out", 1, false, true, true, true, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"not yet shown", 2, true, true, true, false, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"both counters positive", 2, true, false, false, false, {1, 1}, 1, 1, false, 15000, 15000, false},
+      {"one counter positive", 2, true, false, false, false, {1, 0}, 1, 1, false, 15000, 15000, true},
+      {"another cell", 2, true, false, false, false, {0, 0}, 2, 1, false, 15000, 15000, false},
+      {"another cell, neighbours admitted, near", 2, true, false, false, false, {0, 0}, 2, 1, true, 20000, 15000,
+       true},
+      {"1152 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1152, 15000, true},
+      // The console's root keeps only the top bits: 1153 still reads as within.
+      {"1153 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1153, 15000, true},
+      {"1200 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1200, 15000, false},
+      {"a diagonal within 1152", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 800, 20480 + 800, true},
+      {"a diagonal past 1152", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 820, 20480 + 820, false},
+  };
+  for (const auto& c : cases) {
+    game::world::World w(game::testing::boot_data());
+    w.files.requested = 1;
+    w.files.answered = c.answered ? 1 : 0;
+    game::chars::Character slot;
+    slot.state = c.state;
+    slot.ticket = 0;
+    slot.has_model = c.has_model;
+    slot.model_loaded = c.loaded;
+    slot.model_shown = c.shown;
+    slot.counters[0] = c.counters[0];
+    slot.counters[1] = c.counters[1];
+    slot.cell_x = c.cell_x;
+    slot.cell_z = c.cell_z;
+    w.map.cell_x = w.map.cell_z = 1;
+    w.map.neighbours = c.neighbours;
+    w.map.chunk_x = c.point_x;
+    w.map.chunk_z = c.point_z;
+    EXPECT_EQ(game::frame::needs_chunk(w, slot), c.needs) << c.what;
+  }
+}
+
+// The renderer's answers to the flare's question, in the order asked.
+struct ScriptedAnswers : game::effects::flare::Answers {
+  std::optional<Answer> ready;
+  Answer waited{};
+  int waits = 0;
+  std::optional<Answer> now() override { return std::exchange(ready, std::nullopt); }
+  Answer wait() override {
+    ++waits;
+    return waited;
+  }
+};
+
+TEST(Flare, AnAnswerAlreadyInIsNotWaitedFor) {
+  Host h(false);
+  in_title(h);
+  auto answers = std::make_unique<ScriptedAnswers>();
+  auto* a = answers.get();
+  h.world.answers = std::move(answers);
+  auto& f = h.world.flare;
+  f.asked = 1;
+  f.id = 7;
+  f.answer_state = 0;
+  a->ready = game::effects::flare::Answers::Answer{7, 1};
+  h.step();  // the step's start finds the answer: seen
+  EXPECT_EQ(f.answer_state, 2);
+  EXPECT_EQ(f.seen, 1);
+  // At the finish, a placed flare settles without waiting and glows toward its target.
+  f.previous_asked = 1;
+  f.placed = 1;
+  f.target = 1000;
+  f.asked = 1;
+  game::frame::finish_pass(h.world, h.io);
+  EXPECT_EQ(a->waits, 0);
+  EXPECT_EQ(f.level, 500);
+  EXPECT_FALSE(f.pieces.empty());
+  EXPECT_TRUE(f.fresh);
+}
+
+TEST(Flare, WithoutAnAnswerTheFinishWaitsForOne) {
+  struct Case {
+    std::uint32_t id;
+    std::uint8_t answer;
+    bool seen;
+  };
+  const Case cases[] = {{7, 1, true}, {8, 1, false}, {7, 2, false}, {7, 0, false}, {7, 3, true}};
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    auto answers = std::make_unique<ScriptedAnswers>();
+    auto* a = answers.get();
+    h.world.answers = std::move(answers);
+    auto& f = h.world.flare;
+    f.asked = 1;
+    f.id = 7;
+    f.answer_state = 0;
+    f.placed = 1;
+    f.target = 1000;
+    a->waited = {c.id, c.answer};
+    game::frame::finish_pass(h.world, h.io);
+    EXPECT_EQ(a->waits, 1);
+    EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.id << " " << int(c.answer);
+    EXPECT_EQ(f.level, c.seen ? 500 : 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A World in play past its entry steps, with a pass due.
+void in_play(Host& h) {
+  in_title(h);
+  game::states::go_to(h.world, GameState::InGame);
+  h.world.steps[0] = 2;
+  h.world.corve.health = 409600;
+  h.world.fade.status = game::fade::IDLE;
+}
+
+TEST(InGame, AnOpenOverlayStopsTheWorldsClock) {
+  Host h(false);
+  in_play(h);
+  h.world.play_state = PlayState::ReadMessage;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::ReadMessage);
+  EXPECT_EQ(h.world.clock.delta_time, 0);
+  EXPECT_GT(h.world.clock.delta_time_uncapped, 0);
+}
+
+TEST(InGame, WithoutHealthEveryOverlayGivesWayToPlay) {
+  Host h(false);
+  in_play(h);
+  h.world.corve.health = 0;
+  h.world.play_state = PlayState::StatusMenu;
+  h.world.steps[5] = h.world.steps[10] = 9;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(h.world.steps[5], 0);
+  EXPECT_EQ(h.world.steps[10], 0);  // raised at the step's start, then zeroed
+}
+
+TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
+  Host h(false);
+  in_play(h);
+  h.step();
+  const auto handed = h.frame.step;
+  EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
+  h.world.reset_request = 1;
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+  EXPECT_EQ(h.frame.step, handed);
+  EXPECT_EQ(h.world.previous, GameState::InGame);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/pace.hpp"
+#include "game/src/records/models.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace {
@@ -78,6 +79,11 @@ TEST(Boot, FromTheWarningThroughTheLogosToTheTitleAtEveryHostRate) {
     EXPECT_EQ(host.world.options.brightness, 3);
     EXPECT_EQ(host.world.options.controls[11], 1u | (1u << 29));  // item: Select, so the touch pad too
     EXPECT_EQ(host.world.options.controls[13], 1u << 3);
+    // The first logo asked for the global model library and the blood pictures once.
+    ASSERT_TRUE(host.world.map.global_library.has_value());
+    EXPECT_TRUE(host.world.files.is_answered(*host.world.map.global_library));
+    EXPECT_TRUE(host.loads.holds<game::records::models::Models>(host.world.map.global_library->load));
+    EXPECT_EQ(host.world.effects.named_pictures.size(), 7u);
     title_steps.push_back(title);
   }
   // The game counts console frames, not refreshes: every host rate takes the

@@ -113,9 +113,8 @@ data::TablesRecord tables() {
   t.attack_kinds = {punch, shot};
   t.sector_angles = {-256, 0, 256};
   t.colour_levels = {32, 64, 96, 128};
-  t.glows = {{200, 100, 1024, {0, 0, 0, 0}}};
-  t.status_rows = {{0, 1, 2, 3}};
-  t.environment_presets = {{0, 0, 0, 0}};
+  t.glows = {{200, 100, 1024}};
+  t.status_rows = {records::maps::CharacterAnim{0, 0, 0, false, 20, 0, 19}};
   t.options.main_heading = "OPTION";
   t.options.extra_heading = "EXTRA_OPTION";
   t.options.position_x = "X";
@@ -308,6 +307,9 @@ data::GameData game_data() {
   d.pictures3d = pictures3d();
   d.items = items();
   d.credits = credits();
+  // The player's pictures come from his texture file (row 12); the blood from row 20.
+  d.sources = {{"pictures/TIM-F0001", 1}, {"pictures3d/blood_0", 20}, {"pictures3d/hero", 12},
+               {"pictures3d/hero.p1", 12}};
   return d;
 }
 
@@ -358,6 +360,7 @@ engine::Status write_game_data(const fs::path& folder, const data::GameData& d) 
   if (auto s = write_one(folder, records::paper_maps::PAPER_MAPS, d.paper_maps); !s) return s;
   if (auto s = write_one(folder, records::pictures3d::INDEX, d.pictures3d); !s) return s;
   if (auto s = write_one(folder, data::ITEMS, d.items); !s) return s;
+  if (auto s = write_one(folder, data::SOURCES, data::Sources{d.sources}); !s) return s;
   return write_one(folder, data::CREDITS, d.credits);
 }
 

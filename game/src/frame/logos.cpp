@@ -6,6 +6,8 @@
 #include "game/src/chars.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/src/input/demo.hpp"
+#include "game/src/records/models.hpp"
+#include "engine/core/src/assets.hpp"
 #include "game/src/screens/logos.hpp"
 #include "game/src/saves/screen.hpp"
 #include "game/src/screens/title.hpp"
@@ -42,6 +44,18 @@ void sound_levels(World& world) {
     const auto v = static_cast<std::uint8_t>((world.songs.level * world.options.music_volume) >> 7);
     world.songs.set_volume(v, v);
   }
+}
+
+// The map's global model library, named from disc file 197's two names.
+void ask_global_library(World& world, StepIo& io) {
+  std::string name = "models/-";
+  if (world.data->files.size() >= 198) {
+    const auto& entry = world.data->files[197];
+    name = "models/" + entry.folder + "-" + entry.name;
+  }
+  if (world.map.global_library) io.loads.let_go(world.map.global_library->load);
+  world.map.global_library =
+      files::queue::request_record<records::models::Models>(world.files, io.loads, name);
 }
 
 void output_mode(World& world) { sound::requests::tasks::request(world, world.options.mono ? 1 : 2); }
@@ -127,6 +141,16 @@ void torvan(World& world, StepIo& io) {
       world.logo.requested = true;
       const auto& kinds = world.chars.model_kinds;
       if (std::find(kinds.begin(), kinds.end(), 1) == kinds.end()) chars::models::ask_model(world, io, 1);
+      ask_global_library(world, io);
+      if (!world.effects.blood_requested) {
+        world.effects.blood_requested = true;
+        for (const char* name : {"blood_0", "blood_4", "blood_5", "blood_6", "blood_7", "blood_9", "blood_shape"}) {
+          const std::string record = std::string("pictures3d/") + name;
+          if (auto asked = files::queue::request_record<engine::assets::Picture>(world.files, io.loads, record)) {
+            world.effects.named_pictures.emplace_back(name, asked->ticket);
+          }
+        }
+      }
       step = 1;
       break;
     }

@@ -34,6 +34,15 @@ TEST(record, a_new_save_has_empty_item_slots_and_untouched_enemy_states) {
   EXPECT_NE(other, save);  // equality sees the flags
 }
 
+TEST(record, save_points_have_their_place_names) {
+  const struct {
+    std::int8_t location;
+    std::optional<std::string_view> want;
+  } cases[] = {{0, "Anywhere"}, {11, "Room 302"}, {23, "Child's room"}, {24, "Renfold"}, {25, std::nullopt},
+               {-56, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(location_name(static_cast<std::uint8_t>(c.location)), c.want) << int(c.location);
+}
+
 TEST(record, story_flags_read_and_set_by_the_byte_rule) {
   engine::log::Capture log;
   std::vector<std::uint8_t> flags = {0, 1, 2, 3};
@@ -173,6 +182,25 @@ TEST(record, damaged_save_bytes_say_what_is_wrong) {
   }
 }
 
+TEST(record, every_cut_and_every_flipped_byte_of_a_save_is_refused_or_read_never_a_crash) {
+  Save save = testing::fill::filled<Save>();
+  save.play_time_laps = 1;
+  auto bytes = save.to_bytes();
+  ASSERT_TRUE(bytes) << bytes.error();
+  std::size_t refused = 0;
+  for (std::size_t n = 0; n < bytes->size(); ++n) {
+    std::span<const std::uint8_t> cut(bytes->data(), n);
+    refused += Save::from_bytes(cut) ? 0 : 1;
+    std::vector<std::uint8_t> flipped = *bytes;
+    flipped[n] ^= 0x5A;
+    auto back = Save::from_bytes(flipped);
+    if (!back) {
+      EXPECT_FALSE(back.error().empty());
+    }
+  }
+  EXPECT_EQ(refused, bytes->size());  // no cut of a save reads
+}
+
 // A record file around a hand-made body (the record format's own layout).
 std::vector<std::uint8_t> record_file(std::vector<std::uint8_t> body) {
   std::vector<std::uint8_t> file = {'N', 'A', 'M', 'E', 'D', 'R', 'E', 'C', 1, 0, 0, 0};
@@ -211,6 +239,11 @@ TEST(record, counts_larger_than_their_data_are_refused_before_anything_is_made) 
     ASSERT_FALSE(back) << c.want;
     EXPECT_EQ(back.error(), c.want);
   }
+  // A body that claims more than a save may hold is refused before it is unpacked.
+  std::vector<std::uint8_t> big(BODY_CAP + 1, 0);
+  auto huge = Save::from_bytes(record_file(big));
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error(), "a damaged save: its body claims 16777217 bytes, more than the 16777216 a save may hold");
   // The same layout with honest counts reads.
   auto fine = Save::from_bytes(record_file(one_field(12, "story_flags", {3, 1, 0, 1})));
   ASSERT_TRUE(fine) << fine.error();
