@@ -222,7 +222,74 @@ __attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const
   }
 }
 
-const bool WIDE = __builtin_cpu_supports("avx2");
+// The eight vectors p[0..7] turned so that vector c holds element c of each,
+// and added into `sum` in that order.
+__attribute__((target("avx2"))) inline __m256 add_turned(__m256 sum, const __m256 p[8]) {
+  const __m256 a0 = _mm256_unpacklo_ps(p[0], p[1]);
+  const __m256 a1 = _mm256_unpackhi_ps(p[0], p[1]);
+  const __m256 a2 = _mm256_unpacklo_ps(p[2], p[3]);
+  const __m256 a3 = _mm256_unpackhi_ps(p[2], p[3]);
+  const __m256 a4 = _mm256_unpacklo_ps(p[4], p[5]);
+  const __m256 a5 = _mm256_unpackhi_ps(p[4], p[5]);
+  const __m256 a6 = _mm256_unpacklo_ps(p[6], p[7]);
+  const __m256 a7 = _mm256_unpackhi_ps(p[6], p[7]);
+  const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x20));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x20));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x20));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x20));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x31));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x31));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x31));
+  sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x31));
+  return sum;
+}
+
+// Stereo pairs read as 32-bit words: the low half, sign extended, is the
+// left value, the high half the right.
+__attribute__((target("avx2"))) void read_eight_stereo_wide(const Kernel& kernel, const std::int16_t* const windows[8],
+                                                             const double fractions[8], float lefts[8],
+                                                             float rights[8]) {
+  const std::uint64_t width = kernel.width();
+  Rows r[8];
+  for (int l = 0; l < 8; ++l) r[l] = rows_at(kernel, fractions[l]);
+  __m256 sum_left = _mm256_setzero_ps();
+  __m256 sum_right = _mm256_setzero_ps();
+  std::uint64_t j = 0;
+  for (; j + 8 <= width; j += 8) {
+    __m256 pl[8];
+    __m256 pr[8];
+    for (int l = 0; l < 8; ++l) {
+      const __m256 w = _mm256_broadcast_ss(&r[l].w);
+      const __m256 k = _mm256_add_ps(_mm256_loadu_ps(r[l].row + j), _mm256_mul_ps(_mm256_loadu_ps(r[l].delta + j), w));
+      const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows[l] + 2 * j));
+      pl[l] = _mm256_mul_ps(k, _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16)));
+      pr[l] = _mm256_mul_ps(k, _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16)));
+    }
+    sum_left = add_turned(sum_left, pl);
+    sum_right = add_turned(sum_right, pr);
+  }
+  _mm256_storeu_ps(lefts, sum_left);
+  _mm256_storeu_ps(rights, sum_right);
+  for (; j < width; ++j) {
+    for (int l = 0; l < 8; ++l) {
+      const float k = r[l].row[j] + r[l].delta[j] * r[l].w;
+      lefts[l] += k * static_cast<float>(windows[l][2 * j]);
+      rights[l] += k * static_cast<float>(windows[l][2 * j + 1]);
+    }
+  }
+}
+
+// Asked once; the processor's features are read first, as this runs while
+// the program's statics are made.
+const bool WIDE = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 }  // namespace
@@ -241,12 +308,31 @@ void read_eight(const Kernel& kernel, const T* const windows[8], const double fr
 }
 }  // namespace
 
+bool wide() {
+#if defined(__x86_64__)
+  return WIDE;
+#else
+  return false;
+#endif
+}
+
 void Kernel::read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const {
   read_eight(*this, windows, fractions, values);
 }
 
 void Kernel::read8(const float* const windows[8], const double fractions[8], float values[8]) const {
   read_eight(*this, windows, fractions, values);
+}
+
+void Kernel::read8_stereo(const std::int16_t* const windows[8], const double fractions[8], float lefts[8],
+                          float rights[8]) const {
+#if defined(__x86_64__)
+  if (WIDE) {
+    read_eight_stereo_wide(*this, windows, fractions, lefts, rights);
+    return;
+  }
+#endif
+  for (int l = 0; l < 8; ++l) read2(windows[l], fractions[l], lefts[l], rights[l]);
 }
 
 float Kernel::read(const float* window, double fraction) const { return read_one(*this, window, 1, fraction); }

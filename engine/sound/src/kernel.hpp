@@ -48,7 +48,14 @@ struct Kernel {
   // and four. The results are the single reads' all the same.
   void read8(const std::int16_t* const windows[8], const double fractions[8], float values[8]) const;
   void read8(const float* const windows[8], const double fractions[8], float values[8]) const;
+  // Eight reads of interleaved stereo pairs: window l is the left value of
+  // its first frame, each frame two values on.
+  void read8_stereo(const std::int16_t* const windows[8], const double fractions[8], float lefts[8],
+                    float rights[8]) const;
 };
+
+// True when the processor reads eight lanes at once (AVX2).
+bool wide();
 
 // Builds a kernel of the given cutoff (0 < cutoff <= 1) and half width.
 Kernel make(double cutoff, std::uint64_t half);

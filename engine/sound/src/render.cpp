@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace engine_sound::render {
 namespace {
 
@@ -25,11 +29,36 @@ float envelope_level(const Voice& v, std::uint64_t x, std::uint32_t rate) {
   return static_cast<float>(mixer::walk(v.held_plan, v.held_segments, tt));
 }
 
+#if defined(__x86_64__)
+// Eight consecutive frames of one voice into the bus (and the reverb send),
+// eight lanes at once: each sample goes through the same products and the
+// same single addition as frame by frame.
+__attribute__((target("avx2"))) void mix_eight_wide(const float values[8], const float levels[8], float gain_left,
+                                                     float gain_right, float* bus, float* send) {
+  const __m256 vl = _mm256_mul_ps(_mm256_loadu_ps(levels),
+                                  _mm256_mul_ps(_mm256_loadu_ps(values), _mm256_set1_ps(SAMPLE_SCALE)));
+  const __m256 left = _mm256_mul_ps(vl, _mm256_set1_ps(gain_left));
+  const __m256 right = _mm256_mul_ps(vl, _mm256_set1_ps(gain_right));
+  const __m256 low = _mm256_unpacklo_ps(left, right);
+  const __m256 high = _mm256_unpackhi_ps(left, right);
+  const __m256 first = _mm256_permute2f128_ps(low, high, 0x20);
+  const __m256 second = _mm256_permute2f128_ps(low, high, 0x31);
+  _mm256_storeu_ps(bus, _mm256_add_ps(_mm256_loadu_ps(bus), first));
+  _mm256_storeu_ps(bus + 8, _mm256_add_ps(_mm256_loadu_ps(bus + 8), second));
+  if (send) {
+    _mm256_storeu_ps(send, _mm256_add_ps(_mm256_loadu_ps(send), first));
+    _mm256_storeu_ps(send + 8, _mm256_add_ps(_mm256_loadu_ps(send + 8), second));
+  }
+}
+#endif
+
 }  // namespace
 
 void StepQueue::push_back(steps::Step step) {
   if (count_ == slots_.size()) {
-    // Past the reserve: grow, keeping the order.
+    // Past the reserve: grow, keeping the order. This allocates (and frees
+    // the smaller ring) on the caller's thread; 64 waiting steps are a
+    // second of game steps, which a device that plays never lets pile up.
     std::vector<steps::Step> grown(slots_.size() * 2);
     for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move((*this)[i]);
     slots_ = std::move(grown);
@@ -242,6 +271,7 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
   const float mono_gain = v.mono_gain;
   const float side_gain = v.side_gain;
   constexpr int LANES = 8;
+  const bool wide = kernel::wide();
   std::int16_t gathered[LANES][WIDTH];
   std::uint64_t i = from;
   while (i < to && !ended) {
@@ -293,10 +323,16 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
           const auto base = static_cast<std::int64_t>(positions[l]);
           fractions[l] = positions[l] - static_cast<double>(base);
           windows[l] = pcm + base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
-          const std::uint64_t e = within + static_cast<std::uint64_t>(l);
-          levels[l] = e < 16 ? here_from + (here_to - here_from) * static_cast<float>(e) * 0.0625f
-                             : next_from + (next_to - next_from) * static_cast<float>(e - 16) * 0.0625f;
           frames[l] = i + static_cast<std::uint64_t>(l);
+        }
+        const int in_here = crosses ? static_cast<int>(16 - within) : LANES;
+        const float here_rise = here_to - here_from;
+        const float next_rise = next_to - next_from;
+        for (int l = 0; l < in_here; ++l) {
+          levels[l] = here_from + here_rise * static_cast<float>(static_cast<int>(within) + l) * 0.0625f;
+        }
+        for (int l = in_here; l < LANES; ++l) {
+          levels[l] = next_from + next_rise * static_cast<float>(l - in_here) * 0.0625f;
         }
         v.block = crosses ? block0 + 16 : block0;
         v.block_from = crosses ? next_from : here_from;
@@ -374,6 +410,13 @@ void Renderer::mix_voice(Voice& v, float* out, std::uint64_t from, std::uint64_t
       }
       for (; l < lanes; ++l) values[l] = k.read(windows[l], fractions[l]);
     }
+#if defined(__x86_64__)
+    if (lanes == LANES && !tap_on && wide) {
+      const std::uint64_t f = frames[0];
+      mix_eight_wide(values, levels, gain_left, gain_right, bus + 2 * f, reverb_on ? send + 2 * f : nullptr);
+      continue;
+    }
+#endif
     for (int l = 0; l < lanes; ++l) {
       const std::uint64_t f = frames[l];
       const float vl = levels[l] * (values[l] * SAMPLE_SCALE);
@@ -406,7 +449,43 @@ void Renderer::mix_stream(Playing& p, float* out, std::uint64_t from, std::uint6
   const std::int64_t frames = static_cast<std::int64_t>(st.frames());
   const std::int16_t* pcm = st.pcm.data();
   std::int16_t window[2 * WIDTH];
-  for (std::uint64_t i = from; i < to; ++i) {
+  constexpr int LANES = 8;
+  std::uint64_t i = from;
+  // Eight frames at a time while every window lies inside the stream.
+  while (i + LANES <= to && p.step >= 0.0 && p.position >= static_cast<double>(KERNEL_HALF)) {
+    double positions[LANES];
+    double q = p.position;
+    for (int l = 0; l < LANES; ++l) {
+      positions[l] = q;
+      q += p.step;
+    }
+    const std::int64_t last_first =
+        static_cast<std::int64_t>(positions[LANES - 1]) - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+    if (last_first + WIDTH > frames) break;
+    const std::int16_t* windows[LANES];
+    double fractions[LANES];
+    for (int l = 0; l < LANES; ++l) {
+      const auto base = static_cast<std::int64_t>(positions[l]);
+      fractions[l] = positions[l] - static_cast<double>(base);
+      const std::int64_t first = base - static_cast<std::int64_t>(KERNEL_HALF) + 1;
+      windows[l] = pcm + (st.stereo ? 2 * first : first);
+    }
+    float lefts[LANES];
+    float rights[LANES];
+    if (st.stereo) {
+      k.read8_stereo(windows, fractions, lefts, rights);
+    } else {
+      k.read8(windows, fractions, lefts);
+      for (int l = 0; l < LANES; ++l) rights[l] = lefts[l];
+    }
+    for (int l = 0; l < LANES; ++l) {
+      out[2 * (i + l)] += lefts[l] * SAMPLE_SCALE * p.left;
+      out[2 * (i + l) + 1] += rights[l] * SAMPLE_SCALE * p.right;
+    }
+    p.position = q;
+    i += LANES;
+  }
+  for (; i < to; ++i) {
     if (p.position >= static_cast<double>(frames) + static_cast<double>(KERNEL_HALF)) {
       p.stopped = true;
       return;
@@ -510,6 +589,8 @@ void Renderer::render(float* out, std::size_t length) {
     sweep();
     cursor = end;
   }
+  // Kept on purpose: the call's length in samples (2 x frames) is added
+  // to a frame count, so a mark holds the tap open for two calls' worth.
   if (!marks.empty()) tap_hold = std::max(tap_hold, now + 2 * frames);
   tap_written = tap_written || now < tap_hold || motors_on;
   now += frames;

@@ -87,7 +87,7 @@ Step Prepare::step(mixer::StepCommands commands, const mixer::Samples& samples, 
 
 void Backlog::hand_over(Step step, ring::Shared<Step>& ring) {
   waiting.push_back(std::move(step));
-  while (!waiting.empty() && ring.push(waiting.front())) waiting.pop_front();
+  move_waiting(ring);
   while (waiting.size() > LIMIT) {
     waiting.pop_front();
     if (!dropped) {
@@ -95,6 +95,10 @@ void Backlog::hand_over(Step step, ring::Shared<Step>& ring) {
       engine::log::line("sound", "nothing took the sound's steps for half a minute: the oldest are let go");
     }
   }
+}
+
+void Backlog::move_waiting(ring::Shared<Step>& ring) {
+  while (!waiting.empty() && ring.push(waiting.front())) waiting.pop_front();
 }
 
 }  // namespace engine_sound::steps

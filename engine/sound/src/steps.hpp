@@ -99,6 +99,8 @@ struct Backlog {
   // Appends a prepared step and moves waiting steps into the ring, oldest
   // first, for as long as it takes them. Never waits.
   void hand_over(Step step, ring::Shared<Step>& ring);
+  // Moves waiting steps into the ring, oldest first, while it takes them.
+  void move_waiting(ring::Shared<Step>& ring);
 };
 
 }  // namespace engine_sound::steps

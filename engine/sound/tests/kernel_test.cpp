@@ -101,6 +101,15 @@ TEST(Kernel, PairedAndFourLaneReadsEqualSingleReadsExactly) {
                                     &signal[250], &signal[251]};
     k.read8(eight_floats, eight, eight_values);
     for (int l = 0; l < 8; ++l) EXPECT_EQ(eight_values[l], k.read(eight_floats[l], eight[l])) << k.half << " " << l;
+    if (k.half == 8) {
+      float lefts[8];
+      float rights[8];
+      k.read8_stereo(eight_windows, eight, lefts, rights);
+      for (int l = 0; l < 8; ++l) {
+        EXPECT_EQ(lefts[l], k.read(eight_windows[l], 2, eight[l])) << l;
+        EXPECT_EQ(rights[l], k.read(eight_windows[l] + 1, 2, eight[l])) << l;
+      }
+    }
     const double fractions[4] = {0.0, 0.123456789, 0.5, 0.99999};
     const std::int16_t* pcm_windows[4] = {&pcm[0], &pcm[13], &pcm[77], &pcm[200]};
     const float* float_windows[4] = {&signal[5], &signal[6], &signal[150], &signal[151]};

@@ -7,22 +7,31 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <thread>
+
+#include "engine/core/src/threads.hpp"
+#include "engine/sound/src/ring.hpp"
 
 namespace {
-// Counts allocations and frees while a test asks, to show that rendering in
-// ordinary use does neither.
+// Counts allocations and frees while a test asks (or on a thread that plays
+// the audio side), to show that rendering in ordinary use does neither.
 std::atomic<bool> counting{false};
 std::atomic<std::uint64_t> allocations{0};
 std::atomic<std::uint64_t> frees{0};
+thread_local bool audio_side = false;
+std::atomic<std::uint64_t> audio_allocations{0};
+std::atomic<std::uint64_t> audio_frees{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+  if (audio_side) audio_allocations.fetch_add(1);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
   if (p && counting.load(std::memory_order_relaxed)) frees.fetch_add(1);
+  if (p && audio_side) audio_frees.fetch_add(1);
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
@@ -362,6 +371,110 @@ TEST(Renderer, OrdinaryRenderingNeitherAllocatesNorFrees) {
   EXPECT_EQ(allocations.load(), 0u);
   EXPECT_EQ(frees.load(), 0u);
   EXPECT_GT(trashed, 70u);
+}
+
+// The game thread prepares steps and hands them over through the step ring;
+// another thread, as the audio side, takes them, renders and gives back
+// through the trash ring everything it lets go of. The audio side neither
+// allocates nor frees, and every shared sample and stream comes home.
+TEST(Rings, StepsAndTrashCrossBetweenTwoThreadsAndOnlyTheGameThreadFrees) {
+  engine::mixer::Mixer mixer;
+  const auto tone = mixer.samples.add(Pcm{10, std::vector<std::int16_t>(400, 3000), 44100});
+  const auto hit = mixer.samples.add(Pcm{std::nullopt, std::vector<std::int16_t>(300, -2000), 22050});
+  const auto line = mixer.streams.add(Stream{std::vector<std::int16_t>(2000, 1000), 37800, true});
+  engine::mixer::ReverbSettings room;
+  room.memory = 3000;
+  room.input = {0.5f, 0.5f};
+  room.echo_gains = {0.3f, 0.3f, 0.3f, 0.3f};
+
+  ring::Shared<Step> steps_ring(ring::STEPS_CAPACITY);
+  ring::Shared<Trash> trash_ring(ring::TRASH_CAPACITY);
+  steps::Prepare prepare = steps::Prepare::for_device(RATE);
+  steps::Backlog backlog;
+  Renderer renderer(RATE);
+  std::atomic<bool> done{false};
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<std::uint64_t> rendered{0};
+  std::atomic<bool> finished{false};
+
+  std::thread audio = engine::threads::start("audio side", [&] {
+    std::vector<float> out(2 * 256);
+    audio_side = true;
+    for (;;) {
+      const bool finishing = done.load(std::memory_order_acquire);
+      while (renderer.steps.size() < 48) {
+        auto step = steps_ring.pop();
+        if (!step) break;
+        renderer.latest_end = std::max(renderer.latest_end, step->end);
+        renderer.steps.push_back(std::move(*step));
+      }
+      if (finishing && steps_ring.size() == 0 && renderer.steps.empty() && renderer.voices.empty() &&
+          renderer.streams.empty()) {
+        break;
+      }
+      // Ahead of every step there is nothing to hear until the end.
+      if (!finishing && renderer.now >= renderer.latest_end) {
+        std::this_thread::yield();
+        continue;
+      }
+      renderer.render(out);
+      rendered.fetch_add(1, std::memory_order_relaxed);
+      for (Trash& item : renderer.trash) {
+        if (!trash_ring.push(item)) dropped.fetch_add(1);
+      }
+      renderer.trash.clear();
+      std::this_thread::yield();
+    }
+    // What is still in force goes home too.
+    if (renderer.reverb_program) {
+      Trash last{std::move(renderer.reverb_program)};
+      while (!trash_ring.push(last)) std::this_thread::yield();
+    }
+    audio_side = false;
+    finished.store(true, std::memory_order_release);
+  });
+
+  std::uint64_t drained = 0;
+  std::vector<engine::mixer::VoiceId> live;
+  for (std::uint64_t k = 0; k < 600; ++k) {
+    if (k % 50 == 0) mixer.send(engine::mixer::SetReverbSettings{room, 0.3f, 0.3f + (k % 100 == 0 ? 0.1f : 0.0f)}, 0);
+    live.push_back(mixer.start_voice({0, Sound{1, 10, tone}, flat(), 1.0f, 0.2f, 0.2f, true}, 0));
+    mixer.start_voice({0, Sound{0, 0, hit}, flat(), 1.5f, 0.2f, 0.2f, false}, 300);
+    if (live.size() > 8) {
+      mixer.send(engine::mixer::Stop{live.front()}, 100);
+      live.erase(live.begin());
+    }
+    if (k % 40 == 0) mixer.start_stream(line, 0, 0.5f, 0.5f);
+    if (k == 599) {
+      for (auto id : live) mixer.send(engine::mixer::Stop{id}, 700);
+    }
+    drained += ring::drain(trash_ring);
+    backlog.hand_over(prepare.step(mixer.end_step(), mixer.samples, mixer.streams), steps_ring);
+  }
+  while (!backlog.waiting.empty()) {
+    backlog.move_waiting(steps_ring);
+    drained += ring::drain(trash_ring);
+    std::this_thread::yield();
+  }
+  done.store(true, std::memory_order_release);
+  while (!finished.load(std::memory_order_acquire)) {
+    drained += ring::drain(trash_ring);
+    std::this_thread::yield();
+  }
+  audio.join();
+  drained += ring::drain(trash_ring);
+  // The one allocation: the reverb's work memory when the first program
+  // comes into force (it only grows, and what it outgrows is trash).
+  EXPECT_EQ(audio_allocations.load(), 1u);
+  EXPECT_EQ(audio_frees.load(), 0u);
+  EXPECT_EQ(dropped.load(), 0u);
+  EXPECT_GT(drained, 1200u);
+  // Only the tables and the preparation's cache still hold the shared data.
+  EXPECT_EQ(mixer.samples.get(tone).use_count(), 2);
+  EXPECT_EQ(mixer.samples.get(hit).use_count(), 2);
+  EXPECT_EQ(mixer.streams.get(line).use_count(), 2);
+  ASSERT_EQ(prepare.reverb_programs.size(), 1u);
+  EXPECT_EQ(prepare.reverb_programs[0].second.use_count(), 1);
 }
 
 TEST(Offline, AnEmptyListGivesExactlyHalfASecondOfSilence) {

@@ -72,7 +72,8 @@ TEST(Ready, OffsetsWrapIntoTheMemoryAndLatencyIsThirtyEightFramesAt48k) {
   EXPECT_EQ(ready->offsets[1][COMB_3], 1u);
   EXPECT_EQ(ready->offsets[1][COMB_4], 295u);
   s.memory = 0;
-  for (const auto& side : Ready::make(s, 48000)->offsets) {
+  const auto none = Ready::make(s, 48000);
+  for (const auto& side : none->offsets) {
     for (auto o : side) EXPECT_EQ(o, 0u);
   }
   EXPECT_EQ(Ready::make(s, 44100)->latency, 16u + 18u);
