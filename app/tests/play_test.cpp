@@ -21,6 +21,7 @@ namespace quellmoor_vantorel::play {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using engine::pace::FrameClock;
 using platform::looping::Instant;
 
@@ -29,6 +30,13 @@ std::string read_file(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // A drawing that is always ready and counts what it is handed.
@@ -42,6 +50,24 @@ class Counting final : public platform::runner::Draw {
   bool ready_for(const platform::runner::Runner&) override { return true; }
   std::uint64_t draws = 0, handed = 0;
   bool bad_blend = false;
+};
+
+// A pad whose cross is held from 2.5 s to 2.75 s and from 4 s to 4.25 s of
+// the simulated screen's time, and is otherwise up.
+class Pressing final : public platform::runner::Controllers {
+ public:
+  explicit Pressing(std::chrono::nanoseconds refresh) : refresh_(refresh) {}
+  void read(std::vector<platform::runner::PadInput>& readings) override {
+    const auto at = refresh_ * count_++;
+    const bool held = (at >= 2500ms && at < 2750ms) || (at >= 4000ms && at < 4250ms);
+    readings.push_back({held ? engine::controller::CROSS : 0u, 0, 0, 0, 0, 1});
+  }
+  void key(std::uint8_t, std::uint8_t) override {}
+  void front(bool) override {}
+
+ private:
+  std::chrono::nanoseconds refresh_;
+  std::int64_t count_ = 0;
 };
 
 // The values the named line reads in this test: what the World says of its
@@ -66,7 +92,7 @@ struct Driven {
   Counting* draw = nullptr;
   std::vector<Stage> stages;
 
-  explicit Driven(const std::string& name) {
+  explicit Driven(const std::string& name, std::chrono::nanoseconds refresh) {
     std::random_device rd;
     root = fs::temp_directory_path() / fmt::format("qm-play-{}-{}", name, rd());
     ::testing::data_folder::DataFolder folder;
@@ -74,6 +100,9 @@ struct Driven {
     font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
     font.widths.assign(84, 10);
     EXPECT_TRUE(folder.add("font/font", font).ok());
+    // The two pictures the first logo asks for beside its own.
+    for (std::uint32_t n : {6u, 8u})
+      folder.pictures[folder.data.record_name(n)] = ::testing::data_folder::picture(320, 240, 0xFF404040u);
     auto written = folder.write(root / "data");
     EXPECT_TRUE(written.ok()) << written.error();
     fs::create_directories(root / "saves");
@@ -92,7 +121,7 @@ struct Driven {
     auto counting = std::make_unique<Counting>();
     draw = counting.get();
     looping = std::make_unique<platform::looping::Looping>(platform::looping::Looping::window(
-        {std::make_unique<platform::runner::NoControllers>(), std::move(owned), std::move(counting)}));
+        {std::make_unique<Pressing>(refresh), std::move(owned), std::move(counting)}));
   }
   ~Driven() {
     looping.reset();
@@ -112,8 +141,8 @@ const Headless HEADLESS_SHOWN = {Stage::Settle, Stage::TwoD,    Stage::Game,  St
 TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
   for (std::int64_t hz : {60, 120, 30}) {
     SCOPED_TRACE(hz);
-    Driven run(fmt::format("{}hz", hz));
     const std::chrono::nanoseconds refresh(1'000'000'000 / hz);
+    Driven run(fmt::format("{}hz", hz), refresh);
     const std::int64_t refreshes = SECONDS * hz;
     std::vector<std::size_t> stage_ends;
     for (std::int64_t j = 0; j < refreshes; ++j) {
@@ -166,7 +195,16 @@ TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
     if (std::getenv("QM_UPDATE_GOLDEN")) {
       std::ofstream(golden, std::ios::binary) << lines;
     }
-    EXPECT_EQ(lines, read_file(golden)) << golden;
+    // The game's own progress changes these lines: after a deliberate change
+    // of the game, QM_UPDATE_GOLDEN=1 writes them again.
+    const auto want = split_lines(read_file(golden));
+    const auto got = split_lines(lines);
+    for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+      if (got[i] != want[i]) {
+        ADD_FAILURE() << golden << " line " << i + 1 << ":\n got  " << got[i] << "\n want " << want[i];
+        break;
+      }
+    EXPECT_EQ(got.size(), want.size()) << golden;
     // One step line per step.
     std::size_t step_lines = 0;
     for (std::size_t p = 0; (p = lines.find("{\"moment\":\"step\"", p)) != std::string::npos; ++p) ++step_lines;
