@@ -141,6 +141,14 @@ void Play::read_sight(std::shared_ptr<const sight::Reader> reader) {
 
 void Play::draw_with(std::unique_ptr<engine::loads::Drawing> follower) { loads.draw_with(std::move(follower)); }
 
+void Play::follow_clear_maps(const std::filesystem::path& folder, bool read_at_once) {
+  std::error_code ec;
+  const bool there = std::filesystem::is_directory(folder, ec);
+  engine::log::line("clear maps", "the finer pictures from {}{}", folder.string(),
+                    there ? "" : " (none there yet: the game's own maps)");
+  clear_maps = ClearMaps{folder, read_at_once};
+}
+
 engine::Status Play::record_named(const std::filesystem::path& path, engine::named::Moments moments,
                                   ValuesOf values) {
   auto file = recorders::File::create(path);
@@ -221,7 +229,8 @@ bool Play::step(platform::runner::StepArgs args) {
   host.from_drawing = d.from_drawing;
   d.building.clear_step();
 
-  // 4. The finer map pictures are not followed yet.
+  // 4. The finer map pictures: reading and laying them in is not built yet.
+  if (clear_maps) mark(Stage::ClearMaps);
 
   // 5. The game step.
   mark(Stage::Game);

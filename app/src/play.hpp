@@ -108,6 +108,13 @@ struct Host {
   bool load_screen_seen = false;
 };
 
+// The follower of the companion tool's finer map pictures: the folder it
+// reads them from and whether it reads them on the step's own thread.
+struct ClearMaps {
+  std::filesystem::path folder;
+  bool read_at_once = false;
+};
+
 // Where the named-value line takes the game's named values from.
 using ValuesOf = std::function<engine::named::Values(const game::world::World&)>;
 
@@ -134,6 +141,10 @@ class Play final : public platform::runner::Game {
   // Lets the loader's follower (the renderer's resource reader) see every load.
   void draw_with(std::unique_ptr<engine::loads::Drawing> follower);
 
+  // Follows the finer map pictures of `folder` (said on the log, with a note
+  // when the folder is not there yet), replacing any earlier follower.
+  void follow_clear_maps(const std::filesystem::path& folder, bool read_at_once);
+
   // Starts the named-value line into `path`; the run's failure text names the path.
   engine::Status record_named(const std::filesystem::path& path, engine::named::Moments moments, ValuesOf values);
   // Starts the sound log into `path`.
@@ -156,6 +167,7 @@ class Play final : public platform::runner::Game {
   ValuesOf named_values;
   std::optional<recorders::File> sound_log;
   std::shared_ptr<Spread> sight_waits = std::make_shared<Spread>();
+  std::optional<ClearMaps> clear_maps;
   Spread cpu_step;
   Spread cpu_settle;
   Spread cpu_drawing_wait;

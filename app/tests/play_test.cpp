@@ -295,6 +295,21 @@ TEST(Play, SmallMethods) {
                   (b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
 }
 
+TEST(Play, FollowClearMaps) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  engine::log::Capture log;
+  b.play->follow_clear_maps(b.root / "maps", false);
+  EXPECT_TRUE(log.contains(fmt::format("[clear maps] the finer pictures from {} (none there yet: the game's own maps)",
+                                       (b.root / "maps").string())));
+  ASSERT_TRUE(b.play->clear_maps);
+  b.play->follow_clear_maps(b.root, true);
+  EXPECT_TRUE(log.contains(fmt::format("[clear maps] the finer pictures from {}", b.root.string())));
+  EXPECT_FALSE(log.contains(fmt::format("{} (none", b.root.string())));
+  EXPECT_EQ(b.play->clear_maps->folder, b.root);
+  EXPECT_TRUE(b.play->clear_maps->read_at_once);
+}
+
 TEST(Play, WindowedStepRunsTheWindowsStages) {
   Built b("");
   ASSERT_TRUE(b.play);
