@@ -29,9 +29,9 @@ fs::path folder() {
 }
 
 std::unique_ptr<Play> make(const fs::path& root) {
-  auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
-                         engine::save_files::Saves::open(root / "saves"),
-                         quellmoor_vantorel::play::sound_out::Nothing{});
+  auto made =
+      Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
+                 engine::save_files::Saves::open(root / "saves"), quellmoor_vantorel::play::sound_out::Nothing{});
   return made.ok() ? std::move(*made) : nullptr;
 }
 

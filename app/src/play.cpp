@@ -111,8 +111,8 @@ Play::Play(std::shared_ptr<const game::data::GameData> data, const std::filesyst
 Play::~Play() = default;
 
 engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& data_folder,
-                                                 engine::settings::Settings settings,
-                                                 engine::save_files::Saves saves, SoundOut sound) {
+                                                 engine::settings::Settings settings, engine::save_files::Saves saves,
+                                                 SoundOut sound) {
   auto data = game::data::GameData::read(data_folder);
   if (!data) return engine::fail("the game's tables in {}: {}", data_folder.string(), data.error());
   auto shared = std::make_shared<const game::data::GameData>(std::move(*data));
@@ -149,8 +149,7 @@ void Play::follow_clear_maps(const std::filesystem::path& folder, bool read_at_o
   clear_maps = ClearMaps{folder, read_at_once};
 }
 
-engine::Status Play::record_named(const std::filesystem::path& path, engine::named::Moments moments,
-                                  ValuesOf values) {
+engine::Status Play::record_named(const std::filesystem::path& path, engine::named::Moments moments, ValuesOf values) {
   auto file = recorders::File::create(path);
   if (!file) return engine::fail("{}: {}", path.string(), file.error());
   if (moments.last.size() < moments.watched.size()) moments.last.resize(moments.watched.size());
@@ -280,8 +279,7 @@ bool Play::step(platform::runner::StepArgs args) {
   // 13. The named-value line.
   if (named) {
     mark(Stage::Named);
-    recorders::FlagLists flags{world.save.story_flags, world.flags_raised, world.flags_recorded,
-                               host.load_screen_seen};
+    recorders::FlagLists flags{world.save.story_flags, world.flags_raised, world.flags_recorded, host.load_screen_seen};
     recorders::Source source{[this] { return named_values ? named_values(world) : engine::named::Values{}; },
                              // The game keeps no list of sound requests since the last moment yet.
                              [] {}};

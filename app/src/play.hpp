@@ -47,7 +47,7 @@ struct FromDrawing {
   bool new_programs = false;
   bool renderer_busy = false;
   std::uint8_t pack_state = 255;
-  std::uint32_t picture_height = 0;  // for 2D
+  std::uint32_t picture_height = 0;                                // for 2D
   std::optional<std::pair<std::uint32_t, std::uint32_t>> version;  // major, minor
   bool extended_range = false;
   bool readout_running = false;
@@ -56,7 +56,7 @@ struct FromDrawing {
 // The values the play driver writes for the drawing side at every shown step.
 struct ForDrawing {
   std::uint8_t brightness = 0;  // the options' level, 0 … 7
-  std::uint8_t readout = 0;  // 0 off, 1 simple, 2 full
+  std::uint8_t readout = 0;     // 0 off, 1 simple, 2 full
   bool readout_left = false;
   bool in_options = false;
   bool title_or_options = false;
@@ -65,8 +65,8 @@ struct ForDrawing {
 
 // The play driver's 2D record, shared with the window's drawing object.
 struct TwoD {
-  engine::draw2d::Canvas building;  // the canvas the game draws into
-  engine::draw2d::Canvas shown;  // a copy taken at every step whose frame is shown
+  engine::draw2d::Canvas building;    // the canvas the game draws into
+  engine::draw2d::Canvas shown;       // a copy taken at every step whose frame is shown
   engine::draw2d::Textures textures;  // with the finer pictures' factors
   std::filesystem::path note_source;
   std::string note_picture;  // the record name of disc file 1920
@@ -76,7 +76,7 @@ struct TwoD {
 
 // A step that waited for the loader's follower.
 struct Waited {
-  std::uint64_t step = 0;  // the step count plus one
+  std::uint64_t step = 0;    // the step count plus one
   std::uint64_t number = 0;  // what the follower's settle answered
   std::chrono::nanoseconds waited{0};
 };

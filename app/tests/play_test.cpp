@@ -134,9 +134,9 @@ constexpr std::chrono::nanoseconds PERIOD = FrameClock::WINDOW_PERIOD;
 constexpr std::int64_t SECONDS = 6;
 
 using Headless = std::vector<Stage>;
-const Headless HEADLESS_SHOWN = {Stage::Settle, Stage::TwoD,    Stage::Game,  Stage::Answers, Stage::SoundLog,
-                                 Stage::Feel,   Stage::Mixer,   Stage::CpuStep, Stage::Named, Stage::Sound,
-                                 Stage::Shown};
+const Headless HEADLESS_SHOWN = {Stage::Settle,   Stage::TwoD,  Stage::Game,  Stage::Answers,
+                                 Stage::SoundLog, Stage::Feel,  Stage::Mixer, Stage::CpuStep,
+                                 Stage::Named,    Stage::Sound, Stage::Shown};
 
 TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
   for (std::int64_t hz : {60, 120, 30}) {
@@ -189,9 +189,8 @@ TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
     EXPECT_EQ(read_file(run.root / "sound.log"), "") << "the game starts no sound effect yet";
 
     const std::string lines = read_file(run.root / "named.jsonl");
-    const fs::path golden =
-        fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") / "app/tests/golden" /
-        fmt::format("named-{}hz.jsonl", hz);
+    const fs::path golden = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") /
+                            "app/tests/golden" / fmt::format("named-{}hz.jsonl", hz);
     if (std::getenv("QM_UPDATE_GOLDEN")) {
       std::ofstream(golden, std::ios::binary) << lines;
     }
@@ -238,8 +237,10 @@ struct Built {
     std::ofstream(root / "settings.txt") << settings_text;
     auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
                            engine::save_files::Saves{}, sound_out::Nothing{});
-    if (made.ok()) play = std::move(*made);
-    else error = made.error();
+    if (made.ok())
+      play = std::move(*made);
+    else
+      error = made.error();
   }
   ~Built() {
     play.reset();
@@ -258,7 +259,8 @@ TEST(Play, SettingsReadAtConstruction) {
     std::string message;
   } cases[] = {
       {"frame_rate = 120\n", 120, 0, false, ""},
-      {"frame_rate = 144\n", std::nullopt, 0, false, "[settings] frame_rate=144: native, 240, 120, 60 or 30: native kept"},
+      {"frame_rate = 144\n", std::nullopt, 0, false,
+       "[settings] frame_rate=144: native, 240, 120, 60 or 30: native kept"},
       {"readout = Full\n", std::nullopt, 0, false, "[settings] readout=Full: off, simple or full: off kept"},
       {"readout = simple\nreadout.side = left\n", std::nullopt, 1, true, ""},
       {"readout.side = up\n", std::nullopt, 0, false, "[settings] readout.side=up: right or left: right kept"},
@@ -270,8 +272,10 @@ TEST(Play, SettingsReadAtConstruction) {
     EXPECT_EQ(b.play->host.write_back.frame_rate, k.rate) << k.text;
     EXPECT_EQ(b.play->host.write_back.readout, k.readout) << k.text;
     EXPECT_EQ(b.play->host.write_back.readout_left, k.left) << k.text;
-    if (k.message.empty()) EXPECT_TRUE(log.lines().empty()) << k.text;
-    else EXPECT_TRUE(log.contains(k.message)) << k.text;
+    if (k.message.empty())
+      EXPECT_TRUE(log.lines().empty()) << k.text;
+    else
+      EXPECT_TRUE(log.contains(k.message)) << k.text;
   }
 }
 
@@ -291,8 +295,9 @@ TEST(Play, SmallMethods) {
   EXPECT_TRUE(b.play->end_named().ok());
   EXPECT_EQ(b.play->two_d->note_picture, b.play->world.data->record_name(1920));
   EXPECT_EQ(b.play->two_d->shown_values.overlay, hold::NOTHING_SHOWN);
-  EXPECT_TRUE(b.play->record_named(b.root / "no-such-folder" / "n.jsonl", {}, nullptr).error().rfind(
-                  (b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
+  EXPECT_TRUE(b.play->record_named(b.root / "no-such-folder" / "n.jsonl", {}, nullptr)
+                  .error()
+                  .rfind((b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
 }
 
 TEST(Play, FollowClearMaps) {
@@ -321,9 +326,9 @@ TEST(Play, WindowedStepRunsTheWindowsStages) {
   engine::scene::Frame frame;
   const platform::runner::PadInput pad{engine::controller::CROSS};
   const bool answer = b.play->step({host, frame, std::span(&pad, 1)});
-  std::vector<Stage> expected = {Stage::Settle, Stage::Hold,  Stage::TwoD,    Stage::Game,
+  std::vector<Stage> expected = {Stage::Settle,  Stage::Hold,    Stage::TwoD,      Stage::Game,
                                  Stage::Answers, Stage::Overlay, Stage::WriteBack, Stage::Feel,
-                                 Stage::Mixer,  Stage::CpuStep, Stage::Sound};
+                                 Stage::Mixer,   Stage::CpuStep, Stage::Sound};
   if (!answer) expected.push_back(Stage::Shown);
   EXPECT_EQ(stages, expected);
   EXPECT_EQ(*b.play->steps, 1u);

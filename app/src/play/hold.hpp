@@ -27,13 +27,13 @@ enum class Result : std::uint8_t { Released = 0, Completed = 1, Nothing = 2 };
 struct Hold {
   std::uint64_t count = 0;  // windowed steps
   bool last_cross = false;
-  bool swallow = false;  // cross kept from the game until released
+  bool swallow = false;       // cross kept from the game until released
   bool acknowledged = false;  // the prompt was answered during this load screen
   bool prompt_shown = false;
   bool hold_cross = false;  // cross is down for the hold
   State state = State::Idle;
   std::uint64_t since = 0;  // Holding: the step it began
-  Buttons saved = 0;  // Done: the skip word pressed for the player
+  Buttons saved = 0;        // Done: the skip word pressed for the player
   std::uint64_t release_step = 0;
   Result result = Result::Nothing;
   // The watch of the skip counter.
@@ -45,13 +45,13 @@ struct Hold {
 
 // What the step before the game needs to know.
 struct Before {
-  bool prompt = false;  // the load screen asks for the prompt (and no demo plays)
+  bool prompt = false;             // the load screen asks for the prompt (and no demo plays)
   std::uint64_t skip_counter = 0;  // the process-wide count of skip checks
-  Buttons skip_word = 0;  // the buttons bound to the "skip" action
+  Buttons skip_word = 0;           // the buttons bound to the "skip" action
 };
 
 struct Given {
-  bool queue_hold = false;  // the file queue's hold flag for this step
+  bool queue_hold = false;      // the file queue's hold flag for this step
   std::optional<Buttons> pad0;  // pad 0's new button word; none: the readings pass unchanged
 };
 

@@ -1,14 +1,13 @@
 #include "app/src/play/recorders.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
-
-#include <fmt/format.h>
 
 namespace quellmoor_vantorel::play::recorders {
 
@@ -79,7 +78,7 @@ const engine::named::Value* find(const engine::named::Values& values, std::strin
 
 // Moments of these names go last: they change often and say least.
 bool busy_name(std::string_view moment) {
-  static constexpr std::string_view LAST[] = {"message", "event.step", "event.point",
+  static constexpr std::string_view LAST[] = {"message",     "event.step",    "event.point",
                                               "movie.frame", "event.running", "event.play_state"};
   const auto name = moment.substr(0, moment.find('='));
   return std::find(std::begin(LAST), std::end(LAST), name) != std::end(LAST);

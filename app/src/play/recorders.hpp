@@ -57,8 +57,8 @@ std::string sound_log_line(std::uint64_t step, std::string_view game_state, std:
 // The story-flag lists the named line keeps in the World.
 struct FlagLists {
   const std::vector<std::uint8_t>& story;  // the save's, bit 0 raised
-  std::vector<std::uint8_t>& raised;  // ever raised
-  std::vector<std::uint8_t>& recorded;  // last recorded states
+  std::vector<std::uint8_t>& raised;       // ever raised
+  std::vector<std::uint8_t>& recorded;     // last recorded states
   bool& load_screen_seen;
 };
 

@@ -19,7 +19,7 @@ namespace quellmoor_vantorel::play::sound_out {
 
 // The sound renderer's counters shared with the game thread.
 struct RendererShared {
-  std::atomic<std::uint64_t> held{0};  // output frames during which the renderer held for the game
+  std::atomic<std::uint64_t> held{0};    // output frames during which the renderer held for the game
   std::atomic<std::uint64_t> handed{0};  // steps handed over by the game
 };
 

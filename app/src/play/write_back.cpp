@@ -1,8 +1,8 @@
 #include "app/src/play/write_back.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
@@ -38,18 +38,41 @@ class ToPairs final : public engine::named::Visitor {
     using engine::named::Type;
     std::string text;
     switch (v.type) {
-      case Type::I8: text = fmt::format("{}", *static_cast<std::int8_t*>(v.at)); break;
-      case Type::I16: text = fmt::format("{}", *static_cast<std::int16_t*>(v.at)); break;
-      case Type::I32: text = fmt::format("{}", *static_cast<std::int32_t*>(v.at)); break;
-      case Type::I64: text = fmt::format("{}", *static_cast<std::int64_t*>(v.at)); break;
-      case Type::U8: text = fmt::format("{}", *static_cast<std::uint8_t*>(v.at)); break;
-      case Type::U16: text = fmt::format("{}", *static_cast<std::uint16_t*>(v.at)); break;
-      case Type::U32: text = fmt::format("{}", *static_cast<std::uint32_t*>(v.at)); break;
-      case Type::U64: text = fmt::format("{}", *static_cast<std::uint64_t*>(v.at)); break;
-      case Type::F32: text = fmt::format("{}", *static_cast<float*>(v.at)); break;
-      case Type::Bool: text = *static_cast<bool*>(v.at) ? "true" : "false"; break;
-      case Type::Text: text = *static_cast<std::string*>(v.at); break;
-      case Type::Bytes: return;
+      case Type::I8:
+        text = fmt::format("{}", *static_cast<std::int8_t*>(v.at));
+        break;
+      case Type::I16:
+        text = fmt::format("{}", *static_cast<std::int16_t*>(v.at));
+        break;
+      case Type::I32:
+        text = fmt::format("{}", *static_cast<std::int32_t*>(v.at));
+        break;
+      case Type::I64:
+        text = fmt::format("{}", *static_cast<std::int64_t*>(v.at));
+        break;
+      case Type::U8:
+        text = fmt::format("{}", *static_cast<std::uint8_t*>(v.at));
+        break;
+      case Type::U16:
+        text = fmt::format("{}", *static_cast<std::uint16_t*>(v.at));
+        break;
+      case Type::U32:
+        text = fmt::format("{}", *static_cast<std::uint32_t*>(v.at));
+        break;
+      case Type::U64:
+        text = fmt::format("{}", *static_cast<std::uint64_t*>(v.at));
+        break;
+      case Type::F32:
+        text = fmt::format("{}", *static_cast<float*>(v.at));
+        break;
+      case Type::Bool:
+        text = *static_cast<bool*>(v.at) ? "true" : "false";
+        break;
+      case Type::Text:
+        text = *static_cast<std::string*>(v.at);
+        break;
+      case Type::Bytes:
+        return;
     }
     out_.emplace_back(key, std::move(text));
   }

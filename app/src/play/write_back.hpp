@@ -22,10 +22,10 @@ inline constexpr std::uint32_t DEBOUNCE = 20;
 
 // The write-back's state and the host values the game edits.
 struct State {
-  bool enabled = false;  // set by the game window only
-  bool full_screen = false;  // the game's wish
+  bool enabled = false;                     // set by the game window only
+  bool full_screen = false;                 // the game's wish
   std::optional<std::uint32_t> frame_rate;  // none: native
-  std::uint8_t readout = 0;  // 0 off, 1 simple, 2 full
+  std::uint8_t readout = 0;                 // 0 off, 1 simple, 2 full
   bool readout_left = false;
   std::uint32_t full_screen_counter = 0;
   std::uint32_t options_counter = 0;
@@ -43,7 +43,7 @@ Pairs option_keys(const game::Options& options);
 std::string touch_pad_names(const game::Options& options);
 
 // One step of the write-back.
-void step(State& state, const game::Options& options, game::GameState now, game::GameState previous,
-          bool demo_plays, engine::settings::Settings& settings);
+void step(State& state, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
+          engine::settings::Settings& settings);
 
 }  // namespace quellmoor_vantorel::play::write_back

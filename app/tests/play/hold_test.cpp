@@ -46,8 +46,13 @@ TEST(Hold, EarlyReleases) {
   } cases[] = {
       {10, {{0, NOTHING_SHOWN}, {5, NOTHING_SHOWN}}},
       // (29 / −30 + 1) × 255 is 8.4999… in doubles: 8.
-      {50, {{0, 0xFF000E01u}, {119, 0xFF000E01u}, {120, 0xFF000E01u}, {135, 0x80000E01u}, {149, 0x08000E01u},
-            {150, NOTHING_SHOWN}}},
+      {50,
+       {{0, 0xFF000E01u},
+        {119, 0xFF000E01u},
+        {120, 0xFF000E01u},
+        {135, 0x80000E01u},
+        {149, 0x08000E01u},
+        {150, NOTHING_SHOWN}}},
   };
   for (const auto& k : cases) {
     Scene s;

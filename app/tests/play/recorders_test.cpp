@@ -13,7 +13,8 @@ TEST(SoundLog, Lines) {
     SoundLogEntry entry;
     std::string line;
   } cases[] = {
-      {{1300, -1, 64, 32, 100, 0x1000, false}, "7 InGame/Gameplay 1300 voice=-1 loud=64/32 game_volume=100 pitch=1000\n"},
+      {{1300, -1, 64, 32, 100, 0x1000, false},
+       "7 InGame/Gameplay 1300 voice=-1 loud=64/32 game_volume=100 pitch=1000\n"},
       {{1281, 5, -3, 0, 0, 10, true}, "7 InGame/Gameplay 1281 voice=5 loud=-3/0 game_volume=0 pitch=000A own\n"},
   };
   for (const auto& k : cases) EXPECT_EQ(sound_log_line(7, "InGame", "Gameplay", k.entry), k.line);

@@ -36,8 +36,8 @@ void BM_FrameLoopRefreshAt240Hz(benchmark::State& state) {
     benchmark::DoNotOptimize(looping.frame({Instant{refresh * j}, Instant{refresh * (j + 1)}}));
     ++j;
   }
-  state.counters["steps_per_refresh"] = benchmark::Counter(
-      static_cast<double>(looping.runner.counters.steps) / static_cast<double>(looping.runner.counters.callbacks));
+  state.counters["steps_per_refresh"] = benchmark::Counter(static_cast<double>(looping.runner.counters.steps) /
+                                                           static_cast<double>(looping.runner.counters.callbacks));
 }
 BENCHMARK(BM_FrameLoopRefreshAt240Hz);
 

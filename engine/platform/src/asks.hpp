@@ -22,10 +22,10 @@ struct WindowAsks {
   // under way; its own cell, because the sound output keeps it.
   std::shared_ptr<bool> off_screen = std::make_shared<bool>(false);
   std::optional<std::uint32_t> frame_rate;  // the most pictures a second; none: the screen's rate
-  std::optional<Picture> picture;  // none while there are no side bars
-  double scale = 0;  // the backing scale factor
-  std::uint32_t screen_hz = 0;  // 0 when the screen gives no rate
-  std::optional<bool> full_screen_ask;  // taken and cleared by the shell
+  std::optional<Picture> picture;           // none while there are no side bars
+  double scale = 0;                         // the backing scale factor
+  std::uint32_t screen_hz = 0;              // 0 when the screen gives no rate
+  std::optional<bool> full_screen_ask;      // taken and cleared by the shell
   bool quit = false;
   bool full_screen_now = false;
   bool rate_changed = false;  // set with a new `frame_rate`

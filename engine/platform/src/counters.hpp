@@ -30,9 +30,9 @@ struct Spread {
 
 // What the frame loop counts across refreshes.
 struct Counters {
-  Duration skipped{0};  // time the frame clock restarted ahead of its plan
-  Instant last_target{0};  // the target time of the latest refresh
-  Spread lead;  // target time minus callback time, per refresh
+  Duration skipped{0};                  // time the frame clock restarted ahead of its plan
+  Instant last_target{0};               // the target time of the latest refresh
+  Spread lead;                          // target time minus callback time, per refresh
   std::optional<Instant> window_start;  // the refresh at which counting started
   std::uint64_t callbacks = 0;
   std::uint64_t steps = 0;

@@ -16,7 +16,7 @@ using runner::Instant;
 
 // The two instants of one refresh, both since the loop's base time.
 struct LinkTimes {
-  Instant now;  // when the refresh's pass runs
+  Instant now;     // when the refresh's pass runs
   Instant target;  // when its picture will be shown
 };
 

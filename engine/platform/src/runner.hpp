@@ -42,7 +42,7 @@ struct HostClock {
 
 // What one game step is handed.
 struct StepArgs {
-  HostClock& host;  // the step takes `elapsed` and sets it to 0
+  HostClock& host;              // the step takes `elapsed` and sets it to 0
   engine::scene::Frame& frame;  // the spare frame the step fills
   std::span<const PadInput> readings;
 };
@@ -51,7 +51,7 @@ struct StepArgs {
 struct DrawArgs {
   Instant at;  // when the picture will be shown
   const engine::scene::Frames& frames;
-  float blend;  // 0 … 1 between the previous and the current frame
+  float blend;   // 0 … 1 between the previous and the current frame
   bool stepped;  // a frame was handed over during this refresh
 };
 
@@ -104,15 +104,15 @@ class NoControllers final : public Controllers {
 
 // What lives between refreshes.
 struct Runner {
-  engine::scene::Frame spare;  // the frame the next game step fills
-  engine::scene::Frames frames;  // previous and current
+  engine::scene::Frame spare;      // the frame the next game step fills
+  engine::scene::Frames frames;    // previous and current
   std::vector<PadInput> readings;  // refilled each refresh
   engine::pace::FrameClock clock;
   counters::Counters counters;
   HostClock host;
   std::optional<Instant> previous_step;  // the step before the last handed over
-  std::optional<Instant> last_step;  // the last handed-over step
-  std::optional<Instant> waiting_step;  // a finished step still in `spare`
+  std::optional<Instant> last_step;      // the last handed-over step
+  std::optional<Instant> waiting_step;   // a finished step still in `spare`
 
   // Empty frames and readings, every counter 0, no step instants.
   static Runner with_clock(engine::pace::FrameClock clock);

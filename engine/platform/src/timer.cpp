@@ -4,9 +4,7 @@
 
 namespace platform::timer {
 
-Instant SteadyClock::now() {
-  return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - base_);
-}
+Instant SteadyClock::now() { return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - base_); }
 
 Beat Beat::at_rate(std::optional<double> rate) {
   Beat beat;

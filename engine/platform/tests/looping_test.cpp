@@ -31,8 +31,8 @@ struct Seen {
   std::vector<Drawn> draws;
   std::uint64_t steps = 0;
   std::vector<std::uint32_t> elapsed;  // the host's count at each step
-  std::deque<bool> step_answers;  // default false: a frame to hand over
-  std::deque<bool> ready_for;  // default true
+  std::deque<bool> step_answers;       // default false: a frame to hand over
+  std::deque<bool> ready_for;          // default true
   bool ready = true;
   std::function<void(engine::scene::Frame&)> fill;
   std::function<void()> inside_step;
@@ -222,8 +222,7 @@ TEST(Looping, DrawingNotReadyKeepsTheFrameWaiting) {
   // Ready: the waiting frame goes first, then the steps due since.
   seen.calls.clear();
   looping.frame({PERIOD * 2, PERIOD * 2});
-  EXPECT_EQ(seen.calls,
-            (std::vector<std::string>{"read", "handed 1", "step", "handed 2", "step", "handed 3", "draw"}));
+  EXPECT_EQ(seen.calls, (std::vector<std::string>{"read", "handed 1", "step", "handed 2", "step", "handed 3", "draw"}));
   EXPECT_FALSE(looping.runner.waiting_step);
   EXPECT_EQ(looping.runner.last_step, PERIOD * 2);
   EXPECT_EQ(looping.runner.previous_step, PERIOD);

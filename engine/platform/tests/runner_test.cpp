@@ -19,8 +19,8 @@ TEST(Blend, FollowsTheLastTwoSteps) {
   struct Case {
     Instant at;
     float blend;
-  } cases[] = {{Instant{5ms}, 0.0f}, {Instant{10ms}, 0.0f}, {Instant{15ms}, 0.5f},
-               {Instant{20ms}, 1.0f}, {Instant{90ms}, 1.0f}};
+  } cases[] = {
+      {Instant{5ms}, 0.0f}, {Instant{10ms}, 0.0f}, {Instant{15ms}, 0.5f}, {Instant{20ms}, 1.0f}, {Instant{90ms}, 1.0f}};
   for (auto [at, blend] : cases) EXPECT_FLOAT_EQ(r.blend_at(at), blend) << at.count();
 }
 
