@@ -5,9 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/sound/requests/tasks.hpp"
+
 #include "engine/core/src/log.hpp"
 #include "game/src/fade.hpp"
 #include "game/tests/boot_fixture.hpp"
+
+// A recording stand-in for the sound requests, linked in place of the
+// not-built module, so the tests see what the loop asks of sound.
+namespace game::sound::requests::tasks {
+std::vector<std::uint16_t> asked;
+int resets = 0;
+void request(world::World&, std::uint16_t code) { asked.push_back(code); }
+void reset(world::World&) { ++resets; }
+}  // namespace game::sound::requests::tasks
 
 namespace {
 
@@ -285,6 +296,24 @@ TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
   h.canvas.draws = {big, small};
   game::frame::shows(h.world, h.canvas);
   EXPECT_EQ(h.canvas.shown_screen, std::optional<std::string>("OVER"));
+}
+
+TEST(Init, SendsTheStartUpSoundsOneAPassThenAsksForTheTitlesPictures) {
+  Host h(false);
+  h.world.warning.stage = 3;
+  game::sound::requests::tasks::asked.clear();
+  std::vector<std::size_t> counts;
+  for (int i = 0; i < 5; ++i) {
+    h.step();
+    counts.push_back(game::sound::requests::tasks::asked.size());
+  }
+  EXPECT_EQ(game::sound::requests::tasks::asked, (std::vector<std::uint16_t>{1, 2}));
+  EXPECT_EQ(counts[1] - counts[0], 1u);
+  EXPECT_EQ(h.world.steps[0], 3);
+  EXPECT_TRUE(h.world.title_picture.requested);
+  EXPECT_EQ(h.world.fade.status & 7, game::fade::GOING_OUT);
+  EXPECT_EQ(h.canvas.width, 320u);
+  EXPECT_TRUE(h.world.scene_flags & game::world::FULL_SCREEN_2D);
 }
 
 TEST(States, UnservedStatesGoBackToTheTitleWithTheirName) {
