@@ -1,0 +1,308 @@
+#include "app/src/play.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include "app/src/inside.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/window.hpp"
+#include "game/src/data.hpp"
+#include "game/src/states.hpp"
+#include "game/src/step.hpp"
+
+namespace quellmoor_vantorel::play {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using game::GameState;
+
+std::chrono::nanoseconds since(Clock::time_point from, Clock::time_point to) {
+  return to > from ? std::chrono::duration_cast<std::chrono::nanoseconds>(to - from) : std::chrono::nanoseconds{0};
+}
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The companion tool's note: QM_NOTE_FILE when set, else its folder under HOME.
+std::filesystem::path note_source() {
+  if (const char* file = std::getenv("QM_NOTE_FILE")) return inside::or_carried(file, "note.txt");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path path =
+      std::filesystem::path(home ? home : ".") / "Library/Application Support/VE Doruvu" / "note.txt";
+  return inside::or_carried(path, "note.txt");
+}
+
+std::uint8_t readout_of(const engine::settings::Settings& settings) {
+  const auto raw = settings.get("readout");
+  if (!raw) return 0;
+  const auto text = trimmed(*raw);
+  if (text == "off") return 0;
+  if (text == "simple") return 1;
+  if (text == "full") return 2;
+  engine::log::line("settings", "readout={}: off, simple or full: off kept", text);
+  return 0;
+}
+
+bool readout_left_of(const engine::settings::Settings& settings) {
+  const auto raw = settings.get("readout.side");
+  if (!raw) return false;
+  const auto text = trimmed(*raw);
+  if (text == "left") return true;
+  if (text == "right") return false;
+  engine::log::line("settings", "readout.side={}: right or left: right kept", text);
+  return false;
+}
+
+}  // namespace
+
+bool screen_flag(const game::world::World& w) {
+  switch (w.game_state) {
+    case GameState::LoadStatusScreen:
+    case GameState::LoadMapScreen:
+    case GameState::PaperMapScreen:
+      return true;
+    case GameState::InventoryScreen:
+      return w.steps[1] < 21 || w.steps[1] > 25;
+    default:
+      return false;
+  }
+}
+
+bool title_or_options(const game::world::World& w) {
+  // The pause menu's go-to-options flag is not kept by the game yet: it
+  // reads as clear.
+  const bool to_options = false;
+  switch (w.game_state) {
+    case GameState::Options:
+      if (w.previous == GameState::MainMenu) return true;
+      switch (w.steps[0]) {
+        case 5:
+        case 6:
+          return false;
+        case 18:
+        case 19:
+          return !to_options;
+        case 3:
+          return !to_options || w.steps[1] < 3;
+        default:
+          return true;
+      }
+    case GameState::MainMenu:
+      return w.title.state == 0 || w.title.state == 1 || w.title.state == 3;
+    default:
+      return false;
+  }
+}
+
+Play::Play(std::shared_ptr<const game::data::GameData> data, const std::filesystem::path& data_folder,
+           engine::settings::Settings settings_in, engine::save_files::Saves saves_in, SoundOut sound_in)
+    : world(std::move(data)),
+      loads(data_folder),
+      settings(std::move(settings_in)),
+      saves(std::move(saves_in)),
+      mixer(engine::mixer::STEP_SECONDS),
+      two_d(std::make_shared<TwoD>()),
+      sound(std::move(sound_in)) {}
+
+Play::~Play() = default;
+
+engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& data_folder,
+                                                 engine::settings::Settings settings, engine::save_files::Saves saves,
+                                                 SoundOut sound) {
+  auto data = game::data::GameData::read(data_folder);
+  if (!data) return engine::fail("the game's tables in {}: {}", data_folder.string(), data.error());
+  auto shared = std::make_shared<const game::data::GameData>(std::move(*data));
+  const std::string note_picture = shared->record_name(1920);
+
+  std::unique_ptr<Play> play(new Play(shared, data_folder, std::move(settings), std::move(saves), std::move(sound)));
+  auto& wb = play->host.write_back;
+  wb.frame_rate = engine::window::FrameRate::from_setting(play->settings.get("frame_rate")).rate;
+  wb.readout = readout_of(play->settings);
+  wb.readout_left = readout_left_of(play->settings);
+
+  auto& two_d = *play->two_d;
+  two_d.note_source = note_source();
+  two_d.note_picture = note_picture;
+  return play;
+}
+
+std::shared_ptr<std::vector<Waited>> Play::keep_waits() {
+  if (!waits) waits = std::make_shared<std::vector<Waited>>();
+  return waits;
+}
+
+void Play::read_sight(std::shared_ptr<const sight::Reader> reader) {
+  world.answers = std::make_unique<sight::SightAnswers>(std::move(reader), sight_waits);
+}
+
+void Play::draw_with(std::unique_ptr<engine::loads::Drawing> follower) { loads.draw_with(std::move(follower)); }
+
+void Play::follow_clear_maps(const std::filesystem::path& folder, bool read_at_once) {
+  std::error_code ec;
+  const bool there = std::filesystem::is_directory(folder, ec);
+  engine::log::line("clear maps", "the finer pictures from {}{}", folder.string(),
+                    there ? "" : " (none there yet: the game's own maps)");
+  clear_maps = ClearMaps{folder, read_at_once};
+}
+
+engine::Status Play::record_named(const std::filesystem::path& path, engine::named::Moments moments, ValuesOf values) {
+  auto file = recorders::File::create(path);
+  if (!file) return engine::fail("{}: {}", path.string(), file.error());
+  if (moments.last.size() < moments.watched.size()) moments.last.resize(moments.watched.size());
+  named.emplace(recorders::NamedLine{std::move(moments), std::move(*file)});
+  named_values = std::move(values);
+  return {};
+}
+
+engine::Status Play::record_sounds(const std::filesystem::path& path) {
+  auto file = recorders::File::create(path);
+  if (!file) return engine::fail("{}: {}", path.string(), file.error());
+  sound_log.emplace(std::move(*file));
+  return {};
+}
+
+engine::Status Play::end_named() {
+  if (!named) return {};
+  auto line = std::move(*named);
+  named.reset();
+  if (auto closed = line.file.close(); !closed) return engine::fail("the named line: {}", closed.error());
+  return {};
+}
+
+engine::Status Play::end_sound_log() {
+  if (!sound_log) return {};
+  auto file = std::move(*sound_log);
+  sound_log.reset();
+  if (auto closed = file.close(); !closed) return engine::fail("the sound log: {}", closed.error());
+  return {};
+}
+
+void Play::write_shown(const game::world::World& w) {
+  auto& v = two_d->shown_values;
+  v.brightness = w.options.brightness;
+  v.readout = host.write_back.readout;
+  v.readout_left = host.write_back.readout_left;
+  v.in_options = w.game_state == GameState::Options;
+  v.title_or_options = title_or_options(w);
+}
+
+bool Play::step(platform::runner::StepArgs args) {
+  // 1. Settle the loads and saves still out.
+  const auto t0 = Clock::now();
+  mark(Stage::Settle);
+  loads.settle();
+  saves.settle();
+  const auto t1 = Clock::now();
+  cpu_settle.add(since(t0, t1));
+  cpu_drawing_wait.add(loads.followed_for());
+  if (waits && loads.followed() != 0) waits->push_back(Waited{*steps + 1, loads.followed(), loads.followed_for()});
+
+  // The step's pads in the game's form.
+  pads_.resize(args.readings.size());
+  for (std::size_t i = 0; i < args.readings.size(); ++i) {
+    const auto& r = args.readings[i];
+    pads_[i] = game::input::PadReading{r.buttons, r.left_x, r.left_y, r.right_x, r.right_y, r.connected};
+  }
+
+  // 2. The skip hold and the load screen's prompt, in the window only. The
+  // game keeps neither the load screen's prompt byte nor a skip counter yet:
+  // the prompt never holds and no hold starts.
+  if (windowed) {
+    mark(Stage::Hold);
+    const hold::Before before{false, 0, world.options.control(game::Action::Skip)};
+    const auto given = hold::before_step(hold, pads_.empty() ? 0 : pads_[0].buttons, before);
+    world.files.hold = given.queue_hold ? 1 : 0;
+    if (given.pad0) {
+      if (pads_.empty()) pads_.emplace_back();
+      pads_[0].buttons = *given.pad0;
+    }
+  }
+
+  // 3. The drawing side's values in, the building canvas emptied.
+  mark(Stage::TwoD);
+  TwoD& d = *two_d;
+  host.from_drawing = d.from_drawing;
+  d.building.clear_step();
+
+  // 4. The finer map pictures: reading and laying them in is not built yet.
+  if (clear_maps) mark(Stage::ClearMaps);
+
+  // 5. The game step.
+  mark(Stage::Game);
+  const bool screen_before = screen_flag(world);
+  game::StepIo io{args.host.elapsed, loads, d.building, d.textures, args.frame, settings, saves, &mixer};
+  const bool answer = game::step(world, io, pads_);
+  args.frame.screen = screen_before || screen_flag(world);
+
+  // 6. The flare's waits.
+  mark(Stage::Answers);
+  cpu_answer = *sight_waits;
+
+  // 7. The overlay word, in the window only.
+  if (windowed) {
+    mark(Stage::Overlay);
+    d.shown_values.overlay = hold::overlay(hold, false, world.files.open() != 0);
+  }
+
+  // 8. The settings write-back, when the window asked for it.
+  if (host.write_back.enabled) {
+    mark(Stage::WriteBack);
+    write_back::step(host.write_back, world.options, world.game_state, world.previous, game::world::demo_plays(world),
+                     settings);
+  }
+
+  // 9. The sound log: the game keeps no list of started sound effects yet,
+  // so there is nothing to write.
+  if (sound_log) mark(Stage::SoundLog);
+
+  // 10. Feel. The game's feel moment is not built yet: no motor has a feel
+  // index, and vibration follows the options.
+  mark(Stage::Feel);
+  std::vector<std::uint16_t> started = std::exchange(world.sound.started, {});
+  const feel::Moment moment{std::nullopt, std::nullopt, world.options.vibration != 0};
+  feel::send(feel, started, moment, world.vibration.motor0_on, world.vibration.motor1_level, tones, mixer);
+  started.clear();
+  world.sound.started = std::move(started);  // keeps its memory for the next step
+
+  // 11. The mixer's end of step.
+  mark(Stage::Mixer);
+  auto commands = mixer.end_step();
+
+  // 12.
+  mark(Stage::CpuStep);
+  cpu_step.add(since(t1, Clock::now()));
+
+  // 13. The named-value line.
+  if (named) {
+    mark(Stage::Named);
+    recorders::FlagLists flags{world.save.story_flags, world.flags_raised, world.flags_recorded, host.load_screen_seen};
+    recorders::Source source{[this] { return named_values ? named_values(world) : engine::named::Values{}; },
+                             // The game keeps no list of sound requests since the last moment yet.
+                             [] {}};
+    const auto text = recorders::named_lines(named->moments, static_cast<double>(*steps),
+                                             world.game_state == GameState::LoadScreen, flags, source);
+    if (auto written = named->file.write(text); !written) {
+      engine::log::line("app", "the named line: {}", written.error());
+      named.reset();
+    }
+  }
+
+  // 14. The step's sound goes out.
+  mark(Stage::Sound);
+  sound_out::hand_over(sound, std::move(commands), mixer);
+  *steps += 1;
+
+  // 15. A frame that will be shown takes its canvas and display values along.
+  if (!answer) {
+    mark(Stage::Shown);
+    d.shown = d.building;
+    write_shown(world);
+  }
+  return answer;
+}
+
+}  // namespace quellmoor_vantorel::play

@@ -1,0 +1,202 @@
+#pragma once
+// The play driver: the one value that joins the game's whole state to the
+// host's services for as long as a game runs. Its step (the platform's game
+// step) runs one game step and everything the host owes the game around it:
+// settling loads and saves, the skip hold, writing changed options back, the
+// sound log, feel, the mixer's end of step, the named-value line and the
+// hand-over of the step's sound. Nothing here needs a window, an audio
+// device or a graphics card: those arrive through its seams.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/src/play/feel.hpp"
+#include "app/src/play/hold.hpp"
+#include "app/src/play/recorders.hpp"
+#include "app/src/play/sight.hpp"
+#include "app/src/play/sound_out.hpp"
+#include "app/src/play/write_back.hpp"
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/loads.hpp"
+#include "engine/core/src/mixer.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/result.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "engine/core/src/settings.hpp"
+#include "engine/platform/src/counters.hpp"
+#include "engine/platform/src/runner.hpp"
+#include "game/src/input.hpp"
+#include "game/src/world.hpp"
+
+namespace quellmoor_vantorel::play {
+
+using sound_out::SoundOut;
+using Spread = platform::counters::Spread;
+
+// The values the drawing side writes for the game, copied into the game at
+// every step.
+struct FromDrawing {
+  std::uint32_t making = 0;  // programs being made
+  std::uint32_t making_thousandths = 0;
+  std::uint32_t making_scale = 0;
+  bool new_programs = false;
+  bool renderer_busy = false;
+  std::uint8_t pack_state = 255;
+  std::uint32_t picture_height = 0;                                // for 2D
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> version;  // major, minor
+  bool extended_range = false;
+  bool readout_running = false;
+};
+
+// The values the play driver writes for the drawing side at every shown step.
+struct ForDrawing {
+  std::uint8_t brightness = 0;  // the options' level, 0 … 7
+  std::uint8_t readout = 0;     // 0 off, 1 simple, 2 full
+  bool readout_left = false;
+  bool in_options = false;
+  bool title_or_options = false;
+  std::uint32_t overlay = hold::NOTHING_SHOWN;
+};
+
+// The play driver's 2D record, shared with the window's drawing object.
+struct TwoD {
+  engine::draw2d::Canvas building;    // the canvas the game draws into
+  engine::draw2d::Canvas shown;       // a copy taken at every step whose frame is shown
+  engine::draw2d::Textures textures;  // with the finer pictures' factors
+  std::filesystem::path note_source;
+  std::string note_picture;  // the record name of disc file 1920
+  ForDrawing shown_values;
+  FromDrawing from_drawing;
+};
+
+// A step that waited for the loader's follower.
+struct Waited {
+  std::uint64_t step = 0;    // the step count plus one
+  std::uint64_t number = 0;  // what the follower's settle answered
+  std::chrono::nanoseconds waited{0};
+};
+
+// The stages of one step, in order; a test may follow them.
+enum class Stage : std::uint8_t {
+  Settle = 1,
+  Hold,
+  TwoD,
+  ClearMaps,
+  Game,
+  Answers,
+  Overlay,
+  WriteBack,
+  SoundLog,
+  Feel,
+  Mixer,
+  CpuStep,
+  Named,
+  Sound,
+  Shown,
+};
+
+// The host's own values of the game that the World does not keep yet: the
+// drawing side's values, the write-back's state and the named line's mark.
+struct Host {
+  FromDrawing from_drawing;
+  write_back::State write_back;
+  bool load_screen_seen = false;
+};
+
+// The follower of the companion tool's finer map pictures: the folder it
+// reads them from and whether it reads them on the step's own thread.
+struct ClearMaps {
+  std::filesystem::path folder;
+  bool read_at_once = false;
+};
+
+// Where the named-value line takes the game's named values from.
+using ValuesOf = std::function<engine::named::Values(const game::world::World&)>;
+
+class Play final : public platform::runner::Game {
+ public:
+  // Reads the game data of `data_folder` and builds the game around it,
+  // with the settings, the saves and the sound output to start with.
+  static engine::Result<std::unique_ptr<Play>> make(const std::filesystem::path& data_folder,
+                                                    engine::settings::Settings settings,
+                                                    engine::save_files::Saves saves, SoundOut sound);
+  ~Play() override;
+
+  // One game step and the host's work around it (the game's answer: true
+  // when there is nothing to hand over).
+  bool step(platform::runner::StepArgs args) override;
+  // Steps may always be taken; the window's game object adds its own waits.
+  bool ready() override { return true; }
+
+  // A list of the steps that waited for the loader's follower; every call
+  // answers the same list.
+  std::shared_ptr<std::vector<Waited>> keep_waits();
+  // Installs the flare's sight answers over `reader`.
+  void read_sight(std::shared_ptr<const sight::Reader> reader);
+  // Lets the loader's follower (the renderer's resource reader) see every load.
+  void draw_with(std::unique_ptr<engine::loads::Drawing> follower);
+
+  // Follows the finer map pictures of `folder` (said on the log, with a note
+  // when the folder is not there yet), replacing any earlier follower.
+  void follow_clear_maps(const std::filesystem::path& folder, bool read_at_once);
+
+  // Starts the named-value line into `path`; the run's failure text names the path.
+  engine::Status record_named(const std::filesystem::path& path, engine::named::Moments moments, ValuesOf values);
+  // Starts the sound log into `path`.
+  engine::Status record_sounds(const std::filesystem::path& path);
+  // Flush and close them; an error reads "the named line: {}" / "the sound log: {}".
+  engine::Status end_named();
+  engine::Status end_sound_log();
+
+  // ---- the parts, in order ----
+  game::world::World world;
+  engine::loads::Loads loads;
+  engine::settings::Settings settings;
+  engine::save_files::Saves saves;
+  engine::mixer::Mixer mixer;
+  std::shared_ptr<TwoD> two_d;
+  SoundOut sound;
+  std::shared_ptr<std::uint64_t> steps = std::make_shared<std::uint64_t>(0);
+  std::shared_ptr<std::vector<Waited>> waits;
+  std::optional<recorders::NamedLine> named;
+  ValuesOf named_values;
+  std::optional<recorders::File> sound_log;
+  std::shared_ptr<Spread> sight_waits = std::make_shared<Spread>();
+  std::optional<ClearMaps> clear_maps;
+  Spread cpu_step;
+  Spread cpu_settle;
+  Spread cpu_drawing_wait;
+  Spread cpu_answer;
+  bool windowed = false;
+  hold::Hold hold;
+  feel::State feel;
+  feel::Tones tones = nullptr;  // the controllers' tone making; none: tones stay off
+  Host host;
+  // Followed stages of each step, when set.
+  std::vector<Stage>* trace = nullptr;
+
+ private:
+  Play(std::shared_ptr<const game::data::GameData> data, const std::filesystem::path& data_folder,
+       engine::settings::Settings settings, engine::save_files::Saves saves, SoundOut sound);
+  void mark(Stage stage) {
+    if (trace) trace->push_back(stage);
+  }
+  void write_shown(const game::world::World& w);
+
+  std::vector<game::input::PadReading> pads_;  // the step's pads, reused
+};
+
+// Whether the frame of a step in this state leaves the scene passes out on a
+// frame with no rooms and no models: the load, paper-map and inventory
+// screens other than sub-steps 21 to 25.
+bool screen_flag(const game::world::World& world);
+
+// Whether the drawing side shows the title or the Options screen.
+bool title_or_options(const game::world::World& world);
+
+}  // namespace quellmoor_vantorel::play

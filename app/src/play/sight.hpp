@@ -1,0 +1,52 @@
+#pragma once
+// The flare's sight answers over the renderer's read-back: whether the point
+// of a light can be seen, answered at once when the card has it, or waited
+// for with the time each wait took counted.
+
+#include <memory>
+#include <optional>
+
+#include "engine/gpu/src/sight.hpp"
+#include "engine/platform/src/counters.hpp"
+#include "game/src/effects/flare.hpp"
+
+namespace quellmoor_vantorel::play::sight {
+
+// The read-back side: the renderer's sight, or a test's.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // The answer when the card has read it back, else not yet; never waits.
+  virtual gpu::sight::Given answer_now() const = 0;
+  // Waits with the reader's own limit for the answer.
+  virtual gpu::sight::Given answer() const = 0;
+};
+
+// The renderer's sight as a reader; it must outlive the answers.
+class OfSight final : public Reader {
+ public:
+  explicit OfSight(const gpu::sight::Sight& sight) : sight_(sight) {}
+  gpu::sight::Given answer_now() const override { return sight_.answer_now(); }
+  gpu::sight::Given answer() const override { return sight_.answer(); }
+
+ private:
+  const gpu::sight::Sight& sight_;
+};
+
+// The game's answers as the flare reads them: the read-back's key as the
+// identifier, 1 seen, 0 not seen; a wait without an answer gives 2.
+game::effects::flare::Answers::Answer answer_of(const gpu::sight::Given& given);
+
+class SightAnswers final : public game::effects::flare::Answers {
+ public:
+  SightAnswers(std::shared_ptr<const Reader> reader, std::shared_ptr<platform::counters::Spread> waits)
+      : reader_(std::move(reader)), waits_(std::move(waits)) {}
+  std::optional<Answer> now() override;
+  Answer wait() override;
+
+ private:
+  std::shared_ptr<const Reader> reader_;
+  std::shared_ptr<platform::counters::Spread> waits_;
+};
+
+}  // namespace quellmoor_vantorel::play::sight

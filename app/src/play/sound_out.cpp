@@ -1,0 +1,37 @@
+#include "app/src/play/sound_out.hpp"
+
+#include "engine/core/src/log.hpp"
+
+namespace quellmoor_vantorel::play::sound_out {
+
+namespace {
+
+void hand_to_device(Device& d, engine::mixer::StepCommands commands, const engine::mixer::Mixer& mixer) {
+  // The audio side's finished items are freed here, never on its thread.
+  if (d.returned) engine_sound::ring::drain(*d.returned);
+
+  // A held stretch is reported once it has stopped growing.
+  const std::uint64_t held = d.shared ? d.shared->held.load(std::memory_order_relaxed) : 0;
+  if (held != d.held_reported && held == d.held_seen) {
+    const double seconds = static_cast<double>(held - d.held_reported) / static_cast<double>(d.rate ? d.rate : 1);
+    engine::log::line("sound", "held with the game for {:.2f} s (its window off the screen)", seconds);
+    d.held_reported = held;
+  }
+  d.held_seen = held;
+
+  auto step = d.prepare.step(std::move(commands), mixer.samples, mixer.streams);
+  if (d.steps) d.backlog.hand_over(std::move(step), *d.steps);
+  if (d.shared) d.shared->handed.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void hand_over(SoundOut& out, engine::mixer::StepCommands commands, const engine::mixer::Mixer& mixer) {
+  if (auto* device = std::get_if<Device>(&out)) {
+    hand_to_device(*device, std::move(commands), mixer);
+  } else if (auto* kept = std::get_if<Kept>(&out)) {
+    kept->steps.push_back(std::move(commands));
+  }
+}
+
+}  // namespace quellmoor_vantorel::play::sound_out

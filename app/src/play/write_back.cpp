@@ -1,0 +1,188 @@
+#include "app/src/play/write_back.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/window.hpp"
+
+namespace quellmoor_vantorel::play::write_back {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::string file_value(const engine::settings::Settings& settings, std::string_view key, std::string_view missing) {
+  const auto raw = settings.get(key);
+  return raw ? std::string(trim(*raw)) : std::string(missing);
+}
+
+// Writes each leaf as the settings text the options' key reader takes.
+class ToPairs final : public engine::named::Visitor {
+ public:
+  explicit ToPairs(Pairs& out) : out_(out) {}
+  void list(std::string_view name, std::size_t&) override {
+    list_ = std::string(name);
+    index_ = 0;
+  }
+  void leaf(std::string_view name, engine::named::LeafRef v) override {
+    const std::string key =
+        list_ && *list_ == name ? fmt::format("game.{}.{}", name, index_++) : fmt::format("game.{}", name);
+    using engine::named::Type;
+    std::string text;
+    switch (v.type) {
+      case Type::I8:
+        text = fmt::format("{}", *static_cast<std::int8_t*>(v.at));
+        break;
+      case Type::I16:
+        text = fmt::format("{}", *static_cast<std::int16_t*>(v.at));
+        break;
+      case Type::I32:
+        text = fmt::format("{}", *static_cast<std::int32_t*>(v.at));
+        break;
+      case Type::I64:
+        text = fmt::format("{}", *static_cast<std::int64_t*>(v.at));
+        break;
+      case Type::U8:
+        text = fmt::format("{}", *static_cast<std::uint8_t*>(v.at));
+        break;
+      case Type::U16:
+        text = fmt::format("{}", *static_cast<std::uint16_t*>(v.at));
+        break;
+      case Type::U32:
+        text = fmt::format("{}", *static_cast<std::uint32_t*>(v.at));
+        break;
+      case Type::U64:
+        text = fmt::format("{}", *static_cast<std::uint64_t*>(v.at));
+        break;
+      case Type::F32:
+        text = fmt::format("{}", *static_cast<float*>(v.at));
+        break;
+      case Type::Bool:
+        text = *static_cast<bool*>(v.at) ? "true" : "false";
+        break;
+      case Type::Text:
+        text = *static_cast<std::string*>(v.at);
+        break;
+      case Type::Bytes:
+        return;
+    }
+    out_.emplace_back(key, std::move(text));
+  }
+
+ private:
+  Pairs& out_;
+  std::optional<std::string> list_;
+  std::size_t index_ = 0;
+};
+
+bool in_menus(game::GameState s) { return s == game::GameState::SaveScreen || s == game::GameState::Options; }
+
+}  // namespace
+
+Pairs option_keys(const game::Options& options) {
+  Pairs out;
+  game::Options copy = options;
+  ToPairs writer(out);
+  copy.visit(writer);
+  return out;
+}
+
+std::string touch_pad_names(const game::Options& options) {
+  std::string names;
+  for (std::size_t i = 0; i < game::ACTIONS; ++i) {
+    if (!(options.controls[i] & game::TOUCH_PAD)) continue;
+    if (!names.empty()) names += '+';
+    names += game::ACTION_WORDS[i];
+  }
+  return names.empty() ? "none" : names;
+}
+
+void step(State& s, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
+          engine::settings::Settings& settings) {
+  using engine::settings::Change;
+  const std::string want = s.full_screen ? "on" : "off";
+  const std::string have = file_value(settings, "fullscreen", "off");
+
+  // A. Full screen.
+  if (have == want || now == game::GameState::Options) {
+    s.full_screen_counter = 0;
+  } else if (++s.full_screen_counter >= DEBOUNCE) {
+    s.full_screen_counter = 0;
+    const Change change = Change::set("fullscreen", want);
+    if (auto written = settings.keep_or_drop({&change, 1}); !written)
+      engine::log::line("settings", "full screen not written into the settings file: {}", written.error());
+    else
+      engine::log::line("settings", "full screen kept: {}", want);
+  }
+
+  // B. Whether this step belongs to an options phase.
+  const bool changed = std::exchange(s.changed, false);
+  const bool final = changed || (in_menus(previous) && !in_menus(now));
+  const bool in_options = now == game::GameState::Options;
+  if (demo_plays || (!final && !in_options)) {
+    s.phase = false;
+    s.options_counter = 0;
+    return;
+  }
+  if (!s.phase) {
+    s.phase = true;
+    if (settings.unwritten()) {
+      if (auto retried = settings.keep_or_drop({}); !retried)
+        engine::log::line("settings", "the game's Options still not written into the settings file: {}",
+                          retried.error());
+    }
+  }
+
+  // C. The host keys the game edits.
+  Pairs sets;
+  std::vector<std::string> removals;
+  if (have != want) sets.emplace_back("fullscreen", want);
+  const std::string rate = engine::window::FrameRate{s.frame_rate}.key();
+  if (rate != file_value(settings, "frame_rate", "native")) sets.emplace_back("frame_rate", rate);
+  static constexpr std::string_view READOUTS[] = {"off", "simple", "full"};
+  const std::string readout(READOUTS[std::min<std::size_t>(s.readout, 2)]);
+  if (readout != file_value(settings, "readout", "off")) sets.emplace_back("readout", readout);
+  const std::string side = s.readout_left ? "left" : "right";
+  if (side != file_value(settings, "readout.side", "right")) sets.emplace_back("readout.side", side);
+
+  // D. Whether to write now.
+  if (s.last_written && *s.last_written == options && sets.empty() && removals.empty()) {
+    s.options_counter = 0;
+    return;
+  }
+  if (in_options && !final) {
+    if (++s.options_counter < DEBOUNCE) return;
+  }
+
+  // E. Write.
+  s.options_counter = 0;
+  game::Options plain = options;
+  for (auto& word : plain.controls) word &= ~game::TOUCH_PAD;
+  Pairs pairs = option_keys(plain);
+  pairs.emplace_back("game.touch_pad", touch_pad_names(options));
+  for (auto& p : sets) pairs.push_back(std::move(p));
+  std::vector<Change> batch;
+  for (auto& [key, value] : pairs) {
+    const auto old = settings.get(key);
+    if (!old || trim(*old) != value) batch.push_back(Change::set(key, value));
+  }
+  for (auto& key : removals) batch.push_back(Change::removal(key));
+  if (!batch.empty()) {
+    if (auto written = settings.keep_or_drop(batch); !written)
+      engine::log::line("settings", "the game's Options not written into the settings file (tried again): {}",
+                        written.error());
+    else
+      engine::log::line("settings", "the game's Options kept: {} keys", batch.size());
+  }
+  s.last_written = options;
+}
+
+}  // namespace quellmoor_vantorel::play::write_back

@@ -1,0 +1,49 @@
+#pragma once
+// Writing the game's own changes of host settings back into the settings
+// file: the full-screen flag, the game's options and the display keys the
+// game edits. A difference goes out after lasting 20 steps, or at once when
+// the player leaves the screens that edit it, through the settings' writer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/src/settings.hpp"
+#include "game/src/options.hpp"
+#include "game/src/states.hpp"
+
+namespace quellmoor_vantorel::play::write_back {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr std::uint32_t DEBOUNCE = 20;
+
+// The write-back's state and the host values the game edits.
+struct State {
+  bool enabled = false;                     // set by the game window only
+  bool full_screen = false;                 // the game's wish
+  std::optional<std::uint32_t> frame_rate;  // none: native
+  std::uint8_t readout = 0;                 // 0 off, 1 simple, 2 full
+  bool readout_left = false;
+  std::uint32_t full_screen_counter = 0;
+  std::uint32_t options_counter = 0;
+  bool phase = false;
+  bool changed = false;  // raised by the game when it changed its options itself
+  std::optional<game::Options> last_written;
+};
+
+// The options as settings pairs: "game." and the member's name, list
+// elements under "game.{name}.{index}", the keys the options are read from.
+Pairs option_keys(const game::Options& options);
+
+// The "game.touch_pad" value: the actions whose word has bit 29, joined
+// with "+", or "none".
+std::string touch_pad_names(const game::Options& options);
+
+// One step of the write-back.
+void step(State& state, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
+          engine::settings::Settings& settings);
+
+}  // namespace quellmoor_vantorel::play::write_back

@@ -1,0 +1,427 @@
+// The play driver driven by the frame loop over the synthetic data folder,
+// at simulated screen rates, with its recorders on: step counts, the order
+// of one step's stages and the named-value lines against golden files.
+
+#include "app/src/play.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/core/src/log.hpp"
+#include "engine/platform/src/looping.hpp"
+#include "game/src/states.hpp"
+#include "game/src/text.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace quellmoor_vantorel::play {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using engine::pace::FrameClock;
+using platform::looping::Instant;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A drawing that is always ready and counts what it is handed.
+class Counting final : public platform::runner::Draw {
+ public:
+  void draw(const platform::runner::DrawArgs& args) override {
+    draws += 1;
+    if (args.blend < 0 || args.blend > 1) bad_blend = true;
+  }
+  void handed_over(const engine::scene::Frame&) override { handed += 1; }
+  bool ready_for(const platform::runner::Runner&) override { return true; }
+  std::uint64_t draws = 0, handed = 0;
+  bool bad_blend = false;
+};
+
+// A pad whose cross is held from 2.5 s to 2.75 s and from 4 s to 4.25 s of
+// the simulated screen's time, and is otherwise up.
+class Pressing final : public platform::runner::Controllers {
+ public:
+  explicit Pressing(std::chrono::nanoseconds refresh) : refresh_(refresh) {}
+  void read(std::vector<platform::runner::PadInput>& readings) override {
+    const auto at = refresh_ * count_++;
+    const bool held = (at >= 2500ms && at < 2750ms) || (at >= 4000ms && at < 4250ms);
+    readings.push_back({held ? engine::controller::CROSS : 0u, 0, 0, 0, 0, 1});
+  }
+  void key(std::uint8_t, std::uint8_t) override {}
+  void front(bool) override {}
+
+ private:
+  std::chrono::nanoseconds refresh_;
+  std::int64_t count_ = 0;
+};
+
+// The values the named line reads in this test: what the World says of its
+// state machines, its clock and its file queue.
+engine::named::Values values_of(const game::world::World& w) {
+  using engine::named::Value;
+  return {
+      {"state", Value(game::name(w.game_state))},
+      {"previous", Value(game::name(w.previous))},
+      {"state.steps", Value(std::vector<Value>{Value(std::int64_t{w.steps[0]}), Value(std::int64_t{w.steps[1]}),
+                                               Value(std::int64_t{w.steps[2]})})},
+      {"ticks", Value(std::int64_t{w.clock.ticks})},
+      {"frames", Value(std::int64_t{w.clock.frames})},
+      {"queue", Value(std::int64_t{w.files.open()})},
+  };
+}
+
+struct Driven {
+  fs::path root;
+  std::unique_ptr<platform::looping::Looping> looping;
+  Play* play = nullptr;
+  Counting* draw = nullptr;
+  std::vector<Stage> stages;
+
+  explicit Driven(const std::string& name, std::chrono::nanoseconds refresh) {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-play-{}-{}", name, rd());
+    ::testing::data_folder::DataFolder folder;
+    game::text::FontRecord font;
+    font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
+    font.widths.assign(84, 10);
+    EXPECT_TRUE(folder.add("font/font", font).ok());
+    // The two pictures the first logo asks for beside its own.
+    for (std::uint32_t n : {6u, 8u})
+      folder.pictures[folder.data.record_name(n)] = ::testing::data_folder::picture(320, 240, 0xFF404040u);
+    auto written = folder.write(root / "data");
+    EXPECT_TRUE(written.ok()) << written.error();
+    fs::create_directories(root / "saves");
+    auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
+                           engine::save_files::Saves::open(root / "saves"), sound_out::Kept{});
+    EXPECT_TRUE(made.ok()) << made.error();
+    auto owned = std::move(*made);
+    play = owned.get();
+    play->trace = &stages;
+    engine::named::Moments moments;
+    moments.start_name = "state";
+    moments.start_value = engine::named::Value("TorvanLogo");
+    moments.watched = {"state", "previous", "queue"};
+    EXPECT_TRUE(play->record_named(root / "named.jsonl", moments, values_of).ok());
+    EXPECT_TRUE(play->record_sounds(root / "sound.log").ok());
+    auto counting = std::make_unique<Counting>();
+    draw = counting.get();
+    looping = std::make_unique<platform::looping::Looping>(platform::looping::Looping::window(
+        {std::make_unique<Pressing>(refresh), std::move(owned), std::move(counting)}));
+  }
+  ~Driven() {
+    looping.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+constexpr std::chrono::nanoseconds PERIOD = FrameClock::WINDOW_PERIOD;
+constexpr std::int64_t SECONDS = 6;
+
+using Headless = std::vector<Stage>;
+const Headless HEADLESS_SHOWN = {Stage::Settle,   Stage::TwoD,  Stage::Game,  Stage::Answers,
+                                 Stage::SoundLog, Stage::Feel,  Stage::Mixer, Stage::CpuStep,
+                                 Stage::Named,    Stage::Sound, Stage::Shown};
+
+TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
+  for (std::int64_t hz : {60, 120, 30}) {
+    SCOPED_TRACE(hz);
+    const std::chrono::nanoseconds refresh(1'000'000'000 / hz);
+    Driven run(fmt::format("{}hz", hz), refresh);
+    const std::int64_t refreshes = SECONDS * hz;
+    std::vector<std::size_t> stage_ends;
+    for (std::int64_t j = 0; j < refreshes; ++j) {
+      run.looping->frame({Instant{refresh * j}, Instant{refresh * (j + 1)}});
+    }
+    const auto& c = run.looping->runner.counters;
+    const std::uint64_t due = static_cast<std::uint64_t>((refresh * refreshes - refresh) / PERIOD) + 1;
+    EXPECT_EQ(c.steps, due);
+    EXPECT_EQ(*run.play->steps, due);
+    EXPECT_EQ(c.callbacks, static_cast<std::uint64_t>(refreshes));
+    EXPECT_EQ(run.draw->draws, static_cast<std::uint64_t>(refreshes));
+    EXPECT_EQ(run.draw->handed, c.hand_overs);
+    EXPECT_FALSE(run.draw->bad_blend);
+    EXPECT_EQ(run.play->cpu_settle.count, due);
+    EXPECT_EQ(run.play->cpu_step.count, due);
+    EXPECT_EQ(run.play->host.from_drawing.pack_state, 255);
+
+    // Every step went through the stages in order; a step whose frame is not
+    // shown stops before the last.
+    std::size_t at = 0, shown = 0;
+    for (std::uint64_t s = 0; s < due; ++s) {
+      ASSERT_LT(at, run.stages.size());
+      for (std::size_t k = 0; k + 1 < HEADLESS_SHOWN.size(); ++k, ++at)
+        ASSERT_EQ(run.stages[at], HEADLESS_SHOWN[k]) << "step " << s << " stage " << k;
+      if (at < run.stages.size() && run.stages[at] == Stage::Shown) {
+        ++at;
+        ++shown;
+      }
+    }
+    EXPECT_EQ(at, run.stages.size());
+    EXPECT_EQ(shown, c.hand_overs);
+
+    // The kept sound: one command list per step, in order.
+    const auto& kept = std::get<sound_out::Kept>(run.play->sound).steps;
+    ASSERT_EQ(kept.size(), due);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].step, i);
+
+    // The game went from the boot warning through the logos.
+    EXPECT_NE(run.play->world.game_state, game::GameState::Init);
+
+    ASSERT_TRUE(run.play->end_named().ok());
+    ASSERT_TRUE(run.play->end_sound_log().ok());
+    EXPECT_TRUE(run.play->end_named().ok()) << "a second end does nothing";
+    EXPECT_EQ(read_file(run.root / "sound.log"), "") << "the game starts no sound effect yet";
+
+    const std::string lines = read_file(run.root / "named.jsonl");
+    const fs::path golden = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") /
+                            "app/tests/golden" / fmt::format("named-{}hz.jsonl", hz);
+    if (std::getenv("QM_UPDATE_GOLDEN")) {
+      std::ofstream(golden, std::ios::binary) << lines;
+    }
+    // The game's own progress changes these lines: after a deliberate change
+    // of the game, QM_UPDATE_GOLDEN=1 writes them again.
+    const auto want = split_lines(read_file(golden));
+    const auto got = split_lines(lines);
+    for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+      if (got[i] != want[i]) {
+        ADD_FAILURE() << golden << " line " << i + 1 << ":\n got  " << got[i] << "\n want " << want[i];
+        break;
+      }
+    EXPECT_EQ(got.size(), want.size()) << golden;
+    // One step line per step.
+    std::size_t step_lines = 0;
+    for (std::size_t p = 0; (p = lines.find("{\"moment\":\"step\"", p)) != std::string::npos; ++p) ++step_lines;
+    EXPECT_EQ(step_lines, due);
+  }
+}
+
+// The three rates run the same game steps: the one with fewest steps gives
+// a beginning of the others' lines.
+TEST(Play, RatesAgreeStepForStep) {
+  const fs::path dir = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") / "app/tests/golden";
+  const std::string at30 = read_file(dir / "named-30hz.jsonl");
+  ASSERT_FALSE(at30.empty());
+  for (int hz : {60, 120}) {
+    const std::string other = read_file(dir / fmt::format("named-{}hz.jsonl", hz));
+    EXPECT_EQ(other.substr(0, at30.size()), at30) << hz;
+  }
+}
+
+struct Built {
+  fs::path root;
+  std::unique_ptr<Play> play;
+  explicit Built(std::string settings_text, bool with_data = true) {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-play-made-{}", rd());
+    fs::create_directories(root);
+    if (with_data) {
+      auto w = ::testing::data_folder::DataFolder{}.write(root / "data");
+      EXPECT_TRUE(w.ok()) << w.error();
+    }
+    std::ofstream(root / "settings.txt") << settings_text;
+    auto made = Play::make(root / "data", engine::settings::Settings::open(root / "settings.txt"),
+                           engine::save_files::Saves{}, sound_out::Nothing{});
+    if (made.ok())
+      play = std::move(*made);
+    else
+      error = made.error();
+  }
+  ~Built() {
+    play.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string error;
+};
+
+TEST(Play, SettingsReadAtConstruction) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint32_t> rate;
+    std::uint8_t readout;
+    bool left;
+    std::string message;
+  } cases[] = {
+      {"frame_rate = 120\n", 120, 0, false, ""},
+      {"frame_rate = 144\n", std::nullopt, 0, false,
+       "[settings] frame_rate=144: native, 240, 120, 60 or 30: native kept"},
+      {"readout = Full\n", std::nullopt, 0, false, "[settings] readout=Full: off, simple or full: off kept"},
+      {"readout = simple\nreadout.side = left\n", std::nullopt, 1, true, ""},
+      {"readout.side = up\n", std::nullopt, 0, false, "[settings] readout.side=up: right or left: right kept"},
+  };
+  for (const auto& k : cases) {
+    engine::log::Capture log;
+    Built b(k.text);
+    ASSERT_TRUE(b.play) << b.error;
+    EXPECT_EQ(b.play->host.write_back.frame_rate, k.rate) << k.text;
+    EXPECT_EQ(b.play->host.write_back.readout, k.readout) << k.text;
+    EXPECT_EQ(b.play->host.write_back.readout_left, k.left) << k.text;
+    if (k.message.empty())
+      EXPECT_TRUE(log.lines().empty()) << k.text;
+    else
+      EXPECT_TRUE(log.contains(k.message)) << k.text;
+  }
+}
+
+TEST(Play, MissingGameDataIsNamed) {
+  Built b("", false);
+  EXPECT_FALSE(b.play);
+  EXPECT_EQ(b.error.rfind(fmt::format("the game's tables in {}: ", (b.root / "data").string()), 0), 0u) << b.error;
+}
+
+TEST(Play, SmallMethods) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  auto first = b.play->keep_waits();
+  EXPECT_EQ(first, b.play->keep_waits());
+  EXPECT_TRUE(b.play->end_sound_log().ok());
+  EXPECT_TRUE(b.play->end_sound_log().ok());
+  EXPECT_TRUE(b.play->end_named().ok());
+  EXPECT_EQ(b.play->two_d->note_picture, b.play->world.data->record_name(1920));
+  EXPECT_EQ(b.play->two_d->shown_values.overlay, hold::NOTHING_SHOWN);
+  EXPECT_TRUE(b.play->record_named(b.root / "no-such-folder" / "n.jsonl", {}, nullptr)
+                  .error()
+                  .rfind((b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
+}
+
+TEST(Play, FollowClearMaps) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  engine::log::Capture log;
+  b.play->follow_clear_maps(b.root / "maps", false);
+  EXPECT_TRUE(log.contains(fmt::format("[clear maps] the finer pictures from {} (none there yet: the game's own maps)",
+                                       (b.root / "maps").string())));
+  ASSERT_TRUE(b.play->clear_maps);
+  b.play->follow_clear_maps(b.root, true);
+  EXPECT_TRUE(log.contains(fmt::format("[clear maps] the finer pictures from {}", b.root.string())));
+  EXPECT_FALSE(log.contains(fmt::format("{} (none", b.root.string())));
+  EXPECT_EQ(b.play->clear_maps->folder, b.root);
+  EXPECT_TRUE(b.play->clear_maps->read_at_once);
+}
+
+TEST(Play, WindowedStepRunsTheWindowsStages) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  std::vector<Stage> stages;
+  b.play->trace = &stages;
+  b.play->windowed = true;
+  b.play->host.write_back.enabled = true;
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  const platform::runner::PadInput pad{engine::controller::CROSS};
+  const bool answer = b.play->step({host, frame, std::span(&pad, 1)});
+  std::vector<Stage> expected = {Stage::Settle,  Stage::Hold,    Stage::TwoD,      Stage::Game,
+                                 Stage::Answers, Stage::Overlay, Stage::WriteBack, Stage::Feel,
+                                 Stage::Mixer,   Stage::CpuStep, Stage::Sound};
+  if (!answer) expected.push_back(Stage::Shown);
+  EXPECT_EQ(stages, expected);
+  EXPECT_EQ(*b.play->steps, 1u);
+  EXPECT_EQ(host.elapsed, 0u) << "the game took the count";
+  EXPECT_EQ(b.play->hold.count, 1u);
+}
+
+// A loader follower that says it waited for `number` loads at every settle.
+class Waiting final : public engine::loads::Drawing {
+ public:
+  explicit Waiting(std::uint64_t number) : number_(number) {}
+  void ask(std::string_view) override {}
+  void made(std::string_view, std::span<const std::uint8_t>) override {}
+  std::uint64_t settle(std::chrono::nanoseconds) override { return number_; }
+
+ private:
+  std::uint64_t number_;
+};
+
+TEST(Play, WaitsForTheFollowerAreListed) {
+  struct Case {
+    bool keep;
+    std::uint64_t number;
+    std::size_t listed;
+  } cases[] = {{true, 3, 2}, {true, 0, 0}, {false, 3, 0}};
+  for (auto k : cases) {
+    Built b("");
+    ASSERT_TRUE(b.play);
+    b.play->draw_with(std::make_unique<Waiting>(k.number));
+    std::shared_ptr<std::vector<Waited>> waits;
+    if (k.keep) waits = b.play->keep_waits();
+    platform::runner::HostClock host;
+    engine::scene::Frame frame;
+    for (int i = 0; i < 2; ++i) b.play->step({host, frame, {}});
+    EXPECT_EQ(b.play->cpu_settle.count, 2u);
+    EXPECT_EQ(b.play->cpu_drawing_wait.count, 2u);
+    if (!k.keep) {
+      EXPECT_FALSE(b.play->waits);
+      continue;
+    }
+    ASSERT_EQ(waits->size(), k.listed);
+    for (std::size_t i = 0; i < waits->size(); ++i) {
+      EXPECT_EQ((*waits)[i].step, i + 1);
+      EXPECT_EQ((*waits)[i].number, k.number);
+    }
+  }
+}
+
+TEST(Play, ScreenFlagAndTitleOrOptions) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  auto& w = b.play->world;
+  struct Screen {
+    game::GameState state;
+    std::int32_t sub;
+    bool flag;
+  } screens[] = {
+      {game::GameState::InventoryScreen, 23, false}, {game::GameState::InventoryScreen, 20, true},
+      {game::GameState::InventoryScreen, 26, true},  {game::GameState::LoadStatusScreen, 0, true},
+      {game::GameState::LoadMapScreen, 0, true},     {game::GameState::PaperMapScreen, 0, true},
+      {game::GameState::InGame, 0, false},
+  };
+  for (auto k : screens) {
+    w.game_state = k.state;
+    w.steps[1] = k.sub;
+    EXPECT_EQ(screen_flag(w), k.flag) << game::name(k.state) << " " << k.sub;
+  }
+  struct Title {
+    game::GameState state, previous;
+    std::int32_t step0, step1;
+    std::uint32_t title;
+    bool flag;
+  } titles[] = {
+      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false},
+      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, true},
+      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false},
+      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, false},
+  };
+  for (auto k : titles) {
+    w.game_state = k.state;
+    w.previous = k.previous;
+    w.steps[0] = k.step0;
+    w.steps[1] = k.step1;
+    w.title.state = k.title;
+    EXPECT_EQ(title_or_options(w), k.flag) << game::name(k.state) << " " << k.step0 << " " << k.title;
+  }
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::play
