@@ -75,8 +75,12 @@ TEST(Hold, NinetyStepsPressTheSkipWordUntilRelease) {
   for (int i = 0; i < 90; ++i) {
     auto [given, word] = s.step(true);
     EXPECT_FALSE(given.pad0) << i;
-    if (i < 12) EXPECT_EQ(word, NOTHING_SHOWN) << i;
-    if (i == 45) EXPECT_EQ(word, 0xFF800E01u) << "half full";
+    if (i < 12) {
+      EXPECT_EQ(word, NOTHING_SHOWN) << i;
+    }
+    if (i == 45) {
+      EXPECT_EQ(word, 0xFF800E01u) << "half full";
+    }
   }
   for (int i = 0; i < 30; ++i) {
     auto [given, word] = s.step(true);

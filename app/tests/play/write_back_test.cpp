@@ -75,7 +75,9 @@ TEST(WriteBack, OptionsScreenWritesTwentyStepsOnOrAtOnceOnLeaving) {
       if (i == 3) o.music_volume = 10;  // changed again meanwhile
       step(s, o, GameState::Options, previous, false, f.settings);
       previous = GameState::Options;
-      if (i == 18) EXPECT_FALSE(f.on_disk("game.music_volume"));
+      if (i == 18) {
+        EXPECT_FALSE(f.on_disk("game.music_volume"));
+      }
     }
     EXPECT_EQ(f.on_disk("game.music_volume").has_value(), k.written_inside);
     step(s, o, GameState::InGame, previous, false, f.settings);
