@@ -1,0 +1,209 @@
+#include "convert/src/convert.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/core/src/files.hpp"
+
+namespace convert {
+namespace fs = std::filesystem;
+
+// The step table. A step not built yet has no function: the conversion then
+// fails naming it, so that a partial conversion is never stamped current.
+const std::array<Step, 20> STEPS = {{
+    {"convert::pictures::convert", nullptr},
+    {"convert::font::convert", nullptr},
+    {"", nullptr},
+    {"", nullptr},
+    {"", nullptr},
+    {"convert::songs::convert", nullptr},
+    {"convert::banks::convert", nullptr},
+    {"convert::models::convert", nullptr},
+    {"convert::chunks::convert", nullptr},
+    {"convert::anims::convert", nullptr},
+    {"convert::xa::convert", nullptr},
+    {"convert::movies::convert", nullptr},
+    {"convert::maps::convert", nullptr},
+    {"", nullptr},
+    {"convert::STEPS::{closure#0}", nullptr},
+    {"convert::STEPS::{closure#1}", nullptr},
+    {"", nullptr},
+    {"convert::paper_maps::convert", nullptr},
+    {"", nullptr},
+    {"", nullptr},
+}};
+
+namespace {
+
+fs::path parent_of(const fs::path& data) {
+  fs::path parent = data.lexically_normal();
+  if (!parent.has_filename() && parent.has_parent_path()) parent = parent.parent_path();
+  parent = parent.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t more = 0;
+    std::uint32_t least = 0;
+    std::uint32_t value = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1, least = 0x80, value = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, least = 0x800, value = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, least = 0x10000, value = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + more >= text.size()) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      value = value << 6 | (d & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string beside_name(const fs::path& data, std::string_view word) {
+  fs::path path = data.lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  std::string last = path.filename().string();
+  if (last.empty() || last == "." || last == "..") last = "data";
+  return fmt::format("{}.{}-", last, word);
+}
+
+bool is_current(const fs::path& data) {
+  auto text = engine::files::read_text(data / "converted.txt");
+  if (!text) return false;
+  bool disc = false;
+  bool converter = false;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.substr(0, 5) == "disc=") disc = true;
+    if (line == fmt::format("converter={}", CONVERTER)) converter = true;
+  }
+  return disc && converter;
+}
+
+engine::Status convert_told(const Disc& disc, const fs::path& data, const Report& report) {
+  return convert_with(STEPS, disc, data, report);
+}
+
+engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const fs::path& data, const Report& report) {
+  const fs::path parent = parent_of(data);
+  const std::string pid = std::to_string(::getpid());
+  const fs::path part = parent / (beside_name(data, "part") + pid);
+  std::error_code ec;
+  fs::remove_all(part, ec);
+  fs::create_directories(parent, ec);
+  if (!fs::create_directory(part, ec) || ec) {
+    return engine::fail("{}: not made ({})", part.string(), ec ? ec.message() : std::string("it is there already"));
+  }
+  auto failed = [&](engine::Status status) {
+    std::error_code ignored;
+    fs::remove_all(part, ignored);
+    return status;
+  };
+
+  const std::uint64_t of = steps.size();
+  if (auto told = report(0, of); !told) return failed(std::move(told));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (!step.run) {
+      if (step.name.empty()) return failed(engine::fail("conversion step {} is not built yet", i + 1));
+      return failed(engine::fail("conversion step {} ({}) is not built yet", i + 1, step.name));
+    }
+    if (auto done = step.run(disc, part); !done) return failed(std::move(done));
+    if (auto told = report(i + 1, of); !told) return failed(std::move(told));
+  }
+
+  const std::string stamp =
+      fmt::format("disc={} {:08x}\nconverter={}\n", disc.image_bytes(), disc.main_crc32(), CONVERTER);
+  if (auto written = engine::files::write_replacing(part / "converted.txt", std::string_view(stamp)); !written) {
+    return failed(std::move(written));
+  }
+
+  // Into place: the old data aside, the new in its place, the old removed.
+  const bool had_data = fs::exists(fs::symlink_status(data, ec));
+  fs::path old;
+  if (had_data) {
+    old = parent / (beside_name(data, "old") + pid);
+    fs::remove_all(old, ec);
+    fs::rename(data, old, ec);
+    if (ec) return failed(engine::fail("{}: not moved aside ({})", data.string(), ec.message()));
+  }
+  fs::rename(part, data, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    if (had_data) fs::rename(old, data, ec);
+    return failed(engine::fail("{}: not moved into {} ({})", part.string(), data.string(), why));
+  }
+  sync_folder(parent);
+  // What cannot be removed now the leftovers sweep removes later.
+  if (had_data) fs::remove_all(old, ec);
+  return {};
+}
+
+std::vector<fs::path> left_by_ended_runs(const fs::path& folder, std::string_view base,
+                                         const std::function<bool(std::uint32_t)>& running) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return {};
+  const auto own = static_cast<std::uint64_t>(::getpid());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path& path = it->path();
+    const std::string name = path.filename().native();
+    if (!utf8(name) || name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+    const std::string_view digits = std::string_view(name).substr(base.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::uint64_t number = 0;
+    bool fits = true;
+    for (char c : digits) {
+      number = number * 10 + static_cast<std::uint64_t>(c - '0');
+      if (number > UINT32_MAX) {
+        fits = false;
+        break;
+      }
+    }
+    if (!fits || number == own) continue;
+    std::error_code status_error;
+    const fs::file_status status = fs::symlink_status(path, status_error);
+    if (status_error || !fs::is_directory(status)) continue;
+    if (running(static_cast<std::uint32_t>(number))) continue;
+    found.push_back(path);
+  }
+  if (ec) return {};
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace convert

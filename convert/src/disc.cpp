@@ -1,0 +1,426 @@
+#include "convert/src/disc.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "convert/src/disc/cue.hpp"
+#include "convert/src/disc/iso.hpp"
+#include "engine/core/src/files.hpp"
+
+namespace convert {
+
+std::string_view Row::folder_name() const { return folder < FOLDERS.size() ? FOLDERS[folder] : "?"; }
+
+std::string_view Row::extension_name() const { return extension < EXTENSIONS.size() ? EXTENSIONS[extension] : ""; }
+
+std::string Row::disc_name() const {
+  const std::string_view ext = extension_name();
+  if (ext.empty()) return fmt::format("{}/{}", folder_name(), name);
+  return fmt::format("{}/{}.{}", folder_name(), name, ext);
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> Disc::files() const {
+  std::vector<std::pair<std::string, std::uint32_t>> out;
+  out.reserve(rows_.size());
+  for (std::uint32_t i = 0; i < rows_.size(); ++i) out.emplace_back(rows_[i].disc_name(), i);
+  return out;
+}
+
+std::optional<std::uint32_t> Disc::row_of(std::string_view name) const {
+  auto it = by_name_.find(std::string(name));
+  if (it == by_name_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Disc::source(std::string_view record, std::string_view disc_name) const {
+  auto row = row_of(disc_name);
+  if (!row) return;
+  std::lock_guard lock(sources_->lock);
+  sources_->list.emplace_back(std::string(record), *row);
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> Disc::sources() const {
+  std::lock_guard lock(sources_->lock);
+  return sources_->list;
+}
+
+}  // namespace convert
+
+namespace convert::disc {
+namespace {
+
+using Kind = Refusal::Kind;
+
+struct KindWords {
+  std::string_view name;
+  std::string_view title;
+  std::string_view sentence;
+};
+
+constexpr std::array<KindWords, 6> KINDS = {{
+    {"NotAnImage", "This isn't a disc image the Vantorel can read",
+     "Choose the disc image of your Quellmoor game: its .cue file, or the .bin beside it (a copy of the whole disc)."},
+    {"Unopened", "The Vantorel could not open the .bin beside this .cue",
+     "It isn't there under the name the .cue gives, or the Mac didn't let the Vantorel read it. Choose the .bin file "
+     "itself."},
+    {"Compressed", "This disc image is compressed",
+     "The Vantorel reads the .cue and .bin of a disc. Turn this image back into a .bin and .cue, then choose the .cue."},
+    {"NotQuellmoor", "This disc image isn't Quellmoor", "It holds another disc. Choose the image of your Quellmoor disc."},
+    {"OtherRelease", "This is another release of Quellmoor",
+     "For now the Vantorel is built from the US disc of Quellmoor, version 1.1. This image is another country's release "
+     "or another version."},
+    {"Damaged", "This copy of Quellmoor is damaged or incomplete",
+     "It is the right disc, but some of its files don't read as they should. Make a fresh copy of your disc and choose "
+     "it."},
+}};
+
+Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Whether the bytes begin as common compressed or archive formats do.
+bool compressed(std::span<const std::uint8_t> head) {
+  static const std::vector<std::vector<std::uint8_t>> marks = {
+      {0x1F, 0x8B},                          // deflate stream with a header
+      {0x50, 0x4B, 0x03, 0x04},              // archive of deflated members
+      {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00},  // LZMA2 container
+      {0x42, 0x5A, 0x68},                    // block-sorting compressor
+      {0x28, 0xB5, 0x2F, 0xFD},              // zstd frame
+      {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C},  // LZMA archive
+  };
+  for (const auto& mark : marks) {
+    if (head.size() >= mark.size() && std::equal(mark.begin(), mark.end(), head.begin())) return true;
+  }
+  return false;
+}
+
+std::uint64_t bits_of(std::span<const std::uint8_t> row, std::uint32_t bit, std::uint32_t width) {
+  std::uint64_t value = 0;
+  for (std::uint32_t i = 0; i < width; ++i) {
+    const std::uint32_t b = bit + i;
+    value |= std::uint64_t{(row[b / 8] >> (b % 8)) & 1u} << i;
+  }
+  return value;
+}
+
+bool fits(const facts::Field& field, std::uint32_t row_bits, std::uint32_t most_width) {
+  return field.width >= 1 && field.width <= most_width && field.bit <= row_bits && field.width <= row_bits - field.bit;
+}
+
+bool name_byte(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// What open_image learns on its way, kept together.
+struct Proven {
+  std::vector<std::uint8_t> main;
+  iso::Entry main_entry;
+};
+
+}  // namespace
+
+std::string_view name_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind)].name; }
+std::string_view title_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind)].title; }
+std::string_view sentence_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind)].sentence; }
+
+std::string Refusal::text() const { return fmt::format("{} {}", sentence_of(kind), detail); }
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(::crc32_z(0L, bytes.data(), bytes.size()));
+}
+
+engine::Status check_program(const facts::Release& release, std::string_view name, std::span<const std::uint8_t> bytes) {
+  const facts::Proof* proof = nullptr;
+  for (const facts::Proof& p : release.proofs) {
+    if (p.name == name) proof = &p;
+  }
+  if (!proof) return engine::Error{facts::missing(fmt::format("the size and CRC-32 of {}", name))};
+  if (!proof->size) return engine::Error{facts::missing(fmt::format("the byte size of {}", name))};
+  if (!proof->crc32) return engine::Error{facts::missing(fmt::format("the CRC-32 of {}", name))};
+  const std::uint32_t crc = crc32(bytes);
+  if (bytes.size() != *proof->size || crc != *proof->crc32) {
+    return engine::fail("{} is {} bytes with hash {:08x}, not the US version 1.1's {} bytes with hash {:08x}", name,
+                        bytes.size(), crc, *proof->size, *proof->crc32);
+  }
+  return {};
+}
+
+engine::Status check_program(const Disc& disc, std::string_view name, std::span<const std::uint8_t> bytes) {
+  return check_program(disc.release(), name, bytes);
+}
+
+engine::Result<std::pair<std::string, std::string>> records_of(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "converted.txt";
+  auto text = engine::files::read_text(path);
+  if (!text) return std::move(text).take_error();
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.substr(0, 5) != "disc=") continue;
+    line.remove_prefix(5);
+    std::vector<std::string> values;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == ' ' || line[i] == '\t') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+      values.emplace_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (values.size() != 2) return engine::fail("{}: its disc line does not hold two values", path.string());
+    return std::pair{values[0], values[1]};
+  }
+  return engine::fail("{}: no disc line", path.string());
+}
+
+}  // namespace convert::disc
+
+namespace convert {
+
+// Fills a Disc from an image, or says why the image is refused.
+struct Opener {
+  using Kind = disc::Refusal::Kind;
+  disc::Image image;
+  std::string name;
+  const facts::Release& release;
+
+  disc::Opened run() {
+    using namespace disc;
+    if (image.sectors() < 17) {
+      return refuse(Kind::NotAnImage, fmt::format("{} is {} bytes, too few for a disc image.", name, image.bytes()));
+    }
+    std::vector<std::uint8_t> sector(disc::SECTOR);
+    if (auto read = image.raw(16, 1, sector); !read) return refuse(Kind::Unopened, read.error());
+    if (!disc::synced(sector)) {
+      std::array<std::uint8_t, 6> mark{};
+      if (image.read_at(16 * disc::DATA, mark) && std::memcmp(mark.data(), "\x01" "CD001", 6) == 0) {
+        return refuse(Kind::NotAnImage, fmt::format("{} holds 2048-byte sectors, not the raw 2352-byte sectors of a .bin.", name));
+      }
+      return refuse(Kind::NotAnImage, fmt::format("{} is not made of raw 2352-byte sectors.", name));
+    }
+    auto volume = disc::iso::volume(image);
+    if (!volume) return refuse(Kind::NotAnImage, fmt::format("{}: {}.", name, volume.error()));
+    auto root = disc::iso::list(image, volume->root, "");
+    if (!root) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, root.error()));
+
+    if (!release.main_program) return refuse(Kind::OtherRelease, facts::missing("the main program's name") + ".");
+    const std::string& main_name = *release.main_program;
+    const disc::iso::Entry* main = nullptr;
+    for (const auto& e : *root) {
+      if (e.name == main_name && !e.folder) main = &e;
+    }
+    auto body = disc::iso::find(image, *volume, "1ST/BODYPROG.BIN");
+    if (!body) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, body.error()));
+    if (!main) {
+      if (*body) return refuse(Kind::OtherRelease, fmt::format("{} has no {}.", name, main_name));
+      return refuse(Kind::NotQuellmoor,
+                    fmt::format("{} (volume {:?}) holds no {} and no 1ST/BODYPROG.BIN.", name, volume->id, main_name));
+    }
+
+    std::map<std::string, std::vector<std::uint8_t>> proven;
+    for (const facts::Proof& proof : release.proofs) {
+      std::optional<disc::iso::Entry> entry;
+      if (proof.name == main_name) {
+        entry = *main;
+      } else {
+        auto found = disc::iso::find(image, *volume, proof.name);
+        if (!found) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, found.error()));
+        entry = *found;
+      }
+      if (!entry || entry->folder) return refuse(Kind::Damaged, fmt::format("the disc has no {}.", proof.name));
+      auto bytes = image.data(entry->sector, entry->size);
+      if (!bytes) return refuse(Kind::Damaged, fmt::format("{}: {}.", proof.name, bytes.error()));
+      if (!proof.size) return refuse(Kind::OtherRelease, facts::missing(fmt::format("the byte size of {}", proof.name)) + ".");
+      if (!proof.crc32) return refuse(Kind::OtherRelease, facts::missing(fmt::format("the CRC-32 of {}", proof.name)) + ".");
+      if (auto checked = disc::check_program(release, proof.name, *bytes); !checked) {
+        // Another size is another build; the same size with another hash is a damaged copy.
+        return refuse(bytes->size() == *proof.size ? Kind::Damaged : Kind::OtherRelease, checked.error() + ".");
+      }
+      proven[proof.name] = std::move(*bytes);
+    }
+    if (volume->sectors > image.sectors()) {
+      return refuse(Kind::Damaged, fmt::format("{} holds {} whole sectors, its volume {}.", name, image.sectors(), volume->sectors));
+    }
+
+    Disc disc;
+    disc.main_ = Extent{main->sector, main->size, static_cast<std::uint32_t>((std::uint64_t{main->size} + disc::DATA - 1) / disc::DATA)};
+    {
+      auto it = proven.find(main_name);
+      std::vector<std::uint8_t> bytes;
+      if (it == proven.end()) {
+        auto read = image.data(main->sector, main->size);
+        if (!read) return refuse(Kind::Damaged, fmt::format("{}: {}.", main_name, read.error()));
+        bytes = std::move(*read);
+      }
+      disc.main_crc32_ = disc::crc32(it == proven.end() ? bytes : it->second);
+    }
+
+    // The file table.
+    const facts::FileTable& table = release.file_table;
+    if (!table.file) return refuse(Kind::OtherRelease, facts::missing("the file that holds the file table") + ".");
+    if (!table.offset) return refuse(Kind::OtherRelease, facts::missing("the file table's offset") + ".");
+    if (!table.rows) return refuse(Kind::OtherRelease, facts::missing("the file table's number of rows") + ".");
+    if (!table.layout) return refuse(Kind::OtherRelease, facts::missing("the layout of the file table's rows") + ".");
+    const facts::RowLayout& layout = *table.layout;
+    const std::uint32_t row_bits = layout.bytes * 8;
+    if (layout.bytes == 0 || !fits(layout.sector, row_bits, 32) || !fits(layout.size, row_bits, 16) ||
+        !fits(layout.folder, row_bits, 8) || !fits(layout.extension, row_bits, 8) || layout.name_char_bits == 0 ||
+        layout.name_char_bits > 8 || layout.name_chars == 0 || layout.name_bit > row_bits ||
+        std::uint64_t{layout.name_chars} * layout.name_char_bits > row_bits - layout.name_bit) {
+      return refuse(Kind::OtherRelease, facts::missing("a file-table row layout that fits its rows") + ".");
+    }
+    std::vector<std::uint8_t> holder;
+    if (auto it = proven.find(*table.file); it != proven.end()) {
+      holder = it->second;
+    } else {
+      auto found = disc::iso::find(image, *volume, *table.file);
+      if (!found) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, found.error()));
+      if (!*found || (*found)->folder) return refuse(Kind::Damaged, fmt::format("the disc has no {}.", *table.file));
+      auto read = image.data((*found)->sector, (*found)->size);
+      if (!read) return refuse(Kind::Damaged, fmt::format("{}: {}.", *table.file, read.error()));
+      holder = std::move(*read);
+    }
+    const std::uint64_t table_bytes = std::uint64_t{*table.rows} * layout.bytes;
+    if (*table.offset > holder.size() || table_bytes > holder.size() - *table.offset) {
+      return refuse(Kind::Damaged, fmt::format("{} is {} bytes, too few for a file table of {} rows at byte {}.", *table.file,
+                                               holder.size(), *table.rows, *table.offset));
+    }
+    disc.rows_.reserve(*table.rows);
+    for (std::uint32_t i = 0; i < *table.rows; ++i) {
+      const auto bytes = std::span(holder).subspan(*table.offset + std::uint64_t{i} * layout.bytes, layout.bytes);
+      Row row;
+      row.sector = static_cast<std::uint32_t>(bits_of(bytes, layout.sector.bit, layout.sector.width));
+      row.size = static_cast<std::uint16_t>(bits_of(bytes, layout.size.bit, layout.size.width));
+      row.folder = static_cast<std::uint8_t>(bits_of(bytes, layout.folder.bit, layout.folder.width));
+      row.extension = static_cast<std::uint8_t>(bits_of(bytes, layout.extension.bit, layout.extension.width));
+      for (std::uint32_t c = 0; c < layout.name_chars; ++c) {
+        const auto value = bits_of(bytes, layout.name_bit + c * layout.name_char_bits, layout.name_char_bits);
+        if (value == 0) break;
+        row.name.push_back(static_cast<char>(static_cast<std::uint8_t>(value + layout.name_char_base)));
+      }
+      if (row.name.empty() || !std::all_of(row.name.begin(), row.name.end(), [](char c) { return name_byte(static_cast<std::uint8_t>(c)); })) {
+        return refuse(Kind::Damaged, fmt::format("row {} of the file table is named {:?}, not a file's name.", i, row.name));
+      }
+      disc.rows_.push_back(std::move(row));
+    }
+
+    // Where each row's bytes lie: a file the file system lists at the row's
+    // sector has the size it gives; a file of the XA folder, or one the file
+    // system does not list there, runs to the next row's start (the last to
+    // the volume's end).
+    // Each folder's files by name and sector, with their sizes.
+    std::map<std::uint8_t, std::map<std::pair<std::string, std::uint32_t>, std::uint32_t>> folders;
+    for (const Row& row : disc.rows_) {
+      if (row.folder >= FOLDERS.size() || row.folder == XA_FOLDER || folders.count(row.folder)) continue;
+      auto& listed = folders[row.folder];
+      const std::string folder(FOLDERS[row.folder]);
+      for (const auto& e : *root) {
+        if (e.name != folder || !e.folder) continue;
+        auto entries = disc::iso::list(image, e, folder);
+        if (!entries) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, entries.error()));
+        for (const auto& f : *entries) {
+          if (!f.folder) listed.emplace(std::pair{f.name, f.sector}, f.size);
+        }
+      }
+    }
+    disc.extents_.resize(disc.rows_.size());
+    for (std::uint32_t i = 0; i < disc.rows_.size(); ++i) {
+      const Row& row = disc.rows_[i];
+      const std::string disc_name = row.disc_name();
+      Extent& extent = disc.extents_[i];
+      extent.sector = row.sector;
+      std::optional<std::uint32_t> size;
+      if (auto it = folders.find(row.folder); it != folders.end()) {
+        const std::string file = row.extension_name().empty() ? row.name : fmt::format("{}.{}", row.name, row.extension_name());
+        // Two rows may share a name; the file system lists the one at its sector.
+        if (auto found = it->second.find(std::pair{file, row.sector}); found != it->second.end()) size = found->second;
+      }
+      if (size) {
+        extent.bytes = *size;
+        extent.sectors = static_cast<std::uint32_t>((std::uint64_t{*size} + disc::DATA - 1) / disc::DATA);
+      } else {
+        const std::uint32_t end = i + 1 < disc.rows_.size() ? disc.rows_[i + 1].sector : volume->sectors;
+        if (end < row.sector) {
+          return refuse(Kind::Damaged, fmt::format("{}: the next row starts at sector {}, before its own {}.", disc_name, end, row.sector));
+        }
+        extent.sectors = end - row.sector;
+        extent.bytes = std::uint64_t{extent.sectors} * disc::DATA;
+      }
+      if (row.sector > image.sectors() || extent.sectors > image.sectors() - row.sector) {
+        return refuse(Kind::Damaged, fmt::format("{}: sectors {} to {} lie past the image's {}.", disc_name, row.sector,
+                                                 std::uint64_t{row.sector} + extent.sectors, image.sectors()));
+      }
+      disc.by_name_.try_emplace(disc_name, i);
+    }
+
+    disc.release_ = std::make_shared<const facts::Release>(release);
+    disc.image_ = std::move(image);
+    return disc;
+  }
+};
+
+}  // namespace convert
+
+namespace convert::disc {
+
+Opened open_image(Image image, std::string_view name, const facts::Release& release) {
+  return Opener{std::move(image), std::string(name), release}.run();
+}
+
+Opened open(const std::filesystem::path& path) { return open(path, facts::supported()); }
+
+Opened open(const std::filesystem::path& path, const facts::Release& release) {
+  auto head_of = [](const Image& image) {
+    std::array<std::uint8_t, 8> head{};
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(image.bytes(), head.size()));
+    if (!image.read_at(0, std::span(head).first(n))) return std::vector<std::uint8_t>{};
+    return std::vector<std::uint8_t>(head.begin(), head.begin() + n);
+  };
+
+  std::filesystem::path bin = path;
+  std::uint32_t first = 0;
+  if (lower(path.extension().string()) == ".cue") {
+    auto sheet_image = Image::open(path);
+    if (!sheet_image) return refuse(Kind::Unopened, sheet_image.error() + ".");
+    if (compressed(head_of(*sheet_image))) return refuse(Kind::Compressed, fmt::format("{} holds compressed data.", path.string()));
+    if (sheet_image->bytes() > cue::MOST_BYTES) {
+      return refuse(Kind::NotAnImage, fmt::format("{} is {} bytes, too many for a cue sheet.", path.string(), sheet_image->bytes()));
+    }
+    std::string text(static_cast<std::size_t>(sheet_image->bytes()), '\0');
+    if (auto read = sheet_image->read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())); !read) {
+      return refuse(Kind::Unopened, read.error() + ".");
+    }
+    auto sheet = cue::parse(text);
+    if (!sheet) return refuse(Kind::NotAnImage, fmt::format("{}: {}.", path.string(), sheet.error()));
+    if (sheet->file == "." || sheet->file == ".." || sheet->file.find('/') != std::string::npos ||
+        sheet->file.find('\\') != std::string::npos) {
+      return refuse(Kind::NotAnImage, fmt::format("{}: its FILE {:?} is not a file beside it.", path.string(), sheet->file));
+    }
+    if (sheet->mode != "MODE2/2352") {
+      return refuse(Kind::NotAnImage, fmt::format("{}: its first track is {}, not MODE2/2352.", path.string(), sheet->mode));
+    }
+    bin = path.parent_path() / sheet->file;
+    first = sheet->first_sector;
+  }
+  auto image = Image::open(bin, first);
+  if (!image) return refuse(Kind::Unopened, image.error() + ".");
+  if (compressed(head_of(*image))) return refuse(Kind::Compressed, fmt::format("{} holds compressed data.", bin.string()));
+  return open_image(std::move(*image), bin.string(), release);
+}
+
+}  // namespace convert::disc

@@ -1,0 +1,154 @@
+#include "convert/src/disc/image.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace convert::disc {
+namespace {
+
+constexpr std::uint8_t SYNC[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+// Raw sectors read at once while gathering a file's data.
+constexpr std::uint32_t BATCH = 256;
+
+std::string system_error(int code) { return std::generic_category().message(code); }
+
+}  // namespace
+
+struct Image::Source {
+  int fd = -1;
+  std::vector<std::uint8_t> memory;
+  std::filesystem::path path;
+
+  ~Source() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  engine::Status read(std::uint64_t at, std::span<std::uint8_t> out) const {
+    if (fd < 0) {
+      if (at > memory.size() || out.size() > memory.size() - at) {
+        return engine::fail("byte {} lies past the image's {}", at + out.size(), memory.size());
+      }
+      std::memcpy(out.data(), memory.data() + at, out.size());
+      return {};
+    }
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return engine::fail("{}: not read at byte {} ({})", path.string(), at + done, system_error(errno));
+      }
+      if (n == 0) return engine::fail("{}: ends before byte {}", path.string(), at + out.size());
+      done += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+};
+
+bool synced(std::span<const std::uint8_t> sector) {
+  return sector.size() >= sizeof SYNC && std::memcmp(sector.data(), SYNC, sizeof SYNC) == 0;
+}
+
+engine::Result<Image> Image::open(const std::filesystem::path& path, std::uint32_t first_sector) {
+  auto source = std::make_shared<Source>();
+  source->path = path;
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source->fd < 0) return engine::fail("{}: {}", path.string(), system_error(errno));
+  struct stat info {};
+  if (::fstat(source->fd, &info) != 0) return engine::fail("{}: {}", path.string(), system_error(errno));
+  if (!S_ISREG(info.st_mode)) return engine::fail("{}: not a file", path.string());
+  Image image;
+  image.bytes_ = static_cast<std::uint64_t>(info.st_size);
+  image.start_ = std::uint64_t{first_sector} * SECTOR;
+  const std::uint64_t whole = image.bytes_ > image.start_ ? (image.bytes_ - image.start_) / SECTOR : 0;
+  image.sectors_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, UINT32_MAX));
+  image.source_ = std::move(source);
+  return image;
+}
+
+Image Image::in_memory(std::vector<std::uint8_t> bytes) {
+  auto source = std::make_shared<Source>();
+  source->memory = std::move(bytes);
+  Image image;
+  image.bytes_ = source->memory.size();
+  image.sectors_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.bytes_ / SECTOR, UINT32_MAX));
+  image.source_ = std::move(source);
+  return image;
+}
+
+engine::Status Image::raw(std::uint32_t first, std::uint32_t count, std::span<std::uint8_t> out) const {
+  if (first > sectors_ || count > sectors_ - first) {
+    return engine::fail("sectors {} to {} lie past the image's {}", first, std::uint64_t{first} + count, sectors_);
+  }
+  if (out.size() != std::size_t{count} * SECTOR) return engine::fail("a read of {} sectors into {} bytes", count, out.size());
+  return source_->read(start_ + std::uint64_t{first} * SECTOR, out);
+}
+
+engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::uint64_t length) const {
+  const std::uint64_t count = (length + DATA - 1) / DATA;
+  if (first > sectors_ || count > sectors_ - first) {
+    return engine::fail("sectors {} to {} lie past the image's {}", first, first + count, sectors_);
+  }
+  std::vector<std::uint8_t> out(length);
+  std::vector<std::uint8_t> batch(std::size_t{std::min<std::uint64_t>(count, BATCH)} * SECTOR);
+  std::uint64_t filled = 0;
+  for (std::uint64_t done = 0; done < count;) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, BATCH));
+    const std::uint32_t at = first + static_cast<std::uint32_t>(done);
+    if (auto read = raw(at, n, std::span(batch).first(std::size_t{n} * SECTOR)); !read) return std::move(read).take_error();
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint8_t* sector = batch.data() + std::size_t{k} * SECTOR;
+      if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", at + k);
+      std::size_t offset = 0;
+      if (sector[15] == 2) {
+        // Subheader byte 2 bit 5 marks a form-2 sector, which holds no 2048-byte data.
+        if (sector[18] & 0x20) return engine::fail("sector {} is a form-2 sector", at + k);
+        offset = 24;
+      } else if (sector[15] == 1) {
+        offset = 16;
+      } else {
+        return engine::fail("sector {} is of mode {}", at + k, sector[15]);
+      }
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(DATA, length - filled));
+      std::memcpy(out.data() + filled, sector + offset, take);
+      filled += take;
+    }
+    done += n;
+  }
+  return out;
+}
+
+engine::Status Image::read_at(std::uint64_t at, std::span<std::uint8_t> out) const {
+  if (at > bytes_ || out.size() > bytes_ - at) return engine::fail("byte {} lies past the image's {}", at + out.size(), bytes_);
+  return source_->read(at, out);
+}
+
+engine::Result<std::vector<std::uint8_t>> Image::units(std::uint32_t first, std::uint32_t count) const {
+  if (first > sectors_ || count > sectors_ - first) {
+    return engine::fail("sectors {} to {} lie past the image's {}", first, std::uint64_t{first} + count, sectors_);
+  }
+  std::vector<std::uint8_t> out(std::size_t{count} * UNIT);
+  std::vector<std::uint8_t> batch(std::size_t{std::min(count, BATCH)} * SECTOR);
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, BATCH);
+    if (auto read = raw(first + done, n, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
+      return std::move(read).take_error();
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint8_t* sector = batch.data() + std::size_t{k} * SECTOR;
+      if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", first + done + k);
+      if (sector[15] != 2) return engine::fail("sector {} is of mode {}, not 2", first + done + k, sector[15]);
+      std::memcpy(out.data() + std::size_t{done + k} * UNIT, sector + 16, UNIT);
+    }
+    done += n;
+  }
+  return out;
+}
+
+}  // namespace convert::disc

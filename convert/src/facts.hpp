@@ -1,0 +1,85 @@
+#pragma once
+// The facts of the one release the conversion reads: what only that release's
+// own files can tell (its main program's name, the sizes and CRC-32s of the
+// files that prove it, where its file table lies and how a row is laid out,
+// where the game's tables lie in the main program). They live here and
+// nowhere else. A fact not known yet is empty; a real disc is then refused
+// with a message that names it, and nothing is guessed. Tests hand in a
+// release of their own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+
+namespace convert::facts {
+
+// A file the release is proven by: its name and its expected byte size and
+// CRC-32.
+struct Proof {
+  std::string name;  // the main program's name, or a full disc name such as "1ST/BODYPROG.BIN"
+  std::optional<std::uint64_t> size;
+  std::optional<std::uint32_t> crc32;
+};
+
+// A field of a file-table row, read from the row as one little-endian string
+// of bits: `width` bits from bit `bit`.
+struct Field {
+  std::uint32_t bit = 0;
+  std::uint32_t width = 0;
+};
+
+// How one row of the file table is laid out.
+struct RowLayout {
+  std::uint32_t bytes = 0;  // a row's size
+  Field sector;             // the start sector
+  Field size;               // the size field (a movie's frame count)
+  Field folder;             // the folder number
+  Field extension;          // the extension number
+  // The name: `name_chars` characters of `name_char_bits` bits each from bit
+  // `name_bit`; a character c is the byte c + `name_char_base`, and the first
+  // zero character ends the name.
+  std::uint32_t name_bit = 0;
+  std::uint32_t name_chars = 0;
+  std::uint32_t name_char_bits = 8;
+  std::uint8_t name_char_base = 0;
+};
+
+// Where the file table lies: in which file of the disc (by the path of its
+// file system, such as the main program's name), at which byte, how many
+// rows.
+struct FileTable {
+  std::optional<std::string> file;
+  std::optional<std::uint64_t> offset;
+  std::optional<std::uint32_t> rows;
+  std::optional<RowLayout> layout;
+};
+
+// The offset of one of the game's tables in the main program.
+struct Table {
+  std::string name;
+  std::optional<std::uint64_t> offset;
+};
+
+struct Release {
+  // The main program's name in the disc's root folder.
+  std::optional<std::string> main_program;
+  // The files that prove the release, the main program first.
+  std::vector<Proof> proofs;
+  FileTable file_table;
+  std::vector<Table> tables;
+
+  // The offset of the named table, or a failure naming the missing fact.
+  engine::Result<std::uint64_t> table(std::string_view name) const;
+};
+
+// The failure text of a fact the release does not hold yet.
+std::string missing(std::string_view fact);
+
+// The release this program reads (the US disc, version 1.1).
+const Release& supported();
+
+}  // namespace convert::facts

@@ -1,0 +1,33 @@
+#include "convert/src/files.hpp"
+
+namespace convert::files {
+
+std::string Entry::disc_name() const {
+  if (extension.empty()) return fmt::format("{}/{}", folder, name);
+  return fmt::format("{}/{}.{}", folder, name, extension);
+}
+
+std::vector<Entry> files(std::span<const Row> rows) {
+  std::vector<Entry> list;
+  list.reserve(rows.size());
+  for (const Row& row : rows) {
+    Entry entry;
+    entry.folder = std::string(row.folder_name());
+    entry.name = row.name;
+    entry.extension = std::string(row.extension_name());
+    const bool picture = entry.extension == "TIM";
+    entry.kind = picture ? "picture" : "file";
+    entry.record = fmt::format("{}/{}-{}", picture ? "pictures" : "files", entry.folder, entry.name);
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+std::optional<std::uint32_t> number(std::span<const Entry> list, std::string_view disc_name) {
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    if (list[i].disc_name() == disc_name) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace convert::files
