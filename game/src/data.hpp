@@ -1,0 +1,409 @@
+#pragma once
+// The game data: the tables of the game's main program and the converted
+// indexes, read once from the data folder at start and shared read-only.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/result.hpp"
+#include "game/src/records/credits.hpp"
+#include "game/src/records/items.hpp"
+#include "game/src/records/maps.hpp"
+#include "game/src/records/paper_maps.hpp"
+#include "game/src/records/pictures3d.hpp"
+#include "game/src/records/tables3d.hpp"
+
+namespace game::data {
+
+using engine::named::field;
+
+// The records the game data is read from.
+inline constexpr std::string_view FILES = "tables/files";
+inline constexpr std::string_view TABLES = "tables/tables";
+inline constexpr std::string_view SOUNDS = "tables/sounds";
+inline constexpr std::string_view TABLES3D = "tables/tables3d";
+inline constexpr std::string_view ITEMS = "tables/items";
+inline constexpr std::string_view CREDITS = "tables/credits";
+
+// The sine table: a whole turn of 4096 Q12 entries, kept with its first
+// quarter repeated so that an index up to a turn and a quarter reads too.
+inline constexpr std::size_t TURN = 4096;
+inline constexpr std::size_t SINE_ENTRIES = TURN + TURN / 4;
+
+// The first sound number of the sound effect table.
+inline constexpr std::uint32_t FIRST_EFFECT = 1280;
+
+// One row of the disc's file table.
+struct FileEntry {
+  static constexpr std::string_view type_name = "game::data::FileEntry";
+  std::string folder;     // "1ST" ... "XA", "?" past the known folders
+  std::string name;       // the stem: no folder, no extension
+  std::string extension;  // empty when it has none
+  std::string kind;       // "picture" for a picture, else "file"
+  std::uint32_t size = 0; // the row's size field (a movie's frame count)
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "folder", folder);
+    field(v, "name", name);
+    field(v, "extension", extension);
+    field(v, "kind", kind);
+    field(v, "size", size);
+  }
+  friend bool operator==(const FileEntry&, const FileEntry&) = default;
+};
+
+struct FileTable {
+  static constexpr std::string_view type_name = "game::data::FileTable";
+  std::vector<FileEntry> files;  // by disc file number (the row)
+
+  void visit(engine::named::Visitor& v) { field(v, "files", files); }
+  friend bool operator==(const FileTable&, const FileTable&) = default;
+};
+
+// One step of a vibration pattern.
+struct VibrationStep {
+  static constexpr std::string_view type_name = "game::data::VibrationStep";
+  std::int32_t next = -1;  // the following step, negative for none
+  std::uint8_t kind = 0;   // 0..4; other values end the run
+  bool only_one = false;
+  bool stop_others = false;
+  bool sets_mask = false;
+  std::uint16_t mask = 0;
+  std::int32_t group = 0;
+  std::int32_t key = 0;
+  std::int32_t second = 0;
+  std::uint8_t actuator = 0;  // 0 the small motor, 1 the large
+  std::int32_t curve = 0;     // start in vibration_curves
+  std::uint32_t length = 0;
+  std::uint32_t per_point = 0;
+  std::uint32_t width = 0;
+  bool blend = false;
+  std::uint8_t control = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "next", next);
+    field(v, "kind", kind);
+    field(v, "only_one", only_one);
+    field(v, "stop_others", stop_others);
+    field(v, "sets_mask", sets_mask);
+    field(v, "mask", mask);
+    field(v, "group", group);
+    field(v, "key", key);
+    field(v, "second", second);
+    field(v, "actuator", actuator);
+    field(v, "curve", curve);
+    field(v, "length", length);
+    field(v, "per_point", per_point);
+    field(v, "width", width);
+    field(v, "blend", blend);
+    field(v, "control", control);
+  }
+  friend bool operator==(const VibrationStep&, const VibrationStep&) = default;
+};
+
+// A demo's two disc files: its start and its play record.
+struct DemoFiles {
+  static constexpr std::string_view type_name = "game::data::DemoFiles";
+  std::uint32_t start = 0;
+  std::uint32_t play = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "start", start);
+    field(v, "play", play);
+  }
+  friend bool operator==(const DemoFiles&, const DemoFiles&) = default;
+};
+
+// A 26-byte attack record.
+struct AttackKind {
+  static constexpr std::string_view type_name = "game::data::AttackKind";
+  std::uint16_t reach = 0;
+  std::int16_t near_reach = 0;
+  std::uint16_t damage = 0;
+  std::array<std::uint16_t, 3> least_size{};
+  std::uint16_t shot_interval = 0;
+  std::uint16_t push = 0;
+  std::uint8_t shots = 0, rays_per_shot = 0, spread = 0, sectors = 0;
+  std::uint8_t hit_start = 0, hit_length = 0, hurt_kind = 0, hurt_sound = 0, sound_group = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "reach", reach);
+    field(v, "near_reach", near_reach);
+    field(v, "damage", damage);
+    field(v, "least_size", least_size);
+    field(v, "shot_interval", shot_interval);
+    field(v, "push", push);
+    field(v, "shots", shots);
+    field(v, "rays_per_shot", rays_per_shot);
+    field(v, "spread", spread);
+    field(v, "sectors", sectors);
+    field(v, "hit_start", hit_start);
+    field(v, "hit_length", hit_length);
+    field(v, "hurt_kind", hurt_kind);
+    field(v, "hurt_sound", hurt_sound);
+    field(v, "sound_group", sound_group);
+  }
+  friend bool operator==(const AttackKind&, const AttackKind&) = default;
+};
+
+// A 10-byte glow record; `rest` keeps its last four bytes.
+struct Glow {
+  static constexpr std::string_view type_name = "game::data::Glow";
+  std::int16_t height = 0;
+  std::int16_t length = 0;
+  std::uint16_t angle = 0;
+  std::vector<std::uint8_t> rest;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "height", height);
+    field(v, "length", length);
+    field(v, "angle", angle);
+    field(v, "rest", rest);
+  }
+  friend bool operator==(const Glow&, const Glow&) = default;
+};
+
+// The options screens' texts.
+struct OptionsTexts {
+  static constexpr std::string_view type_name = "game::data::OptionsTexts";
+  std::string main_heading, extra_heading, position_x, position_y;
+  std::vector<std::string> main_entries, extra_entries, main_settings, extra_settings;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "main_heading", main_heading);
+    field(v, "extra_heading", extra_heading);
+    field(v, "position_x", position_x);
+    field(v, "position_y", position_y);
+    field(v, "main_entries", main_entries);
+    field(v, "extra_entries", extra_entries);
+    field(v, "main_settings", main_settings);
+    field(v, "extra_settings", extra_settings);
+  }
+  friend bool operator==(const OptionsTexts&, const OptionsTexts&) = default;
+};
+
+// A triangle: three corners (x, y) in centred 2D coordinates.
+using Triangle = std::array<std::array<std::int16_t, 2>, 3>;
+
+struct Arrows {
+  static constexpr std::string_view type_name = "game::data::Arrows";
+  std::vector<Triangle> main, main_frames, extra, extra_frames, position, position_frames;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "main", main);
+    field(v, "main_frames", main_frames);
+    field(v, "extra", extra);
+    field(v, "extra_frames", extra_frames);
+    field(v, "position", position);
+    field(v, "position_frames", position_frames);
+  }
+  friend bool operator==(const Arrows&, const Arrows&) = default;
+};
+
+// A title entry's text and its half-width byte.
+struct TitleText {
+  static constexpr std::string_view type_name = "game::data::TitleText";
+  std::string text;
+  std::uint8_t half_width = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "text", text);
+    field(v, "half_width", half_width);
+  }
+  friend bool operator==(const TitleText&, const TitleText&) = default;
+};
+
+struct TitleTexts {
+  static constexpr std::string_view type_name = "game::data::TitleTexts";
+  std::vector<TitleText> entries;
+  std::vector<TitleText> difficulties;
+  std::string prefix, highlighted_prefix, marker, suffix;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "entries", entries);
+    field(v, "difficulties", difficulties);
+    field(v, "prefix", prefix);
+    field(v, "highlighted_prefix", highlighted_prefix);
+    field(v, "marker", marker);
+    field(v, "suffix", suffix);
+  }
+  friend bool operator==(const TitleTexts&, const TitleTexts&) = default;
+};
+
+// The main program's game tables (record "tables/tables").
+struct TablesRecord {
+  static constexpr std::string_view type_name = "game::data::TablesRecord";
+  std::vector<std::int16_t> sine;       // Q12 by 12-bit angle, 4096 (or 5120) entries
+  std::vector<std::uint16_t> arc_cos;   // angles
+  std::vector<std::int32_t> ease;       // the 4096-entry ease curve
+  std::vector<std::uint16_t> startup_sounds;
+  std::vector<std::uint16_t> second_sounds;
+  std::vector<DemoFiles> demos;
+  std::vector<std::array<std::uint32_t, 14>> default_controls;  // bit 0 is the create button
+  std::vector<VibrationStep> vibration_steps;
+  std::vector<std::uint8_t> vibration_curves;
+  std::vector<std::array<std::uint16_t, 2>> sound_pairs;  // door sounds
+  std::vector<std::uint16_t> point_sound_banks;           // by point byte
+  std::vector<std::uint8_t> item_sort_keys;               // by item number - 32
+  std::vector<std::uint8_t> magazines;                    // by weapon
+  std::vector<AttackKind> attack_kinds;
+  std::vector<std::int16_t> sector_angles;
+  std::vector<std::int32_t> colour_levels;                // the four colour levels
+  std::vector<Glow> glows;
+  std::vector<std::vector<std::uint8_t>> status_rows;     // the player's status rows
+  std::vector<std::vector<std::uint8_t>> environment_presets;
+  OptionsTexts options;
+  Arrows arrows;
+  TitleTexts title;
+  std::vector<std::array<std::uint8_t, 3>> fog_palette;
+  std::vector<std::int16_t> wave;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "sine", sine);
+    field(v, "arc_cos", arc_cos);
+    field(v, "ease", ease);
+    field(v, "startup_sounds", startup_sounds);
+    field(v, "second_sounds", second_sounds);
+    field(v, "demos", demos);
+    field(v, "default_controls", default_controls);
+    field(v, "vibration_steps", vibration_steps);
+    field(v, "vibration_curves", vibration_curves);
+    field(v, "sound_pairs", sound_pairs);
+    field(v, "point_sound_banks", point_sound_banks);
+    field(v, "item_sort_keys", item_sort_keys);
+    field(v, "magazines", magazines);
+    field(v, "attack_kinds", attack_kinds);
+    field(v, "sector_angles", sector_angles);
+    field(v, "colour_levels", colour_levels);
+    field(v, "glows", glows);
+    field(v, "status_rows", status_rows);
+    field(v, "environment_presets", environment_presets);
+    field(v, "options", options);
+    field(v, "arrows", arrows);
+    field(v, "title", title);
+    field(v, "fog_palette", fog_palette);
+    field(v, "wave", wave);
+  }
+  friend bool operator==(const TablesRecord&, const TablesRecord&) = default;
+};
+
+// A 5-byte sound effect entry; bytes 1 to 3 name the voice a key-off stops.
+struct SoundEffect {
+  static constexpr std::string_view type_name = "game::data::SoundEffect";
+  std::uint8_t tone = 0, bank = 0, program = 0, note = 0;
+  std::int8_t volume_offset = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "tone", tone);
+    field(v, "bank", bank);
+    field(v, "program", program);
+    field(v, "note", note);
+    field(v, "volume_offset", volume_offset);
+  }
+  friend bool operator==(const SoundEffect&, const SoundEffect&) = default;
+};
+
+struct AudioEntry {
+  static constexpr std::string_view type_name = "game::data::AudioEntry";
+  std::int32_t file = -1;  // negative for none
+  std::uint8_t kind = 0;   // bank slot or song slot
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "file", file);
+    field(v, "kind", kind);
+  }
+  friend bool operator==(const AudioEntry&, const AudioEntry&) = default;
+};
+
+struct SongLayers {
+  static constexpr std::string_view type_name = "game::data::SongLayers";
+  std::vector<std::uint8_t> channels;  // the music layer of each sequencer channel
+
+  void visit(engine::named::Visitor& v) { field(v, "channels", channels); }
+  friend bool operator==(const SongLayers&, const SongLayers&) = default;
+};
+
+// The main program's sound tables (record "tables/sounds").
+struct SoundTables {
+  static constexpr std::string_view type_name = "game::data::SoundTables";
+  std::vector<SoundEffect> sound_effects;  // entry n is sound 1280 + n
+  std::vector<AudioEntry> audio;
+  std::vector<std::uint8_t> reverb_depths;  // per bank code 170 to 204
+  std::vector<std::uint16_t> pitches;       // 12 x 128, 4096 = the sample's own rate
+  std::vector<std::int8_t> random_pitches;
+  std::vector<std::int16_t> exp2_neg;
+  std::vector<std::uint16_t> song_loads;
+  std::vector<std::uint16_t> song_layer_setups;
+  std::vector<std::uint16_t> ambience_loads;
+  std::vector<std::uint8_t> song_layer_limits;  // per music layer, 128 unchanged
+  std::vector<SongLayers> song_layers;          // by song number & 0xFF
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "sound_effects", sound_effects);
+    field(v, "audio", audio);
+    field(v, "reverb_depths", reverb_depths);
+    field(v, "pitches", pitches);
+    field(v, "random_pitches", random_pitches);
+    field(v, "exp2_neg", exp2_neg);
+    field(v, "song_loads", song_loads);
+    field(v, "song_layer_setups", song_layer_setups);
+    field(v, "ambience_loads", ambience_loads);
+    field(v, "song_layer_limits", song_layer_limits);
+    field(v, "song_layers", song_layers);
+  }
+  friend bool operator==(const SoundTables&, const SoundTables&) = default;
+};
+
+struct GameData {
+  std::vector<FileEntry> files;
+  TablesRecord tables;
+  SoundTables sounds;
+  records::tables3d::Tables3d tables3d;
+  records::maps::Maps maps;
+  records::paper_maps::PaperMaps paper_maps;
+  records::pictures3d::Pictures3d pictures3d;
+  records::items::ItemTexts items;
+  records::credits::Credits credits;
+
+  // Reads every record of the game data from the data folder. A record that
+  // is missing or damaged fails with its name and what is wrong, down to the
+  // field.
+  static engine::Result<GameData> read(const std::filesystem::path& data_folder);
+
+  // The record name of disc file n: "pictures/" for a picture, else
+  // "files/", then the disc folder, "-" and the stem; outside the table
+  // "files/file-{n}".
+  std::string record_name(std::uint32_t n) const;
+  // The disc file's full name, folder "/" stem "." extension; empty outside the table.
+  std::string disc_name(std::uint32_t n) const;
+  // The map name of map m: disc file m + 1995's stem, lower-cased; empty
+  // when past the table or negative.
+  std::string map_name(std::int32_t m) const;
+  // The map record of that name, or nothing.
+  const records::maps::Map* map(std::string_view name) const { return maps.named(name); }
+
+  // The sine table entry at index i; an index outside the table reads 0.
+  std::int16_t sine(std::int64_t i) const;
+  // sin and cos of a 12-bit angle (masked), Q12.
+  std::int16_t sin(std::int32_t angle) const { return sine(angle & 0xFFF); }
+  std::int16_t cos(std::int32_t angle) const { return sine((angle + 1024) & 0xFFF); }
+
+  // The sound effect of a sound number (1280 up), or nothing.
+  const SoundEffect* sound_effect(std::uint32_t sound) const;
+  // The magazine size of a weapon; beyond the table says so and answers 0.
+  std::uint8_t magazine(std::int32_t weapon) const;
+  // The number of demos.
+  std::size_t demo_count() const { return tables.demos.size(); }
+};
+
+// Gives the sine table its repeated first quarter when it holds a whole
+// turn, so both ways of indexing read the same entries.
+void complete_sine(std::vector<std::int16_t>& sine);
+
+}  // namespace game::data

@@ -1,0 +1,58 @@
+#pragma once
+// Converted movies: the movie record (folder "movies") with its frame list
+// and sound, and one record per picture (folder "movie_pictures").
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/src/named.hpp"
+#include "game/src/records/streams.hpp"
+
+namespace game::records::movies {
+
+using engine::named::field;
+
+struct MovieFrame {
+  static constexpr std::string_view type_name = "game::records::movies::MovieFrame";
+  std::uint32_t number = 0;
+  std::uint32_t show = 0;
+  std::uint16_t width = 0, height = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "number", number);
+    field(v, "show", show);
+    field(v, "width", width);
+    field(v, "height", height);
+  }
+  friend bool operator==(const MovieFrame&, const MovieFrame&) = default;
+};
+
+struct MovieRecord {
+  static constexpr std::string_view type_name = "game::records::movies::MovieRecord";
+  std::uint32_t hold = 0;
+  std::vector<MovieFrame> frames;
+  streams::StreamRecord sound;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "hold", hold);
+    field(v, "frames", frames);
+    field(v, "sound", sound);
+  }
+  friend bool operator==(const MovieRecord&, const MovieRecord&) = default;
+};
+
+// One picture: a zstd frame (level 3, no dictionary) of width x height x 3 RGB bytes.
+struct MoviePicture {
+  static constexpr std::string_view type_name = "game::records::movies::MoviePicture";
+  std::vector<std::uint8_t> rgb;
+
+  void visit(engine::named::Visitor& v) { field(v, "rgb", rgb); }
+  friend bool operator==(const MoviePicture&, const MoviePicture&) = default;
+
+  // The record name of picture n of a movie: "{movie}-{n}".
+  static std::string name(std::string_view movie, std::uint32_t n);
+};
+
+}  // namespace game::records::movies
