@@ -186,4 +186,233 @@ inline LibraryDesc one_triangle() {
   return d;
 }
 
+
+// ---- room chunks --------------------------------------------------------------------
+
+struct UseDesc {
+  std::string name;
+  bool global = false;
+};
+struct InstanceDesc {
+  std::uint32_t model = 0;
+  std::array<std::int16_t, 9> rotation{4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+  std::array<std::int32_t, 3> position{};
+};
+struct GlowDesc {
+  std::int16_t x = 0, y = 0, z = 0;
+  std::int8_t kind = 0;
+};
+struct GroupDesc {
+  std::vector<InstanceDesc> instances;
+  std::vector<GlowDesc> glows;
+  std::vector<std::array<std::int16_t, 4>> areas;
+  std::array<std::int16_t, 4> bounds{};
+};
+struct SurfaceDesc {
+  std::int16_t x = 0, height = 0, z = 0;
+  std::uint16_t packed = 0;
+  std::int16_t tilt_x = 0, tilt_z = 0;
+};
+struct EdgeDesc {
+  std::uint16_t a = 0, b = 0;
+  std::int16_t length = 1;
+  std::uint8_t corner0 = 0, corner1 = 0, surface0 = 255, surface1 = 255;
+};
+struct PostDesc {
+  std::uint16_t packed = 0;
+  std::int16_t x = 0, y = 0, z = 0, radius = 0;
+};
+struct CollisionDesc {
+  std::int32_t x = 0, z = 0;
+  std::vector<std::array<std::int16_t, 3>> corners;
+  std::vector<SurfaceDesc> surfaces;
+  std::vector<EdgeDesc> edges;
+  std::vector<PostDesc> posts;
+  std::int16_t cell_size = 0;
+  std::uint8_t cells_x = 0, cells_z = 0;
+  std::vector<std::array<std::uint16_t, 2>> runs;  // cells_x * cells_z + 1 entries
+  std::vector<std::uint8_t> elements;
+  std::vector<std::uint8_t> cell_surfaces;
+};
+struct ChunkDesc {
+  std::int8_t file_x = 0, file_z = 0;
+  std::vector<UseDesc> uses;
+  LibraryDesc library;
+  std::vector<GroupDesc> groups;
+  std::vector<std::uint8_t> order;
+  std::array<std::array<std::uint8_t, 2>, 25> cells{};  // start, length
+  CollisionDesc collision;
+};
+struct Chunk {
+  Buffer bytes;
+  std::size_t uses = 0, groups = 0, order = 0, library = 0;
+  std::vector<std::size_t> instances;  // per group
+  std::size_t corners = 0, surfaces = 0, edges = 0, posts = 0, runs = 0, elements = 0, cell_surfaces = 0;
+};
+
+inline Chunk lay_chunk(const ChunkDesc& d) {
+  Chunk c;
+  Buffer& b = c.bytes;
+  b.grow(132);
+  b.u8(0, 20);
+  b.u8(2, static_cast<std::uint8_t>(d.file_x));
+  b.u8(3, static_cast<std::uint8_t>(d.file_z));
+  b.u8(8, static_cast<std::uint32_t>(d.uses.size()));
+  b.u8(9, static_cast<std::uint32_t>(d.groups.size()));
+  b.u8(10, static_cast<std::uint32_t>(d.order.size()));
+  for (std::size_t i = 0; i < 25; ++i) {
+    b.u8(28 + 2 * i, d.cells[i][0]);
+    b.u8(29 + 2 * i, d.cells[i][1]);
+  }
+  c.uses = b.add(16 * d.uses.size());
+  for (std::size_t i = 0; i < d.uses.size(); ++i) {
+    b.u8(c.uses + 16 * i, d.uses[i].global ? 1 : 0);
+    b.text(c.uses + 16 * i + 4, d.uses[i].name, 8);
+  }
+  c.groups = b.add(24 * d.groups.size());
+  for (std::size_t g = 0; g < d.groups.size(); ++g) {
+    const GroupDesc& gd = d.groups[g];
+    const std::size_t e = c.groups + 24 * g;
+    b.u8(e, static_cast<std::uint32_t>(gd.instances.size()));
+    b.u8(e + 1, static_cast<std::uint32_t>(gd.glows.size()));
+    b.u8(e + 2, static_cast<std::uint32_t>(gd.areas.size()));
+    for (std::size_t k = 0; k < 4; ++k) b.u16(e + 4 + 2 * k, static_cast<std::uint16_t>(gd.bounds[k]));
+    const std::size_t in = b.add(36 * gd.instances.size());
+    c.instances.push_back(in);
+    for (std::size_t j = 0; j < gd.instances.size(); ++j) {
+      const InstanceDesc& id = gd.instances[j];
+      b.u32(in + 36 * j, id.model);
+      for (std::size_t k = 0; k < 9; ++k) b.u16(in + 36 * j + 4 + 2 * k, static_cast<std::uint16_t>(id.rotation[k]));
+      for (std::size_t k = 0; k < 3; ++k) b.u32(in + 36 * j + 24 + 4 * k, static_cast<std::uint32_t>(id.position[k]));
+    }
+    const std::size_t gl = b.add(8 * gd.glows.size());
+    for (std::size_t j = 0; j < gd.glows.size(); ++j) {
+      b.u16(gl + 8 * j, static_cast<std::uint16_t>(gd.glows[j].x));
+      b.u16(gl + 8 * j + 2, static_cast<std::uint16_t>(gd.glows[j].y));
+      b.u16(gl + 8 * j + 4, static_cast<std::uint16_t>(gd.glows[j].z));
+      b.u8(gl + 8 * j + 6, static_cast<std::uint8_t>(gd.glows[j].kind));
+    }
+    const std::size_t ar = b.add(8 * gd.areas.size());
+    for (std::size_t j = 0; j < gd.areas.size(); ++j) {
+      for (std::size_t k = 0; k < 4; ++k) b.u16(ar + 8 * j + 2 * k, static_cast<std::uint16_t>(gd.areas[j][k]));
+    }
+    b.u32(e + 12, static_cast<std::uint32_t>(in));
+    b.u32(e + 16, static_cast<std::uint32_t>(gl));
+    b.u32(e + 20, static_cast<std::uint32_t>(ar));
+  }
+  c.order = b.add(d.order.size());
+  for (std::size_t i = 0; i < d.order.size(); ++i) b.u8(c.order + i, d.order[i]);
+  b.u32(20, static_cast<std::uint32_t>(c.uses));
+  b.u32(24, static_cast<std::uint32_t>(c.groups));
+  b.u32(80, static_cast<std::uint32_t>(c.order));
+
+  const CollisionDesc& cd = d.collision;
+  b.u32(84, static_cast<std::uint32_t>(cd.x));
+  b.u32(88, static_cast<std::uint32_t>(cd.z));
+  b.u8(92, static_cast<std::uint32_t>(cd.corners.size()));
+  b.u8(93, static_cast<std::uint32_t>(cd.surfaces.size()));
+  b.u8(94, static_cast<std::uint32_t>(cd.edges.size()));
+  b.u8(95, static_cast<std::uint32_t>(cd.posts.size()));
+  c.corners = b.add(6 * cd.corners.size());
+  for (std::size_t i = 0; i < cd.corners.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) b.u16(c.corners + 6 * i + 2 * k, static_cast<std::uint16_t>(cd.corners[i][k]));
+  }
+  c.surfaces = b.add(12 * cd.surfaces.size());
+  for (std::size_t i = 0; i < cd.surfaces.size(); ++i) {
+    const SurfaceDesc& s = cd.surfaces[i];
+    const std::size_t e = c.surfaces + 12 * i;
+    b.u16(e, static_cast<std::uint16_t>(s.x));
+    b.u16(e + 2, static_cast<std::uint16_t>(s.height));
+    b.u16(e + 4, static_cast<std::uint16_t>(s.z));
+    b.u16(e + 6, s.packed);
+    b.u16(e + 8, static_cast<std::uint16_t>(s.tilt_x));
+    b.u16(e + 10, static_cast<std::uint16_t>(s.tilt_z));
+  }
+  c.edges = b.add(10 * cd.edges.size());
+  for (std::size_t i = 0; i < cd.edges.size(); ++i) {
+    const EdgeDesc& e = cd.edges[i];
+    const std::size_t at = c.edges + 10 * i;
+    b.u16(at, e.a);
+    b.u16(at + 2, e.b);
+    b.u16(at + 4, static_cast<std::uint16_t>(e.length));
+    b.u8(at + 6, e.corner0);
+    b.u8(at + 7, e.corner1);
+    b.u8(at + 8, e.surface0);
+    b.u8(at + 9, e.surface1);
+  }
+  c.posts = b.add(10 * cd.posts.size());
+  for (std::size_t i = 0; i < cd.posts.size(); ++i) {
+    const PostDesc& p = cd.posts[i];
+    const std::size_t at = c.posts + 10 * i;
+    b.u16(at, p.packed);
+    b.u16(at + 2, static_cast<std::uint16_t>(p.x));
+    b.u16(at + 4, static_cast<std::uint16_t>(p.y));
+    b.u16(at + 6, static_cast<std::uint16_t>(p.z));
+    b.u16(at + 8, static_cast<std::uint16_t>(p.radius));
+  }
+  b.u16(112, static_cast<std::uint16_t>(cd.cell_size));
+  b.u8(114, cd.cells_x);
+  b.u8(115, cd.cells_z);
+  c.runs = b.add(4 * cd.runs.size());
+  for (std::size_t i = 0; i < cd.runs.size(); ++i) {
+    b.u16(c.runs + 4 * i, cd.runs[i][0]);
+    b.u16(c.runs + 4 * i + 2, cd.runs[i][1]);
+  }
+  c.elements = b.add(cd.elements.size());
+  b.put(c.elements, cd.elements);
+  c.cell_surfaces = b.add(cd.cell_surfaces.size());
+  b.put(c.cell_surfaces, cd.cell_surfaces);
+  b.u16(120, static_cast<std::uint16_t>(cd.elements.size()));
+  b.u16(122, static_cast<std::uint16_t>(cd.cell_surfaces.size()));
+  b.u32(96, static_cast<std::uint32_t>(c.corners - 84));
+  b.u32(100, static_cast<std::uint32_t>(c.surfaces - 84));
+  b.u32(104, static_cast<std::uint32_t>(c.edges - 84));
+  b.u32(108, static_cast<std::uint32_t>(c.posts - 84));
+  b.u32(116, static_cast<std::uint32_t>(c.runs - 84));
+  b.u32(124, static_cast<std::uint32_t>(c.elements - 84));
+  b.u32(128, static_cast<std::uint32_t>(c.cell_surfaces - 84));
+
+  c.library = b.add(0);
+  b.put(c.library, lay_library(d.library).bytes.b);
+  b.u32(4, static_cast<std::uint32_t>(c.library));
+  return c;
+}
+
+// A chunk with its own one-triangle model placed once, one glow and area,
+// one drawing cell, and a collision of two corners, a surface, an edge, a
+// post and a 1 x 2 grid.
+inline ChunkDesc small_chunk() {
+  ChunkDesc d;
+  d.file_x = -2;
+  d.file_z = 3;
+  d.uses = {{"BOX", false}, {"TREE", true}};
+  d.library = one_triangle();
+  GroupDesc g;
+  InstanceDesc in;
+  in.model = 0;
+  in.position = {1, -2, 3};
+  g.instances = {in};
+  g.glows = {{10, -20, 30, -1}};
+  g.areas = {{-5, 5, -6, 6}};
+  g.bounds = {-100, 100, -200, 200};
+  d.groups = {g, GroupDesc{}};
+  d.order = {0, 1, 0};
+  d.cells[0] = {0, 2};
+  d.cells[24] = {2, 1};
+  CollisionDesc& c = d.collision;
+  c.x = -1024;
+  c.z = 2048;
+  c.corners = {{1, 2, 3}, {4, 5, 6}};
+  c.surfaces = {{7, 8, 9, 0x7FFF, -1, -2}};
+  c.edges = {{0xC000, 0x3FFF, 100, 0, 1, 0, 255}};
+  c.posts = {{0x0FFF, 1, 2, 3, 50}};
+  c.cell_size = 512;
+  c.cells_x = 1;
+  c.cells_z = 2;
+  c.runs = {{0, 0}, {2, 1}, {2, 1}};
+  c.elements = {0, 1};
+  c.cell_surfaces = {0};
+  return d;
+}
+
 }  // namespace convert::bytes
