@@ -6,7 +6,7 @@
 
 #include "convert/src/models.hpp"
 #include "convert/tests/disc_maker.hpp"
-#include "convert/tests/model_bytes.hpp"
+#include "convert/tests/file_bytes.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::chunks {

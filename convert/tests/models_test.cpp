@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "convert/tests/disc_maker.hpp"
-#include "convert/tests/model_bytes.hpp"
+#include "convert/tests/file_bytes.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::models {

@@ -415,4 +415,71 @@ inline ChunkDesc small_chunk() {
   return d;
 }
 
+// ---- animations and cutscenes ----------------------------------------------------------
+
+// A skeletal animation: r rotated and t translated bones, the bone table,
+// then `frames` keyframes of patterned bytes.
+inline Buffer anm(std::uint8_t r, std::uint8_t t, std::uint8_t bones, std::size_t frames) {
+  Buffer b;
+  b.grow(404);
+  b.u16(0, 404);
+  b.u8(2, r);
+  b.u8(3, t);
+  b.u16(4, 3u * t + 9u * r);
+  b.u8(6, bones);
+  b.u32(8, 0x00FF00F1);
+  b.u8(18, 2);
+  b.u8(19, 7);
+  for (std::size_t i = 0; i < bones; ++i) {
+    for (std::size_t k = 0; k < 6; ++k) b.u8(20 + 6 * i + k, static_cast<std::uint32_t>(i * 10 + k));
+  }
+  const std::size_t d = 3u * t + 9u * r;
+  for (std::size_t k = 0; k < frames * d; ++k) b.u8(404 + k, static_cast<std::uint32_t>(k * 7 + 1));
+  return b;
+}
+
+struct Scene {
+  Buffer b;
+  std::size_t segments = 0, characters = 0, camera_keys = 0;
+};
+
+// Two segments, one character "HERO" with a hold and two keys, a camera
+// with one hold and one key.
+inline Scene dms() {
+  Scene s;
+  Buffer& b = s.b;
+  b.grow(44);
+  b.u8(1, 1);
+  b.u8(2, 2);
+  b.u32(12, static_cast<std::uint32_t>(-5));
+  b.u32(16, 6);
+  b.u32(20, 70000);
+  s.segments = b.add(8);
+  b.u16(s.segments, 1);
+  b.u16(s.segments + 2, 30);
+  b.u16(s.segments + 4, 31);
+  b.u16(s.segments + 6, static_cast<std::uint16_t>(-1));
+  s.characters = b.add(16);
+  b.u16(s.characters, 2);
+  b.u8(s.characters + 2, 1);
+  b.text(s.characters + 4, "HERO", 4);
+  const std::size_t hold = b.add(6);
+  b.u16(hold, 0), b.u16(hold + 2, 10), b.u16(hold + 4, 1);
+  const std::size_t keys = b.add(24);
+  for (std::size_t k = 0; k < 12; ++k) b.u16(keys + 2 * k, static_cast<std::uint16_t>(k - 3));
+  b.u32(s.characters + 8, static_cast<std::uint32_t>(hold));
+  b.u32(s.characters + 12, static_cast<std::uint32_t>(keys));
+  const std::size_t camera_hold = b.add(6);
+  b.u16(camera_hold, 5), b.u16(camera_hold + 2, 6), b.u16(camera_hold + 4, 0);
+  s.camera_keys = b.add(16);
+  for (std::size_t k = 0; k < 8; ++k) b.u16(s.camera_keys + 2 * k, static_cast<std::uint16_t>(100 + k));
+  b.u32(8, static_cast<std::uint32_t>(s.segments));
+  b.u32(24, static_cast<std::uint32_t>(s.characters));
+  b.u16(28, 1);
+  b.u8(30, 1);
+  b.u32(36, static_cast<std::uint32_t>(camera_hold));
+  b.u32(40, static_cast<std::uint32_t>(s.camera_keys));
+  return s;
+}
+
 }  // namespace convert::bytes
