@@ -405,7 +405,7 @@ std::pair<Mesh, std::vector<Source>> build(const std::vector<Used>& used, const 
     const auto base = static_cast<std::uint32_t>(mesh.bones.size());
     for (std::size_t c = 0; c < n; ++c) {
       const Corner& corner = u.corners[c];
-      for (int a = 0; a < 3; ++a) mesh.positions.push_back(static_cast<float>(std::ldexp(static_cast<double>(u.points[c][a]), -20)));
+      for (int a = 0; a < 3; ++a) mesh.positions.push_back(static_cast<float>(static_cast<double>(u.points[c][a]) * 0x1p-20));
       std::optional<Vec> normal;
       if (corner.normal && !flat) {
         normal = corner.normal;
