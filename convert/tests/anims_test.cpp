@@ -6,6 +6,7 @@
 
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::anims {
@@ -272,6 +273,16 @@ TEST(anims, two_files_of_one_record_stop_the_step_naming_both) {
   auto done = convert(*r.disc, r.folder.path / "data");
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "anims/HERO: both ANIM/HERO.ANM and MISC/HERO.ANM would write it");
+}
+
+TEST(anims, a_record_that_cannot_be_written_names_its_disc_file) {
+  Release r({base()});
+  ASSERT_TRUE(r.disc);
+  const auto data = r.folder.path / "data";
+  ASSERT_TRUE(engine::files::write_replacing(data, std::string_view("not a folder")));
+  auto done = convert(*r.disc, data);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("ANIM/HB_BASE.ANM: ", 0), 0u) << done.error();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "convert/src/models.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::chunks {
@@ -287,6 +288,16 @@ TEST(chunks, two_chunks_of_one_name_stop_the_step_naming_both_files) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "chunks/AB0102: both BG/AB0102.IPD and TEST/AB0102.IPD would write it");
   EXPECT_FALSE(std::filesystem::exists(r.folder.path / "data"));
+}
+
+TEST(chunks, a_record_that_cannot_be_written_names_its_chunk) {
+  Release r({{.folder = BG, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(bytes::small_chunk()).bytes.b}});
+  ASSERT_TRUE(r.disc);
+  const auto data = r.folder.path / "data";
+  ASSERT_TRUE(engine::files::write_replacing(data, std::string_view("not a folder")));
+  auto done = convert(*r.disc, data);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("chunk AB0102's record: ", 0), 0u) << done.error();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::models {
@@ -291,6 +292,16 @@ TEST(models, two_libraries_of_one_record_name_stop_the_step_naming_both) {
   auto done = convert(*r.disc, r.folder.path / "data");
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "models/CHARA-A: both CHARA/A.PLM and CHARA/A.ILM would write it");
+}
+
+TEST(models, a_record_that_cannot_be_written_names_itself) {
+  Release r({{.folder = CHARA, .name = "A", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b}});
+  ASSERT_TRUE(r.disc);
+  const auto data = r.folder.path / "data";
+  ASSERT_TRUE(engine::files::write_replacing(data, std::string_view("not a folder")));
+  auto done = convert(*r.disc, data);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("models/CHARA-A: ", 0), 0u) << done.error();
 }
 
 }  // namespace
