@@ -294,6 +294,23 @@ TEST(models, two_libraries_of_one_record_name_stop_the_step_naming_both) {
   EXPECT_EQ(done.error(), "models/CHARA-A: both CHARA/A.PLM and CHARA/A.ILM would write it");
 }
 
+TEST(models, of_many_damaged_libraries_the_first_in_table_order_is_named_on_any_threads) {
+  auto good = bytes::lay_library(bytes::one_triangle()).bytes.b;
+  auto bad = good;
+  bad[0] = 0;
+  std::vector<maker::DiscFile> files;
+  for (int i = 0; i < 24; ++i) {
+    files.push_back({.folder = CHARA, .name = fmt::format("L{:02}", i), .extension = PLM, .bytes = (i == 9 || i == 17) ? bad : good});
+  }
+  Release r(std::move(files));
+  ASSERT_TRUE(r.disc);
+  for (int round = 0; round < 5; ++round) {
+    auto done = convert(*r.disc, r.folder.path / "data", 8);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), "CHARA/L09.PLM: not a model file of version 6 (starts [0, 6])");
+  }
+}
+
 TEST(models, a_record_that_cannot_be_written_names_itself) {
   Release r({{.folder = CHARA, .name = "A", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b}});
   ASSERT_TRUE(r.disc);
