@@ -1,15 +1,252 @@
-// Start-up is not built yet: the entry only says so.
 #include "app/src/main.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/src/first_open.hpp"
+#include "app/src/grounding.hpp"
+#include "app/src/headless.hpp"
+#include "app/src/inside.hpp"
+#include "app/src/leftovers.hpp"
+#include "app/src/places.hpp"
+#include "app/src/records.hpp"
+#include "app/src/saves_import.hpp"
+#include "app/src/saves_listing.hpp"
+#include "app/src/single_copy.hpp"
+#include "app/src/window.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Status;
+
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t more = 0;
+    std::uint32_t point = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1;
+      point = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2;
+      point = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3;
+      point = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + more >= text.size()) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = point << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and points past the last are no UTF-8.
+    static constexpr std::uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (point < least[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+void print_line(const std::string& text) {
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string trimmed(std::string text) {
+  const char* blank = " \t\n\r\f\v";
+  std::size_t first = text.find_first_not_of(blank);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blank) - first + 1);
+}
+
+// The GPU program pack's tools are not built yet.
+engine::Result<std::string> pack_programs(const fs::path&, const fs::path&) {
+  return engine::fail("packing the GPU programs is not built yet");
+}
+engine::Result<std::string> check_programs(const fs::path&) {
+  return engine::fail("checking a GPU program pack is not built yet");
+}
+
+headless::Options headless_options(const CommandLine& line, const fs::path& data,
+                                   const std::optional<fs::path>& saves) {
+  headless::Options options;
+  options.data = data;
+  options.out = *line.out;
+  options.at = line.at;
+  if (line.pads) options.pads = *line.pads;
+  if (line.app_dir) options.app_dir = *line.app_dir;
+  if (line.named) options.named = *line.named;
+  if (line.feel_log) options.feel_log = *line.feel_log;
+  if (line.sound_log) options.sound_log = *line.sound_log;
+  if (line.watch) options.watch = *line.watch;
+  if (line.watch_pictures) options.watch_pictures = *line.watch_pictures;
+  options.load_save = line.load_save;
+  options.saves = saves;
+  options.deadline_secs = line.deadline.value_or(600);
+  options.frames = *line.frames;
+  options.every = line.every.value_or(60);
+  options.from = line.from.value_or(0);
+  options.measure_from = line.measure_from.value_or(0);
+  if (line.size) {
+    options.width = line.size->first;
+    options.height = line.size->second;
+  }
+  options.hdr = line.hdr;
+  options.screen_hz = line.screen_hz.value_or(60);
+  options.x_note = line.x_note;
+  options.readout_left = line.readout_left;
+  options.check_again = line.check_again;
+  if (line.readout) options.readout = static_cast<std::uint8_t>(*line.readout);
+  return options;
+}
+
+}  // namespace
+
+engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!is_utf8(argument)) return engine::fail("argument {} is not UTF-8 text", i);
+    arguments.emplace_back(argument);
+  }
+  return arguments;
+}
+
+Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, const records::Work& work) {
+  // The bundle's program pack would be named to the GPU here; the GPU reads
+  // no pack yet.
+
+  // An application folder the bundle names stands as if given.
+  if (!line.app_dir && resources) {
+    if (auto text = engine::files::read_text(*resources / "app-dir.txt")) {
+      std::string named = trimmed(*text);
+      if (!named.empty()) line.app_dir = named;
+    }
+  }
+
+  if (line.pack_programs) {
+    if (!line.out) return engine::fail("--pack-programs wants --out <file>");
+    auto packed = pack_programs(*line.pack_programs, *line.out);
+    if (!packed) return std::move(packed).take_error();
+    print_line(*packed);
+    return {};
+  }
+  if (line.check_programs) {
+    auto checked = check_programs(*line.check_programs);
+    if (!checked) return std::move(checked).take_error();
+    print_line(*checked);
+    return {};
+  }
+
+  if (!line.headless && !line.list_saves && !line.bake_grounding) {
+    auto folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    single_copy::Holder holder = single_copy::hold(*folder);
+    if (holder.by_other) {
+      if (line.import_saves) {
+        return engine::fail("{} is open (process {}) on {}: quit it, then bring the saves in",
+                            platform::menu::DISPLAY_NAME, holder.process, folder->string());
+      }
+      single_copy::open_already(holder.process, *folder, line.deadline.has_value());
+      return {};
+    }
+    inside::seed_settings_from(resources, *folder);
+  }
+
+  if (line.import_saves || line.list_saves) {
+    auto folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    const fs::path saves = *folder / "saves";
+    if (line.import_saves) {
+      auto report = saves_import::import(*line.import_saves, saves, *folder / "settings.txt");
+      if (!report) return std::move(report).take_error();
+      for (const std::string& text : saves_import::report_lines(*report, saves)) print_line(text);
+    }
+    if (line.list_saves) return saves_listing::list(saves);
+    return {};
+  }
+
+  std::optional<fs::path> disc;
+  if (line.disc) {
+    disc = *line.disc;
+  } else if (const char* named = std::getenv("QM_DISC")) {
+    disc = named;
+  }
+  fs::path data;
+  if (line.records) {
+    data = *line.records;
+  } else {
+    auto folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    data = *folder / "data";
+  }
+  const bool plain = !line.records && !disc && !line.headless && !line.bake_grounding;
+
+  if (plain) {
+    auto folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    if (Status started = leftovers::start(*folder, data); !started) {
+      engine::log::line("app", "what earlier opens left not looked for: {}", started.error());
+    }
+    const bool ready = records::prepared(data);
+    folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    if (!ready || first_open::saves_wanted(*folder)) {
+      if (ready) grounding::step_beside(data);
+      return first_open::run(data, line.app_dir, line.deadline);
+    }
+    disc.reset();
+  }
+
+  if (Status current = records::ready_with(work, disc, data); !current) return current;
+
+  if (line.bake_grounding) {
+    return grounding::ready_told(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return Status{}; });
+  }
+
+  if (line.headless) {
+    std::optional<fs::path> saves;
+    if (line.load_save) {
+      auto folder = app_folder(line.app_dir);
+      if (!folder) return std::move(folder).take_error();
+      saves = *folder / "saves";
+    }
+    if (!line.out) return engine::fail("--headless wants --out <folder>");
+    if (!line.frames) return engine::fail("--headless wants --frames N");
+    return headless::run(headless_options(line, data, saves));
+  }
+
+  grounding::step_beside(data);
+  return window::open(data, line.app_dir, line.deadline, plain);
+}
+
+Status run(const std::vector<std::string>& arguments) {
+  auto line = CommandLine::parse(arguments);
+  if (!line) return std::move(line).take_error();
+  return follow_roads(std::move(*line), resources_folder());
+}
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  engine::log::line("app", "start-up is not built yet");
-  return 1;
+  auto arguments = arguments_of(argc, argv);
+  Status ran = arguments ? run(*arguments) : Status(std::move(arguments).take_error());
+  if (!ran) {
+    engine::log::line("app", "{}", ran.error());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace quellmoor_vantorel

@@ -8,7 +8,10 @@
 
 #include "convert/src/anims.hpp"
 #include "convert/src/chunks.hpp"
+#include "convert/src/font.hpp"
 #include "convert/src/models.hpp"
+#include "convert/src/paper_maps.hpp"
+#include "convert/src/pictures.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -17,8 +20,8 @@ namespace fs = std::filesystem;
 // The step table. A step not built yet has no function: the conversion then
 // fails naming it, so that a partial conversion is never stamped current.
 const std::array<Step, 20> STEPS = {{
-    {"convert::pictures::convert", nullptr},
-    {"convert::font::convert", nullptr},
+    {"convert::pictures::convert", pictures::convert},
+    {"convert::font::convert", font::convert},
     {"", nullptr},
     {"", nullptr},
     {"", nullptr},
@@ -34,7 +37,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::STEPS::{closure#0}", nullptr},
     {"convert::STEPS::{closure#1}", nullptr},
     {"", nullptr},
-    {"convert::paper_maps::convert", nullptr},
+    {"convert::paper_maps::convert", paper_maps::convert},
     {"", nullptr},
     {"", nullptr},
 }};
@@ -129,6 +132,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   if (!fs::create_directory(part, ec) || ec) {
     return engine::fail("{}: not made ({})", part.string(), ec ? ec.message() : std::string("it is there already"));
   }
+  const Report told = report ? report : [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; };
   auto failed = [&](engine::Status status) {
     std::error_code ignored;
     fs::remove_all(part, ignored);
@@ -136,7 +140,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   };
 
   const std::uint64_t of = steps.size();
-  if (auto told = report(0, of); !told) return failed(std::move(told));
+  if (auto answer = told(0, of); !answer) return failed(std::move(answer));
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     if (!step.run) {
@@ -144,7 +148,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
       return failed(engine::fail("conversion step {} ({}) is not built yet", i + 1, step.name));
     }
     if (auto done = step.run(disc, part); !done) return failed(std::move(done));
-    if (auto told = report(i + 1, of); !told) return failed(std::move(told));
+    if (auto answer = told(i + 1, of); !answer) return failed(std::move(answer));
   }
 
   const std::string stamp =

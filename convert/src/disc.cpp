@@ -78,13 +78,35 @@ constexpr std::array<KindWords, 6> KINDS = {{
      "it."},
 }};
 
-Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
+// A refusal's detail follows the kind's sentence, so it begins as a sentence.
+Refusal refuse(Kind kind, std::string detail) {
+  if (!detail.empty() && detail[0] >= 'a' && detail[0] <= 'z') detail[0] = static_cast<char>(detail[0] - 'a' + 'A');
+  return Refusal{kind, std::move(detail)};
+}
 
 std::string lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// The file a cue sheet names in its folder. Sheets made on systems whose
+// names ignore case may name it in another case: when no file has the name
+// as written, the one file whose name matches it in any case is taken.
+std::filesystem::path beside(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path exact = folder / name;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found) return exact;
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  std::optional<std::filesystem::path> found;
+  std::filesystem::directory_iterator it(where, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (lower(it->path().filename().string()) != lower(name)) continue;
+    if (found) return exact;
+    found = folder / it->path().filename();
+  }
+  return found ? *found : exact;
 }
 
 // Whether the bytes begin as common compressed or archive formats do.
@@ -112,19 +134,13 @@ std::uint64_t bits_of(std::span<const std::uint8_t> row, std::uint32_t bit, std:
   return value;
 }
 
-bool fits(const facts::Field& field, std::uint32_t row_bits, std::uint32_t most_width) {
+bool fits(const facts::Field& field, std::uint64_t row_bits, std::uint32_t most_width) {
   return field.width >= 1 && field.width <= most_width && field.bit <= row_bits && field.width <= row_bits - field.bit;
 }
 
 bool name_byte(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
-
-// What open_image learns on its way, kept together.
-struct Proven {
-  std::vector<std::uint8_t> main;
-  iso::Entry main_entry;
-};
 
 }  // namespace
 
@@ -192,20 +208,38 @@ engine::Result<std::pair<std::string, std::string>> records_of(const std::filesy
 
 namespace convert {
 
-// Fills a Disc from an image, or says why the image is refused.
+// Fills a Disc from an image, or says why the image is refused. Each phase
+// answers a refusal or nothing.
 struct Opener {
   using Kind = disc::Refusal::Kind;
+  using Refused = std::optional<disc::Refusal>;
   disc::Image image;
   std::string name;
   const facts::Release& release;
+  disc::iso::Volume volume{};
+  std::vector<disc::iso::Entry> root{};
+  disc::iso::Entry main{};
+  std::map<std::string, std::vector<std::uint8_t>> proven{};  // the proven files' bytes by name
+  Disc disc{};
 
   disc::Opened run() {
-    using namespace disc;
+    for (Refused (Opener::*phase)() : {&Opener::read_volume, &Opener::prove, &Opener::read_table, &Opener::place_rows}) {
+      if (Refused refused = (this->*phase)()) return std::move(*refused);
+    }
+    disc.release_ = std::make_shared<const facts::Release>(release);
+    disc.image_ = std::move(image);
+    return std::move(disc);
+  }
+
+  static disc::Refusal refuse(Kind kind, std::string detail) { return disc::refuse(kind, std::move(detail)); }
+
+  // Raw sectors holding an ISO 9660 volume.
+  Refused read_volume() {
     if (image.sectors() < 17) {
       return refuse(Kind::NotAnImage, fmt::format("{} is {} bytes, too few for a disc image.", name, image.bytes()));
     }
     std::vector<std::uint8_t> sector(disc::SECTOR);
-    if (auto read = image.raw(16, 1, sector); !read) return refuse(Kind::Unopened, read.error());
+    if (auto read = image.raw(16, 1, sector); !read) return refuse(Kind::Unopened, read.error() + ".");
     if (!disc::synced(sector)) {
       std::array<std::uint8_t, 6> mark{};
       if (image.read_at(16 * disc::DATA, mark) && std::memcmp(mark.data(), "\x01" "CD001", 6) == 0) {
@@ -213,32 +247,39 @@ struct Opener {
       }
       return refuse(Kind::NotAnImage, fmt::format("{} is not made of raw 2352-byte sectors.", name));
     }
-    auto volume = disc::iso::volume(image);
-    if (!volume) return refuse(Kind::NotAnImage, fmt::format("{}: {}.", name, volume.error()));
-    auto root = disc::iso::list(image, volume->root, "");
-    if (!root) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, root.error()));
+    auto read = disc::iso::volume(image);
+    if (!read) return refuse(Kind::NotAnImage, fmt::format("{}: {}.", name, read.error()));
+    volume = std::move(*read);
+    auto listed = disc::iso::list(image, volume.root, "");
+    if (!listed) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, listed.error()));
+    root = std::move(*listed);
+    return std::nullopt;
+  }
 
+  // The game's disc, of the release, whole: its main program and the files
+  // the facts prove it by.
+  Refused prove() {
     if (!release.main_program) return refuse(Kind::OtherRelease, facts::missing("the main program's name") + ".");
     const std::string& main_name = *release.main_program;
-    const disc::iso::Entry* main = nullptr;
-    for (const auto& e : *root) {
-      if (e.name == main_name && !e.folder) main = &e;
+    const disc::iso::Entry* found_main = nullptr;
+    for (const auto& e : root) {
+      if (e.name == main_name && !e.folder) found_main = &e;
     }
-    auto body = disc::iso::find(image, *volume, "1ST/BODYPROG.BIN");
+    auto body = disc::iso::find(image, volume, "1ST/BODYPROG.BIN");
     if (!body) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, body.error()));
-    if (!main) {
+    if (!found_main) {
       if (*body) return refuse(Kind::OtherRelease, fmt::format("{} has no {}.", name, main_name));
       return refuse(Kind::NotQuellmoor,
-                    fmt::format("{} (volume {:?}) holds no {} and no 1ST/BODYPROG.BIN.", name, volume->id, main_name));
+                    fmt::format("{} (volume {:?}) holds no {} and no 1ST/BODYPROG.BIN.", name, volume.id, main_name));
     }
+    main = *found_main;
 
-    std::map<std::string, std::vector<std::uint8_t>> proven;
     for (const facts::Proof& proof : release.proofs) {
       std::optional<disc::iso::Entry> entry;
       if (proof.name == main_name) {
-        entry = *main;
+        entry = main;
       } else {
-        auto found = disc::iso::find(image, *volume, proof.name);
+        auto found = disc::iso::find(image, volume, proof.name);
         if (!found) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, found.error()));
         entry = *found;
       }
@@ -253,56 +294,54 @@ struct Opener {
       }
       proven[proof.name] = std::move(*bytes);
     }
-    if (volume->sectors > image.sectors()) {
-      return refuse(Kind::Damaged, fmt::format("{} holds {} whole sectors, its volume {}.", name, image.sectors(), volume->sectors));
+    if (volume.sectors > image.sectors()) {
+      return refuse(Kind::Damaged, fmt::format("{} holds {} whole sectors, its volume {}.", name, image.sectors(), volume.sectors));
     }
 
-    Disc disc;
-    disc.main_ = Extent{main->sector, main->size, static_cast<std::uint32_t>((std::uint64_t{main->size} + disc::DATA - 1) / disc::DATA)};
-    {
-      auto it = proven.find(main_name);
-      std::vector<std::uint8_t> bytes;
-      if (it == proven.end()) {
-        auto read = image.data(main->sector, main->size);
-        if (!read) return refuse(Kind::Damaged, fmt::format("{}: {}.", main_name, read.error()));
-        bytes = std::move(*read);
-      }
-      disc.main_crc32_ = disc::crc32(it == proven.end() ? bytes : it->second);
-    }
+    disc.main_ = Extent{main.sector, main.size, static_cast<std::uint32_t>((std::uint64_t{main.size} + disc::DATA - 1) / disc::DATA)};
+    auto bytes = bytes_of(main_name);
+    if (!bytes) return refuse(Kind::Damaged, bytes.error() + ".");
+    disc.main_crc32_ = disc::crc32(*bytes);
+    return std::nullopt;
+  }
 
-    // The file table.
+  // A file's bytes: a proven one's as read, another's from the disc.
+  engine::Result<std::vector<std::uint8_t>> bytes_of(const std::string& path) {
+    if (auto it = proven.find(path); it != proven.end()) return it->second;
+    auto found = disc::iso::find(image, volume, path);
+    if (!found) return engine::fail("{}: {}", name, found.error());
+    if (!*found || (*found)->folder) return engine::fail("the disc has no {}", path);
+    auto read = image.data((*found)->sector, (*found)->size);
+    if (!read) return engine::fail("{}: {}", path, read.error());
+    return read;
+  }
+
+  // The rows of the file table.
+  Refused read_table() {
+    using disc::bits_of;
     const facts::FileTable& table = release.file_table;
     if (!table.file) return refuse(Kind::OtherRelease, facts::missing("the file that holds the file table") + ".");
     if (!table.offset) return refuse(Kind::OtherRelease, facts::missing("the file table's offset") + ".");
     if (!table.rows) return refuse(Kind::OtherRelease, facts::missing("the file table's number of rows") + ".");
     if (!table.layout) return refuse(Kind::OtherRelease, facts::missing("the layout of the file table's rows") + ".");
     const facts::RowLayout& layout = *table.layout;
-    const std::uint32_t row_bits = layout.bytes * 8;
-    if (layout.bytes == 0 || !fits(layout.sector, row_bits, 32) || !fits(layout.size, row_bits, 16) ||
-        !fits(layout.folder, row_bits, 8) || !fits(layout.extension, row_bits, 8) || layout.name_char_bits == 0 ||
+    const std::uint64_t row_bits = std::uint64_t{layout.bytes} * 8;
+    if (layout.bytes == 0 || !disc::fits(layout.sector, row_bits, 32) || !disc::fits(layout.size, row_bits, 16) ||
+        !disc::fits(layout.folder, row_bits, 8) || !disc::fits(layout.extension, row_bits, 8) || layout.name_char_bits == 0 ||
         layout.name_char_bits > 8 || layout.name_chars == 0 || layout.name_bit > row_bits ||
         std::uint64_t{layout.name_chars} * layout.name_char_bits > row_bits - layout.name_bit) {
       return refuse(Kind::OtherRelease, facts::missing("a file-table row layout that fits its rows") + ".");
     }
-    std::vector<std::uint8_t> holder;
-    if (auto it = proven.find(*table.file); it != proven.end()) {
-      holder = it->second;
-    } else {
-      auto found = disc::iso::find(image, *volume, *table.file);
-      if (!found) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, found.error()));
-      if (!*found || (*found)->folder) return refuse(Kind::Damaged, fmt::format("the disc has no {}.", *table.file));
-      auto read = image.data((*found)->sector, (*found)->size);
-      if (!read) return refuse(Kind::Damaged, fmt::format("{}: {}.", *table.file, read.error()));
-      holder = std::move(*read);
-    }
+    auto holder = bytes_of(*table.file);
+    if (!holder) return refuse(Kind::Damaged, holder.error() + ".");
     const std::uint64_t table_bytes = std::uint64_t{*table.rows} * layout.bytes;
-    if (*table.offset > holder.size() || table_bytes > holder.size() - *table.offset) {
+    if (*table.offset > holder->size() || table_bytes > holder->size() - *table.offset) {
       return refuse(Kind::Damaged, fmt::format("{} is {} bytes, too few for a file table of {} rows at byte {}.", *table.file,
-                                               holder.size(), *table.rows, *table.offset));
+                                               holder->size(), *table.rows, *table.offset));
     }
     disc.rows_.reserve(*table.rows);
     for (std::uint32_t i = 0; i < *table.rows; ++i) {
-      const auto bytes = std::span(holder).subspan(*table.offset + std::uint64_t{i} * layout.bytes, layout.bytes);
+      const auto bytes = std::span(*holder).subspan(*table.offset + std::uint64_t{i} * layout.bytes, layout.bytes);
       Row row;
       row.sector = static_cast<std::uint32_t>(bits_of(bytes, layout.sector.bit, layout.sector.width));
       row.size = static_cast<std::uint16_t>(bits_of(bytes, layout.size.bit, layout.size.width));
@@ -313,23 +352,28 @@ struct Opener {
         if (value == 0) break;
         row.name.push_back(static_cast<char>(static_cast<std::uint8_t>(value + layout.name_char_base)));
       }
-      if (row.name.empty() || !std::all_of(row.name.begin(), row.name.end(), [](char c) { return name_byte(static_cast<std::uint8_t>(c)); })) {
+      // A name that could leave its folder, or hold anything but a file's name, is refused.
+      if (row.name.empty() || !std::all_of(row.name.begin(), row.name.end(), [](char c) { return disc::name_byte(static_cast<std::uint8_t>(c)); })) {
         return refuse(Kind::Damaged, fmt::format("row {} of the file table is named {:?}, not a file's name.", i, row.name));
       }
       disc.rows_.push_back(std::move(row));
     }
+    return std::nullopt;
+  }
 
-    // Where each row's bytes lie: a file the file system lists at the row's
-    // sector has the size it gives; a file of the XA folder, or one the file
-    // system does not list there, runs to the next row's start (the last to
-    // the volume's end).
+  // Where each row's bytes lie. A file of the XA folder runs to the next
+  // row's start; the last row, to the end of its file where the file system
+  // lists it at the row's sector, else to the volume's end. Another file has
+  // the size the file system gives it at the row's sector, or else runs to
+  // the next row's start like those. Every row lies inside the image.
+  Refused place_rows() {
     // Each folder's files by name and sector, with their sizes.
     std::map<std::uint8_t, std::map<std::pair<std::string, std::uint32_t>, std::uint32_t>> folders;
     for (const Row& row : disc.rows_) {
-      if (row.folder >= FOLDERS.size() || row.folder == XA_FOLDER || folders.count(row.folder)) continue;
+      if (row.folder >= FOLDERS.size() || folders.count(row.folder)) continue;
       auto& listed = folders[row.folder];
       const std::string folder(FOLDERS[row.folder]);
-      for (const auto& e : *root) {
+      for (const auto& e : root) {
         if (e.name != folder || !e.folder) continue;
         auto entries = disc::iso::list(image, e, folder);
         if (!entries) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, entries.error()));
@@ -350,11 +394,12 @@ struct Opener {
         // Two rows may share a name; the file system lists the one at its sector.
         if (auto found = it->second.find(std::pair{file, row.sector}); found != it->second.end()) size = found->second;
       }
-      if (size) {
+      const bool last = i + 1 == disc.rows_.size();
+      if (size && (row.folder != XA_FOLDER || last)) {
         extent.bytes = *size;
         extent.sectors = static_cast<std::uint32_t>((std::uint64_t{*size} + disc::DATA - 1) / disc::DATA);
       } else {
-        const std::uint32_t end = i + 1 < disc.rows_.size() ? disc.rows_[i + 1].sector : volume->sectors;
+        const std::uint32_t end = last ? volume.sectors : disc.rows_[i + 1].sector;
         if (end < row.sector) {
           return refuse(Kind::Damaged, fmt::format("{}: the next row starts at sector {}, before its own {}.", disc_name, end, row.sector));
         }
@@ -367,10 +412,7 @@ struct Opener {
       }
       disc.by_name_.try_emplace(disc_name, i);
     }
-
-    disc.release_ = std::make_shared<const facts::Release>(release);
-    disc.image_ = std::move(image);
-    return disc;
+    return std::nullopt;
   }
 };
 
@@ -414,7 +456,7 @@ Opened open(const std::filesystem::path& path, const facts::Release& release) {
     if (sheet->mode != "MODE2/2352") {
       return refuse(Kind::NotAnImage, fmt::format("{}: its first track is {}, not MODE2/2352.", path.string(), sheet->mode));
     }
-    bin = path.parent_path() / sheet->file;
+    bin = beside(path.parent_path(), sheet->file);
     first = sheet->first_sector;
   }
   auto image = Image::open(bin, first);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/src/result.hpp"
+#include "game/src/records/maps.hpp"
 
 namespace convert::tables3d {
 
@@ -34,5 +35,17 @@ class Bytes {
   std::string name_;
   std::span<const std::uint8_t> bytes_;
 };
+
+// The 16-byte animation entry at `e`, with its playback byte given: status,
+// variable and link status at e + 4 to e + 6, a zero padding byte at e + 7,
+// the duration (i32, 0 for a variable entry) at e + 8 and the first and last
+// keyframes (i16) at e + 12 and e + 14. The word at e is not read.
+engine::Result<game::records::maps::CharacterAnim> anim_entry(const Bytes& bytes, std::size_t e, std::uint8_t playback);
+
+// Four i16 from `o`: min_x, max_x, min_z, max_z.
+engine::Result<game::records::maps::RoadArea> road_area(const Bytes& bytes, std::size_t o);
+
+// The 24-byte camera road at `a`: two areas, then two words of bit fields.
+engine::Result<game::records::maps::CameraRoad> camera_road(const Bytes& bytes, std::size_t a);
 
 }  // namespace convert::tables3d

@@ -103,7 +103,6 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
       {"stopped after the second step", GOOD, 2, "stopped by the player", {"first", "second"}},
       {"stopped after the last step", GOOD, 3, "stopped by the player", {"first", "second", "third"}},
       {"a step not built yet", unbuilt, std::nullopt, "conversion step 2 is not built yet", {"first"}},
-      {"the table's own first step", STEPS, std::nullopt, "conversion step 1 (convert::pictures::convert) is not built yet", {}},
   };
   for (const Case& c : cases) {
     Synthetic s;

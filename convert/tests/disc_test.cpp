@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "convert/tests/disc_maker.hpp"
@@ -74,6 +76,37 @@ TEST(disc, opens_a_synthetic_release_and_reads_its_file_table) {
   }
 }
 
+TEST(disc, a_track_that_begins_later_in_its_file_is_read_where_the_cue_sheet_says) {
+  TempFolder folder("pregap");
+  maker::Made made = maker::make_release(folder.path, {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = pattern(3000, 1)}});
+  maker::write_raw(made.bin, made.iso, {}, 150);
+  write_text(made.cue, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+  Opened opened = open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<Refusal>(opened).text();
+  const Disc& disc = std::get<Disc>(opened);
+  EXPECT_EQ(disc.rows()[1].disc_name(), "1ST/FONT16.TIM");
+  EXPECT_EQ(disc.image_bytes(), fs::file_size(made.bin));
+  auto bytes = disc.image().data(disc.extent(1).sector, disc.extent(1).bytes);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(*bytes == pattern(3000, 1));
+  // Without the sheet the image does not begin with a volume.
+  Opened alone = open(made.bin, made.release);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(alone));
+  EXPECT_EQ(std::get<Refusal>(alone).kind, Kind::NotAnImage);
+}
+
+TEST(disc, a_cue_sheet_may_name_its_image_in_another_case) {
+  TempFolder folder("case");
+  maker::Made made = maker::make_release(folder.path, {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = pattern(3000, 1)}});
+  write_text(made.cue, "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+  EXPECT_TRUE(std::holds_alternative<Disc>(open(made.cue, made.release)));
+  // Two files that match in any case leave the name as written, which is not there.
+  write_bytes(folder.path / "Disc.bin", {});
+  Opened opened = open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(opened));
+  EXPECT_EQ(std::get<Refusal>(opened).detail, (folder.path / "DISC.BIN").string() + ": No such file or directory.");
+}
+
 TEST(disc, row_names_follow_the_folder_and_extension_numbers) {
   struct Case {
     std::uint8_t folder;
@@ -98,6 +131,13 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
   const std::vector<Case> cases = {
       {"a cue sheet that is not there", [](maker::Made&, const fs::path& f) { return f / "none.cue"; }, Kind::Unopened,
        [](const maker::Made&, const fs::path& f) { return (f / "none.cue").string() + ": No such file or directory."; }},
+      {"a pipe in place of the image",
+       [](maker::Made& m, const fs::path&) {
+         fs::remove(m.bin);
+         ::mkfifo(m.bin.c_str(), 0600);
+         return m.cue;
+       },
+       Kind::Unopened, [](const maker::Made& m, const fs::path&) { return m.bin.string() + ": not a file."; }},
       {"a cue sheet naming a missing image",
        [](maker::Made& m, const fs::path&) {
          write_text(m.cue, "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n");
@@ -247,7 +287,7 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
          remake_main(m, [](std::uint8_t* main) { std::memcpy(main + maker::TABLE_AT + 2 * 14, "../X\0\0\0\0", 8); });
          return m.cue;
        },
-       Kind::Damaged, [](const maker::Made&, const fs::path&) { return "row 2 of the file table is named \"../X\", not a file's name."; }},
+       Kind::Damaged, [](const maker::Made&, const fs::path&) { return "Row 2 of the file table is named \"../X\", not a file's name."; }},
       {"a file table past its file's end",
        [](maker::Made& m, const fs::path&) {
          m.release.file_table.rows = 1000;
@@ -264,7 +304,7 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
        },
        Kind::OtherRelease,
        [](const maker::Made&, const fs::path&) {
-         return "the Vantorel's facts of the US version 1.1 do not hold the layout of the file table's rows yet.";
+         return "The Vantorel's facts of the US version 1.1 do not hold the layout of the file table's rows yet.";
        }},
   };
   for (const Case& c : cases) {
@@ -286,7 +326,7 @@ TEST(disc, the_supported_release_names_the_first_fact_it_lacks) {
   ASSERT_TRUE(std::holds_alternative<Refusal>(opened));
   const Refusal& refusal = std::get<Refusal>(opened);
   EXPECT_EQ(refusal.kind, Kind::OtherRelease);
-  EXPECT_EQ(refusal.detail, "the Vantorel's facts of the US version 1.1 do not hold the byte size of QMUS_415.92 yet.");
+  EXPECT_EQ(refusal.detail, "The Vantorel's facts of the US version 1.1 do not hold the byte size of QMUS_415.92 yet.");
   auto checked = check_program(facts::supported(), "1ST/BODYPROG.BIN", made.rows[0].bytes);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), "the Vantorel's facts of the US version 1.1 do not hold the byte size of 1ST/BODYPROG.BIN yet");

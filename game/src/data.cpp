@@ -1,5 +1,7 @@
 #include "game/src/data.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
@@ -38,10 +40,16 @@ engine::Result<GameData> GameData::read(const std::filesystem::path& data_folder
   if (auto s = read_one(data_folder, records::pictures3d::INDEX, data.pictures3d); !s) return std::move(s).take_error();
   if (auto s = read_one(data_folder, ITEMS, data.items); !s) return std::move(s).take_error();
   if (auto s = read_one(data_folder, CREDITS, data.credits); !s) return std::move(s).take_error();
+  Sources sources;
+  if (auto s = read_one(data_folder, SOURCES, sources); !s) return std::move(s).take_error();
+  data.sources = std::move(sources.sources);
+  std::stable_sort(data.sources.begin(), data.sources.end(),
+                   [](const Source& a, const Source& b) { return a.record < b.record; });
 
   // What later code relies on without checking again.
   const std::size_t sine_size = data.tables.sine.size();
-  if (sine_size != TURN && sine_size != SINE_ENTRIES) {
+  // No table at all reads 0 everywhere; a table of another length is damaged.
+  if (sine_size != 0 && sine_size != TURN && sine_size != SINE_ENTRIES) {
     return engine::fail("the record {}: its field 'sine' holds {} entries, not {} or {}", TABLES, sine_size, TURN,
                         SINE_ENTRIES);
   }
@@ -86,6 +94,14 @@ std::string GameData::map_name(std::int32_t m) const {
 std::int16_t GameData::sine(std::int64_t i) const {
   if (i < 0 || static_cast<std::uint64_t>(i) >= tables.sine.size()) return 0;
   return tables.sine[static_cast<std::size_t>(i)];
+}
+
+std::vector<std::string_view> GameData::records_from(std::uint32_t n, std::string_view kind) const {
+  std::vector<std::string_view> names;
+  for (const Source& s : sources) {
+    if (s.file == n && s.record.compare(0, kind.size(), kind) == 0) names.push_back(s.record);
+  }
+  return names;
 }
 
 const SoundEffect* GameData::sound_effect(std::uint32_t sound) const {

@@ -30,6 +30,7 @@ inline constexpr std::string_view SOUNDS = "tables/sounds";
 inline constexpr std::string_view TABLES3D = "tables/tables3d";
 inline constexpr std::string_view ITEMS = "tables/items";
 inline constexpr std::string_view CREDITS = "tables/credits";
+inline constexpr std::string_view SOURCES = "tables/sources";
 
 // The sine table: a whole turn of 4096 Q12 entries, kept with its first
 // quarter repeated so that an index up to a turn and a quarter reads too.
@@ -64,6 +65,27 @@ struct FileTable {
 
   void visit(engine::named::Visitor& v) { field(v, "files", files); }
   friend bool operator==(const FileTable&, const FileTable&) = default;
+};
+
+// Which disc file a converted record was made from.
+struct Source {
+  static constexpr std::string_view type_name = "game::data::Source";
+  std::string record;     // "pictures3d/hero"
+  std::uint32_t file = 0; // the disc file's row
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "record", record);
+    field(v, "file", file);
+  }
+  friend bool operator==(const Source&, const Source&) = default;
+};
+
+struct Sources {
+  static constexpr std::string_view type_name = "game::data::Sources";
+  std::vector<Source> sources;
+
+  void visit(engine::named::Visitor& v) { field(v, "sources", sources); }
+  friend bool operator==(const Sources&, const Sources&) = default;
 };
 
 // One step of a vibration pattern.
@@ -152,19 +174,17 @@ struct AttackKind {
   friend bool operator==(const AttackKind&, const AttackKind&) = default;
 };
 
-// A 10-byte glow record; `rest` keeps its last four bytes.
+// A glow record: a point at `length` along the 12-bit `angle`, `height` up.
 struct Glow {
   static constexpr std::string_view type_name = "game::data::Glow";
   std::int16_t height = 0;
   std::int16_t length = 0;
   std::uint16_t angle = 0;
-  std::vector<std::uint8_t> rest;
 
   void visit(engine::named::Visitor& v) {
     field(v, "height", height);
     field(v, "length", length);
     field(v, "angle", angle);
-    field(v, "rest", rest);
   }
   friend bool operator==(const Glow&, const Glow&) = default;
 };
@@ -254,10 +274,9 @@ struct TablesRecord {
   std::vector<std::uint8_t> magazines;                    // by weapon
   std::vector<AttackKind> attack_kinds;
   std::vector<std::int16_t> sector_angles;
-  std::vector<std::int32_t> colour_levels;                // the four colour levels
+  std::array<std::uint8_t, 4> colour_levels{};            // the effects' colour ramp levels
   std::vector<Glow> glows;
-  std::vector<std::vector<std::uint8_t>> status_rows;     // the player's status rows
-  std::vector<std::vector<std::uint8_t>> environment_presets;
+  std::vector<records::maps::CharacterAnim> status_rows;  // the player's animation rows
   OptionsTexts options;
   Arrows arrows;
   TitleTexts title;
@@ -283,7 +302,6 @@ struct TablesRecord {
     field(v, "colour_levels", colour_levels);
     field(v, "glows", glows);
     field(v, "status_rows", status_rows);
-    field(v, "environment_presets", environment_presets);
     field(v, "options", options);
     field(v, "arrows", arrows);
     field(v, "title", title);
@@ -364,12 +382,14 @@ struct GameData {
   std::vector<FileEntry> files;
   TablesRecord tables;
   SoundTables sounds;
-  records::tables3d::Tables3d tables3d;
+  records::tables3d::Tables3d tables3d;  // its light presets are the environment presets
   records::maps::Maps maps;
   records::paper_maps::PaperMaps paper_maps;
   records::pictures3d::Pictures3d pictures3d;
   records::items::ItemTexts items;
   records::credits::Credits credits;
+  std::vector<Source> sources;  // sorted by record name
+
 
   // Reads every record of the game data from the data folder. A record that
   // is missing or damaged fails with its name and what is wrong, down to the
@@ -398,6 +418,8 @@ struct GameData {
   const SoundEffect* sound_effect(std::uint32_t sound) const;
   // The magazine size of a weapon; beyond the table says so and answers 0.
   std::uint8_t magazine(std::int32_t weapon) const;
+  // The records made from disc file n whose names begin with `kind` ("pictures3d/"), in name order.
+  std::vector<std::string_view> records_from(std::uint32_t n, std::string_view kind) const;
   // The number of demos.
   std::size_t demo_count() const { return tables.demos.size(); }
 };

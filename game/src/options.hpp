@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/src/controller.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace game {
@@ -27,8 +28,8 @@ inline constexpr std::uint32_t TOUCH_PAD = 1u << 29;
 
 struct Options {
   static constexpr std::string_view type_name = "game::Options";
-  // The pad buttons (console pad bits, engine::controller::Buttons) of each action.
-  std::array<std::uint32_t, ACTIONS> controls{};
+  // The pad buttons (console pad bits) of each action.
+  std::array<engine::controller::Buttons, ACTIONS> controls{};
   std::int8_t screen_x = 0;
   std::int8_t screen_y = 0;
   bool mono = false;
@@ -72,8 +73,8 @@ struct Options {
   }
   friend bool operator==(const Options&, const Options&) = default;
 
-  std::uint32_t& control(Action a) { return controls[static_cast<std::size_t>(a)]; }
-  std::uint32_t control(Action a) const { return controls[static_cast<std::size_t>(a)]; }
+  engine::controller::Buttons& control(Action a) { return controls[static_cast<std::size_t>(a)]; }
+  engine::controller::Buttons control(Action a) const { return controls[static_cast<std::size_t>(a)]; }
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 // continuing, and the automatic load's state.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "game/src/saves/record.hpp"
@@ -10,11 +11,19 @@
 namespace game::saves {
 
 struct SaveList {
+  static constexpr std::string_view type_name = "game::saves::SaveList";
   // The first entry is the copy for continuing (kept by the autosave and the
   // save screen); empty until one is kept.
   std::vector<record::Save> saves;
   std::uint8_t auto_loading = 0;  // the automatic load is running
   std::uint32_t countdown = 0;
+
+  void visit(engine::named::Visitor& v) {
+    using engine::named::field;
+    field(v, "saves", saves);
+    field(v, "auto_loading", auto_loading);
+    field(v, "countdown", countdown);
+  }
 
   // The copy for continuing, or nothing.
   const record::Save* for_continuing() const { return saves.empty() ? nullptr : &saves.front(); }

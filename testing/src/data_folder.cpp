@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/files.hpp"
+#include "game/src/records/demos.hpp"
+#include "game/src/records/models.hpp"
 
 namespace testing::data_folder {
 
@@ -111,9 +113,8 @@ data::TablesRecord tables() {
   t.attack_kinds = {punch, shot};
   t.sector_angles = {-256, 0, 256};
   t.colour_levels = {32, 64, 96, 128};
-  t.glows = {{200, 100, 1024, {0, 0, 0, 0}}};
-  t.status_rows = {{0, 1, 2, 3}};
-  t.environment_presets = {{0, 0, 0, 0}};
+  t.glows = {{200, 100, 1024}};
+  t.status_rows = {records::maps::CharacterAnim{0, 0, 0, false, 20, 0, 19}};
   t.options.main_heading = "OPTION";
   t.options.extra_heading = "EXTRA_OPTION";
   t.options.position_x = "X";
@@ -306,6 +307,9 @@ data::GameData game_data() {
   d.pictures3d = pictures3d();
   d.items = items();
   d.credits = credits();
+  // The player's pictures come from his texture file (row 12); the blood from row 20.
+  d.sources = {{"pictures/TIM-F0001", 1}, {"pictures3d/blood_0", 20}, {"pictures3d/hero", 12},
+               {"pictures3d/hero.p1", 12}};
   return d;
 }
 
@@ -314,10 +318,33 @@ std::map<std::string, engine::assets::Picture> DataFolder::default_pictures() {
   d.files = file_table();
   return {
       {d.record_name(WARNING), picture(16, 8, 0xFFFFFFFFu)},
+      {d.record_name(TORVAN_LOGO), picture(32, 16, 0x402010FFu)},
+      {d.record_name(BRYL_LOGO), picture(32, 16, 0x104020FFu)},
+      {d.record_name(TITLE), picture(16, 16, 0x000000FFu)},
       {d.record_name(NOTE), picture(8, 8, 0x20408060u)},
       {d.record_name(SAVE_SCREEN), picture(32, 16, 0x102030FFu)},
       {"pictures3d/blood_0", picture(4, 4, 0x800000FFu)},
   };
+}
+
+std::map<std::string, std::vector<std::uint8_t>> DataFolder::default_records() {
+  data::GameData d;
+  d.files = file_table();
+  std::map<std::string, std::vector<std::uint8_t>> out;
+  records::models::Models library;
+  library.materials = {{"WALLH"}};
+  library.models = {{"CRATE", "flat", 0, 0, 0, 0, {}}};
+  const data::FileEntry& global = d.files[GLOBAL_MODELS];
+  out[fmt::format("models/{}-{}", global.folder, global.name)] = *engine::named::encode(library);
+  records::demos::DemoStart start;
+  start.length = 2;
+  start.random_seed = 0x1234;
+  start.save.map = 0;
+  out[d.record_name(DEMO_START)] = *engine::named::encode(start);
+  records::demos::DemoPlay play;
+  play.frames = {{true, 1u << 14, false, 0, 0, 0, 0, 11, 2, 7}, {true, 0, false, 0, 0, 0, 0, 11, 2, 8}};
+  out[d.record_name(DEMO_PLAY)] = *engine::named::encode(play);
+  return out;
 }
 
 engine::Status write_game_data(const fs::path& folder, const data::GameData& d) {
@@ -333,6 +360,7 @@ engine::Status write_game_data(const fs::path& folder, const data::GameData& d) 
   if (auto s = write_one(folder, records::paper_maps::PAPER_MAPS, d.paper_maps); !s) return s;
   if (auto s = write_one(folder, records::pictures3d::INDEX, d.pictures3d); !s) return s;
   if (auto s = write_one(folder, data::ITEMS, d.items); !s) return s;
+  if (auto s = write_one(folder, data::SOURCES, data::Sources{d.sources}); !s) return s;
   return write_one(folder, data::CREDITS, d.credits);
 }
 

@@ -34,6 +34,9 @@ class Temp {
 
 // Disc files of the synthetic file table that later code asks for by number.
 inline constexpr std::uint32_t WARNING = 1;
+inline constexpr std::uint32_t TORVAN_LOGO = 9;
+inline constexpr std::uint32_t BRYL_LOGO = 1799;
+inline constexpr std::uint32_t TITLE = 1980;
 inline constexpr std::uint32_t GLOBAL_MODELS = 197;
 inline constexpr std::uint32_t NOTE = 1920;
 inline constexpr std::uint32_t SAVE_SCREEN = 1939;
@@ -60,12 +63,15 @@ struct DataFolder {
   // Pictures by record name ("pictures/..." for the 2D ones, "pictures3d/..."
   // for the texture arrays).
   std::map<std::string, engine::assets::Picture> pictures = default_pictures();
-  // Further records by name, already encoded.
-  std::map<std::string, std::vector<std::uint8_t>> records;
+  // Further records by name, already encoded: by default the global model
+  // library of disc file 197 and the demo's two records.
+  std::map<std::string, std::vector<std::uint8_t>> records = default_records();
 
-  // The pictures of the warning, the note and the save screen (disc files
-  // 1, 1920 and 1939) and the 3D picture "pictures3d/blood_0".
+  // The pictures of the warning, the two logos, the note, the save screen
+  // and the title (disc files 1, 9, 1799, 1920, 1939 and 1980) and the 3D
+  // picture "pictures3d/blood_0".
   static std::map<std::string, engine::assets::Picture> default_pictures();
+  static std::map<std::string, std::vector<std::uint8_t>> default_records();
 
   // Adds a record written with the folder (replacing one of that name).
   template <engine::named::Record T>

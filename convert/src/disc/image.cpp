@@ -13,8 +13,9 @@ namespace convert::disc {
 namespace {
 
 constexpr std::uint8_t SYNC[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-// Raw sectors read at once while gathering a file's data.
-constexpr std::uint32_t BATCH = 256;
+// Raw sectors read at once while gathering a file's data: few enough to stay
+// in the processor's cache between the read and the copy of their data.
+constexpr std::uint32_t BATCH = 32;
 
 std::string system_error(int code) { return std::generic_category().message(code); }
 
@@ -58,7 +59,8 @@ bool synced(std::span<const std::uint8_t> sector) {
 engine::Result<Image> Image::open(const std::filesystem::path& path, std::uint32_t first_sector) {
   auto source = std::make_shared<Source>();
   source->path = path;
-  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a pipe or a device in place of the image cannot hang the open.
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (source->fd < 0) return engine::fail("{}: {}", path.string(), system_error(errno));
   struct stat info {};
   if (::fstat(source->fd, &info) != 0) return engine::fail("{}: {}", path.string(), system_error(errno));
@@ -95,13 +97,17 @@ engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::
   if (first > sectors_ || count > sectors_ - first) {
     return engine::fail("sectors {} to {} lie past the image's {}", first, first + count, sectors_);
   }
-  std::vector<std::uint8_t> out(length);
+  // Filled by appending, so that its bytes are written once.
+  std::vector<std::uint8_t> out;
+  out.reserve(length);
   std::vector<std::uint8_t> batch(std::size_t{std::min<std::uint64_t>(count, BATCH)} * SECTOR);
   std::uint64_t filled = 0;
   for (std::uint64_t done = 0; done < count;) {
     const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, BATCH));
     const std::uint32_t at = first + static_cast<std::uint32_t>(done);
-    if (auto read = raw(at, n, std::span(batch).first(std::size_t{n} * SECTOR)); !read) return std::move(read).take_error();
+    if (auto read = source_->read(start_ + std::uint64_t{at} * SECTOR, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
+      return std::move(read).take_error();
+    }
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint8_t* sector = batch.data() + std::size_t{k} * SECTOR;
       if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", at + k);
@@ -116,7 +122,7 @@ engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::
         return engine::fail("sector {} is of mode {}", at + k, sector[15]);
       }
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(DATA, length - filled));
-      std::memcpy(out.data() + filled, sector + offset, take);
+      out.insert(out.end(), sector + offset, sector + offset + take);
       filled += take;
     }
     done += n;
@@ -133,18 +139,20 @@ engine::Result<std::vector<std::uint8_t>> Image::units(std::uint32_t first, std:
   if (first > sectors_ || count > sectors_ - first) {
     return engine::fail("sectors {} to {} lie past the image's {}", first, std::uint64_t{first} + count, sectors_);
   }
-  std::vector<std::uint8_t> out(std::size_t{count} * UNIT);
+  std::vector<std::uint8_t> out;
+  out.reserve(std::size_t{count} * UNIT);
   std::vector<std::uint8_t> batch(std::size_t{std::min(count, BATCH)} * SECTOR);
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t n = std::min(count - done, BATCH);
-    if (auto read = raw(first + done, n, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
+    const std::uint32_t at = first + done;
+    if (auto read = source_->read(start_ + std::uint64_t{at} * SECTOR, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
       return std::move(read).take_error();
     }
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint8_t* sector = batch.data() + std::size_t{k} * SECTOR;
-      if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", first + done + k);
-      if (sector[15] != 2) return engine::fail("sector {} is of mode {}, not 2", first + done + k, sector[15]);
-      std::memcpy(out.data() + std::size_t{done + k} * UNIT, sector + 16, UNIT);
+      if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", at + k);
+      if (sector[15] != 2) return engine::fail("sector {} is of mode {}, not 2", at + k, sector[15]);
+      out.insert(out.end(), sector + 16, sector + SECTOR);
     }
     done += n;
   }

@@ -203,5 +203,25 @@ TEST(image, reads_form_1_data_and_2336_byte_units) {
   EXPECT_EQ(Image::open(folder.path / "none.bin").error(), (folder.path / "none.bin").string() + ": No such file or directory");
 }
 
+TEST(image, reads_the_data_of_mode_1_sectors_too) {
+  const std::vector<std::uint8_t> data = maker::pattern(maker::DATA, 3);
+  std::vector<std::uint8_t> raw(2 * maker::SECTOR);
+  maker::raw_sector(raw.data(), 0, data.data(), nullptr);
+  maker::raw_sector(raw.data() + maker::SECTOR, 1, data.data(), nullptr);
+  // The second sector in mode 1: its data right after the header.
+  std::uint8_t* second = raw.data() + maker::SECTOR;
+  second[15] = 1;
+  std::memmove(second + 16, second + 24, maker::DATA);
+  Image image = Image::in_memory(raw);
+  auto read = image.data(0, 2 * maker::DATA);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), read->begin()));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), read->begin() + maker::DATA));
+  second[15] = 0;
+  auto wrong = Image::in_memory(raw).data(0, 2 * maker::DATA);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "sector 1 is of mode 0");
+}
+
 }  // namespace
 }  // namespace convert::disc::iso

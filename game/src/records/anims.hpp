@@ -46,8 +46,8 @@ struct Keyframe {
 struct Anim {
   static constexpr std::string_view type_name = "game::records::anims::Anim";
   std::uint8_t bone_count = 0;
-  std::uint32_t translated_bones = 0;  // bone masks
-  std::uint32_t rotated_bones = 0;
+  std::uint8_t translated_bones = 0;  // how many bones have translation entries
+  std::uint8_t rotated_bones = 0;     // how many bones have rotation entries
   std::uint32_t active_bones = 0;
   std::uint8_t scale_log2 = 0;
   std::uint8_t root_y_offset = 0;

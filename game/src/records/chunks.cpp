@@ -3,8 +3,9 @@
 namespace game::records::chunks {
 
 engine::Status Collision::check() const {
-  if (cell_size <= 0) return engine::fail("collision: cell_size {} is not above 0", cell_size);
-  if (static_cast<std::uint64_t>(cells_x) * cells_z != cells.size()) {
+  const std::uint64_t grid = static_cast<std::uint64_t>(cells_x) * cells_z;
+  if (grid != 0 && cell_size <= 0) return engine::fail("collision: cell_size {} is not above 0", cell_size);
+  if (grid != cells.size()) {
     return engine::fail("collision: {} x {} cells, but {} are stored", cells_x, cells_z, cells.size());
   }
   for (std::size_t i = 0; i < edges.size(); ++i) {

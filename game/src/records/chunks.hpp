@@ -213,7 +213,8 @@ struct Collision {
   friend bool operator==(const Collision&, const Collision&) = default;
 
   // Nothing when every index the collision holds lies inside its lists, the
-  // cell size is above 0 and the cell grid has its cells; else what is wrong.
+  // cell grid has its cells and, when it has any, a cell size above 0; else
+  // what is wrong.
   engine::Status check() const;
 };
 

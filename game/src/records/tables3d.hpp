@@ -187,7 +187,6 @@ struct WeaponInfo {
   static constexpr std::string_view type_name = "game::records::tables3d::WeaponInfo";
   std::uint16_t attack_sound = 0, reload_sound = 0, empty_sound = 0;
   std::uint8_t anim_stop_aiming = 0, anim_attack = 0, anim_attack_hold = 0, reload_keyframe = 0, entries = 0;
-  std::uint8_t last = 0;  // the entry's twelfth byte
 
   void visit(engine::named::Visitor& v) {
     field(v, "attack_sound", attack_sound);
@@ -198,19 +197,16 @@ struct WeaponInfo {
     field(v, "anim_attack_hold", anim_attack_hold);
     field(v, "reload_keyframe", reload_keyframe);
     field(v, "entries", entries);
-    field(v, "last", last);
   }
   friend bool operator==(const WeaponInfo&, const WeaponInfo&) = default;
 };
 
-// An 8-byte weapon keyframe entry: the word at 0 and the keyframe range.
+// A weapon's keyframe range.
 struct WeaponKeyframes {
   static constexpr std::string_view type_name = "game::records::tables3d::WeaponKeyframes";
-  std::uint32_t head = 0;
   std::int16_t first = 0, last = 0;
 
   void visit(engine::named::Visitor& v) {
-    field(v, "head", head);
     field(v, "first", first);
     field(v, "last", last);
   }

@@ -1,5 +1,9 @@
 #include "game/src/saves/record.hpp"
 
+#include <zstd.h>
+
+#include <iterator>
+
 #include "engine/core/src/log.hpp"
 
 namespace game::saves::record {
@@ -13,6 +17,17 @@ static bool named_flag(std::int32_t n) {
   if (n >= 0 && n < STORY_FLAGS) return true;
   engine::log::line("save", "story flag {} does not exist; left alone", n);
   return false;
+}
+
+std::optional<std::string_view> location_name(std::uint8_t location) {
+  static constexpr std::string_view NAMES[] = {
+      "Anywhere",  "Cafe",         "Bus",     "Store",        "Infirmary",    "Doghouse",   "Brevin",
+      "Church",    "Garage",       "Police",  "Reception",    "Room 302",     "Director's", "Jewelry shop",
+      "Pool hall", "Antique shop", "Theme park", "Boat",      "Bridge",       "Motel",      "Lighthouse",
+      "Sewer",     "Nowhere",      "Child's room", "Renfold",
+  };
+  if (location >= std::size(NAMES)) return std::nullopt;
+  return NAMES[location];
 }
 
 bool Save::story_flag(const std::vector<std::uint8_t>& flags, std::int32_t n) {
@@ -61,6 +76,14 @@ engine::Result<std::vector<std::uint8_t>> Save::to_bytes() const {
 }
 
 engine::Result<Save> Save::from_bytes(std::span<const std::uint8_t> bytes) {
+  // The body's stated size follows the magic and the version.
+  constexpr std::size_t HEAD = engine::named::MAGIC.size() + 4;
+  if (bytes.size() > HEAD) {
+    const unsigned long long stated = ZSTD_getFrameContentSize(bytes.data() + HEAD, bytes.size() - HEAD);
+    if (stated != ZSTD_CONTENTSIZE_ERROR && stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > BODY_CAP) {
+      return engine::fail("a damaged save: its body claims {} bytes, more than the {} a save may hold", stated, BODY_CAP);
+    }
+  }
   auto save = engine::named::decode<Save>(bytes);
   if (!save) return save;
   if (save->story_flags.size() > static_cast<std::size_t>(STORY_FLAGS)) {

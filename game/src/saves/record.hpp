@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ inline constexpr std::uint8_t EMPTY_ITEM = 255;
 // Story flag numbers the game can name: every i16. A flag beyond is refused
 // like a negative one, so a bad number never grows the list without bound.
 inline constexpr std::int32_t STORY_FLAGS = 32768;
+
+// A save file's body is a few kilobytes; one that claims more than this is
+// refused before anything is made of it (saves come from any folder).
+inline constexpr std::uint64_t BODY_CAP = std::uint64_t{16} << 20;
 
 // The play clock's laps: 0xFEE20000 Q12 seconds (1,044,000 s) each.
 inline constexpr std::uint32_t LAP = 0xFEE20000u;
@@ -190,6 +195,10 @@ struct Save {
     return a;
   }
 };
+
+// The name of a save point's place, by the save's location read as an
+// unsigned byte: 0 "Anywhere" to 24 "Renfold"; nothing past them.
+std::optional<std::string_view> location_name(std::uint8_t location);
 
 // A story-flag listener: answers for a flag that reads clear (the place
 // previews list what place code asks).

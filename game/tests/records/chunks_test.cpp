@@ -51,6 +51,12 @@ TEST(chunks, collision_check_finds_indices_outside_their_lists) {
   } cases[] = {
       {[](Collision&) {}, ""},
       {[](Collision& c) { c.cell_size = 0; }, "collision: cell_size 0 is not above 0"},
+      {[](Collision& c) {
+         c.cell_size = -3;  // no grid: the size is not used
+         c.cells_x = 0;
+         c.cells.clear();
+       },
+       ""},
       {[](Collision& c) { c.cells_x = 2; }, "collision: 2 x 1 cells, but 1 are stored"},
       {[](Collision& c) { c.edges[0].corner1 = 2; }, "collision: edge 0 names a corner outside the 2 corners"},
       {[](Collision& c) { c.edges[0].surface0 = 1; }, "collision: edge 0 names a surface outside the 1 surfaces"},

@@ -13,7 +13,7 @@ TEST(models, round_trips_through_a_record_file) {
 
 TEST(models, a_name_finds_the_last_model_of_that_name) {
   Models library;
-  library.models = {{"door", "flat", 1}, {"wall", "shaded", 2}, {"door", "shaded", 3}};
+  library.models = {{"door", "flat", 1, 0, 0, 0, {}}, {"wall", "shaded", 2, 0, 0, 0, {}}, {"door", "shaded", 3, 0, 0, 0, {}}};
   ASSERT_NE(library.named("door"), nullptr);
   EXPECT_EQ(library.named("door")->flat_mode, 3);
   EXPECT_EQ(library.named("wall")->flat_mode, 2);

@@ -1,0 +1,26 @@
+// The first-open panel is not built yet: it says so; only the sweep of
+// cut-short opens' folders works.
+#include "app/src/first_open.hpp"
+
+#include "app/src/leftovers.hpp"
+
+namespace quellmoor_vantorel::first_open {
+
+engine::Status run(const std::filesystem::path&, const std::optional<std::string>&, std::optional<std::uint64_t>) {
+  return engine::fail("the first-open panel is not built yet");
+}
+
+bool saves_wanted(const std::filesystem::path&) { return false; }
+
+std::vector<std::string> sweep(const std::filesystem::path& app_folder,
+                               const std::function<bool(std::uint32_t)>& running) {
+  std::vector<std::string> lines;
+  for (const char* base : {"saves-chosen-", "saves.bringing-"}) {
+    for (std::string& line : leftovers::remove_left(app_folder, base, running, "an open cut short")) {
+      lines.push_back(std::move(line));
+    }
+  }
+  return lines;
+}
+
+}  // namespace quellmoor_vantorel::first_open

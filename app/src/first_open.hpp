@@ -1,0 +1,28 @@
+#pragma once
+// The first-open panel as start-up sees it: the panel that prepares the game
+// and asks the saves question, and the leftovers of cut-short opens.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+
+namespace quellmoor_vantorel::first_open {
+
+// Runs the first-open panel for the data folder; it prepares the game and
+// opens the game window at its end. Answers when the application quits.
+engine::Status run(const std::filesystem::path& data, const std::optional<std::string>& app_dir,
+                   std::optional<std::uint64_t> deadline_secs);
+// Whether the saves question is still due in the application folder.
+bool saves_wanted(const std::filesystem::path& app_folder);
+// Removes the folders left in the application folder by cut-short opens
+// ("saves-chosen-" or "saves.bringing-" and a process number) and answers one
+// line per folder.
+std::vector<std::string> sweep(const std::filesystem::path& app_folder,
+                               const std::function<bool(std::uint32_t)>& running);
+
+}  // namespace quellmoor_vantorel::first_open

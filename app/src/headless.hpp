@@ -1,0 +1,52 @@
+#pragma once
+// The windowless recorded run: what start-up hands it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+
+namespace quellmoor_vantorel::headless {
+
+// The headless record, in the order start-up fills it.
+struct Options {
+  std::filesystem::path data;
+  std::filesystem::path out;
+  std::vector<std::uint64_t> at;
+  std::optional<std::filesystem::path> pads;
+  // Without it the run keeps its settings in the output folder.
+  std::optional<std::filesystem::path> app_dir;
+  std::optional<std::filesystem::path> named;
+  std::optional<std::filesystem::path> feel_log;
+  std::optional<std::filesystem::path> sound_log;
+  std::optional<std::filesystem::path> watch;
+  std::optional<std::filesystem::path> watch_pictures;
+  std::optional<std::uint32_t> load_save;
+  // Present with `load_save`.
+  std::optional<std::filesystem::path> saves;
+  std::uint64_t deadline_secs = 600;
+  std::uint64_t frames = 0;
+  std::uint64_t every = 60;
+  std::uint64_t from = 0;
+  std::uint64_t measure_from = 0;
+  std::uint32_t width = 960;
+  std::uint32_t height = 720;
+  std::optional<std::pair<float, float>> hdr;
+  std::uint32_t screen_hz = 60;
+  bool x_note = false;
+  bool readout_left = false;
+  bool check_again = false;
+  // 0 off, 1 simple, 2 full.
+  std::optional<std::uint8_t> readout;
+
+  bool operator==(const Options&) const = default;
+};
+
+// Runs the windowless recorded run.
+engine::Status run(const Options& options);
+
+}  // namespace quellmoor_vantorel::headless

@@ -1,0 +1,119 @@
+#include "app/src/leftovers.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "app/src/first_open.hpp"
+#include "app/src/grounding.hpp"
+#include "app/src/records.hpp"
+#include "convert/src/convert.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
+
+namespace quellmoor_vantorel::leftovers {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Removes the entry `name` of the open folder `at`, a folder with all in it.
+// Every step is relative to an open folder and no link is followed, so a
+// link put in place of a folder meanwhile is removed, not entered.
+engine::Status remove_at(int at, const std::string& name, const fs::path& shown) {
+  if (::unlinkat(at, name.c_str(), 0) == 0) return {};
+  if (errno != EISDIR && errno != EPERM) return engine::fail("{}: {}", shown.string(), reason(errno));
+  int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return engine::fail("{}: {}", shown.string(), reason(errno));
+  DIR* folder = ::fdopendir(fd);
+  if (!folder) {
+    int error = errno;
+    ::close(fd);
+    return engine::fail("{}: {}", shown.string(), reason(error));
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(folder)) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.emplace_back(entry_name);
+    errno = 0;
+  }
+  int listed = errno;
+  engine::Status inner;
+  if (listed != 0) inner = engine::fail("{}: {}", shown.string(), reason(listed));
+  for (const std::string& entry_name : names) {
+    if (!inner) break;
+    inner = remove_at(::dirfd(folder), entry_name, shown / entry_name);
+  }
+  ::closedir(folder);
+  if (!inner) return inner;
+  if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0) return engine::fail("{}: {}", shown.string(), reason(errno));
+  return {};
+}
+
+}  // namespace
+
+engine::Status remove_tree(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  if (parent.empty()) parent = ".";
+  int at = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return engine::fail("{}: {}", parent.string(), reason(errno));
+  engine::Status removed = remove_at(at, path.filename().string(), path);
+  ::close(at);
+  return removed;
+}
+
+std::vector<std::string> remove_left(const fs::path& folder, std::string_view base, const Running& running,
+                                     std::string_view cut_short) {
+  std::vector<std::string> lines;
+  for (const fs::path& left : convert::left_by_ended_runs(folder, base, running)) {
+    if (engine::Status removed = remove_tree(left); removed) {
+      lines.push_back(fmt::format("removed {}, left by {}", left.string(), cut_short));
+    } else {
+      lines.push_back(fmt::format("{}, left by {}, not removed: {}", left.string(), cut_short, removed.error()));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data, const Running& running) {
+  std::vector<std::string> lines;
+  fs::path beside = data.parent_path();
+  if (beside.empty()) beside = ".";
+  const std::string part = convert::beside_name(data, "part");
+  const std::string old = convert::beside_name(data, "old");
+  for (std::string& line : remove_left(beside, part, running, "a read cut short")) lines.push_back(std::move(line));
+  for (const fs::path& left : convert::left_by_ended_runs(beside, old, running)) {
+    // Without the data folder it may hold the only copy of the converted data.
+    std::error_code error;
+    if (!fs::exists(data, error)) {
+      lines.push_back(fmt::format("{} kept, left by a read cut short: no {} beside it", left.string(), data.string()));
+      continue;
+    }
+    if (engine::Status removed = remove_tree(left); removed) {
+      lines.push_back(fmt::format("removed {}, left by a read cut short", left.string()));
+    } else {
+      lines.push_back(fmt::format("{}, left by a read cut short, not removed: {}", left.string(), removed.error()));
+    }
+  }
+  for (std::string& line : grounding::sweep(data, running)) lines.push_back(std::move(line));
+  for (std::string& line : first_open::sweep(app_folder, running)) lines.push_back(std::move(line));
+  return lines;
+}
+
+engine::Status start(fs::path app_folder, fs::path data) {
+  try {
+    engine::threads::start("leftovers", [app_folder = std::move(app_folder), data = std::move(data)] {
+      for (const std::string& line : sweep(app_folder, data, records::running)) engine::log::write("app", line);
+    }).detach();
+  } catch (const std::system_error& error) {
+    return engine::fail("{}", error.what());
+  }
+  return {};
+}
+
+}  // namespace quellmoor_vantorel::leftovers

@@ -1,0 +1,39 @@
+#pragma once
+// Work that writes into the application or data folder does it in folders
+// named with its process number; a run cut short leaves them behind. On a
+// plain start the thread "leftovers" removes those whose process has ended.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+
+namespace quellmoor_vantorel::leftovers {
+
+// Answers whether a process may still be running.
+using Running = std::function<bool(std::uint32_t)>;
+
+// Removes a folder with everything in it. Symbolic links are removed
+// themselves and never followed, also one that replaces a folder meanwhile.
+engine::Status remove_tree(const std::filesystem::path& path);
+
+// Removes each folder directly inside `folder` named `base` and the process
+// number of an ended run, answering "removed {}, left by {cut_short}" or
+// "{}, left by {cut_short}, not removed: {}" for each.
+std::vector<std::string> remove_left(const std::filesystem::path& folder, std::string_view base, const Running& running,
+                                     std::string_view cut_short);
+
+// One pass over the conversion's, the grounding bake's and the first open's
+// leftovers, in that order; answers the lines to report.
+std::vector<std::string> sweep(const std::filesystem::path& app_folder, const std::filesystem::path& data,
+                               const Running& running);
+
+// Starts the thread "leftovers", which sweeps with the process test of the
+// records and writes each line as "[app] {}". Never waited for.
+engine::Status start(std::filesystem::path app_folder, std::filesystem::path data);
+
+}  // namespace quellmoor_vantorel::leftovers

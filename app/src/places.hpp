@@ -1,0 +1,28 @@
+#pragma once
+// Where the program finds its own things: the executable's folder, the
+// bundle's resources beside it, and the player's application folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/core/src/result.hpp"
+
+namespace quellmoor_vantorel {
+
+// The folder of the running executable, or none when the system does not say.
+std::optional<std::filesystem::path> executable_folder();
+
+// The bundle's resources for an executable in `executable_folder`: the folder
+// "../share/quellmoor-vantorel" joined onto it (the installed layout).
+std::filesystem::path resources_of(const std::filesystem::path& executable_folder);
+
+// The bundle's resources of the running executable, or none without its path.
+std::optional<std::filesystem::path> resources_folder();
+
+// The application folder: `given` unchanged when there is one; else the
+// display name joined onto $XDG_DATA_HOME when that is an absolute path, else
+// onto $HOME/.local/share. Without either: "no home folder (HOME)".
+engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given);
+
+}  // namespace quellmoor_vantorel

@@ -1,0 +1,115 @@
+#include "app/src/records.hpp"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "engine/core/src/log.hpp"
+
+namespace quellmoor_vantorel::records {
+namespace {
+
+namespace fs = std::filesystem;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::string debug_text(const Ended& ended) {
+  struct Show {
+    std::string operator()(const Ready&) const { return "Ready"; }
+    std::string operator()(const Refused& r) const {
+      return fmt::format("Refused({}({:?}))", convert::disc::name_of(r.refusal.kind), r.refusal.detail);
+    }
+    std::string operator()(const Failed& f) const { return fmt::format("Failed({:?})", f.text); }
+    std::string operator()(const Unbaked& u) const { return fmt::format("Unbaked({:?})", u.text); }
+  };
+  return std::visit(Show{}, ended);
+}
+
+Work real_work() {
+  return Work{
+      [](const fs::path& disc) { return convert::disc::open(disc); },
+      [](const convert::Disc& disc, const fs::path& data, const convert::Report& report) {
+        return convert::convert_told(disc, data, report);
+      },
+      [](const fs::path& data, const grounding::Told& told) { return grounding::ready_told(data, told); },
+      [](const fs::path& data) { return convert::is_current(data); },
+  };
+}
+
+engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
+  if (work.is_current(data)) return {};
+  if (!disc) {
+    return engine::fail(
+        "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",
+        data.string());
+  }
+  engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
+  const auto start = std::chrono::steady_clock::now();
+  convert::disc::Opened opened = work.open(*disc);
+  if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return engine::fail("{}", refusal->text());
+  const auto& opened_disc = std::get<convert::Disc>(opened);
+  if (engine::Status converted =
+          work.convert(opened_disc, data, [](std::uint64_t, std::uint64_t) { return engine::Status{}; });
+      !converted) {
+    return converted;
+  }
+  engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
+  if (engine::Status baked =
+          work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+      !baked) {
+    engine::log::line("app", "the rooms' grounding: {}", baked.error());
+  }
+  if (!work.is_current(data)) return engine::fail("{}: converted, but its stamp does not read back", data.string());
+  return {};
+}
+
+engine::Status ready(const std::optional<fs::path>& disc, const fs::path& data) {
+  return ready_with(real_work(), disc, data);
+}
+
+bool prepared(const fs::path& data) {
+  return convert::is_current(data) && grounding::is_baked(data) && grounding::objects_baked(data);
+}
+
+Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data,
+                   const std::function<engine::Status(const Now&)>& now) {
+  if (!disc) {
+    if (!work.is_current(data)) return Failed{"no disc chosen"};
+  } else {
+    if (engine::Status told = now(Now{0, 0, 0}); !told) return Failed{told.error()};
+    convert::disc::Opened opened = work.open(*disc);
+    if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return Refused{std::move(*refusal)};
+    engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
+    const auto start = std::chrono::steady_clock::now();
+    engine::Status converted =
+        work.convert(std::get<convert::Disc>(opened), data, [&](std::uint64_t first, std::uint64_t second) {
+          return now(Now{1, first, second});
+        });
+    if (!converted) return Failed{converted.error()};
+    engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
+  }
+  engine::Status baked = work.bake(data, [&](std::uint8_t step, std::uint64_t first, std::uint64_t second) {
+    return now(Now{2u + step, first, second});
+  });
+  if (!baked) return Unbaked{baked.error()};
+  return Ready{};
+}
+
+Ended prepare(const std::optional<fs::path>& disc, const fs::path& data,
+              const std::function<engine::Status(const Now&)>& now) {
+  return prepare_with(real_work(), disc, data, now);
+}
+
+bool running(std::uint32_t process) {
+  // Numbers past the system's signed process numbers would name a group.
+  if (process >= 2147483648u) return true;
+  if (::kill(static_cast<pid_t>(process), 0) == 0) return true;
+  return errno != ESRCH;
+}
+
+}  // namespace quellmoor_vantorel::records

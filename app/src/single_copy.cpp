@@ -1,0 +1,131 @@
+#include "app/src/single_copy.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/src/command_line.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/platform/src/menu.hpp"
+
+namespace quellmoor_vantorel::single_copy {
+namespace {
+
+// Files held open for the life of the process: the lock goes with the file,
+// and the system lets go of it when the process ends, also after a crash.
+std::mutex held_mutex;
+std::vector<int> held_files;
+
+std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string_view trimmed(std::string_view text) {
+  const char* blank = " \t\n\r\f\v";
+  std::size_t first = text.find_first_not_of(blank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blank) - first + 1);
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[256];
+  off_t at = 0;
+  while (true) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// Truncates and writes this process's number; the error number on failure.
+int write_own_number(int fd) {
+  int result;
+  do {
+    result = ::ftruncate(fd, 0);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
+  std::string number = std::to_string(::getpid());
+  const char* at = number.data();
+  std::size_t left = number.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t process_in(std::string_view text) {
+  auto number = whole_number(trimmed(text));
+  if (!number || *number > std::numeric_limits<std::uint32_t>::max()) return 0;
+  return static_cast<std::uint32_t>(*number);
+}
+
+Holder hold(const std::filesystem::path& app_folder) {
+  const std::filesystem::path lock = app_folder / "running.lock";
+  auto not_held = [&](const std::string& error) {
+    engine::log::line("app", "{}: {}: one running copy not held", lock.string(), error);
+    return Holder{};
+  };
+
+  std::error_code made;
+  std::filesystem::create_directories(app_folder, made);
+  if (made) return not_held(made.message());
+
+  // Not inherited by child processes, which would otherwise share the lock.
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return not_held(error_text(errno));
+
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    int error = errno;
+    if (error == EWOULDBLOCK) {
+      std::uint32_t process = process_in(read_all(fd));
+      ::close(fd);
+      return Holder{true, process};
+    }
+    ::close(fd);
+    return not_held(error_text(error));
+  }
+
+  if (int error = write_own_number(fd); error != 0) {
+    engine::log::line("app", "{}: {}: this copy's number not written", lock.string(), error_text(error));
+  }
+  std::lock_guard guard(held_mutex);
+  held_files.push_back(fd);
+  return Holder{};
+}
+
+void open_already(std::uint32_t process, const std::filesystem::path& app_folder, bool deadline_given) {
+  // The desktops reached through SDL give no way to raise another process's
+  // window, so the running copy is never brought to the front from here.
+  const bool brought = false;
+  engine::log::line("app", "{} is open already (process {}) on {}: {}; this copy quits", platform::menu::DISPLAY_NAME,
+                    process, app_folder.string(), brought ? "brought to the front" : "not found to bring to the front");
+  if (!brought && !deadline_given) {
+    // The answer is not used: the copy quits whichever button is pressed.
+    (void)platform::menu::ask(fmt::format("{} is open already", platform::menu::DISPLAY_NAME),
+                              "Only one copy of it runs at a time, so your saves are never written twice. Find its "
+                              "window, or quit it and open the app again.",
+                              {"OK"}, false);
+  }
+}
+
+}  // namespace quellmoor_vantorel::single_copy

@@ -1,0 +1,277 @@
+#include "app/src/main.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/src/single_copy.hpp"
+#include "app/tests/child.hpp"
+#include "convert/src/convert.hpp"
+#include "convert/tests/disc_maker.hpp"
+#include "engine/core/src/files.hpp"
+#include "game/src/saves/record.hpp"
+
+namespace quellmoor_vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_child::Ended;
+using testing_child::fresh_folder;
+using testing_child::in_child;
+using testing_child::read_file;
+
+const std::string NAME = "Quellmoor Tavik Vantorel";
+
+// Runs the program's entry in a child with these arguments and a home of
+// its own: no display, nothing of the tester's environment that the roads read.
+Ended entry(
+    const fs::path& root, std::vector<std::string> args, const std::function<void()>& environment = [] {}) {
+  return in_child(root / "scratch", [&] {
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("QM_DISC");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    environment();
+    std::vector<char*> argv{const_cast<char*>("quellmoor-vantorel")};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return quellmoor_vantorel::main(static_cast<int>(argv.size() - 1), argv.data());
+  });
+}
+
+// The same with the bundle's resources and the records' work given.
+Ended roads(const fs::path& root, const std::vector<std::string>& args, const std::optional<fs::path>& resources,
+            const records::Work& work = records::real_work()) {
+  return in_child(root / "scratch", [&] {
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("QM_DISC");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto line = CommandLine::parse(args);
+    if (!line) return 2;
+    auto ran = follow_roads(*line, resources, work);
+    if (!ran) {
+      std::fputs(("[app] " + ran.error() + "\n").c_str(), stderr);
+      return 1;
+    }
+    return 0;
+  });
+}
+
+// A data folder stamped current by hand.
+fs::path current_data(const fs::path& root) {
+  fs::path data = root / "records";
+  fs::create_directories(data);
+  std::ofstream(data / "converted.txt") << "disc=1234 abcd\nconverter=" << convert::CONVERTER << "\n";
+  return data;
+}
+
+TEST(Main, ParseFailuresEndWithStatusOneAndTheirLine) {
+  auto root = fresh_folder("parse");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-psn"}, "-psn wants a value"},
+      {{"game.cue", "--headless"}, "unknown option game.cue"},
+      {{"--frames", "-25"}, "--frames: not a whole number: -25"},
+      {{"--import-saves", "--list-saves"}, "--import-saves wants one folder or file or more"},
+      {{"--readout", "Full"}, "--readout: off, simple or full: Full"},
+      {{"--x-note", "\xff\xfe"}, "argument 2 is not UTF-8 text"},
+      {{"\xc0\xaf"}, "argument 1 is not UTF-8 text"},
+  };
+  for (const auto& [args, message] : cases) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, 1) << message;
+    EXPECT_EQ(ended.err, "[app] " + message + "\n");
+    EXPECT_EQ(ended.out, "");
+  }
+  // Nothing was touched.
+  EXPECT_FALSE(fs::exists(root / "home"));
+}
+
+TEST(Main, APlainStartTakesTheLockInTheDataHomeAndWantsTheFirstOpen) {
+  auto root = fresh_folder("plain");
+  Ended ended = entry(root, {"-psn_0_4711"});
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "[app] the first-open panel is not built yet\n");
+  EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "running.lock"));
+
+  Ended xdg = entry(root, {}, [&] { ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1); });
+  EXPECT_EQ(xdg.status, 1);
+  EXPECT_TRUE(fs::exists(root / "xdg" / NAME / "running.lock"));
+
+  Ended homeless = entry(root, {}, [] { ::unsetenv("HOME"); });
+  EXPECT_EQ(homeless.status, 1);
+  EXPECT_EQ(homeless.err, "[app] no home folder (HOME)\n");
+}
+
+TEST(Main, ASecondCopyEndsWithStatusZeroAndTheLine) {
+  auto root = fresh_folder("second");
+  auto app = root / "app";
+  ASSERT_FALSE(single_copy::hold(app).by_other);
+  const std::string line = "[app] " + NAME + " is open already (process " + std::to_string(::getpid()) + ") on " +
+                           app.string() + ": not found to bring to the front; this copy quits\n";
+
+  Ended unattended = entry(root, {"--app-dir", app.string(), "--deadline-secs", "5"});
+  EXPECT_EQ(unattended.status, 0);
+  EXPECT_EQ(unattended.err, line);
+
+  // Without a deadline the alert is shown; with no display its text is written.
+  Ended asked = entry(root, {"--app-dir", app.string(), "--disc", "x.cue"});
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_EQ(asked.err, line + "[alert] " + NAME +
+                           " is open already: Only one copy of it runs at a time, so your saves are never written "
+                           "twice. Find its window, or quit it and open the app again. (OK)\n");
+
+  Ended import = entry(root, {"--app-dir", app.string(), "--import-saves", "old"});
+  EXPECT_EQ(import.status, 1);
+  EXPECT_EQ(import.err, "[app] " + NAME + " is open (process " + std::to_string(::getpid()) + ") on " + app.string() +
+                            ": quit it, then bring the saves in\n");
+
+  // The listing, the headless run and the bake need no lock.
+  Ended listing = entry(root, {"--app-dir", app.string(), "--list-saves"});
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.err, "");
+  for (const char* road : {"--headless", "--bake-grounding"}) {
+    Ended ended = entry(root, {"--app-dir", app.string(), road});
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "[app] no converted records in " + (app / "data").string() +
+                             ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)\n");
+  }
+}
+
+TEST(Main, ProgramPackRoadsComeFirst) {
+  auto root = fresh_folder("pack");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--pack-programs", "p"}, "--pack-programs wants --out <file>"},
+      {{"--pack-programs", "p", "--out", "o", "--check-programs", "c"}, "packing the GPU programs is not built yet"},
+      {{"--check-programs", "c", "--headless"}, "checking a GPU program pack is not built yet"},
+  };
+  for (const auto& [args, message] : cases) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "[app] " + message + "\n");
+  }
+  // Without touching the application folder.
+  EXPECT_FALSE(fs::exists(root / "home" / ".local"));
+}
+
+TEST(Main, DataRoadsInTheirOrder) {
+  auto root = fresh_folder("data");
+  auto app = root / "app";
+  auto data = current_data(root);
+  const std::string records = data.string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--headless", "--records", records}, "--headless wants --out <folder>"},
+      {{"--headless", "--records", records, "--out", "o"}, "--headless wants --frames N"},
+      {{"--headless", "--records", records, "--out", "o", "--frames", "60", "--load-save", "1"},
+       "the headless run is not built yet"},
+      {{"--headless", "--bake-grounding", "--records", records}, "the grounding bake is not built yet"},
+      {{"--headless", "--list-saves", "--records", records}, ""},
+      {{"--records", records, "--app-dir", app.string()}, "the game window is not built yet"},
+      {{"--records", (root / "stale").string(), "--app-dir", app.string()},
+       "no converted records in " + (root / "stale").string() +
+           ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)"},
+      {{"--import-saves", "old", "--list-saves", "--app-dir", app.string()}, "bringing saves in is not built yet"},
+  };
+  for (const auto& [args, message] : cases) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, message.empty() ? 0 : 1) << message;
+    EXPECT_EQ(ended.err, message.empty() ? "" : "[app] " + message + "\n");
+  }
+}
+
+TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
+  auto root = fresh_folder("qmdisc");
+  auto app = root / "app";
+  fs::create_directories(app);
+  fs::rename(current_data(root), app / "data");
+  Ended ended = entry(root, {"--app-dir", app.string()}, [] { ::setenv("QM_DISC", "/no/such.cue", 1); });
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "[app] the game window is not built yet\n");
+}
+
+TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
+  auto root = fresh_folder("bundle");
+  auto resources = root / "share" / "quellmoor-vantorel";
+  fs::create_directories(resources / "inside");
+  std::ofstream(resources / "inside" / "settings.txt") << "# first\nlooks = warm\n";
+  auto named = root / "named app";
+  std::ofstream(resources / "app-dir.txt") << "  " << named.string() << "\n";
+
+  Ended ended = roads(root, {"--deadline-secs", "3"}, resources);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err, "[settings] " + (named / "settings.txt").string() +
+                           ": started as the app's own (a new player)\n[app] the first-open panel is not built yet\n");
+  EXPECT_EQ(read_file(named / "settings.txt"), "# first\nlooks = warm\n");
+  EXPECT_TRUE(fs::exists(named / "running.lock"));
+
+  // An --app-dir wins over the bundle's; a blank app-dir.txt is ignored.
+  std::ofstream(resources / "app-dir.txt") << " \n\t";
+  Ended blank = roads(root, {}, resources);
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "settings.txt"));
+}
+
+TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
+  auto root = fresh_folder("list");
+  auto app = root / "app";
+  game::saves::record::Save save;
+  save.location = 1;
+  auto bytes = save.to_bytes();
+  ASSERT_TRUE(bytes.ok());
+  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
+  ASSERT_TRUE(
+      engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
+  Ended ended = entry(root, {"--list-saves", "--app-dir", app.string()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  auto first_end = ended.out.find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_EQ(ended.out.substr(0, 80).rfind("save   1  Cafe          map0_s00  story flags   0  play time   0:00:00", 0),
+            0u)
+      << ended.out;
+  EXPECT_EQ(ended.out.substr(first_end + 1).rfind("save   2  not readable: ", 0), 0u) << ended.out;
+  // No lock is taken for a listing.
+  EXPECT_FALSE(fs::exists(app / "running.lock"));
+
+  fs::create_directories(root / "other");
+  std::ofstream(root / "other" / "saves") << "a file, not a folder";
+  Ended unread = entry(root, {"--list-saves", "--app-dir", (root / "other").string()});
+  EXPECT_EQ(unread.status, 1);
+  const std::string last = "[app] " + (root / "other" / "saves").string() + ": the Vantorel's saves were not read\n";
+  ASSERT_GE(unread.err.size(), last.size());
+  EXPECT_EQ(unread.err.substr(unread.err.size() - last.size()), last);
+}
+
+engine::Status writes_font(const convert::Disc& disc, const fs::path& folder) {
+  return engine::files::write_replacing(folder / "files" / "font", std::string_view(disc.rows()[1].name));
+}
+const std::array<convert::Step, 1> STEPS = {{{"writes_font", writes_font}}};
+
+TEST(Main, AHeadlessRunWithoutOutOnStaleDataConvertsFirstThenFails) {
+  auto root = fresh_folder("stale-headless");
+  auto made = convert::maker::make_release(
+      root / "image", {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = convert::maker::pattern(100, 1)}});
+  records::Work work = records::real_work();
+  work.open = [&](const fs::path& disc) { return convert::disc::open(disc, made.release); };
+  work.convert = [](const convert::Disc& disc, const fs::path& data, const convert::Report& report) {
+    return convert::convert_with(STEPS, disc, data, report);
+  };
+  work.bake = [](const fs::path&, const grounding::Told&) { return engine::Status{}; };
+  auto data = root / "records";
+  Ended ended =
+      roads(root, {"--headless", "--disc", made.cue.string(), "--records", data.string()}, std::nullopt, work);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err.rfind(
+                "[app] converting " + made.cue.string() + " into " + data.string() + " (once)\n[app] converted in ", 0),
+            0u)
+      << ended.err;
+  const std::string last = " s\n[app] --headless wants --out <folder>\n";
+  ASSERT_GE(ended.err.size(), last.size());
+  EXPECT_EQ(ended.err.substr(ended.err.size() - last.size()), last);
+  EXPECT_TRUE(convert::is_current(data));
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel

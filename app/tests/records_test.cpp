@@ -1,0 +1,167 @@
+#include "app/src/records.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convert/tests/disc_maker.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+
+namespace quellmoor_vantorel::records {
+namespace {
+
+namespace fs = std::filesystem;
+namespace maker = convert::maker;
+
+engine::Status copies_font(const convert::Disc& disc, const fs::path& folder) {
+  return engine::files::write_replacing(folder / "files" / "font", std::string_view(disc.rows()[1].name));
+}
+engine::Status refuses(const convert::Disc&, const fs::path&) { return engine::fail("models/CHARA: a bad model"); }
+
+const std::array<convert::Step, 2> STEPS = {{{"copies", copies_font}, {"copies again", copies_font}}};
+const std::array<convert::Step, 1> FAILING = {{{"refuses", refuses}}};
+
+// A synthetic release with its own facts, converted by a two-step table.
+struct Synthetic {
+  maker::TempFolder folder{"records"};
+  maker::Made made = maker::make_release(
+      folder.path / "image", {{.folder = 0, .name = "FONT16", .extension = 0, .bytes = maker::pattern(100, 1)}});
+  fs::path data = folder.path / "app" / "data";
+  std::vector<std::string> baked;
+  std::span<const convert::Step> steps = STEPS;
+  engine::Status bake_answer;
+
+  Work work() {
+    return Work{
+        [this](const fs::path& disc) { return convert::disc::open(disc, made.release); },
+        [this](const convert::Disc& disc, const fs::path& to, const convert::Report& report) {
+          return convert::convert_with(steps, disc, to, report);
+        },
+        [this](const fs::path& to, const grounding::Told& told) {
+          baked.push_back(to.string());
+          if (engine::Status t = told(0, 1, 2); !t) return t;
+          return bake_answer;
+        },
+        [](const fs::path& to) { return convert::is_current(to); },
+    };
+  }
+};
+
+TEST(Records, ReadyConvertsASyntheticDiscInTheTerminalWithItsTwoLines) {
+  Synthetic s;
+  engine::log::Capture capture;
+  ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
+  auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "[app] converting " + s.made.cue.string() + " into " + s.data.string() + " (once)");
+  EXPECT_EQ(lines[1].rfind("[app] converted in ", 0), 0u);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " s");
+  EXPECT_TRUE(convert::is_current(s.data));
+  EXPECT_EQ(s.baked, std::vector<std::string>{s.data.string()});
+
+  // Current now: nothing is printed, also without a disc.
+  engine::log::Capture again;
+  EXPECT_TRUE(ready_with(s.work(), std::nullopt, s.data).ok());
+  EXPECT_TRUE(again.lines().empty());
+}
+
+TEST(Records, ABakeFailureIsOnlyReported) {
+  Synthetic s;
+  s.bake_answer = engine::fail("no graphics card");
+  engine::log::Capture capture;
+  ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
+  auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "[app] the rooms' grounding: no graphics card");
+}
+
+TEST(Records, ReadyFailures) {
+  Synthetic s;
+  auto no_disc = ready_with(s.work(), std::nullopt, s.data);
+  ASSERT_FALSE(no_disc.ok());
+  EXPECT_EQ(no_disc.error(), "no converted records in " + s.data.string() +
+                                 ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)");
+
+  auto refused = ready_with(s.work(), s.folder.path / "missing.cue", s.data);
+  ASSERT_FALSE(refused.ok());
+  auto opened = convert::disc::open(s.folder.path / "missing.cue", s.made.release);
+  EXPECT_EQ(refused.error(), std::get<convert::disc::Refusal>(opened).text());
+
+  s.steps = FAILING;
+  auto failed = ready_with(s.work(), s.made.cue, s.data);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "models/CHARA: a bad model");
+
+  // A conversion that says it succeeded but leaves no stamp that reads back.
+  Work unstamped = s.work();
+  unstamped.convert = [](const convert::Disc&, const fs::path&, const convert::Report&) { return engine::Status{}; };
+  auto stale = ready_with(unstamped, s.made.cue, s.data);
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error(), s.data.string() + ": converted, but its stamp does not read back");
+}
+
+TEST(Records, PrepareReportsEachStepAndEnds) {
+  Synthetic s;
+  std::vector<Now> events;
+  Ended ended = prepare_with(s.work(), s.made.cue, s.data, [&](const Now& now) {
+    events.push_back(now);
+    return engine::Status{};
+  });
+  EXPECT_EQ(debug_text(ended), "Ready");
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), (Now{0, 0, 0}));
+  EXPECT_EQ(events[1].kind, 1u);
+  EXPECT_EQ(events.back(), (Now{2, 1, 2}));
+
+  // Without a disc on current data only the bake runs.
+  events.clear();
+  s.bake_answer = engine::fail("the card stopped");
+  ended = prepare_with(s.work(), std::nullopt, s.data, [&](const Now& now) {
+    events.push_back(now);
+    return engine::Status{};
+  });
+  EXPECT_EQ(debug_text(ended), "Unbaked(\"the card stopped\")");
+  EXPECT_EQ(events, std::vector<Now>{(Now{2, 1, 2})});
+}
+
+TEST(Records, PrepareStopsWhenThePlayerStopsAndSaysWhyOtherwise) {
+  Synthetic s;
+  int calls = 0;
+  Ended stopped = prepare_with(s.work(), s.made.cue, s.data, [&](const Now& now) -> engine::Status {
+    ++calls;
+    if (now.kind == 1) return engine::fail("stopped by the player");
+    return {};
+  });
+  EXPECT_EQ(debug_text(stopped), "Failed(\"stopped by the player\")");
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(convert::is_current(s.data));
+
+  auto ok = [](const Now&) { return engine::Status{}; };
+  EXPECT_EQ(debug_text(prepare_with(s.work(), std::nullopt, s.data, ok)), "Failed(\"no disc chosen\")");
+  Ended refused = prepare_with(s.work(), s.folder.path / "missing.cue", s.data, ok);
+  ASSERT_TRUE(std::holds_alternative<Refused>(refused));
+  EXPECT_EQ(debug_text(refused).rfind("Refused(", 0), 0u);
+}
+
+TEST(Records, PreparedWantsTheBakesToo) {
+  Synthetic s;
+  EXPECT_FALSE(prepared(s.data));
+  ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
+  // Converted, but nothing is baked while the bake is not built.
+  EXPECT_FALSE(prepared(s.data));
+}
+
+TEST(Records, RunningAnswersNoOnlyForANumberNoProcessHas) {
+  EXPECT_TRUE(running(static_cast<std::uint32_t>(::getpid())));
+  EXPECT_TRUE(running(1));
+  EXPECT_TRUE(running(2147483648u));
+  EXPECT_TRUE(running(4294967295u));
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(running(static_cast<std::uint32_t>(child)));
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::records

@@ -1,0 +1,145 @@
+#include "app/src/single_copy.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "app/tests/child.hpp"
+#include "engine/core/src/log.hpp"
+
+namespace quellmoor_vantorel::single_copy {
+namespace {
+
+using testing_child::fresh_folder;
+using testing_child::in_child;
+using testing_child::read_file;
+
+TEST(SingleCopy, ReadsTheHoldersNumber) {
+  const std::vector<std::pair<std::string, std::uint32_t>> cases = {
+      {"4242", 4242},    {"4242\n", 4242}, {"  +17 \t", 17}, {"", 0},
+      {"abc", 0},        {"-5", 0},        {"12x", 0},       {"4294967295", 4294967295u},
+      {"4294967296", 0},
+  };
+  for (const auto& [text, process] : cases) EXPECT_EQ(process_in(text), process) << text;
+}
+
+// Several copies start at once; each keeps what it took until all have tried.
+TEST(SingleCopy, ExactlyOneOfRacingCopiesHoldsTheLock) {
+  auto folder = fresh_folder("race") / "app";
+  int reports[2], go[2];
+  ASSERT_EQ(::pipe(reports), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  constexpr int copies = 4;
+  std::vector<pid_t> children;
+  for (int i = 0; i < copies; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      Holder holder = hold(folder);
+      std::uint32_t answer[2] = {holder.by_other ? 1u : 0u, holder.process};
+      (void)!::write(reports[1], answer, sizeof answer);
+      char c;
+      while (::read(go[0], &c, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(reports[1]);
+  ::close(go[0]);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> answers;
+  for (int i = 0; i < copies; ++i) {
+    std::uint32_t answer[2];
+    ASSERT_EQ(::read(reports[0], answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+    answers.emplace_back(answer[0], answer[1]);
+  }
+  // The file names the holder while every other copy is still waiting.
+  std::string holder_text = read_file(folder / "running.lock");
+  ::close(go[1]);
+  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+  ::close(reports[0]);
+
+  int holders = 0;
+  for (auto [by_other, process] : answers) {
+    if (!by_other) {
+      ++holders;
+      continue;
+    }
+    // A loser that reads between the winner's lock and its write sees no
+    // number yet and reports process 0.
+    if (process != 0) {
+      EXPECT_EQ(std::to_string(process), holder_text);
+    }
+  }
+  EXPECT_EQ(holders, 1);
+  bool holder_is_a_child = false;
+  for (pid_t pid : children) holder_is_a_child |= std::to_string(pid) == holder_text;
+  EXPECT_TRUE(holder_is_a_child) << holder_text;
+}
+
+TEST(SingleCopy, TheSecondProcessSeesTheHolderAndItsNumber) {
+  auto folder = fresh_folder("second");
+  ASSERT_EQ(hold(folder), Holder{});
+  EXPECT_EQ(read_file(folder / "running.lock"), std::to_string(::getpid()));
+  auto ended = in_child(folder / "scratch", [&] {
+    Holder holder = hold(folder);
+    return holder.by_other && holder.process == static_cast<std::uint32_t>(::getppid()) ? 0 : 1;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
+TEST(SingleCopy, AStaleLockFileIsTakenOverAndItsNumberReplaced) {
+  auto folder = fresh_folder("stale");
+  { std::ofstream(folder / "running.lock") << "99999999 and more\n"; }
+  auto ended = in_child(folder / "scratch", [&] {
+    Holder holder = hold(folder);
+    return holder == Holder{} && read_file(folder / "running.lock") == std::to_string(::getpid()) ? 0 : 1;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(SingleCopy, AHolderWithNoNumberReadsAsProcessZero) {
+  auto folder = fresh_folder("nonumber");
+  int fd = ::open((folder / "running.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  auto ended = in_child(folder / "scratch", [&] { return hold(folder) == Holder{true, 0} ? 0 : 1; });
+  EXPECT_EQ(ended.status, 0);
+  ::close(fd);
+}
+
+TEST(SingleCopy, AFileInPlaceOfTheFolderLeavesTheLockNotHeld) {
+  auto folder = fresh_folder("file") / "app";
+  { std::ofstream(folder.string()) << "not a folder"; }
+  engine::log::Capture capture;
+  EXPECT_EQ(hold(folder), Holder{});
+  auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[app] " + (folder / "running.lock").string() + ": ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(": one running copy not held"), std::string::npos) << lines[0];
+}
+
+TEST(SingleCopy, OpenAlreadySaysSoAndWithADeadlineShowsNoAlert) {
+  engine::log::Capture capture;
+  open_already(4242, "/some/folder", true);
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{
+                                 "[app] Quellmoor Tavik Vantorel is open already (process 4242) on /some/folder: not "
+                                 "found to bring to the front; this copy quits"});
+}
+
+TEST(SingleCopy, OpenAlreadyWithoutADisplayWritesTheAlertsText) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  engine::log::Capture capture;
+  open_already(0, "/f", false);
+  auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
+            "[alert] Quellmoor Tavik Vantorel is open already: Only one copy of it runs at a time, so your saves are "
+            "never written twice. Find its window, or quit it and open the app again. (OK)");
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::single_copy

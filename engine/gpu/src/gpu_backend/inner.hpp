@@ -1,0 +1,259 @@
+#pragma once
+// The GPU layer's inner state: the Vulkan objects behind each handle. Only the
+// layer itself, its tests and its benchmarks look in here.
+
+#include <vulkan/vulkan.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/gpu_backend/shaders.hpp"
+
+namespace gpu_backend {
+
+struct InstanceShared {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  bool debug_utils = false;
+  bool window = false;
+  ~InstanceShared();
+};
+
+// A staging chunk of host-visible memory for queue writes.
+struct Chunk {
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  std::byte* host = nullptr;
+  VkDeviceSize size = 0;
+};
+
+// Something to do once the card has reached a submission number.
+struct Later {
+  std::uint64_t value = 0;
+  std::function<void()> run;
+};
+
+struct DeviceShared {
+  std::shared_ptr<InstanceShared> instance;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  std::uint32_t family = 0;
+  VkPhysicalDeviceMemoryProperties memory{};
+  float timestamp_period = 1.0f;
+  Features features;
+  Limits limits;
+  std::string label;
+  PFN_vkSetDebugUtilsObjectNameEXT set_name = nullptr;
+  bool swapchain = false;
+
+  VkSemaphore timeline = VK_NULL_HANDLE;
+  std::atomic<std::uint64_t> last_submitted{0};
+  std::atomic<bool> lost{false};
+
+  // Submission and the queue's own writes.
+  std::mutex queue_mutex;
+  VkCommandPool writes_pool = VK_NULL_HANDLE;
+  VkCommandBuffer writes = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> writes_keep;
+  Chunk chunk;
+  VkDeviceSize chunk_used = 0;
+
+  std::mutex pools_mutex;
+  std::vector<VkCommandPool> free_pools;
+  std::vector<Chunk> free_chunks;
+
+  std::mutex descriptor_mutex;
+  std::vector<VkDescriptorPool> descriptor_pools;
+
+  std::mutex later_mutex;
+  std::deque<Later> later;
+
+  ~DeviceShared();
+
+  void name(VkObjectType type, std::uint64_t handle, const std::string& text) const;
+  // Reports a device error: to the calling thread's innermost error scope
+  // for this device, else to the log and the program stops.
+  void raise(const std::string& text) const;
+  // Runs `run` once the card has finished everything submitted so far.
+  void after_current(std::function<void()> run);
+  std::uint64_t completed() const;
+  // The queue's own command buffer, opened when needed (queue_mutex held).
+  VkCommandBuffer writes_locked();
+  // Room for `size` bytes of staging (queue_mutex held).
+  std::pair<Chunk*, VkDeviceSize> stage_locked(VkDeviceSize size);
+  std::uint64_t submit_locked(std::span<const VkCommandBuffer> buffers);
+  VkCommandPool take_pool();
+  void give_pool(VkCommandPool pool);
+  std::optional<std::uint32_t> memory_type(std::uint32_t bits, VkMemoryPropertyFlags need,
+                                           VkMemoryPropertyFlags want) const;
+  Chunk make_chunk(VkDeviceSize size);
+  void free_chunk(const Chunk& chunk);
+};
+
+enum class MapState : std::uint8_t { unmapped, pending, mapped };
+
+struct BufferInner {
+  std::shared_ptr<DeviceShared> device;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  std::byte* host = nullptr;  // persistently mapped host-visible memory
+  std::uint64_t size = 0;
+  std::uint32_t usage = 0;
+  std::string label;
+  std::mutex map_mutex;
+  MapState map_state = MapState::unmapped;
+  std::uint64_t map_offset = 0;
+  std::uint64_t map_size = 0;
+  // When mapped at creation without host-visible memory: the staging copy.
+  std::vector<std::byte> staged;
+  ~BufferInner();
+  void release();
+};
+
+struct TextureInner {
+  std::shared_ptr<DeviceShared> device;
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;  // none for a surface's pictures
+  TextureDescriptor descriptor;
+  VkFormat vk_format = VK_FORMAT_UNDEFINED;
+  bool surface_image = false;
+  ~TextureInner();
+};
+
+struct TextureViewInner {
+  std::shared_ptr<TextureInner> texture;
+  VkImageView view = VK_NULL_HANDLE;     // for attachments (every aspect)
+  VkImageView sampled = VK_NULL_HANDLE;  // for bindings (one aspect)
+  TextureFormat format = TextureFormat::undefined;
+  VkImageAspectFlags aspect = 0;
+  std::uint32_t base_mip = 0;
+  std::uint32_t base_layer = 0;
+  std::uint32_t layer_count = 1;
+  ~TextureViewInner();
+};
+
+struct SamplerInner {
+  std::shared_ptr<DeviceShared> device;
+  VkSampler sampler = VK_NULL_HANDLE;
+  ~SamplerInner();
+};
+
+struct BindGroupLayoutInner {
+  std::shared_ptr<DeviceShared> device;
+  VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+  std::vector<BindGroupLayoutEntry> entries;
+  std::string label;
+  ~BindGroupLayoutInner();
+};
+
+struct BindGroupInner {
+  std::shared_ptr<DeviceShared> device;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> keep;
+  ~BindGroupInner();
+};
+
+struct PipelineLayoutInner {
+  std::shared_ptr<DeviceShared> device;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  std::vector<BindGroupLayout> groups;
+  ~PipelineLayoutInner();
+};
+
+struct CompiledStage {
+  shaders::Stage stage;
+  std::string entry;
+  std::vector<std::uint32_t> spirv;
+  std::map<std::uint32_t, shaders::ConstantKind> constants;
+  VkShaderModule module = VK_NULL_HANDLE;
+};
+
+struct ShaderModuleInner {
+  std::shared_ptr<DeviceShared> device;
+  std::string label;
+  std::string source;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<CompiledStage>> stages;
+  // The compiled entry, compiling it first; nothing when it does not compile
+  // (the error is raised on the device).
+  const CompiledStage* stage(shaders::Stage stage, const std::string& entry);
+  ~ShaderModuleInner();
+};
+
+struct RenderPipelineInner {
+  std::shared_ptr<DeviceShared> device;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  std::shared_ptr<PipelineLayoutInner> layout;
+  std::string label;
+  ~RenderPipelineInner();
+};
+
+struct ComputePipelineInner {
+  std::shared_ptr<DeviceShared> device;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  std::shared_ptr<PipelineLayoutInner> layout;
+  std::string label;
+  ~ComputePipelineInner();
+};
+
+struct QuerySetInner {
+  std::shared_ptr<DeviceShared> device;
+  VkQueryPool pool = VK_NULL_HANDLE;
+  QueryType type = QueryType::timestamp;
+  std::uint32_t count = 0;
+  ~QuerySetInner();
+};
+
+constexpr std::uint32_t MAX_GROUPS = 8;
+
+struct EncoderState {
+  std::shared_ptr<DeviceShared> device;
+  VkCommandPool pool = VK_NULL_HANDLE;
+  VkCommandBuffer cmd = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> keep;
+  std::string label;
+  bool finished = false;
+  // The open pass.
+  bool in_pass = false;
+  bool compute = false;
+  std::shared_ptr<QuerySetInner> end_query;
+  std::uint32_t end_index = 0;
+  VkPipelineLayout bound_layout = VK_NULL_HANDLE;
+  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+  std::array<VkDescriptorSet, MAX_GROUPS> sets{};
+  std::array<std::vector<std::uint32_t>, MAX_GROUPS> offsets;
+  std::uint32_t dirty = 0;
+  void* last_pipeline = nullptr;
+  void* last_group[MAX_GROUPS] = {};
+  void flush_groups();
+  ~EncoderState();
+};
+
+struct CommandBufferInner {
+  std::shared_ptr<EncoderState> state;
+};
+
+struct SurfaceInner {
+  std::shared_ptr<InstanceShared> instance;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  std::shared_ptr<DeviceShared> device;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  SurfaceConfiguration configuration;
+  std::vector<std::shared_ptr<TextureInner>> images;
+  VkFence acquired = VK_NULL_HANDLE;
+  std::vector<VkSemaphore> ready;  // one per picture, signalled for presenting
+  ~SurfaceInner();
+  void drop_swapchain();
+};
+
+VkFormat vk_format(TextureFormat format);
+TextureFormat from_vk_format(VkFormat format);
+
+}  // namespace gpu_backend

@@ -1,0 +1,217 @@
+#include "engine/gpu/src/device.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/src/log.hpp"
+#include "engine/gpu/tests/support.hpp"
+
+namespace gpu::device {
+namespace {
+
+using namespace std::chrono_literals;
+using gpu_backend::TextureFormat;
+
+gpu_backend::Adapter lavapipe_adapter() {
+  static gpu_backend::Instance instance = gpu_backend::Instance::make().value();
+  return instance.request_adapter({gpu_backend::PowerPreference::high_performance}).value();
+}
+
+class Device : public gpu::testing::GpuTest {};
+
+TEST_F(Device, HeadlessOpensTheCpuCardWithWhatItOffers) {
+  Gpu& g = gpu();
+  EXPECT_THAT(g.name, ::testing::Not(::testing::IsEmpty()));
+  gpu_backend::Adapter adapter = lavapipe_adapter();
+  EXPECT_EQ(g.timestamps, adapter.features.timestamp_query);
+  EXPECT_EQ(g.depth32_stencil8, adapter.features.depth32float_stencil8);
+  EXPECT_EQ(g.depth_clip, adapter.features.depth_clip_control);
+  EXPECT_EQ(g.device.label(), "engine gpu");
+}
+
+TEST_F(Device, AsksOnlyForTheFeaturesTheAdapterOffers) {
+  struct Case {
+    bool timestamps, depth32_stencil8, depth_clip;
+  };
+  for (Case c : {Case{false, true, true}, Case{true, false, true}, Case{true, true, false},
+                 Case{false, false, false}}) {
+    gpu_backend::Adapter adapter = lavapipe_adapter();
+    adapter.features.timestamp_query &= c.timestamps;
+    adapter.features.depth32float_stencil8 &= c.depth32_stencil8;
+    adapter.features.depth_clip_control &= c.depth_clip;
+    Opened opened = Gpu::open(adapter);
+    ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
+    Gpu& g = std::get<Gpu>(opened);
+    EXPECT_EQ(g.timestamps, adapter.features.timestamp_query);
+    EXPECT_EQ(g.depth32_stencil8, adapter.features.depth32float_stencil8);
+    EXPECT_EQ(g.depth_clip, adapter.features.depth_clip_control);
+    EXPECT_EQ(g.device.features().timestamp_query, g.timestamps) << "the device itself lacks it too";
+  }
+}
+
+TEST_F(Device, WideAttachmentsNeedFortyBytesASample) {
+  for (auto [bytes, wide] : {std::pair{32u, false}, std::pair{39u, false}, std::pair{40u, true},
+                             std::pair{64u, true}}) {
+    gpu_backend::Adapter adapter = lavapipe_adapter();
+    adapter.limits.max_color_attachment_bytes_per_sample = bytes;
+    Opened opened = Gpu::open(adapter);
+    ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
+    EXPECT_EQ(std::get<Gpu>(opened).wide_attachments, wide) << bytes;
+  }
+}
+
+TEST_F(Device, TheDeviceIsAskedForTheAdaptersSizesAndTheStandardsOtherLimits) {
+  gpu_backend::Adapter adapter = lavapipe_adapter();
+  gpu_backend::DeviceDescriptor d = device_request(adapter);
+  EXPECT_EQ(d.label, "engine gpu");
+  EXPECT_EQ(d.required_limits.max_texture_dimension_2d, adapter.limits.max_texture_dimension_2d);
+  EXPECT_EQ(d.required_limits.max_texture_array_layers, 256u);
+  EXPECT_EQ(d.required_limits.max_bind_groups, 4u);
+  EXPECT_EQ(d.required_limits.max_compute_workgroups_per_dimension, 65535u);
+  EXPECT_EQ(d.required_limits.max_storage_buffer_binding_size, 134217728u);
+}
+
+TEST_F(Device, RequestsThatNeverAnswerFailAtTheirStep) {
+  gpu_backend::Adapter adapter = lavapipe_adapter();
+  Opened device = Gpu::open_through(adapter, [] { return std::nullopt; }, 30ms);
+  ASSERT_TRUE(std::holds_alternative<GpuFailure>(device));
+  EXPECT_EQ(std::get<GpuFailure>(device).step, Step::device);
+  EXPECT_EQ(std::get<GpuFailure>(device).text, "the card did not answer in time");
+
+  Opened headless = Gpu::headless_through([] { return std::nullopt; }, 30ms);
+  ASSERT_TRUE(std::holds_alternative<GpuFailure>(headless));
+  EXPECT_EQ(std::get<GpuFailure>(headless).step, Step::adapter);
+  EXPECT_EQ(std::get<GpuFailure>(headless).text, "the card did not answer in time");
+
+  Opened refused = Gpu::headless_through(
+      [] { return std::make_optional(engine::Result<gpu_backend::Adapter>(engine::fail("no card here"))); },
+      30ms);
+  ASSERT_TRUE(std::holds_alternative<GpuFailure>(refused));
+  EXPECT_EQ(std::get<GpuFailure>(refused).step, Step::adapter);
+  EXPECT_EQ(std::get<GpuFailure>(refused).text, "no card here");
+}
+
+TEST_F(Device, OffscreenTargetsAreRenderableReadableAndBindable) {
+  Offscreen o = Offscreen::make(gpu().device, 5, 3, TextureFormat::rgba16float);
+  EXPECT_EQ(o.texture.label(), "offscreen");
+  EXPECT_EQ(o.format, TextureFormat::rgba16float);
+  EXPECT_EQ(o.width, 5u);
+  EXPECT_EQ(o.height, 3u);
+  EXPECT_EQ(o.texture.usage(), gpu_backend::TextureUsage::COPY_SRC | gpu_backend::TextureUsage::TEXTURE_BINDING |
+                                   gpu_backend::TextureUsage::RENDER_ATTACHMENT);
+}
+
+struct ReadCase {
+  std::uint32_t width, height;
+  TextureFormat format;
+  std::size_t bytes;
+};
+
+TEST_F(Device, ReadTextureGivesTightRowsOfTheTopLeftTexels) {
+  Gpu& g = gpu();
+  for (ReadCase c : {ReadCase{100, 2, TextureFormat::rgba8unorm, 800},
+                     ReadCase{64, 64, TextureFormat::rgba8unorm, 16384},
+                     ReadCase{10, 10, TextureFormat::rgba16float, 800},
+                     ReadCase{3, 2, TextureFormat::r8unorm, 6}}) {
+    std::uint32_t texel = *gpu_backend::texel_copy_size(c.format);
+    // A texture one texel wider and taller than what is read: the extra must not show.
+    std::uint32_t w = c.width + 1, h = c.height + 1;
+    gpu_backend::Texture t = g.device.create_texture(
+        {"read me", {w, h, 1}, 1, 1, gpu_backend::TextureDimension::d2, c.format,
+         gpu_backend::TextureUsage::COPY_SRC | gpu_backend::TextureUsage::COPY_DST});
+    std::vector<std::uint8_t> texels(std::size_t{w} * h * texel);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    g.queue.write_texture({t, 0, {}, gpu_backend::TextureAspect::all}, gpu::testing::bytes_of(texels),
+                          {0, w * texel, h}, {w, h, 1});
+    ReadBack read = read_texture(g, t, c.format, c.width, c.height);
+    ASSERT_TRUE(read.came_back);
+    ASSERT_EQ(read.bytes.size(), c.bytes);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      for (std::uint32_t x = 0; x < c.width * texel; ++x) {
+        ASSERT_EQ(read.bytes[y * c.width * texel + x], texels[y * w * texel + x])
+            << c.width << "x" << c.height << " at byte " << x << " of row " << y;
+      }
+    }
+  }
+}
+
+TEST_F(Device, ACardThatDoesNotFinishIsReportedAndItsPictureToldApartFromBlack) {
+  Gpu& g = gpu();
+  gpu_backend::Texture t = g.device.create_texture({"late", {4, 4, 1}, 1, 1, gpu_backend::TextureDimension::d2,
+                                                    TextureFormat::rgba8unorm, gpu_backend::TextureUsage::COPY_SRC});
+  gpu::testing::HeldCard held(g);
+  held.hold();
+  {
+    engine::log::Capture capture;
+    EXPECT_FALSE(settle_within(g.device, 20ms));
+    EXPECT_TRUE(capture.contains("[gpu] the card has not finished its work in 0.02 s: not waited for longer"));
+  }
+  {
+    engine::log::Capture capture;
+    ReadBack read = read_texture_within(g, t, TextureFormat::rgba8unorm, 4, 4, 20ms);
+    EXPECT_FALSE(read.came_back);
+    EXPECT_EQ(read.bytes, std::vector<std::uint8_t>(64, 0));
+    EXPECT_TRUE(capture.contains("[gpu] a picture's read back not in after 0.02 s: black given"));
+  }
+  held.release();
+  EXPECT_TRUE(settle_within(g.device, LIMIT));
+  EXPECT_EQ(seconds_text(LIMIT), "20");
+}
+
+TEST_F(Device, OpensWithAWindowAndShowsAPicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("gpu test", 0, 0, 64, 48, SDL_WINDOW_VULKAN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    auto instance = gpu_backend::Instance::make({window});
+    ASSERT_TRUE(instance) << instance.error();
+    auto surface = instance->create_surface(window);
+    ASSERT_TRUE(surface) << surface.error();
+    gpu_backend::RequestAdapterOptions options;
+    options.power_preference = gpu_backend::PowerPreference::high_performance;
+    options.compatible_surface = &surface.value();
+    auto adapter = instance->request_adapter(options);
+    ASSERT_TRUE(adapter) << adapter.error();
+    Opened opened = Gpu::open(*adapter);
+    ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
+    Gpu& g = std::get<Gpu>(opened);
+    auto caps = surface->get_capabilities(*adapter);
+    ASSERT_FALSE(caps.formats.empty());
+    TextureFormat format = caps.formats.front();
+    gpu_backend::SurfaceConfiguration config;
+    config.usage = gpu_backend::TextureUsage::RENDER_ATTACHMENT | gpu_backend::TextureUsage::COPY_SRC;
+    config.format = format;
+    config.width = 64;
+    config.height = 48;
+    auto configured = surface->configure(g.device, config);
+    ASSERT_TRUE(configured) << configured.error();
+    for (int frame = 0; frame < 3; ++frame) {
+      auto picture = surface->get_current_texture();
+      ASSERT_TRUE(picture) << picture.error();
+      gpu_backend::CommandEncoder e = g.device.create_command_encoder("window");
+      e.begin_render_pass({"window",
+                           {{picture->texture.create_view(), gpu_backend::LoadOp::clear,
+                             gpu_backend::StoreOp::store, {0.0, 0.5, 1.0, 1.0}}},
+                           std::nullopt,
+                           std::nullopt})
+          .end();
+      g.queue.submit({e.finish()});
+      ReadBack read = read_texture(g, picture->texture, format, 64, 48);
+      ASSERT_TRUE(read.came_back);
+      bool bgra = format == TextureFormat::bgra8unorm || format == TextureFormat::bgra8unorm_srgb;
+      std::uint8_t blue = read.bytes[bgra ? 0 : 2], red = read.bytes[bgra ? 2 : 0];
+      EXPECT_EQ(blue, 255);
+      EXPECT_EQ(red, 0);
+      picture->present();
+    }
+    g.device.poll(gpu_backend::Maintain::wait);
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace gpu::device
