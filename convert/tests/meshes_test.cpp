@@ -454,6 +454,18 @@ TEST(meshes, every_model_check_gives_its_message) {
   }
 }
 
+TEST(meshes, a_source_naming_a_primitive_without_owners_is_a_corner_no_part_wrote) {
+  rec::Models l = library_of({model_of("A", SQUARE, {tri(0, 1, 2), tri(5, 6, 7)})});
+  const Owners o = owners(l);
+  auto built = model_mesh(l, o, plain(l), 0, 0);
+  ASSERT_EQ(built.sources.size(), 1u);
+  ASSERT_TRUE(check_model(l, o, false, 0, built.mesh, built.sources));
+  built.sources[0].primitive = 1;
+  auto status = check_model(l, o, false, 0, built.mesh, built.sources);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "a corner no part wrote");
+}
+
 TEST(meshes, every_room_check_gives_its_message) {
   Room r = room();
   const LibraryRef map = r.map();
