@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/src/named.hpp"
+#include "game/src/maths.hpp"
 #include "engine/core/src/result.hpp"
 #include "game/src/records/credits.hpp"
 #include "game/src/records/items.hpp"
@@ -410,9 +411,13 @@ struct GameData {
 
   // The sine table entry at index i; an index outside the table reads 0.
   std::int16_t sine(std::int64_t i) const;
-  // sin and cos of a 12-bit angle (masked), Q12.
-  std::int16_t sin(std::int32_t angle) const { return sine(angle & 0xFFF); }
-  std::int16_t cos(std::int32_t angle) const { return sine((angle + 1024) & 0xFFF); }
+  // sin and cos of a 12-bit angle (masked), Q12: the game's one rule, in game::maths.
+  std::int16_t sin(std::int32_t angle) const {
+    return static_cast<std::int16_t>(maths::sin(tables.sine, angle));
+  }
+  std::int16_t cos(std::int32_t angle) const {
+    return static_cast<std::int16_t>(maths::cos(tables.sine, angle));
+  }
 
   // The sound effect of a sound number (1280 up), or nothing.
   const SoundEffect* sound_effect(std::uint32_t sound) const;

@@ -33,7 +33,9 @@ void answer(Queue& queue, engine::loads::Loads& loads, engine::draw2d::Textures&
 void update_from(Queue& queue, engine::loads::Loads& loads, engine::draw2d::Textures& textures, Mode mode,
                  const data::GameData* data, bool in_event_call) {
   ++queue.tick;
-  loads.in_now();
+  // Only what the step's settle took in is answered, so that a step never
+  // depends on how fast the loader threads are: the same steps give the
+  // same game (demos, recordings).
   // A load the loader does not know (a loader made anew) will never come:
   // its request is dropped, answered in its turn so tickets stay in order.
   for (Entry& e : queue.entries) {

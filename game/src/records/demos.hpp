@@ -34,7 +34,7 @@ struct DemoFrame {
   static constexpr std::string_view type_name = "game::records::demos::DemoFrame";
   bool connected = false;
   std::uint32_t buttons = 0;  // console pad bits
-  bool analog = false;
+  std::uint8_t analog = 0;   // the use state: 0 digital, 1 analog, 2 no frame this step
   std::int8_t left_x = 0, left_y = 0, right_x = 0, right_y = 0;
   std::int32_t game_state = 0;  // the GameState it was recorded in
   std::uint8_t frames = 0;      // frames the recorded pass counted

@@ -23,3 +23,15 @@ std::string_view name(Outcome outcome) {
 }
 
 }  // namespace game::saves::screen
+
+#include "game/src/step.hpp"
+#include "game/src/world.hpp"
+
+namespace game::saves::screen {
+
+void load_picture(world::World& world, StepIo& io) {
+  world.save_picture.ticket = world.files.request_picture(io.loads, world.data->record_name(1939));
+  world.save_picture.requested = true;
+}
+
+}  // namespace game::saves::screen

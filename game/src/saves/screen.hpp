@@ -14,3 +14,14 @@ std::string_view name(Task task);
 std::string_view name(Outcome outcome);
 
 }  // namespace game::saves::screen
+
+namespace game::world { struct World; }
+namespace game { struct StepIo; }
+
+namespace game::saves::screen {
+
+// Asks for the save screen's background picture (disc file 1939) and keeps
+// its ticket in the World.
+void load_picture(world::World& world, StepIo& io);
+
+}  // namespace game::saves::screen

@@ -1,0 +1,10 @@
+// Not built yet: the player character (player character subsystem); these do nothing until it lands.
+#include "game/src/corve.hpp"
+
+namespace game::corve {
+void update(world::World&, StepIo&) {}
+}  // namespace game::corve
+
+namespace game::corve::attack {
+void update_attack(world::World&, StepIo&) {}
+}  // namespace game::corve::attack

@@ -1,0 +1,28 @@
+#include "game/src/input/motors.hpp"
+
+namespace game::input::motors {
+
+bool insert(vibration::Vibration& state, std::int32_t strength, std::uint32_t& number) {
+  if (!state.initialised) return false;
+  vibration::Run run;
+  run.key = strength;
+  run.number = number = state.counter++;
+  auto& runs = state.runs;
+  std::size_t at = runs.size();
+  if (!runs.empty()) {
+    // The average of the first and last keys, in 64 bits so it cannot overflow.
+    const std::int64_t middle = (static_cast<std::int64_t>(runs.front().key) + runs.back().key) / 2;
+    if (strength >= middle) {
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (strength >= runs[i].key) {
+          at = i;
+          break;
+        }
+      }
+    }
+  }
+  runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), run);
+  return true;
+}
+
+}  // namespace game::input::motors

@@ -1,0 +1,16 @@
+#pragma once
+// Not built yet: the credits (screens subsystem). The least the game loop needs of it, under its
+// real names; the owning work fills it in without changing callers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game::world { struct World; }
+namespace game { struct StepIo; }
+
+namespace game::screens::credits {
+// The credits' work for one step.
+void update(world::World& world, StepIo& io);
+}  // namespace game::screens::credits

@@ -1,0 +1,21 @@
+#pragma once
+// Not built yet: the paper map screen (screens subsystem). The least the game loop needs of it, under its
+// real names; the owning work fills it in without changing callers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game::world { struct World; }
+namespace game { struct StepIo; }
+
+namespace game::screens::paper_map {
+// The paper map screen's state.
+struct PaperMap {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> second;
+};
+// The paper map screen's work for one step.
+void update(world::World& world, StepIo& io);
+}  // namespace game::screens::paper_map

@@ -1,0 +1,11 @@
+#include "game/src/world.hpp"
+
+namespace game::world {
+
+World::World(std::shared_ptr<const data::GameData> game_data) : data(std::move(game_data)) {
+  // Everything else starts empty, zero or none, as the members say; these
+  // are the values the Parts give a new World.
+  screens::movie::finish(movie);
+}
+
+}  // namespace game::world

@@ -1,0 +1,193 @@
+#pragma once
+// The game's whole state: one record that owns every part of the running
+// game and holds the shared, read-only game data. Built once, then passed by
+// exclusive reference to every game function; no game state lives anywhere
+// else, and a World is never shared between threads.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "game/src/camera.hpp"
+#include "game/src/chars.hpp"
+#include "game/src/combat.hpp"
+#include "game/src/corve.hpp"
+#include "game/src/data.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/effects/flare.hpp"
+#include "game/src/events.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/files.hpp"
+#include "game/src/input.hpp"
+#include "game/src/input/demo.hpp"
+#include "game/src/input/vibration.hpp"
+#include "game/src/map.hpp"
+#include "game/src/maps/places.hpp"
+#include "game/src/maps/script.hpp"
+#include "game/src/maths.hpp"
+#include "game/src/options.hpp"
+#include "game/src/saves.hpp"
+#include "game/src/saves/record.hpp"
+#include "game/src/screens/movie.hpp"
+#include "game/src/screens/options/show_game.hpp"
+#include "game/src/screens/paper_map.hpp"
+#include "game/src/screens/title.hpp"
+#include "game/src/sound.hpp"
+#include "game/src/sound/song/songs.hpp"
+#include "game/src/states.hpp"
+#include "game/src/text.hpp"
+
+namespace game::world {
+
+// The clock, all counts in console frames.
+struct Clock {
+  std::uint64_t frame_sum = 0;  // every frame the host reported, saturating
+  std::uint64_t last_frame_sum = 0;  // when the last pass was let through
+  std::uint64_t previous_call_sum = 0;  // at the previous pass head
+  std::int32_t ticks = 0;  // passes run since the world was built
+  std::int32_t frames = 0;  // frames this step stands for (at most 4, or forced)
+  std::int32_t uncapped_frames = 0;
+  std::int32_t minimum_frames = 1;  // least frames between two passes
+  std::uint32_t waiting = 0;  // a pass is held back for the minimum
+  std::int32_t waited = 0;
+  std::uint32_t forced = 0;  // the next pass counts `forced_frames`
+  std::int32_t forced_frames = 0;
+  std::int32_t delta_time = 0;  // Q12 seconds
+  std::int32_t delta_time_uncapped = 0;
+  std::int32_t gravity = 0;
+};
+
+// The boot warning's stage, picture and fade levels.
+struct BootWarning {
+  std::uint8_t stage = 0;  // 0 … 3
+  bool requested = false;
+  std::uint32_t ticket = 0;
+  std::int32_t level = 255;
+  std::int32_t previous = 255;
+};
+
+// A picture slot: requested flag and the file queue's ticket.
+struct PictureSlot {
+  bool requested = false;
+  std::uint32_t ticket = 0;
+};
+
+// The flare's visibility question and its glow.
+struct Flare {
+  std::uint8_t asked = 0;
+  std::uint32_t id = 0;
+  std::uint8_t previous_asked = 0;
+  std::uint32_t previous_id = 0;
+  std::uint8_t answer_state = 2;  // 2: nothing pending
+  std::uint32_t copied_id = 0;
+  std::uint8_t seen = 0;
+  std::uint8_t placed = 0;
+  std::int32_t x = 0, y = 0;
+  std::int32_t a = 0, b = 0, g = 0;
+  bool dim = false;  // not seen, or the glow forced off
+  std::int16_t target = 0;
+  std::int16_t level = 0;
+  std::vector<effects::flare::Piece> pieces;
+  bool fresh = false;
+  std::int32_t step = 0;
+};
+
+// The save the automatic load would take.
+struct SaveChoice {
+  bool present = false;  // a slot was chosen earlier
+  std::uint32_t number = 0;
+  std::uint32_t cursor = 0;  // the save screen's cursor
+  std::uint64_t seen_changes = 0;  // the listing's change counter last seen
+  bool chosen = false;  // a save was chosen: the listing no longer picks
+  std::uint8_t continue_game = 0;  // the save screens' "continue" byte (theirs to set)
+};
+
+struct World {
+  // Builds the whole state over the shared game data.
+  explicit World(std::shared_ptr<const data::GameData> game_data);
+
+  // ---- the owned parts, in declaration order ----
+  text::Text text;
+  screens::title::Title title;
+  std::optional<screens::options::show_game::ShowGame> show_game;
+  screens::paper_map::PaperMap paper_map;
+  std::vector<std::uint16_t> credits;
+  std::vector<input::PadState> pads;
+  input::demo::Demo demo;
+  input::vibration::Vibration vibration;
+  sound::Sound sound;
+  sound::song::songs::Songs songs;
+  files::Queue files;
+  std::shared_ptr<const data::GameData> data;
+  saves::record::Save save;
+  saves::SaveList save_list;
+  map::Map map;
+  corve::Corve corve;
+  chars::Chars chars;
+  combat::Combat combat;
+  camera::Camera camera;
+  events::Events events;
+  effects::Effects effects;
+  std::unique_ptr<effects::flare::Answers> answers;
+  screens::movie::Movie movie;
+  std::optional<maps::places::MapState> place;
+  maps::script::Track track;
+  std::vector<std::uint8_t> flags_raised;  // the sound log's: ever raised
+  std::vector<std::uint8_t> flags_recorded;  // the sound log's: last recorded
+
+  // ---- the state machines ----
+  PlayState play_state = PlayState::Gameplay;
+  GameState game_state = GameState::Init;
+  GameState previous = GameState::Init;
+  std::array<std::int32_t, 11> steps{};
+  std::uint8_t reset_request = 0;
+  std::int32_t held_reset = 0;
+  std::uint8_t warm_boot_stage = 0;
+  std::uint8_t title_movie = 0;
+
+  // ---- the clock and the step machinery ----
+  Clock clock;
+  bool top_done = false;
+  bool finish_half = false;
+  bool run_again = false;
+  bool skip_head = false;
+  std::uint8_t load_wait = 0;  // 0 none, 1 or 2 waiting, 3 emptied
+  std::int32_t skip_count = 0;
+
+  BootWarning warning;
+
+  // ---- the screen ----
+  std::int32_t screen_width = 0, screen_height = 0;  // kept equal to the canvas's
+  std::int32_t offset_x = 0, offset_y = 0;
+  PictureSlot title_picture;
+  PictureSlot logo;  // the logo state's picture
+  PictureSlot save_picture;  // the save screen's background
+  std::uint8_t logo_files_in = 0;  // the logo's files were found answered
+  std::uint8_t bryl_done = 0;  // the last logo step's first time through is done
+  GameState next_state = GameState::MovieIntro;  // where the last logo goes
+
+  fade::Fade fade;
+
+  Options options;
+  std::uint32_t scene_flags = 0;
+
+  maths::Random random;
+  std::uint32_t kept_random = 0;  // while a demo plays
+
+  // Bit 1 of the second: a demo plays.
+  std::array<std::uint32_t, 2> flags{};
+
+  Flare flare;
+  SaveChoice save_choice;
+};
+
+// Bits of the World's words.
+inline constexpr std::uint32_t FULL_SCREEN_2D = 1u << 0;  // scene_flags: a picture covers the world
+inline constexpr std::uint32_t FIRST_PLAY_PASS = 1u << 6;  // scene_flags: first pass in play
+inline constexpr std::uint32_t DEMO_PLAYS = 1u << 1;  // flags[1]
+
+inline bool demo_plays(const World& world) { return (world.flags[1] & DEMO_PLAYS) != 0; }
+
+}  // namespace game::world

@@ -1,0 +1,575 @@
+#include "game/src/frame.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "game/src/sound/requests/tasks.hpp"
+
+#include "engine/core/src/log.hpp"
+#include "game/src/fade.hpp"
+#include "game/tests/boot_fixture.hpp"
+
+// A recording stand-in for the sound requests, linked in place of the
+// not-built module, so the tests see what the loop asks of sound.
+namespace game::sound::requests::tasks {
+std::vector<std::uint16_t> asked;
+int resets = 0;
+void request(world::World&, std::uint16_t code) { asked.push_back(code); }
+void reset(world::World&) { ++resets; }
+}  // namespace game::sound::requests::tasks
+
+namespace {
+
+using game::GameState;
+using game::PlayState;
+using game::testing::Host;
+
+// A World past its boot, in a plain state with the pass head free to run.
+void in_title(Host& h) {
+  h.world.warning.stage = 3;
+  h.world.game_state = GameState::MainMenu;
+}
+
+TEST(Pacing, FramesDeltaAndGravityFromTheElapsedFrames) {
+  struct Case {
+    std::uint64_t host_frames;
+    std::int32_t frames, uncapped, delta, gravity;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 68, 668},  // one frame: 68 and 668, by the formula (the text's 669 is a slip)
+      {2, 2, 2, 136, 1337},
+      {4, 4, 4, 273, 2675},
+      {9, 4, 9, 273, 2675},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    auto& clock = h.world.clock;
+    clock.waiting = 1;
+    clock.frame_sum = c.host_frames;
+    EXPECT_EQ(game::frame::tick_top(h.world, h.io, {}), 2);
+    EXPECT_EQ(clock.frames, c.frames) << c.host_frames;
+    EXPECT_EQ(clock.uncapped_frames, c.uncapped) << c.host_frames;
+    EXPECT_EQ(clock.delta_time, c.delta) << c.host_frames;
+    EXPECT_EQ(clock.gravity, c.gravity) << c.host_frames;
+    EXPECT_EQ(clock.ticks, 1);
+  }
+}
+
+TEST(Pacing, AMinimumOfTwoFramesHoldsThePassUntilTheSecondFrame) {
+  Host h(false);
+  in_title(h);
+  auto& clock = h.world.clock;
+  clock.minimum_frames = 2;
+  clock.waiting = 1;
+  clock.frame_sum = 1;
+  EXPECT_EQ(game::frame::tick_top(h.world, h.io, {}), 1);
+  EXPECT_EQ(clock.waited, 1);
+  EXPECT_EQ(clock.ticks, 0);
+  clock.frame_sum = 2;
+  EXPECT_EQ(game::frame::tick_top(h.world, h.io, {}), 2);
+  EXPECT_EQ(clock.frames, 2);
+  EXPECT_EQ(clock.waiting, 0u);
+}
+
+TEST(Pacing, ForcedFramesCountInsteadOfTheRealOnes) {
+  Host h(false);
+  in_title(h);
+  auto& clock = h.world.clock;
+  clock.waiting = 1;
+  clock.forced = 1;
+  clock.forced_frames = 3;
+  clock.frame_sum = 1;  // fewer than forced: the pass waits
+  EXPECT_EQ(game::frame::tick_top(h.world, h.io, {}), 1);
+  clock.frame_sum = 5;
+  EXPECT_EQ(game::frame::tick_top(h.world, h.io, {}), 2);
+  EXPECT_EQ(clock.frames, 3);
+  EXPECT_EQ(clock.uncapped_frames, 5);
+  EXPECT_EQ(clock.delta_time, 3 * 279569 >> 12);
+  EXPECT_EQ(clock.delta_time_uncapped, 5 * 279569 >> 12);
+  EXPECT_EQ(clock.forced, 0u);
+}
+
+TEST(Pacing, TheFrameSumSaturates) {
+  Host h(false);
+  in_title(h);
+  h.world.clock.frame_sum = std::numeric_limits<std::uint64_t>::max() - 1;
+  h.elapsed = 5;
+  game::step(h.world, h.io, {});
+  EXPECT_EQ(h.world.clock.frame_sum, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(h.elapsed, 0u);
+}
+
+TEST(Pacing, TheEndOfAPassInPlayWaitsForTheMinimum) {
+  Host h(false);
+  in_title(h);
+  h.world.game_state = GameState::InGame;
+  h.world.fade.status = game::fade::IDLE;
+  auto& c = h.world.clock;
+  c.minimum_frames = 2;
+  c.frame_sum = 10;
+  c.last_frame_sum = 9;
+  game::frame::pacing_end(h.world);
+  EXPECT_EQ(c.waiting, 1u);
+  EXPECT_EQ(c.waited, 1);
+  EXPECT_FALSE(h.world.run_again);
+  c.last_frame_sum = 7;  // three frames behind: catch up at once
+  game::frame::pacing_end(h.world);
+  EXPECT_TRUE(h.world.run_again);
+  EXPECT_EQ(c.waiting, 0u);
+  EXPECT_EQ(c.frames, 3);
+  EXPECT_EQ(c.last_frame_sum, 10u);
+  // Outside ordinary play the next pass is not held.
+  h.world.play_state = PlayState::ReadMessage;
+  c.last_frame_sum = 8;
+  game::frame::pacing_end(h.world);
+  EXPECT_EQ(c.waiting, 0u);
+  EXPECT_EQ(c.frames, 2);
+  EXPECT_FALSE(h.world.run_again);
+}
+
+TEST(Pacing, AButtonEndsADemoButTheStickAloneDoesNot) {
+  struct Case {
+    std::uint32_t buttons;
+    float stick;
+    bool ends;
+  };
+  const Case cases[] = {
+      {0, 0.9f, false},
+      {engine::controller::CROSS, 0, true},
+      {engine::controller::UP, 0, true},
+      {engine::controller::TOUCH_PAD, 0, true},
+      {engine::controller::HOME, 0, false},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    h.world.flags[1] |= game::world::DEMO_PLAYS;
+    h.world.demo.current.use = 0;
+    h.world.demo.current.connected = 1;
+    h.world.demo.current.buttons = engine::controller::SQUARE;
+    h.world.demo.step_counter = 5;
+    game::input::PadReading live{c.buttons, c.stick, 0, 0, 0, 1};
+    game::frame::tick_top(h.world, h.io, std::span(&live, 1));
+    if (c.ends) {
+      EXPECT_EQ(h.world.demo.step_counter, game::input::demo::ENDED) << c.buttons;
+      EXPECT_EQ(h.world.pads[0].held & 0xFFFF, c.buttons & 0xFFFF);
+    } else {
+      EXPECT_EQ(h.world.demo.step_counter, 0) << c.buttons;
+      // Pad 0 reads the recorded frame.
+      EXPECT_EQ(h.world.pads[0].held & 0xFFFF, engine::controller::SQUARE);
+    }
+  }
+}
+
+TEST(Fade, OutAndBackInAtTheDefaultSpeed) {
+  Host h(false);
+  in_title(h);
+  auto& f = h.world.fade;
+  h.world.clock.delta_time_uncapped = 68;
+  f.status = game::fade::OUT;
+  for (int step = 1; step <= 20; ++step) {
+    game::fade::update_fade(h.world, h.canvas);
+    EXPECT_EQ(f.progress, 204 * step) << step;
+    EXPECT_EQ(f.status, 3);
+  }
+  game::fade::update_fade(h.world, h.canvas);
+  EXPECT_EQ(f.status, 4);
+  EXPECT_EQ(f.progress, 4095);
+  game::fade::update_fade(h.world, h.canvas);
+  EXPECT_EQ(f.status, 5);
+  EXPECT_TRUE(game::fade::held(f));
+  f.status = game::fade::IN;
+  int steps = 0;
+  while (f.status != 0 && steps < 100) {
+    game::fade::update_fade(h.world, h.canvas);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 21);
+  EXPECT_EQ(f.progress, 0);
+  game::fade::update_fade(h.world, h.canvas);
+  EXPECT_EQ(f.status, game::fade::IDLE);
+}
+
+TEST(Fade, SlowsWhileLoadsArePendingAndDrawsWhiteWithBitThree) {
+  Host h(false);
+  in_title(h);
+  auto& f = h.world.fade;
+  h.world.clock.delta_time_uncapped = 4096;  // one second
+  h.world.files.requested = 3;  // three requests out
+  f.status = game::fade::OUT;
+  game::fade::update_fade(h.world, h.canvas);
+  EXPECT_EQ(f.progress, 3072);  // 12288 / 4 a second
+  EXPECT_EQ(h.canvas.draws.back().blend, engine::draw2d::Blend::Subtract);
+  f.status = 10;
+  f.progress = 0;
+  h.world.files.requested = 0;
+  game::fade::update_fade(h.world, h.canvas);
+  const auto& d = h.canvas.draws.back();
+  EXPECT_EQ(d.blend, engine::draw2d::Blend::Add);
+  EXPECT_EQ(d.order, 5);
+  EXPECT_EQ(d.layer, 3);
+  EXPECT_EQ(d.rect.width, 640);
+  EXPECT_EQ(d.rect.x, 160 - 320);
+}
+
+TEST(LoadWait, RunsZeroOneThreeZeroAndAnswersTrueOnce) {
+  Host h(false);
+  in_title(h);
+  auto& w = h.world;
+  EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
+  EXPECT_EQ(w.load_wait, 1);
+  EXPECT_EQ(w.skip_count, 1);
+  EXPECT_EQ(w.files.waiting, 1);
+  EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
+  EXPECT_EQ(w.load_wait, 3);  // the queue is empty
+  EXPECT_TRUE(game::frame::wait_for_loads(w, h.loads, h.textures));
+  EXPECT_EQ(w.load_wait, 0);
+  EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
+}
+
+TEST(LoadWait, AQueueStillOutWaitsInStateTwo) {
+  Host h(false);
+  in_title(h);
+  auto& w = h.world;
+  w.files.requested = 1;  // one ticket out that never comes
+  game::frame::wait_for_loads(w, h.loads, h.textures);
+  EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
+  EXPECT_EQ(w.load_wait, 2);
+  EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
+  EXPECT_EQ(w.load_wait, 2);
+}
+
+TEST(ShownScreen, NamesByState) {
+  struct Case {
+    GameState state;
+    PlayState play;
+    std::int32_t word1;
+    std::optional<std::string> name;
+    engine::draw2d::ScreenKind kind;
+  };
+  using K = engine::draw2d::ScreenKind;
+  const Case cases[] = {
+      {GameState::Init, PlayState::Gameplay, 0, "warning", K::Logo},
+      {GameState::TorvanLogo, PlayState::Gameplay, 0, "torvan", K::Logo},
+      {GameState::BrylLogo, PlayState::Gameplay, 0, "bryl", K::Logo},
+      {GameState::MovieIntroFadeIn, PlayState::Gameplay, 0, "memory-card", K::Logo},
+      {GameState::AutoLoadSavegame, PlayState::Gameplay, 0, "auto-load", K::Logo},
+      {GameState::Credits, PlayState::Gameplay, 0, "credits", K::Logo},
+      {GameState::MainMenu, PlayState::Gameplay, 0, "title", K::Menu},
+      {GameState::LoadSavegameScreen, PlayState::Gameplay, 0, "load", K::Menu},
+      {GameState::SaveScreen, PlayState::Gameplay, 0, "save", K::Menu},
+      {GameState::InventoryScreen, PlayState::Gameplay, 21, "results", K::Item},
+      {GameState::InventoryScreen, PlayState::Gameplay, 25, "results", K::Item},
+      {GameState::InventoryScreen, PlayState::Gameplay, 26, "items", K::Item},
+      {GameState::InventoryScreen, PlayState::Gameplay, 20, "items", K::Item},
+      {GameState::InGame, PlayState::GameOver, 0, "game-over", K::Logo},
+      {GameState::InGame, PlayState::Gameplay, 0, std::nullopt, K::Play},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    h.world.game_state = c.state;
+    h.world.play_state = c.play;
+    h.world.steps[1] = c.word1;
+    game::frame::shows(h.world, h.canvas);
+    EXPECT_EQ(h.canvas.shown_screen, c.name) << game::name(c.state);
+    EXPECT_EQ(h.canvas.screen_kind, c.kind) << game::name(c.state);
+  }
+}
+
+TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
+  Host h(false);
+  h.world.game_state = GameState::InGame;
+  h.world.play_state = PlayState::GameOver;
+  h.world.files.named_pictures = {{7, "pictures/ETC-OVER"}, {8, "pictures/ETC-TIP"}};
+  engine::draw2d::Draw small;
+  small.kind = engine::draw2d::Kind::Picture;
+  small.texture = 8;
+  small.rect = {0, 0, 100, 100};  // too small to be a named picture
+  small.order = 50;
+  engine::draw2d::Draw big = small;
+  big.texture = 7;
+  big.rect = {0, 0, 320, 240};
+  big.order = 10;
+  h.canvas.draws = {big, small};
+  game::frame::shows(h.world, h.canvas);
+  EXPECT_EQ(h.canvas.shown_screen, std::optional<std::string>("OVER"));
+}
+
+TEST(Init, SendsTheStartUpSoundsOneAPassThenAsksForTheTitlesPictures) {
+  Host h(false);
+  h.world.warning.stage = 3;
+  game::sound::requests::tasks::asked.clear();
+  std::vector<std::size_t> counts;
+  for (int i = 0; i < 5; ++i) {
+    h.step();
+    counts.push_back(game::sound::requests::tasks::asked.size());
+  }
+  EXPECT_EQ(game::sound::requests::tasks::asked, (std::vector<std::uint16_t>{1, 2}));
+  EXPECT_EQ(counts[1] - counts[0], 1u);
+  EXPECT_EQ(h.world.steps[0], 3);
+  EXPECT_TRUE(h.world.title_picture.requested);
+  EXPECT_EQ(h.world.fade.status & 7, game::fade::GOING_OUT);
+  EXPECT_EQ(h.canvas.width, 320u);
+  EXPECT_TRUE(h.world.scene_flags & game::world::FULL_SCREEN_2D);
+}
+
+TEST(States, UnservedStatesGoBackToTheTitleWithTheirName) {
+  for (GameState s : {GameState::MovieIntroFadeIn, GameState::MovieIntroAlternate, GameState::MapEvent,
+                      GameState::DebugMoviePlayer, GameState::LoadMapScreen, static_cast<GameState>(30)}) {
+    Host h(false);
+    in_title(h);
+    h.world.game_state = s;
+    engine::log::Capture log;
+    game::frame::main_pass(h.world, h.io, {});
+    EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+    EXPECT_EQ(h.world.previous, s);
+    EXPECT_TRUE(log.contains(fmt::format(
+        "[game] the game state {}, which the retail game never reaches: back to the title", game::name(s))))
+        << game::name(s);
+  }
+}
+
+TEST(States, TheExitMovieGoesStraightBackToPlay) {
+  Host h(false);
+  in_title(h);
+  h.world.game_state = GameState::ExitMovie;
+  engine::log::Capture log;
+  game::frame::main_pass(h.world, h.io, {});
+  EXPECT_EQ(h.world.game_state, GameState::InGame);
+  EXPECT_EQ(h.world.previous, GameState::ExitMovie);
+  EXPECT_TRUE(log.contains("[game] the exit movie's state: straight back to play"));
+}
+
+TEST(InGame, EnteringPlayFadesInThenRunsAtOnePassPerTwoFrames) {
+  Host h(false);
+  in_title(h);
+  game::states::go_to(h.world, GameState::InGame);
+  h.step();
+  EXPECT_EQ(h.world.steps[0], 2);
+  EXPECT_EQ(h.world.clock.minimum_frames, 2);
+  EXPECT_TRUE(h.world.scene_flags & game::world::FIRST_PLAY_PASS);
+  EXPECT_EQ(h.world.fade.status, game::fade::IN + 1);
+  const auto ticks = h.world.clock.ticks;
+  for (int i = 0; i < 10; ++i) h.step();
+  EXPECT_EQ(h.world.clock.ticks - ticks, 5);
+  EXPECT_EQ(h.world.clock.frames, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::int16_t> sine_table() {
+  std::vector<std::int16_t> t(4096);
+  for (int i = 0; i < 4096; ++i) t[i] = static_cast<std::int16_t>(std::lround(4096 * std::sin(i * 2 * M_PI / 4096)));
+  return t;
+}
+
+TEST(Glow, BuiltUpTo512UnitsOffTheScreen) {
+  const auto t = sine_table();
+  EXPECT_EQ(game::frame::glow_pieces(t, 160 + 512, 0, 0, 0, 0, 1000, 320, 224, false).size(), 22u);
+  EXPECT_TRUE(game::frame::glow_pieces(t, 160 + 513, 0, 0, 0, 0, 1000, 320, 224, false).empty());
+  EXPECT_TRUE(game::frame::glow_pieces(t, 0, -112 - 513, 0, 0, 0, 1000, 320, 224, false).empty());
+}
+
+TEST(Glow, AnUnlitGlowEndsAfterThreePiecesAndADimOneCarriesItsWord) {
+  const auto t = sine_table();
+  const auto pieces = game::frame::glow_pieces(t, 10, 20, 0, 0, 512, 0, 320, 224, true);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].dim, std::optional<std::uint32_t>(56));
+  EXPECT_EQ(pieces[1].dim, std::optional<std::uint32_t>(56));
+  EXPECT_FALSE(pieces[2].dim.has_value());
+  const auto far = game::frame::glow_pieces(t, 10, 20, 0, 0, 1025, 0, 320, 224, true);
+  EXPECT_EQ(far[0].dim, std::optional<std::uint32_t>(0));
+  // Piece 2: a square of side 22 about the flare, grey 16.
+  EXPECT_EQ(pieces[1].corners[0][0], -1);
+  EXPECT_EQ(pieces[1].corners[3][1], 31);
+  EXPECT_EQ(pieces[1].colour[0], 16);
+  // Piece 1 with e = 0: W = 12288, A = 3072, half side 22, grey (12288 + 3072) >> 9 = 30.
+  EXPECT_EQ(pieces[0].colour[0], 30);
+}
+
+TEST(Glow, TheLastPieceAndAMissingTable) {
+  const auto pieces = game::frame::glow_pieces({}, 0, 0, 0, 0, 0, 4096, 320, 224, false);
+  ASSERT_EQ(pieces.size(), 22u);
+  EXPECT_EQ(pieces[21].mode, 5);
+  EXPECT_EQ(pieces[21].page, 6u);
+  EXPECT_EQ(pieces[21].colour[0], 64);  // 4096 >> 6
+  EXPECT_EQ(pieces[3].page, 5u);
+  EXPECT_EQ(pieces[19].page, 7u);
+}
+
+}  // namespace
+
+namespace {
+
+struct ChunkCase {
+  const char* what;
+  std::int32_t state;
+  bool answered, has_model, loaded, shown;
+  std::int32_t counters[2];
+  std::int32_t cell_x, cell_z;
+  bool neighbours;
+  std::int32_t point_x, point_z;
+  bool needs;
+};
+
+TEST(ChunkWait, ASlotNeedsItsChunk) {
+  // The chunk-choice cell is (1, 1): the square 10240 … 20480 on each axis.
+  const ChunkCase cases[] = {
+      {"no state", 0, false, false, false, false, {0, 0}, 1, 1, false, 15000, 15000, false},
+      {"model in and shown", 2, true, true, true, true, {0, 0}, 1, 1, false, 15000, 15000, false},
+      {"no model", 2, true, false, false, false, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"ticket out", 1, false, true, true, true, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"not yet shown", 2, true, true, true, false, {0, 0}, 1, 1, false, 15000, 15000, true},
+      {"both counters positive", 2, true, false, false, false, {1, 1}, 1, 1, false, 15000, 15000, false},
+      {"one counter positive", 2, true, false, false, false, {1, 0}, 1, 1, false, 15000, 15000, true},
+      {"another cell", 2, true, false, false, false, {0, 0}, 2, 1, false, 15000, 15000, false},
+      {"another cell, neighbours admitted, near", 2, true, false, false, false, {0, 0}, 2, 1, true, 20000, 15000,
+       true},
+      {"1152 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1152, 15000, true},
+      // The console's root keeps only the top bits: 1153 still reads as within.
+      {"1153 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1153, 15000, true},
+      {"1200 from the square's edge", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 1200, 15000, false},
+      {"a diagonal within 1152", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 800, 20480 + 800, true},
+      {"a diagonal past 1152", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 820, 20480 + 820, false},
+  };
+  for (const auto& c : cases) {
+    game::world::World w(game::testing::boot_data());
+    w.files.requested = 1;
+    w.files.answered = c.answered ? 1 : 0;
+    game::chars::Character slot;
+    slot.state = c.state;
+    slot.ticket = 0;
+    slot.has_model = c.has_model;
+    slot.model_loaded = c.loaded;
+    slot.model_shown = c.shown;
+    slot.counters[0] = c.counters[0];
+    slot.counters[1] = c.counters[1];
+    slot.cell_x = c.cell_x;
+    slot.cell_z = c.cell_z;
+    w.map.cell_x = w.map.cell_z = 1;
+    w.map.neighbours = c.neighbours;
+    w.map.chunk_x = c.point_x;
+    w.map.chunk_z = c.point_z;
+    EXPECT_EQ(game::frame::needs_chunk(w, slot), c.needs) << c.what;
+  }
+}
+
+// The renderer's answers to the flare's question, in the order asked.
+struct ScriptedAnswers : game::effects::flare::Answers {
+  std::optional<Answer> ready;
+  Answer waited{};
+  int waits = 0;
+  std::optional<Answer> now() override { return std::exchange(ready, std::nullopt); }
+  Answer wait() override {
+    ++waits;
+    return waited;
+  }
+};
+
+TEST(Flare, AnAnswerAlreadyInIsNotWaitedFor) {
+  Host h(false);
+  in_title(h);
+  auto answers = std::make_unique<ScriptedAnswers>();
+  auto* a = answers.get();
+  h.world.answers = std::move(answers);
+  auto& f = h.world.flare;
+  f.asked = 1;
+  f.id = 7;
+  f.answer_state = 0;
+  a->ready = game::effects::flare::Answers::Answer{7, 1};
+  h.step();  // the step's start finds the answer: seen
+  EXPECT_EQ(f.answer_state, 2);
+  EXPECT_EQ(f.seen, 1);
+  // At the finish, a placed flare settles without waiting and glows toward its target.
+  f.previous_asked = 1;
+  f.placed = 1;
+  f.target = 1000;
+  f.asked = 1;
+  game::frame::finish_pass(h.world, h.io);
+  EXPECT_EQ(a->waits, 0);
+  EXPECT_EQ(f.level, 500);
+  EXPECT_FALSE(f.pieces.empty());
+  EXPECT_TRUE(f.fresh);
+}
+
+TEST(Flare, WithoutAnAnswerTheFinishWaitsForOne) {
+  struct Case {
+    std::uint32_t id;
+    std::uint8_t answer;
+    bool seen;
+  };
+  const Case cases[] = {{7, 1, true}, {8, 1, false}, {7, 2, false}, {7, 0, false}, {7, 3, true}};
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    auto answers = std::make_unique<ScriptedAnswers>();
+    auto* a = answers.get();
+    h.world.answers = std::move(answers);
+    auto& f = h.world.flare;
+    f.asked = 1;
+    f.id = 7;
+    f.answer_state = 0;
+    f.placed = 1;
+    f.target = 1000;
+    a->waited = {c.id, c.answer};
+    game::frame::finish_pass(h.world, h.io);
+    EXPECT_EQ(a->waits, 1);
+    EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.id << " " << int(c.answer);
+    EXPECT_EQ(f.level, c.seen ? 500 : 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A World in play past its entry steps, with a pass due.
+void in_play(Host& h) {
+  in_title(h);
+  game::states::go_to(h.world, GameState::InGame);
+  h.world.steps[0] = 2;
+  h.world.corve.health = 409600;
+  h.world.fade.status = game::fade::IDLE;
+}
+
+TEST(InGame, AnOpenOverlayStopsTheWorldsClock) {
+  Host h(false);
+  in_play(h);
+  h.world.play_state = PlayState::ReadMessage;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::ReadMessage);
+  EXPECT_EQ(h.world.clock.delta_time, 0);
+  EXPECT_GT(h.world.clock.delta_time_uncapped, 0);
+}
+
+TEST(InGame, WithoutHealthEveryOverlayGivesWayToPlay) {
+  Host h(false);
+  in_play(h);
+  h.world.corve.health = 0;
+  h.world.play_state = PlayState::StatusMenu;
+  h.world.steps[5] = h.world.steps[10] = 9;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(h.world.steps[5], 0);
+  EXPECT_EQ(h.world.steps[10], 0);  // raised at the step's start, then zeroed
+}
+
+TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
+  Host h(false);
+  in_play(h);
+  h.step();
+  const auto handed = h.frame.step;
+  EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
+  h.world.reset_request = 1;
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+  EXPECT_EQ(h.frame.step, handed);
+  EXPECT_EQ(h.world.previous, GameState::InGame);
+}
+
+}  // namespace
