@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "convert/src/anims.hpp"
+#include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
+#include "convert/src/models.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "engine/core/src/files.hpp"
@@ -24,9 +27,9 @@ const std::array<Step, 20> STEPS = {{
     {"", nullptr},
     {"convert::songs::convert", nullptr},
     {"convert::banks::convert", nullptr},
-    {"convert::models::convert", nullptr},
-    {"convert::chunks::convert", nullptr},
-    {"convert::anims::convert", nullptr},
+    {"convert::models::convert", models::convert},
+    {"convert::chunks::convert", chunks::convert},
+    {"convert::anims::convert", anims::convert},
     {"convert::xa::convert", nullptr},
     {"convert::movies::convert", nullptr},
     {"convert::maps::convert", nullptr},
