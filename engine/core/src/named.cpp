@@ -134,16 +134,35 @@ class Writer final : public Visitor {
       --frames_.back().remaining;  // an element: its name is the list's
       return;
     }
+    // Names are mostly literals: their address finds them again without
+    // hashing; the stored text confirms it.
+    Cached& cached = cache_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) & (CACHE - 1)];
+    if (cached.key == name.data() && cached.key != nullptr && texts_[cached.number] == name) {
+      uleb(cached.number + 1);
+      return;
+    }
     auto found = names_.find(name);
     if (found != names_.end()) {
+      cached = Cached{name.data(), found->second};
       uleb(found->second + 1);
       return;
     }
     uleb(0);
     uleb(name.size());
     put(name.data(), name.size());
-    names_.emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
+    const auto number = static_cast<std::uint32_t>(names_.size());
+    auto placed = names_.emplace(std::string(name), number).first;
+    texts_.push_back(placed->first);  // map nodes do not move: the view stays valid
+    cached = Cached{name.data(), number};
   }
+
+  struct Cached {
+    const char* key = nullptr;
+    std::uint32_t number = 0;
+  };
+  static constexpr std::size_t CACHE = 64;
+  std::array<Cached, CACHE> cache_{};
+  std::vector<std::string_view> texts_;
 
   void uleb(std::uint64_t v) {
     while (v >= 0x80) {
