@@ -22,6 +22,15 @@ void reset_keeping(T& self, Members T::*... members) {
   self = std::move(fresh);
 }
 
+// Appends a thing to its list and its kind to the hand order; the thing's
+// index in its list.
+template <typename T>
+std::uint32_t hand_to(List<T>& list, List<Handed>& handed, const T& thing, Handed kind) {
+  list.push_back(thing);
+  handed.push_back(kind);
+  return static_cast<std::uint32_t>(list.size() - 1);
+}
+
 // The mix of two values at a fraction: exactly `a` at 0 and `b` at 1.
 inline float mix(float a, float b, float f) { return a * (1.0f - f) + b * f; }
 
@@ -156,27 +165,19 @@ void Frame::clear() {
 }
 
 std::uint32_t Frame::hand_room(const Room& room) {
-  rooms.push_back(room);
-  handed.push_back(Handed::Room);
-  return static_cast<std::uint32_t>(rooms.size() - 1);
+  return hand_to(rooms, handed, room, Handed::Room);
 }
 
 std::uint32_t Frame::hand_model(const Model& model) {
-  models.push_back(model);
-  handed.push_back(Handed::Model);
-  return static_cast<std::uint32_t>(models.size() - 1);
+  return hand_to(models, handed, model, Handed::Model);
 }
 
 std::uint32_t Frame::hand_character(const Character& character) {
-  characters.push_back(character);
-  handed.push_back(Handed::Character);
-  return static_cast<std::uint32_t>(characters.size() - 1);
+  return hand_to(characters, handed, character, Handed::Character);
 }
 
 std::uint32_t Frame::hand_item(const Item& item) {
-  items.push_back(item);
-  handed.push_back(Handed::Item);
-  return static_cast<std::uint32_t>(items.size() - 1);
+  return hand_to(items, handed, item, Handed::Item);
 }
 
 std::uint32_t Frame::hand_light(const Item& item, const Name& name, float value) {
