@@ -314,6 +314,17 @@ void destroy_later(const std::shared_ptr<DeviceShared>& device, Handle handle) {
   device->after_current([d, handle] { destroy(d, handle, nullptr); });
 }
 
+// The same for an object with memory of its own, freed with it.
+template <auto destroy, typename Handle>
+void destroy_later(const std::shared_ptr<DeviceShared>& device, Handle handle, VkDeviceMemory memory) {
+  if (!device || !handle) return;
+  VkDevice d = device->device;
+  device->after_current([d, handle, memory] {
+    destroy(d, handle, nullptr);
+    vkFreeMemory(d, memory, nullptr);
+  });
+}
+
 }  // namespace
 
 void full_barrier(VkCommandBuffer cmd) {
@@ -847,16 +858,9 @@ BufferInner::~BufferInner() { release(); }
 
 void BufferInner::release() {
   if (!device || !buffer) return;
-  VkDevice d = device->device;
-  VkBuffer b = buffer;
-  VkDeviceMemory m = memory;
-  buffer = VK_NULL_HANDLE;
-  memory = VK_NULL_HANDLE;
   host = nullptr;
-  device->after_current([d, b, m] {
-    vkDestroyBuffer(d, b, nullptr);
-    vkFreeMemory(d, m, nullptr);
-  });
+  destroy_later<vkDestroyBuffer>(device, std::exchange(buffer, VkBuffer{}),
+                                 std::exchange(memory, VkDeviceMemory{}));
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& descriptor) const {
@@ -1029,14 +1033,7 @@ void Buffer::destroy() const {
 // ---- Textures ---------------------------------------------------------------
 
 TextureInner::~TextureInner() {
-  if (!device || surface_image || !image) return;
-  VkDevice d = device->device;
-  VkImage i = image;
-  VkDeviceMemory m = memory;
-  device->after_current([d, i, m] {
-    vkDestroyImage(d, i, nullptr);
-    vkFreeMemory(d, m, nullptr);
-  });
+  if (!surface_image) destroy_later<vkDestroyImage>(device, image, memory);
 }
 
 Texture Device::create_texture(const TextureDescriptor& descriptor) const {
