@@ -79,6 +79,15 @@ void pair_by_id(const List<T>& previous, const List<T>& current, List<std::uint3
   }
 }
 
+// Moves the four corners of an item of a shape that has them.
+template <typename Shape>
+void mix_corners(Item& out, const Item& a, const Item& b, float f) {
+  auto& o = std::get<Shape>(out.shape);
+  const auto& sa = std::get<Shape>(a.shape);
+  const auto& sb = std::get<Shape>(b.shape);
+  for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+}
+
 // Moves an item's places between its two frames; only items of one shape
 // move, the rest of the item stays the current one's.
 void mix_item(Item& out, const Item& a, const Item& b, float f) {
@@ -97,20 +106,12 @@ void mix_item(Item& out, const Item& a, const Item& b, float f) {
       mix_into(o.far_end, sa.far_end, sb.far_end, f);
       break;
     }
-    case 2: {
-      auto& o = std::get<Decal>(out.shape);
-      const auto& sa = std::get<Decal>(a.shape);
-      const auto& sb = std::get<Decal>(b.shape);
-      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+    case 2:
+      mix_corners<Decal>(out, a, b, f);
       break;
-    }
-    case 3: {
-      auto& o = std::get<Shaded>(out.shape);
-      const auto& sa = std::get<Shaded>(a.shape);
-      const auto& sb = std::get<Shaded>(b.shape);
-      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+    case 3:
+      mix_corners<Shaded>(out, a, b, f);
       break;
-    }
     default:
       break;
   }
