@@ -5,26 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/src/scene.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replacements pair malloc with free; the compiler cannot see that pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "engine/core/tests/counted_allocations.hpp"
 
 namespace engine::scene {
 namespace {
@@ -112,7 +94,7 @@ void blend_into_busy(benchmark::State& state) {
   const Frames frames = busy_frames(names);
   Frame dest;
   frames.blend_into(dest, 0.5f);  // warm
-  const long before = allocations.load();
+  const long before = counted::allocations.load();
   float fraction = 0;
   for (auto _ : state) {
     fraction = fraction >= 0.9f ? 0.1f : fraction + 0.1f;
@@ -120,7 +102,7 @@ void blend_into_busy(benchmark::State& state) {
     benchmark::DoNotOptimize(dest.items[0]);
   }
   state.counters["allocations"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(counted::allocations.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["items"] = static_cast<double>(dest.items.size());
   state.counters["characters"] = static_cast<double>(dest.characters.size());
 }
@@ -135,14 +117,14 @@ void build_and_hand_over_busy(benchmark::State& state) {
     build_busy(spare, ++step, names);
     frames.hand_over(spare);
   }
-  const long before = allocations.load();
+  const long before = counted::allocations.load();
   for (auto _ : state) {
     build_busy(spare, ++step, names);
     frames.hand_over(spare);
     benchmark::DoNotOptimize(frames.current.step);
   }
   state.counters["allocations"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(counted::allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(build_and_hand_over_busy)->Unit(benchmark::kMicrosecond);
 

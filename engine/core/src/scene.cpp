@@ -5,12 +5,30 @@
 namespace engine::scene {
 namespace {
 
-// Moves a list into a fresh frame's member, emptied: the fresh frame then
+// Moves a list into a fresh value's member, emptied: the fresh value then
 // takes over the list's memory but nothing of its contents.
 template <typename L>
 void keep(L& into, L& from) {
   into = std::move(from);
   into.clear();
+}
+
+// Puts `self` back to a fresh value, keeping the memory of the given members
+// (lists, or values with lists of their own that clear themselves).
+template <typename T, typename... Members>
+void reset_keeping(T& self, Members T::*... members) {
+  T fresh;
+  (keep(fresh.*members, self.*members), ...);
+  self = std::move(fresh);
+}
+
+// Appends a thing to its list and its kind to the hand order; the thing's
+// index in its list.
+template <typename T>
+std::uint32_t hand_to(List<T>& list, List<Handed>& handed, const T& thing, Handed kind) {
+  list.push_back(thing);
+  handed.push_back(kind);
+  return static_cast<std::uint32_t>(list.size() - 1);
 }
 
 // The mix of two values at a fraction: exactly `a` at 0 and `b` at 1.
@@ -61,6 +79,15 @@ void pair_by_id(const List<T>& previous, const List<T>& current, List<std::uint3
   }
 }
 
+// Moves the four corners of an item of a shape that has them.
+template <typename Shape>
+void mix_corners(Item& out, const Item& a, const Item& b, float f) {
+  auto& o = std::get<Shape>(out.shape);
+  const auto& sa = std::get<Shape>(a.shape);
+  const auto& sb = std::get<Shape>(b.shape);
+  for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+}
+
 // Moves an item's places between its two frames; only items of one shape
 // move, the rest of the item stays the current one's.
 void mix_item(Item& out, const Item& a, const Item& b, float f) {
@@ -79,20 +106,12 @@ void mix_item(Item& out, const Item& a, const Item& b, float f) {
       mix_into(o.far_end, sa.far_end, sb.far_end, f);
       break;
     }
-    case 2: {
-      auto& o = std::get<Decal>(out.shape);
-      const auto& sa = std::get<Decal>(a.shape);
-      const auto& sb = std::get<Decal>(b.shape);
-      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+    case 2:
+      mix_corners<Decal>(out, a, b, f);
       break;
-    }
-    case 3: {
-      auto& o = std::get<Shaded>(out.shape);
-      const auto& sa = std::get<Shaded>(a.shape);
-      const auto& sb = std::get<Shaded>(b.shape);
-      for (std::size_t i = 0; i < 4; ++i) mix_into(o.corners[i], sa.corners[i], sb.corners[i], f);
+    case 3:
+      mix_corners<Shaded>(out, a, b, f);
       break;
-    }
     default:
       break;
   }
@@ -120,99 +139,46 @@ std::string_view name_of(Blend blend) {
 
 Blend blend_of(std::uint8_t number) { return number < 6 ? static_cast<Blend>(number) : Blend::Opaque; }
 
-void Room::clear() {
-  Room fresh;
-  keep(fresh.shown_groups, shown_groups);
-  *this = std::move(fresh);
-}
+void Room::clear() { reset_keeping(*this, &Room::shown_groups); }
 
-void Character::clear() {
-  Character fresh;
-  keep(fresh.parts, parts);
-  keep(fresh.bones, bones);
-  *this = std::move(fresh);
-}
+void Character::clear() { reset_keeping(*this, &Character::parts, &Character::bones); }
 
-void Environment::clear() {
-  Environment fresh;
-  keep(fresh.fog_ramp, fog_ramp);
-  *this = std::move(fresh);
-}
+void Environment::clear() { reset_keeping(*this, &Environment::fog_ramp); }
 
-void Item::clear() {
-  Item fresh;
-  keep(fresh.bands, bands);
-  keep(fresh.looks, looks);
-  *this = std::move(fresh);
-}
+void Item::clear() { reset_keeping(*this, &Item::bands, &Item::looks); }
 
-void Thing::clear() {
-  Thing fresh;
-  keep(fresh.lights, lights);
-  *this = std::move(fresh);
-}
+void Thing::clear() { reset_keeping(*this, &Thing::lights); }
 
-void ItemView::clear() {
-  ItemView fresh;
-  keep(fresh.things, things);
-  keep(fresh.swaps, swaps);
-  *this = std::move(fresh);
-}
+void ItemView::clear() { reset_keeping(*this, &ItemView::things, &ItemView::swaps); }
 
-void Shown::clear() {
-  Shown fresh;
-  keep(fresh.lights, lights);
-  *this = std::move(fresh);
-}
+void Shown::clear() { reset_keeping(*this, &Shown::lights); }
 
 void Frame::clear() {
   // Every value goes back to a fresh frame's; only the lists' memory is
-  // carried over, emptied. A list left out here would lose its memory, not
-  // keep stale contents.
-  Frame fresh;
-  keep(fresh.rooms, rooms);
-  keep(fresh.models, models);
-  keep(fresh.characters, characters);
-  keep(fresh.lights, lights);
-  fresh.environment = std::move(environment);
-  fresh.environment.clear();
-  keep(fresh.items, items);
-  keep(fresh.picture_layers, picture_layers);
-  keep(fresh.picture_swaps, picture_swaps);
-  keep(fresh.handed, handed);
-  keep(fresh.light_entries, light_entries);
-  keep(fresh.in_order, in_order);
-  keep(fresh.shown, shown);
-  keep(fresh.today_texels, today_texels);
-  keep(fresh.hdr_only_lights, hdr_only_lights);
-  keep(fresh.out_of_order_meshes, out_of_order_meshes);
-  fresh.item_view = std::move(item_view);
-  fresh.item_view.clear();
-  *this = std::move(fresh);
+  // carried over, emptied (the environment and the item view clear their
+  // own). A list left out here would lose its memory, not keep stale
+  // contents.
+  reset_keeping(*this, &Frame::rooms, &Frame::models, &Frame::characters, &Frame::lights,
+                &Frame::environment, &Frame::items, &Frame::picture_layers, &Frame::picture_swaps,
+                &Frame::handed, &Frame::light_entries, &Frame::in_order, &Frame::shown,
+                &Frame::today_texels, &Frame::hdr_only_lights, &Frame::out_of_order_meshes,
+                &Frame::item_view);
 }
 
 std::uint32_t Frame::hand_room(const Room& room) {
-  rooms.push_back(room);
-  handed.push_back(Handed::Room);
-  return static_cast<std::uint32_t>(rooms.size() - 1);
+  return hand_to(rooms, handed, room, Handed::Room);
 }
 
 std::uint32_t Frame::hand_model(const Model& model) {
-  models.push_back(model);
-  handed.push_back(Handed::Model);
-  return static_cast<std::uint32_t>(models.size() - 1);
+  return hand_to(models, handed, model, Handed::Model);
 }
 
 std::uint32_t Frame::hand_character(const Character& character) {
-  characters.push_back(character);
-  handed.push_back(Handed::Character);
-  return static_cast<std::uint32_t>(characters.size() - 1);
+  return hand_to(characters, handed, character, Handed::Character);
 }
 
 std::uint32_t Frame::hand_item(const Item& item) {
-  items.push_back(item);
-  handed.push_back(Handed::Item);
-  return static_cast<std::uint32_t>(items.size() - 1);
+  return hand_to(items, handed, item, Handed::Item);
 }
 
 std::uint32_t Frame::hand_light(const Item& item, const Name& name, float value) {

@@ -2,26 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 // Every allocation of this test program is counted, so that a test can see
 // that warm frames allocate nothing.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replacements pair malloc with free; the compiler cannot see that pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "engine/core/tests/counted_allocations.hpp"
 
 namespace engine::scene {
 namespace {
@@ -432,12 +415,12 @@ TEST(scene, warm_frames_are_built_handed_over_and_blended_without_allocating) {
     frames.blend_into(dest, 0.25f);
     frames.blend_into(dest, 0.75f);
   };
-  const long cold = allocations.load();
+  const long cold = counted::allocations.load();
   for (int i = 0; i < 4; ++i) one_step();
-  const long before = allocations.load();
+  const long before = counted::allocations.load();
   ASSERT_GT(before - cold, 0) << "the counting sees the first steps grow the frames";
   for (int i = 0; i < 50; ++i) one_step();
-  EXPECT_EQ(allocations.load() - before, 0) << "allocations in 50 warm steps";
+  EXPECT_EQ(counted::allocations.load() - before, 0) << "allocations in 50 warm steps";
   EXPECT_EQ(dest.items.size(), 200u);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
@@ -213,12 +214,13 @@ std::string vk_text(VkResult r) {
   }
 }
 
-void full_barrier(VkCommandBuffer cmd) {
+// Whatever the commands so far wrote is seen by the given stages' accesses.
+void after_writes(VkCommandBuffer cmd, VkPipelineStageFlags2 stages, VkAccessFlags2 access) {
   VkMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
   barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
   barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+  barrier.dstStageMask = stages;
+  barrier.dstAccessMask = access;
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.memoryBarrierCount = 1;
   dep.pMemoryBarriers = &barrier;
@@ -226,15 +228,7 @@ void full_barrier(VkCommandBuffer cmd) {
 }
 
 void host_barrier(VkCommandBuffer cmd) {
-  VkMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-  barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
-  barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
-  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  dep.memoryBarrierCount = 1;
-  dep.pMemoryBarriers = &barrier;
-  vkCmdPipelineBarrier2(cmd, &dep);
+  after_writes(cmd, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
 }
 
 // Every image lives in the general layout from its first use on (a surface's
@@ -293,7 +287,50 @@ std::uint64_t handle_bits(T handle) {
   return reinterpret_cast<std::uint64_t>(handle);
 }
 
+// The feature structures of Vulkan 1.0 to 1.3, chained: to ask a card what
+// it offers, or to tell it what to turn on. It points into itself, so it
+// stays where it is made.
+struct FeatureChain {
+  VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  VkPhysicalDeviceFeatures2 all{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  FeatureChain() {
+    v12.pNext = &v13;
+    all.pNext = &v12;
+  }
+  // What the card offers.
+  explicit FeatureChain(VkPhysicalDevice physical) : FeatureChain() {
+    vkGetPhysicalDeviceFeatures2(physical, &all);
+  }
+  FeatureChain(const FeatureChain&) = delete;
+  FeatureChain& operator=(const FeatureChain&) = delete;
+};
+
+// Destroys an object once the card has finished the work submitted so far.
+template <auto destroy, typename Handle>
+void destroy_later(const std::shared_ptr<DeviceShared>& device, Handle handle) {
+  if (!device || !handle) return;
+  VkDevice d = device->device;
+  device->after_current([d, handle] { destroy(d, handle, nullptr); });
+}
+
+// The same for an object with memory of its own, freed with it.
+template <auto destroy, typename Handle>
+void destroy_later(const std::shared_ptr<DeviceShared>& device, Handle handle, VkDeviceMemory memory) {
+  if (!device || !handle) return;
+  VkDevice d = device->device;
+  device->after_current([d, handle, memory] {
+    destroy(d, handle, nullptr);
+    vkFreeMemory(d, memory, nullptr);
+  });
+}
+
 }  // namespace
+
+void full_barrier(VkCommandBuffer cmd) {
+  after_writes(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+               VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
+}
 
 // ---- Formats (public) -------------------------------------------------------
 
@@ -423,14 +460,9 @@ engine::Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& o
     if (props.apiVersion < VK_API_VERSION_1_3) continue;
     if (options.force_fallback_adapter && props.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU) continue;
 
-    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
-    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
-    f12.pNext = &f13;
-    VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
-    f.pNext = &f12;
-    vkGetPhysicalDeviceFeatures2(physical, &f);
-    if (!f13.dynamicRendering || !f13.synchronization2 || !f12.timelineSemaphore ||
-        !f13.maintenance4)
+    FeatureChain f(physical);
+    if (!f.v13.dynamicRendering || !f.v13.synchronization2 || !f.v12.timelineSemaphore ||
+        !f.v13.maintenance4)
       continue;
 
     std::uint32_t fc = 0;
@@ -471,7 +503,7 @@ engine::Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& o
     a.info.driver = fmt::format("{}.{}.{}", VK_API_VERSION_MAJOR(props.apiVersion),
                                 VK_API_VERSION_MINOR(props.apiVersion),
                                 VK_API_VERSION_PATCH(props.apiVersion));
-    a.features.depth_clip_control = f.features.depthClamp;
+    a.features.depth_clip_control = f.all.features.depthClamp;
     VkFormatProperties ds;
     vkGetPhysicalDeviceFormatProperties(physical, VK_FORMAT_D32_SFLOAT_S8_UINT, &ds);
     VkFormatFeatureFlags ds_need =
@@ -528,12 +560,7 @@ engine::Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& o
 engine::Result<std::pair<Device, Queue>> Adapter::request_device(
     const DeviceDescriptor& descriptor) const {
   auto physical_device = static_cast<VkPhysicalDevice>(physical);
-  VkPhysicalDeviceVulkan13Features have13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
-  VkPhysicalDeviceVulkan12Features have12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
-  have12.pNext = &have13;
-  VkPhysicalDeviceFeatures2 have{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
-  have.pNext = &have12;
-  vkGetPhysicalDeviceFeatures2(physical_device, &have);
+  const FeatureChain have(physical_device);
 
   const Features& want = descriptor.required_features;
   if ((want.depth_clip_control && !offered.depth_clip_control) ||
@@ -541,25 +568,22 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
       (want.timestamp_query && !offered.timestamp_query))
     return engine::fail("a feature asked for is not offered by {}", info.name);
 
-  VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
-  f13.dynamicRendering = VK_TRUE;
-  f13.synchronization2 = VK_TRUE;
-  f13.maintenance4 = VK_TRUE;
-  f13.robustImageAccess = have13.robustImageAccess;
-  f13.shaderZeroInitializeWorkgroupMemory = have13.shaderZeroInitializeWorkgroupMemory;
-  VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
-  f12.pNext = &f13;
-  f12.timelineSemaphore = VK_TRUE;
-  f12.hostQueryReset = have12.hostQueryReset;
-  VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
-  f.pNext = &f12;
+  FeatureChain f;
+  f.v13.dynamicRendering = VK_TRUE;
+  f.v13.synchronization2 = VK_TRUE;
+  f.v13.maintenance4 = VK_TRUE;
+  f.v13.robustImageAccess = have.v13.robustImageAccess;
+  f.v13.shaderZeroInitializeWorkgroupMemory = have.v13.shaderZeroInitializeWorkgroupMemory;
+  f.v12.timelineSemaphore = VK_TRUE;
+  f.v12.hostQueryReset = have.v12.hostQueryReset;
   // Out-of-range reads give safe values, as the standard promises.
-  f.features.robustBufferAccess = have.features.robustBufferAccess;
-  f.features.independentBlend = have.features.independentBlend;
-  f.features.fragmentStoresAndAtomics = have.features.fragmentStoresAndAtomics;
-  f.features.shaderStorageImageWriteWithoutFormat =
-      have.features.shaderStorageImageWriteWithoutFormat;
-  f.features.depthClamp = want.depth_clip_control ? VK_TRUE : VK_FALSE;
+  VkPhysicalDeviceFeatures& on = f.all.features;
+  const VkPhysicalDeviceFeatures& offered_here = have.all.features;
+  on.robustBufferAccess = offered_here.robustBufferAccess;
+  on.independentBlend = offered_here.independentBlend;
+  on.fragmentStoresAndAtomics = offered_here.fragmentStoresAndAtomics;
+  on.shaderStorageImageWriteWithoutFormat = offered_here.shaderStorageImageWriteWithoutFormat;
+  on.depthClamp = want.depth_clip_control ? VK_TRUE : VK_FALSE;
 
   std::vector<const char*> extensions;
   bool swapchain = false;
@@ -581,7 +605,7 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
   queue_info.pQueuePriorities = &priority;
 
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
-  info.pNext = &f;
+  info.pNext = &f.all;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue_info;
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
@@ -834,16 +858,9 @@ BufferInner::~BufferInner() { release(); }
 
 void BufferInner::release() {
   if (!device || !buffer) return;
-  VkDevice d = device->device;
-  VkBuffer b = buffer;
-  VkDeviceMemory m = memory;
-  buffer = VK_NULL_HANDLE;
-  memory = VK_NULL_HANDLE;
   host = nullptr;
-  device->after_current([d, b, m] {
-    vkDestroyBuffer(d, b, nullptr);
-    vkFreeMemory(d, m, nullptr);
-  });
+  destroy_later<vkDestroyBuffer>(device, std::exchange(buffer, VkBuffer{}),
+                                 std::exchange(memory, VkDeviceMemory{}));
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& descriptor) const {
@@ -1016,14 +1033,7 @@ void Buffer::destroy() const {
 // ---- Textures ---------------------------------------------------------------
 
 TextureInner::~TextureInner() {
-  if (!device || surface_image || !image) return;
-  VkDevice d = device->device;
-  VkImage i = image;
-  VkDeviceMemory m = memory;
-  device->after_current([d, i, m] {
-    vkDestroyImage(d, i, nullptr);
-    vkFreeMemory(d, m, nullptr);
-  });
+  if (!surface_image) destroy_later<vkDestroyImage>(device, image, memory);
 }
 
 Texture Device::create_texture(const TextureDescriptor& descriptor) const {
@@ -1186,12 +1196,7 @@ Texture TextureView::texture() const { return Texture{inner->texture}; }
 
 // ---- Samplers ---------------------------------------------------------------
 
-SamplerInner::~SamplerInner() {
-  if (!device || !sampler) return;
-  VkDevice d = device->device;
-  VkSampler s = sampler;
-  device->after_current([d, s] { vkDestroySampler(d, s, nullptr); });
-}
+SamplerInner::~SamplerInner() { destroy_later<vkDestroySampler>(device, sampler); }
 
 Sampler Device::create_sampler(const SamplerDescriptor& descriptor) const {
   auto inner = std::make_shared<SamplerInner>();
@@ -1220,10 +1225,7 @@ Sampler Device::create_sampler(const SamplerDescriptor& descriptor) const {
 // ---- Bind groups and layouts ------------------------------------------------
 
 BindGroupLayoutInner::~BindGroupLayoutInner() {
-  if (!device || !layout) return;
-  VkDevice d = device->device;
-  VkDescriptorSetLayout l = layout;
-  device->after_current([d, l] { vkDestroyDescriptorSetLayout(d, l, nullptr); });
+  destroy_later<vkDestroyDescriptorSetLayout>(device, layout);
 }
 
 BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor& descriptor) const {
@@ -1351,12 +1353,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& descriptor) const
   return BindGroup{inner};
 }
 
-PipelineLayoutInner::~PipelineLayoutInner() {
-  if (!device || !layout) return;
-  VkDevice d = device->device;
-  VkPipelineLayout l = layout;
-  device->after_current([d, l] { vkDestroyPipelineLayout(d, l, nullptr); });
-}
+PipelineLayoutInner::~PipelineLayoutInner() { destroy_later<vkDestroyPipelineLayout>(device, layout); }
 
 PipelineLayout Device::create_pipeline_layout(const PipelineLayoutDescriptor& descriptor) const {
   auto inner = std::make_shared<PipelineLayoutInner>();
@@ -1465,12 +1462,7 @@ struct Specialization {
 
 }  // namespace
 
-RenderPipelineInner::~RenderPipelineInner() {
-  if (!device || !pipeline) return;
-  VkDevice d = device->device;
-  VkPipeline p = pipeline;
-  device->after_current([d, p] { vkDestroyPipeline(d, p, nullptr); });
-}
+PipelineInner::~PipelineInner() { destroy_later<vkDestroyPipeline>(device, pipeline); }
 
 const std::string& RenderPipeline::label() const { return inner->label; }
 
@@ -1648,13 +1640,6 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
   return RenderPipeline{inner};
 }
 
-ComputePipelineInner::~ComputePipelineInner() {
-  if (!device || !pipeline) return;
-  VkDevice d = device->device;
-  VkPipeline p = pipeline;
-  device->after_current([d, p] { vkDestroyPipeline(d, p, nullptr); });
-}
-
 ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const {
   auto inner = std::make_shared<ComputePipelineInner>();
   inner->device = shared;
@@ -1685,12 +1670,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
 
 // ---- Query sets -------------------------------------------------------------
 
-QuerySetInner::~QuerySetInner() {
-  if (!device || !pool) return;
-  VkDevice d = device->device;
-  VkQueryPool p = pool;
-  device->after_current([d, p] { vkDestroyQueryPool(d, p, nullptr); });
-}
+QuerySetInner::~QuerySetInner() { destroy_later<vkDestroyQueryPool>(device, pool); }
 
 std::uint32_t QuerySet::count() const { return inner->count; }
 
@@ -1797,6 +1777,79 @@ void set_group(EncoderState& s, std::uint32_t index, const BindGroup& group,
   s.dirty |= 1u << index;
 }
 
+// An attachment in the general layout; a read-only one is loaded and left
+// as it was.
+VkRenderingAttachmentInfo attachment(VkImageView view, bool read_only, LoadOp load, StoreOp store) {
+  VkRenderingAttachmentInfo a{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  a.imageView = view;
+  a.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+  if (read_only) {
+    a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    a.storeOp = VK_ATTACHMENT_STORE_OP_NONE;
+  } else {
+    a.loadOp = load == LoadOp::clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    a.storeOp = store == StoreOp::store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  }
+  return a;
+}
+
+// Binds a render or a compute pipeline at its bind point.
+template <typename Inner>
+void bind_pipeline(EncoderState& s, const std::shared_ptr<Inner>& pipeline, VkPipelineBindPoint point) {
+  if (s.last_pipeline == pipeline.get()) return;
+  if (!pipeline->pipeline) {
+    s.device->raise(fmt::format("the pipeline \"{}\" is not valid", pipeline->label));
+    return;
+  }
+  s.last_pipeline = pipeline.get();
+  s.keep.push_back(pipeline);
+  vkCmdBindPipeline(s.cmd, point, pipeline->pipeline);
+  VkPipelineLayout layout = pipeline->layout ? pipeline->layout->layout : VK_NULL_HANDLE;
+  if (layout != s.bound_layout) {
+    // Groups bound under another layout are bound again under this one.
+    for (std::uint32_t i = 0; i < MAX_GROUPS; ++i) {
+      if (s.sets[i]) s.dirty |= 1u << i;
+    }
+  }
+  s.pipeline_layout = layout;
+}
+
+// A draw or a dispatch is recorded only once a pipeline is set, and then
+// after the groups set since the last one.
+bool ready_to_record(EncoderState& s) {
+  if (!s.last_pipeline) return false;
+  s.flush_groups();
+  return true;
+}
+
+// Ends the open pass (a render pass ends its rendering too) and lets go of it.
+void close_pass(EncoderState*& state, bool rendering) {
+  if (!state) return;
+  EncoderState& s = *state;
+  if (rendering) vkCmdEndRendering(s.cmd);
+  if (s.end_query) write_timestamp(s, s.end_query, s.end_index);
+  s.end_query.reset();
+  s.in_pass = false;
+  state = nullptr;
+}
+
+// A pass moved onto another ends the other first.
+template <typename Pass>
+void move_pass(Pass& to, Pass& from) {
+  if (&to == &from) return;
+  to.end();
+  to.state = std::exchange(from.state, nullptr);
+}
+
+// Every copy waits for the work before it and keeps what it reads and
+// writes alive until the card is done.
+template <typename... Kept>
+EncoderState& copying(EncoderState& s, const Kept&... kept) {
+  full_barrier(s.cmd);
+  (s.keep.push_back(kept), ...);
+  return s;
+}
+
 }  // namespace
 
 void EncoderState::flush_groups() {
@@ -1828,11 +1881,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
     if (a.view.inner) {
       s.keep.push_back(a.view.inner);
       extent_of(*a.view.inner);
-      c.imageView = a.view.inner->view;
-      c.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-      c.loadOp = a.load_op == LoadOp::clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-      c.storeOp = a.store_op == StoreOp::store ? VK_ATTACHMENT_STORE_OP_STORE
-                                               : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+      c = attachment(a.view.inner->view, false, a.load_op, a.store_op);
       TextureFormat f = a.view.inner->format;
       if (f == TextureFormat::r32uint || f == TextureFormat::rgba32uint) {
         c.clearValue.color.uint32[0] = static_cast<std::uint32_t>(a.clear_value.r);
@@ -1856,32 +1905,13 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
     extent_of(*d->view.inner);
     TextureFormat f = d->view.inner->texture->descriptor.format;
     if (has_depth(f)) {
-      depth.imageView = d->view.inner->view;
-      depth.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-      if (d->depth_read_only) {
-        depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        depth.storeOp = VK_ATTACHMENT_STORE_OP_NONE;
-      } else {
-        depth.loadOp = d->depth_load_op == LoadOp::clear ? VK_ATTACHMENT_LOAD_OP_CLEAR
-                                                         : VK_ATTACHMENT_LOAD_OP_LOAD;
-        depth.storeOp = d->depth_store_op == StoreOp::store ? VK_ATTACHMENT_STORE_OP_STORE
-                                                            : VK_ATTACHMENT_STORE_OP_DONT_CARE;
-      }
+      depth = attachment(d->view.inner->view, d->depth_read_only, d->depth_load_op, d->depth_store_op);
       depth.clearValue.depthStencil.depth = d->depth_clear_value;
       info.pDepthAttachment = &depth;
     }
     if (has_stencil(f)) {
-      stencil.imageView = d->view.inner->view;
-      stencil.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-      if (d->stencil_read_only) {
-        stencil.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        stencil.storeOp = VK_ATTACHMENT_STORE_OP_NONE;
-      } else {
-        stencil.loadOp = d->stencil_load_op == LoadOp::clear ? VK_ATTACHMENT_LOAD_OP_CLEAR
-                                                             : VK_ATTACHMENT_LOAD_OP_LOAD;
-        stencil.storeOp = d->stencil_store_op == StoreOp::store ? VK_ATTACHMENT_STORE_OP_STORE
-                                                                : VK_ATTACHMENT_STORE_OP_DONT_CARE;
-      }
+      stencil = attachment(d->view.inner->view, d->stencil_read_only, d->stencil_load_op,
+                           d->stencil_store_op);
       stencil.clearValue.depthStencil.stencil = d->stencil_clear_value;
       info.pStencilAttachment = &stencil;
     }
@@ -1907,37 +1937,15 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
   return pass;
 }
 
-RenderPass::RenderPass(RenderPass&& other) noexcept : state(other.state) { other.state = nullptr; }
+RenderPass::RenderPass(RenderPass&& other) noexcept : state(std::exchange(other.state, nullptr)) {}
 RenderPass& RenderPass::operator=(RenderPass&& other) noexcept {
-  if (this != &other) {
-    if (state) end();
-    state = other.state;
-    other.state = nullptr;
-  }
+  move_pass(*this, other);
   return *this;
 }
-RenderPass::~RenderPass() {
-  if (state) end();
-}
+RenderPass::~RenderPass() { end(); }
 
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
-  EncoderState& s = *state;
-  if (s.last_pipeline == pipeline.inner.get()) return;
-  if (!pipeline.inner->pipeline) {
-    s.device->raise(fmt::format("the pipeline \"{}\" is not valid", pipeline.inner->label));
-    return;
-  }
-  s.last_pipeline = pipeline.inner.get();
-  s.keep.push_back(pipeline.inner);
-  vkCmdBindPipeline(s.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.inner->pipeline);
-  VkPipelineLayout layout = pipeline.inner->layout ? pipeline.inner->layout->layout : VK_NULL_HANDLE;
-  if (layout != s.bound_layout) {
-    // Groups bound under another layout are bound again under this one.
-    for (std::uint32_t i = 0; i < MAX_GROUPS; ++i) {
-      if (s.sets[i]) s.dirty |= 1u << i;
-    }
-  }
-  s.pipeline_layout = layout;
+  bind_pipeline(*state, pipeline.inner, VK_PIPELINE_BIND_POINT_GRAPHICS);
 }
 
 void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
@@ -1982,28 +1990,18 @@ void RenderPass::set_blend_constant(const Color& c) {
 
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
                       std::uint32_t first_vertex, std::uint32_t first_instance) {
-  if (!state->last_pipeline) return;
-  state->flush_groups();
-  vkCmdDraw(state->cmd, vertex_count, instance_count, first_vertex, first_instance);
+  if (ready_to_record(*state))
+    vkCmdDraw(state->cmd, vertex_count, instance_count, first_vertex, first_instance);
 }
 
 void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count,
                               std::uint32_t first_index, std::int32_t base_vertex,
                               std::uint32_t first_instance) {
-  if (!state->last_pipeline) return;
-  state->flush_groups();
-  vkCmdDrawIndexed(state->cmd, index_count, instance_count, first_index, base_vertex, first_instance);
+  if (ready_to_record(*state))
+    vkCmdDrawIndexed(state->cmd, index_count, instance_count, first_index, base_vertex, first_instance);
 }
 
-void RenderPass::end() {
-  if (!state) return;
-  EncoderState& s = *state;
-  vkCmdEndRendering(s.cmd);
-  if (s.end_query) write_timestamp(s, s.end_query, s.end_index);
-  s.end_query.reset();
-  s.in_pass = false;
-  state = nullptr;
-}
+void RenderPass::end() { close_pass(state, true); }
 
 ComputePass CommandEncoder::begin_compute_pass(const ComputePassDescriptor& descriptor) {
   EncoderState& s = *state;
@@ -2015,36 +2013,15 @@ ComputePass CommandEncoder::begin_compute_pass(const ComputePassDescriptor& desc
   return pass;
 }
 
-ComputePass::ComputePass(ComputePass&& other) noexcept : state(other.state) { other.state = nullptr; }
+ComputePass::ComputePass(ComputePass&& other) noexcept : state(std::exchange(other.state, nullptr)) {}
 ComputePass& ComputePass::operator=(ComputePass&& other) noexcept {
-  if (this != &other) {
-    if (state) end();
-    state = other.state;
-    other.state = nullptr;
-  }
+  move_pass(*this, other);
   return *this;
 }
-ComputePass::~ComputePass() {
-  if (state) end();
-}
+ComputePass::~ComputePass() { end(); }
 
 void ComputePass::set_pipeline(const ComputePipeline& pipeline) {
-  EncoderState& s = *state;
-  if (s.last_pipeline == pipeline.inner.get()) return;
-  if (!pipeline.inner->pipeline) {
-    s.device->raise(fmt::format("the pipeline \"{}\" is not valid", pipeline.inner->label));
-    return;
-  }
-  s.last_pipeline = pipeline.inner.get();
-  s.keep.push_back(pipeline.inner);
-  vkCmdBindPipeline(s.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.inner->pipeline);
-  VkPipelineLayout layout = pipeline.inner->layout ? pipeline.inner->layout->layout : VK_NULL_HANDLE;
-  if (layout != s.bound_layout) {
-    for (std::uint32_t i = 0; i < MAX_GROUPS; ++i) {
-      if (s.sets[i]) s.dirty |= 1u << i;
-    }
-  }
-  s.pipeline_layout = layout;
+  bind_pipeline(*state, pipeline.inner, VK_PIPELINE_BIND_POINT_COMPUTE);
 }
 
 void ComputePass::set_bind_group(std::uint32_t index, const BindGroup& group,
@@ -2053,32 +2030,38 @@ void ComputePass::set_bind_group(std::uint32_t index, const BindGroup& group,
 }
 
 void ComputePass::dispatch_workgroups(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  if (!state->last_pipeline) return;
-  state->flush_groups();
-  vkCmdDispatch(state->cmd, x, y, z);
+  if (ready_to_record(*state)) vkCmdDispatch(state->cmd, x, y, z);
 }
 
-void ComputePass::end() {
-  if (!state) return;
-  EncoderState& s = *state;
-  if (s.end_query) write_timestamp(s, s.end_query, s.end_index);
-  s.end_query.reset();
-  s.in_pass = false;
-  state = nullptr;
-}
+void ComputePass::end() { close_pass(state, false); }
 
 void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
                                            const Buffer& destination,
                                            std::uint64_t destination_offset, std::uint64_t size) {
-  EncoderState& s = *state;
-  full_barrier(s.cmd);
-  s.keep.push_back(source.inner);
-  s.keep.push_back(destination.inner);
+  EncoderState& s = copying(*state, source.inner, destination.inner);
   VkBufferCopy copy{source_offset, destination_offset, size};
   vkCmdCopyBuffer(s.cmd, source.inner->buffer, destination.inner->buffer, 1, &copy);
 }
 
 namespace {
+
+// One texture side of a copy: a 3D texture's depth is in its offset and
+// extent, the layers of any other in its subresource.
+struct CopySide {
+  VkImageSubresourceLayers layers;
+  VkOffset3D offset;
+  VkExtent3D extent;
+};
+
+CopySide copy_side(const TexelCopyTextureInfo& texture, const Extent3d& size, bool d3) {
+  const TextureDescriptor& t = texture.texture.inner->descriptor;
+  const Origin3d& o = texture.origin;
+  return {{copy_aspect(t.format, texture.aspect), texture.mip_level, d3 ? 0u : o.z,
+           d3 ? 1u : size.depth_or_array_layers},
+          {static_cast<std::int32_t>(o.x), static_cast<std::int32_t>(o.y),
+           d3 ? static_cast<std::int32_t>(o.z) : 0},
+          {size.width, size.height, d3 ? size.depth_or_array_layers : 1u}};
+}
 
 VkBufferImageCopy image_copy(const TexelCopyBufferLayout& layout, const TexelCopyTextureInfo& texture,
                              const Extent3d& size) {
@@ -2090,24 +2073,20 @@ VkBufferImageCopy image_copy(const TexelCopyBufferLayout& layout, const TexelCop
   c.bufferOffset = layout.offset;
   c.bufferRowLength = layout.bytes_per_row ? layout.bytes_per_row / texel : 0;
   c.bufferImageHeight = layout.rows_per_image;
-  bool d3 = t.dimension == TextureDimension::d3;
-  c.imageSubresource = {copy_aspect(t.format, texture.aspect), texture.mip_level,
-                        d3 ? 0u : texture.origin.z, d3 ? 1u : size.depth_or_array_layers};
-  c.imageOffset = {static_cast<std::int32_t>(texture.origin.x), static_cast<std::int32_t>(texture.origin.y),
-                   d3 ? static_cast<std::int32_t>(texture.origin.z) : 0};
-  c.imageExtent = {size.width, size.height, d3 ? size.depth_or_array_layers : 1u};
+  CopySide side = copy_side(texture, size, t.dimension == TextureDimension::d3);
+  c.imageSubresource = side.layers;
+  c.imageOffset = side.offset;
+  c.imageExtent = side.extent;
   return c;
 }
+
 
 }  // namespace
 
 void CommandEncoder::copy_buffer_to_texture(const TexelCopyBufferInfo& source,
                                             const TexelCopyTextureInfo& destination,
                                             const Extent3d& size) {
-  EncoderState& s = *state;
-  full_barrier(s.cmd);
-  s.keep.push_back(source.buffer.inner);
-  s.keep.push_back(destination.texture.inner);
+  EncoderState& s = copying(*state, source.buffer.inner, destination.texture.inner);
   VkBufferImageCopy c = image_copy(source.layout, destination, size);
   vkCmdCopyBufferToImage(s.cmd, source.buffer.inner->buffer, destination.texture.inner->image,
                          VK_IMAGE_LAYOUT_GENERAL, 1, &c);
@@ -2116,10 +2095,7 @@ void CommandEncoder::copy_buffer_to_texture(const TexelCopyBufferInfo& source,
 void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source,
                                             const TexelCopyBufferInfo& destination,
                                             const Extent3d& size) {
-  EncoderState& s = *state;
-  full_barrier(s.cmd);
-  s.keep.push_back(source.texture.inner);
-  s.keep.push_back(destination.buffer.inner);
+  EncoderState& s = copying(*state, source.texture.inner, destination.buffer.inner);
   VkBufferImageCopy c = image_copy(destination.layout, source, size);
   vkCmdCopyImageToBuffer(s.cmd, source.texture.inner->image, VK_IMAGE_LAYOUT_GENERAL,
                          destination.buffer.inner->buffer, 1, &c);
@@ -2128,42 +2104,30 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source,
 void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                                              const TexelCopyTextureInfo& destination,
                                              const Extent3d& size) {
-  EncoderState& s = *state;
-  full_barrier(s.cmd);
-  s.keep.push_back(source.texture.inner);
-  s.keep.push_back(destination.texture.inner);
-  const TextureDescriptor& a = source.texture.inner->descriptor;
-  const TextureDescriptor& b = destination.texture.inner->descriptor;
-  bool d3 = a.dimension == TextureDimension::d3;
+  EncoderState& s = copying(*state, source.texture.inner, destination.texture.inner);
+  // The source's dimension tells how both sides count their depth.
+  bool d3 = source.texture.inner->descriptor.dimension == TextureDimension::d3;
+  CopySide from = copy_side(source, size, d3);
+  CopySide to = copy_side(destination, size, d3);
   VkImageCopy c{};
-  c.srcSubresource = {copy_aspect(a.format, source.aspect), source.mip_level, d3 ? 0u : source.origin.z,
-                      d3 ? 1u : size.depth_or_array_layers};
-  c.srcOffset = {static_cast<std::int32_t>(source.origin.x), static_cast<std::int32_t>(source.origin.y),
-                 d3 ? static_cast<std::int32_t>(source.origin.z) : 0};
-  c.dstSubresource = {copy_aspect(b.format, destination.aspect), destination.mip_level,
-                      d3 ? 0u : destination.origin.z, d3 ? 1u : size.depth_or_array_layers};
-  c.dstOffset = {static_cast<std::int32_t>(destination.origin.x),
-                 static_cast<std::int32_t>(destination.origin.y),
-                 d3 ? static_cast<std::int32_t>(destination.origin.z) : 0};
-  c.extent = {size.width, size.height, d3 ? size.depth_or_array_layers : 1u};
+  c.srcSubresource = from.layers;
+  c.srcOffset = from.offset;
+  c.dstSubresource = to.layers;
+  c.dstOffset = to.offset;
+  c.extent = from.extent;
   vkCmdCopyImage(s.cmd, source.texture.inner->image, VK_IMAGE_LAYOUT_GENERAL,
                  destination.texture.inner->image, VK_IMAGE_LAYOUT_GENERAL, 1, &c);
 }
 
 void CommandEncoder::clear_buffer(const Buffer& buffer, std::uint64_t offset, std::uint64_t size) {
-  EncoderState& s = *state;
-  full_barrier(s.cmd);
-  s.keep.push_back(buffer.inner);
+  EncoderState& s = copying(*state, buffer.inner);
   vkCmdFillBuffer(s.cmd, buffer.inner->buffer, offset, size ? size : VK_WHOLE_SIZE, 0);
 }
 
 void CommandEncoder::resolve_query_set(const QuerySet& set, std::uint32_t first, std::uint32_t count,
                                        const Buffer& destination, std::uint64_t offset) {
-  EncoderState& s = *state;
   if (!set.inner->pool) return;
-  full_barrier(s.cmd);
-  s.keep.push_back(set.inner);
-  s.keep.push_back(destination.inner);
+  EncoderState& s = copying(*state, set.inner, destination.inner);
   // Unwritten queries are not copied at all without waiting: zeros first.
   vkCmdFillBuffer(s.cmd, destination.inner->buffer, offset, 8ull * count, 0);
   full_barrier(s.cmd);

@@ -8,6 +8,7 @@
 
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
+#include "engine/gpu/tests/quad.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace gpu_backend {
@@ -15,71 +16,9 @@ namespace {
 
 using gpu::testing::bytes_of;
 
-// One text, several entries: a quad in clip space whose colour a constant and
-// a uniform choose; the blue channel tells whether the face was seen as front.
-constexpr const char* QUAD = R"(
-#version 450
-layout(constant_id = QM_ID_NAMES) const bool NAMES = false;
-layout(set = 0, binding = 0) uniform Tint { vec4 tint; };
-#ifdef VERTEX
-layout(location = 0) in vec2 place;
-void vs_quad() { gl_Position = vec4(place, 0.5, 1.0); }
-#endif
-#ifdef FRAGMENT
-layout(location = 0) out vec4 colour;
-void fs_quad() {
-  vec4 c = vec4(1.0, 0.0, 0.0, 1.0);
-  if (NAMES) c = vec4(0.0, 1.0, 0.0, 1.0);
-  c.b = gl_FrontFacing ? 1.0 : 0.0;
-  colour = c * tint;
-}
-#endif
-#ifdef COMPUTE
-layout(local_size_x_id = QM_ID_WORKGROUP_SIZE) in;
-layout(set = 0, binding = 1) buffer Out { uint values[]; };
-void cs_squares() {
-  uint i = gl_GlobalInvocationID.x;
-  if (i < values.length()) values[i] = i * i + gl_WorkGroupSize.x;
-}
-#endif
-)";
-
-struct Quad {
-  BindGroupLayout layout;
-  PipelineLayout pipeline_layout;
-  ShaderModule module;
-  Buffer tint;
-  BindGroup group;
-  Buffer corners;
-};
-
-Quad make_quad(Device& device, Queue& queue) {
-  Quad q;
-  q.layout = device.create_bind_group_layout(
-      {"tint", {{0, ShaderStage::FRAGMENT, BufferBindingLayout{BufferBindingType::uniform}},
-                {1, ShaderStage::COMPUTE, BufferBindingLayout{BufferBindingType::storage}}}});
-  q.pipeline_layout = device.create_pipeline_layout({"quad", {q.layout}});
-  q.module = device.create_shader_module({"quad", QUAD});
-  q.tint = device.create_buffer({"tint", 16, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
-  std::vector<float> one = {1, 1, 1, 1};
-  queue.write_buffer(q.tint, 0, bytes_of(one));
-  Buffer dummy = device.create_buffer({"unused", 16, BufferUsage::STORAGE});
-  q.group = device.create_bind_group({"tint", q.layout, {{0, BufferBinding{q.tint}}, {1, BufferBinding{dummy}}}});
-  // The top-left quarter of the target, corners counter-clockwise with y up.
-  std::vector<float> corners = {-1, 0, 0, 0, 0, 1, -1, 0, 0, 1, -1, 1};
-  q.corners = device.create_buffer_init("corners", BufferUsage::VERTEX, bytes_of(corners));
-  return q;
-}
-
-RenderPipeline quad_pipeline(Device& device, const Quad& q, double names) {
-  RenderPipelineDescriptor d;
-  d.label = "quad";
-  d.layout = q.pipeline_layout;
-  d.vertex = {q.module, "vs_quad", {}, {{8, VertexStepMode::vertex, {{VertexFormat::float32x2, 0, 0}}}}};
-  d.primitive.cull_mode = CullMode::back;
-  d.fragment = FragmentState{q.module, "fs_quad", {{"NAMES", names}}, {{TextureFormat::rgba8unorm, std::nullopt, ColorWrite::ALL}}};
-  return device.create_render_pipeline(d);
-}
+using gpu::testing::make_quad;
+using gpu::testing::Quad;
+using gpu::testing::quad_pipeline;
 
 std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& bytes, std::uint32_t width,
                                   std::uint32_t x, std::uint32_t y) {

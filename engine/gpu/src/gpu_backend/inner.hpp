@@ -187,21 +187,17 @@ struct ShaderModuleInner {
   ~ShaderModuleInner();
 };
 
-struct RenderPipelineInner {
+// What a render and a compute pipeline both hold.
+struct PipelineInner {
   std::shared_ptr<DeviceShared> device;
   VkPipeline pipeline = VK_NULL_HANDLE;
   std::shared_ptr<PipelineLayoutInner> layout;
   std::string label;
-  ~RenderPipelineInner();
+  ~PipelineInner();
 };
 
-struct ComputePipelineInner {
-  std::shared_ptr<DeviceShared> device;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-  std::shared_ptr<PipelineLayoutInner> layout;
-  std::string label;
-  ~ComputePipelineInner();
-};
+struct RenderPipelineInner : PipelineInner {};
+struct ComputePipelineInner : PipelineInner {};
 
 struct QuerySetInner {
   std::shared_ptr<DeviceShared> device;
@@ -252,6 +248,9 @@ struct SurfaceInner {
   ~SurfaceInner();
   void drop_swapchain();
 };
+
+// Whatever the commands so far wrote is seen by every later command.
+void full_barrier(VkCommandBuffer cmd);
 
 VkFormat vk_format(TextureFormat format);
 TextureFormat from_vk_format(VkFormat format);
