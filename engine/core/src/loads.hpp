@@ -219,6 +219,8 @@ class Loads {
   std::map<LoadId, Boxed> results_;
   std::set<LoadId> let_go_;
   channel::Sender<Job> jobs_;
+  // The threads' shared receiving end, so that ending them can drop what is queued.
+  std::weak_ptr<channel::Receiver<Job>> queued_;
   channel::Receiver<Answers> answers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<Drawing> follower_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -233,6 +234,34 @@ TEST(loads, a_load_let_go_is_never_handed_back) {
   EXPECT_TRUE(loads.is_done(held));
   EXPECT_FALSE(loads.take<Note>(held));
   EXPECT_FALSE(loads.take<Note>(in));
+}
+
+TEST(loads, ending_the_loader_drops_the_loads_still_queued_once_the_current_one_is_read) {
+  Folder folder;
+  folder.note("notes/a", "a");
+  folder.note("notes/b", "b");
+  auto loads = std::make_unique<Loads>(folder.path, 1);
+  Gate gate;
+  loads->request_with("notes/a", gated(gate));
+  std::atomic<int> read{0};
+  auto [dropped_tx, dropped_rx] = channel::make<int>();
+  {
+    // Every queued load's reading holds the token; it goes with the last of them.
+    auto token = std::make_shared<channel::Sender<int>>(std::move(dropped_tx));
+    for (int i = 0; i < 50; ++i) {
+      loads->request_with("notes/b", [token, &read](std::span<const std::uint8_t> bytes) {
+        ++read;
+        return make<Note>()(bytes);
+      });
+    }
+  }
+  std::thread ending = threads::start("ending", [&loads] { loads.reset(); });
+  // The queued loads go while the one being read is still held at the gate.
+  (void)dropped_rx.recv_for(20s);
+  EXPECT_TRUE(dropped_rx.finished()) << "the queued loads were kept for reading";
+  gate.let_through();
+  ending.join();
+  EXPECT_EQ(read.load(), 0);
 }
 
 TEST(loads, records_are_read_on_threads_named_loads) {
