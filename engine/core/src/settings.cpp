@@ -1,5 +1,6 @@
 #include "engine/core/src/settings.hpp"
 
+#include <exception>
 #include <system_error>
 
 #include "engine/core/src/files.hpp"
@@ -124,7 +125,13 @@ Status write_changes(const fs::path& path, const std::map<std::string, std::opti
     if (!read) return std::move(read).take_error();
     text = std::move(*read);
   }
-  return write(target, edited(text, changes));
+  // A write that throws is a failed write: the changes stay to be tried again,
+  // and nothing escapes the writer thread.
+  try {
+    return write(target, edited(text, changes));
+  } catch (const std::exception& error) {
+    return fail("{}: not written ({})", target.string(), error.what());
+  }
 }
 
 // ---------------------------------------------------------------------------
