@@ -195,6 +195,12 @@ void Saves::end_worker() {
 
 bool Saves::send(Job job) {
   if (worker_) return worker_->send(std::move(job));
+  // A store over a folder whose thread never started writes nothing: a save
+  // put in as written would show as kept while no file holds it.
+  if (!folder_.empty()) {
+    log::line("saves", "the saves thread stopped: not asked");
+    return false;
+  }
   if (auto* written = job.write ? &*job.write : nullptr) {
     put(Written{folder_.empty() ? fs::path() : path(folder_, written->number), written->number,
                 std::move(written->bytes), std::nullopt, written->replaces});

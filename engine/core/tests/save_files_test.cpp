@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,6 +293,28 @@ TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
   EXPECT_EQ(saves.find(12)->bytes, twelve);
   EXPECT_EQ(saves.highest(), 12u);
   EXPECT_EQ(saves.next_number(), 13u);
+}
+
+// Opens the saves where no thread can start (as on a machine out of threads)
+// and sends a write: answers 0 when it is refused and never counted written.
+int write_without_the_saves_thread(const fs::path& folder) {
+  if (::geteuid() == 0 && ::setuid(65534) != 0) return 2;
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 3;
+  log::Capture log;
+  auto saves = Saves::open(folder);
+  if (saves.worker() != nullptr) return 4;
+  const bool sent = saves.send(Write{save_bytes("x"), 1, std::nullopt});
+  saves.settle();
+  if (sent) return 5;
+  if (saves.find(1) != nullptr) return 6;
+  if (!log.contains("[saves] the saves thread stopped: not asked")) return 7;
+  return 0;
+}
+
+TEST(save_files, with_its_thread_not_started_a_write_is_refused_not_counted_written) {
+  Folder folder;
+  EXPECT_EXIT(std::_Exit(write_without_the_saves_thread(folder.saves())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(save_files, a_write_that_throws_is_answered_as_not_written) {
