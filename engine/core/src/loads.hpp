@@ -244,7 +244,11 @@ void Loads::stream(std::filesystem::path folder, std::string kind, std::function
         return;
       }
       std::error_code ec;
-      if (!std::filesystem::exists(*path, ec)) return;
+      if (!std::filesystem::exists(*path, ec)) {
+        // Only a file that is not there ends the stream quietly.
+        if (ec) log::line("loads", "stream {}: {}: not read ({}): the stream ends", name, path->string(), ec.message());
+        return;
+      }
       auto bytes = files::read_whole(*path);
       if (!bytes) {
         log::line("loads", "stream {}: {}: the stream ends", name, bytes.error());

@@ -379,6 +379,24 @@ TEST(loads, a_stream_sends_each_record_until_the_first_missing_one) {
   EXPECT_EQ(log.lines()[0].rfind("[loads] stream s-2: not a record of frames: not a record file", 0), 0u) << log.lines()[0];
 }
 
+TEST(loads, a_stream_ends_with_a_report_when_a_file_is_there_but_cannot_be_looked_at) {
+  Folder folder;
+  folder.note("frames/s-0", "zero", 0);
+  // A link to itself: not a missing file, a file the system cannot resolve.
+  fs::create_symlink("s-1.rec", folder.path / "frames" / "s-1.rec");
+  log::Capture log;
+  auto [sender, receiver] = channel::make<std::pair<std::uint32_t, std::optional<std::string>>>(1);
+  Loads::stream<Note, std::string>(
+      folder.path, "frames", [](std::uint32_t n) { return fmt::format("s-{}", n); },
+      [](Note&& note) -> std::optional<std::string> { return note.text; }, std::move(sender));
+  std::vector<std::uint32_t> got;
+  while (auto item = receiver.recv()) got.push_back(item->first);
+  EXPECT_EQ(got, std::vector<std::uint32_t>{0});
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("[loads] stream s-1: ", 0), 0u) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(": the stream ends"), std::string::npos) << log.lines()[0];
+}
+
 TEST(loads, a_stream_ends_when_its_receiver_is_gone) {
   Folder folder;
   for (int i = 0; i < 4; ++i) folder.note(fmt::format("frames/s-{}", i), "x");
