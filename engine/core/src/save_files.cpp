@@ -60,6 +60,12 @@ Listing list(const fs::path& folder) {
   Listing listing;
   std::error_code ec;
   const auto status = fs::status(folder, ec);
+  // Only a folder that is not there is an empty listing; one the system
+  // cannot look at is not read.
+  if (!fs::status_known(status)) {
+    log::line("saves", "{}: the saves not read: {}", folder.string(), ec.message());
+    return listing;
+  }
   if (!fs::exists(status)) {
     // A new player has no saves folder yet: that is an empty listing.
     listing.read = true;

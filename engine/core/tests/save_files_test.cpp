@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <fmt/ranges.h>
+
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
@@ -124,6 +126,17 @@ TEST(save_files, a_folder_that_is_a_file_is_not_read) {
   EXPECT_TRUE(saves.listed());
   EXPECT_FALSE(saves.read());
   EXPECT_TRUE(log.contains("not a folder: the saves not read"));
+}
+
+TEST(save_files, a_saves_folder_the_system_cannot_look_at_is_not_read_rather_than_empty) {
+  Folder folder;
+  // A link to itself: there, but never resolved.
+  fs::create_symlink("saves", folder.saves());
+  log::Capture log;
+  const Listing listing = list(folder.saves());
+  EXPECT_FALSE(listing.read);
+  EXPECT_TRUE(listing.entries.empty());
+  EXPECT_TRUE(log.contains("the saves not read")) << fmt::format("{}", fmt::join(log.lines(), "\n"));
 }
 
 TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_by_name) {
