@@ -89,9 +89,16 @@ Listing list(const fs::path& folder) {
     log::line("saves", "{}: the saves not read: {}", folder.string(), ec.message());
     return listing;
   }
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  // A number named twice ("save-1.save", "save-01.save") lists once, as the
+  // file a write of that number replaces, so that what is shown is what is saved.
+  const auto plain = [](const auto& entry) { return entry.first == fmt::format("save-{}.save", entry.second); };
+  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second < b.second;
+    if (plain(a) != plain(b)) return plain(a);
+    return a.first < b.first;
   });
+  names.erase(std::unique(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
+              names.end());
   for (const auto& [name, number] : names) {
     const fs::path file = folder / name;
     auto bytes = files::read_whole(file);

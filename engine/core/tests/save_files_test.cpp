@@ -139,6 +139,21 @@ TEST(save_files, a_saves_folder_the_system_cannot_look_at_is_not_read_rather_tha
   EXPECT_TRUE(log.contains("the saves not read")) << fmt::format("{}", fmt::join(log.lines(), "\n"));
 }
 
+TEST(save_files, a_number_named_twice_lists_once_as_the_file_a_write_of_it_replaces) {
+  Folder folder;
+  const auto padded = save_bytes("padded"), plain = save_bytes("plain");
+  folder.put("save-01.save", padded);
+  folder.put("save-1.save", plain);
+  folder.put("save-002.save", padded);
+  const Listing listing = list(folder.saves());
+  ASSERT_TRUE(listing.read);
+  ASSERT_EQ(listing.entries.size(), 2u);
+  EXPECT_EQ(listing.entries[0].number, 1u);
+  EXPECT_EQ(listing.entries[0].bytes, plain) << "save-1.save is the file a write of save 1 replaces";
+  EXPECT_EQ(listing.entries[1].number, 2u);
+  EXPECT_EQ(listing.entries[1].bytes, padded);
+}
+
 TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_by_name) {
   Folder folder;
   const auto ten = save_bytes("ten"), one = save_bytes("one");
