@@ -201,6 +201,18 @@ void Aside::body(channel::Receiver<Batch> batches, std::shared_ptr<Shared> share
     shared->settled.fetch_add(count, std::memory_order_acq_rel);
     shared->tried.notify_all();
   }
+  // Changes whose write failed were handed too: they get one last try as the
+  // writer ends, rather than going with it.
+  if (!held.empty()) {
+    const Status written = write_changes(path, held, write);
+    std::lock_guard lock(shared->mutex);
+    if (written) {
+      shared->failed.store(false, std::memory_order_release);
+    } else {
+      log::line("settings", "{}: not written", written.error());
+      shared->last_error = written.error();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

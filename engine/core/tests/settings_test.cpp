@@ -248,6 +248,23 @@ TEST(settings, a_write_that_throws_is_a_failed_write_kept_for_a_retry) {
   EXPECT_EQ(text_of(path), "a = 2\nb = 3\n");
 }
 
+TEST(settings, changes_whose_write_failed_are_tried_once_more_as_the_writer_ends) {
+  Folder folder;
+  const fs::path path = folder.file("a = 1\n");
+  Disk disk;
+  log::Capture log;
+  {
+    auto settings = Settings::open(path);
+    settings.write_through(disk.write());
+    ASSERT_TRUE(settings.start_writer());
+    disk.full = true;
+    ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set("a", "2")}));
+    EXPECT_FALSE(settings.wait_written());
+    disk.full = false;  // room again, and no batch after it
+  }
+  EXPECT_EQ(text_of(path), "a = 2\n");
+}
+
 TEST(settings, changes_made_before_the_writer_are_its_first_batch) {
   Folder folder;
   const fs::path path = folder.path / "new" / "settings.txt";
