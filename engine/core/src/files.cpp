@@ -39,8 +39,10 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   fs::create_directories(folder, ec);
   if (ec) return fail("{}: folder not made ({})", folder.string(), ec.message());
 
-  const fs::path temporary =
-      folder / fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(), temporary_count.fetch_add(1));
+  // The temporary's name keeps at most the first 200 bytes of the target's,
+  // so that a target named near the system's longest still has one.
+  const std::string name = path.filename().string().substr(0, 200);
+  const fs::path temporary = folder / fmt::format(".{}.{}-{}.tmp", name, ::getpid(), temporary_count.fetch_add(1));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail("{}: not written ({})", path.string(), system_error(errno));
 

@@ -45,6 +45,7 @@ Loads& Loads::operator=(Loads&& other) noexcept {
     results_ = std::move(other.results_);
     let_go_ = std::move(other.let_go_);
     jobs_ = std::move(other.jobs_);
+    queued_ = std::move(other.queued_);
     answers_ = std::move(other.answers_);
     threads_ = std::move(other.threads_);
     follower_ = std::move(other.follower_);
@@ -56,6 +57,13 @@ Loads& Loads::operator=(Loads&& other) noexcept {
 
 void Loads::end_threads() {
   jobs_.reset();
+  // Loads still queued would be read for nobody: they go now, so each thread
+  // ends once its current record is read.
+  if (auto queued = queued_.lock()) {
+    while (queued->try_recv()) {
+    }
+  }
+  queued_.reset();
   for (auto& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
@@ -114,6 +122,7 @@ bool Loads::start_threads() {
     }
   }
   jobs_ = std::move(jobs_in);
+  queued_ = jobs;
   answers_ = std::move(answers_out);
   return !threads_.empty();
 }

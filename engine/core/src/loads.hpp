@@ -219,6 +219,8 @@ class Loads {
   std::map<LoadId, Boxed> results_;
   std::set<LoadId> let_go_;
   channel::Sender<Job> jobs_;
+  // The threads' shared receiving end, so that ending them can drop what is queued.
+  std::weak_ptr<channel::Receiver<Job>> queued_;
   channel::Receiver<Answers> answers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<Drawing> follower_;
@@ -242,7 +244,11 @@ void Loads::stream(std::filesystem::path folder, std::string kind, std::function
         return;
       }
       std::error_code ec;
-      if (!std::filesystem::exists(*path, ec)) return;
+      if (!std::filesystem::exists(*path, ec)) {
+        // Only a file that is not there ends the stream quietly.
+        if (ec) log::line("loads", "stream {}: {}: not read ({}): the stream ends", name, path->string(), ec.message());
+        return;
+      }
       auto bytes = files::read_whole(*path);
       if (!bytes) {
         log::line("loads", "stream {}: {}: the stream ends", name, bytes.error());

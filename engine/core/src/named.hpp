@@ -152,7 +152,9 @@ void field(Visitor& v, std::string_view name, std::vector<T>& values) {
   for (auto& value : values) field(v, name, value);
 }
 
-// An optional value is a list of none or one.
+// An optional value is a list of none or one. A stored list of more (a field
+// that was a list when written) gives its first; the rest is passed over, so
+// that the fields after it are read from their own places.
 template <typename T>
 void field(Visitor& v, std::string_view name, std::optional<T>& value) {
   std::size_t count = value.has_value() ? 1 : 0;
@@ -163,6 +165,10 @@ void field(Visitor& v, std::string_view name, std::optional<T>& value) {
   }
   if (!value) value.emplace();
   field(v, name, *value);
+  for (std::size_t i = 1; i < count; ++i) {
+    T spare{};
+    field(v, name, spare);
+  }
 }
 
 // A fixed-length array is a list; a stored list of another length fills what

@@ -60,6 +60,12 @@ Listing list(const fs::path& folder) {
   Listing listing;
   std::error_code ec;
   const auto status = fs::status(folder, ec);
+  // Only a folder that is not there is an empty listing; one the system
+  // cannot look at is not read.
+  if (!fs::status_known(status)) {
+    log::line("saves", "{}: the saves not read: {}", folder.string(), ec.message());
+    return listing;
+  }
   if (!fs::exists(status)) {
     // A new player has no saves folder yet: that is an empty listing.
     listing.read = true;
@@ -83,9 +89,16 @@ Listing list(const fs::path& folder) {
     log::line("saves", "{}: the saves not read: {}", folder.string(), ec.message());
     return listing;
   }
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  // A number named twice ("save-1.save", "save-01.save") lists once, as the
+  // file a write of that number replaces, so that what is shown is what is saved.
+  const auto plain = [](const auto& entry) { return entry.first == fmt::format("save-{}.save", entry.second); };
+  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second < b.second;
+    if (plain(a) != plain(b)) return plain(a);
+    return a.first < b.first;
   });
+  names.erase(std::unique(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
+              names.end());
   for (const auto& [name, number] : names) {
     const fs::path file = folder / name;
     auto bytes = files::read_whole(file);
@@ -195,6 +208,12 @@ void Saves::end_worker() {
 
 bool Saves::send(Job job) {
   if (worker_) return worker_->send(std::move(job));
+  // A store over a folder whose thread never started writes nothing: a save
+  // put in as written would show as kept while no file holds it.
+  if (!folder_.empty()) {
+    log::line("saves", "the saves thread stopped: not asked");
+    return false;
+  }
   if (auto* written = job.write ? &*job.write : nullptr) {
     put(Written{folder_.empty() ? fs::path() : path(folder_, written->number), written->number,
                 std::move(written->bytes), std::nullopt, written->replaces});

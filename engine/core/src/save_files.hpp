@@ -130,8 +130,9 @@ class Saves {
 
   // The worker, or nothing for a store with no folder or no thread.
   Worker* worker() { return worker_ ? &*worker_ : nullptr; }
-  // Hands a job to the worker; with none, a write becomes a written answer
-  // put straight into the store (no file is written).
+  // Hands a job to the worker; in a store with no folder, a write becomes a
+  // written answer put straight into the store (no file is written). A store
+  // over a folder whose thread did not start refuses it (false, reported).
   bool send(Job job);
   // Puts a finished answer into the store; the next settle applies it.
   void put(Answer answer) { put_.push_back(std::move(answer)); }

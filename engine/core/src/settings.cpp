@@ -1,5 +1,6 @@
 #include "engine/core/src/settings.hpp"
 
+#include <exception>
 #include <system_error>
 
 #include "engine/core/src/files.hpp"
@@ -124,7 +125,13 @@ Status write_changes(const fs::path& path, const std::map<std::string, std::opti
     if (!read) return std::move(read).take_error();
     text = std::move(*read);
   }
-  return write(target, edited(text, changes));
+  // A write that throws is a failed write: the changes stay to be tried again,
+  // and nothing escapes the writer thread.
+  try {
+    return write(target, edited(text, changes));
+  } catch (const std::exception& error) {
+    return fail("{}: not written ({})", target.string(), error.what());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -193,6 +200,18 @@ void Aside::body(channel::Receiver<Batch> batches, std::shared_ptr<Shared> share
     }
     shared->settled.fetch_add(count, std::memory_order_acq_rel);
     shared->tried.notify_all();
+  }
+  // Changes whose write failed were handed too: they get one last try as the
+  // writer ends, rather than going with it.
+  if (!held.empty()) {
+    const Status written = write_changes(path, held, write);
+    std::lock_guard lock(shared->mutex);
+    if (written) {
+      shared->failed.store(false, std::memory_order_release);
+    } else {
+      log::line("settings", "{}: not written", written.error());
+      shared->last_error = written.error();
+    }
   }
 }
 

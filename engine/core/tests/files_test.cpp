@@ -49,6 +49,15 @@ TEST(files, a_failed_write_leaves_the_old_file) {
   EXPECT_EQ(entries, 2);  // keep.txt and the folder, no temporary left
 }
 
+TEST(files, a_file_whose_name_is_near_the_longest_the_system_allows_is_written) {
+  Folder folder;
+  const fs::path target = folder.path / std::string(250, 'n');
+  ASSERT_TRUE(write_replacing(target, std::string_view("old")));
+  const Status again = write_replacing(target, std::string_view("new"));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*read_text(target), "new");
+}
+
 TEST(files, read_whole_names_a_missing_file) {
   auto bytes = read_whole("/nonexistent/qm/file.bin");
   ASSERT_FALSE(bytes);

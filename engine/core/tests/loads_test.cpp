@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -235,6 +236,34 @@ TEST(loads, a_load_let_go_is_never_handed_back) {
   EXPECT_FALSE(loads.take<Note>(in));
 }
 
+TEST(loads, ending_the_loader_drops_the_loads_still_queued_once_the_current_one_is_read) {
+  Folder folder;
+  folder.note("notes/a", "a");
+  folder.note("notes/b", "b");
+  auto loads = std::make_unique<Loads>(folder.path, 1);
+  Gate gate;
+  loads->request_with("notes/a", gated(gate));
+  std::atomic<int> read{0};
+  auto [dropped_tx, dropped_rx] = channel::make<int>();
+  {
+    // Every queued load's reading holds the token; it goes with the last of them.
+    auto token = std::make_shared<channel::Sender<int>>(std::move(dropped_tx));
+    for (int i = 0; i < 50; ++i) {
+      loads->request_with("notes/b", [token, &read](std::span<const std::uint8_t> bytes) {
+        ++read;
+        return make<Note>()(bytes);
+      });
+    }
+  }
+  std::thread ending = threads::start("ending", [&loads] { loads.reset(); });
+  // The queued loads go while the one being read is still held at the gate.
+  (void)dropped_rx.recv_for(20s);
+  EXPECT_TRUE(dropped_rx.finished()) << "the queued loads were kept for reading";
+  gate.let_through();
+  ending.join();
+  EXPECT_EQ(read.load(), 0);
+}
+
 TEST(loads, records_are_read_on_threads_named_loads) {
   Folder folder;
   folder.note("notes/a", "x");
@@ -348,6 +377,24 @@ TEST(loads, a_stream_sends_each_record_until_the_first_missing_one) {
   EXPECT_EQ(got, expected);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].rfind("[loads] stream s-2: not a record of frames: not a record file", 0), 0u) << log.lines()[0];
+}
+
+TEST(loads, a_stream_ends_with_a_report_when_a_file_is_there_but_cannot_be_looked_at) {
+  Folder folder;
+  folder.note("frames/s-0", "zero", 0);
+  // A link to itself: not a missing file, a file the system cannot resolve.
+  fs::create_symlink("s-1.rec", folder.path / "frames" / "s-1.rec");
+  log::Capture log;
+  auto [sender, receiver] = channel::make<std::pair<std::uint32_t, std::optional<std::string>>>(1);
+  Loads::stream<Note, std::string>(
+      folder.path, "frames", [](std::uint32_t n) { return fmt::format("s-{}", n); },
+      [](Note&& note) -> std::optional<std::string> { return note.text; }, std::move(sender));
+  std::vector<std::uint32_t> got;
+  while (auto item = receiver.recv()) got.push_back(item->first);
+  EXPECT_EQ(got, std::vector<std::uint32_t>{0});
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("[loads] stream s-1: ", 0), 0u) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(": the stream ends"), std::string::npos) << log.lines()[0];
 }
 
 TEST(loads, a_stream_ends_when_its_receiver_is_gone) {

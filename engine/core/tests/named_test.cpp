@@ -180,6 +180,37 @@ Result<Asked> reread(Stored stored) {
   return out->value;
 }
 
+struct TwoThenOne {
+  std::vector<std::uint32_t> o;
+  std::vector<std::string> w;
+  std::uint32_t n = 0;
+  void visit(Visitor& v) {
+    field(v, "o", o);
+    field(v, "w", w);
+    field(v, "n", n);
+  }
+};
+
+struct OptionalsThenOne {
+  std::optional<std::uint32_t> o;
+  std::optional<std::string> w;
+  std::uint32_t n = 0;
+  void visit(Visitor& v) {
+    field(v, "o", o);
+    field(v, "w", w);
+    field(v, "n", n);
+  }
+};
+
+TEST(named, a_stored_list_longer_than_one_read_as_an_optional_gives_its_first_and_passes_over_the_rest) {
+  TwoThenOne stored{{1, 2}, {"a", "b", "c"}, 7};
+  auto read = decode<OptionalsThenOne>(*encode(stored));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->o, 1u);
+  EXPECT_EQ(read->w, "a");
+  EXPECT_EQ(read->n, 7u) << "the field after the optionals is its own, not a left-over element";
+}
+
 TEST(named, integers_stored_at_another_width_are_range_checked) {
   EXPECT_EQ(*(reread<std::int16_t, std::uint8_t>(200)), 200);
   EXPECT_EQ((reread<std::int16_t, std::uint8_t>(300)).error(),

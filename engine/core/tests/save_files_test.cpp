@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <cstdlib>
 #include <set>
+
+#include <fmt/ranges.h>
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -123,6 +126,32 @@ TEST(save_files, a_folder_that_is_a_file_is_not_read) {
   EXPECT_TRUE(saves.listed());
   EXPECT_FALSE(saves.read());
   EXPECT_TRUE(log.contains("not a folder: the saves not read"));
+}
+
+TEST(save_files, a_saves_folder_the_system_cannot_look_at_is_not_read_rather_than_empty) {
+  Folder folder;
+  // A link to itself: there, but never resolved.
+  fs::create_symlink("saves", folder.saves());
+  log::Capture log;
+  const Listing listing = list(folder.saves());
+  EXPECT_FALSE(listing.read);
+  EXPECT_TRUE(listing.entries.empty());
+  EXPECT_TRUE(log.contains("the saves not read")) << fmt::format("{}", fmt::join(log.lines(), "\n"));
+}
+
+TEST(save_files, a_number_named_twice_lists_once_as_the_file_a_write_of_it_replaces) {
+  Folder folder;
+  const auto padded = save_bytes("padded"), plain = save_bytes("plain");
+  folder.put("save-01.save", padded);
+  folder.put("save-1.save", plain);
+  folder.put("save-002.save", padded);
+  const Listing listing = list(folder.saves());
+  ASSERT_TRUE(listing.read);
+  ASSERT_EQ(listing.entries.size(), 2u);
+  EXPECT_EQ(listing.entries[0].number, 1u);
+  EXPECT_EQ(listing.entries[0].bytes, plain) << "save-1.save is the file a write of save 1 replaces";
+  EXPECT_EQ(listing.entries[1].number, 2u);
+  EXPECT_EQ(listing.entries[1].bytes, padded);
 }
 
 TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_by_name) {
@@ -292,6 +321,28 @@ TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
   EXPECT_EQ(saves.find(12)->bytes, twelve);
   EXPECT_EQ(saves.highest(), 12u);
   EXPECT_EQ(saves.next_number(), 13u);
+}
+
+// Opens the saves where no thread can start (as on a machine out of threads)
+// and sends a write: answers 0 when it is refused and never counted written.
+int write_without_the_saves_thread(const fs::path& folder) {
+  if (::geteuid() == 0 && ::setuid(65534) != 0) return 2;
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 3;
+  log::Capture log;
+  auto saves = Saves::open(folder);
+  if (saves.worker() != nullptr) return 4;
+  const bool sent = saves.send(Write{save_bytes("x"), 1, std::nullopt});
+  saves.settle();
+  if (sent) return 5;
+  if (saves.find(1) != nullptr) return 6;
+  if (!log.contains("[saves] the saves thread stopped: not asked")) return 7;
+  return 0;
+}
+
+TEST(save_files, with_its_thread_not_started_a_write_is_refused_not_counted_written) {
+  Folder folder;
+  EXPECT_EXIT(std::_Exit(write_without_the_saves_thread(folder.saves())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(save_files, a_write_that_throws_is_answered_as_not_written) {

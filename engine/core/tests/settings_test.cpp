@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -214,6 +215,53 @@ TEST(settings, a_failed_write_on_the_writer_is_flagged_and_retried_by_an_empty_b
   ASSERT_TRUE(settings.keep_or_drop({}));
   ASSERT_TRUE(settings.wait_written());
   EXPECT_FALSE(settings.unwritten());
+  EXPECT_EQ(text_of(path), "a = 2\n");
+}
+
+TEST(settings, a_write_that_throws_is_a_failed_write_kept_for_a_retry) {
+  Folder folder;
+  const fs::path path = folder.file("a = 1\n");
+  std::atomic<bool> throwing{true};
+  log::Capture log;
+  auto settings = Settings::open(path);
+  settings.write_through([&throwing](const fs::path& to, std::string_view text) -> Status {
+    if (throwing) throw std::runtime_error("the disk went away");
+    return files::write_replacing(to, text);
+  });
+  // At once, without a writer.
+  const Status at_once = settings.keep_or_drop(Batch{Change::set("a", "2")});
+  ASSERT_FALSE(at_once);
+  EXPECT_NE(at_once.error().find("the disk went away"), std::string::npos) << at_once.error();
+  EXPECT_TRUE(settings.unwritten());
+  // On the writer thread.
+  ASSERT_TRUE(settings.start_writer());
+  ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set("b", "3")}));
+  const Status tried = settings.wait_written();
+  ASSERT_FALSE(tried);
+  EXPECT_NE(tried.error().find("the disk went away"), std::string::npos) << tried.error();
+  EXPECT_TRUE(settings.unwritten());
+  EXPECT_EQ(text_of(path), "a = 1\n");
+  throwing = false;
+  ASSERT_TRUE(settings.keep_or_drop({}));
+  ASSERT_TRUE(settings.wait_written());
+  EXPECT_FALSE(settings.unwritten());
+  EXPECT_EQ(text_of(path), "a = 2\nb = 3\n");
+}
+
+TEST(settings, changes_whose_write_failed_are_tried_once_more_as_the_writer_ends) {
+  Folder folder;
+  const fs::path path = folder.file("a = 1\n");
+  Disk disk;
+  log::Capture log;
+  {
+    auto settings = Settings::open(path);
+    settings.write_through(disk.write());
+    ASSERT_TRUE(settings.start_writer());
+    disk.full = true;
+    ASSERT_TRUE(settings.keep_or_drop(Batch{Change::set("a", "2")}));
+    EXPECT_FALSE(settings.wait_written());
+    disk.full = false;  // room again, and no batch after it
+  }
   EXPECT_EQ(text_of(path), "a = 2\n");
 }
 
