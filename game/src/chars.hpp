@@ -14,6 +14,8 @@ namespace game::chars {
 
 // One character slot: the members the chunk wait reads.
 struct Character {
+  std::int32_t kind = 0;
+  std::int32_t health = 0;
   std::int32_t state = 0;
   std::uint32_t ticket = 0;  // its model's load ticket
   bool has_model = false;

@@ -8,3 +8,7 @@ void update(world::World&, StepIo&) {}
 namespace game::corve::attack {
 void update_attack(world::World&, StepIo&) {}
 }  // namespace game::corve::attack
+
+namespace game::corve::map_side {
+void unfreeze(world::World&) {}
+}  // namespace game::corve::map_side

@@ -3,4 +3,7 @@
 
 namespace game::screens::options {
 void update(world::World&, StepIo&) {}
+void menu_sound(world::World&, std::uint32_t) {}
+void draw_highlight(world::World&, StepIo&, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void draw_bullet(world::World&, StepIo&, std::int32_t, std::int32_t, bool) {}
 }  // namespace game::screens::options

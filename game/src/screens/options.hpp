@@ -13,4 +13,11 @@ namespace game { struct StepIo; }
 namespace game::screens::options {
 // The options screens' work for one step.
 void update(world::World& world, StepIo& io);
+// Plays a menu sound by number.
+void menu_sound(world::World& world, std::uint32_t sound);
+// Draws a highlight rectangle behind a row.
+void draw_highlight(world::World& world, StepIo& io, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height);
+// Draws a row's bullet, lit or not.
+void draw_bullet(world::World& world, StepIo& io, std::int32_t x, std::int32_t y, bool lit);
 }  // namespace game::screens::options

@@ -16,6 +16,8 @@ struct PaperMap {
   std::vector<std::uint32_t> first;
   std::vector<std::uint32_t> second;
 };
+// Asks for a map's markings.
+void read_markings(world::World& world, StepIo& io, std::int32_t map);
 // The paper map screen's work for one step.
 void update(world::World& world, StepIo& io);
 }  // namespace game::screens::paper_map
