@@ -3,6 +3,9 @@
 
 namespace game::corve {
 void update(world::World&, StepIo&) {}
+// The keyframe tables are not read yet: no animation is known to end.
+std::optional<std::int32_t> end_keyframe(const world::World&) { return std::nullopt; }
+void reset_for_placement(world::World&) {}
 }  // namespace game::corve
 
 namespace game::corve::attack {

@@ -46,6 +46,16 @@ struct Corve {
 // The player character's step.
 void update(world::World& world, StepIo& io);
 
+// The end keyframe of the player's current animation (from the keyframe
+// tables by animation number); nothing for a looping entry or an animation
+// out of range.
+std::optional<std::int32_t> end_keyframe(const world::World& world);
+
+// Puts the player's motion, attack, aim, body and state fields back for a
+// placement: control state 0, no target, the body's lean, the movement
+// speed pair and the fall constant.
+void reset_for_placement(world::World& world);
+
 }  // namespace game::corve
 
 namespace game::corve::map_side {

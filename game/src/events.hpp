@@ -123,6 +123,16 @@ struct WalkPoint {
   bool operator==(const WalkPoint&) const = default;
 };
 
+// A scripted walk's progress (the player keeps his in his own record).
+struct Walk {
+  std::uint8_t sub = 0;
+  std::int32_t counter = 0;
+  std::int32_t target = 0;
+  std::int32_t next = 0;
+  std::int32_t distance = 0;
+  std::int32_t turn_speed = 0;
+};
+
 struct Events {
   std::uint8_t requested_play_state = 255;  // none
   std::uint8_t running = 2;  // the event's camera_rail; 2 when no event was chosen
@@ -151,6 +161,7 @@ struct Events {
   std::uint16_t walk_heading = 0;
   std::vector<WalkPoint> path;
   std::uint16_t path_heading = 0;
+  Walk path_walk;
   std::uint32_t options_picture = 0;  // the options screen's picture ticket
   std::int32_t target_x = 0, target_z = 0;  // where the area change places the player
   std::int32_t area_sounds = 0;  // the sound set of the area being entered
