@@ -19,37 +19,35 @@
 #include "game/src/step.hpp"
 #include "game/src/text.hpp"
 #include "game/src/world.hpp"
+#include "testing/src/data_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<game::data::GameData> data() {
-  auto d = std::make_shared<game::data::GameData>();
-  d->files.resize(1800);
-  for (std::size_t n = 0; n < d->files.size(); ++n) d->files[n] = {"DISC", "F" + std::to_string(n), true};
-  d->startup_sounds = {1, 2, 0};
-  d->default_controls.resize(1);
-  return d;
-}
-
-fs::path folder(const game::data::GameData& d) {
+// The test-support synthetic data folder with the game's font beside it,
+// and the game data read from it.
+fs::path folder() {
   std::random_device rd;
   const fs::path root = fs::temp_directory_path() / ("qm-step-bench-" + std::to_string(rd()));
-  fs::create_directories(root / "data");
   fs::create_directories(root / "saves");
-  engine::assets::Picture p{320, 240, 1, std::vector<std::uint8_t>(320 * 240 * 4, 128)};
-  for (std::size_t n : {1u, 6u, 8u, 9u, 1799u}) (void)engine::named::write_record(root / "data", d.record_name(n), p);
+  testing::data_folder::DataFolder f;
   game::text::FontRecord font;
   font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
   font.widths.assign(84, 10);
-  (void)engine::named::write_record(root / "data", "font/font", font);
+  (void)f.add("font/font", font);
+  (void)f.write(root / "data");
   return root;
 }
 
 void BM_StepThroughBootAndLogos(benchmark::State& state) {
-  auto d = data();
-  const fs::path root = folder(*d);
+  const fs::path root = folder();
+  auto read = game::data::GameData::read(root / "data");
+  if (!read) {
+    state.SkipWithError(read.error().c_str());
+    return;
+  }
+  auto d = std::make_shared<game::data::GameData>(std::move(*read));
   std::int64_t steps = 0;
   for (auto _ : state) {
     engine::loads::Loads loads(root / "data", 1);

@@ -126,7 +126,7 @@ void init_step(World& world, StepIo& io) {
           step = 2;
         } else {
           sound::requests::tasks::request(world, sounds[at]);
-          ++world.steps[1];
+          world.steps[1] = maths::add(world.steps[1], 1);
         }
       }
       break;
@@ -171,7 +171,7 @@ void auto_load_step(World& world, StepIo& io) {
       }
       logos::follow_save_listing(world, io);
       if (io.saves.listed()) {
-        if (!io.saves.entries().empty() && world.save_list.auto_loading != 2) {
+        if (!io.saves.entries().empty() && world.save_choice.continue_game == 0) {
           world.steps[0] = 2;
           world.steps[1] = world.steps[2] = world.steps[4] = 0;
         } else {

@@ -101,6 +101,7 @@ struct SaveChoice {
   std::uint32_t cursor = 0;  // the save screen's cursor
   std::uint64_t seen_changes = 0;  // the listing's change counter last seen
   bool chosen = false;  // a save was chosen: the listing no longer picks
+  std::uint8_t continue_game = 0;  // the save screens' "continue" byte (theirs to set)
 };
 
 struct World {

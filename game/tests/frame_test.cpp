@@ -5,9 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/sound/requests/tasks.hpp"
+
 #include "engine/core/src/log.hpp"
 #include "game/src/fade.hpp"
 #include "game/tests/boot_fixture.hpp"
+
+// A recording stand-in for the sound requests, linked in place of the
+// not-built module, so the tests see what the loop asks of sound.
+namespace game::sound::requests::tasks {
+std::vector<std::uint16_t> asked;
+int resets = 0;
+void request(world::World&, std::uint16_t code) { asked.push_back(code); }
+void reset(world::World&) { ++resets; }
+}  // namespace game::sound::requests::tasks
 
 namespace {
 
@@ -287,6 +298,24 @@ TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
   EXPECT_EQ(h.canvas.shown_screen, std::optional<std::string>("OVER"));
 }
 
+TEST(Init, SendsTheStartUpSoundsOneAPassThenAsksForTheTitlesPictures) {
+  Host h(false);
+  h.world.warning.stage = 3;
+  game::sound::requests::tasks::asked.clear();
+  std::vector<std::size_t> counts;
+  for (int i = 0; i < 5; ++i) {
+    h.step();
+    counts.push_back(game::sound::requests::tasks::asked.size());
+  }
+  EXPECT_EQ(game::sound::requests::tasks::asked, (std::vector<std::uint16_t>{1, 2}));
+  EXPECT_EQ(counts[1] - counts[0], 1u);
+  EXPECT_EQ(h.world.steps[0], 3);
+  EXPECT_TRUE(h.world.title_picture.requested);
+  EXPECT_EQ(h.world.fade.status & 7, game::fade::GOING_OUT);
+  EXPECT_EQ(h.canvas.width, 320u);
+  EXPECT_TRUE(h.world.scene_flags & game::world::FULL_SCREEN_2D);
+}
+
 TEST(States, UnservedStatesGoBackToTheTitleWithTheirName) {
   for (GameState s : {GameState::MovieIntroFadeIn, GameState::MovieIntroAlternate, GameState::MapEvent,
                       GameState::DebugMoviePlayer, GameState::LoadMapScreen, static_cast<GameState>(30)}) {
@@ -493,6 +522,54 @@ TEST(Flare, WithoutAnAnswerTheFinishWaitsForOne) {
     EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.id << " " << int(c.answer);
     EXPECT_EQ(f.level, c.seen ? 500 : 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A World in play past its entry steps, with a pass due.
+void in_play(Host& h) {
+  in_title(h);
+  game::states::go_to(h.world, GameState::InGame);
+  h.world.steps[0] = 2;
+  h.world.corve.health = 409600;
+  h.world.fade.status = game::fade::IDLE;
+}
+
+TEST(InGame, AnOpenOverlayStopsTheWorldsClock) {
+  Host h(false);
+  in_play(h);
+  h.world.play_state = PlayState::ReadMessage;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::ReadMessage);
+  EXPECT_EQ(h.world.clock.delta_time, 0);
+  EXPECT_GT(h.world.clock.delta_time_uncapped, 0);
+}
+
+TEST(InGame, WithoutHealthEveryOverlayGivesWayToPlay) {
+  Host h(false);
+  in_play(h);
+  h.world.corve.health = 0;
+  h.world.play_state = PlayState::StatusMenu;
+  h.world.steps[5] = h.world.steps[10] = 9;
+  h.step();
+  EXPECT_EQ(h.world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(h.world.steps[5], 0);
+  EXPECT_EQ(h.world.steps[10], 0);  // raised at the step's start, then zeroed
+}
+
+TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
+  Host h(false);
+  in_play(h);
+  h.step();
+  const auto handed = h.frame.step;
+  EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
+  h.world.reset_request = 1;
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+  EXPECT_EQ(h.frame.step, handed);
+  EXPECT_EQ(h.world.previous, GameState::InGame);
 }
 
 }  // namespace

@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/sound/requests/tasks.hpp"
+
 #include "game/src/fade.hpp"
 #include "game/tests/boot_fixture.hpp"
+
+// A recording stand-in for the sound requests, linked in place of the
+// not-built module, so the tests see what the loop asks of sound.
+namespace game::sound::requests::tasks {
+std::vector<std::uint16_t> asked;
+int resets = 0;
+void request(world::World&, std::uint16_t code) { asked.push_back(code); }
+void reset(world::World&) { ++resets; }
+}  // namespace game::sound::requests::tasks
 
 namespace {
 
@@ -138,6 +149,20 @@ TEST(WarmBoot, BackToTheTitleWithTheOptionsADemoChanged) {
   EXPECT_EQ(w.sound.master, 128);
   EXPECT_EQ(w.sound.music, 100);
   EXPECT_EQ(w.fade.status, game::fade::IN);
+}
+
+TEST(WarmBoot, AsksSoundToStopThenRestartsTheStartUpSound) {
+  Host h(false);
+  h.world.game_state = GameState::InGame;
+  game::sound::requests::tasks::asked.clear();
+  game::sound::requests::tasks::resets = 0;
+  game::states::warm_boot(h.world, h.io);
+  // 19, 20, then entry 1 of the start-up sounds (the synthetic list is 1, 2).
+  EXPECT_EQ(game::sound::requests::tasks::asked, (std::vector<std::uint16_t>{19, 20, 2}));
+  EXPECT_EQ(game::sound::requests::tasks::resets, 1);
+  EXPECT_TRUE(h.world.sound.reset_done);
+  // Vibration pattern 4 started, after the first update.
+  EXPECT_TRUE(h.world.vibration.initialised);
 }
 
 TEST(WarmBoot, TheTitleMovieFlagEndsInTheIntroAndIsCleared) {

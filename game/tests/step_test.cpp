@@ -118,6 +118,23 @@ TEST(Boot, AWorldJustBuiltStartsInInitAndShowsTheWarning) {
   EXPECT_EQ(host.world.warning.level, 251);
 }
 
+TEST(Step, AnswersWhetherThePassIsStillToCome) {
+  Host host;
+  EXPECT_FALSE(host.step());  // a warning step
+  host.world.warning.stage = 3;
+  host.world.game_state = GameState::MainMenu;
+  host.world.clock.minimum_frames = 2;
+  host.world.clock.waiting = 1;
+  host.world.clock.last_frame_sum = host.world.clock.frame_sum;
+  EXPECT_TRUE(host.step());  // one frame of two: waiting
+  EXPECT_FALSE(host.step());  // the pass completed
+  // A logo state's change of state finishes in the next call, without a pass.
+  game::states::go_to(host.world, GameState::TorvanLogo);
+  host.world.finish_half = true;
+  host.world.fade.status = game::fade::HELD;  // no catching up in the same step
+  EXPECT_TRUE(host.step());
+}
+
 TEST(Boot, DroppingAWorldReleasesTheGameData) {
   auto data = game::testing::boot_data();
   {
