@@ -41,6 +41,8 @@ struct Play : Host {
     world.clock.delta_time = 136;
     world.clock.delta_time_uncapped = 136;
     world.text.widths.assign(84, 10);
+    world.text.loaded = true;  // the font as if it had come
+    world.text.texture = 1;
   }
 
   records::maps::Map& map() { return data->maps.maps[0]; }
