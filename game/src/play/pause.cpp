@@ -84,7 +84,6 @@ void keys(world::World& world) {
     world.play_state = PlayState::SaveMenu;
     for (std::size_t i = 5; i <= 10; ++i) world.steps[i] = 0;
     world.events.argument = 0;
-    world.events.running = 2;  // opened by the menu: no event behind it
     return;
   }
   if (pressed(Action::Pause)) {
