@@ -34,7 +34,7 @@ void band(engine::draw2d::Canvas& canvas, std::int32_t inner, std::int32_t outer
   d.blend = engine::draw2d::Blend::Subtract;
   d.order = 4;
   d.layer = 0x46;
-  d.flags = 0x02;
+  d.flags = 0x01;  // the flag pair 0x0102: subtracting, then 1
   canvas.draws.push_back(d);
 }
 
