@@ -6,6 +6,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/screens/options.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -60,13 +61,36 @@ void keep(world::World& world, StepIo& io) {
   if (!kept->frame) kept->frame.emplace();
   *kept->frame = io.frame;
   kept->draws.clear();
+  kept->width = io.canvas.width;
+  kept->height = io.canvas.height;
   for (const auto& d : io.canvas.draws) {
     if (d.flags == ENDS_KEPT) break;
     if (d.layer != LEFT_OUT_LAYER) kept->draws.push_back(d);
   }
 }
 
+// Puts the kept game behind the options page: its frame, its 2D draws when
+// the canvas still has their size, and the page's flash.
+void show_behind(world::World& world, StepIo& io, const screens::options::Backdrop& backdrop) {
+  const auto& kept = *world.show_game;
+  const std::uint64_t step = io.frame.step;
+  io.frame = *kept.frame;
+  io.frame.step = step;
+  if (kept.width == io.canvas.width && kept.height == io.canvas.height) {
+    io.canvas.draws.insert(io.canvas.draws.end(), kept.draws.begin(), kept.draws.end());
+  }
+  const std::int32_t level = dimming(world.options.brightness, backdrop.fade);
+  if (backdrop.flash && level > 0) flash(io.canvas, level);
+}
+
 }  // namespace
+
+bool game_behind(std::int32_t page, std::uint8_t backdrop, bool kept, GameState previous) {
+  constexpr std::array<std::uint8_t, 19> OWN = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 3, 3, 3};
+  if (page < 1 || page > 19 || OWN[static_cast<std::size_t>(page - 1)] != backdrop) return false;
+  const bool shows = page == 1 || page == 3 || (page >= 5 && page <= 9) || page >= 13;
+  return shows && kept && (previous == GameState::InGame || previous == GameState::InventoryScreen);
+}
 
 std::optional<std::string_view> glow_light(std::string_view map) {
   for (const auto& g : GLOWS) {
@@ -137,6 +161,13 @@ void fill(world::World& world, StepIo& io) {
   // 13. the game picture kept behind the options
   if (world.game_state == GameState::InGame && world.play_state == PlayState::Gameplay && light_restamped(world)) {
     keep(world, io);
+  }
+  if (world.game_state == GameState::Options) {
+    const auto backdrop = screens::options::backdrop(world);
+    const bool kept = world.show_game && world.show_game->frame;
+    if (backdrop && game_behind(world.steps[0], backdrop->byte, kept, world.previous)) {
+      show_behind(world, io, *backdrop);
+    }
   }
   if (world.game_state == GameState::MainMenu) world.show_game.reset();
   // 14. the screen fade's level to the canvas's views

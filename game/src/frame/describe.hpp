@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "game/src/states.hpp"
+
 namespace engine::draw2d { struct Canvas; }
 namespace engine::scene { struct Frame; }
 namespace game::world { struct World; }
@@ -33,6 +35,12 @@ std::string_view player_light_name(std::uint8_t kind, bool gunfire, bool carries
 
 // The dimming of the options' backdrop: min(max(((8b + 4)·t) >> 12, 0), 255).
 std::int32_t dimming(std::int32_t brightness, std::int32_t fade_word);
+
+// Whether options page `page` shows the kept game behind it: its backdrop
+// byte is the page's own (0, 0, 2, 0 … 0, 1, 1, 0, 3, 3, 3 for pages 1 to
+// 19), the page is one of 1, 3, 5 … 9, 13 … 19, a kept frame exists and the
+// options were entered from play or the inventory.
+bool game_behind(std::int32_t page, std::uint8_t backdrop, bool kept, GameState previous);
 
 // Fills the frame from the World at the end of a completed pass.
 void fill(world::World& world, StepIo& io);

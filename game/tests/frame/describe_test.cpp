@@ -123,3 +123,30 @@ TEST(describe, the_fade_gives_the_views_their_grey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(describe, the_options_pages_that_show_the_kept_game) {
+  struct Case {
+    std::int32_t page;
+    std::uint8_t backdrop;
+    bool kept;
+    GameState previous;
+    bool shows;
+  };
+  const Case cases[] = {
+      {1, 0, true, GameState::InGame, true},          {3, 2, true, GameState::InventoryScreen, true},
+      {2, 0, true, GameState::InGame, false},         {3, 0, true, GameState::InGame, false},
+      {4, 0, true, GameState::InGame, false},         {13, 0, true, GameState::InGame, true},
+      {13, 1, true, GameState::InGame, false},        {14, 1, true, GameState::InGame, true},
+      {16, 0, true, GameState::InGame, true},         {17, 3, true, GameState::InGame, true},
+      {10, 0, true, GameState::InGame, false},        {1, 0, false, GameState::InGame, false},
+      {1, 0, true, GameState::MainMenu, false},       {20, 0, true, GameState::InGame, false},
+      {0, 0, true, GameState::InGame, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d::game_behind(c.page, c.backdrop, c.kept, c.previous), c.shows) << c.page << " " << int(c.backdrop);
+  }
+}
+
+}  // namespace
