@@ -205,7 +205,7 @@ void area_change(world::World& world, StepIo& io, bool next) {
   sound::requests::tasks::request(world, sound);
   ev.area_sounds = sound;
   if (sound_pair == 7) {
-    ev.current.loading_screen = 0;
+    ev.pair_7_byte = 0;
     world.flags[0] |= events::SOUND_PAIR_7;
   }
   ev.target_x = start.x;
