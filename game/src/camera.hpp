@@ -11,5 +11,10 @@ namespace game::camera {
 // The camera.
 struct Camera {
   std::int32_t light = 1;  // zero forces the flare's glow off
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t heading = 0;
+  std::int32_t heading_memory = 0;  // the heading it turns back to
+  std::uint16_t projection = 0;
+  std::uint16_t normal = 0;  // the projection without the borders
 };
 }  // namespace game::camera

@@ -3,7 +3,14 @@
 
 namespace game::chars {
 void update(world::World&, StepIo&) {}
+// No character runs yet: nothing to name.
+engine::named::Values named(const world::World&) { return {}; }
 }  // namespace game::chars
+
+namespace game::chars::npc {
+// No kind has its animation table read yet.
+std::optional<std::int32_t> end_keyframe(const world::World&, std::size_t) { return std::nullopt; }
+}  // namespace game::chars::npc
 
 namespace game::chars::spawn {
 void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) {}

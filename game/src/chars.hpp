@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/src/named.hpp"
+
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -14,6 +16,8 @@ namespace game::chars {
 
 // One character slot: the members the chunk wait reads.
 struct Character {
+  std::int32_t kind = 0;
+  std::int32_t health = 0;
   std::int32_t state = 0;
   std::uint32_t ticket = 0;  // its model's load ticket
   bool has_model = false;
@@ -21,6 +25,12 @@ struct Character {
   bool model_shown = false;
   std::int32_t counters[2] = {0, 0};
   std::int32_t cell_x = 0, cell_z = 0;
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t heading = 0;
+  std::int32_t scripted_state = 0;  // the scripted move it plays
+  std::int32_t state_counters[2] = {0, 0};
+  std::int32_t animation = 0;
+  std::int32_t keyframe = 0;
 };
 
 // The character slots and the per-kind models.
@@ -29,10 +39,20 @@ struct Chars {
   std::vector<std::int32_t> model_kinds;  // the kinds whose model is held
 };
 
+// The characters' values of the named values, in their order.
+engine::named::Values named(const world::World& world);
+
 // The step's update of every character slot.
 void update(world::World& world, StepIo& io);
 
 }  // namespace game::chars
+
+namespace game::chars::npc {
+// The end keyframe of the current animation of character `index`, from its
+// kind's animation table; nothing for a looping entry, an index out of
+// range or a kind without a table.
+std::optional<std::int32_t> end_keyframe(const world::World& world, std::size_t index);
+}  // namespace game::chars::npc
 
 namespace game::chars::spawn {
 // Spawns the place's creatures near the camera.

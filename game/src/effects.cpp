@@ -4,3 +4,11 @@
 namespace game::effects {
 void update(world::World&, StepIo&) {}
 }  // namespace game::effects
+
+namespace game::effects {
+void hand_over_before_characters(world::World&, StepIo&) {}
+}  // namespace game::effects
+
+namespace game::effects::slots {
+void hand_over(world::World&, StepIo&) {}
+}  // namespace game::effects::slots

@@ -24,10 +24,18 @@ struct Effects {
   std::uint32_t status_word = 0;  // set by the status-screen preparation
   std::uint32_t status_ticks = 0;
   std::uint8_t status_byte = 0;
+  std::int32_t flash_level = 0;  // the screen flash, 0 none
 };
 
 // The step's update of the effects.
 void update(world::World& world, StepIo& io);
+// Hands the effects drawn before the characters to the frame.
+void hand_over_before_characters(world::World& world, StepIo& io);
 
 }  // namespace game::effects
 
+
+namespace game::effects::slots {
+// Hands every effect slot to the frame.
+void hand_over(world::World& world, StepIo& io);
+}  // namespace game::effects::slots

@@ -8,6 +8,7 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/frame/logos.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/items/files.hpp"
@@ -695,11 +696,7 @@ std::vector<Piece> glow_pieces(maths::Sines sines, std::int32_t x, std::int32_t 
   return pieces;
 }
 
-void hand_over(World& world, StepIo& io) {
-  io.frame.step = static_cast<std::uint64_t>(static_cast<std::uint32_t>(world.clock.ticks));
-  // The kept game picture is let go when the title comes.
-  if (world.game_state == GameState::MainMenu) world.show_game.reset();
-}
+void hand_over(World& world, StepIo& io) { describe::fill(world, io); }
 
 bool main_pass(World& world, StepIo& io, Pads pads) {
   if (world.skip_count > 0) {

@@ -13,6 +13,10 @@ namespace game::map::rooms {
 void update_room(world::World&) {}
 }  // namespace game::map::rooms
 
+namespace game::map::enter {
+void start_map_read(world::World&, StepIo&, std::int32_t) {}
+}  // namespace game::map::enter
+
 namespace game::map::chunks {
 void choose_chunks(world::World&, StepIo&) {}
 // Nothing is loaded while the map world is not built.

@@ -21,6 +21,10 @@ struct Map {
   std::int32_t cell_x = 0, cell_z = 0;  // the chunk-choice cell
   bool neighbours = false;  // admits the neighbouring cells
   std::optional<files::Asked> global_library;  // the global model library's request
+  bool dark[2] = {false, false};  // the place's two darkness flags
+  bool light_on = false;  // the player's carried light is on
+  std::uint32_t light_stamp = 0;  // the tick the light record was last changed at
+  bool light_changed = false;
 };
 
 // The LoadScreen state's work for one step; it makes its own transition to InGame.
@@ -36,6 +40,11 @@ namespace game::map::rooms {
 // Finds the room the player character stands in.
 void update_room(world::World& world);
 }  // namespace game::map::rooms
+
+namespace game::map::enter {
+// Starts the reads that a map needs on entry.
+void start_map_read(world::World& world, StepIo& io, std::int32_t map);
+}  // namespace game::map::enter
 
 namespace game::map::chunks {
 // Chooses which chunks to keep loaded and asks for them.

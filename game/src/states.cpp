@@ -154,8 +154,7 @@ void warm_boot(world::World& world, StepIo& io) {
         }
         world.flags = {0, 0};
         // The start-of-play fields other parts own, back to nothing in progress.
-        world.events.requested_play_state = 255;
-        world.events.pause_mode = 2;
+        events::warm_reset(world);
         world.play_state = PlayState::Gameplay;
         for (std::size_t i = 3; i <= 10; ++i) world.steps[i] = 0;
         input::demo::next_demo(world);

@@ -76,4 +76,9 @@ void draw_small_centred(world::World& world, engine::draw2d::Canvas& canvas, std
 // '&', 0 for codes outside 39 … 122.
 std::uint32_t string_width(std::span<const std::uint8_t> widths, std::string_view text);
 
+// Measures map message `message` of the current map for the message being
+// shown: its lines (at most nine, ended only by ~N), their widths, its
+// layout mode and height.
+void lay_out_message(world::World& world, std::int32_t message);
+
 }  // namespace game::text

@@ -171,6 +171,7 @@ struct World {
   fade::Fade fade;
 
   Options options;
+  bool options_changed = false;  // the play driver writes the options back
   std::uint32_t scene_flags = 0;
 
   maths::Random random;

@@ -160,7 +160,7 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
   EXPECT_EQ(w.corve.weapon, -1);
   EXPECT_EQ(w.events.requested_play_state, 255);
   EXPECT_EQ(w.events.running, 2);
-  EXPECT_EQ(w.events.pause_mode, 2);
+  EXPECT_EQ(w.events.pause.mode, 2);
   EXPECT_EQ(w.vibration.lead_tag[0], 255);
   EXPECT_EQ(w.vibration.lead_tag[1], 255);
   EXPECT_EQ(w.vibration.lead_pattern[0], 0);

@@ -25,6 +25,8 @@ struct PlaceEntry {
   void (*room_music)(world::World&, std::int32_t) = nullptr;
   bool (*waits_for_loads)(world::World&) = nullptr;
   bool (*resume)(world::World&) = nullptr;
+  // The place's event routine, given the event argument.
+  void (*event)(world::World&, StepIo&, std::int32_t) = nullptr;
 };
 
 // The place of the current map: its entry, or an empty one with no hooks

@@ -1,16 +1,11 @@
 #pragma once
-// Not built yet: the in-game menus. The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+// Quieting the game before a menu screen opens: the weapon loops and a few
+// place sounds.
 
 namespace game::world { struct World; }
-namespace game { struct StepIo; }
 
 namespace game::play::menus {
-// Quiets the sound for a menu.
+// Stops weapon loop 0, brings the held weapon's loops down to their resting
+// levels and keys off the place sounds that would ring on under the menu.
 void quiet_for_menu(world::World& world);
 }  // namespace game::play::menus

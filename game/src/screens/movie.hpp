@@ -20,6 +20,8 @@ struct Movie {
   bool over_play = false;  // a movie plays over the game
   bool own_frame_mode = false;  // it draws the frame itself
   std::string file;  // the playing movie's file
+  std::uint8_t flags = 0;  // bit 0: the movie starts no vibration
+  std::int32_t frame = 0;  // the frame shown
 };
 
 // Plays a movie for one step; true once it has finished.

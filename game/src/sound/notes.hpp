@@ -16,3 +16,8 @@ namespace game::sound::notes {
 void run_ticks(world::World& world, StepIo& io, std::uint32_t frames);
 
 }  // namespace game::sound::notes
+
+namespace game::sound::notes::direct {
+// Keys off a sound's voices.
+void key_off(world::World& world, std::uint32_t sound);
+}  // namespace game::sound::notes::direct

@@ -12,6 +12,8 @@ namespace game::sound::song::songs {
 // The sequencer's songs.
 struct Songs {
   bool playing = false;
+  std::int32_t song = 0;  // the current song number
+  std::uint8_t layer_volumes[9] = {};
   std::uint8_t level = 0;
   std::uint8_t left = 0;
   std::uint8_t right = 0;

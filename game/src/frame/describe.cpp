@@ -1,0 +1,177 @@
+#include "game/src/frame/describe.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/scene.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/screens/options.hpp"
+#include "game/src/step.hpp"
+#include "game/src/world.hpp"
+
+namespace game::frame::describe {
+
+namespace {
+
+using engine::scene::Name;
+
+constexpr std::array<std::uint16_t, 3> NUMBERS = {50, 81, 97};
+constexpr std::array<std::string_view, 6> LIGHTS = {"flashlight", "lighthouse-floor", "boiler-lamps",
+                                                    "resort-floor", "lock",         "nowhere-glow"};
+constexpr std::array<std::string_view, 4> MESHES = {"meshes/SPU0401.29", "meshes/RSU01FF.9", "meshes/RSU01FF",
+                                                    "meshes/APU0002.13"};
+
+struct Glow {
+  std::string_view map;
+  std::string_view name;
+};
+constexpr std::array<Glow, 10> GLOWS = {Glow{"map1_s00", "boiler-lamps"}, {"map1_s01", "boiler-lamps"},
+                                        {"map1_s06", "boiler-lamps"},     {"map4_s02", "tv-light"},
+                                        {"map4_s03", "tv-light"},         {"map4_s05", "tv-light"},
+                                        {"map6_s00", "resort-floor"},     {"map6_s02", "lighthouse-floor"},
+                                        {"map6_s04", "carousel"},         {"map6_s05", "carousel"}};
+constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "map2_s02", "map4_s02",
+                                                      "map4_s05", "map5_s01", "map6_s00"};
+
+// The 2D layer the kept picture leaves out, and the mode that ends it.
+constexpr std::uint16_t LEFT_OUT_LAYER = 160;
+constexpr std::uint8_t ENDS_KEPT = 2;
+
+void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
+  const auto l = static_cast<std::uint8_t>(std::min(level, 255));
+  engine::draw2d::Draw d;
+  d.kind = engine::draw2d::Kind::Rectangle;
+  d.colour = {l, l, l};
+  d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
+  d.blend = engine::draw2d::Blend::Add;
+  d.order = 18;
+  d.layer = 10;
+  canvas.draws.push_back(d);
+}
+
+bool light_restamped(const world::World& world) {
+  return world.map.light_changed && world.map.light_stamp == static_cast<std::uint32_t>(world.clock.ticks);
+}
+
+// Keeps the frame just built and its 2D draws for the options' backdrop.
+void keep(world::World& world, StepIo& io) {
+  auto& kept = world.show_game;
+  if (!kept) kept.emplace();
+  if (!kept->frame) kept->frame.emplace();
+  *kept->frame = io.frame;
+  kept->draws.clear();
+  kept->width = io.canvas.width;
+  kept->height = io.canvas.height;
+  for (const auto& d : io.canvas.draws) {
+    if (d.flags == ENDS_KEPT) break;
+    if (d.layer != LEFT_OUT_LAYER) kept->draws.push_back(d);
+  }
+}
+
+// Puts the kept game behind the options page: its frame, its 2D draws when
+// the canvas still has their size, and the page's flash.
+void show_behind(world::World& world, StepIo& io, const screens::options::Backdrop& backdrop) {
+  const auto& kept = *world.show_game;
+  const std::uint64_t step = io.frame.step;
+  io.frame = *kept.frame;
+  io.frame.step = step;
+  if (kept.width == io.canvas.width && kept.height == io.canvas.height) {
+    io.canvas.draws.insert(io.canvas.draws.end(), kept.draws.begin(), kept.draws.end());
+  }
+  const std::int32_t level = dimming(world.options.brightness, backdrop.fade);
+  if (backdrop.flash && level > 0) flash(io.canvas, level);
+}
+
+}  // namespace
+
+bool game_behind(std::int32_t page, std::uint8_t backdrop, bool kept, GameState previous) {
+  constexpr std::array<std::uint8_t, 19> OWN = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 3, 3, 3};
+  if (page < 1 || page > 19 || OWN[static_cast<std::size_t>(page - 1)] != backdrop) return false;
+  const bool shows = page == 1 || page == 3 || (page >= 5 && page <= 9) || page >= 13;
+  return shows && kept && (previous == GameState::InGame || previous == GameState::InventoryScreen);
+}
+
+std::optional<std::string_view> glow_light(std::string_view map) {
+  for (const auto& g : GLOWS) {
+    if (g.map == map) return g.name;
+  }
+  return std::nullopt;
+}
+
+bool grounded(std::string_view map) { return std::find(GROUNDED.begin(), GROUNDED.end(), map) != GROUNDED.end(); }
+
+std::string_view player_light_name(std::uint8_t kind, bool gunfire, bool carries_light, bool lighter,
+                                   std::string_view map) {
+  if (kind == static_cast<std::uint8_t>(LightKind::Daylight)) return "daylight";
+  if (gunfire) return "gunfire-flash";
+  if (!carries_light) return "place";
+  if (lighter) return "lighter";
+  if (map == "map4_s03") return "tv-room-flashlight";
+  return "flashlight";
+}
+
+std::int32_t dimming(std::int32_t brightness, std::int32_t fade_word) {
+  const std::int64_t v = ((8 * static_cast<std::int64_t>(brightness) + 4) * fade_word) >> 12;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 255));
+}
+
+void fade_views(engine::draw2d::Canvas& canvas) {
+  const engine::draw2d::Draw* fade = nullptr;
+  for (const auto& d : canvas.draws) {
+    if (d.kind == engine::draw2d::Kind::Rectangle && d.layer == 3) {
+      fade = &d;
+      break;
+    }
+  }
+  for (auto& v : canvas.views) {
+    v.fade = fade ? fade->colour[0] : 0;
+    v.white = fade && fade->blend == engine::draw2d::Blend::Add ? 1 : 0;
+  }
+}
+
+void fill(world::World& world, StepIo& io) {
+  auto& f = io.frame;
+  // 1. the step number and the constant lists
+  f.step = static_cast<std::uint64_t>(static_cast<std::uint32_t>(world.clock.ticks));
+  f.today_texels.assign(NUMBERS.begin(), NUMBERS.end());
+  f.hdr_only_lights.clear();
+  for (auto n : LIGHTS) f.hdr_only_lights.push_back(Name::fixed(n));
+  f.out_of_order_meshes.clear();
+  for (auto n : MESHES) f.out_of_order_meshes.push_back(Name::fixed(n));
+  // 2, 3: the environment block and the player's light come with the
+  // environment update, which does not run yet.
+  // 4. the effects drawn before the characters
+  effects::hand_over_before_characters(world, io);
+  // 5: the drawn characters come with the characters, which do not run yet.
+  // 6. every effect slot
+  effects::slots::hand_over(world, io);
+  // 7, 8: the boss pieces and the map's models come with their owners.
+  // 9. the place: its name, glow light, grounded flag and the screen flash
+  f.place_name = Name(world.map.name);
+  if (auto glow = glow_light(world.map.name)) {
+    f.light_source_kind = Name::fixed(*glow);
+  } else {
+    f.light_source_kind.reset();
+  }
+  f.grounding_skip = grounded(world.map.name);
+  if (world.effects.flash_level > 0) flash(io.canvas, world.effects.flash_level);
+  // 10 … 12: the water's shine, the world items and the items on show come
+  // with the effects and the items.
+  // 13. the game picture kept behind the options
+  if (world.game_state == GameState::InGame && world.play_state == PlayState::Gameplay && light_restamped(world)) {
+    keep(world, io);
+  }
+  if (world.game_state == GameState::Options) {
+    const auto backdrop = screens::options::backdrop(world);
+    const bool kept = world.show_game && world.show_game->frame;
+    if (backdrop && game_behind(world.steps[0], backdrop->byte, kept, world.previous)) {
+      show_behind(world, io, *backdrop);
+    }
+  }
+  if (world.game_state == GameState::MainMenu) world.show_game.reset();
+  // 14. the screen fade's level to the canvas's views
+  fade_views(io.canvas);
+}
+
+}  // namespace game::frame::describe

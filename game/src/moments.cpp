@@ -1,0 +1,386 @@
+#include "game/src/moments.hpp"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/combat.hpp"
+#include "game/src/saves/record.hpp"
+#include "game/src/saves/screen.hpp"
+#include "game/src/world.hpp"
+
+namespace game::moments {
+
+namespace {
+
+using engine::named::Value;
+using engine::named::Values;
+using List = std::vector<Value>;
+
+constexpr std::array<std::string_view, 15> PLAY_STATES = {
+    "gameplay",    "options",     "inventory",      "map_screen",     "movie",
+    "map_change",  "room_change", "message",        "save_menu_0",    "save_menu_1",
+    "event_function", "event_set_flag", "event_sound", "game_over", "paused"};
+constexpr std::array<std::string_view, 5> TITLE_STATES = {"starting", "main", "loading", "difficulty_selector",
+                                                          "new_game"};
+constexpr std::array<std::string_view, 5> TITLE_ENTRIES = {"load", "continue", "start", "option", "extra"};
+constexpr std::array<std::string_view, 16> OPTIONS_STEPS = {
+    "enter_main",       "main_options",     "screen_pos",       "brightness",     "controller",
+    "leave",            "leave_main",       "enter_screen_pos", "enter_brightness", "enter_controller",
+    "leave_screen_pos", "leave_brightness", "leave_controller", "enter_extra",    "extra_options",
+    "leave_extra"};
+constexpr std::array<std::string_view, 8> MAIN_ROWS = {"exit",      "brightness", "controller", "screen_position",
+                                                       "vibration", "auto_load",  "bgm_volume", "sfx_volume"};
+constexpr std::array<std::string_view, 8> EXTRA_ROWS = {"weapon_control", "blood_colour", "view_control",
+                                                        "retreat_turn",   "walk_run",     "auto_aim",
+                                                        "view_mode",      "ammo"};
+constexpr std::array<std::string_view, 16> BUTTONS = {"SELECT", "L3",    "R3",       "START",  "UP",     "RIGHT",
+                                                      "DOWN",   "LEFT",  "L2",       "R2",     "L1",     "R1",
+                                                      "TRIANGLE", "CIRCLE", "CROSS", "SQUARE"};
+
+// The text of index i of a table; past the table, the number.
+template <std::size_t N>
+Value text_of(const std::array<std::string_view, N>& table, std::int64_t i) {
+  if (i >= 0 && static_cast<std::size_t>(i) < N) return Value(std::string(table[static_cast<std::size_t>(i)]));
+  return Value(i);
+}
+
+template <typename T>
+List list_of(const T* first, std::size_t n) {
+  List out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(static_cast<std::int64_t>(first[i]));
+  return out;
+}
+
+List zeros(std::size_t n) { return List(n, Value(std::int64_t{0})); }
+
+Value number(std::int64_t n) { return Value(n); }
+
+void add(Values& out, std::string_view name, Value v) { out.emplace_back(std::string(name), std::move(v)); }
+
+Value message_value(const world::World& world) {
+  if (world.events.message_step == 0) return Value("none");
+  return number(world.events.message.index);
+}
+
+void options_values(Values& out, const Options& o) {
+  add(out, "options.screen_x", number(o.screen_x));
+  add(out, "options.screen_y", number(o.screen_y));
+  add(out, "options.mono", number(o.mono));
+  add(out, "options.music_volume", number(o.music_volume));
+  add(out, "options.effects_volume", number(o.effects_volume));
+  add(out, "options.vibration", number(o.vibration));
+  add(out, "options.brightness", number(o.brightness));
+  add(out, "options.weapon_control", number(o.weapon_control));
+  add(out, "options.blood_colour", number(o.blood_colour));
+  add(out, "options.auto_load", number(o.auto_load));
+  add(out, "options.extras_unlocked", number(o.extras_unlocked));
+  add(out, "options.view_reversed", number(o.view_reversed));
+  add(out, "options.self_view", number(o.self_view));
+  add(out, "options.retreat_turn", number(o.retreat_turn));
+  add(out, "options.walk_run", number(o.walk_run));
+  add(out, "options.auto_aim", number(o.auto_aim));
+  add(out, "options.more_ammo", number(o.more_ammo));
+  add(out, "options.tips_seen", number(o.tips_seen));
+  List controls;
+  for (auto mask : o.controls) controls.emplace_back(controls_text(mask));
+  add(out, "options.controls", Value(std::move(controls)));
+}
+
+void save_values(Values& out, const saves::record::Save& s) {
+  const auto location = saves::record::location_name(static_cast<std::uint8_t>(s.location));
+  add(out, "save.location", location ? Value(std::string(*location)) : number(s.location));
+  add(out, "save.health", number(s.health));
+  List items;
+  for (const auto& slot : s.items) {
+    items.emplace_back(std::int64_t{slot.item});
+    items.emplace_back(std::int64_t{slot.count});
+    items.emplace_back(std::int64_t{slot.command});
+    items.emplace_back(std::int64_t{slot.sort_key});
+  }
+  add(out, "save.items", Value(std::move(items)));
+  add(out, "save.slots_used", number(s.slots_used));
+  add(out, "save.equipped_weapon", number(s.equipped_weapon));
+  add(out, "save.inventory_flags", number(s.inventory_flags));
+  add(out, "save.item_toggles", number(s.item_toggles));
+  add(out, "save.enemy_states", Value(list_of(s.enemy_states.data(), s.enemy_states.size())));
+  add(out, "save.paper_map", number(s.paper_map));
+  add(out, "save.paper_maps", number(s.paper_maps));
+  add(out, "save.health_saturation", number(s.health_saturation));
+  add(out, "save.walk_distance", number(s.walk_distance));
+  add(out, "save.run_distance", number(s.run_distance));
+  add(out, "save.play_time", number(s.play_time));
+  add(out, "save.play_time_laps", number(s.play_time_laps));
+  add(out, "save.difficulty", number(s.difficulty));
+  add(out, "save.renfold", number(s.renfold));
+  add(out, "save.special_items", number(s.special_items));
+  const auto& t = s.stats;
+  add(out, "save.stats.saves_made", number(t.saves_made));
+  add(out, "save.stats.continues", number(t.continues));
+  add(out, "save.stats.fight_kills", number(t.fight_kills));
+  add(out, "save.stats.shot_kills", number(t.shot_kills));
+  add(out, "save.stats.items_picked_up", number(t.items_picked_up));
+  add(out, "save.stats.games_cleared", number(t.games_cleared));
+  add(out, "save.stats.endings_cleared", number(t.endings_cleared));
+  add(out, "save.stats.ending_reached", number(t.ending_reached));
+  add(out, "save.stats.aim_time", number(t.aim_time));
+  add(out, "save.stats.shots", number(t.shots));
+  add(out, "save.stats.close_shots", number(t.close_shots));
+  add(out, "save.stats.middle_shots", number(t.middle_shots));
+  add(out, "save.stats.far_shots", number(t.far_shots));
+  add(out, "save.stats.dark_shots", number(t.dark_shots));
+  add(out, "save.stats.middle_hits", number(t.middle_hits));
+  add(out, "save.stats.far_hits", number(t.far_hits));
+  add(out, "save.stats.dark_hits", number(t.dark_hits));
+  add(out, "save.stats.blows", number(t.blows));
+  add(out, "save.stats.blow_hits", number(t.blow_hits));
+  add(out, "save.stats.strong_attacks", number(t.strong_attacks));
+}
+
+bool movie_plays(const world::World& world) { return world.play_state == PlayState::Movie; }
+
+}  // namespace
+
+std::string game_state(GameState state) {
+  switch (state) {
+    case GameState::Init: return "init";
+    case GameState::TorvanLogo: return "torvan_logo";
+    case GameState::BrylLogo: return "bryl_logo";
+    case GameState::AutoLoadSavegame: return "autoload";
+    case GameState::MovieIntroAlternate: return "movie_intro_alternate";
+    case GameState::MovieIntro: return "movie_intro";
+    case GameState::MainMenu: return "main_menu";
+    case GameState::LoadSavegameScreen: return "load_save_screen";
+    case GameState::MovieOpening: return "movie_opening";
+    case GameState::LoadScreen: return "main_load_screen";
+    case GameState::InGame: return "in_game";
+    case GameState::InventoryScreen: return "inventory";
+    case GameState::SaveScreen: return "save_screen";
+    case GameState::Options: return "options";
+    default: return fmt::format("state_{}", static_cast<unsigned>(state));
+  }
+}
+
+std::string controls_text(std::uint32_t mask) {
+  std::string out;
+  for (std::size_t bit = 0; bit < BUTTONS.size(); ++bit) {
+    if ((mask >> bit & 1u) == 0) continue;
+    if (!out.empty()) out += '+';
+    out += BUTTONS[bit];
+  }
+  return out.empty() ? "none" : out;
+}
+
+Values values(const world::World& world) {
+  Values out;
+  out.reserve(256);
+  const GameState gs = world.game_state;
+
+  // 1. the states and the title
+  add(out, "game_state", Value(game_state(gs)));
+  add(out, "states.previous", Value(game_state(world.previous)));
+  add(out, "states.steps", Value(list_of(world.steps.data(), 3)));
+  add(out, "states.play_state", number(static_cast<std::int64_t>(world.play_state)));
+  add(out, "title.state", text_of(TITLE_STATES, world.title.state));
+  add(out, "title.selected", text_of(TITLE_ENTRIES, world.title.selected));
+  add(out, "title.shown", number(world.title.shown));
+  add(out, "title.difficulty_chosen", number(world.title.difficulty));
+
+  // 2. the options screens: the page is step word 0, its chosen rows words 1 and 2
+  if (gs == GameState::Options) {
+    const std::int32_t step = world.steps[0];
+    add(out, "options.step", text_of(OPTIONS_STEPS, step));
+    if (step != 0) add(out, "options.main_chosen", text_of(MAIN_ROWS, world.steps[1]));
+    if (step >= 13 && step <= 15) add(out, "options.extra_chosen", text_of(EXTRA_ROWS, world.steps[2]));
+  }
+
+  // 3. the game options
+  options_values(out, world.options);
+
+  // 4. fade, files, sound, clock
+  add(out, "fade.status", number(world.fade.status));
+  add(out, "fade.progress", number(world.fade.progress));
+  add(out, "files.queue_length", number(world.files.open()));
+  add(out, "song", number(world.songs.song));
+  add(out, "song.layer_volumes", Value(list_of(world.songs.layer_volumes, 9)));
+  add(out, "sound.requests", Value(list_of(world.sound.started.data(), world.sound.started.size())));
+  add(out, "clock.ticks", number(world.clock.ticks));
+  add(out, "clock.frames", number(world.clock.frames));
+  add(out, "clock.uncapped_frames", number(world.clock.uncapped_frames));
+  add(out, "clock.delta_time", number(world.clock.delta_time));
+  add(out, "clock.gravity", number(world.clock.gravity));
+
+  // 5. play, the load screen, the opening movie
+  const auto& ev = world.events;
+  if (gs == GameState::InGame) {
+    add(out, "event.play_state", text_of(PLAY_STATES, static_cast<std::int64_t>(world.play_state)));
+    add(out, "event.step", number(world.steps[5]));
+    add(out, "event.running", number(ev.running));
+    add(out, "event.point", number(ev.point));
+    add(out, "message", message_value(world));
+    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.frame));
+  } else if (gs == GameState::LoadScreen) {
+    add(out, "map", number(world.save.map));
+    add(out, "room", number(world.save.room));
+    const auto& flags = world.save.story_flags;
+    const auto& kept = world.flags_recorded;
+    const std::size_t n = std::max(flags.size(), kept.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool set = i < flags.size() && (flags[i] & 1) != 0;
+      const bool was = i < kept.size() && kept[i] == 1;
+      if (set) {
+        add(out, fmt::format("flag.{}", i), number(1));
+      } else if (was) {
+        add(out, fmt::format("flag.{}", i), number(0));
+      }
+    }
+    add(out, "event.running", number(ev.current.index));
+    add(out, "event.point", number(ev.point));
+    add(out, "message", message_value(world));
+    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.frame));
+  } else if (gs == GameState::MovieOpening) {
+    if (world.movie.loaded) add(out, "movie.frame", number(world.movie.frame));
+  }
+
+  // 7. the player character and the camera
+  const auto& c = world.corve;
+  add(out, "corve.x", number(c.x));
+  add(out, "corve.y", number(c.y));
+  add(out, "corve.z", number(c.z));
+  add(out, "corve.heading", number(c.heading));
+  add(out, "camera.x", number(world.camera.x));
+  add(out, "camera.y", number(world.camera.y));
+  add(out, "camera.z", number(world.camera.z));
+  add(out, "camera.heading", number(world.camera.heading));
+
+  // 8. the save
+  save_values(out, world.save);
+
+  // 9. the save screens
+  if (gs == GameState::AutoLoadSavegame || gs == GameState::LoadSavegameScreen || gs == GameState::SaveScreen) {
+    add(out, "save_screen.step", number(world.steps[0]));
+    add(out, "save_screen.sub_step", number(world.steps[1]));
+    add(out, "save_screen.chosen", number(world.save_choice.cursor));
+    add(out, "save_screen.yes", number(0));
+    add(out, "save_screen.message", Value(std::string(saves::screen::name(saves::screen::Task::None))));
+    add(out, "save_screen.message_time", number(0));
+  }
+
+  // 10. the player's body, items and combat, the characters
+  add(out, "corve.upper_state", number(c.upper_state));
+  add(out, "corve.lower_state", number(c.lower_state));
+  add(out, "corve.aiming", number(c.aiming));
+  add(out, "corve.target", Value(List{number(c.target)}));
+  add(out, "corve.aim", Value(list_of(c.aim, 4)));
+  List slots;
+  for (const auto& slot : world.save.items) slots.emplace_back(std::int64_t{slot.item});
+  add(out, "items.slots", Value(std::move(slots)));
+  add(out, "items.slots_used", number(world.save.slots_used));
+  add(out, "items.equipped", number(world.save.equipped_weapon));
+  add(out, "items.weapon", number(c.weapon));
+  add(out, "items.ammo", Value(List{}));
+  add(out, "items.picked_up", Value(List{}));
+  add(out, "items.held", number(0));
+  for (auto& v : combat::named(world)) out.push_back(std::move(v));
+  for (auto& v : chars::named(world)) out.push_back(std::move(v));
+
+  // 11. the paper map screen
+  if (gs == GameState::PaperMapScreen) {
+    const auto& p = world.paper_map;
+    add(out, "paper_map.floor", number(p.floor));
+    add(out, "paper_map.next_floor", number(p.next_floor));
+    add(out, "paper_map.markings", number(p.markings));
+    add(out, "paper_map.zoom", number(p.zoom));
+    add(out, "paper_map.zoomed_in", number(p.zoomed_in));
+    add(out, "paper_map.scroll", Value(list_of(p.scroll, 2)));
+    if (p.corve_on_map) add(out, "paper_map.arrow", Value(list_of(p.arrow, 2)));
+  }
+
+  // 12. the pause menu and the game over
+  if (world.play_state == PlayState::Paused) add(out, "pause.blink", number(ev.pause.blink));
+  if (world.play_state == PlayState::GameOver) {
+    add(out, "game_over.tip", number(ev.game_over.tip));
+    add(out, "game_over.continues", number(ev.game_over.continues));
+  }
+
+  // 13. glass and acid: no effect runs yet
+  add(out, "effects.glass.count", number(0));
+  add(out, "effects.glass.places", Value(List{}));
+  add(out, "acid.streams", Value(List{}));
+  add(out, "acid.drops", number(0));
+
+  // 14. the inventory and results screens
+  if (gs == GameState::InventoryScreen) {
+    add(out, "inventory.step", number(world.steps[0]));
+    add(out, "inventory.selection", number(0));
+    add(out, "inventory.command", number(0));
+    add(out, "inventory.frame", Value(List{}));
+    add(out, "ring.selected", number(0));
+    add(out, "ring.scroll", number(0));
+    add(out, "ring.slots", Value(zeros(8)));
+    add(out, "ring.scales", Value(zeros(8)));
+    add(out, "inventory.opening", number(0));
+    add(out, "inventory.text", number(0));
+    add(out, "inventory.health", Value(zeros(5)));
+    if (world.steps[1] >= 21 && world.steps[1] <= 25) add(out, "results.rank", number(0));
+  }
+
+  // 15. the map's effect systems: none runs yet
+  for (std::string_view name : {"effects.map.systems", "effects.fire.mode", "effects.fire.strength",
+                                "effects.steam.delay", "effects.steam.thickness", "effects.water.flow"}) {
+    add(out, name, number(0));
+  }
+  for (std::string_view name : {"effects.fire.slots", "effects.steam.slots", "effects.water.slots",
+                                "effects.shine.slots", "effects.gunfire.slots", "effects.flame.slots"}) {
+    add(out, name, Value(List{}));
+  }
+  return out;
+}
+
+engine::named::Moments moments() {
+  engine::named::Moments m;
+  m.start_name = "game_state";
+  m.start_value = Value("torvan_logo");
+  m.watched = {"game_state",
+               "title.state",
+               "title.selected",
+               "title.difficulty_chosen",
+               "options.step",
+               "options.main_chosen",
+               "options.extra_chosen",
+               "options.screen_x",
+               "options.screen_y",
+               "options.mono",
+               "options.music_volume",
+               "options.effects_volume",
+               "options.vibration",
+               "options.brightness",
+               "options.weapon_control",
+               "options.blood_colour",
+               "options.auto_load",
+               "options.extras_unlocked",
+               "options.view_reversed",
+               "options.self_view",
+               "options.retreat_turn",
+               "options.walk_run",
+               "options.auto_aim",
+               "options.more_ammo",
+               "options.tips_seen",
+               "options.controls",
+               "song",
+               "map",
+               "room",
+               "event.play_state",
+               "event.step",
+               "event.running",
+               "event.point",
+               "message",
+               "movie.frame"};
+  m.last.assign(m.watched.size(), std::nullopt);
+  return m;
+}
+
+}  // namespace game::moments

@@ -1,0 +1,154 @@
+#include "game/src/events/messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/src/play/play_states.hpp"
+#include "game/src/text.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace {
+
+using game::testing::message;
+using game::testing::Play;
+namespace msg = game::events::messages;
+
+// Shows message `n` with pad 0 as given; answers the call's result.
+std::int32_t call(Play& p, std::int32_t n, game::input::Buttons pressed = 0, game::input::Buttons held = 0) {
+  p.pad(pressed, held);
+  p.canvas.clear_step();
+  return msg::draw_map_message(p.world, p.io, n);
+}
+
+TEST(messages, layout_measures_lines_by_their_glyphs) {
+  struct Case {
+    const char* text;
+    std::int32_t lines;
+    std::int32_t first;
+    std::int32_t second;
+    std::int32_t layout;
+  };
+  // Every glyph is 10 wide in the fixture; '_' is 6, spaces nothing.
+  const Case cases[] = {
+      {"AB", 1, 20, 0, 0},           {"A_B", 1, 26, 0, 0},      {"A B", 1, 20, 0, 0},
+      {"AB~NC", 2, 20, 10, 0},       {"~L3A~C5B", 1, 20, 0, 3}, {"A~J2(1.5)B", 1, 20, 0, 0},
+      {"AB~EZZZ", 1, 20, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Play p;
+    p.map().messages = {message(c.text)};
+    game::text::lay_out_message(p.world, 0);
+    const auto& m = p.world.events.message;
+    EXPECT_EQ(m.lines, c.lines) << c.text;
+    EXPECT_EQ(m.widths[0], c.first) << c.text;
+    EXPECT_EQ(m.widths[1], c.second) << c.text;
+    EXPECT_EQ(m.layout, c.layout) << c.text;
+  }
+}
+
+TEST(messages, the_first_call_sets_up_and_enter_reveals_then_closes) {
+  Play p;
+  p.map().messages = {message("~EHello")};
+  p.map().messages = {message("Hello~E")};
+  EXPECT_EQ(call(p, 0), -1);
+  EXPECT_EQ(call(p, 0), 0);  // two frames reveal four glyphs
+  EXPECT_EQ(p.world.events.message.reveal, 4);
+  EXPECT_EQ(call(p, 0, game::testing::ENTER), 1);
+  EXPECT_EQ(p.world.events.message_step, 0);
+}
+
+TEST(messages, a_long_text_never_shows_its_tail) {
+  Play p;
+  p.map().messages = {message(std::string(450, 'A'))};
+  call(p, 0);
+  call(p, 0, 0, game::testing::SKIP);
+  EXPECT_EQ(p.world.events.message.reveal, msg::MOST_REVEALED);
+  EXPECT_EQ(p.canvas.draws.size(), static_cast<std::size_t>(msg::MOST_REVEALED));
+  EXPECT_EQ(call(p, 0, game::testing::ENTER), 0);  // its end is never reached
+}
+
+TEST(messages, choices_answer_one_plus_the_chosen_answer) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<game::input::Buttons> keys;
+    std::int32_t result;
+  };
+  using namespace game::testing;
+  const Case cases[] = {
+      {"three answers, cancel: the default", "Go?~S3", {CANCEL}, 3},
+      {"two answers, cancel: the default", "Go?~S2", {CANCEL}, 2},
+      {"three answers, enter at once", "Go?~S3", {ENTER}, 1},
+      {"down then enter", "Go?~S3", {game::input::GO_DOWN, ENTER}, 2},
+      {"down past the last stays", "Go?~S2", {game::input::GO_DOWN, game::input::GO_DOWN, ENTER}, 2},
+      {"up at the first stays", "Go?~S3", {game::input::GO_UP, ENTER}, 1},
+  };
+  for (const auto& c : cases) {
+    Play p;
+    p.map().messages = {message(c.text), message("Yes"), message("No"), message("Later")};
+    call(p, 0);
+    call(p, 0, 0, SKIP);  // fully shown
+    std::int32_t r = 0;
+    for (auto k : c.keys) r = call(p, 0, k);
+    EXPECT_EQ(r, c.result) << c.what;
+  }
+}
+
+TEST(messages, a_wait_of_kind_3_closes_by_itself_after_its_time) {
+  Play p;
+  p.map().messages = {message("A~J2(1.5)")};
+  p.world.clock.delta_time = 68;
+  call(p, 0);
+  int calls = 0;
+  std::int32_t r = 0;
+  while ((r = call(p, 0)) == 0 && calls < 200) ++calls;
+  EXPECT_EQ(r, 1);
+  // 1.5 s is 6144 in Q12: 91 steps of 68 run it out, the 92nd closes.
+  EXPECT_GE(calls, 89);
+  EXPECT_LE(calls, 92);
+}
+
+TEST(messages, a_text_without_an_end_mark_goes_on_to_the_next_page) {
+  Play p;
+  p.map().messages = {message("One"), message("Two~E")};
+  call(p, 0);
+  EXPECT_EQ(call(p, 0, game::testing::ENTER), -1);
+  EXPECT_EQ(p.world.events.message.index, 1);
+}
+
+TEST(messages, a_missing_message_closes_on_the_first_enter) {
+  Play p;
+  call(p, 9);
+  EXPECT_EQ(call(p, 9), 0);
+  EXPECT_EQ(call(p, 9, game::testing::CANCEL), 1);
+}
+
+TEST(messages, a_border_event_shows_its_message_and_the_answer_hands_play_back) {
+  // A synthetic event: entering the box fires a message with a choice.
+  Play p;
+  game::records::maps::Event e;
+  e.trigger = 1;
+  e.start = 1;
+  e.point = 0;
+  e.done_flag = 77;
+  e.play_state = static_cast<std::uint8_t>(game::PlayState::ReadMessage);
+  e.parameter = 0;
+  p.map().events = {e};
+  p.map().points = {{0, 0, 0, 0, 0, 2, 2}};
+  p.map().messages = {message("Take_it?~S2"), message("Yes"), message("No")};
+  p.world.corve.x = 5000;  // outside: nothing fires
+  game::play::play_states::run(p.world, p.io);
+  EXPECT_EQ(p.world.play_state, game::PlayState::Gameplay);
+  p.world.corve.x = 1000;  // inside the box
+  game::play::play_states::run(p.world, p.io);
+  ASSERT_EQ(p.world.play_state, game::PlayState::ReadMessage);
+  game::play::play_states::run(p.world, p.io);  // set up; the player freezes
+  EXPECT_EQ(p.world.corve.control_state, 52);
+  p.pad(0, game::testing::SKIP);
+  game::play::play_states::run(p.world, p.io);
+  p.pad(game::testing::ENTER);
+  game::play::play_states::run(p.world, p.io);
+  EXPECT_EQ(p.world.play_state, game::PlayState::Gameplay);
+  EXPECT_TRUE(p.world.save.story_flag(77));
+}
+
+}  // namespace

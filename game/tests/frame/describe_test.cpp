@@ -1,0 +1,152 @@
+#include "game/src/frame/describe.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/tests/play_fixture.hpp"
+
+namespace {
+
+namespace d = game::frame::describe;
+using game::GameState;
+using game::PlayState;
+using game::testing::Play;
+
+TEST(describe, glow_lights_and_grounded_places_by_map) {
+  struct Case {
+    const char* map;
+    const char* glow;  // empty: none
+    bool grounded;
+  };
+  const Case cases[] = {{"map1_s00", "boiler-lamps", false}, {"map1_s06", "boiler-lamps", false},
+                        {"map4_s02", "tv-light", true},      {"map4_s03", "tv-light", false},
+                        {"map6_s00", "resort-floor", true},  {"map6_s02", "lighthouse-floor", false},
+                        {"map6_s04", "carousel", false},     {"map6_s05", "carousel", false},
+                        {"map6_s03", "", false},             {"map0_s00", "", true},
+                        {"map5_s01", "", true},              {"map1_s02", "", false}};
+  for (const auto& c : cases) {
+    const auto glow = d::glow_light(c.map);
+    EXPECT_EQ(glow.value_or(""), std::string_view(c.glow)) << c.map;
+    EXPECT_EQ(d::grounded(c.map), c.grounded) << c.map;
+  }
+}
+
+TEST(describe, the_players_light_is_named_by_kind_place_and_what_he_carries) {
+  struct Case {
+    std::uint8_t kind;
+    bool gunfire, carries, lighter;
+    const char* map;
+    const char* name;
+  };
+  const Case cases[] = {{2, true, true, true, "map4_s03", "daylight"},
+                        {1, true, true, false, "map4_s03", "gunfire-flash"},
+                        {1, false, false, false, "map4_s03", "place"},
+                        {1, false, true, true, "map4_s03", "lighter"},
+                        {1, false, true, false, "map4_s03", "tv-room-flashlight"},
+                        {1, false, true, false, "map4_s02", "flashlight"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(d::player_light_name(c.kind, c.gunfire, c.carries, c.lighter, c.map), c.name);
+  }
+}
+
+TEST(describe, dimming_is_clamped_to_a_byte) {
+  struct Case {
+    std::int32_t b, t, level;
+  };
+  for (const auto& c : {Case{3, 4096, 28}, Case{7, 65535, 255}, Case{0, 4096, 4}, Case{3, -4096, 0}}) {
+    EXPECT_EQ(d::dimming(c.b, c.t), c.level);
+  }
+}
+
+TEST(describe, a_frame_carries_the_constant_lists_and_the_place) {
+  Play p;
+  p.world.map.name = "map6_s02";
+  p.world.clock.ticks = 41;
+  p.world.effects.flash_level = 300;
+  d::fill(p.world, p.io);
+  const auto& f = p.frame;
+  EXPECT_EQ(f.step, 41u);
+  ASSERT_EQ(f.today_texels.size(), 3u);
+  EXPECT_EQ(f.today_texels[1], 81);
+  ASSERT_EQ(f.hdr_only_lights.size(), 6u);
+  EXPECT_EQ(f.hdr_only_lights[5], "nowhere-glow");
+  ASSERT_EQ(f.out_of_order_meshes.size(), 4u);
+  EXPECT_EQ(f.out_of_order_meshes[3], "meshes/APU0002.13");
+  ASSERT_TRUE(f.light_source_kind.has_value());
+  EXPECT_EQ(*f.light_source_kind, "lighthouse-floor");
+  EXPECT_EQ(f.place_name, "map6_s02");
+  ASSERT_EQ(p.canvas.draws.size(), 1u);  // the flash, at most 255
+  EXPECT_EQ(p.canvas.draws[0].colour[0], 255);
+  EXPECT_EQ(p.canvas.draws[0].order, 18);
+  EXPECT_EQ(p.canvas.draws[0].layer, 10);
+}
+
+TEST(describe, the_game_picture_is_kept_in_play_and_dropped_at_the_title) {
+  Play p;
+  p.world.clock.ticks = 5;
+  p.world.map.light_changed = true;
+  p.world.map.light_stamp = 5;
+  engine::draw2d::Draw kept, left_out, ender, after;
+  kept.layer = 1;
+  left_out.layer = 160;
+  ender.flags = 2;
+  p.canvas.draws = {kept, left_out, ender, after};
+  d::fill(p.world, p.io);
+  ASSERT_TRUE(p.world.show_game.has_value());
+  ASSERT_TRUE(p.world.show_game->frame.has_value());
+  EXPECT_EQ(p.world.show_game->frame->step, 5u);
+  EXPECT_EQ(p.world.show_game->draws.size(), 1u);
+  // Not restamped this step: the kept picture stays as it was.
+  p.world.clock.ticks = 6;
+  p.canvas.draws.clear();
+  d::fill(p.world, p.io);
+  EXPECT_EQ(p.world.show_game->frame->step, 5u);
+  p.world.game_state = GameState::MainMenu;
+  d::fill(p.world, p.io);
+  EXPECT_FALSE(p.world.show_game.has_value());
+}
+
+TEST(describe, the_fade_gives_the_views_their_grey) {
+  engine::draw2d::Canvas c;
+  c.views.resize(2);
+  engine::draw2d::Draw fade;
+  fade.layer = 3;
+  fade.colour = {200, 200, 200};
+  fade.blend = engine::draw2d::Blend::Add;
+  c.draws = {fade};
+  d::fade_views(c);
+  EXPECT_EQ(c.views[1].fade, 200);
+  EXPECT_EQ(c.views[1].white, 1);
+  c.draws.clear();
+  d::fade_views(c);
+  EXPECT_EQ(c.views[0].fade, 0);
+  EXPECT_EQ(c.views[0].white, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(describe, the_options_pages_that_show_the_kept_game) {
+  struct Case {
+    std::int32_t page;
+    std::uint8_t backdrop;
+    bool kept;
+    GameState previous;
+    bool shows;
+  };
+  const Case cases[] = {
+      {1, 0, true, GameState::InGame, true},          {3, 2, true, GameState::InventoryScreen, true},
+      {2, 0, true, GameState::InGame, false},         {3, 0, true, GameState::InGame, false},
+      {4, 0, true, GameState::InGame, false},         {13, 0, true, GameState::InGame, true},
+      {13, 1, true, GameState::InGame, false},        {14, 1, true, GameState::InGame, true},
+      {16, 0, true, GameState::InGame, true},         {17, 3, true, GameState::InGame, true},
+      {10, 0, true, GameState::InGame, false},        {1, 0, false, GameState::InGame, false},
+      {1, 0, true, GameState::MainMenu, false},       {20, 0, true, GameState::InGame, false},
+      {0, 0, true, GameState::InGame, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d::game_behind(c.page, c.backdrop, c.kept, c.previous), c.shows) << c.page << " " << int(c.backdrop);
+  }
+}
+
+}  // namespace
