@@ -37,11 +37,15 @@ std::optional<fs::path> file_in(const std::optional<fs::path>& resources, std::s
 
 std::optional<fs::path> file(std::string_view name) { return file_in(resources_folder(), name); }
 
-fs::path or_carried(const fs::path& path, std::string_view name) {
+fs::path or_carried_from(const std::optional<fs::path>& resources, const fs::path& path, std::string_view name) {
   std::error_code error;
   if (fs::exists(path, error)) return path;
-  if (auto carried = file(name)) return *carried;
+  if (auto carried = file_in(resources, name)) return *carried;
   return path;
+}
+
+fs::path or_carried(const fs::path& path, std::string_view name) {
+  return or_carried_from(resources_folder(), path, name);
 }
 
 void seed_settings_from(const std::optional<fs::path>& resources, const fs::path& app_folder) {

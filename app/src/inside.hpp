@@ -23,6 +23,8 @@ std::optional<std::filesystem::path> file_in(const std::optional<std::filesystem
 // `path` when something exists there; else the carried file `name` when there
 // is one; else `path` again, so that the caller's error names the player's path.
 std::filesystem::path or_carried(const std::filesystem::path& path, std::string_view name);
+std::filesystem::path or_carried_from(const std::optional<std::filesystem::path>& resources,
+                                      const std::filesystem::path& path, std::string_view name);
 
 // Gives a new player the carried first settings: copies the carried
 // "settings.txt" into `app_folder` when nothing is there yet; reports on

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/src/inside.hpp"
+#include "app/src/places.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/window.hpp"
 #include "game/src/data.hpp"
@@ -25,15 +26,6 @@ std::string_view trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The companion tool's note: QM_NOTE_FILE when set, else its folder under HOME.
-std::filesystem::path note_source() {
-  if (const char* file = std::getenv("QM_NOTE_FILE")) return inside::or_carried(file, "note.txt");
-  const char* home = std::getenv("HOME");
-  const std::filesystem::path path =
-      std::filesystem::path(home ? home : ".") / "Library/Application Support/VE Doruvu" / "note.txt";
-  return inside::or_carried(path, "note.txt");
 }
 
 std::uint8_t readout_of(const engine::settings::Settings& settings) {
@@ -58,6 +50,20 @@ bool readout_left_of(const engine::settings::Settings& settings) {
 }
 
 }  // namespace
+
+std::filesystem::path note_source(const std::optional<std::filesystem::path>& resources) {
+  if (const char* file = std::getenv("QM_NOTE_FILE")) return file;
+  // The tool keeps its files in the user's data home, as this app does.
+  std::filesystem::path folder;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
+    folder = data_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::filesystem::path(home ? home : ".") / ".local" / "share";
+  }
+  return inside::or_carried_from(resources, folder / "VE Doruvu" / "note.txt", "note.txt");
+}
 
 bool screen_flag(const game::world::World& w) {
   switch (w.game_state) {
@@ -125,7 +131,7 @@ engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& da
   wb.readout_left = readout_left_of(play->settings);
 
   auto& two_d = *play->two_d;
-  two_d.note_source = note_source();
+  two_d.note_source = note_source(resources_folder());
   two_d.note_picture = note_picture;
   return play;
 }

@@ -191,6 +191,12 @@ class Play final : public platform::runner::Game {
   std::vector<game::input::PadReading> pads_;  // the step's pads, reused
 };
 
+// The companion tool's note file: QM_NOTE_FILE when set, as named (the tool
+// may write it later); else "note.txt" in the tool's folder in the user's
+// data home, or the note carried in the bundle of `resources` while that
+// is missing.
+std::filesystem::path note_source(const std::optional<std::filesystem::path>& resources);
+
 // Whether the frame of a step in this state leaves the scene passes out on a
 // frame with no rooms and no models: the load, paper-map and inventory
 // screens other than sub-steps 21 to 25.

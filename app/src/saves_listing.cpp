@@ -54,6 +54,8 @@ std::string date_text(std::optional<std::int64_t> seconds) {
   sys_seconds at{std::chrono::seconds{*seconds}};
   sys_days day = floor<days>(at);
   year_month_day date{day};
+  // Days past the calendar's years come out wrapped round: no valid date.
+  if (!date.ok() || sys_days{date} != day) return "date unknown";
   hh_mm_ss time{at - day};
   return fmt::format("{}-{:02}-{:02} {:02}:{:02} UTC", static_cast<int>(date.year()),
                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),

@@ -34,7 +34,7 @@ std::string place_name(std::int32_t map);
 // "h:mm:ss" of the play time, whole seconds.
 std::string play_time_text(std::uint32_t play_time, std::uint8_t laps);
 // "{y}-{mm}-{dd} {hh}:{mm} UTC" of seconds since 1970, "date unknown" for
-// none or a time before 1970.
+// none, a time before 1970 or one past the calendar's last year.
 std::string date_text(std::optional<std::int64_t> seconds_since_1970);
 // The last-modified time of a file in seconds since 1970, when it can be read.
 std::optional<std::int64_t> modified(const std::filesystem::path& file);

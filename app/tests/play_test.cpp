@@ -300,6 +300,59 @@ TEST(Play, SmallMethods) {
                   .rfind((b.root / "no-such-folder" / "n.jsonl").string() + ": ", 0) == 0);
 }
 
+// Sets an environment variable for one scope, then puts it back.
+struct Environment {
+  std::string name;
+  std::optional<std::string> kept;
+  Environment(std::string n, const std::optional<fs::path>& value) : name(std::move(n)) {
+    if (const char* was = std::getenv(name.c_str())) kept = was;
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  ~Environment() {
+    if (kept) {
+      ::setenv(name.c_str(), kept->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+};
+
+TEST(Play, NoteSource) {
+  std::random_device rd;
+  const fs::path root = fs::temp_directory_path() / fmt::format("qm-note-{}", rd());
+  const fs::path carried = root / "share" / "inside" / "note.txt";
+  fs::create_directories(carried.parent_path());
+  std::ofstream(carried) << "carried";
+  const std::optional<fs::path> resources = root / "share";
+  {
+    // The named file is kept even while it is not there yet.
+    Environment named("QM_NOTE_FILE", root / "later.txt");
+    EXPECT_EQ(note_source(resources), root / "later.txt");
+  }
+  Environment unnamed("QM_NOTE_FILE", std::nullopt);
+  {
+    // The tool's folder lies in the data home; the carried note stands in
+    // while the tool's own is missing.
+    Environment data_home("XDG_DATA_HOME", root / "data home");
+    const fs::path own = root / "data home" / "VE Doruvu" / "note.txt";
+    EXPECT_EQ(note_source(resources), carried);
+    fs::create_directories(own.parent_path());
+    std::ofstream(own) << "the tool's";
+    EXPECT_EQ(note_source(resources), own);
+  }
+  {
+    Environment data_home("XDG_DATA_HOME", std::nullopt);
+    Environment home("HOME", root / "home");
+    EXPECT_EQ(note_source(std::nullopt), root / "home" / ".local" / "share" / "VE Doruvu" / "note.txt");
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 TEST(Play, FollowClearMaps) {
   Built b("");
   ASSERT_TRUE(b.play);

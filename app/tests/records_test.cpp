@@ -50,15 +50,18 @@ struct Synthetic {
 
 TEST(Records, ReadyConvertsASyntheticDiscInTheTerminalWithItsTwoLines) {
   Synthetic s;
-  engine::log::Capture capture;
-  ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
-  EXPECT_EQ(lines[0], "[app] converting " + s.made.cue.string() + " into " + s.data.string() + " (once)");
-  EXPECT_EQ(lines[1].rfind("[app] converted in ", 0), 0u);
-  EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " s");
-  EXPECT_TRUE(convert::is_current(s.data));
-  EXPECT_EQ(s.baked, std::vector<std::string>{s.data.string()});
+  {
+    // One capture at a time: a second one would take the first one's place.
+    engine::log::Capture capture;
+    ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "[app] converting " + s.made.cue.string() + " into " + s.data.string() + " (once)");
+    EXPECT_EQ(lines[1].rfind("[app] converted in ", 0), 0u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " s");
+    EXPECT_TRUE(convert::is_current(s.data));
+    EXPECT_EQ(s.baked, std::vector<std::string>{s.data.string()});
+  }
 
   // Current now: nothing is printed, also without a disc.
   engine::log::Capture again;

@@ -43,6 +43,14 @@ TEST(SavesListing, PlayTimeAndDate) {
   EXPECT_EQ(date_text(std::nullopt), "date unknown");
 }
 
+// A file time past the calendar's last year (a file system may keep any
+// 64-bit time) is no valid date, not a wrapped-round one.
+TEST(SavesListing, TimesPastTheCalendarAreUnknown) {
+  EXPECT_EQ(date_text(253402300799), "9999-12-31 23:59 UTC");
+  for (std::int64_t seconds : {std::int64_t{1} << 40, std::int64_t{1} << 50, INT64_MAX})
+    EXPECT_EQ(date_text(seconds), "date unknown") << seconds;
+}
+
 TEST(SavesListing, LineLayout) {
   Shown shown;
   shown.location = 7;

@@ -1,5 +1,6 @@
 #include "engine/platform/src/timer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::timer {
@@ -9,7 +10,9 @@ Instant SteadyClock::now() { return std::chrono::duration_cast<Instant>(std::chr
 Beat Beat::at_rate(std::optional<double> rate) {
   Beat beat;
   const double hz = rate && std::isfinite(*rate) && *rate >= 1.0 ? *rate : 60.0;
-  beat.period = std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(1e9 / hz)));
+  // Past a billion beats a second the period rounds to nothing; the clock
+  // cannot beat faster than once a nanosecond.
+  beat.period = std::chrono::nanoseconds(std::max<std::int64_t>(1, std::llround(1e9 / hz)));
   return beat;
 }
 
@@ -17,8 +20,10 @@ std::optional<looping::LinkTimes> Beat::due(Instant since) {
   if (since < Instant{0}) since = Instant{0};
   if (!next) next = since;
   if (since < *next) return std::nullopt;
-  const auto k = (since - *next) / period;
-  *next += period * (k + 1);
+  // A beat made without a rate has no period: it moves on by a nanosecond.
+  const std::chrono::nanoseconds step = period.count() > 0 ? period : std::chrono::nanoseconds{1};
+  const auto k = (since - *next) / step;
+  *next += step * (k + 1);
   return looping::LinkTimes{since, *next};
 }
 

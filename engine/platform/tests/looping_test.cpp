@@ -295,6 +295,24 @@ TEST(Beat, GridSkipsMissedBeats) {
     EXPECT_EQ(timer::Beat::at_rate(rate).period, std::chrono::nanoseconds(16'666'667));
 }
 
+// A rate past a billion beats a second rounds to no period at all; the beat
+// still moves on by at least a nanosecond instead of dividing by nothing.
+TEST(Beat, RatesTooHighForTheClockBeatEveryNanosecond) {
+  for (double rate : {3e9, 1e300}) {
+    auto beat = timer::Beat::at_rate(rate);
+    EXPECT_EQ(beat.period, 1ns) << rate;
+    ASSERT_TRUE(beat.due(Instant{5ns}));
+    auto late = beat.due(Instant{9ns});
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->target, Instant{10ns});
+  }
+  timer::Beat unset;  // made without a rate
+  ASSERT_TRUE(unset.due(Instant{5ns}));
+  auto next = unset.due(Instant{7ns});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->target, Instant{8ns});
+}
+
 TEST(Beat, DrivesTheLoopFromAnInjectedClock) {
   Seen seen;
   auto looping = make(seen);
