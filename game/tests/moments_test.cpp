@@ -16,12 +16,6 @@ using game::GameState;
 using game::PlayState;
 namespace mo = game::moments;
 
-std::vector<std::string> names_of(const engine::named::Values& values) {
-  std::vector<std::string> out;
-  for (const auto& [n, v] : values) out.push_back(n);
-  return out;
-}
-
 const Value* find(const engine::named::Values& values, std::string_view name) {
   for (const auto& [n, v] : values) {
     if (n == name) return &v;
