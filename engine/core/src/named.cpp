@@ -198,8 +198,8 @@ struct Node {
   std::uint32_t name = 0;     // name number; elements: the list's
   std::uint32_t first = 0;    // struct/list: first index in `kids`
   std::uint32_t count = 0;    // struct/list/numbers: how many
-  std::uint64_t at = 0;       // payload offset in the body
-  std::uint64_t size = 0;     // text/bytes/numbers payload size
+  std::uint32_t at = 0;       // payload offset in the body (bodies stay below 4 GiB)
+  std::uint32_t size = 0;     // text/bytes/numbers payload size
 };
 
 struct Tree {
@@ -211,7 +211,8 @@ struct Tree {
 
 class Parser {
  public:
-  Parser(std::span<const std::uint8_t> body, Tree& tree) : body_(body), tree_(tree) {}
+  Parser(std::span<const std::uint8_t> body, Tree& tree, std::uint64_t node_cap)
+      : body_(body), tree_(tree), node_cap_(node_cap) {}
 
   Status parse_root() {
     if (body_.empty() || body_[0] != TAG_STRUCT) return fail("a damaged record: its root is not a struct");
@@ -366,6 +367,10 @@ class Parser {
         pos_ += n.size;
       }
     }
+    if (tree_.nodes.size() >= node_cap_) {
+      set_error("a damaged record: more than {} fields and list elements", node_cap_);
+      return 0;
+    }
     tree_.nodes.push_back(n);
     return static_cast<std::uint32_t>(tree_.nodes.size() - 1);
   }
@@ -380,6 +385,7 @@ class Parser {
   std::span<const std::uint8_t> body_;
   Tree& tree_;
   std::size_t pos_ = 0;
+  std::uint64_t node_cap_;
   std::vector<std::uint32_t> scratch_;
   std::string error_;
 };
@@ -445,7 +451,8 @@ class Reader final : public Visitor {
       std::size_t width = width_of(stored);
       std::size_t asked = width_of(value.type);
       for (std::uint32_t i = 0; i < n->count; ++i) {
-        Node one{static_cast<std::uint8_t>(stored), 0, n->name, 0, 0, n->at + i * width, width};
+        Node one{static_cast<std::uint8_t>(stored), 0, n->name, 0, 0, static_cast<std::uint32_t>(n->at + i * width),
+                 static_cast<std::uint32_t>(width)};
         store_fixed(one, name, value.type, static_cast<std::uint8_t*>(data) + i * asked);
       }
       return;
@@ -521,7 +528,8 @@ class Reader final : public Visitor {
         --f.remaining;
         const Node& l = tree_.nodes[f.node];
         std::size_t width = width_of(static_cast<Type>(l.element));
-        element_ = Node{l.element, 0, l.name, 0, 0, l.at + f.cursor++ * width, width};
+        element_ = Node{l.element, 0, l.name, 0, 0, static_cast<std::uint32_t>(l.at + f.cursor++ * width),
+                        static_cast<std::uint32_t>(width)};
         return &element_;
       }
       case Frame::AbsentList:
@@ -726,7 +734,8 @@ Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), v
   return file;
 }
 
-Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value) {
+Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value,
+                    const Limits& limits) {
   const std::size_t header = MAGIC.size() + 4;
   if (bytes.size() < header || std::memcmp(bytes.data(), MAGIC.data(), MAGIC.size()) != 0) {
     return fail("not a record file");
@@ -743,7 +752,8 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   unsigned long long content = ZSTD_getFrameContentSize(frame.data(), frame.size());
   if (content == ZSTD_CONTENTSIZE_ERROR) return fail("a damaged record: its compressed body has no valid header");
   if (content == ZSTD_CONTENTSIZE_UNKNOWN) return fail("a damaged record: its compressed body does not state its size");
-  if (content > BODY_CAP) return fail("a damaged record: its body claims {} bytes, more than {}", content, BODY_CAP);
+  const std::uint64_t body_cap = std::min(limits.body, BODY_CAP);
+  if (content > body_cap) return fail("a damaged record: its body claims {} bytes, more than {}", content, body_cap);
 
   // The buffer grows with what the frame really yields, so a tiny file
   // claiming a huge body cannot make us reserve it.
@@ -771,22 +781,30 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   if (out.pos != content) return fail("a damaged record: its body holds {} bytes, not the {} it states", out.pos, content);
   body.resize(content);
 
-  Status read = decode_body_visit(body, visit, value);
+  Status read = decode_body_visit(body, visit, value, limits);
   if (body.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(body);
   return read;
 }
 
-Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value) {
+Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value,
+                         const Limits& limits) {
+  if (body.size() > BODY_CAP) return fail("a damaged record: its body holds {} bytes, more than {}", body.size(), BODY_CAP);
   thread_local Tree tree;
   tree.nodes.clear();
   tree.kids.clear();
   tree.names.clear();
   tree.numbers.clear();
-  Status parsed = Parser(body, tree).parse_root();
+  Status parsed = Parser(body, tree, std::min(limits.nodes, NODE_CAP)).parse_root();
   if (!parsed) return parsed;
   Reader reader(body, tree);
   visit(value, reader);
-  return reader.finish();
+  Status read = reader.finish();
+  // A hostile record may have grown the scratch tree; do not keep that.
+  if (tree.nodes.capacity() > (std::size_t{1} << 20)) {
+    std::vector<Node>().swap(tree.nodes);
+    std::vector<std::uint32_t>().swap(tree.kids);
+  }
+  return read;
 }
 
 Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::string_view name) {

@@ -195,15 +195,28 @@ inline constexpr std::uint32_t VERSION = 1;
 inline constexpr std::uint64_t BODY_CAP = std::uint64_t{1} << 30;
 // Structs and lists nest at most this deep.
 inline constexpr int DEPTH_CAP = 64;
+// Fields and list elements a record may hold at most. Each costs the decoder
+// about 28 bytes, however few bytes it takes in the file, so a small
+// damaged file could otherwise make it reserve gigabytes.
+inline constexpr std::uint64_t NODE_CAP = std::uint64_t{1} << 23;
+
+// What one decode accepts at most; callers reading small records from
+// untrusted places (saves) ask for less.
+struct Limits {
+  std::uint64_t body = BODY_CAP;
+  std::uint64_t nodes = NODE_CAP;
+};
 
 // Runs a visit as a writer and answers the whole record file's bytes.
 Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), void* value);
 // Runs a visit as a reader over a record file's bytes.
-Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value);
+Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value,
+                    const Limits& limits = {});
 
 // Reads an already decompressed body (the decoder's second half; the
 // fuzzer drives it directly).
-Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value);
+Status decode_body_visit(std::span<const std::uint8_t> body, void (*visit)(void*, Visitor&), void* value,
+                         const Limits& limits = {});
 
 template <Record T>
 Result<std::vector<std::uint8_t>> encode(T& value) {
@@ -211,14 +224,14 @@ Result<std::vector<std::uint8_t>> encode(T& value) {
 }
 
 template <Record T>
-Status decode_into(std::span<const std::uint8_t> bytes, T& value) {
-  return decode_visit(bytes, [](void* p, Visitor& v) { static_cast<T*>(p)->visit(v); }, &value);
+Status decode_into(std::span<const std::uint8_t> bytes, T& value, const Limits& limits = {}) {
+  return decode_visit(bytes, [](void* p, Visitor& v) { static_cast<T*>(p)->visit(v); }, &value, limits);
 }
 
 template <Record T>
-Result<T> decode(std::span<const std::uint8_t> bytes) {
+Result<T> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {}) {
   T value{};
-  Status status = decode_into(bytes, value);
+  Status status = decode_into(bytes, value, limits);
   if (!status) return std::move(status).take_error();
   return value;
 }

@@ -107,7 +107,7 @@ Listing list(const fs::path& folder) {
       continue;
     }
     AnyRecord any;
-    if (Status record = named::decode_into(*bytes, any); !record) {
+    if (Status record = named::decode_into(*bytes, any, SAVE_LIMITS); !record) {
       log::line("saves", "{}: {}: shown as damaged", file.string(), record.error());
     }
     listing.entries.push_back(Entry{number, std::move(*bytes), date_of(file)});

@@ -18,9 +18,15 @@
 
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/loads.hpp"
+#include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace engine::save_files {
+
+// Saves come from any folder (imports, other machines): their records are
+// small, so they are decoded with small limits.
+inline constexpr named::Limits SAVE_LIMITS{std::uint64_t{16} << 20, std::uint64_t{1} << 20};
+
 
 using Clock = loads::Clock;
 using loads::monotonic;

@@ -419,3 +419,29 @@ TEST(named, values_give_moment_texts_and_json_lines) {
 
 }  // namespace
 }  // namespace engine::named
+
+namespace engine::named {
+namespace {
+
+struct Words {
+  std::vector<std::string> words;
+  void visit(Visitor& v) { field(v, "words", words); }
+};
+
+TEST(named_limits, a_small_file_cannot_make_the_decoder_hold_more_fields_than_its_limit) {
+  // Empty texts cost two body bytes each but a whole tree node each.
+  Words many;
+  many.words.resize(50000);
+  auto bytes = *encode(many);
+  EXPECT_LT(bytes.size(), 2000u);
+  Words out;
+  EXPECT_EQ(decode_into(bytes, out, Limits{BODY_CAP, 1000}).error(),
+            "a damaged record: more than 1000 fields and list elements");
+  EXPECT_EQ(decode_into(bytes, out, Limits{1000, NODE_CAP}).error(),
+            "a damaged record: its body claims 100015 bytes, more than 1000");
+  ASSERT_TRUE(decode_into(bytes, out));
+  EXPECT_EQ(out.words.size(), 50000u);
+}
+
+}  // namespace
+}  // namespace engine::named

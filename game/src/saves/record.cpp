@@ -84,7 +84,7 @@ engine::Result<Save> Save::from_bytes(std::span<const std::uint8_t> bytes) {
       return engine::fail("a damaged save: its body claims {} bytes, more than the {} a save may hold", stated, BODY_CAP);
     }
   }
-  auto save = engine::named::decode<Save>(bytes);
+  auto save = engine::named::decode<Save>(bytes, engine::named::Limits{BODY_CAP, std::uint64_t{1} << 20});
   if (!save) return save;
   if (save->story_flags.size() > static_cast<std::size_t>(STORY_FLAGS)) {
     return engine::fail("a damaged save: its story_flags hold {} flags, more than the {} the game has",
