@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
+# Paths under this folder count as relative, so clones elsewhere share the compiler cache.
+export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >&2
 cmake --build build --target quellmoor-vantorel >&2
 exec ./build/bin/quellmoor-vantorel "$@"

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
+# Paths under this folder count as relative, so clones elsewhere share the compiler cache.
+export CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DQM_TESTS=ON
 cmake --build build-check -j"$jobs"
