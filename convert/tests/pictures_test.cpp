@@ -322,7 +322,7 @@ std::uint64_t rgb_digest(const Picture& p) {
 }
 
 // Real files made by the console's own tools, decoded by an independent
-// decoder (ImageMagick 6): its size and the FNV-1a digest of its R, G, B
+// decoder: its size and the FNV-1a digest of its R, G, B
 // bytes (it does not give the console's transparency, so alpha is left to
 // the hand-made cases). Every file decodes to the same colours here.
 TEST(pictures, real_files_decode_to_the_colours_an_independent_decoder_gives) {
