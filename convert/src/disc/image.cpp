@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace convert::disc {
@@ -17,23 +18,12 @@ constexpr std::uint8_t SYNC[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF
 // in the processor's cache between the read and the copy of their data.
 constexpr std::uint32_t BATCH = 64;
 
-constexpr std::size_t PAGE = 4096;
-
 // Room for a batch of raw sectors, left unzeroed since every byte used is
 // read first.
 struct Scratch {
   std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size;
-  explicit Scratch(std::size_t sectors) : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(sectors * SECTOR + PAGE)), size(sectors * SECTOR + PAGE) {}
-  // `count` sectors of room whose address lies as far into a page as byte
-  // `from` of the file does, so that the system copies between equally
-  // aligned places (faster on some processors than a copy that shifts
-  // every byte).
-  std::span<std::uint8_t> at(std::uint64_t from, std::uint32_t count) {
-    const auto address = reinterpret_cast<std::uintptr_t>(bytes.get());
-    const auto shift = static_cast<std::size_t>((from - address) & (PAGE - 1));
-    return std::span(bytes.get() + shift, std::size_t{count} * SECTOR);
-  }
+  explicit Scratch(std::size_t sectors) : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(sectors * SECTOR)) {}
+  std::span<std::uint8_t> first(std::uint32_t count) { return std::span(bytes.get(), std::size_t{count} * SECTOR); }
 };
 
 // Appends `size` bytes. Kept out of line so that the copy is the C library's,
@@ -132,7 +122,7 @@ engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::
     const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, BATCH));
     const std::uint32_t at = first + static_cast<std::uint32_t>(done);
     const std::uint64_t from = start_ + std::uint64_t{at} * SECTOR;
-    const std::span<std::uint8_t> batch = scratch.at(from, n);
+    const std::span<std::uint8_t> batch = scratch.first(n);
     if (auto read = source_->read(from, batch); !read) {
       return std::move(read).take_error();
     }
@@ -174,7 +164,7 @@ engine::Result<std::vector<std::uint8_t>> Image::units(std::uint32_t first, std:
     const std::uint32_t n = std::min(count - done, BATCH);
     const std::uint32_t at = first + done;
     const std::uint64_t from = start_ + std::uint64_t{at} * SECTOR;
-    const std::span<std::uint8_t> batch = scratch.at(from, n);
+    const std::span<std::uint8_t> batch = scratch.first(n);
     if (auto read = source_->read(from, batch); !read) {
       return std::move(read).take_error();
     }
