@@ -93,4 +93,40 @@ void read_image_sequentially(benchmark::State& state) {
 }
 BENCHMARK(read_image_sequentially)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain read under extraction's own rules: the same files' whole raw
+// sectors, in the same order, each into a vector of its own that the caller
+// would keep. Reusing one buffer, as above, skips the allocation and zeroing
+// that every extracted file pays.
+void plain_read_into_fresh_vectors(benchmark::State& state) {
+  Large& l = large();
+  const auto names = l.disc->files();
+  std::vector<std::pair<std::uint64_t, std::size_t>> spans;
+  for (const auto& [name, row] : names) {
+    const Extent& extent = l.disc->extent(row);
+    const std::uint64_t sectors = l.disc->rows()[row].folder == XA_FOLDER ? extent.sectors : (extent.bytes + disc::DATA - 1) / disc::DATA;
+    spans.emplace_back(std::uint64_t{extent.sector} * disc::SECTOR, sectors * disc::SECTOR);
+  }
+  int fd = ::open(l.made.bin.c_str(), O_RDONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    for (const auto& [at, size] : spans) {
+      std::vector<std::uint8_t> bytes(size);
+      for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(at + done));
+        if (n <= 0) {
+          state.SkipWithError("the image ends early");
+          break;
+        }
+        done += static_cast<std::size_t>(n);
+      }
+      total += bytes.size();
+      benchmark::DoNotOptimize(bytes.data());
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  ::close(fd);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(l.made.bin)));
+}
+BENCHMARK(plain_read_into_fresh_vectors)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

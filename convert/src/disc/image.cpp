@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace convert::disc {
@@ -15,7 +16,22 @@ namespace {
 constexpr std::uint8_t SYNC[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 // Raw sectors read at once while gathering a file's data: few enough to stay
 // in the processor's cache between the read and the copy of their data.
-constexpr std::uint32_t BATCH = 32;
+constexpr std::uint32_t BATCH = 64;
+
+// Room for a batch of raw sectors, left unzeroed since every byte used is
+// read first.
+struct Scratch {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  explicit Scratch(std::size_t sectors) : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(sectors * SECTOR)) {}
+  std::span<std::uint8_t> first(std::uint32_t count) { return std::span(bytes.get(), std::size_t{count} * SECTOR); }
+};
+
+// Appends `size` bytes. Kept out of line so that the copy is the C library's,
+// chosen for the processor, rather than an inlined string move, which some
+// processors run much slower for the unaligned data of a sector.
+[[gnu::noinline]] void append(std::vector<std::uint8_t>& out, const std::uint8_t* from, std::size_t size) {
+  out.insert(out.end(), from, from + size);
+}
 
 std::string system_error(int code) { return std::generic_category().message(code); }
 
@@ -100,12 +116,14 @@ engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::
   // Filled by appending, so that its bytes are written once.
   std::vector<std::uint8_t> out;
   out.reserve(length);
-  std::vector<std::uint8_t> batch(std::size_t{std::min<std::uint64_t>(count, BATCH)} * SECTOR);
+  Scratch scratch(std::min<std::uint64_t>(count, BATCH));
   std::uint64_t filled = 0;
   for (std::uint64_t done = 0; done < count;) {
     const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, BATCH));
     const std::uint32_t at = first + static_cast<std::uint32_t>(done);
-    if (auto read = source_->read(start_ + std::uint64_t{at} * SECTOR, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
+    const std::uint64_t from = start_ + std::uint64_t{at} * SECTOR;
+    const std::span<std::uint8_t> batch = scratch.first(n);
+    if (auto read = source_->read(from, batch); !read) {
       return std::move(read).take_error();
     }
     for (std::uint32_t k = 0; k < n; ++k) {
@@ -122,7 +140,7 @@ engine::Result<std::vector<std::uint8_t>> Image::data(std::uint32_t first, std::
         return engine::fail("sector {} is of mode {}", at + k, sector[15]);
       }
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(DATA, length - filled));
-      out.insert(out.end(), sector + offset, sector + offset + take);
+      append(out, sector + offset, take);
       filled += take;
     }
     done += n;
@@ -141,18 +159,20 @@ engine::Result<std::vector<std::uint8_t>> Image::units(std::uint32_t first, std:
   }
   std::vector<std::uint8_t> out;
   out.reserve(std::size_t{count} * UNIT);
-  std::vector<std::uint8_t> batch(std::size_t{std::min(count, BATCH)} * SECTOR);
+  Scratch scratch(std::min(count, BATCH));
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t n = std::min(count - done, BATCH);
     const std::uint32_t at = first + done;
-    if (auto read = source_->read(start_ + std::uint64_t{at} * SECTOR, std::span(batch).first(std::size_t{n} * SECTOR)); !read) {
+    const std::uint64_t from = start_ + std::uint64_t{at} * SECTOR;
+    const std::span<std::uint8_t> batch = scratch.first(n);
+    if (auto read = source_->read(from, batch); !read) {
       return std::move(read).take_error();
     }
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint8_t* sector = batch.data() + std::size_t{k} * SECTOR;
       if (!synced(std::span(sector, SECTOR))) return engine::fail("sector {} has no sync bytes", at + k);
       if (sector[15] != 2) return engine::fail("sector {} is of mode {}, not 2", at + k, sector[15]);
-      out.insert(out.end(), sector + 16, sector + SECTOR);
+      append(out, sector + 16, UNIT);
     }
     done += n;
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -201,6 +203,44 @@ TEST(image, reads_form_1_data_and_2336_byte_units) {
   EXPECT_EQ(past.error(), fmt::format("sectors {} to {} lie past the image's {}", image->sectors() - 1, image->sectors() + 1, image->sectors()));
   EXPECT_FALSE(Image::open(folder.path / "none.bin"));
   EXPECT_EQ(Image::open(folder.path / "none.bin").error(), (folder.path / "none.bin").string() + ": No such file or directory");
+}
+
+// Files of many sectors, read from a file in several batches: a mode-1
+// sector amid them and a short last sector (shorter than the 8 bytes a mode-1
+// sector's data lies earlier by) come out in place, and a file cut short
+// since it was opened fails rather than reading past its end.
+TEST(image, reads_long_files_from_a_file_in_batches) {
+  const std::size_t length = 300 * maker::DATA + 5;
+  const std::vector<std::uint8_t> bytes = maker::pattern(length, 21);
+  maker::Iso iso = maker::make_iso({{.path = "LONG.BIN", .bytes = bytes}, {.path = "XA/S", .bytes = {}, .sectors = 200}});
+  const auto units = maker::xa_units(200, 8);
+  TempFolder folder("image");
+  const fs::path path = folder.path / "x.bin";
+  maker::write_raw(path, iso, {{iso.files.at("XA/S").sector, units}});
+  const std::uint32_t first = iso.files.at("LONG.BIN").sector;
+  auto raw = engine::files::read_whole(path);
+  ASSERT_TRUE(raw);
+  for (const std::uint32_t k : {70u, 300u}) {
+    std::uint8_t* sector = raw->data() + std::size_t{first + k} * maker::SECTOR;
+    sector[15] = 1;
+    std::memmove(sector + 16, sector + 24, maker::DATA);
+  }
+  write_file(path, *raw);
+  auto image = Image::open(path);
+  ASSERT_TRUE(image);
+  for (const std::uint64_t size : {length, std::uint64_t{71 * maker::DATA + 3}, std::uint64_t{130 * maker::DATA}}) {
+    auto read = image->data(first, size);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(std::equal(read->begin(), read->end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size))) << size;
+    EXPECT_EQ(read->size(), size);
+  }
+  auto read = image->units(iso.files.at("XA/S").sector, 200);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(*read == units);
+  fs::resize_file(path, std::size_t{first + 100} * maker::SECTOR);
+  auto cut = image->data(first, length);
+  ASSERT_FALSE(cut);
+  EXPECT_NE(cut.error().find("ends before byte"), std::string::npos) << cut.error();
 }
 
 TEST(image, reads_the_data_of_mode_1_sectors_too) {
