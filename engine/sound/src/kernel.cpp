@@ -172,56 +172,6 @@ __attribute__((target("avx2"))) inline __m256 wide8(const std::int16_t* at) {
   return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
 }
 
-template <typename T>
-__attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const T* const windows[8],
-                                                      const double fractions[8], float values[8]) {
-  const std::uint64_t width = kernel.width();
-  Rows r[8];
-  for (int l = 0; l < 8; ++l) r[l] = rows_at(kernel, fractions[l]);
-  __m256 sum = _mm256_setzero_ps();
-  std::uint64_t j = 0;
-  for (; j + 8 <= width; j += 8) {
-    __m256 p[8];
-    for (int l = 0; l < 8; ++l) {
-      const __m256 w = _mm256_broadcast_ss(&r[l].w);
-      const __m256 k = _mm256_add_ps(_mm256_loadu_ps(r[l].row + j), _mm256_mul_ps(_mm256_loadu_ps(r[l].delta + j), w));
-      p[l] = _mm256_mul_ps(k, wide8(windows[l] + j));
-    }
-    // Transpose: vector c then holds tap j + c of every lane.
-    const __m256 a0 = _mm256_unpacklo_ps(p[0], p[1]);
-    const __m256 a1 = _mm256_unpackhi_ps(p[0], p[1]);
-    const __m256 a2 = _mm256_unpacklo_ps(p[2], p[3]);
-    const __m256 a3 = _mm256_unpackhi_ps(p[2], p[3]);
-    const __m256 a4 = _mm256_unpacklo_ps(p[4], p[5]);
-    const __m256 a5 = _mm256_unpackhi_ps(p[4], p[5]);
-    const __m256 a6 = _mm256_unpacklo_ps(p[6], p[7]);
-    const __m256 a7 = _mm256_unpackhi_ps(p[6], p[7]);
-    const __m256 b0 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b1 = _mm256_shuffle_ps(a0, a2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b2 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b3 = _mm256_shuffle_ps(a1, a3, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b4 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b5 = _mm256_shuffle_ps(a4, a6, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 b6 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 b7 = _mm256_shuffle_ps(a5, a7, _MM_SHUFFLE(3, 2, 3, 2));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x20));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b0, b4, 0x31));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b1, b5, 0x31));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b2, b6, 0x31));
-    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x31));
-  }
-  _mm256_storeu_ps(values, sum);
-  for (; j < width; ++j) {
-    for (int l = 0; l < 8; ++l) {
-      const float k = r[l].row[j] + r[l].delta[j] * r[l].w;
-      values[l] += k * static_cast<float>(windows[l][j]);
-    }
-  }
-}
-
 // The eight vectors p[0..7] turned so that vector c holds element c of each,
 // and added into `sum` in that order.
 __attribute__((target("avx2"))) inline __m256 add_turned(__m256 sum, const __m256 p[8]) {
@@ -251,6 +201,34 @@ __attribute__((target("avx2"))) inline __m256 add_turned(__m256 sum, const __m25
   sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(b3, b7, 0x31));
   return sum;
 }
+
+template <typename T>
+__attribute__((target("avx2"))) void read_eight_wide(const Kernel& kernel, const T* const windows[8],
+                                                      const double fractions[8], float values[8]) {
+  const std::uint64_t width = kernel.width();
+  Rows r[8];
+  for (int l = 0; l < 8; ++l) r[l] = rows_at(kernel, fractions[l]);
+  __m256 sum = _mm256_setzero_ps();
+  std::uint64_t j = 0;
+  for (; j + 8 <= width; j += 8) {
+    __m256 p[8];
+    for (int l = 0; l < 8; ++l) {
+      const __m256 w = _mm256_broadcast_ss(&r[l].w);
+      const __m256 k = _mm256_add_ps(_mm256_loadu_ps(r[l].row + j), _mm256_mul_ps(_mm256_loadu_ps(r[l].delta + j), w));
+      p[l] = _mm256_mul_ps(k, wide8(windows[l] + j));
+    }
+    // Turned: vector c then holds tap j + c of every lane.
+    sum = add_turned(sum, p);
+  }
+  _mm256_storeu_ps(values, sum);
+  for (; j < width; ++j) {
+    for (int l = 0; l < 8; ++l) {
+      const float k = r[l].row[j] + r[l].delta[j] * r[l].w;
+      values[l] += k * static_cast<float>(windows[l][j]);
+    }
+  }
+}
+
 
 // Stereo pairs read as 32-bit words: the low half, sign extended, is the
 // left value, the high half the right.
