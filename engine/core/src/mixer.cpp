@@ -109,32 +109,6 @@ std::uint8_t kind_of(const Command& command) {
   return std::visit([](const auto& c) { return std::remove_cvref_t<decltype(c)>::kind; }, command);
 }
 
-std::shared_ptr<const Pcm> Samples::get(std::uint32_t id) const {
-  std::lock_guard lock(mutex_);
-  if (id >= entries_.size()) return nullptr;
-  return entries_[id];
-}
-
-std::uint32_t Samples::add(Pcm pcm) {
-  auto entry = std::make_shared<const Pcm>(std::move(pcm));
-  std::lock_guard lock(mutex_);
-  entries_.push_back(std::move(entry));
-  return static_cast<std::uint32_t>(entries_.size() - 1);
-}
-
-std::shared_ptr<const Stream> Streams::get(std::uint32_t id) const {
-  std::lock_guard lock(mutex_);
-  if (id >= entries_.size()) return nullptr;
-  return entries_[id];
-}
-
-std::uint32_t Streams::add(Stream stream) {
-  auto entry = std::make_shared<const Stream>(std::move(stream));
-  std::lock_guard lock(mutex_);
-  entries_.push_back(std::move(entry));
-  return static_cast<std::uint32_t>(entries_.size() - 1);
-}
-
 Mixer::Mixer(double step_seconds) : step_seconds_(step_seconds) {}
 
 void Mixer::send(Command command, When when) {

@@ -161,30 +161,33 @@ struct Stream {
   std::uint64_t frames() const { return stereo ? pcm.size() / 2 : pcm.size(); }
 };
 
-// The sample table: a command's sample id indexes it.
-class Samples {
+// A table only ever appended to, read from several threads: a command's id
+// indexes it.
+template <typename T>
+class Table {
  public:
   // A new reference to entry `id`, or none past the end or for an empty entry.
-  std::shared_ptr<const Pcm> get(std::uint32_t id) const;
-  // Appends a sample and answers its id.
-  std::uint32_t add(Pcm pcm);
+  std::shared_ptr<const T> get(std::uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    if (id >= entries_.size()) return nullptr;
+    return entries_[id];
+  }
+  // Appends an entry and answers its id.
+  std::uint32_t add(T value) {
+    auto entry = std::make_shared<const T>(std::move(value));
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    return static_cast<std::uint32_t>(entries_.size() - 1);
+  }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<const Pcm>> entries_;
+  std::vector<std::shared_ptr<const T>> entries_;
 };
 
-// The stream table; only ever appended to.
-class Streams {
- public:
-  std::shared_ptr<const Stream> get(std::uint32_t id) const;
-  // Appends a stream and answers its id.
-  std::uint32_t add(Stream stream);
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<const Stream>> entries_;
-};
+// The sample table and the stream table.
+using Samples = Table<Pcm>;
+using Streams = Table<Stream>;
 
 // What a voice plays.
 struct Sound {
