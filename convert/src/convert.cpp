@@ -105,13 +105,7 @@ bool is_current(const fs::path& data) {
   if (!text) return false;
   bool disc = false;
   bool converter = false;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  for (std::string_view line : convert::disc::stamp_lines(*text)) {
     if (line.substr(0, 5) == "disc=") disc = true;
     if (line == fmt::format("converter={}", CONVERTER)) converter = true;
   }

@@ -178,12 +178,7 @@ engine::Result<std::pair<std::string, std::string>> records_of(const std::filesy
   const std::filesystem::path path = folder / "converted.txt";
   auto text = engine::files::read_text(path);
   if (!text) return std::move(text).take_error();
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  for (std::string_view line : stamp_lines(*text)) {
     if (line.substr(0, 5) != "disc=") continue;
     line.remove_prefix(5);
     std::vector<std::string> values;
@@ -202,6 +197,20 @@ engine::Result<std::pair<std::string, std::string>> records_of(const std::filesy
     return std::pair{values[0], values[1]};
   }
   return engine::fail("{}: no disc line", path.string());
+}
+
+std::vector<std::string_view> stamp_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  auto blank = [](char c) { return c == '\r' || c == ' ' || c == '\t'; };
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace convert::disc

@@ -136,6 +136,10 @@ engine::Status check_program(const Disc& disc, std::string_view name, std::span<
 // image's size and its main program's CRC-32, as text.
 engine::Result<std::pair<std::string, std::string>> records_of(const std::filesystem::path& folder);
 
+// The lines of a data folder's stamp ("converted.txt"), each trimmed of
+// spaces, tabs and a carriage return at both ends.
+std::vector<std::string_view> stamp_lines(std::string_view text);
+
 }  // namespace convert::disc
 
 template <>
