@@ -233,4 +233,15 @@ void run_triggers(world::World& world, StepIo&, bool busy) {
   none_chosen(ev);
 }
 
+void advance(world::World& world, bool by_services_step) {
+  auto& s = world.steps;
+  if (by_services_step) {
+    ++s[6];
+    s[7] = s[8] = 0;
+  } else {
+    ++s[5];
+    s[6] = s[7] = s[8] = s[9] = 0;
+  }
+}
+
 }  // namespace game::events

@@ -18,6 +18,10 @@ namespace game { struct StepIo; }
 
 namespace game::events {
 
+// Moves the running event's script on: by the services step (step word 6,
+// clearing words 7 and 8), or by event.step (word 5, clearing words 6 to 9).
+void advance(world::World& world, bool by_services_step);
+
 // An area point as the current event keeps it; the spare point also gives
 // the 16-bit value and the extra byte, the map's list gives 0 for both.
 struct Point {

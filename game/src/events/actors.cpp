@@ -7,6 +7,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/maths.hpp"
+#include "game/src/events.hpp"
 #include "game/src/world.hpp"
 
 namespace game::events::actors {
@@ -16,17 +17,6 @@ namespace {
 // Within 64 units of angle: |d| < 64, d wrapped into −2048 … 2047.
 bool within(std::int32_t a, std::int32_t b, std::int32_t reach) {
   return std::abs(maths::wrap_angle(a - b)) < reach;
-}
-
-void advance(world::World& world, bool by_services_step) {
-  auto& s = world.steps;
-  if (by_services_step) {
-    ++s[6];
-    s[7] = s[8] = 0;
-  } else {
-    ++s[5];
-    s[6] = s[7] = s[8] = s[9] = 0;
-  }
 }
 
 // One walking actor, seen through references to its fields.

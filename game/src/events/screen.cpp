@@ -5,6 +5,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "game/src/map.hpp"
 #include "game/src/step.hpp"
+#include "game/src/events.hpp"
 #include "game/src/world.hpp"
 
 namespace game::events::screen {
@@ -51,17 +52,6 @@ void quad(world::World&, engine::draw2d::Canvas& canvas, engine::draw2d::TexId t
   d.blend = engine::draw2d::blend_of_word(word).value_or(engine::draw2d::Blend::Opaque);
   d.order = word == 0 ? 0 : 1;
   canvas.draws.push_back(d);
-}
-
-void advance(world::World& world, bool by_services_step) {
-  auto& s = world.steps;
-  if (by_services_step) {
-    ++s[6];
-    s[7] = s[8] = 0;
-  } else {
-    ++s[5];
-    s[6] = s[7] = s[8] = s[9] = 0;
-  }
 }
 
 void draw_with_word(world::World& world, StepIo& io, std::uint16_t word) {
