@@ -6,18 +6,14 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/setting_values.hpp"
 #include "engine/core/src/window.hpp"
 
 namespace quellmoor_vantorel::play::write_back {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
+using engine::setting_values::trim;
 
 std::string file_value(const engine::settings::Settings& settings, std::string_view key, std::string_view missing) {
   const auto raw = settings.get(key);
