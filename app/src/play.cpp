@@ -51,6 +51,20 @@ bool readout_left_of(const engine::settings::Settings& settings) {
 
 }  // namespace
 
+void read_display(write_back::State& wb, const engine::settings::Settings& settings,
+                  const std::optional<std::filesystem::path>& resources) {
+  wb.black_level = engine::black_level::BlackLevel::from_settings(settings);
+  wb.hdr = engine::hdr::Hdr::from_settings(settings);
+  const auto carried = inside::file_in(resources, "settings.txt");
+  std::error_code ec;
+  if (carried && std::filesystem::is_regular_file(*carried, ec)) {
+    const auto shipped = engine::settings::Settings::open(*carried);
+    wb.shipped_black_level = engine::black_level::BlackLevel::from_settings(shipped);
+    wb.shipped_hdr = engine::hdr::Hdr::from_settings(shipped);
+  }
+  wb.picture = engine::picture::Picture::from_settings(settings);
+}
+
 std::filesystem::path note_source(const std::optional<std::filesystem::path>& resources) {
   if (const char* file = std::getenv("QM_NOTE_FILE")) return file;
   // The tool keeps its files in the user's data home, as this app does.
@@ -126,6 +140,7 @@ engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& da
 
   std::unique_ptr<Play> play(new Play(shared, data_folder, std::move(settings), std::move(saves), std::move(sound)));
   auto& wb = play->host.write_back;
+  read_display(wb, play->settings, resources_folder());
   wb.frame_rate = engine::window::FrameRate::from_setting(play->settings.get("frame_rate")).rate;
   wb.readout = readout_of(play->settings);
   wb.readout_left = readout_left_of(play->settings);
@@ -133,6 +148,9 @@ engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& da
   auto& two_d = *play->two_d;
   two_d.note_source = note_source(resources_folder());
   two_d.note_picture = note_picture;
+  two_d.shown_values.black_level = wb.black_level;
+  two_d.shown_values.hdr = wb.hdr;
+  two_d.shown_values.picture = wb.picture;
   return play;
 }
 
@@ -189,6 +207,9 @@ engine::Status Play::end_sound_log() {
 
 void Play::write_shown(const game::world::World& w) {
   auto& v = two_d->shown_values;
+  v.black_level = host.write_back.black_level;
+  v.hdr = host.write_back.hdr;
+  v.picture = host.write_back.picture;
   v.brightness = w.options.brightness;
   v.readout = host.write_back.readout;
   v.readout_left = host.write_back.readout_left;

@@ -55,6 +55,9 @@ struct FromDrawing {
 
 // The values the play driver writes for the drawing side at every shown step.
 struct ForDrawing {
+  engine::black_level::BlackLevel black_level;
+  engine::hdr::Hdr hdr;  // mode and peak
+  engine::picture::Picture picture;
   std::uint8_t brightness = 0;  // the options' level, 0 … 7
   std::uint8_t readout = 0;     // 0 off, 1 simple, 2 full
   bool readout_left = false;
@@ -196,6 +199,12 @@ class Play final : public platform::runner::Game {
 // data home, or the note carried in the bundle of `resources` while that
 // is missing.
 std::filesystem::path note_source(const std::optional<std::filesystem::path>& resources);
+
+// The display settings in force from the player's settings, and the shipped
+// ones (the settings file carried in the bundle of `resources`, else the
+// defaults) that the Options' "Default" restores.
+void read_display(write_back::State& state, const engine::settings::Settings& settings,
+                  const std::optional<std::filesystem::path>& resources);
 
 // Whether the frame of a step in this state leaves the scene passes out on a
 // frame with no rooms and no models: the load, paper-map and inventory

@@ -279,6 +279,50 @@ TEST(Play, SettingsReadAtConstruction) {
   }
 }
 
+TEST(Play, DisplaySettingsInForceAndForTheDrawing) {
+  engine::log::Capture log;
+  Built b("black_level.colour.1 = 30\nhdr = lit\nhdr_peak = 1000\npicture.scale = fill\njitter.steps = 48\n");
+  ASSERT_TRUE(b.play) << b.error;
+  const auto& wb = b.play->host.write_back;
+  EXPECT_EQ(wb.black_level.colour[1], 30);
+  EXPECT_EQ(wb.hdr, (engine::hdr::Hdr{1000, engine::hdr::LIT}));
+  EXPECT_EQ(wb.picture.scale, engine::picture::Scale::Fill);
+  EXPECT_TRUE(log.contains("[settings] jitter.steps=48: 32, 64, 128 or 256: 256 kept"));
+  // Not in a bundle: the shipped values are the defaults.
+  EXPECT_EQ(wb.shipped_black_level, engine::black_level::BlackLevel{});
+  EXPECT_EQ(wb.shipped_hdr, engine::hdr::Hdr{});
+  // The drawing side has them from the start, and from every shown step.
+  EXPECT_EQ(b.play->two_d->shown_values.black_level, wb.black_level);
+  EXPECT_EQ(b.play->two_d->shown_values.hdr, wb.hdr);
+  EXPECT_EQ(b.play->two_d->shown_values.picture, wb.picture);
+  b.play->host.write_back.picture.smooth = false;
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  if (!b.play->step({host, frame, {}})) EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth);
+}
+
+TEST(Play, ShippedDisplaySettingsFromTheCarriedFile) {
+  std::random_device rd;
+  const fs::path resources = fs::temp_directory_path() / fmt::format("qm-play-shipped-{}", rd());
+  fs::create_directories(resources / "inside");
+  std::ofstream(resources / "inside" / "settings.txt") << "black_level = off\nhdr = dark\npicture.scale = fill\n";
+  engine::settings::Settings mine;
+  mine.set("hdr_peak", "300");
+  write_back::State state;
+  read_display(state, mine, resources);
+  EXPECT_FALSE(state.shipped_black_level.on);
+  EXPECT_EQ(state.shipped_hdr, (engine::hdr::Hdr{1600, engine::hdr::DARK}));
+  EXPECT_EQ(state.hdr, (engine::hdr::Hdr{300, engine::hdr::OFF}));
+  EXPECT_EQ(state.picture, engine::picture::Picture{}) << "the shipped picture is not read";
+  // A folder in the file's place is no settings file.
+  fs::remove(resources / "inside" / "settings.txt");
+  fs::create_directories(resources / "inside" / "settings.txt");
+  write_back::State again;
+  read_display(again, mine, resources);
+  EXPECT_EQ(again.shipped_hdr, engine::hdr::Hdr{});
+  fs::remove_all(resources);
+}
+
 TEST(Play, MissingGameDataIsNamed) {
   Built b("", false);
   EXPECT_FALSE(b.play);

@@ -6,18 +6,14 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/setting_values.hpp"
 #include "engine/core/src/window.hpp"
 
 namespace quellmoor_vantorel::play::write_back {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
+using engine::setting_values::trim;
 
 std::string file_value(const engine::settings::Settings& settings, std::string_view key, std::string_view missing) {
   const auto raw = settings.get(key);
@@ -85,7 +81,53 @@ class ToPairs final : public engine::named::Visitor {
 
 bool in_menus(game::GameState s) { return s == game::GameState::SaveScreen || s == game::GameState::Options; }
 
+// The texts the file's display keys are read from.
+std::string display_text(const engine::settings::Settings& settings) {
+  std::string text;
+  const auto add = [&](std::string_view key, const std::string& value) {
+    text.append(key).append("=").append(value).append("\n");
+  };
+  for (const auto& [key, value] : settings.under("black_level")) add(key, value);
+  for (const auto* key : {"hdr", "hdr_peak"}) {
+    if (const auto value = settings.get(key)) add(key, *value);
+  }
+  static const Pairs picture_keys = engine::picture::Picture{}.keys();
+  for (const auto& [key, unused] : picture_keys) {
+    if (const auto value = settings.get(key)) add(key, *value);
+  }
+  return text;
+}
+
 }  // namespace
+
+DisplayChanges display_changes(State& s, const engine::settings::Settings& settings) {
+  if (std::string text = display_text(settings); text != s.display_read_from || s.file_black_level.empty()) {
+    s.file_black_level = engine::black_level::BlackLevel::from_settings(settings).keys();
+    s.file_hdr = engine::hdr::Hdr::from_settings(settings).keys();
+    s.file_picture = engine::picture::Picture::from_settings(settings).keys();
+    s.display_read_from = std::move(text);
+  }
+  DisplayChanges out;
+  // Black level: its keys vary with the colours set.
+  const Pairs ours = s.black_level.keys();
+  for (const auto& [key, value] : s.file_black_level) {
+    if (std::none_of(ours.begin(), ours.end(), [&](const auto& p) { return p.first == key; }))
+      out.removals.push_back(key);
+  }
+  for (const auto& pair : ours) {
+    if (std::find(s.file_black_level.begin(), s.file_black_level.end(), pair) == s.file_black_level.end())
+      out.sets.push_back(pair);
+  }
+  // HDR and picture: the same keys in the same order, compared by position.
+  const auto by_position = [&](const Pairs& ours_in_order, const Pairs& theirs) {
+    for (std::size_t i = 0; i < ours_in_order.size(); ++i) {
+      if (i >= theirs.size() || ours_in_order[i].second != theirs[i].second) out.sets.push_back(ours_in_order[i]);
+    }
+  };
+  by_position(s.hdr.keys(), s.file_hdr);
+  by_position(s.picture.keys(), s.file_picture);
+  return out;
+}
 
 Pairs option_keys(const game::Options& options) {
   Pairs out;
@@ -142,8 +184,7 @@ void step(State& s, const game::Options& options, game::GameState now, game::Gam
   }
 
   // C. The host keys the game edits.
-  Pairs sets;
-  std::vector<std::string> removals;
+  auto [sets, removals] = display_changes(s, settings);
   if (have != want) sets.emplace_back("fullscreen", want);
   const std::string rate = engine::window::FrameRate{s.frame_rate}.key();
   if (rate != file_value(settings, "frame_rate", "native")) sets.emplace_back("frame_rate", rate);

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/src/black_level.hpp"
+#include "engine/core/src/hdr.hpp"
+#include "engine/core/src/picture.hpp"
 #include "engine/core/src/settings.hpp"
 #include "game/src/options.hpp"
 #include "game/src/states.hpp"
@@ -32,6 +35,19 @@ struct State {
   bool phase = false;
   bool changed = false;  // raised by the game when it changed its options itself
   std::optional<game::Options> last_written;
+  // The display settings in force, which the Options screen edits, and the
+  // shipped ones that its "Default" restores.
+  engine::black_level::BlackLevel black_level;
+  engine::hdr::Hdr hdr;
+  engine::picture::Picture picture;
+  engine::black_level::BlackLevel shipped_black_level;
+  engine::hdr::Hdr shipped_hdr;
+  // The file's display keys as last read, and the text they were read from,
+  // so a bad value in the file is reported once, not at every step.
+  std::string display_read_from;
+  Pairs file_black_level;
+  Pairs file_hdr;
+  Pairs file_picture;
 };
 
 // The options as settings pairs: "game." and the member's name, list
@@ -41,6 +57,15 @@ Pairs option_keys(const game::Options& options);
 // The "game.touch_pad" value: the actions whose word has bit 29, joined
 // with "+", or "none".
 std::string touch_pad_names(const game::Options& options);
+
+// The changes that bring the file's display keys to the values in force:
+// pairs to set and keys to remove (black-level keys the values in force do
+// not produce).
+struct DisplayChanges {
+  Pairs sets;
+  std::vector<std::string> removals;
+};
+DisplayChanges display_changes(State& state, const engine::settings::Settings& settings);
 
 // One step of the write-back.
 void step(State& state, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,

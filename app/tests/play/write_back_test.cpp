@@ -125,5 +125,76 @@ TEST(WriteBack, ChangedFlagWritesAtOnce) {
   EXPECT_FALSE(s.changed);
 }
 
+
+TEST(WriteBack, DisplayChangeWrittenAfterTwentyStepsOnlyTheDifferingKeys) {
+  for (const bool picture : {true, false}) {
+    File f;
+    State s;
+    s.enabled = true;
+    game::Options o;
+    step(s, o, GameState::InGame, GameState::Options, false, f.settings);  // the first visit writes the options
+    ASSERT_TRUE(s.last_written);
+    EXPECT_FALSE(f.on_disk("picture.scale")) << "the defaults are what the file says already";
+    if (picture) {
+      s.picture.scale = engine::picture::Scale::Fill;
+      s.picture.jitter.strength = 50;
+    } else {
+      s.black_level.colour[2] = 10;
+      s.black_level.on = false;
+    }
+    engine::log::Capture log;
+    for (int i = 0; i < 19; ++i) step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    EXPECT_TRUE(log.lines().empty());
+    step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[settings] the game's Options kept: 2 keys"});
+    if (picture) {
+      EXPECT_EQ(f.on_disk("picture.scale"), "fill");
+      EXPECT_EQ(f.on_disk("jitter.strength"), "50");
+    } else {
+      EXPECT_EQ(f.on_disk("black_level.colour.2"), "10");
+      EXPECT_EQ(f.on_disk("black_level"), "off");
+    }
+    EXPECT_FALSE(f.on_disk("picture.size"));
+    EXPECT_FALSE(f.on_disk("black_level.lit_places"));
+    // Written, the file agrees: nothing more goes out.
+    for (int i = 0; i < 30; ++i) step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+}
+
+TEST(WriteBack, BlackLevelKeysTheValueInForceDoesNotProduceAreRemoved) {
+  File f;
+  using engine::settings::Change;
+  const Change colour[] = {Change::set("black_level.colour.5", "20"), Change::set("hdr_peak", "1000")};
+  ASSERT_TRUE(f.settings.keep_or_drop(colour));
+  State s;
+  s.enabled = true;
+  s.black_level.colour[5] = 20;
+  s.hdr.peak = 1000;
+  EXPECT_TRUE(display_changes(s, f.settings).sets.empty());
+  s.black_level.colour[5].reset();
+  s.hdr.mode = engine::hdr::LIT;
+  const auto changes = display_changes(s, f.settings);
+  EXPECT_EQ(changes.removals, std::vector<std::string>{"black_level.colour.5"});
+  EXPECT_EQ(changes.sets, (Pairs{{"hdr", "lit"}}));
+  game::Options o;
+  step(s, o, GameState::InGame, GameState::Options, false, f.settings);
+  EXPECT_FALSE(f.on_disk("black_level.colour.5"));
+  EXPECT_EQ(f.on_disk("hdr"), "lit");
+  EXPECT_EQ(f.on_disk("hdr_peak"), "1000");
+}
+
+TEST(WriteBack, BadDisplayValuesInTheFileAreReportedOnce) {
+  File f;
+  using engine::settings::Change;
+  const Change bad[] = {Change::set("picture.scale", "wide")};
+  ASSERT_TRUE(f.settings.keep_or_drop(bad));
+  State s;
+  s.picture.scale = engine::picture::Scale::Sharpest;
+  engine::log::Capture log;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(display_changes(s, f.settings).sets, (Pairs{{"picture.scale", "sharpest"}}));
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quellmoor_vantorel::play::write_back
