@@ -391,6 +391,9 @@ DeviceShared::~DeviceShared() {
   for (VkCommandPool p : free_pools) vkDestroyCommandPool(device, p, nullptr);
   for (VkDescriptorPool p : descriptor_pools) vkDestroyDescriptorPool(device, p, nullptr);
   if (timeline) vkDestroySemaphore(device, timeline, nullptr);
+  if (stand_in.render) vkDestroyPipeline(device, stand_in.render, nullptr);
+  if (stand_in.compute) vkDestroyPipeline(device, stand_in.compute, nullptr);
+  if (stand_in.layout) vkDestroyPipelineLayout(device, stand_in.layout, nullptr);
   vkDestroyDevice(device, nullptr);
 }
 

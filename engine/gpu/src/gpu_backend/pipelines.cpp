@@ -9,12 +9,13 @@
 #include <utility>
 
 #include "engine/core/src/log.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 
 namespace gpu_backend {
 
-// ---- Shader modules and pipelines -------------------------------------------
+// ---- Shader modules ---------------------------------------------------------
 
 ShaderModuleInner::~ShaderModuleInner() {
   if (!device) return;
@@ -23,42 +24,74 @@ ShaderModuleInner::~ShaderModuleInner() {
   for (auto& s : stages) {
     if (s->module) modules.push_back(s->module);
   }
+  for (auto& l : lookups) {
+    if (l.carried && l.carried->module) modules.push_back(l.carried->module);
+  }
   if (modules.empty()) return;
   device->after_current([d, modules] {
     for (VkShaderModule m : modules) vkDestroyShaderModule(d, m, nullptr);
   });
 }
 
-const CompiledStage* ShaderModuleInner::stage(shaders::Stage which, const std::string& entry) {
-  std::lock_guard lock(mutex);
-  for (auto& s : stages) {
-    if (s->stage == which && s->entry == entry) return s->module ? s.get() : nullptr;
-  }
-  auto compiled = std::make_unique<CompiledStage>();
-  compiled->stage = which;
-  compiled->entry = entry;
-  auto words = shaders::compile(source, label, which, entry);
-  if (!words) {
-    stages.push_back(std::move(compiled));
-    device->raise(words.error());
-    return nullptr;
-  }
-  compiled->spirv = std::move(words.value());
-  compiled->constants = shaders::constants_of(compiled->spirv);
+namespace {
+
+// Makes the stage's Vulkan module from its words; Vulkan's refusal as text.
+std::optional<std::string> make_module(DeviceShared& device, CompiledStage& stage, const std::string& label) {
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  info.codeSize = compiled->spirv.size() * 4;
-  info.pCode = compiled->spirv.data();
-  VkResult r = vkCreateShaderModule(device->device, &info, nullptr, &compiled->module);
+  info.codeSize = stage.spirv.size() * 4;
+  info.pCode = stage.spirv.data();
+  VkResult r = vkCreateShaderModule(device.device, &info, nullptr, &stage.module);
   if (r != VK_SUCCESS) {
-    compiled->module = VK_NULL_HANDLE;
-    stages.push_back(std::move(compiled));
-    device->raise(fmt::format("the shader \"{}\" entry {} was not loaded: {}", label, entry, vk_text(r)));
-    return nullptr;
+    stage.module = VK_NULL_HANDLE;
+    return vk_text(r);
   }
-  device->name(VK_OBJECT_TYPE_SHADER_MODULE, handle_bits(compiled->module),
-               fmt::format("{} {}", label, entry));
-  stages.push_back(std::move(compiled));
-  return stages.back().get();
+  device.name(VK_OBJECT_TYPE_SHADER_MODULE, handle_bits(stage.module), fmt::format("{} {}", label, stage.entry));
+  return std::nullopt;
+}
+
+// The stage's reads go into the module's once (mutex held).
+void note_reads(ShaderModuleInner& module, const CompiledStage& stage) {
+  if (!module.reads.find(stage.stage, stage.entry))
+    module.reads.entries.push_back(reads::Reads::of(stage.spirv, stage.stage, stage.entry));
+}
+
+}  // namespace
+
+engine::Result<const CompiledStage*> ShaderModuleInner::compiled(shaders::Stage which, const std::string& entry,
+                                                                 bool dry) {
+  std::lock_guard lock(mutex);
+  CompiledStage* found = nullptr;
+  for (auto& s : stages) {
+    if (s->stage == which && s->entry == entry) found = s.get();
+  }
+  if (!found) {
+    auto made = std::make_unique<CompiledStage>();
+    made->stage = which;
+    made->entry = entry;
+    auto words = shaders::compile(source, label, which, entry);
+    if (words) {
+      made->spirv = std::move(words.value());
+      made->constants = shaders::constants_of(made->spirv);
+      made->facts = programs::Facts::of(made->spirv);
+      note_reads(*this, *made);
+    } else {
+      made->error = words.error();
+    }
+    stages.push_back(std::move(made));
+    found = stages.back().get();
+  }
+  if (!found->error.empty()) return engine::Error{found->error};
+  if (!dry && !found->module) {
+    if (auto refused = make_module(*device, *found, label))
+      return engine::fail("the shader \"{}\" entry {} was not loaded: {}", label, entry, *refused);
+  }
+  return found;
+}
+
+programs::Key ShaderModuleInner::module_hash() {
+  std::lock_guard lock(mutex);
+  if (!hash) hash = programs::module_hash(source);
+  return *hash;
 }
 
 ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const {
@@ -71,74 +104,272 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& descript
 
 const std::string& ShaderModule::label() const { return inner->label; }
 
+// ---- Stage loading ----------------------------------------------------------
+
 namespace {
 
-// The specialization of one stage: constants by name through the shared table.
+// Looks the stage up in the programs file, once per module, stage and entry
+// (mutex held); later pipelines of the stage count as the first did.
+const Lookup& look_up(ShaderModuleInner& module, const programs::File& file, programs::Key key,
+                      shaders::Stage stage, const std::string& entry) {
+  for (const Lookup& l : module.lookups) {
+    if (l.stage == stage && l.entry == entry) return l;
+  }
+  Lookup l{stage, entry};
+  if (auto program = file.take(key)) {
+    // Damaged words never reach the driver: the hit must validate first.
+    if (auto refused = programs::invalid(program->words)) {
+      l.outcome = Lookup::Outcome::not_loaded;
+      l.why = *refused;
+    } else {
+      auto carried = std::make_unique<CompiledStage>();
+      carried->stage = stage;
+      carried->entry = entry;
+      carried->carried = true;
+      carried->spirv = std::move(program->words);
+      carried->constants = shaders::constants_of(carried->spirv);
+      carried->facts = std::move(program->facts);
+      if (auto failed = make_module(*module.device, *carried, module.label)) {
+        l.outcome = Lookup::Outcome::not_loaded;
+        l.why = *failed;
+      } else {
+        note_reads(module, *carried);
+        l.outcome = Lookup::Outcome::hit;
+        l.carried = std::move(carried);
+      }
+    }
+  }
+  module.lookups.push_back(std::move(l));
+  return module.lookups.back();
+}
+
+}  // namespace
+
+engine::Result<const CompiledStage*> load_stage(ShaderModuleInner& module, shaders::Stage stage,
+                                                const std::string& entry, std::uint32_t* carried) {
+  const programs::Mode& mode = programs::mode();
+  const bool dry = programs::DRY;
+  if (std::holds_alternative<programs::Off>(mode)) return module.compiled(stage, entry, dry);
+
+  const programs::Key key = programs::program_key(module.module_hash(), stage, entry);
+  const programs::File* file = programs::file_of(mode);
+  if (carried && !dry && file) {
+    Lookup::Outcome outcome;
+    std::string why;
+    const CompiledStage* hit = nullptr;
+    {
+      std::lock_guard lock(module.mutex);
+      const Lookup& l = look_up(module, *file, key, stage, entry);
+      outcome = l.outcome;
+      why = l.why;
+      hit = l.carried.get();
+    }
+    if (outcome == Lookup::Outcome::hit) {
+      programs::PROGRAM_COUNTS.from_file.fetch_add(1);
+      *carried += 1;
+      return hit;
+    }
+    programs::OLD_WAY += 1;
+    if (outcome == Lookup::Outcome::not_held) {
+      programs::PROGRAM_COUNTS.not_held.fetch_add(1);
+    } else if (programs::PROGRAM_COUNTS.not_loaded.fetch_add(1) == 0) {
+      engine::log::line("programs", "this machine does not load the carried programs ({}): made as before", why);
+    }
+  }
+  auto made = module.compiled(stage, entry, dry);
+  if (!made) return made;
+  if (std::holds_alternative<programs::Dump>(mode)) {
+    programs::dump(key, shaders::text_for(module.source, stage, entry), (*made)->facts, (*made)->spirv);
+  }
+  return made;
+}
+
+// ---- Pipelines --------------------------------------------------------------
+
+namespace {
+
+// Why a pipeline was not made: its kind, the stages it concerns, its text.
+struct Failure {
+  std::string kind;
+  std::string stages;
+  std::string text;
+  std::string debug() const { return fmt::format("{} {{ stages: [{}], text: \"{}\" }}", kind, stages, text); }
+};
+
+// The specialization of one stage: the constants it reads, by name through
+// the shared table.
 struct Specialization {
   std::vector<VkSpecializationMapEntry> entries;
   std::vector<std::byte> data;
   VkSpecializationInfo info{};
 
-  bool fill(const DeviceShared& device, const CompiledStage& stage, const Constants& constants,
-            const std::string& pipeline) {
+  std::optional<Failure> fill(ShaderModuleInner& module, const CompiledStage& stage,
+                              const Constants& constants, const std::string& pipeline) {
     for (const auto& [name, value] : constants) {
-      auto id = shaders::constant_id(name);
-      if (!id) {
-        device.raise(fmt::format("the pipeline \"{}\" sets the constant {}, which no shader knows",
-                                 pipeline, name));
-        return false;
-      }
-      auto kind = stage.constants.find(*id);
-      // A constant the stage does not read is the other stage's.
+      if (!shaders::constant_id(name))
+        return Failure{"Constants", "", fmt::format("the pipeline \"{}\" sets the constant {}, which no shader knows",
+                                                    pipeline, name)};
+    }
+    Constants read;
+    {
+      std::lock_guard lock(module.mutex);
+      read = module.reads.filter(stage.stage, stage.entry, constants);
+    }
+    for (const auto& [name, value] : read) {
+      auto id = *shaders::constant_id(name);
+      auto kind = stage.constants.find(id);
+      // A constant the stage does not declare is the other stage's.
       if (kind == stage.constants.end()) continue;
       auto bytes = shaders::constant_bytes(kind->second, value);
-      entries.push_back({*id, static_cast<std::uint32_t>(data.size()), bytes.size()});
+      entries.push_back({id, static_cast<std::uint32_t>(data.size()), bytes.size()});
       data.insert(data.end(), bytes.begin(), bytes.end());
     }
     info.mapEntryCount = static_cast<std::uint32_t>(entries.size());
     info.pMapEntries = entries.data();
     info.dataSize = data.size();
     info.pData = data.data();
-    return true;
+    return std::nullopt;
   }
 };
 
-}  // namespace
+// The device's placeholder pipelines, made once.
+const programs::StandIn& stand_in(DeviceShared& device) {
+  std::call_once(device.stand_in_once, [&] {
+    programs::StandIn& s = device.stand_in;
+    VkPipelineLayoutCreateInfo layout{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    vkCreatePipelineLayout(device.device, &layout, nullptr, &s.layout);
+    auto module = [&](shaders::Stage stage, const char* entry) {
+      auto words = shaders::compile(programs::STAND_IN_TEXT, "stand-in", stage, entry);
+      VkShaderModule m = VK_NULL_HANDLE;
+      if (!words) return m;
+      VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+      info.codeSize = words->size() * 4;
+      info.pCode = words->data();
+      vkCreateShaderModule(device.device, &info, nullptr, &m);
+      return m;
+    };
+    VkShaderModule v = module(shaders::Stage::vertex, "stand_v");
+    VkShaderModule f = module(shaders::Stage::fragment, "stand_f");
+    VkShaderModule c = module(shaders::Stage::compute, "stand_c");
+    if (!v || !f || !c) {
+      engine::log::line("gpu", "the stand-in's programs were not made");
+      std::abort();
+    }
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = v;
+    stages[0].pName = "main";
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = f;
+    stages[1].pName = "main";
+    VkPipelineVertexInputStateCreateInfo vertex{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineColorBlendAttachmentState target{};
+    target.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    blend.attachmentCount = 1;
+    blend.pAttachments = &target;
+    VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamic_states;
+    VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
+    VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rendering.colorAttachmentCount = 1;
+    rendering.pColorAttachmentFormats = &format;
+    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    info.pNext = &rendering;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertex;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = s.layout;
+    VkResult r = vkCreateGraphicsPipelines(device.device, VK_NULL_HANDLE, 1, &info, nullptr, &s.render);
+    VkComputePipelineCreateInfo compute{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    compute.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    compute.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    compute.stage.module = c;
+    compute.stage.pName = "main";
+    compute.layout = s.layout;
+    VkResult rc = vkCreateComputePipelines(device.device, VK_NULL_HANDLE, 1, &compute, nullptr, &s.compute);
+    for (VkShaderModule m : {v, f, c}) vkDestroyShaderModule(device.device, m, nullptr);
+    // The placeholders come from a fixed, valid text: a card that refuses
+    // them is not one this program can go on with.
+    if (r != VK_SUCCESS) {
+      engine::log::line("gpu", "the stand-in's pipeline: {}", vk_text(r));
+      std::abort();
+    }
+    if (rc != VK_SUCCESS) {
+      engine::log::line("gpu", "the stand-in's compute pipeline: {}", vk_text(rc));
+      std::abort();
+    }
+  });
+  return device.stand_in;
+}
 
-PipelineInner::~PipelineInner() { destroy_later<vkDestroyPipeline>(device, pipeline); }
+// Pipelines made of carried stages that the card refused are made again
+// from their text; the first time says so.
+std::atomic<bool> fell_back{false};
 
-const std::string& RenderPipeline::label() const { return inner->label; }
+void fall_back(std::uint32_t carried, const Failure& failure) {
+  programs::PROGRAM_COUNTS.from_file.fetch_sub(carried);
+  programs::PROGRAM_COUNTS.not_loaded.fetch_add(carried);
+  programs::OLD_WAY += carried;
+  if (!fell_back.exchange(true)) {
+    engine::log::line("programs",
+                      "this machine makes no pipeline of the carried programs ({}): made from their text as before",
+                      failure.debug());
+  }
+}
 
-RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
-  auto inner = std::make_shared<RenderPipelineInner>();
-  inner->device = shared;
-  inner->layout = descriptor.layout.inner;
-  inner->label = descriptor.label;
+constexpr const char* REFUSED = "refused for the check (QM_PROGRAMS_SECOND=refuse)";
 
+std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
+                                   const RenderPipelineDescriptor& descriptor, std::uint32_t* carried,
+                                   RenderPipelineInner& out) {
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   Specialization vertex_spec, fragment_spec;
-  const CompiledStage* vs =
-      descriptor.vertex.module.inner->stage(shaders::Stage::vertex, descriptor.vertex.entry_point);
-  if (!vs) return RenderPipeline{inner};
-  if (!vertex_spec.fill(*shared, *vs, descriptor.vertex.constants, descriptor.label))
-    return RenderPipeline{inner};
+  ShaderModuleInner& vertex_module = *descriptor.vertex.module.inner;
+  auto vs = load_stage(vertex_module, shaders::Stage::vertex, descriptor.vertex.entry_point, carried);
+  if (!vs) return Failure{"Stage", "Vertex", vs.error()};
+  if (auto f = vertex_spec.fill(vertex_module, **vs, descriptor.vertex.constants, descriptor.label)) return f;
   VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   stage.stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stage.module = vs->module;
+  stage.module = (*vs)->module;
   stage.pName = "main";
   stage.pSpecializationInfo = &vertex_spec.info;
   stages.push_back(stage);
   if (descriptor.fragment) {
-    const CompiledStage* fs = descriptor.fragment->module.inner->stage(
-        shaders::Stage::fragment, descriptor.fragment->entry_point);
-    if (!fs) return RenderPipeline{inner};
-    if (!fragment_spec.fill(*shared, *fs, descriptor.fragment->constants, descriptor.label))
-      return RenderPipeline{inner};
+    ShaderModuleInner& fragment_module = *descriptor.fragment->module.inner;
+    auto fs = load_stage(fragment_module, shaders::Stage::fragment, descriptor.fragment->entry_point, carried);
+    if (!fs) return Failure{"Stage", "Fragment", fs.error()};
+    if (auto f = fragment_spec.fill(fragment_module, **fs, descriptor.fragment->constants, descriptor.label))
+      return f;
     stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stage.module = fs->module;
+    stage.module = (*fs)->module;
     stage.pSpecializationInfo = &fragment_spec.info;
     stages.push_back(stage);
   }
+  if (programs::DRY) {
+    out.pipeline = stand_in(*shared).render;
+    out.stand_in = true;
+    return std::nullopt;
+  }
+  if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Vertex, Fragment", REFUSED};
 
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attributes;
@@ -273,13 +504,78 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
   info.pDynamicState = &dynamic;
   info.layout = descriptor.layout.inner->layout;
   VkResult r = vkCreateGraphicsPipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                         &inner->pipeline);
+                                         &out.pipeline);
   if (r != VK_SUCCESS) {
-    inner->pipeline = VK_NULL_HANDLE;
-    shared->raise(fmt::format("the render pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r)));
-    return RenderPipeline{inner};
+    out.pipeline = VK_NULL_HANDLE;
+    return Failure{"Linkage", "Vertex, Fragment",
+                   fmt::format("the render pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r))};
   }
-  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(inner->pipeline), descriptor.label);
+  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), descriptor.label);
+  return std::nullopt;
+}
+
+
+std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
+                                    const ComputePipelineDescriptor& descriptor, std::uint32_t* carried,
+                                    ComputePipelineInner& out) {
+  ShaderModuleInner& module = *descriptor.module.inner;
+  auto cs = load_stage(module, shaders::Stage::compute, descriptor.entry_point, carried);
+  if (!cs) return Failure{"Stage", "Compute", cs.error()};
+  Specialization spec;
+  if (auto f = spec.fill(module, **cs, descriptor.constants, descriptor.label)) return f;
+  if (programs::DRY) {
+    out.pipeline = stand_in(*shared).compute;
+    out.stand_in = true;
+    return std::nullopt;
+  }
+  if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Compute", REFUSED};
+  VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+  info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+  info.stage.module = (*cs)->module;
+  info.stage.pName = "main";
+  info.stage.pSpecializationInfo = &spec.info;
+  info.layout = descriptor.layout.inner->layout;
+  VkResult r = vkCreateComputePipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr, &out.pipeline);
+  if (r != VK_SUCCESS) {
+    out.pipeline = VK_NULL_HANDLE;
+    return Failure{"Linkage", "Compute",
+                   fmt::format("the compute pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r))};
+  }
+  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), descriptor.label);
+  return std::nullopt;
+}
+
+// Makes a pipeline with its stages looked up; when it fails holding carried
+// stages, again from the text alone. The caller sees only the last result.
+template <typename Inner, typename Descriptor, typename Make>
+void make_with_fallback(const std::shared_ptr<DeviceShared>& shared, const Descriptor& descriptor, Inner& inner,
+                        Make make) {
+  std::uint32_t carried = 0;
+  auto failure = make(shared, descriptor, &carried, inner);
+  if (failure && carried > 0) {
+    fall_back(carried, *failure);
+    inner.pipeline = VK_NULL_HANDLE;
+    inner.stand_in = false;
+    failure = make(shared, descriptor, nullptr, inner);
+  }
+  if (failure) shared->raise(failure->text);
+}
+
+}  // namespace
+
+PipelineInner::~PipelineInner() {
+  if (!stand_in) destroy_later<vkDestroyPipeline>(device, pipeline);
+}
+
+const std::string& RenderPipeline::label() const { return inner->label; }
+
+RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
+  auto inner = std::make_shared<RenderPipelineInner>();
+  inner->device = shared;
+  inner->layout = descriptor.layout.inner;
+  inner->label = descriptor.label;
+  make_with_fallback(shared, descriptor, *inner, make_render);
   return RenderPipeline{inner};
 }
 
@@ -288,26 +584,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
   inner->device = shared;
   inner->layout = descriptor.layout.inner;
   inner->label = descriptor.label;
-  const CompiledStage* cs =
-      descriptor.module.inner->stage(shaders::Stage::compute, descriptor.entry_point);
-  if (!cs) return ComputePipeline{inner};
-  Specialization spec;
-  if (!spec.fill(*shared, *cs, descriptor.constants, descriptor.label)) return ComputePipeline{inner};
-  VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
-  info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-  info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-  info.stage.module = cs->module;
-  info.stage.pName = "main";
-  info.stage.pSpecializationInfo = &spec.info;
-  info.layout = descriptor.layout.inner->layout;
-  VkResult r = vkCreateComputePipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                        &inner->pipeline);
-  if (r != VK_SUCCESS) {
-    inner->pipeline = VK_NULL_HANDLE;
-    shared->raise(fmt::format("the compute pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r)));
-    return ComputePipeline{inner};
-  }
-  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(inner->pipeline), descriptor.label);
+  make_with_fallback(shared, descriptor, *inner, make_compute);
   return ComputePipeline{inner};
 }
 
