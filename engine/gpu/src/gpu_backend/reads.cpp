@@ -67,6 +67,7 @@ Entry Reads::of(std::span<const std::uint32_t> spirv, shaders::Stage stage, std:
     std::vector<std::uint32_t> calls;
   };
   std::unordered_map<std::uint32_t, Function> functions;
+  std::vector<std::uint32_t> sized_by;
   std::uint32_t entry_function = 0;
   bool entry_seen = false;
 
@@ -108,13 +109,21 @@ Entry Reads::of(std::span<const std::uint32_t> spirv, shaders::Stage stage, std:
       std::unordered_set<std::uint32_t> sources;
       refers(3, sources);
       if (!sources.empty()) from[w[2]] = std::move(sources);
-    } else if ((op >= 19 && op <= 39) || op == OP_VARIABLE || op == OP_EXECUTION_MODE_ID) {
+    } else if (op == OP_EXECUTION_MODE_ID && count >= 3) {
+      // It comes before the constants it names: looked at after the walk.
+      sized_by.insert(sized_by.end(), w + 3, w + count);
+    } else if ((op >= 19 && op <= 39) || op == OP_VARIABLE) {
       // Array sizes, initial values and workgroup sizes are every entry's.
       refers(2, everyone);
     }
     at += count;
   }
-  // The workgroup size given by constants is decorated, not referred to.
+  // The workgroup size given by constants is named by the execution mode or
+  // decorated, not referred to.
+  for (std::uint32_t id : sized_by) {
+    auto f = from.find(id);
+    if (f != from.end()) everyone.insert(f->second.begin(), f->second.end());
+  }
   for (std::size_t at = 5; at < spirv.size();) {
     const std::uint32_t count = spirv[at] >> 16, op = spirv[at] & 0xFFFF;
     if (count == 0 || at + count > spirv.size()) break;
