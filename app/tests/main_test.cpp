@@ -157,6 +157,16 @@ TEST(Main, ProgramPackRoadsComeFirst) {
   }
   // Without touching the application folder.
   EXPECT_FALSE(fs::exists(root / "home" / ".local"));
+
+  // The bundle's programs file is named to the GPU first, once.
+  Ended named = in_child(root / "scratch", [&] {
+    auto line = CommandLine::parse({"--check-programs", c});
+    (void)follow_roads(*line, root / "resources");
+    (void)follow_roads(*line, root / "other");
+    std::fputs(gpu_backend::programs::NAMED.get().value_or("unset").c_str(), stdout);
+    return 0;
+  });
+  EXPECT_EQ(named.out, (root / "resources" / "programs.pack").string());
 }
 
 TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
