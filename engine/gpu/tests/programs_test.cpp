@@ -8,25 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/gpu/tests/scratch.hpp"
+
 namespace gpu::programs {
 namespace {
 
 namespace fs = std::filesystem;
 namespace bp = gpu_backend::programs;
 
-fs::path fresh(const std::string& name) {
-  auto folder = fs::temp_directory_path() / ("qm-pack-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using gpu::testing::slurp;
+fs::path fresh(const std::string& name) { return gpu::testing::fresh_folder(name); }
 
 void write(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -232,145 +232,10 @@ struct Specialization {
   }
 };
 
-// The device's placeholder pipelines, made once.
-const programs::StandIn& stand_in(DeviceShared& device) {
-  std::call_once(device.stand_in_once, [&] {
-    programs::StandIn& s = device.stand_in;
-    VkPipelineLayoutCreateInfo layout{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    vkCreatePipelineLayout(device.device, &layout, nullptr, &s.layout);
-    auto module = [&](shaders::Stage stage, const char* entry) {
-      auto words = shaders::compile(programs::STAND_IN_TEXT, "stand-in", stage, entry);
-      VkShaderModule m = VK_NULL_HANDLE;
-      if (!words) return m;
-      VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-      info.codeSize = words->size() * 4;
-      info.pCode = words->data();
-      vkCreateShaderModule(device.device, &info, nullptr, &m);
-      return m;
-    };
-    VkShaderModule v = module(shaders::Stage::vertex, "stand_v");
-    VkShaderModule f = module(shaders::Stage::fragment, "stand_f");
-    VkShaderModule c = module(shaders::Stage::compute, "stand_c");
-    if (!v || !f || !c) {
-      engine::log::line("gpu", "the stand-in's programs were not made");
-      std::abort();
-    }
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = v;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = f;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vertex{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineColorBlendAttachmentState target{};
-    target.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    blend.attachmentCount = 1;
-    blend.pAttachments = &target;
-    VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamic_states;
-    VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
-    VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-    rendering.colorAttachmentCount = 1;
-    rendering.pColorAttachmentFormats = &format;
-    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.pNext = &rendering;
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vertex;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pColorBlendState = &blend;
-    info.pDynamicState = &dynamic;
-    info.layout = s.layout;
-    VkResult r = vkCreateGraphicsPipelines(device.device, VK_NULL_HANDLE, 1, &info, nullptr, &s.render);
-    VkComputePipelineCreateInfo compute{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
-    compute.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-    compute.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    compute.stage.module = c;
-    compute.stage.pName = "main";
-    compute.layout = s.layout;
-    VkResult rc = vkCreateComputePipelines(device.device, VK_NULL_HANDLE, 1, &compute, nullptr, &s.compute);
-    for (VkShaderModule m : {v, f, c}) vkDestroyShaderModule(device.device, m, nullptr);
-    // The placeholders come from a fixed, valid text: a card that refuses
-    // them is not one this program can go on with.
-    if (r != VK_SUCCESS) {
-      engine::log::line("gpu", "the stand-in's pipeline: {}", vk_text(r));
-      std::abort();
-    }
-    if (rc != VK_SUCCESS) {
-      engine::log::line("gpu", "the stand-in's compute pipeline: {}", vk_text(rc));
-      std::abort();
-    }
-  });
-  return device.stand_in;
-}
-
-// Pipelines made of carried stages that the card refused are made again
-// from their text; the first time says so.
-std::atomic<bool> fell_back{false};
-
-void fall_back(std::uint32_t carried, const Failure& failure) {
-  programs::PROGRAM_COUNTS.from_file.fetch_sub(carried);
-  programs::PROGRAM_COUNTS.not_loaded.fetch_add(carried);
-  programs::OLD_WAY += carried;
-  if (!fell_back.exchange(true)) {
-    engine::log::line("programs",
-                      "this machine makes no pipeline of the carried programs ({}): made from their text as before",
-                      failure.debug());
-  }
-}
-
-constexpr const char* REFUSED = "refused for the check (QM_PROGRAMS_SECOND=refuse)";
-
-std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
-                                   const RenderPipelineDescriptor& descriptor, std::uint32_t* carried,
-                                   RenderPipelineInner& out) {
-  std::vector<VkPipelineShaderStageCreateInfo> stages;
-  Specialization vertex_spec, fragment_spec;
-  ShaderModuleInner& vertex_module = *descriptor.vertex.module.inner;
-  auto vs = load_stage(vertex_module, shaders::Stage::vertex, descriptor.vertex.entry_point, carried);
-  if (!vs) return Failure{"Stage", "Vertex", vs.error()};
-  if (auto f = vertex_spec.fill(vertex_module, **vs, descriptor.vertex.constants, descriptor.label)) return f;
-  VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-  stage.stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stage.module = (*vs)->module;
-  stage.pName = "main";
-  stage.pSpecializationInfo = &vertex_spec.info;
-  stages.push_back(stage);
-  if (descriptor.fragment) {
-    ShaderModuleInner& fragment_module = *descriptor.fragment->module.inner;
-    auto fs = load_stage(fragment_module, shaders::Stage::fragment, descriptor.fragment->entry_point, carried);
-    if (!fs) return Failure{"Stage", "Fragment", fs.error()};
-    if (auto f = fragment_spec.fill(fragment_module, **fs, descriptor.fragment->constants, descriptor.label))
-      return f;
-    stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stage.module = (*fs)->module;
-    stage.pSpecializationInfo = &fragment_spec.info;
-    stages.push_back(stage);
-  }
-  if (programs::DRY) {
-    out.pipeline = stand_in(*shared).render;
-    out.stand_in = true;
-    return std::nullopt;
-  }
-  if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Vertex, Fragment", REFUSED};
-
+// The card's render pipeline for a descriptor and its loaded stages.
+VkResult create_render_state(DeviceShared& device, const RenderPipelineDescriptor& descriptor,
+                             std::span<const VkPipelineShaderStageCreateInfo> stages, VkPipelineLayout layout,
+                             VkPipeline* out) {
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attributes;
   for (std::uint32_t i = 0; i < descriptor.vertex.buffers.size(); ++i) {
@@ -407,7 +272,7 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
   VkPipelineRasterizationStateCreateInfo raster{
       VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
   // Unclipped depth: no clipping against near and far, depth held to the range.
-  raster.depthClampEnable = descriptor.primitive.unclipped_depth && shared->features.depth_clip_control;
+  raster.depthClampEnable = descriptor.primitive.unclipped_depth && device.features.depth_clip_control;
   raster.polygonMode = VK_POLYGON_MODE_FILL;
   raster.cullMode = descriptor.primitive.cull_mode == CullMode::front  ? VK_CULL_MODE_FRONT_BIT
                     : descriptor.primitive.cull_mode == CullMode::back ? VK_CULL_MODE_BACK_BIT
@@ -502,9 +367,117 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
   info.pDepthStencilState = &depth;
   info.pColorBlendState = &blend;
   info.pDynamicState = &dynamic;
-  info.layout = descriptor.layout.inner->layout;
-  VkResult r = vkCreateGraphicsPipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                         &out.pipeline);
+  info.layout = layout;
+  return vkCreateGraphicsPipelines(device.device, VK_NULL_HANDLE, 1, &info, nullptr, out);
+}
+
+// The device's placeholder pipelines, made once.
+const programs::StandIn& stand_in(DeviceShared& device) {
+  std::call_once(device.stand_in_once, [&] {
+    programs::StandIn& s = device.stand_in;
+    VkPipelineLayoutCreateInfo layout{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    vkCreatePipelineLayout(device.device, &layout, nullptr, &s.layout);
+    auto module = [&](shaders::Stage stage, const char* entry) {
+      auto words = shaders::compile(programs::STAND_IN_TEXT, "stand-in", stage, entry);
+      VkShaderModule m = VK_NULL_HANDLE;
+      if (!words) return m;
+      VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+      info.codeSize = words->size() * 4;
+      info.pCode = words->data();
+      vkCreateShaderModule(device.device, &info, nullptr, &m);
+      return m;
+    };
+    VkShaderModule v = module(shaders::Stage::vertex, "stand_v");
+    VkShaderModule f = module(shaders::Stage::fragment, "stand_f");
+    VkShaderModule c = module(shaders::Stage::compute, "stand_c");
+    if (!v || !f || !c) {
+      engine::log::line("gpu", "the stand-in's programs were not made");
+      std::abort();
+    }
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = v;
+    stages[0].pName = "main";
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = f;
+    stages[1].pName = "main";
+    // Everything at its default but one bgra8unorm colour target.
+    RenderPipelineDescriptor d;
+    d.fragment = FragmentState{ShaderModule{}, "stand_f", {}, {{TextureFormat::bgra8unorm, std::nullopt, ColorWrite::ALL}}};
+    VkResult r = create_render_state(device, d, stages, s.layout, &s.render);
+    VkComputePipelineCreateInfo compute{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    compute.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    compute.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    compute.stage.module = c;
+    compute.stage.pName = "main";
+    compute.layout = s.layout;
+    VkResult rc = vkCreateComputePipelines(device.device, VK_NULL_HANDLE, 1, &compute, nullptr, &s.compute);
+    for (VkShaderModule m : {v, f, c}) vkDestroyShaderModule(device.device, m, nullptr);
+    // The placeholders come from a fixed, valid text: a card that refuses
+    // them is not one this program can go on with.
+    if (r != VK_SUCCESS) {
+      engine::log::line("gpu", "the stand-in's pipeline: {}", vk_text(r));
+      std::abort();
+    }
+    if (rc != VK_SUCCESS) {
+      engine::log::line("gpu", "the stand-in's compute pipeline: {}", vk_text(rc));
+      std::abort();
+    }
+  });
+  return device.stand_in;
+}
+
+// Pipelines made of carried stages that the card refused are made again
+// from their text; the first time says so.
+std::atomic<bool> fell_back{false};
+
+void fall_back(std::uint32_t carried, const Failure& failure) {
+  programs::PROGRAM_COUNTS.from_file.fetch_sub(carried);
+  programs::PROGRAM_COUNTS.not_loaded.fetch_add(carried);
+  programs::OLD_WAY += carried;
+  if (!fell_back.exchange(true)) {
+    engine::log::line("programs",
+                      "this machine makes no pipeline of the carried programs ({}): made from their text as before",
+                      failure.debug());
+  }
+}
+
+constexpr const char* REFUSED = "refused for the check (QM_PROGRAMS_SECOND=refuse)";
+
+std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
+                                   const RenderPipelineDescriptor& descriptor, std::uint32_t* carried,
+                                   RenderPipelineInner& out) {
+  std::vector<VkPipelineShaderStageCreateInfo> stages;
+  Specialization vertex_spec, fragment_spec;
+  ShaderModuleInner& vertex_module = *descriptor.vertex.module.inner;
+  auto vs = load_stage(vertex_module, shaders::Stage::vertex, descriptor.vertex.entry_point, carried);
+  if (!vs) return Failure{"Stage", "Vertex", vs.error()};
+  if (auto f = vertex_spec.fill(vertex_module, **vs, descriptor.vertex.constants, descriptor.label)) return f;
+  VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  stage.stage = VK_SHADER_STAGE_VERTEX_BIT;
+  stage.module = (*vs)->module;
+  stage.pName = "main";
+  stage.pSpecializationInfo = &vertex_spec.info;
+  stages.push_back(stage);
+  if (descriptor.fragment) {
+    ShaderModuleInner& fragment_module = *descriptor.fragment->module.inner;
+    auto fs = load_stage(fragment_module, shaders::Stage::fragment, descriptor.fragment->entry_point, carried);
+    if (!fs) return Failure{"Stage", "Fragment", fs.error()};
+    if (auto f = fragment_spec.fill(fragment_module, **fs, descriptor.fragment->constants, descriptor.label))
+      return f;
+    stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stage.module = (*fs)->module;
+    stage.pSpecializationInfo = &fragment_spec.info;
+    stages.push_back(stage);
+  }
+  if (programs::DRY) {
+    out.pipeline = stand_in(*shared).render;
+    out.stand_in = true;
+    return std::nullopt;
+  }
+  if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Vertex, Fragment", REFUSED};
+  VkResult r = create_render_state(*shared, descriptor, stages, descriptor.layout.inner->layout, &out.pipeline);
   if (r != VK_SUCCESS) {
     out.pipeline = VK_NULL_HANDLE;
     return Failure{"Linkage", "Vertex, Fragment",
@@ -513,7 +486,6 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
   shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), descriptor.label);
   return std::nullopt;
 }
-
 
 std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
                                     const ComputePipelineDescriptor& descriptor, std::uint32_t* carried,

@@ -16,6 +16,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/programs.hpp"
+#include "engine/gpu/tests/scratch.hpp"
 #include "engine/gpu/tests/quad.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -29,19 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh(const std::string& name) {
-  auto folder = fs::temp_directory_path() / ("qm-programs-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using gpu::testing::slurp;
+fs::path fresh(const std::string& name) { return gpu::testing::fresh_folder(name); }
 
 Key key_of(std::uint64_t high, std::uint64_t low) { return static_cast<Key>(high) << 64 | low; }
 
