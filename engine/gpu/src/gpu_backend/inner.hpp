@@ -211,6 +211,9 @@ struct ShaderModuleInner {
   ~ShaderModuleInner();
 };
 
+// The device's placeholder pipelines for dry makings, made on first need.
+const programs::StandIn& stand_in(DeviceShared& device);
+
 // Loads one stage of a pipeline: from the programs file when the mode holds
 // one, the thread is not dry and `carried` is given (counting it there), else
 // compiled from the text and handed to the dump.

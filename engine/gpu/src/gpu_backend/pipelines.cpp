@@ -371,7 +371,9 @@ VkResult create_render_state(DeviceShared& device, const RenderPipelineDescripto
   return vkCreateGraphicsPipelines(device.device, VK_NULL_HANDLE, 1, &info, nullptr, out);
 }
 
-// The device's placeholder pipelines, made once.
+
+}  // namespace
+
 const programs::StandIn& stand_in(DeviceShared& device) {
   std::call_once(device.stand_in_once, [&] {
     programs::StandIn& s = device.stand_in;
@@ -427,6 +429,8 @@ const programs::StandIn& stand_in(DeviceShared& device) {
   });
   return device.stand_in;
 }
+
+namespace {
 
 // Pipelines made of carried stages that the card refused are made again
 // from their text; the first time says so.
