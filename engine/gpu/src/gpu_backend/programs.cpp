@@ -372,8 +372,10 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    this->~File();
-    new (this) File(std::move(other));
+    std::swap(fd_, other.fd_);
+    std::swap(size_, other.size_);
+    std::swap(entries_, other.entries_);
+    std::swap(dictionary_, other.dictionary_);
   }
   return *this;
 }
