@@ -18,6 +18,7 @@
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/sip_hash.hpp"
 #include "engine/core/src/utf8.hpp"
 
 namespace gpu_backend::programs {
@@ -101,7 +102,6 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 }  // namespace
 
@@ -537,46 +537,9 @@ bool second_refused() {
 // ---- The dump ---------------------------------------------------------------
 
 std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t v0 = 0x736f6d6570736575ull, v1 = 0x646f72616e646f6dull;
-  std::uint64_t v2 = 0x6c7967656e657261ull, v3 = 0x7465646279746573ull;
-  auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  };
-  const std::size_t length = text.size() + 1;  // the text and one 0xFF
-  auto at = [&](std::size_t i) -> std::uint8_t {
-    return i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{0xFF};
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t m = 0;
-    for (int b = 0; b < 8; ++b) m |= std::uint64_t(at(i + b)) << (8 * b);
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  }
-  std::uint64_t last = std::uint64_t(length & 0xFF) << 56;
-  for (std::size_t b = 0; i + b < length; ++b) last |= std::uint64_t(at(i + b)) << (8 * b);
-  v3 ^= last;
-  round();
-  v0 ^= last;
-  v2 ^= 0xFF;
-  round();
-  round();
-  round();
-  return v0 ^ v1 ^ v2 ^ v3;
+  std::string bytes(text);
+  bytes += '\xFF';
+  return engine::sip_hash::hash_1_3(std::as_bytes(std::span(bytes)));
 }
 
 void dump_into(const Dump& mode, Key key, std::string_view text, const Facts& facts,
