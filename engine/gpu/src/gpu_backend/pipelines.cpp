@@ -449,6 +449,17 @@ void fall_back(std::uint32_t carried, const Failure& failure) {
 
 constexpr const char* REFUSED = "refused for the check (QM_PROGRAMS_SECOND=refuse)";
 
+// The card's answer for a pipeline: named, or why it was not made.
+std::optional<Failure> answered(DeviceShared& device, VkResult r, PipelineInner& out, const char* stages,
+                                const char* kind, const std::string& label) {
+  if (r != VK_SUCCESS) {
+    out.pipeline = VK_NULL_HANDLE;
+    return Failure{"Linkage", stages, fmt::format("the {} pipeline \"{}\" was not made: {}", kind, label, vk_text(r))};
+  }
+  device.name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), label);
+  return std::nullopt;
+}
+
 std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
                                    const RenderPipelineDescriptor& descriptor, std::uint32_t* carried,
                                    RenderPipelineInner& out) {
@@ -482,13 +493,7 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
   }
   if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Vertex, Fragment", REFUSED};
   VkResult r = create_render_state(*shared, descriptor, stages, descriptor.layout.inner->layout, &out.pipeline);
-  if (r != VK_SUCCESS) {
-    out.pipeline = VK_NULL_HANDLE;
-    return Failure{"Linkage", "Vertex, Fragment",
-                   fmt::format("the render pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r))};
-  }
-  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), descriptor.label);
-  return std::nullopt;
+  return answered(*shared, r, out, "Vertex, Fragment", "render", descriptor.label);
 }
 
 std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
@@ -513,13 +518,7 @@ std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
   info.stage.pSpecializationInfo = &spec.info;
   info.layout = descriptor.layout.inner->layout;
   VkResult r = vkCreateComputePipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr, &out.pipeline);
-  if (r != VK_SUCCESS) {
-    out.pipeline = VK_NULL_HANDLE;
-    return Failure{"Linkage", "Compute",
-                   fmt::format("the compute pipeline \"{}\" was not made: {}", descriptor.label, vk_text(r))};
-  }
-  shared->name(VK_OBJECT_TYPE_PIPELINE, handle_bits(out.pipeline), descriptor.label);
-  return std::nullopt;
+  return answered(*shared, r, out, "Compute", "compute", descriptor.label);
 }
 
 // Makes a pipeline with its stages looked up; when it fails holding carried
