@@ -17,6 +17,9 @@
 #include "app/src/window.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/utf8.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
+#include "engine/gpu/src/programs.hpp"
 #include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel {
@@ -24,41 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::Status;
-
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      more = 1;
-      point = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2;
-      point = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3;
-      point = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + more >= text.size()) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = point << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past the last are no UTF-8.
-    static constexpr std::uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (point < least[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-    i += more + 1;
-  }
-  return true;
-}
 
 void print_line(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
@@ -70,14 +38,6 @@ std::string trimmed(std::string text) {
   std::size_t first = text.find_first_not_of(blank);
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(blank) - first + 1);
-}
-
-// The GPU program pack's tools are not built yet.
-engine::Result<std::string> pack_programs(const fs::path&, const fs::path&) {
-  return engine::fail("packing the GPU programs is not built yet");
-}
-engine::Result<std::string> check_programs(const fs::path&) {
-  return engine::fail("checking a GPU program pack is not built yet");
 }
 
 headless::Options headless_options(const CommandLine& line, const fs::path& data,
@@ -119,15 +79,15 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!is_utf8(argument)) return engine::fail("argument {} is not UTF-8 text", i);
+    if (!engine::utf8::valid(argument)) return engine::fail("argument {} is not UTF-8 text", i);
     arguments.emplace_back(argument);
   }
   return arguments;
 }
 
 Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, const records::Work& work) {
-  // The bundle's program pack would be named to the GPU here; the GPU reads
-  // no pack yet.
+  // The bundle's programs file is named to the GPU before it opens.
+  if (resources) gpu_backend::programs::NAMED.set(*resources / "programs.pack");
 
   // An application folder the bundle names stands as if given.
   if (!line.app_dir && resources) {
@@ -139,13 +99,13 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
 
   if (line.pack_programs) {
     if (!line.out) return engine::fail("--pack-programs wants --out <file>");
-    auto packed = pack_programs(*line.pack_programs, *line.out);
+    auto packed = gpu::programs::pack(*line.pack_programs, *line.out);
     if (!packed) return std::move(packed).take_error();
     print_line(*packed);
     return {};
   }
   if (line.check_programs) {
-    auto checked = check_programs(*line.check_programs);
+    auto checked = gpu::programs::check(*line.check_programs);
     if (!checked) return std::move(checked).take_error();
     print_line(*checked);
     return {};

@@ -10,6 +10,7 @@
 #include "convert/src/convert.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel {
@@ -143,10 +144,11 @@ TEST(Main, ASecondCopyEndsWithStatusZeroAndTheLine) {
 
 TEST(Main, ProgramPackRoadsComeFirst) {
   auto root = fresh_folder("pack");
+  const std::string p = (root / "p").string(), o = (root / "o").string(), c = (root / "c").string();
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--pack-programs", "p"}, "--pack-programs wants --out <file>"},
-      {{"--pack-programs", "p", "--out", "o", "--check-programs", "c"}, "packing the GPU programs is not built yet"},
-      {{"--check-programs", "c", "--headless"}, "checking a GPU program pack is not built yet"},
+      {{"--pack-programs", p}, "--pack-programs wants --out <file>"},
+      {{"--pack-programs", p, "--out", o, "--check-programs", c}, p + ": No such file or directory"},
+      {{"--check-programs", c, "--headless"}, c + ": No such file or directory"},
   };
   for (const auto& [args, message] : cases) {
     Ended ended = entry(root, args);
@@ -155,6 +157,52 @@ TEST(Main, ProgramPackRoadsComeFirst) {
   }
   // Without touching the application folder.
   EXPECT_FALSE(fs::exists(root / "home" / ".local"));
+
+  // The bundle's programs file is named to the GPU first, once.
+  Ended named = in_child(root / "scratch", [&] {
+    auto line = CommandLine::parse({"--check-programs", c});
+    (void)follow_roads(*line, root / "resources");
+    (void)follow_roads(*line, root / "other");
+    std::fputs(gpu_backend::programs::NAMED.get().value_or("unset").c_str(), stdout);
+    return 0;
+  });
+  EXPECT_EQ(named.out, (root / "resources" / "programs.pack").string());
+}
+
+TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
+  auto root = fresh_folder("packing");
+  const fs::path folder = root / "dumped", out = root / "programs.pack";
+  fs::create_directories(folder);
+  // One program as the dump leaves it: its text, its facts and its words.
+  const std::string text = "#version 450\nlayout(local_size_x = 8) in;\nvoid cs_main() {}\n";
+  auto words = gpu_backend::shaders::compile(text, "packed", gpu_backend::shaders::Stage::compute, "cs_main");
+  ASSERT_TRUE(words) << words.error();
+  const std::string stem = gpu_backend::programs::hex(
+      gpu_backend::programs::program_key(gpu_backend::programs::module_hash(text),
+                                         gpu_backend::shaders::Stage::compute, "cs_main"));
+  std::ofstream(folder / (stem + ".glsl")) << text;
+  std::ofstream(folder / (stem + ".info")) << gpu_backend::programs::Facts::of(*words).write();
+  std::ofstream(folder / (stem + ".spv"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(words->data()), static_cast<std::streamsize>(words->size() * 4));
+
+  Ended packed = entry(root, {"--pack-programs", folder.string(), "--out", out.string()});
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  const std::string size = std::to_string(fs::file_size(out));
+  EXPECT_TRUE(packed.out.starts_with(out.string() + ": 1 programs of 1 texts listed, " + size + " bytes (")) << packed.out;
+  EXPECT_TRUE(packed.out.ends_with("; left out for a key clash: 0\n" + out.string() +
+                                   ": every one of its 1 libraries valid SPIR-V for Vulkan 1.3\n"))
+      << packed.out;
+
+  Ended checked = entry(root, {"--check-programs", out.string()});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out, out.string() + ": every one of its 1 libraries valid SPIR-V for Vulkan 1.3\n");
+
+  fs::resize_file(out, fs::file_size(out) - 1);
+  Ended short_one = entry(root, {"--check-programs", out.string()});
+  EXPECT_EQ(short_one.status, 1);
+  EXPECT_EQ(short_one.err, "[app] " + out.string() + ": not a whole programs file\n");
+  fs::remove_all(root);
 }
 
 TEST(Main, DataRoadsInTheirOrder) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
+#include "engine/gpu/src/gpu_backend/reads.hpp"
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 
 namespace gpu_backend {
@@ -73,6 +75,10 @@ struct DeviceShared {
 
   std::mutex later_mutex;
   std::deque<Later> later;
+
+  // The placeholder pipelines dry makings get, made on first need.
+  std::once_flag stand_in_once;
+  programs::StandIn stand_in;
 
   ~DeviceShared();
 
@@ -170,9 +176,23 @@ struct PipelineLayoutInner {
 struct CompiledStage {
   shaders::Stage stage;
   std::string entry;
+  bool carried = false;  // taken from the programs file
   std::vector<std::uint32_t> spirv;
   std::map<std::uint32_t, shaders::ConstantKind> constants;
-  VkShaderModule module = VK_NULL_HANDLE;
+  programs::Facts facts;
+  VkShaderModule module = VK_NULL_HANDLE;  // made on the first use that is not dry
+  std::string error;                       // why it does not compile
+};
+
+// How a stage's look-up in the programs file went, kept so every later
+// pipeline of the stage counts as the first did.
+struct Lookup {
+  enum class Outcome : std::uint8_t { hit, not_held, not_loaded };
+  shaders::Stage stage;
+  std::string entry;
+  Outcome outcome = Outcome::not_held;
+  std::string why;                         // the refusal's text
+  std::unique_ptr<CompiledStage> carried;  // on a hit
 };
 
 struct ShaderModuleInner {
@@ -180,17 +200,31 @@ struct ShaderModuleInner {
   std::string label;
   std::string source;
   std::mutex mutex;
-  std::vector<std::unique_ptr<CompiledStage>> stages;
-  // The compiled entry, compiling it first; nothing when it does not compile
-  // (the error is raised on the device).
-  const CompiledStage* stage(shaders::Stage stage, const std::string& entry);
+  std::vector<std::unique_ptr<CompiledStage>> stages;  // compiled from the text
+  std::vector<Lookup> lookups;
+  std::optional<programs::Key> hash;  // the module hash, on first need
+  reads::Reads reads;
+  // The entry compiled from the text (made into a module unless `dry`), or
+  // why it does not compile.
+  engine::Result<const CompiledStage*> compiled(shaders::Stage stage, const std::string& entry, bool dry);
+  programs::Key module_hash();
   ~ShaderModuleInner();
 };
+
+// The device's placeholder pipelines for dry makings, made on first need.
+const programs::StandIn& stand_in(DeviceShared& device);
+
+// Loads one stage of a pipeline: from the programs file when the mode holds
+// one, the thread is not dry and `carried` is given (counting it there), else
+// compiled from the text and handed to the dump.
+engine::Result<const CompiledStage*> load_stage(ShaderModuleInner& module, shaders::Stage stage,
+                                                const std::string& entry, std::uint32_t* carried);
 
 // What a render and a compute pipeline both hold.
 struct PipelineInner {
   std::shared_ptr<DeviceShared> device;
   VkPipeline pipeline = VK_NULL_HANDLE;
+  bool stand_in = false;  // the device's placeholder, not this pipeline's own
   std::shared_ptr<PipelineLayoutInner> layout;
   std::string label;
   ~PipelineInner();

@@ -1,5 +1,7 @@
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 
+#include <fmt/format.h>
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
 
 #include <array>
@@ -29,6 +31,9 @@ constexpr std::array<std::string_view, 46> NAMES = {
     // Work-group sizes chosen per pipeline.
     "WORKGROUP_SIZE",
 };
+
+constexpr auto TARGET = shaderc_env_version_vulkan_1_3;
+constexpr auto OPTIMISATION = shaderc_optimization_level_performance;
 
 struct Compiler {
   shaderc_compiler_t compiler = nullptr;
@@ -60,11 +65,6 @@ shaderc_shader_kind stage_kind(Stage stage) {
   return shaderc_glsl_infer_from_source;
 }
 
-void define(shaderc_compile_options_t options, std::string_view name, std::string_view value) {
-  shaderc_compile_options_add_macro_definition(options, name.data(), name.size(), value.data(),
-                                               value.size());
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> constant_id(std::string_view name) {
@@ -76,21 +76,45 @@ std::optional<std::uint32_t> constant_id(std::string_view name) {
 
 std::span<const std::string_view> constant_names() { return NAMES; }
 
+std::string text_for(std::string_view source, Stage stage, std::string_view entry) {
+  // The defines go after the #version line (it must come first); a source
+  // without one gets them at its top.
+  std::size_t after = 0;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < source.size();) {
+    std::size_t end = source.find('\n', at);
+    std::string_view text = source.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first != std::string_view::npos && text.substr(first).starts_with("#version")) {
+      after = end == std::string_view::npos ? source.size() : end + 1;
+      ++line;
+      break;
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+    ++line;
+  }
+  if (after == 0) line = 1;
+  std::string out(source.substr(0, after));
+  if (after > 0 && out.back() != '\n') out += '\n';
+  out += fmt::format("#define {} 1\n#define {} main\n", stage_macro(stage), entry);
+  for (std::size_t i = 0; i < NAMES.size(); ++i) out += fmt::format("#define QM_ID_{} {}\n", NAMES[i], i);
+  // The next line is numbered as it was in the source.
+  out += fmt::format("#line {}\n", line);
+  out += source.substr(after);
+  return out;
+}
+
 engine::Result<std::vector<std::uint32_t>> compile(std::string_view source, std::string_view label,
                                                    Stage stage, std::string_view entry) {
   shaderc_compile_options_t options = shaderc_compile_options_initialize();
-  shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan,
-                                         shaderc_env_version_vulkan_1_3);
+  shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, TARGET);
   shaderc_compile_options_set_source_language(options, shaderc_source_language_glsl);
-  shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
-  define(options, stage_macro(stage), "1");
-  define(options, entry, "main");
-  for (std::size_t i = 0; i < NAMES.size(); ++i) {
-    define(options, std::string("QM_ID_") + std::string(NAMES[i]), std::to_string(i));
-  }
+  shaderc_compile_options_set_optimization_level(options, OPTIMISATION);
+  const std::string text = text_for(source, stage, entry);
   std::string name(label.empty() ? "shader" : label);
   shaderc_compilation_result_t result =
-      shaderc_compile_into_spv(compiler().compiler, source.data(), source.size(),
+      shaderc_compile_into_spv(compiler().compiler, text.data(), text.size(),
                                stage_kind(stage), name.c_str(), "main", options);
   shaderc_compile_options_release(options);
   engine::Result<std::vector<std::uint32_t>> out = engine::fail("no result");
@@ -107,6 +131,23 @@ engine::Result<std::vector<std::uint32_t>> compile(std::string_view source, std:
   }
   shaderc_result_release(result);
   return out;
+}
+
+const Settings& settings() {
+  static const Settings the = [] {
+    Settings s;
+    s.vulkan = TARGET;
+    unsigned version = 0, revision = 0;
+    shaderc_get_spv_version(&version, &revision);
+    s.spirv_major = static_cast<std::uint8_t>(version >> 16);
+    s.spirv_minor = static_cast<std::uint8_t>(version >> 8);
+    s.compiler = fmt::format("glslang {}.{}.{}{} spirv {:#x} revision {}", GLSLANG_VERSION_MAJOR,
+                             GLSLANG_VERSION_MINOR, GLSLANG_VERSION_PATCH, GLSLANG_VERSION_FLAVOR,
+                             version, revision);
+    s.optimisation = static_cast<std::uint8_t>(OPTIMISATION);
+    return s;
+  }();
+  return the;
 }
 
 std::map<std::uint32_t, ConstantKind> constants_of(std::span<const std::uint32_t> spirv) {

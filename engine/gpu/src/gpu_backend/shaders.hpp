@@ -26,12 +26,28 @@ std::optional<std::uint32_t> constant_id(std::string_view name);
 // Every name in the table, in id order.
 std::span<const std::string_view> constant_names();
 
-// Compiles one entry point of a GLSL text: the stage's macro (VERTEX, FRAGMENT
-// or COMPUTE) and `<entry>=main` are defined, with QM_ID_<NAME> for every
-// table constant. The error names the label, the entry and the compiler's
-// message.
+// The text compiled for one entry point of a GLSL text: the stage's macro
+// (VERTEX, FRAGMENT or COMPUTE), `<entry>` as `main` and QM_ID_<NAME> for
+// every table constant are defined after the #version line, and the lines
+// after keep their numbers. Compiling it alone gives the entry's SPIR-V.
+std::string text_for(std::string_view source, Stage stage, std::string_view entry);
+
+// Compiles one entry point of a GLSL text (its text_for). The error names the
+// label, the entry and the compiler's message.
 engine::Result<std::vector<std::uint32_t>> compile(std::string_view source, std::string_view label,
                                                    Stage stage, std::string_view entry);
+
+// What else a compile depends on, for program keys: the target environment's
+// Vulkan version, the SPIR-V version made (major, minor), the compiler's
+// version text and the optimisation level.
+struct Settings {
+  std::uint32_t vulkan = 0;
+  std::uint8_t spirv_major = 0;
+  std::uint8_t spirv_minor = 0;
+  std::string compiler;
+  std::uint8_t optimisation = 0;
+};
+const Settings& settings();
 
 // The kinds of specialization constant a SPIR-V module declares.
 enum class ConstantKind : std::uint8_t { boolean, int32, uint32, float32, float64 };

@@ -64,5 +64,19 @@ void fs_two() { colour = vec4(0.0); }
   EXPECT_THAT(missing.error(), ::testing::HasSubstr("the shader \"consts\" does not compile for fs_three (FRAGMENT)"));
 }
 
+
+TEST(Compile, TheTextCompiledNamesItsDefinesAndKeepsTheSourcesLineNumbers) {
+  const char* text = "// a comment first\n#version 450\n#ifdef FRAGMENT\nlayout(location = 0) out vec4 c;\n"
+                     "void fs_bad() { c = vec4(1.0) }\n#endif\n";
+  std::string compiled = text_for(text, Stage::fragment, "fs_bad");
+  EXPECT_THAT(compiled, ::testing::StartsWith("// a comment first\n#version 450\n#define FRAGMENT 1\n"
+                                              "#define fs_bad main\n#define QM_ID_STEADY_3D 0\n"));
+  EXPECT_THAT(compiled, ::testing::HasSubstr("#define QM_ID_WORKGROUP_SIZE 45\n"));
+  auto failed = compile(text, "lines", Stage::fragment, "fs_bad");
+  ASSERT_FALSE(failed);
+  // The error is on the source's fifth line.
+  EXPECT_THAT(failed.error(), ::testing::HasSubstr("lines:5:"));
+}
+
 }  // namespace
 }  // namespace gpu_backend::shaders

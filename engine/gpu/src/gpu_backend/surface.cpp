@@ -1,0 +1,233 @@
+// Surfaces: a window's swapchain and showing its pictures.
+
+// Vulkan's structures are made as `VkX x{VK_STRUCTURE_TYPE_X}` with the
+// rest zero, which is what this warning is about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/src/log.hpp"
+#include "engine/gpu/src/gpu_backend/inner.hpp"
+#include "engine/gpu/src/gpu_backend/vulkan.hpp"
+
+namespace gpu_backend {
+
+// ---- Surfaces ---------------------------------------------------------------
+
+engine::Result<Surface> Instance::create_surface(SDL_Window* window) const {
+  auto inner = std::make_shared<SurfaceInner>();
+  inner->instance = shared;
+  if (!SDL_Vulkan_CreateSurface(window, shared->instance, &inner->surface))
+    return engine::fail("the window gives no Vulkan surface: {}", SDL_GetError());
+  return Surface{inner};
+}
+
+void SurfaceInner::drop_swapchain() {
+  if (!device) return;
+  vkDeviceWaitIdle(device->device);
+  images.clear();
+  for (VkSemaphore s : ready) vkDestroySemaphore(device->device, s, nullptr);
+  ready.clear();
+  if (swapchain) vkDestroySwapchainKHR(device->device, swapchain, nullptr);
+  swapchain = VK_NULL_HANDLE;
+}
+
+SurfaceInner::~SurfaceInner() {
+  drop_swapchain();
+  if (acquired && device) vkDestroyFence(device->device, acquired, nullptr);
+  if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
+}
+
+SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
+  SurfaceCapabilities caps;
+  auto physical = static_cast<VkPhysicalDevice>(adapter.physical);
+  std::uint32_t n = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, inner->surface, &n, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(n);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, inner->surface, &n, formats.data());
+  for (const auto& f : formats) {
+    TextureFormat t = from_vk_format(f.format);
+    if (t != TextureFormat::undefined && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR)
+      caps.formats.push_back(t);
+  }
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, inner->surface, &n, nullptr);
+  std::vector<VkPresentModeKHR> modes(n);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, inner->surface, &n, modes.data());
+  for (VkPresentModeKHR m : modes) {
+    if (m == VK_PRESENT_MODE_FIFO_KHR) caps.present_modes.push_back(PresentMode::fifo);
+    if (m == VK_PRESENT_MODE_FIFO_RELAXED_KHR) caps.present_modes.push_back(PresentMode::fifo_relaxed);
+    if (m == VK_PRESENT_MODE_IMMEDIATE_KHR) caps.present_modes.push_back(PresentMode::immediate);
+    if (m == VK_PRESENT_MODE_MAILBOX_KHR) caps.present_modes.push_back(PresentMode::mailbox);
+  }
+  return caps;
+}
+
+engine::Status Surface::configure(const Device& device, const SurfaceConfiguration& configuration) const {
+  SurfaceInner& s = *inner;
+  if (!device.shared->swapchain) return engine::fail("the device was opened without a window");
+  s.drop_swapchain();
+  s.device = device.shared;
+  s.configuration = configuration;
+  VkDevice d = device.shared->device;
+  VkSurfaceCapabilitiesKHR caps;
+  vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device.shared->physical, s.surface, &caps);
+  VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+  info.surface = s.surface;
+  info.minImageCount = std::max(caps.minImageCount, 3u);
+  if (caps.maxImageCount) info.minImageCount = std::min(info.minImageCount, caps.maxImageCount);
+  info.imageFormat = vk_format(configuration.format);
+  info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+  info.imageExtent = {std::clamp(configuration.width, caps.minImageExtent.width, caps.maxImageExtent.width),
+                      std::clamp(configuration.height, caps.minImageExtent.height, caps.maxImageExtent.height)};
+  info.imageArrayLayers = 1;
+  info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  if (configuration.usage & TextureUsage::COPY_SRC) info.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  if (configuration.usage & TextureUsage::TEXTURE_BINDING) info.imageUsage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+  info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.preTransform = caps.currentTransform;
+  info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+  switch (configuration.present_mode) {
+    case PresentMode::fifo: info.presentMode = VK_PRESENT_MODE_FIFO_KHR; break;
+    case PresentMode::fifo_relaxed: info.presentMode = VK_PRESENT_MODE_FIFO_RELAXED_KHR; break;
+    case PresentMode::immediate: info.presentMode = VK_PRESENT_MODE_IMMEDIATE_KHR; break;
+    case PresentMode::mailbox: info.presentMode = VK_PRESENT_MODE_MAILBOX_KHR; break;
+  }
+  info.clipped = VK_TRUE;
+  VkResult r = vkCreateSwapchainKHR(d, &info, nullptr, &s.swapchain);
+  if (r != VK_SUCCESS) return engine::fail("the window's pictures were not made: {}", vk_text(r));
+  std::uint32_t n = 0;
+  vkGetSwapchainImagesKHR(d, s.swapchain, &n, nullptr);
+  std::vector<VkImage> images(n);
+  vkGetSwapchainImagesKHR(d, s.swapchain, &n, images.data());
+  for (VkImage image : images) {
+    auto t = std::make_shared<TextureInner>();
+    t->device = device.shared;
+    t->image = image;
+    t->surface_image = true;
+    t->vk_format = info.imageFormat;
+    t->descriptor = {"surface", {info.imageExtent.width, info.imageExtent.height, 1}, 1, 1,
+                     TextureDimension::d2, configuration.format,
+                     configuration.usage | TextureUsage::RENDER_ATTACHMENT};
+    s.images.push_back(t);
+    VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    VkSemaphore ready = VK_NULL_HANDLE;
+    vkCreateSemaphore(d, &sem, nullptr, &ready);
+    s.ready.push_back(ready);
+  }
+  if (!s.acquired) {
+    VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    vkCreateFence(d, &fence, nullptr, &s.acquired);
+  }
+  return {};
+}
+
+engine::Result<SurfaceTexture> Surface::get_current_texture() const {
+  SurfaceInner& s = *inner;
+  if (!s.swapchain) return engine::fail("the surface is not configured");
+  VkDevice d = s.device->device;
+  std::uint32_t index = 0;
+  VkResult r = vkAcquireNextImageKHR(d, s.swapchain, UINT64_MAX, VK_NULL_HANDLE, s.acquired, &index);
+  if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR)
+    return engine::fail("no picture of the window to draw: {}", vk_text(r));
+  // The host waits for the picture; the card then needs no semaphore to start.
+  vkWaitForFences(d, 1, &s.acquired, VK_TRUE, UINT64_MAX);
+  vkResetFences(d, 1, &s.acquired);
+  {
+    std::lock_guard lock(s.device->queue_mutex);
+    to_general(s.device->writes_locked(), s.images[index]->image, VK_IMAGE_ASPECT_COLOR_BIT);
+  }
+  SurfaceTexture t;
+  t.texture = Texture{s.images[index]};
+  t.suboptimal = r == VK_SUBOPTIMAL_KHR;
+  t.surface = inner;
+  t.image = index;
+  return t;
+}
+
+void SurfaceTexture::present() {
+  SurfaceInner& s = *surface;
+  DeviceShared& d = *s.device;
+  VkCommandPool pool = d.take_pool();
+  VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  alloc.commandPool = pool;
+  alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  alloc.commandBufferCount = 1;
+  VkCommandBuffer cmd = VK_NULL_HANDLE;
+  vkAllocateCommandBuffers(d.device, &alloc, &cmd);
+  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(cmd, &begin);
+  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
+  b.oldLayout = VK_IMAGE_LAYOUT_GENERAL;
+  b.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = s.images[image]->image;
+  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  dep.imageMemoryBarrierCount = 1;
+  dep.pImageMemoryBarriers = &b;
+  vkCmdPipelineBarrier2(cmd, &dep);
+  vkEndCommandBuffer(cmd);
+
+  std::lock_guard lock(d.queue_mutex);
+  std::vector<VkCommandBufferSubmitInfo> infos;
+  VkCommandBuffer own = VK_NULL_HANDLE;
+  VkCommandPool own_pool = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> keep;
+  if (d.writes) {
+    vkEndCommandBuffer(d.writes);
+    own = d.writes;
+    own_pool = d.writes_pool;
+    d.writes = VK_NULL_HANDLE;
+    d.writes_pool = VK_NULL_HANDLE;
+    infos.push_back({VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, nullptr, own, 0});
+    keep.swap(d.writes_keep);
+  }
+  infos.push_back({VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, nullptr, cmd, 0});
+  std::uint64_t value = d.last_submitted.load() + 1;
+  VkSemaphoreSubmitInfo signals[2] = {{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO},
+                                      {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO}};
+  signals[0].semaphore = d.timeline;
+  signals[0].value = value;
+  signals[0].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  signals[1].semaphore = s.ready[image];
+  signals[1].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  VkSubmitInfo2 submit{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+  submit.commandBufferInfoCount = static_cast<std::uint32_t>(infos.size());
+  submit.pCommandBufferInfos = infos.data();
+  submit.signalSemaphoreInfoCount = 2;
+  submit.pSignalSemaphoreInfos = signals;
+  vkQueueSubmit2(d.queue, 1, &submit, VK_NULL_HANDLE);
+  d.last_submitted.store(value);
+  VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+  present.waitSemaphoreCount = 1;
+  present.pWaitSemaphores = &s.ready[image];
+  present.swapchainCount = 1;
+  present.pSwapchains = &s.swapchain;
+  present.pImageIndices = &image;
+  vkQueuePresentKHR(d.queue, &present);
+  {
+    std::lock_guard later_lock(d.later_mutex);
+    DeviceShared* dp = &d;
+    d.later.push_back(Later{value, [dp, cmd, pool, own, own_pool, keep = std::move(keep)]() mutable {
+                              keep.clear();
+                              vkFreeCommandBuffers(dp->device, pool, 1, &cmd);
+                              dp->give_pool(pool);
+                              if (own_pool) {
+                                vkFreeCommandBuffers(dp->device, own_pool, 1, &own);
+                                dp->give_pool(own_pool);
+                              }
+                            }});
+  }
+}
+
+}  // namespace gpu_backend
