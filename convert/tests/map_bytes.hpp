@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "convert/src/disc.hpp"
+#include "convert/src/facts.hpp"
 #include "convert/src/maps.hpp"
+#include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
 
 namespace convert::bytes {
@@ -232,5 +234,33 @@ struct BodyProgram {
     b.u16(water + 10, 4);
   }
 };
+
+// The release's 43 places as map files of the disc's "VIN" folder, each a
+// MapFile whose song byte is its place's number, with their facts in the
+// release's order.
+struct Places {
+  std::vector<maker::DiscFile> files;
+  std::vector<maps::PlaceFacts> facts;
+};
+
+inline Places places() {
+  Places out;
+  const auto& release = ::convert::facts::supported().place_facts;
+  for (std::size_t i = 0; i < release.size(); ++i) {
+    MapFile f;
+    f.b.u8(24, static_cast<std::uint32_t>(i));
+    f.facts.name = release[i].name;
+    f.facts.file = release[i].file;
+    f.facts.kind = release[i].kind;
+    f.seal();
+    const std::string& file = release[i].file;  // "VIN/MAP0_S00.BIN"
+    out.files.push_back(maker::DiscFile{.folder = 9,
+                                        .name = file.substr(4, file.size() - 8),
+                                        .extension = 2,
+                                        .bytes = std::move(f.b.b)});
+    out.facts.push_back(std::move(f.facts));
+  }
+  return out;
+}
 
 }  // namespace convert::bytes

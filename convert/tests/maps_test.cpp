@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "convert/src/convert.hpp"
 #include "convert/src/facts.hpp"
 #include "convert/tests/map_bytes.hpp"
+#include "engine/core/src/named.hpp"
 
 namespace convert::maps {
 namespace {
@@ -502,6 +504,90 @@ TEST(place_facts, a_place_without_its_facts_names_the_first_missing) {
     EXPECT_EQ(map.error(),
               fmt::format("the Vantorel's facts of the US version 1.1 do not hold {}'s size and CRC-32 yet", p.name));
   }
+}
+
+// ---- the step through the driver ------------------------------------------------------
+
+// A synthetic disc of the main program with the map kinds and the 43 map
+// files, opened with a release whose place list is `facts`.
+struct StepDisc {
+  maker::TempFolder folder{"maps"};
+  maker::Made made;
+  std::optional<Disc> disc;
+
+  StepDisc(bytes::Places places, std::vector<PlaceFacts> facts) {
+    made = maker::make_release(folder.path / "image", std::move(places.files), BodyProgram().b.b);
+    made.release.place_facts = std::move(facts);
+    auto opened = disc::open(made.cue, made.release);
+    if (auto* refusal = std::get_if<disc::Refusal>(&opened)) {
+      ADD_FAILURE() << refusal->text();
+    } else {
+      disc.emplace(std::move(std::get<Disc>(opened)));
+    }
+  }
+
+  std::filesystem::path data() const { return folder.path / "data"; }
+
+  engine::Status run() {
+    return convert_with(std::span<const Step>(STEPS).subspan(12, 1), *disc, data(),
+                        [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; });
+  }
+};
+
+TEST(maps_step, writes_the_kinds_and_every_place_in_the_list_s_order) {
+  bytes::Places places = bytes::places();
+  StepDisc s(places, places.facts);
+  ASSERT_TRUE(s.disc);
+  auto status = s.run();
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(is_current(s.data()));
+  auto record = engine::named::read_record<rec::Maps>(s.data(), rec::MAPS);
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ(record->kinds, *kinds_of(BodyProgram()));
+  const auto& release = ::convert::facts::supported().place_facts;
+  ASSERT_EQ(record->maps.size(), 43u);
+  for (std::size_t i = 0; i < 43; ++i) {
+    EXPECT_EQ(record->maps[i].name, release[i].name);
+    EXPECT_EQ(record->maps[i].song, static_cast<std::int8_t>(i));
+    EXPECT_EQ(record->maps[i].kind, static_cast<std::int32_t>(release[i].kind));
+  }
+  const rec::Map* first = record->named("map0_s00");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->messages.size(), 3u);
+  EXPECT_EQ(record->kind_of(*record->named("map7_s03"))->tag, "KK");
+  EXPECT_TRUE(s.disc->sources().empty());
+}
+
+TEST(maps_step, a_failing_place_leaves_no_data_folder) {
+  bytes::Places places = bytes::places();
+  places.files[20].bytes[MapFile::EVENTS + 7] = 1;
+  places.facts[20].crc = disc::crc32(places.files[20].bytes);
+  StepDisc s(places, places.facts);
+  ASSERT_TRUE(s.disc);
+  auto status = s.run();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "VIN/MAP3_S05.BIN: an event's padding at byte 4207 is not zero");
+  EXPECT_FALSE(std::filesystem::exists(s.data()));
+}
+
+TEST(maps_step, the_release_s_own_place_list_refuses_naming_the_first_missing_fact) {
+  bytes::Places places = bytes::places();
+  StepDisc s(places, ::convert::facts::supported().place_facts);
+  ASSERT_TRUE(s.disc);
+  auto status = s.run();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "the Vantorel's facts of the US version 1.1 do not hold map0_s00's size and CRC-32 yet");
+  EXPECT_FALSE(std::filesystem::exists(s.data()));
+}
+
+TEST(maps_step, a_place_file_missing_from_the_disc_is_named) {
+  bytes::Places places = bytes::places();
+  places.files.pop_back();
+  StepDisc s(places, places.facts);
+  ASSERT_TRUE(s.disc);
+  auto status = s.run();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "the disc has no VIN/MAP7_S03.BIN");
 }
 
 }  // namespace
