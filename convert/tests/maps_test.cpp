@@ -138,6 +138,7 @@ TEST(place, a_full_map_file_reads_into_its_record) {
   EXPECT_EQ(m.triggers, (std::vector<rec::Trigger>{{.x = -1, .z = 5, .size_x = 3, .size_z = 4, .height = 7}}));
   ASSERT_EQ(m.spawns.size(), 32u);
   EXPECT_EQ(m.spawns[0], (rec::Spawn{.x = 1000, .z = -500, .kind = 3, .heading = 200, .flags = -2, .min_difficulty = -7}));
+  EXPECT_EQ(static_cast<std::uint8_t>(m.spawns[0].min_difficulty), 249);
   EXPECT_EQ(m.spawns[31], rec::Spawn{});
   EXPECT_EQ(m.group_kinds, (std::vector<std::int8_t>{1, 2, -1, 0}));
   ASSERT_EQ(m.spawn_sets.size(), 1u);
@@ -469,6 +470,44 @@ TEST(place, kind_numbers_take_their_width) {
   auto before = kinds::read(bytes, 4, kinds::Numbers{"n", -8, 1, 4, kinds::Width::U8});
   ASSERT_FALSE(before);
   EXPECT_EQ(before.error(), "K is too short for a table at byte 18446744073709551612");
+}
+
+TEST(place, each_creature_kind_reads_its_tables_where_they_lie) {
+  const std::vector<std::string> names = {"mirlet",        "larval_dimmet", "hollek",  "wirenan", "wirelath",
+                                          "hanged_noosel", "quorvex",       "tendrak", "broodel"};
+  ASSERT_EQ(kinds::KINDS.size(), names.size());
+  constexpr std::size_t AT = 2000;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const kinds::Kind& kind = kinds::KINDS[k];
+    EXPECT_EQ(kind.name, names[k]);
+    // Each table's first value is its own number.
+    bytes::Buffer b;
+    b.grow(6000);
+    for (std::size_t j = 0; j < kind.shapes.size(); ++j) b.u16(AT + kind.shapes[j].offset, static_cast<std::uint32_t>(j + 1));
+    for (std::size_t j = 0; j < kind.numbers.size(); ++j) b.u8(AT + kind.numbers[j].offset, static_cast<std::uint32_t>(j + 1));
+    auto tables = kinds::tables(Bytes("K", b.b), "map0_s00", {MapFile::table(names[k], AT, {}, {})});
+    ASSERT_TRUE(tables) << names[k] << ": " << tables.error();
+    ASSERT_EQ(tables->size(), 1u);
+    const rec::KindTables& t = (*tables)[0];
+    EXPECT_EQ(t.character, names[k]);
+    ASSERT_EQ(t.shapes.size(), kind.shapes.size());
+    ASSERT_EQ(t.numbers.size(), kind.numbers.size());
+    for (std::size_t j = 0; j < t.shapes.size(); ++j) {
+      EXPECT_EQ(t.shapes[j].name, kind.shapes[j].name);
+      EXPECT_EQ(t.shapes[j].keyframes.size(), kind.shapes[j].count);
+      EXPECT_EQ(t.shapes[j].keyframes[0].top, static_cast<std::int16_t>(j + 1)) << names[k] << " " << t.shapes[j].name;
+    }
+    for (std::size_t j = 0; j < t.numbers.size(); ++j) {
+      EXPECT_EQ(t.numbers[j].values.size(), kind.numbers[j].count);
+      EXPECT_EQ(t.numbers[j].values[0], static_cast<std::int32_t>(j + 1)) << names[k] << " " << t.numbers[j].name;
+    }
+  }
+  // Tables of other names give no kind table.
+  bytes::Buffer b;
+  b.grow(64);
+  auto none = kinds::tables(Bytes("K", b.b), "map0_s00", {MapFile::table("wyndra", 0, {}, {})});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
 }
 
 // ---- the release's own place list -----------------------------------------------------
