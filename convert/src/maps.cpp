@@ -17,9 +17,9 @@ using facts::Fact;
   if (!var##_result) return std::move(var##_result).take_error(); \
   auto var = std::move(*var##_result)
 
-#define QM_CHECK(expr)                                        \
-  if (auto checked_ = (expr); !checked_) {                    \
-    return std::move(checked_).take_error();                  \
+#define QM_CHECK(expr)                     \
+  if (auto checked_ = (expr); !checked_) { \
+    return std::move(checked_).take_error(); \
   }
 
 namespace {

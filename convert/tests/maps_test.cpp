@@ -42,6 +42,16 @@ TEST(map_kinds, the_sixteen_kinds_read_with_their_zones) {
   EXPECT_EQ((*kinds)[0].water_zones, (std::vector<rec::WaterZone>{{0x81, -100, 1, 2, 3, 4}}));
 }
 
+TEST(map_kinds, the_zone_lists_lie_where_the_release_keeps_them) {
+  const std::vector<std::size_t> water = {580, 788, 880, 620, 620, 672, 704, 736, 736, 1116, 1116, 768, 768, 972, 1004, 1176};
+  for (std::size_t k = 0; k < KIND_COUNT; ++k) {
+    EXPECT_EQ(KIND_ZONES[k].water, water[k]) << k;
+    const std::optional<std::size_t> speed = k == 11 ? 508 : k == 12 ? std::optional<std::size_t>(544) : std::nullopt;
+    EXPECT_EQ(KIND_ZONES[k].speed, speed) << k;
+  }
+  EXPECT_EQ(KINDS_AT, 1196u);
+}
+
 TEST(map_kinds, tags_are_latin1_up_to_the_first_zero) {
   struct Row {
     std::vector<std::uint8_t> tag;
@@ -476,6 +486,14 @@ TEST(place, each_creature_kind_reads_its_tables_where_they_lie) {
   const std::vector<std::string> names = {"mirlet",        "larval_dimmet", "hollek",  "wirenan", "wirelath",
                                           "hanged_noosel", "quorvex",       "tendrak", "broodel"};
   ASSERT_EQ(kinds::KINDS.size(), names.size());
+  // A few tables where the release keeps them.
+  EXPECT_EQ(kinds::KINDS[0].shapes[0].offset, 0x240);
+  EXPECT_EQ(kinds::KINDS[0].shapes[12].offset, 0x484);
+  EXPECT_EQ(kinds::KINDS[1].shapes[3].count, 36u);
+  EXPECT_EQ(kinds::KINDS[2].numbers[2].offset, 0x9C0);
+  EXPECT_EQ(kinds::KINDS[5].shapes[0].count, 99u);
+  EXPECT_EQ(kinds::KINDS[6].numbers[1].offset, 0x4B8);
+  EXPECT_EQ(kinds::KINDS[8].numbers[0].offset, -0x400);
   constexpr std::size_t AT = 2000;
   for (std::size_t k = 0; k < names.size(); ++k) {
     const kinds::Kind& kind = kinds::KINDS[k];
