@@ -9,6 +9,7 @@
 #include "convert/src/anims.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
+#include "convert/src/maps.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
@@ -32,7 +33,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::anims::convert", anims::convert},
     {"convert::xa::convert", nullptr},
     {"convert::movies::convert", nullptr},
-    {"convert::maps::convert", nullptr},
+    {"convert::maps::convert", maps::convert},
     {"", nullptr},
     {"convert::STEPS::{closure#0}", nullptr},
     {"convert::STEPS::{closure#1}", nullptr},

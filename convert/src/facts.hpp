@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/src/place_facts.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace convert::facts {
@@ -71,6 +72,8 @@ struct Release {
   std::vector<Proof> proofs;
   FileTable file_table;
   std::vector<Table> tables;
+  // The maps step's places, in the order of the maps record (PLACE_FACTS).
+  std::vector<maps::facts::PlaceFacts> place_facts;
 
   // The offset of the named table, or a failure naming the missing fact.
   engine::Result<std::uint64_t> table(std::string_view name) const;

@@ -1,5 +1,5 @@
-// The models, chunks and animations steps run through the conversion driver
-// over one synthetic disc.
+// The models, chunks, animations and maps steps run through the conversion
+// driver over one synthetic disc.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "convert/src/models.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "convert/tests/map_bytes.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert {
@@ -100,6 +101,37 @@ TEST(steps_3d, a_failing_step_leaves_no_data_folder) {
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "chunk AB0102: first byte 21, not an IPD file");
   EXPECT_FALSE(fs::exists(data));
+}
+
+TEST(steps_3d, the_3d_steps_built_so_far_run_in_table_order_with_the_maps) {
+  maker::TempFolder folder("steps3d-maps");
+  bytes::Places places = bytes::places();
+  std::vector<maker::DiscFile> files = {
+      {.folder = CHARA, .name = "HERO", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b},
+      {.folder = BG, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(bytes::small_chunk()).bytes.b},
+      {.folder = ANIM, .name = "HB_BASE", .extension = ANM, .bytes = bytes::anm(1, 1, 1, 0).b},
+      {.folder = CHARA, .name = "HERO", .extension = ANM, .bytes = bytes::anm(2, 1, 3, 4).b}};
+  for (auto& f : places.files) files.push_back(std::move(f));
+  auto made = maker::make_release(folder.path / "image", std::move(files), bytes::BodyProgram().b.b);
+  made.release.place_facts = places.facts;
+  auto opened = disc::open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<disc::Refusal>(opened).text();
+  const Disc& disc = std::get<Disc>(opened);
+
+  const std::vector<Step> built = {STEPS[7], STEPS[8], STEPS[9], STEPS[12]};
+  for (const Step& step : built) ASSERT_NE(step.run, nullptr) << step.name;
+  const fs::path data = folder.path / "data";
+  auto status = convert_with(built, disc, data, [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; });
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(is_current(data));
+  EXPECT_TRUE(engine::named::read_record<game::records::models::Models>(data, "models/CHARA-HERO"));
+  EXPECT_TRUE(engine::named::read_record<game::records::chunks::Chunk>(data, "chunks/AB0102"));
+  EXPECT_TRUE(engine::named::read_record<game::records::anims::Anim>(data, "anims/HERO"));
+  auto maps = engine::named::read_record<game::records::maps::Maps>(data, game::records::maps::MAPS);
+  ASSERT_TRUE(maps) << maps.error();
+  EXPECT_EQ(maps->kinds.size(), 16u);
+  ASSERT_EQ(maps->maps.size(), 43u);
+  EXPECT_NE(maps->named("map0_s00"), nullptr);
 }
 
 }  // namespace
