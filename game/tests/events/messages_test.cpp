@@ -115,6 +115,39 @@ TEST(messages, a_text_without_an_end_mark_goes_on_to_the_next_page) {
   EXPECT_EQ(p.world.events.message.index, 1);
 }
 
+TEST(messages, a_text_of_several_pages_is_read_through_to_its_end) {
+  // The caller keeps asking with the first page's number, as it is told to.
+  for (const std::int32_t pages : {2, 3}) {
+    Play p;
+    p.map().messages = {message("One"), message("Two"), message("End~E")};
+    if (pages == 2) p.map().messages = {message("One"), message("End~E")};
+    EXPECT_EQ(call(p, 0), -1);
+    for (std::int32_t page = 1; page < pages; ++page) {
+      EXPECT_EQ(call(p, 0, game::testing::ENTER), -1) << pages << " page " << page;
+      EXPECT_EQ(p.world.events.message.index, page) << pages;
+      EXPECT_EQ(call(p, 0), 0) << pages << " page " << page;  // the new page stays up
+    }
+    EXPECT_EQ(call(p, 0, game::testing::ENTER), 1) << pages;
+    EXPECT_EQ(p.world.events.message_step, 0) << pages;
+  }
+}
+
+TEST(messages, play_resumes_after_a_message_of_three_pages) {
+  Play p;
+  p.map().messages = {message("One"), message("Two"), message("End~E")};
+  p.world.play_state = game::PlayState::ReadMessage;
+  p.world.events.argument = 0;
+  int steps = 0;
+  bool press = false;
+  while (p.world.play_state == game::PlayState::ReadMessage && steps < 20) {
+    press = !press;  // enter pressed every other step
+    p.pad(press ? game::testing::ENTER : 0);
+    game::play::play_states::run(p.world, p.io);
+    ++steps;
+  }
+  EXPECT_EQ(p.world.play_state, game::PlayState::Gameplay);
+}
+
 TEST(messages, a_missing_message_closes_on_the_first_enter) {
   Play p;
   call(p, 9);
