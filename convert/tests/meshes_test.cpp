@@ -366,7 +366,31 @@ TEST(meshes, a_skeleton_takes_its_rest_from_the_first_keyframe) {
             (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 4.0f / 256, 8.0f / 256, 12.0f / 256}));
 }
 
-TEST(meshes, a_skeleton_refuses_what_would_read_past_or_overflow) {
+TEST(meshes, a_skeleton_takes_large_shifts_as_numbers) {
+  // A shifted translation is a number, not a 32-bit word: nothing it gives
+  // is refused, however far it is shifted.
+  struct Case {
+    std::uint8_t scale_log2;
+    std::uint8_t x, y;
+    float want_x, want_y;
+  };
+  const Case cases[] = {
+      {25, 127, 0x81, 127.0f * (1 << 17), -127.0f * (1 << 17)},
+      {31, 1, 0xFF, 8388608.0f, -8388608.0f},
+      {24 + 32, 1, 0xFF, 65536.0f, -65536.0f},  // only the low five bits count
+  };
+  for (const auto& c : cases) {
+    auto a = three_bones();
+    a.scale_log2 = c.scale_log2;
+    a.keyframes[0].translations = {c.x, c.y, 0};
+    auto s = skeleton(a);
+    ASSERT_TRUE(s) << int{c.scale_log2} << ": " << s.error();
+    EXPECT_EQ(s->rest[9], c.want_x) << int{c.scale_log2};
+    EXPECT_EQ(s->rest[10], c.want_y) << int{c.scale_log2};
+  }
+}
+
+TEST(meshes, a_skeleton_refuses_what_would_read_past_its_tables) {
   auto a = three_bones();
   a.keyframes[0].rotations.resize(17);
   auto s = skeleton(a);
@@ -378,12 +402,6 @@ TEST(meshes, a_skeleton_refuses_what_would_read_past_or_overflow) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), "bone 0: translation 0 lies past its first keyframe's 0 translation bytes");
   a = three_bones();
-  a.scale_log2 = 31;
-  s = skeleton(a);
-  ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "bone 0: its translation 1 shifted left by 31 leaves 32 bits");
-  a.scale_log2 = 24;
-  EXPECT_TRUE(skeleton(a));
   a.bones.pop_back();
   s = skeleton(a);
   ASSERT_FALSE(s);
@@ -432,6 +450,8 @@ TEST(meshes, every_model_check_gives_its_message) {
          m.parts[0].count = 3;
          s.pop_back();
        }, "1 triangles, the file's primitives make 2"},
+      // The message gives the mesh's triangles, whichever list is short.
+      {"sources one short", [](Mesh&, std::vector<ModelSource>& s) { s.pop_back(); }, "2 triangles, the file's primitives make 2"},
       {"repeated source", [](Mesh&, std::vector<ModelSource>& s) { s[1].quad = 0; },
        "triangle ModelSource { mesh: 0, primitive: 0, quad: 0 } twice"},
       {"quad index 2", [](Mesh&, std::vector<ModelSource>& s) { s[1].quad = 2; },
@@ -443,6 +463,10 @@ TEST(meshes, every_model_check_gives_its_message) {
       {"texel place not whole", [](Mesh& m, std::vector<ModelSource>&) { m.places[1] = 0.5f; }, "a texel place 0.5 is not a whole texel"},
       {"texel place differs", [](Mesh& m, std::vector<ModelSource>&) { m.places[2] = 9; }, "corner 1's texel place 0: 9, the file's 3"},
       {"bone differs", [](Mesh& m, std::vector<ModelSource>&) { m.bones[2] = 1; }, "corner 2's bone 1, its part's 7"},
+      {"texel place and bone both differ: the texel place first", [](Mesh& m, std::vector<ModelSource>&) {
+         m.places[4] = 9;
+         m.bones[2] = 1;
+       }, "corner 2's texel place 0: 9, the file's 5"},
   };
   for (const Case& c : cases) {
     Mesh m = built.mesh;
@@ -477,7 +501,8 @@ TEST(meshes, every_room_check_gives_its_message) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"sources one short", [](Mesh&, std::vector<RoomSource>& s) { s.pop_back(); }, "3 triangles, its instances' primitives make 4"},
+      // The message gives the mesh's triangles, whichever list is short.
+      {"sources one short", [](Mesh&, std::vector<RoomSource>& s) { s.pop_back(); }, "4 triangles, its instances' primitives make 4"},
       {"repeated source", [](Mesh&, std::vector<RoomSource>& s) { s[1] = s[0]; },
        "triangle RoomSource { group: 0, instance: 0, mesh: 0, primitive: 0, quad: 0 } twice"},
       {"source in another group's part", [](Mesh&, std::vector<RoomSource>& s) { s[0].group = 1; },
