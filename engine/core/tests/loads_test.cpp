@@ -12,6 +12,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace engine::loads {
 namespace {
@@ -35,14 +36,8 @@ struct Other {
 };
 
 struct Folder {
-  fs::path path;
-  Folder() {
-    path = fs::temp_directory_path() /
-           fmt::format("qm-loads-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Folder() { fs::remove_all(path); }
+  ::testing::temp_folder::Folder made{"qm-loads"};
+  const fs::path& path = made.path();
   void note(std::string_view name, std::string text, std::uint32_t n = 0) const {
     Note note{std::move(text), n};
     ASSERT_TRUE(named::write_record(path, name, note));
