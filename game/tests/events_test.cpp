@@ -58,6 +58,89 @@ TEST(events, shapes_hold_just_inside_and_fail_just_outside) {
   }
 }
 
+TEST(events, facing_a_point_at_its_limits) {
+  // The reference point kept for this tick is the origin.
+  struct Case {
+    const char* what;
+    std::int32_t ax, az, heading;
+    bool faces;
+  };
+  const Case cases[] = {
+      {"3276 ahead", 0, 3276, 0, true},
+      {"3277 ahead", 0, 3277, 0, false},
+      {"3276 aside", 3276, 0, 1024, true},
+      {"3277 aside", 3277, 0, 1024, false},
+      {"inside the circle", 2316, 2316, 512, true},
+      {"on the circle", 2317, 2317, 512, false},
+      {"turned 341 right", 0, 2000, 341, true},
+      {"turned 342 right", 0, 2000, 342, false},
+      {"turned 341 left", 0, 2000, 4096 - 341, true},
+      {"turned 342 left", 0, 2000, 4096 - 342, false},
+  };
+  for (const auto& c : cases) {
+    Play p;
+    p.world.events.facing_x = p.world.events.facing_z = 0;
+    p.world.events.facing_tick = p.world.clock.ticks;
+    p.world.corve.heading = c.heading;
+    EXPECT_EQ(game::events::facing_point(p.world, c.ax, c.az), c.faces) << c.what;
+  }
+}
+
+TEST(events, the_action_button_needs_health_and_a_free_control_state) {
+  struct Case {
+    std::int32_t health;
+    std::int32_t control;
+    bool fires;
+  };
+  const Case cases[] = {{1, 0, true}, {0, 0, false}, {409600, 4, true}, {409600, 5, false},
+                        {409600, 50, false}, {409600, 51, true}};
+  for (const auto& c : cases) {
+    Play p;
+    Event e = box_event(0, 7, 0);
+    e.start = 2;
+    p.map().events = {e};
+    p.map().points = {{0, 0, 0, 0, 0, 4, 4}};
+    p.world.corve.health = c.health;
+    p.world.corve.control_state = c.control;
+    p.pad(game::testing::ACTION);
+    game::events::run_triggers(p.world, p.io, false);
+    EXPECT_EQ(p.world.events.requested_play_state == 7, c.fires) << c.health << " " << c.control;
+  }
+}
+
+TEST(events, in_the_dark_the_action_button_fires_area_changes_and_arguments_0_and_1) {
+  struct Case {
+    std::uint8_t play_state;
+    std::uint8_t parameter;
+    bool fires;
+  };
+  const Case cases[] = {{5, 3, true}, {6, 3, true}, {7, 0, true}, {7, 1, true}, {7, 2, false}, {4, 3, false}};
+  for (const auto& c : cases) {
+    Play p;
+    Event e = box_event(0, c.play_state, c.parameter);
+    e.start = 2;
+    p.map().events = {e};
+    p.map().points = {{0, 0, 0, 0, 0, 4, 4}, {}, {}, {}};
+    p.world.corve.item_bits = 2;  // carries the light, which is off
+    p.world.map.dark[0] = true;
+    p.pad(game::testing::ACTION);
+    game::events::run_triggers(p.world, p.io, false);
+    EXPECT_EQ(p.world.events.requested_play_state == c.play_state, c.fires)
+        << int{c.play_state} << " " << int{c.parameter};
+  }
+}
+
+TEST(events, a_play_state_past_14_is_requested_as_none) {
+  for (const auto& [state, requested] : {std::pair{14, 14}, std::pair{15, 255}}) {
+    Play p;
+    Event e = box_event(0, static_cast<std::uint8_t>(state), 0);
+    p.map().events = {e};
+    p.map().points = {{0, 0, 0, 0, 0, 4, 4}};
+    game::events::choose(p.world, 0);
+    EXPECT_EQ(p.world.events.requested_play_state, requested) << state;
+  }
+}
+
 TEST(events, the_earlier_event_wins_and_fills_the_current_event) {
   Play p;
   Event first = box_event(0, static_cast<std::uint8_t>(PlayState::ReadMessage), 1);
@@ -188,6 +271,45 @@ TEST(events, borders_reach_full_after_61_steps_at_delta_68) {
     game::events::screen::update_borders(p.world, p.io);
   }
   EXPECT_EQ(p.world.events.border_status, 1);
+}
+
+TEST(events, the_borders_grey_levels_and_places) {
+  // Outer edge progress >> 4, inner progress >> 5, both 255 when full; the
+  // bands lie 96 … 112 units above and below the centre.
+  struct Case {
+    std::int32_t progress;
+    std::uint8_t outer, inner;
+  };
+  for (const auto& c : {Case{100, 6, 3}, Case{4094, 255, 127}, Case{4095, 255, 255}}) {
+    Play p;
+    p.world.events.border_status = 21;  // draws at the current progress
+    p.world.events.border_progress = c.progress;
+    game::events::screen::update_borders(p.world, p.io);
+    ASSERT_EQ(p.canvas.draws.size(), 2u) << c.progress;
+    const float cy = static_cast<float>(p.canvas.height) / 2;
+    const auto& below = p.canvas.draws[0];
+    EXPECT_EQ(below.corners[0].y, cy + 96) << c.progress;
+    EXPECT_EQ(below.corners[2].y, cy + 112) << c.progress;
+    EXPECT_EQ(below.colours[0][0], c.inner) << c.progress;
+    EXPECT_EQ(below.colours[2][0], c.outer) << c.progress;
+    const auto& above = p.canvas.draws[1];
+    EXPECT_EQ(above.corners[0].y, cy - 112) << c.progress;
+    EXPECT_EQ(above.corners[2].y, cy - 96) << c.progress;
+    EXPECT_EQ(above.colours[0][0], c.outer) << c.progress;
+    EXPECT_EQ(above.colours[2][0], c.inner) << c.progress;
+  }
+}
+
+TEST(events, falling_borders_end_below_progress_1) {
+  for (const auto& [progress, ends] : {std::pair{2, false}, std::pair{1, true}}) {
+    Play p;
+    p.world.clock.delta_time = 1;
+    p.world.events.border_status = 23;
+    p.world.events.border_progress = progress;
+    game::events::screen::update_borders(p.world, p.io);
+    EXPECT_EQ(p.world.events.border_status, ends ? 0 : 23) << progress;
+    EXPECT_EQ(p.canvas.draws.empty(), ends) << progress;
+  }
 }
 
 TEST(events, a_hidden_world_leaves_the_borders_as_they_are) {
