@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/events/screen.hpp"
+#include "game/src/files.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace {
@@ -330,6 +331,56 @@ TEST(events, event_pictures_hide_the_world_even_before_they_arrive) {
   EXPECT_TRUE(p.canvas.draws.empty());
   EXPECT_TRUE(p.frame.world_hidden());
   EXPECT_EQ(p.world.events.picture.requested, 1);
+}
+
+// Asks for the note's picture (disc file 1920) and lets it come.
+std::uint32_t picture_in(Play& p) {
+  const auto ticket = static_cast<std::uint32_t>(game::events::screen::picture(p.world, p.io, 0, 1920, false));
+  for (int i = 0; i < 4 && !p.world.files.picture(ticket); ++i) {
+    p.loads.settle();
+    game::files::wait_until_empty(p.world.files, p.loads, p.textures);
+  }
+  EXPECT_TRUE(p.world.files.picture(ticket).has_value());
+  return ticket;
+}
+
+TEST(events, a_dimmed_picture_is_dimmed_once_then_drawn_full) {
+  Play p;
+  namespace scr = game::events::screen;
+  picture_in(p);
+  p.world.events.picture.dim = 1;
+  p.world.events.picture.brightness = 64;
+  scr::draw_picture(p.world, p.io);
+  scr::draw_picture(p.world, p.io);
+  ASSERT_EQ(p.canvas.draws.size(), 2u);
+  EXPECT_FLOAT_EQ(p.canvas.draws[0].tint[0], 0.5f);
+  EXPECT_FLOAT_EQ(p.canvas.draws[1].tint[0], 1.0f);
+  const auto& d = p.canvas.draws[1];
+  EXPECT_EQ(d.rect.x, static_cast<std::int32_t>(p.canvas.width / 2) - 160);
+  EXPECT_EQ(d.rect.y, static_cast<std::int32_t>(p.canvas.height / 2) - 120);
+  EXPECT_EQ(d.rect.width, 320);
+  EXPECT_EQ(d.rect.height, 240);
+}
+
+TEST(events, the_cross_fade_takes_its_fraction_from_bits_5_to_12) {
+  struct Case {
+    std::int32_t blend;
+    float d;
+  };
+  const Case cases[] = {{64 << 5, 0.5f}, {(64 << 5) | 31, 0.5f}, {255 << 5, 255 / 128.0f}, {(1 << 13) | (1 << 5), 1 / 128.0f}};
+  for (const auto& c : cases) {
+    Play p;
+    const std::uint32_t ticket = picture_in(p);
+    game::events::screen::cross_fade_pictures(p.world, p.io, true, ticket, true, ticket, c.blend);
+    ASSERT_EQ(p.canvas.draws.size(), 3u) << c.blend;
+    const auto& draws = p.canvas.draws;
+    EXPECT_FLOAT_EQ(draws[0].tint[0], 1.0f) << c.blend;
+    EXPECT_EQ(draws[0].blend, engine::draw2d::Blend::Opaque) << c.blend;
+    EXPECT_FLOAT_EQ(draws[1].tint[0], c.d) << c.blend;
+    EXPECT_EQ(draws[1].blend, engine::draw2d::Blend::Subtract) << c.blend;
+    EXPECT_FLOAT_EQ(draws[2].tint[0], c.d) << c.blend;
+    EXPECT_EQ(draws[2].blend, engine::draw2d::Blend::Add) << c.blend;
+  }
 }
 
 }  // namespace
