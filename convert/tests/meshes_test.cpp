@@ -151,6 +151,31 @@ TEST(meshes, stacks_of_coplanar_faces) {
   EXPECT_EQ(stacks({half_line, square(0, 4096)}), (std::vector<std::uint8_t>{1, 0}));
 }
 
+TEST(meshes, stacks_at_their_limits) {
+  struct Case {
+    const char* what;
+    std::vector<Face> faces;
+    std::vector<std::uint8_t> levels;
+  };
+  const std::vector<Case> cases = {
+      // Shrunk to 0.99, these two meet exactly at x = 298: ranges that touch are apart.
+      {"shrunk triangles that touch", {Face{{{0, 0, 0}, {300, 0, 0}, {0, 300, 0}}, 0}, Face{{{297, 0, 0}, {597, 0, 0}, {297, 300, 0}}, 0}}, {0, 0}},
+      {"shrunk triangles that overlap", {Face{{{0, 0, 0}, {300, 0, 0}, {0, 300, 0}}, 0}, Face{{{296, 0, 0}, {596, 0, 0}, {296, 300, 0}}, 0}}, {1, 0}},
+      // Planes 204 apart are one plane, 205 apart are not.
+      {"planes 204 apart", {square(0, 4096, 0, 0), square(0, 4096, 0, 204)}, {1, 0}},
+      {"planes 205 apart", {square(0, 4096, 0, 0), square(0, 4096, 0, 205)}, {0, 0}},
+      // Across the depth buckets of 819.2: 818 and 1022 lie in buckets 0 and 1, 1638 and 1842 in 1 and 2.
+      {"across the first bucket", {square(0, 4096, 0, 818), square(0, 4096, 0, 1022)}, {1, 0}},
+      {"across the second bucket", {square(0, 4096, 0, 1638), square(0, 4096, 0, 1842)}, {1, 0}},
+      // On a tie between x and y the normal's y decides its sign: the first
+      // face's normal turns to (−1, 1, 0) and is no longer the second's.
+      {"a tie between x and y", {Face{{{0, 0, 0}, {4096, 4096, 0}, {0, 0, 4096}}, 0}, Face{{{0, 0, 0}, {4095, 4096, 0}, {0, 0, 4096}}, 0}}, {0, 0}},
+      // On a tie with z, z decides: (−1, 0, 1) stays, the second turns to (1, 0, −1).
+      {"a tie between x and z", {Face{{{0, 0, 0}, {4096, 0, 4096}, {0, 4096, 0}}, 0}, Face{{{0, 0, 0}, {4095, 0, 4096}, {0, 4096, 0}}, 0}}, {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stacks(c.faces), c.levels) << c.what;
+}
+
 // ---- model meshes ------------------------------------------------------------------------
 
 TEST(meshes, a_model_without_meshes_is_an_empty_mesh) {
@@ -305,6 +330,27 @@ TEST(meshes, a_room_places_its_instances_group_by_group) {
   EXPECT_EQ(m.positions[3 * v + 1], -3.0f / 256);
 }
 
+TEST(meshes, a_room_turns_a_corner_normal_and_keeps_its_length) {
+  // The corner normal (0, 64, 0) is (0, −0.5, 0); a quarter turn about z,
+  // plain or at twice the size, gives (−0.5, 0, 0) for all three corners.
+  for (std::int16_t scale : {4096, 8192}) {
+    Room r = room();
+    r.chunk.library.models[0].meshes[0].normals = {{0, 64, 0, 3}};
+    r.own_owners = owners(r.chunk.library);
+    ch::Group g;
+    g.instances = {at(0, {0, 0, 0}, {0, scale, 0, static_cast<std::int16_t>(-scale), 0, 0, 0, 0, scale})};
+    r.chunk.groups = {g};
+    const LibraryRef map = r.map();
+    const auto built = room_mesh(r.chunk, r.own(), &map);
+    ASSERT_EQ(built.mesh.normals.size(), 9u) << scale;
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(std::vector<float>(built.mesh.normals.begin() + 3 * c, built.mesh.normals.begin() + 3 * c + 3),
+                (std::vector<float>{-0.5f, 0, 0}))
+          << scale << " corner " << c;
+    }
+  }
+}
+
 TEST(meshes, instances_without_their_model_are_left_out_and_listed) {
   Room r = room();
   r.chunk.groups[0].instances.push_back(at(2, {0, 0, 0}));
@@ -364,6 +410,16 @@ TEST(meshes, a_skeleton_takes_its_rest_from_the_first_keyframe) {
   ASSERT_TRUE(s);
   EXPECT_EQ(std::vector<float>(s->rest.begin(), s->rest.begin() + 12),
             (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 4.0f / 256, 8.0f / 256, 12.0f / 256}));
+}
+
+TEST(meshes, a_rotation_index_of_200_is_the_identity_even_with_a_large_table) {
+  auto a = three_bones();
+  a.rotated_bones = 255;
+  a.keyframes[0].rotations.resize(9 * 255, 64);  // entry 200 exists and is not the identity
+  auto s = skeleton(a);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(std::vector<float>(s->rest.begin() + 12, s->rest.begin() + 21),
+            (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 TEST(meshes, a_skeleton_takes_large_shifts_as_numbers) {
