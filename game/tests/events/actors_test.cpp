@@ -210,6 +210,20 @@ TEST(actors, the_final_turn_ends_within_63) {
   }
 }
 
+TEST(actors, a_path_walk_answers_true_on_the_step_it_finishes_only) {
+  // No path points and the character at the origin facing its final
+  // heading: 0 → 1 → 6 → 8, and the step of 8 finishes.
+  Play p;
+  p.world.chars.slots.resize(1);
+  p.world.chars.slots[0].scripted_state = 53;
+  std::vector<bool> answers;
+  for (int i = 0; i < 5; ++i) answers.push_back(actors::walk_path(p.world, 53));
+  EXPECT_EQ(answers, (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(p.world.chars.slots[0].scripted_state, 0) << "finishing clears the character's state";
+  EXPECT_EQ(p.world.events.path_walk.sub, 1) << "started again after finishing";
+  EXPECT_EQ(p.world.steps[5], 0) << "the path walk leaves event.step alone";
+}
+
 TEST(actors, an_animation_not_known_to_end_never_advances) {
   Play p;
   actors::animate(p.world, false, 0, false);
