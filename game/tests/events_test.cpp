@@ -87,28 +87,6 @@ TEST(events, facing_a_point_at_its_limits) {
   }
 }
 
-TEST(events, the_action_button_needs_health_and_a_free_control_state) {
-  struct Case {
-    std::int32_t health;
-    std::int32_t control;
-    bool fires;
-  };
-  const Case cases[] = {{1, 0, true}, {0, 0, false}, {409600, 4, true}, {409600, 5, false},
-                        {409600, 50, false}, {409600, 51, true}};
-  for (const auto& c : cases) {
-    Play p;
-    Event e = box_event(0, 7, 0);
-    e.start = 2;
-    p.map().events = {e};
-    p.map().points = {{0, 0, 0, 0, 0, 4, 4}};
-    p.world.corve.health = c.health;
-    p.world.corve.control_state = c.control;
-    p.pad(game::testing::ACTION);
-    game::events::run_triggers(p.world, p.io, false);
-    EXPECT_EQ(p.world.events.requested_play_state == 7, c.fires) << c.health << " " << c.control;
-  }
-}
-
 TEST(events, in_the_dark_the_action_button_fires_area_changes_and_arguments_0_and_1) {
   struct Case {
     std::uint8_t play_state;
@@ -206,9 +184,14 @@ TEST(events, the_action_button_is_needed_and_busy_blocks_it) {
     bool busy;
     bool aiming;
     bool fires;
+    std::int32_t health = 409600;
+    std::int32_t control = 0;  // the player's control state: 5 … 50 block it
   };
-  const Case cases[] = {{true, false, false, true}, {false, false, false, false}, {true, true, false, false},
-                        {true, false, true, false}};
+  const Case cases[] = {{true, false, false, true},         {false, false, false, false},
+                        {true, true, false, false},         {true, false, true, false},
+                        {true, false, false, true, 1},      {true, false, false, false, 0},
+                        {true, false, false, true, 1, 4},   {true, false, false, false, 1, 5},
+                        {true, false, false, false, 1, 50}, {true, false, false, true, 1, 51}};
   for (const auto& c : cases) {
     Play p;
     Event e = box_event(0, 7, 0);
@@ -216,9 +199,11 @@ TEST(events, the_action_button_is_needed_and_busy_blocks_it) {
     p.map().events = {e};
     p.map().points = {{0, 0, 0, 0, 0, 4, 4}};
     p.world.corve.aiming = c.aiming;
+    p.world.corve.health = c.health;
+    p.world.corve.control_state = c.control;
     if (c.press) p.pad(game::testing::ACTION);
     game::events::run_triggers(p.world, p.io, c.busy);
-    EXPECT_EQ(p.world.events.requested_play_state == 7, c.fires);
+    EXPECT_EQ(p.world.events.requested_play_state == 7, c.fires) << c.health << " " << c.control;
   }
 }
 
