@@ -32,7 +32,9 @@ std::uint32_t bar(std::uint32_t opacity, std::uint32_t fill) { return opacity <<
 
 // n / d to the nearest whole number, halves up, at most 255: in integers,
 // because binary floating point takes exact halves such as 8.5 down.
-std::uint32_t to_byte(std::uint64_t n, std::uint64_t d) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, (2 * n + d) / (2 * d))); }
+std::uint32_t to_byte(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, (2 * n + d) / (2 * d)));
+}
 
 }  // namespace
 
