@@ -1,3 +1,17 @@
+# The tests' temporary folder: every test program runs with TMPDIR in the
+# build folder, so that what a test leaves behind is found there (and not
+# mixed with the machine's other users' files), and the suite checks after
+# its last test that no test left a folder.
+set(QM_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
+if(QM_TESTS)
+  add_test(NAME suite::temporary_folder_ready
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=ready -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
+  add_test(NAME suite::temporary_folder_left_clean
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=check -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
+  set_tests_properties(suite::temporary_folder_ready PROPERTIES FIXTURES_SETUP qm_temp)
+  set_tests_properties(suite::temporary_folder_left_clean PROPERTIES FIXTURES_CLEANUP qm_temp)
+endif()
+
 # One library per folder: every <dir>/src/**/*.cpp is a module of it. Every
 # <dir>/tests/**/<module>_test.cpp is one test program, registered with ctest
 # under the module's name (<namespace>::<sub folders>::<module>).
@@ -29,8 +43,8 @@ function(qm_library name dir namespace)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       add_test(NAME ${namespace}::${module} COMMAND ${exe}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-      set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600
-        ENVIRONMENT "SDL_AUDIODRIVER=dummy;QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures")
+      set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qm_temp
+        ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures")
     endforeach()
   endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/window.hpp"
 #include "game/src/data.hpp"
+#include "game/src/input/feel.hpp"
+#include "game/src/screens/skip_counter.hpp"
 #include "game/src/states.hpp"
 #include "game/src/step.hpp"
 
@@ -235,12 +237,11 @@ bool Play::step(platform::runner::StepArgs args) {
     pads_[i] = game::input::PadReading{r.buttons, r.left_x, r.left_y, r.right_x, r.right_y, r.connected};
   }
 
-  // 2. The skip hold and the load screen's prompt, in the window only. The
-  // game keeps neither the load screen's prompt byte nor a skip counter yet:
-  // the prompt never holds and no hold starts.
+  // 2. The skip hold and the load screen's prompt, in the window only.
   if (windowed) {
     mark(Stage::Hold);
-    const hold::Before before{false, 0, world.options.control(game::Action::Skip)};
+    const hold::Before before{hold::prompt(world), game::screens::skip_counter::value(),
+                              world.options.control(game::Action::Skip)};
     const auto given = hold::before_step(hold, pads_.empty() ? 0 : pads_[0].buttons, before);
     world.files.hold = given.queue_hold ? 1 : 0;
     if (given.pad0) {
@@ -272,7 +273,7 @@ bool Play::step(platform::runner::StepArgs args) {
   // 7. The overlay word, in the window only.
   if (windowed) {
     mark(Stage::Overlay);
-    d.shown_values.overlay = hold::overlay(hold, false, world.files.open() != 0);
+    d.shown_values.overlay = hold::overlay(hold, hold::prompt(world), world.files.open() != 0);
   }
 
   // 8. The settings write-back, when the window asked for it.
@@ -286,11 +287,16 @@ bool Play::step(platform::runner::StepArgs args) {
   // so there is nothing to write.
   if (sound_log) mark(Stage::SoundLog);
 
-  // 10. Feel. The game's feel moment is not built yet: no motor has a feel
-  // index, and vibration follows the options.
+  // 10. Feel: slot A from motor 0's feel, slot B from motor 1's. The two
+  // controller tones stay off until the controllers hand in their tone making
+  // (`tones` is none until then).
   mark(Stage::Feel);
   std::vector<std::uint16_t> started = std::exchange(world.sound.started, {});
-  const feel::Moment moment{std::nullopt, std::nullopt, world.options.vibration != 0};
+  const auto felt = game::input::feel::moment(world);
+  const auto index = [](const game::input::feel::Feel& f) {
+    return f.present ? std::optional<std::uint8_t>(f.index) : std::nullopt;
+  };
+  const feel::Moment moment{index(felt.motor0), index(felt.motor1), felt.vibration_on};
   feel::send(feel, started, moment, world.vibration.motor0_on, world.vibration.motor1_level, tones, mixer);
   started.clear();
   world.sound.started = std::move(started);  // keeps its memory for the next step

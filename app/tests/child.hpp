@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/src/temp_folder.hpp"
+
 namespace quellmoor_vantorel::testing_child {
 
 struct Ended {
@@ -57,12 +59,9 @@ inline Ended in_child(const std::filesystem::path& scratch, const std::function<
   return ended;
 }
 
-// A fresh empty folder for one test.
-inline std::filesystem::path fresh_folder(const std::string& name) {
-  auto folder = std::filesystem::temp_directory_path() / ("qm-app-" + std::to_string(::getpid()) + "-" + name);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+// A fresh empty folder for one test, removed when the test lets it go.
+inline ::testing::temp_folder::Folder fresh_folder(const std::string& name) {
+  return ::testing::temp_folder::Folder("qm-app-" + name);
 }
 
 }  // namespace quellmoor_vantorel::testing_child

@@ -13,6 +13,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/looping.hpp"
+#include "game/src/screens/skip_counter.hpp"
 #include "game/src/states.hpp"
 #include "game/src/text.hpp"
 #include "testing/src/data_folder.hpp"
@@ -431,6 +432,51 @@ TEST(Play, WindowedStepRunsTheWindowsStages) {
   EXPECT_EQ(*b.play->steps, 1u);
   EXPECT_EQ(host.elapsed, 0u) << "the game took the count";
   EXPECT_EQ(b.play->hold.count, 1u);
+}
+
+TEST(Play, AWindowedHoldStartsWhileAScenesChecksItsSkip) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  b.play->windowed = true;
+  b.play->world.options.control(game::Action::Skip) = engine::controller::START;
+  platform::runner::HostClock host;
+  engine::scene::Frame frame;
+  const platform::runner::PadInput up{0}, cross{engine::controller::CROSS};
+  game::screens::skip_counter::raise();
+  b.play->step({host, frame, std::span(&up, 1)});
+  game::screens::skip_counter::raise();  // a scene looks at its skip input
+  b.play->step({host, frame, std::span(&cross, 1)});
+  EXPECT_EQ(b.play->hold.state, hold::State::Holding);
+}
+
+// The slots the last tone making was handed.
+feel::Slot slot_a, slot_b;
+std::pair<feel::Tone, feel::Tone> keep_slots(bool, std::uint8_t, const feel::Slot& a, const feel::Slot& b) {
+  slot_a = a;
+  slot_b = b;
+  return {};
+}
+
+TEST(Play, TheStepAsksTheGameForItsFeelMoment) {
+  // Motor 0 leads with a grab (tag 1: feel 12); motor 1 is at rest.
+  Built b("");
+  ASSERT_TRUE(b.play);
+  b.play->tones = keep_slots;
+  b.play->feel.effects.emplace();
+  (*b.play->feel.effects)[12].strength = 0.5f;
+  auto& w = b.play->world;
+  w.options.vibration = 1;
+  w.vibration.motor0_on = true;
+  w.vibration.lead_tag[0] = 1;
+  w.vibration.lead_pattern[0] = 9;
+  slot_a = slot_b = {};
+  platform::runner::HostClock host;
+  engine::scene::Frame frame;
+  b.play->step({host, frame, {}});
+  ASSERT_TRUE(slot_a.effect) << "slot A from motor 0's feel";
+  EXPECT_EQ(slot_a.effect->first, 12);
+  EXPECT_EQ(slot_a.effect->second.strength, 0.5f);
+  EXPECT_FALSE(slot_b.effect) << "motor 1 is at rest";
 }
 
 // A loader follower that says it waited for `number` loads at every settle.

@@ -87,7 +87,8 @@ engine::Result<Shown> toy(std::span<const std::uint8_t> bytes) {
 }
 
 TEST(SavesListing, ListsAFolderWithDamagedSavesInNumberOrder) {
-  auto folder = fresh_folder("listing") / "saves";
+  const auto root = fresh_folder("listing");
+  const auto folder = root / "saves";
   fs::create_directories(folder);
   std::ofstream(folder / "save-12.save") << "1";
   std::ofstream(folder / "save-3.save") << "X";
@@ -119,7 +120,8 @@ TEST(SavesListing, AFolderThatCannotBeReadFails) {
 }
 
 TEST(SavesListing, ListsRealSaveRecordsAndDamagedOnes) {
-  auto folder = fresh_folder("records") / "saves";
+  const auto root = fresh_folder("records");
+  const auto folder = root / "saves";
   game::saves::record::Save save;
   save.location = 19;
   save.map = 30;

@@ -26,7 +26,8 @@ TEST(SingleCopy, ReadsTheHoldersNumber) {
 
 // Several copies start at once; each keeps what it took until all have tried.
 TEST(SingleCopy, ExactlyOneOfRacingCopiesHoldsTheLock) {
-  auto folder = fresh_folder("race") / "app";
+  const auto root = fresh_folder("race");
+  const auto folder = root / "app";
   int reports[2], go[2];
   ASSERT_EQ(::pipe(reports), 0);
   ASSERT_EQ(::pipe(go), 0);
@@ -111,7 +112,8 @@ TEST(SingleCopy, AHolderWithNoNumberReadsAsProcessZero) {
 }
 
 TEST(SingleCopy, AFileInPlaceOfTheFolderLeavesTheLockNotHeld) {
-  auto folder = fresh_folder("file") / "app";
+  const auto root = fresh_folder("file");
+  const auto folder = root / "app";
   { std::ofstream(folder.string()) << "not a folder"; }
   engine::log::Capture capture;
   EXPECT_EQ(hold(folder), Holder{});

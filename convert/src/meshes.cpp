@@ -600,13 +600,10 @@ engine::Result<engine::assets::Skeleton> skeleton(const game::records::anims::An
       for (std::size_t k = 0; k < 3; ++k) move[k] = static_cast<std::int8_t>(first->translations[3 * t + k]);
     }
     s.rest.insert(s.rest.end(), turn.begin(), turn.end());
+    // The shift makes a number, not a 32-bit word: taken as the float it
+    // becomes, exactly (a byte times a power of two), so no shift is refused.
     for (std::size_t k = 0; k < 3; ++k) {
-      // Shifted in 64 bits; a value the game's 32-bit words could not hold is refused.
-      const std::int64_t v = std::int64_t{move[k]} * (std::int64_t{1} << shift);
-      if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min()) {
-        return engine::fail("bone {}: its translation {} shifted left by {} leaves 32 bits", i, move[k], shift);
-      }
-      s.rest.push_back(static_cast<float>(static_cast<double>(v) / 256.0));
+      s.rest.push_back(static_cast<float>(std::ldexp(static_cast<double>(move[k]), static_cast<int>(shift) - 8)));
     }
   }
   return s;
@@ -645,10 +642,11 @@ std::size_t triangles_of(const models::Primitive& p, const Slots& slots) {
 }
 
 // The mesh's corners of triangle t against the primitive's corners: places
-// and texel places, with the position rule told by `position`.
-template <typename Position>
+// and texel places, with the position rule told by `position`, then
+// whatever `last` tests of the corner.
+template <typename Position, typename Last>
 engine::Status check_corners(const Mesh& mesh, std::size_t t, const models::Primitive& p, const Slots& slots,
-                             std::uint8_t quad, const Position& position) {
+                             std::uint8_t quad, const Position& position, const Last& last) {
   const std::array<std::size_t, 3> which = quad == 0 ? std::array<std::size_t, 3>{0, 1, 2} : std::array<std::size_t, 3>{2, 1, 3};
   for (std::size_t k = 0; k < 3; ++k) {
     const std::size_t c = which[k];
@@ -664,6 +662,7 @@ engine::Status check_corners(const Mesh& mesh, std::size_t t, const models::Prim
         return engine::fail("corner {}'s texel place {}: {}, the file's {}", v, axis, value, p.places[c][axis]);
       }
     }
+    if (auto s = last(v, *slots[c]); !s) return s;
   }
   return {};
 }
@@ -681,8 +680,10 @@ engine::Status check_model(const models::Models& library, const Owners& owners, 
     }
   }
   const std::size_t triangles = mesh.indices.size() / 3;
-  if (sources.size() != count) return engine::fail("{} triangles, the file's primitives make {}", sources.size(), count);
-  if (triangles != count) return engine::fail("{} triangles, the file's primitives make {}", triangles, count);
+  // Either list short gives the one message, naming the mesh's triangles.
+  if (sources.size() != count || triangles != count) {
+    return engine::fail("{} triangles, the file's primitives make {}", triangles, count);
+  }
   std::set<ModelSource> seen;
   for (std::size_t t = 0; t < sources.size(); ++t) {
     const ModelSource& s = sources[t];
@@ -705,11 +706,17 @@ engine::Status check_model(const models::Models& library, const Owners& owners, 
         }
         if (units != file[axis]) return engine::fail("corner {} axis {}: {} units, the file's {}", v, axis, units, file[axis]);
       }
-      const std::uint16_t bone = bone_of(owner, numbered);
-      if (mesh.bones[v] != bone) return engine::fail("corner {}'s bone {}, its part's {}", v, mesh.bones[v], bone);
       return {};
     };
-    if (auto c = check_corners(mesh, t, p, owners.corners[model][s.mesh][s.primitive], s.quad, position); !c) return c;
+    // The bone is tested after the texel places.
+    auto bone = [&](std::uint32_t v, const Slot& slot) -> engine::Status {
+      const std::uint16_t want = bone_of(library.models[slot.model], numbered);
+      if (mesh.bones[v] != want) return engine::fail("corner {}'s bone {}, its part's {}", v, mesh.bones[v], want);
+      return {};
+    };
+    if (auto c = check_corners(mesh, t, p, owners.corners[model][s.mesh][s.primitive], s.quad, position, bone); !c) {
+      return c;
+    }
   }
   return {};
 }
@@ -735,8 +742,9 @@ engine::Status check_room(const chunks::Chunk& chunk, const LibraryRef& own, con
     }
   }
   const std::size_t triangles = mesh.indices.size() / 3;
-  if (sources.size() != count) return engine::fail("{} triangles, its instances' primitives make {}", sources.size(), count);
-  if (triangles != count) return engine::fail("{} triangles, its instances' primitives make {}", triangles, count);
+  if (sources.size() != count || triangles != count) {
+    return engine::fail("{} triangles, its instances' primitives make {}", triangles, count);
+  }
   std::vector<std::uint16_t> group_of(triangles, 0);
   for (const MeshPart& part : mesh.parts) {
     for (std::uint32_t k = 0; k < part.count / 3; ++k) group_of[part.first / 3 + k] = part.group;
@@ -779,7 +787,11 @@ engine::Status check_room(const chunks::Chunk& chunk, const LibraryRef& own, con
       }
       return {};
     };
-    if (auto c = check_corners(mesh, t, p, r.library->owners->corners[r.model][s.mesh][s.primitive], s.quad, position); !c) {
+    // Bones are not tested in rooms.
+    auto nothing = [](std::uint32_t, const Slot&) { return engine::Status{}; };
+    if (auto c = check_corners(mesh, t, p, r.library->owners->corners[r.model][s.mesh][s.primitive], s.quad, position,
+                               nothing);
+        !c) {
       return c;
     }
   }

@@ -151,6 +151,31 @@ TEST(meshes, stacks_of_coplanar_faces) {
   EXPECT_EQ(stacks({half_line, square(0, 4096)}), (std::vector<std::uint8_t>{1, 0}));
 }
 
+TEST(meshes, stacks_at_their_limits) {
+  struct Case {
+    const char* what;
+    std::vector<Face> faces;
+    std::vector<std::uint8_t> levels;
+  };
+  const std::vector<Case> cases = {
+      // Shrunk to 0.99, these two meet exactly at x = 298: ranges that touch are apart.
+      {"shrunk triangles that touch", {Face{{{0, 0, 0}, {300, 0, 0}, {0, 300, 0}}, 0}, Face{{{297, 0, 0}, {597, 0, 0}, {297, 300, 0}}, 0}}, {0, 0}},
+      {"shrunk triangles that overlap", {Face{{{0, 0, 0}, {300, 0, 0}, {0, 300, 0}}, 0}, Face{{{296, 0, 0}, {596, 0, 0}, {296, 300, 0}}, 0}}, {1, 0}},
+      // Planes 204 apart are one plane, 205 apart are not.
+      {"planes 204 apart", {square(0, 4096, 0, 0), square(0, 4096, 0, 204)}, {1, 0}},
+      {"planes 205 apart", {square(0, 4096, 0, 0), square(0, 4096, 0, 205)}, {0, 0}},
+      // Across the depth buckets of 819.2: 818 and 1022 lie in buckets 0 and 1, 1638 and 1842 in 1 and 2.
+      {"across the first bucket", {square(0, 4096, 0, 818), square(0, 4096, 0, 1022)}, {1, 0}},
+      {"across the second bucket", {square(0, 4096, 0, 1638), square(0, 4096, 0, 1842)}, {1, 0}},
+      // On a tie between x and y the normal's y decides its sign: the first
+      // face's normal turns to (−1, 1, 0) and is no longer the second's.
+      {"a tie between x and y", {Face{{{0, 0, 0}, {4096, 4096, 0}, {0, 0, 4096}}, 0}, Face{{{0, 0, 0}, {4095, 4096, 0}, {0, 0, 4096}}, 0}}, {0, 0}},
+      // On a tie with z, z decides: (−1, 0, 1) stays, the second turns to (1, 0, −1).
+      {"a tie between x and z", {Face{{{0, 0, 0}, {4096, 0, 4096}, {0, 4096, 0}}, 0}, Face{{{0, 0, 0}, {4095, 0, 4096}, {0, 4096, 0}}, 0}}, {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stacks(c.faces), c.levels) << c.what;
+}
+
 // ---- model meshes ------------------------------------------------------------------------
 
 TEST(meshes, a_model_without_meshes_is_an_empty_mesh) {
@@ -305,6 +330,27 @@ TEST(meshes, a_room_places_its_instances_group_by_group) {
   EXPECT_EQ(m.positions[3 * v + 1], -3.0f / 256);
 }
 
+TEST(meshes, a_room_turns_a_corner_normal_and_keeps_its_length) {
+  // The corner normal (0, 64, 0) is (0, −0.5, 0); a quarter turn about z,
+  // plain or at twice the size, gives (−0.5, 0, 0) for all three corners.
+  for (std::int16_t scale : {4096, 8192}) {
+    Room r = room();
+    r.chunk.library.models[0].meshes[0].normals = {{0, 64, 0, 3}};
+    r.own_owners = owners(r.chunk.library);
+    ch::Group g;
+    g.instances = {at(0, {0, 0, 0}, {0, scale, 0, static_cast<std::int16_t>(-scale), 0, 0, 0, 0, scale})};
+    r.chunk.groups = {g};
+    const LibraryRef map = r.map();
+    const auto built = room_mesh(r.chunk, r.own(), &map);
+    ASSERT_EQ(built.mesh.normals.size(), 9u) << scale;
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(std::vector<float>(built.mesh.normals.begin() + 3 * c, built.mesh.normals.begin() + 3 * c + 3),
+                (std::vector<float>{-0.5f, 0, 0}))
+          << scale << " corner " << c;
+    }
+  }
+}
+
 TEST(meshes, instances_without_their_model_are_left_out_and_listed) {
   Room r = room();
   r.chunk.groups[0].instances.push_back(at(2, {0, 0, 0}));
@@ -366,7 +412,41 @@ TEST(meshes, a_skeleton_takes_its_rest_from_the_first_keyframe) {
             (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 4.0f / 256, 8.0f / 256, 12.0f / 256}));
 }
 
-TEST(meshes, a_skeleton_refuses_what_would_read_past_or_overflow) {
+TEST(meshes, a_rotation_index_of_200_is_the_identity_even_with_a_large_table) {
+  auto a = three_bones();
+  a.rotated_bones = 255;
+  a.keyframes[0].rotations.resize(9 * 255, 64);  // entry 200 exists and is not the identity
+  auto s = skeleton(a);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(std::vector<float>(s->rest.begin() + 12, s->rest.begin() + 21),
+            (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+TEST(meshes, a_skeleton_takes_large_shifts_as_numbers) {
+  // A shifted translation is a number, not a 32-bit word: nothing it gives
+  // is refused, however far it is shifted.
+  struct Case {
+    std::uint8_t scale_log2;
+    std::uint8_t x, y;
+    float want_x, want_y;
+  };
+  const Case cases[] = {
+      {25, 127, 0x81, 127.0f * (1 << 17), -127.0f * (1 << 17)},
+      {31, 1, 0xFF, 8388608.0f, -8388608.0f},
+      {24 + 32, 1, 0xFF, 65536.0f, -65536.0f},  // only the low five bits count
+  };
+  for (const auto& c : cases) {
+    auto a = three_bones();
+    a.scale_log2 = c.scale_log2;
+    a.keyframes[0].translations = {c.x, c.y, 0};
+    auto s = skeleton(a);
+    ASSERT_TRUE(s) << int{c.scale_log2} << ": " << s.error();
+    EXPECT_EQ(s->rest[9], c.want_x) << int{c.scale_log2};
+    EXPECT_EQ(s->rest[10], c.want_y) << int{c.scale_log2};
+  }
+}
+
+TEST(meshes, a_skeleton_refuses_what_would_read_past_its_tables) {
   auto a = three_bones();
   a.keyframes[0].rotations.resize(17);
   auto s = skeleton(a);
@@ -378,12 +458,6 @@ TEST(meshes, a_skeleton_refuses_what_would_read_past_or_overflow) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), "bone 0: translation 0 lies past its first keyframe's 0 translation bytes");
   a = three_bones();
-  a.scale_log2 = 31;
-  s = skeleton(a);
-  ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "bone 0: its translation 1 shifted left by 31 leaves 32 bits");
-  a.scale_log2 = 24;
-  EXPECT_TRUE(skeleton(a));
   a.bones.pop_back();
   s = skeleton(a);
   ASSERT_FALSE(s);
@@ -432,6 +506,8 @@ TEST(meshes, every_model_check_gives_its_message) {
          m.parts[0].count = 3;
          s.pop_back();
        }, "1 triangles, the file's primitives make 2"},
+      // The message gives the mesh's triangles, whichever list is short.
+      {"sources one short", [](Mesh&, std::vector<ModelSource>& s) { s.pop_back(); }, "2 triangles, the file's primitives make 2"},
       {"repeated source", [](Mesh&, std::vector<ModelSource>& s) { s[1].quad = 0; },
        "triangle ModelSource { mesh: 0, primitive: 0, quad: 0 } twice"},
       {"quad index 2", [](Mesh&, std::vector<ModelSource>& s) { s[1].quad = 2; },
@@ -443,6 +519,10 @@ TEST(meshes, every_model_check_gives_its_message) {
       {"texel place not whole", [](Mesh& m, std::vector<ModelSource>&) { m.places[1] = 0.5f; }, "a texel place 0.5 is not a whole texel"},
       {"texel place differs", [](Mesh& m, std::vector<ModelSource>&) { m.places[2] = 9; }, "corner 1's texel place 0: 9, the file's 3"},
       {"bone differs", [](Mesh& m, std::vector<ModelSource>&) { m.bones[2] = 1; }, "corner 2's bone 1, its part's 7"},
+      {"texel place and bone both differ: the texel place first", [](Mesh& m, std::vector<ModelSource>&) {
+         m.places[4] = 9;
+         m.bones[2] = 1;
+       }, "corner 2's texel place 0: 9, the file's 5"},
   };
   for (const Case& c : cases) {
     Mesh m = built.mesh;
@@ -477,7 +557,8 @@ TEST(meshes, every_room_check_gives_its_message) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"sources one short", [](Mesh&, std::vector<RoomSource>& s) { s.pop_back(); }, "3 triangles, its instances' primitives make 4"},
+      // The message gives the mesh's triangles, whichever list is short.
+      {"sources one short", [](Mesh&, std::vector<RoomSource>& s) { s.pop_back(); }, "4 triangles, its instances' primitives make 4"},
       {"repeated source", [](Mesh&, std::vector<RoomSource>& s) { s[1] = s[0]; },
        "triangle RoomSource { group: 0, instance: 0, mesh: 0, primitive: 0, quad: 0 } twice"},
       {"source in another group's part", [](Mesh&, std::vector<RoomSource>& s) { s[0].group = 1; },

@@ -407,6 +407,18 @@ std::vector<std::uint8_t> tiny(std::size_t palettes, std::uint16_t colour = 0x7f
   return tim.bytes();
 }
 
+// A picture whose palettes differ: palette k is `colour` + k.
+std::vector<std::uint8_t> tiny_distinct(std::size_t palettes, std::uint16_t colour) {
+  Tim tim;
+  tim.depth = 0;
+  for (std::size_t k = 0; k < palettes; ++k) tim.table.insert(tim.table.end(), 16, static_cast<std::uint16_t>(colour + k));
+  tim.table_width = 16;
+  tim.width = 1;
+  tim.height = 1;
+  tim.words = {0x1111};
+  return tim.bytes();
+}
+
 using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
 Files step_files() {
@@ -414,7 +426,7 @@ Files step_files() {
   for (const auto& set : SETS) {
     for (std::string_view name : set) files.emplace_back(std::string(name), tiny(name == "TIM/SKETCHBK.TIM" ? 2 : 1));
   }
-  files.emplace_back("TIM/BLD.TIM", tiny(3, 0x001f));
+  files.emplace_back("TIM/BLD.TIM", tiny_distinct(3, 0x001f));
   files.emplace_back("TIM/BG_ETC.TIM", tiny(2, 0x03e0));
   return files;
 }
@@ -445,7 +457,12 @@ TEST(pictures_step, writes_one_record_a_palette_and_first_palettes_of_the_last_t
   EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("TIM-BLD.1.rec")));
   auto bld = engine::named::read_record<Picture>(made.out(), "pictures/TIM-BLD");
   ASSERT_TRUE(bld) << bld.error();
-  EXPECT_EQ(*bld, from_tim(tiny(3, 0x001f))->front());
+  // Only the first of its three different pictures.
+  const auto all = from_tim(tiny_distinct(3, 0x001f));
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_NE(all->front(), all->back());
+  EXPECT_EQ(*bld, all->front());
   const auto sources = made.disc->sources();
   ASSERT_EQ(sources.size(), names.size());
   const auto row = [&](std::string_view name) { return *made.disc->row_of(name); };

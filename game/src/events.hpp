@@ -59,7 +59,10 @@ struct Spare {
 
 // The message being shown.
 struct Message {
-  std::int32_t index = 0;
+  std::int32_t index = 0;  // the page shown
+  // The number the caller shows it by: a later page keeps its first page's
+  // number, so that the caller's next call does not start it again.
+  std::int32_t asked = 0;
   std::int32_t reveal = 0;  // 0 … 400
   std::int32_t speed = 2;
   std::int32_t wait = -1;  // Q12 seconds, −1 none

@@ -84,8 +84,10 @@ void read_pads(World& world, Pads pads) {
   if (f.use == input::demo::NO_FRAME) {
     first = input::PadReading{0, 0, 0, 0, 0, 1};
   } else if (f.connected == 1) {
+    // A connected frame gives its buttons and its sticks, digital or analog
+    // alike: its analog byte is the use state, not the pad's connection.
     first = input::PadReading{f.buttons,       f.axes[0] / 128.0f, f.axes[1] / 128.0f,
-                              f.axes[2] / 128.0f, f.axes[3] / 128.0f, f.use};
+                              f.axes[2] / 128.0f, f.axes[3] / 128.0f, 1};
   } else {
     first = input::PadReading{};
   }

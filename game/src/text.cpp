@@ -146,9 +146,10 @@ void draw_scaled(world::World& world, engine::draw2d::Canvas& canvas, std::int32
       at += scale(SPACE);
       continue;
     }
+    // Only '\'' … 'z' are glyphs here: the '!' and '&' of other texts are skipped.
     const bool dot = c == '|';
+    if (!dot && (c < FIRST || c > LAST)) continue;
     const std::int32_t g = dot ? glyph_of('.') : glyph_of(c);
-    if (g < 0) continue;
     engine::draw2d::Draw d;
     d.kind = engine::draw2d::Kind::Picture;
     d.texture = t.texture;
@@ -160,7 +161,7 @@ void draw_scaled(world::World& world, engine::draw2d::Canvas& canvas, std::int32
     d.layer = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
     d.order = 2;
     canvas.draws.push_back(d);
-    at += scale(width_of(t.widths, g) + (c == '&' ? SPACE : 0));
+    at += scale(width_of(t.widths, g));
   }
 }
 

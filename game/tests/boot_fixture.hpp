@@ -25,17 +25,11 @@
 #include "game/src/text.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace game::testing {
 
 namespace fs = std::filesystem;
-
-inline fs::path fresh_folder(const std::string& what) {
-  std::random_device rd;
-  fs::path p = fs::temp_directory_path() / ("qm-" + what + "-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(p);
-  return p;
-}
 
 // The synthetic game data of the test-support data folder.
 inline std::shared_ptr<data::GameData> boot_data() {
@@ -63,7 +57,7 @@ inline std::shared_ptr<data::GameData> read_data(const fs::path& folder, bool wi
 
 struct Host {
   bool pictures;
-  fs::path root = fresh_folder("boot");
+  ::testing::temp_folder::Folder root{"qm-boot"};
   std::shared_ptr<data::GameData> data = read_data(root / "data", pictures);
   engine::loads::Loads loads{root / "data", 1};
   engine::draw2d::Canvas canvas;
@@ -79,11 +73,6 @@ struct Host {
     fs::create_directories(root / "saves");
     saves = engine::save_files::Saves::open(root / "saves");
   }
-  ~Host() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
   // One game step as the play driver runs it.
   bool step(std::span<const input::PadReading> pads = {}) {
     loads.settle();

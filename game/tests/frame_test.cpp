@@ -352,6 +352,7 @@ TEST(InGame, EnteringPlayFadesInThenRunsAtOnePassPerTwoFrames) {
   EXPECT_EQ(h.world.clock.minimum_frames, 2);
   EXPECT_TRUE(h.world.scene_flags & game::world::FIRST_PLAY_PASS);
   EXPECT_EQ(h.world.fade.status, game::fade::IN + 1);
+  EXPECT_EQ(h.world.fade.speed, 12288) << "the fade-in takes a third of a second";
   const auto ticks = h.world.clock.ticks;
   for (int i = 0; i < 10; ++i) h.step();
   EXPECT_EQ(h.world.clock.ticks - ticks, 5);
@@ -390,6 +391,42 @@ TEST(Glow, AnUnlitGlowEndsAfterThreePiecesAndADimOneCarriesItsWord) {
   EXPECT_EQ(pieces[1].colour[0], 16);
   // Piece 1 with e = 0: W = 12288, A = 3072, half side 22, grey (12288 + 3072) >> 9 = 30.
   EXPECT_EQ(pieces[0].colour[0], 30);
+}
+
+TEST(Glow, PiecesLieWhereTheirFormulasPutThem) {
+  const auto t = sine_table();
+  const std::int32_t x = 10, y = 20, a = 100, b = 300, g = 700, e = 2000;
+  const auto pieces = game::frame::glow_pieces(t, x, y, a, b, g, e, 320, 224, false);
+  ASSERT_EQ(pieces.size(), 22u);
+  const auto sin = [&](std::int32_t i) { return std::int32_t{t[static_cast<std::size_t>(i & 4095)]}; };
+  const auto cos = [&](std::int32_t i) { return sin(i + 1024); };
+  const std::int32_t u = (16 * sin(g) * cos(b)) >> 16, v = (16 * sin(g) * sin(b)) >> 16;
+  const std::int32_t W = e + 12288, A = W >> 2;
+  // A square: its first corner at the centre less the half side, its last at the centre plus it.
+  const auto square = [&](std::size_t i, std::int32_t cx, std::int32_t cy, std::int32_t half) {
+    EXPECT_EQ(pieces[i].corners[0][0], cx - half) << "piece " << i + 1;
+    EXPECT_EQ(pieces[i].corners[0][1], cy - half) << "piece " << i + 1;
+    EXPECT_EQ(pieces[i].corners[3][0], cx + half) << "piece " << i + 1;
+    EXPECT_EQ(pieces[i].corners[3][1], cy + half) << "piece " << i + 1;
+  };
+  square(0, x + ((5 * u) >> 12), y + ((5 * v) >> 12), (30 * A) >> 12);
+  square(1, x, y, 11);
+  square(2, x + ((9 * u) >> 11), y + ((9 * v) >> 11), (3 * A) >> 8);
+  square(19, (819 * x) >> 12, (819 * y) >> 12, W >> 10);
+  square(20, (-1228 * x) >> 12, (-1228 * y) >> 12, (28 * A) >> 12);
+  square(21, x, y, 10);
+  // The kites of the first and last angle offsets.
+  for (const auto& [i, offset] : {std::pair{3, -1991}, std::pair{18, 1763}}) {
+    const std::int32_t X = offset + ((-g) >> 1) + 4 * (x + y) + 682;
+    const std::int32_t dx = cos(X), dy = sin(X), nx = sin(X), ny = -cos(X);
+    const auto& k = pieces[static_cast<std::size_t>(i)];
+    EXPECT_EQ(k.corners[0][0], x + ((-4 * dx) >> 12)) << offset;
+    EXPECT_EQ(k.corners[0][1], y + ((-4 * dy) >> 12)) << offset;
+    EXPECT_EQ(k.corners[1][0], x + ((43 * dx) >> 12) + ((47 * nx) >> 12)) << offset;
+    EXPECT_EQ(k.corners[2][1], y + ((43 * dy) >> 12) - ((47 * ny) >> 12)) << offset;
+    EXPECT_EQ(k.corners[3][0], x + ((90 * dx) >> 12)) << offset;
+    EXPECT_EQ(k.corners[3][1], y + ((90 * dy) >> 12)) << offset;
+  }
 }
 
 TEST(Glow, TheLastPieceAndAMissingTable) {

@@ -91,6 +91,18 @@ TEST(Text, AColourPastTheTableTakesTheDefault) {
   EXPECT_FLOAT_EQ(h.canvas.draws[0].tint[1], 0.5f);
 }
 
+TEST(Text, ScaledTextSkipsCharactersOutsideItsRange) {
+  // '!' and '&' have glyphs of their own in other texts, but not here; the
+  // '|' is the raised dot and '_' a space.
+  Host h;
+  with_font(h);
+  game::text::draw_scaled(h.world, h.canvas, 0, 0, 1, 1, 0, "A!&B_|");
+  ASSERT_EQ(h.canvas.draws.size(), 3u);
+  EXPECT_EQ(h.canvas.draws[1].rect.x, 10);  // B right after A
+  EXPECT_EQ(h.canvas.draws[2].rect.x, 26);  // the dot after B and the space
+  EXPECT_EQ(h.canvas.draws[2].rect.y, -16 / 3);
+}
+
 TEST(Text, SmallCentredTextIsCentredOn158) {
   Host h;
   with_font(h);

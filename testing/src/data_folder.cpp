@@ -15,17 +15,6 @@ namespace testing::data_folder {
 namespace fs = std::filesystem;
 using namespace game;
 
-Temp::Temp() {
-  std::string pattern = (fs::temp_directory_path() / "qm-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();  // tests cannot go on without a folder
-  path_ = pattern;
-}
-
-Temp::~Temp() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 engine::assets::Picture picture(std::uint32_t width, std::uint32_t height, std::uint32_t rgba) {
   engine::assets::Picture p;
   p.width = width;

@@ -15,22 +15,13 @@
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
 #include "game/src/data.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace testing::data_folder {
 
 // A fresh empty folder under the system's temporary folder, removed with
 // everything in it when the value goes.
-class Temp {
- public:
-  Temp();
-  ~Temp();
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using Temp = temp_folder::Folder;
 
 // Disc files of the synthetic file table that later code asks for by number.
 inline constexpr std::uint32_t WARNING = 1;

@@ -1,7 +1,8 @@
 #include "app/src/play/hold.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "game/src/world.hpp"
 
 namespace quellmoor_vantorel::play::hold {
 
@@ -29,9 +30,18 @@ std::optional<Buttons> hold_check(Hold& h, bool fresh, Buttons skip_word) {
 
 std::uint32_t bar(std::uint32_t opacity, std::uint32_t fill) { return opacity << 24 | fill << 16 | 0x0E01u; }
 
-std::uint32_t to_byte(double v) { return static_cast<std::uint32_t>(std::min(255.0, std::round(v))); }
+// n / d to the nearest whole number, halves up, at most 255: in integers,
+// because binary floating point takes exact halves such as 8.5 down.
+std::uint32_t to_byte(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, (2 * n + d) / (2 * d)));
+}
 
 }  // namespace
+
+bool prompt(const game::world::World& world) {
+  return world.game_state == game::GameState::LoadScreen && world.events.current.loading_screen == 1 &&
+         world.steps[0] <= 9 && world.events.load_kind != 32 && !game::world::demo_plays(world);
+}
 
 Given before_step(Hold& h, Buttons pad0, const Before& before) {
   h.count += 1;
@@ -116,14 +126,14 @@ std::uint32_t overlay(Hold& h, bool prompt, bool requests_out) {
   switch (h.state) {
     case State::Idle: {
       if (h.result == Result::Nothing || h.count >= h.release_step + 150) return NOTHING_SHOWN;
-      const double t = static_cast<double>(h.count - h.release_step);
-      const std::uint32_t opacity = t < 120 ? 255 : to_byte(((t - 120) / -30 + 1) * 255);
+      // ((t − 120) / −30 + 1) × 255 is (150 − t) × 255 / 30, with t below 150 here.
+      const std::uint64_t t = h.count - h.release_step;
+      const std::uint32_t opacity = t < 120 ? 255 : to_byte((150 - t) * 255, 30);
       return bar(opacity, h.result == Result::Completed ? 255 : 0);
     }
     case State::Holding: {
       if (h.count < h.since + BAR_AFTER) return NOTHING_SHOWN;
-      const double part = std::min(static_cast<double>(h.count - h.since) / HOLD_STEPS, 1.0);
-      return bar(255, to_byte(part * 255));
+      return bar(255, to_byte(std::min(h.count - h.since, HOLD_STEPS) * 255, HOLD_STEPS));
     }
     case State::Done:
       return bar(255, 255);

@@ -10,6 +10,8 @@
 
 #include "engine/core/src/controller.hpp"
 
+namespace game::world { struct World; }
+
 namespace quellmoor_vantorel::play::hold {
 
 using engine::controller::Buttons;
@@ -54,6 +56,11 @@ struct Given {
   bool queue_hold = false;      // the file queue's hold flag for this step
   std::optional<Buttons> pad0;  // pad 0's new button word; none: the readings pass unchanged
 };
+
+// Whether the World stands on a load screen that asks for the prompt: the
+// load screen of loading-screen byte 1, at its step 9 or earlier, of a load
+// other than kind 32, while no demo plays.
+bool prompt(const game::world::World& world);
 
 // Before the game step, with pad 0's button word (0 when there is no pad).
 Given before_step(Hold& hold, Buttons pad0, const Before& before);

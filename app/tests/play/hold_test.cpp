@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/world.hpp"
+
 namespace quellmoor_vantorel::play::hold {
 namespace {
 
@@ -45,13 +47,16 @@ TEST(Hold, EarlyReleases) {
     std::vector<std::pair<int, std::uint32_t>> after;  // steps after release → word
   } cases[] = {
       {10, {{0, NOTHING_SHOWN}, {5, NOTHING_SHOWN}}},
-      // (29 / −30 + 1) × 255 is 8.4999… in doubles: 8.
+      // The fade's halves round up, exactly: 195.5, 59.5 and 8.5 (which
+      // binary floating point would take down) give 196, 60 and 9.
       {50,
        {{0, 0xFF000E01u},
         {119, 0xFF000E01u},
         {120, 0xFF000E01u},
+        {127, 0xC4000E01u},
         {135, 0x80000E01u},
-        {149, 0x08000E01u},
+        {143, 0x3C000E01u},
+        {149, 0x09000E01u},
         {150, NOTHING_SHOWN}}},
   };
   for (const auto& k : cases) {
@@ -130,6 +135,53 @@ TEST(Hold, PromptHoldsTheQueueUntilCross) {
   // The next load screen asks again.
   s.step(false, false, false);
   EXPECT_TRUE(s.step(false, true, true).first.queue_hold);
+}
+
+TEST(Hold, ACrossAlreadyHeldDoesNotAcknowledgeThePrompt) {
+  Scene s;
+  s.checking = false;
+  s.step(true);  // cross goes down before the prompt shows
+  EXPECT_EQ(s.step(true, true, true).second, CONTINUE_PROMPT);
+  auto [held, word] = s.step(true, true, true);
+  EXPECT_TRUE(held.queue_hold) << "still held down: no acknowledgement";
+  EXPECT_FALSE(held.pad0);
+  EXPECT_EQ(word, CONTINUE_PROMPT);
+  s.step(false, true, true);
+  EXPECT_FALSE(s.step(true, true, true).first.queue_hold) << "a fresh press acknowledges";
+}
+
+TEST(Hold, ThePromptConditionOfTheLoadScreen) {
+  struct Case {
+    const char* what;
+    game::GameState state;
+    std::uint8_t screen;
+    std::int32_t step;
+    std::uint8_t kind;
+    bool demo;
+    bool prompt;
+  };
+  using game::GameState;
+  const Case cases[] = {
+      {"the load screen of byte 1 at step 9", GameState::LoadScreen, 1, 9, 1, false, true},
+      {"step 10", GameState::LoadScreen, 1, 10, 1, false, false},
+      {"step 0", GameState::LoadScreen, 1, 0, 1, false, true},
+      {"byte 0", GameState::LoadScreen, 0, 0, 1, false, false},
+      {"byte 2", GameState::LoadScreen, 2, 0, 1, false, false},
+      {"a load of kind 32", GameState::LoadScreen, 1, 0, 32, false, false},
+      {"a load of kind 31", GameState::LoadScreen, 1, 0, 31, false, true},
+      {"a load of kind 33", GameState::LoadScreen, 1, 0, 33, false, true},
+      {"a demo", GameState::LoadScreen, 1, 0, 1, true, false},
+      {"in play", GameState::InGame, 1, 0, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    game::world::World w(std::make_shared<game::data::GameData>());
+    w.game_state = c.state;
+    w.events.current.loading_screen = c.screen;
+    w.steps[0] = c.step;
+    w.events.load_kind = c.kind;
+    if (c.demo) w.flags[1] |= game::world::DEMO_PLAYS;
+    EXPECT_EQ(prompt(w), c.prompt) << c.what;
+  }
 }
 
 TEST(Hold, NoPromptWithoutRequestsOut) {

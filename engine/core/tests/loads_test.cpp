@@ -12,6 +12,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace engine::loads {
 namespace {
@@ -35,25 +36,21 @@ struct Other {
 };
 
 struct Folder {
-  fs::path path;
-  Folder() {
-    path = fs::temp_directory_path() /
-           fmt::format("qm-loads-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Folder() { fs::remove_all(path); }
+  ::testing::temp_folder::Folder made{"qm-loads"};
+  const fs::path& path = made.path();
   void note(std::string_view name, std::string text, std::uint32_t n = 0) const {
     Note note{std::move(text), n};
     ASSERT_TRUE(named::write_record(path, name, note));
   }
 };
 
-// A gate a loader thread waits at until the test opens it.
+// A gate a loader thread waits at until the test opens it; the test may
+// first wait until a thread has come to it.
 struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
   bool open = false;
+  bool reached = false;
   void let_through() {
     std::lock_guard lock(mutex);
     open = true;
@@ -61,7 +58,13 @@ struct Gate {
   }
   void wait() {
     std::unique_lock lock(mutex);
+    reached = true;
+    changed.notify_all();
     changed.wait(lock, [&] { return open; });
+  }
+  void wait_until_reached() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return reached; });
   }
 };
 
@@ -255,6 +258,9 @@ TEST(loads, ending_the_loader_drops_the_loads_still_queued_once_the_current_one_
       });
     }
   }
+  // The thread holds the first load at the gate before the loader ends, so
+  // that no queued load can slip past the ending to it.
+  gate.wait_until_reached();
   std::thread ending = threads::start("ending", [&loads] { loads.reset(); });
   // The queued loads go while the one being read is still held at the gate.
   (void)dropped_rx.recv_for(20s);

@@ -48,6 +48,21 @@ TEST(SeenIn, RedGreenAndBlueMustAllReachOne) {
   }
 }
 
+TEST(SeenIn, EachChannelAtTheHalfFloatLimit) {
+  // 15360 is 1.0 as a half float: seen from there; 15359 is the largest
+  // value below it; a set top bit is a negative number.
+  struct Case {
+    std::uint16_t r, g, b;
+    bool seen;
+  };
+  for (Case c : {Case{15360, 15360, 15360, true}, Case{15359, 15360, 15360, false}, Case{15360, 15359, 15360, false},
+                 Case{15360, 15360, 15359, false}, Case{32767, 32767, 32767, true},
+                 Case{0xBC00, 15360, 15360, false}}) {
+    std::uint16_t texel[4] = {c.r, c.g, c.b, 0};
+    EXPECT_EQ(seen_in(reinterpret_cast<const std::byte*>(texel)), c.seen) << c.r << " " << c.g << " " << c.b;
+  }
+}
+
 TEST_F(SightTest, AnswersNoneThenNotYetThenTheKeyAndWhetherSeen) {
   Sight sight = Sight::make(gpu().device);
   EXPECT_EQ(sight.answer_now(), (Given{Is::none, 0, false}));

@@ -102,6 +102,19 @@ TEST_F(TallyTest, RecordsPastTheCountsCountForSlotZero) {
             (std::vector<std::uint32_t>{64, 2, 2, 1}));
 }
 
+TEST_F(TallyTest, TheLastRecordTheCountsHoldCountsForItself) {
+  // Record 2054 with room for records 0 … 2054, and with room for one fewer.
+  struct Case {
+    std::uint32_t values;
+    std::uint32_t record;
+  };
+  for (Case c : {Case{4 * 2055, 2054}, Case{4 * 2054, 0}}) {
+    auto counts = count(c.values);
+    ASSERT_EQ(counts.size(), c.values);
+    EXPECT_EQ(counts[4 * c.record], c.record == 0 ? 64u : 16u) << c.values;
+  }
+}
+
 TEST_F(TallyTest, PicturesAreRemadeOnlyForANewSize) {
   auto& g = gpu();
   Tally tally = Tally::make(g.device);

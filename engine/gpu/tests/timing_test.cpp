@@ -97,6 +97,41 @@ TEST_F(TimerTest, FramesAreTimedThroughFourSlotsAndPublishedTwoFramesLater) {
   EXPECT_GE(t[5], t[0] + t[4] - 1e-9);
 }
 
+TEST_F(TimerTest, OfSeveralSlotsReadInOnePassTheNewestFrameIsKept) {
+  // Two slots come back together; the frame whose earliest begin is latest
+  // is kept, whichever slot holds it.
+  struct Case {
+    std::uint64_t begin0, begin1;  // the scene's begin in slots 0 and 1
+    double scene;                  // the kept scene time, ms
+  };
+  for (Case c : {Case{5000000, 1000000, 2.0}, Case{1000000, 5000000, 3.0}}) {
+    auto& g = gpu();
+    auto timer = Timer::make(g);
+    ASSERT_TRUE(timer.has_value());
+    timer->period = 1.0;
+    const std::uint64_t begins[2] = {c.begin0, c.begin1};
+    for (std::size_t i = 0; i < 2; ++i) {
+      // Slot 0's scene lasts 2 ms, slot 1's 3 ms.
+      std::array<std::uint64_t, 10> ticks{};
+      ticks[0] = begins[i];
+      ticks[1] = begins[i] + (i == 0 ? 2000000 : 3000000);
+      g.queue.write_buffer(timer->slots[i].read, 0, std::as_bytes(std::span(ticks)));
+      timer->slots[i].flags = {true, false, false, false, false};
+      timer->slots[i].state->store(RESOLVING);
+    }
+    g.queue.submit({g.device.create_command_encoder("writes").finish()});
+    g.device.poll(gpu_backend::Maintain::wait);
+    timer->submitted(g.queue);
+    g.device.poll(gpu_backend::Maintain::wait);
+    ASSERT_EQ(timer->slots[0].state->load(), BACK);
+    ASSERT_EQ(timer->slots[1].state->load(), BACK);
+    gpu_backend::CommandEncoder e = g.device.create_command_encoder("frame");
+    timer->take_in(e);
+    ASSERT_TRUE(timer->times.has_value());
+    EXPECT_DOUBLE_EQ((*timer->times)[0], c.scene) << c.begin0 << " " << c.begin1;
+  }
+}
+
 TEST_F(TimerTest, FramesWhileEverySlotIsOutAreNotTimed) {
   auto& g = gpu();
   auto timer = Timer::make(g);

@@ -178,10 +178,11 @@ Drawn draw_text(world::World& world, StepIo& io, std::span<const std::uint8_t> t
   return out;
 }
 
-void set_up(world::World& world, std::int32_t message) {
+void set_up(world::World& world, std::int32_t message, std::int32_t asked) {
   Message& m = world.events.message;
   m = Message{};
   m.index = message;
+  m.asked = asked;
   m.result = 0;
   world.text.line_start = LEFT_EDGE;
   world.text.colour = TEXT_COLOUR;
@@ -228,8 +229,8 @@ void freeze_corve(world::World& world) {
 std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t message) {
   combat::weapons::step_motor_sounds(world, world.corve.weapon, 2);
   Message& m = world.events.message;
-  if (world.events.message_step == 0 || m.index != message) {
-    set_up(world, message);
+  if (world.events.message_step == 0 || m.asked != message) {
+    set_up(world, message, message);
     return -1;
   }
   input::PadState pad;
@@ -245,7 +246,8 @@ std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t mess
   if ((pad.pressed & (enter | cancel)) != 0 || (pad.held & skip) != 0) m.reveal = MOST_REVEALED;
   if (m.wait_reached && m.wait > 0) m.wait = std::max(m.wait - delta, 0);
 
-  const std::span<const std::uint8_t> t = text_of(world, message);
+  const std::int32_t page = m.index;
+  const std::span<const std::uint8_t> t = text_of(world, page);
   const Drawn drawn = draw_text(world, io, t);
   if (drawn.end == End::NotReached) return 0;
 
@@ -255,7 +257,7 @@ std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t mess
     m.default_answer = answers == 3 ? 2 : 1;
     const std::int32_t base = drawn.choice == 4 ? 98 : 96;
     for (std::int32_t a = 0; a < answers; ++a) {
-      draw_choice(world, io, a, base, drawn.choice == 4 ? a : message + 1 + a);
+      draw_choice(world, io, a, base, drawn.choice == 4 ? a : page + 1 + a);
     }
     const auto move = [&](std::int32_t by) {
       const std::int32_t to = std::clamp(m.chosen + by, 0, answers - 1);
@@ -290,10 +292,10 @@ std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t mess
   // A plain message.
   const bool by_itself = m.wait_kind == 3 && m.wait_reached && m.wait == 0;
   if (!by_itself && (pad.pressed & (enter | cancel)) == 0) return 0;
-  if (drawn.end == End::Zero && !by_itself && !text_of(world, message + 1).empty()) {
+  if (drawn.end == End::Zero && !by_itself && !text_of(world, page + 1).empty()) {
     // The text goes on on the following page.
     speech_request(world, io);
-    set_up(world, message + 1);
+    set_up(world, page + 1, message);
     m.reveal = 0;
     return -1;
   }

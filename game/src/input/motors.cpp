@@ -10,9 +10,10 @@ bool insert(vibration::Vibration& state, std::int32_t strength, std::uint32_t& n
   auto& runs = state.runs;
   std::size_t at = runs.size();
   if (!runs.empty()) {
-    // The average of the first and last keys, in 64 bits so it cannot overflow.
-    const std::int64_t middle = (static_cast<std::int64_t>(runs.front().key) + runs.back().key) / 2;
-    if (strength >= middle) {
+    // Against the exact average of the first and last keys (75.5, not 75):
+    // twice the key against their sum, in 64 bits so it cannot overflow.
+    const std::int64_t sum = static_cast<std::int64_t>(runs.front().key) + runs.back().key;
+    if (2 * static_cast<std::int64_t>(strength) >= sum) {
       for (std::size_t i = 0; i < runs.size(); ++i) {
         if (strength >= runs[i].key) {
           at = i;

@@ -4,6 +4,7 @@
 
 #include "game/src/events/items.hpp"
 #include "game/src/events/places.hpp"
+#include "game/src/maths.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace {
@@ -62,6 +63,165 @@ TEST(actors, a_walk_toward_a_far_point_starts_the_move) {
   EXPECT_EQ(p.world.corve.control_state, 53);
   EXPECT_EQ(p.world.corve.turn_flag, 1);
   EXPECT_EQ(p.world.corve.walk_state, 4);
+}
+
+// The nearest point straight ahead (+z) whose distance, as the game
+// measures it, reaches `d`; the point one unit nearer lies below it.
+std::int32_t ahead_reaching(std::int32_t d) {
+  std::int32_t z = 0;
+  while (game::maths::flat_length(0, z) < d) ++z;
+  return z;
+}
+
+// A walk toward one far point straight ahead (+z), stepped from sub-state 1.
+struct Walking {
+  Play p;
+  explicit Walking(std::int32_t heading, std::int32_t z = 0x30000) {
+    p.world.events.walk = {{0, 0, z}};
+    p.world.corve.heading = heading;
+    actors::walk_corve(p.world, 53, 1);  // 0 → 1
+  }
+  void step(std::int32_t move = 53, std::int32_t count = 1) { actors::walk_corve(p.world, move, count); }
+};
+
+TEST(actors, the_first_turn_snaps_within_64_units_of_angle) {
+  struct Case {
+    std::int32_t heading;
+    std::uint8_t sub;
+    std::int32_t state;  // the control state after the step (0: untouched)
+    std::uint8_t flag;
+  };
+  const Case cases[] = {
+      {63, 3, 0, 0},                       // snaps onto the point's angle
+      {64, 2, actors::TURN_LEFT, 4},       // the point lies 64 to the left: a turn
+      {4096 - 63, 3, 0, 0},
+      {4096 - 64, 2, actors::TURN_RIGHT, 3},
+  };
+  for (const auto& c : cases) {
+    Walking w(c.heading);
+    w.step();
+    const auto& corve = w.p.world.corve;
+    EXPECT_EQ(corve.walk_state, c.sub) << c.heading;
+    EXPECT_EQ(corve.control_state, c.state) << c.heading;
+    EXPECT_EQ(corve.turn_flag, c.flag) << c.heading;
+    EXPECT_EQ(corve.heading, c.sub == 3 ? 0 : c.heading) << c.heading;
+  }
+}
+
+TEST(actors, the_turn_towards_the_first_point_ends_within_64) {
+  for (const auto& [heading, sub] : {std::pair{64, 2}, std::pair{63, 3}}) {
+    Walking w(100);
+    w.step();  // turning: sub-state 2
+    w.p.world.corve.heading = heading;
+    w.step();
+    EXPECT_EQ(w.p.world.corve.walk_state, sub) << heading;
+  }
+}
+
+TEST(actors, a_first_point_within_0x25fff_is_not_walked_to) {
+  struct Case {
+    std::int32_t z;
+    std::uint8_t sub;
+    std::int32_t state;
+  };
+  const std::int32_t beyond = ahead_reaching(0x26000);
+  for (const auto& c : {Case{beyond - 1, 8, actors::STAND}, Case{beyond, 4, 53}}) {
+    Walking w(0, c.z);
+    w.step();  // facing it: sub-state 3
+    w.step();
+    EXPECT_EQ(w.p.world.corve.walk_state, c.sub) << c.z;
+    EXPECT_EQ(w.p.world.corve.control_state, c.state) << c.z;
+  }
+}
+
+TEST(actors, a_point_is_reached_below_the_move_states_threshold) {
+  // (move·614 − 31928) >> 4: 38, 76, 115, 153 and 191 for the moves 53 … 57.
+  struct Case {
+    std::int32_t move;
+    std::int32_t threshold;
+    bool below;  // the point just below the threshold, else at it
+  };
+  const Case cases[] = {
+      {53, 38, true},   {53, 38, false},  {54, 76, true},   {54, 76, false},  {55, 115, true},
+      {55, 115, false}, {56, 153, true},  {56, 153, false}, {57, 191, true},  {57, 191, false},
+  };
+  for (const auto& c : cases) {
+    Play p;
+    auto& corve = p.world.corve;
+    const std::int32_t distance = ahead_reaching(c.threshold) - (c.below ? 1 : 0);
+    const bool reached = c.below;
+    p.world.events.walk = {{0, 0, distance}};
+    corve.walk_state = 5;
+    corve.walk_distance = 1 << 20;
+    actors::walk_corve(p.world, c.move, 1);
+    EXPECT_EQ(corve.walk_state, reached ? 6 : 5) << c.move << " at " << distance;
+    EXPECT_EQ(corve.walk_counter, reached ? 1 : 0) << c.move << " at " << distance;
+  }
+}
+
+TEST(actors, before_the_last_point_a_growing_distance_moves_on) {
+  const std::int32_t now = game::maths::flat_length(0, 1000);  // the distance this step measures
+  for (const auto& [before, moves_on] : {std::pair{now - 1, true}, std::pair{now, false}}) {
+    Play p;
+    auto& corve = p.world.corve;
+    p.world.events.walk = {{0, 0, 1000}, {0, 0, 5000}};
+    corve.walk_state = 5;
+    corve.walk_distance = before;
+    actors::walk_corve(p.world, 53, 2);
+    EXPECT_EQ(corve.walk_state, moves_on ? 4 : 5) << before;
+    EXPECT_EQ(corve.walk_counter, moves_on ? 1 : 0) << before;
+  }
+}
+
+TEST(actors, walking_steers_by_the_small_or_the_large_step) {
+  // With a delta of 136: (136 << 5) / 136 = 32 below a difference of 512,
+  // (136 << 8) / 136 = 256 from it; within 64 the heading snaps.
+  struct Case {
+    std::int32_t next;  // the next point's angle; the heading is 0
+    std::int32_t heading;
+  };
+  const Case cases[] = {{63, 63}, {64, 32}, {511, 32}, {512, 256}, {4096 - 512, 4096 - 256}, {4096 - 64, 4096 - 32}};
+  for (const auto& c : cases) {
+    Play p;
+    auto& corve = p.world.corve;
+    p.world.clock.delta_time = 136;
+    p.world.events.walk = {{0, 0, 1 << 20}};
+    corve.walk_state = 5;
+    corve.walk_next = c.next;
+    corve.walk_distance = 1 << 22;
+    actors::walk_corve(p.world, 53, 1);
+    EXPECT_EQ(corve.heading, c.heading) << c.next;
+  }
+}
+
+TEST(actors, the_final_turn_ends_within_63) {
+  for (const auto& [heading, ends] : {std::pair{37, false}, std::pair{38, true}}) {
+    Play p;
+    auto& corve = p.world.corve;
+    p.world.events.walk_heading = 100;
+    corve.walk_state = 7;
+    corve.control_state = actors::TURN_RIGHT;
+    corve.turn_flag = 3;
+    corve.heading = heading;  // 63 and 62 short of the final heading
+    actors::walk_corve(p.world, 53, 0);
+    EXPECT_EQ(corve.walk_state, ends ? 8 : 7) << heading;
+    EXPECT_EQ(corve.control_state, ends ? actors::STAND : actors::TURN_RIGHT) << heading;
+    EXPECT_EQ(corve.turn_flag, ends ? 0 : 3) << heading;
+  }
+}
+
+TEST(actors, a_path_walk_answers_true_on_the_step_it_finishes_only) {
+  // No path points and the character at the origin facing its final
+  // heading: 0 → 1 → 6 → 8, and the step of 8 finishes.
+  Play p;
+  p.world.chars.slots.resize(1);
+  p.world.chars.slots[0].scripted_state = 53;
+  std::vector<bool> answers;
+  for (int i = 0; i < 5; ++i) answers.push_back(actors::walk_path(p.world, 53));
+  EXPECT_EQ(answers, (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(p.world.chars.slots[0].scripted_state, 0) << "finishing clears the character's state";
+  EXPECT_EQ(p.world.events.path_walk.sub, 1) << "started again after finishing";
+  EXPECT_EQ(p.world.steps[5], 0) << "the path walk leaves event.step alone";
 }
 
 TEST(actors, an_animation_not_known_to_end_never_advances) {

@@ -45,6 +45,113 @@ TEST(messages, layout_measures_lines_by_their_glyphs) {
   }
 }
 
+TEST(messages, each_code_places_its_glyphs) {
+  // Every glyph is 10 wide; the glyph checked is the last one drawn, its
+  // place measured from the canvas centre.
+  struct Case {
+    const char* text;
+    std::int32_t x, y;
+    std::int32_t height = 16;
+    std::uint8_t colour = 7;  // the colour table entry (its red) it is drawn with
+  };
+  const Case cases[] = {
+      {"AB", 0, -92},                 // the block centred: left edge −10
+      {"A_B", 3, -92},                // '_' is 6: left edge −13
+      {"A B", 0, -92},                // a space takes no room
+      {"~L1AB", 0, 76},               // 92 − 16·lines
+      {"~L2AB", 0, -60},
+      {"~L3AB", 0, 44},               // 60 − 16·lines
+      {"~L4AB", 0, -12},              // −8·lines − 4
+      {"~L3A~NB", -5, 44},            // two lines: the top at 28, the second 16 below
+      {"~L4A~NB", -5, -4},            // two lines centred: −20, then −4
+      {"AB~NC", -10, -76},            // a new line starts at the block's left edge
+      {"AB~N~MC", -5, -76},           // … or centred on its own width after ~M
+      {"~TAB~NC", -120, -76},         // ~T: left-aligned at −120
+      {"~HAB", 0, -184, 30},          // double height
+      {"~C3AB", 0, -92, 16, 3},
+      {"~C8AB", 0, -92, 16, 8},
+      {"~C9AB", 0, -92, 16, 0},       // 9 and above: the default entry
+  };
+  for (const auto& c : cases) {
+    Play p;
+    for (std::uint8_t i = 0; i < 9; ++i) p.world.text.colours[i] = {i, 0, 0};
+    p.map().messages = {message(c.text)};
+    call(p, 0);
+    call(p, 0, 0, game::testing::SKIP);
+    ASSERT_FALSE(p.canvas.draws.empty()) << c.text;
+    const auto& d = p.canvas.draws.back();
+    EXPECT_EQ(d.rect.x - static_cast<std::int32_t>(p.canvas.width / 2), c.x) << c.text;
+    EXPECT_EQ(d.rect.y - static_cast<std::int32_t>(p.canvas.height / 2), c.y) << c.text;
+    EXPECT_EQ(d.rect.height, c.height) << c.text;
+    EXPECT_FLOAT_EQ(d.tint[0], c.colour / 128.0f) << c.text;
+  }
+}
+
+TEST(messages, the_reveal_runs_at_its_speed_and_d_shows_all_at_once) {
+  struct Case {
+    const char* text;
+    std::size_t drawn;  // glyphs on the first call after set-up (two frames)
+  };
+  for (const auto& c : {Case{"ABCDEFG", 4}, Case{"~DABCDEFG", 7}, Case{"AB~ECDEFG", 2}, Case{"ABC~E", 3}}) {
+    Play p;
+    p.map().messages = {message(c.text)};
+    call(p, 0);
+    call(p, 0);
+    EXPECT_EQ(p.canvas.draws.size(), c.drawn) << c.text;
+  }
+}
+
+TEST(messages, a_wait_holds_the_rest_of_the_text_for_its_time) {
+  // 0.5 s is 2048 in Q12: 16 steps of 128 after the wait is reached.
+  Play p;
+  p.world.clock.delta_time = 128;
+  p.map().messages = {message("A~J1(0.5)B")};
+  call(p, 0);
+  EXPECT_EQ(call(p, 0), 0);  // the wait is reached: A shows, B waits
+  EXPECT_EQ(p.canvas.draws.size(), 1u);
+  EXPECT_EQ(p.world.events.message.wait_kind, 2);
+  for (int i = 1; i < 16; ++i) {
+    call(p, 0);
+    ASSERT_EQ(p.canvas.draws.size(), 1u) << i;
+  }
+  call(p, 0);
+  EXPECT_EQ(p.canvas.draws.size(), 2u);
+  EXPECT_EQ(call(p, 0), 0) << "a wait of kind 2 does not close by itself";
+}
+
+TEST(messages, answers_lie_at_their_base_and_the_chosen_one_blinks) {
+  struct Case {
+    const char* text;
+    std::int32_t second_y;    // the second answer's y
+    std::uint16_t blink;      // the blink timer before the call
+    std::uint8_t chosen_red;  // the chosen answer's colour entry
+  };
+  const Case cases[] = {
+      {"Go?~S2", 0, 0, 4},      // 96 + 16 − 112
+      {"Go?~S4", 2, 0, 4},      // 98 + 16 − 112
+      {"Go?~S2", 0, 1023, 7},   // the call's delta takes the timer past 1024
+      {"Go?~S2", 0, 2047, 4},   // … and round past 2048
+  };
+  for (const auto& c : cases) {
+    Play p;
+    for (std::uint8_t i = 0; i < 9; ++i) p.world.text.colours[i] = {i, 0, 0};
+    p.world.clock.delta_time = 1;
+    // ~S2 takes the two messages after it, ~S4 messages 0 and 1.
+    p.map().messages = {message("Y"), message("N"), message(c.text), message("Y"), message("N")};
+    call(p, 2);
+    p.world.events.message.blink = c.blink;
+    call(p, 2, 0, game::testing::SKIP);
+    ASSERT_GE(p.canvas.draws.size(), 5u) << c.text;
+    const auto& draws = p.canvas.draws;
+    const auto& first = draws[draws.size() - 2];
+    const auto& second = draws.back();
+    EXPECT_EQ(first.rect.x - static_cast<std::int32_t>(p.canvas.width / 2), -128) << c.text;
+    EXPECT_EQ(second.rect.y - static_cast<std::int32_t>(p.canvas.height / 2), c.second_y) << c.text;
+    EXPECT_FLOAT_EQ(first.tint[0], c.chosen_red / 128.0f) << c.text << " " << c.blink;
+    EXPECT_FLOAT_EQ(second.tint[0], 7 / 128.0f) << c.text;
+  }
+}
+
 TEST(messages, the_first_call_sets_up_and_enter_reveals_then_closes) {
   Play p;
   p.map().messages = {message("~EHello")};
@@ -113,6 +220,39 @@ TEST(messages, a_text_without_an_end_mark_goes_on_to_the_next_page) {
   call(p, 0);
   EXPECT_EQ(call(p, 0, game::testing::ENTER), -1);
   EXPECT_EQ(p.world.events.message.index, 1);
+}
+
+TEST(messages, a_text_of_several_pages_is_read_through_to_its_end) {
+  // The caller keeps asking with the first page's number, as it is told to.
+  for (const std::int32_t pages : {2, 3}) {
+    Play p;
+    p.map().messages = {message("One"), message("Two"), message("End~E")};
+    if (pages == 2) p.map().messages = {message("One"), message("End~E")};
+    EXPECT_EQ(call(p, 0), -1);
+    for (std::int32_t page = 1; page < pages; ++page) {
+      EXPECT_EQ(call(p, 0, game::testing::ENTER), -1) << pages << " page " << page;
+      EXPECT_EQ(p.world.events.message.index, page) << pages;
+      EXPECT_EQ(call(p, 0), 0) << pages << " page " << page;  // the new page stays up
+    }
+    EXPECT_EQ(call(p, 0, game::testing::ENTER), 1) << pages;
+    EXPECT_EQ(p.world.events.message_step, 0) << pages;
+  }
+}
+
+TEST(messages, play_resumes_after_a_message_of_three_pages) {
+  Play p;
+  p.map().messages = {message("One"), message("Two"), message("End~E")};
+  p.world.play_state = game::PlayState::ReadMessage;
+  p.world.events.argument = 0;
+  int steps = 0;
+  bool press = false;
+  while (p.world.play_state == game::PlayState::ReadMessage && steps < 20) {
+    press = !press;  // enter pressed every other step
+    p.pad(press ? game::testing::ENTER : 0);
+    game::play::play_states::run(p.world, p.io);
+    ++steps;
+  }
+  EXPECT_EQ(p.world.play_state, game::PlayState::Gameplay);
 }
 
 TEST(messages, a_missing_message_closes_on_the_first_enter) {

@@ -170,4 +170,49 @@ TEST(Demo, TheRecordedFrameReplacesPadZeroAndForcesItsFrames) {
   EXPECT_EQ(w.clock.frames, 2);
 }
 
+TEST(Demo, TheFrameInUseGivesPadZero) {
+  // Buttons 0x10 and the left stick to the right and up, in each kind of frame.
+  struct Case {
+    const char* what;
+    bool connected;
+    std::uint8_t analog;
+    GameState recorded;
+    std::uint32_t held;  // pad 0's console buttons
+    float left_x, left_y;
+  };
+  const Case cases[] = {
+      {"connected, digital: its buttons and its sticks", true, 0, GameState::InGame, 0x10, 127 / 128.0f, -1.0f},
+      {"connected, analog: the same", true, 1, GameState::InGame, 0x10, 127 / 128.0f, -1.0f},
+      {"not connected: a pad that is not there", false, 1, GameState::InGame, 0, 0, 0},
+      {"recorded in another state: a neutral pad", true, 1, GameState::MainMenu, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    auto& w = h.world;
+    w.warning.stage = 3;
+    w.game_state = GameState::InGame;
+    w.demo.start.emplace();
+    w.demo.play.emplace();
+    DemoFrame f = frame_in(c.recorded, 0x10, 7);
+    f.connected = c.connected;
+    f.analog = c.analog;
+    f.left_x = 127;
+    f.left_y = -128;
+    w.demo.play->frames = {f};
+    demo::start(w);
+    game::frame::after_state(w, h.loads);
+    game::frame::pacing_end(w);
+    w.clock.frame_sum = 2;
+    game::input::PadReading idle{0, 0, 0, 0, 0, 1};
+    game::frame::tick_top(w, h.io, std::span(&idle, 1));
+    const auto& pad = w.pads[0];
+    EXPECT_EQ(pad.held & 0xFFFF, c.held) << c.what;
+    EXPECT_FLOAT_EQ(pad.left_x, c.left_x) << c.what;
+    EXPECT_FLOAT_EQ(pad.left_y, c.left_y) << c.what;
+    const bool sticks = c.left_x != 0;
+    EXPECT_EQ((pad.held & game::input::LEFT_STICK_RIGHT) != 0, sticks) << c.what;
+    EXPECT_EQ((pad.held & game::input::LEFT_STICK_UP) != 0, sticks) << c.what;
+  }
+}
+
 }  // namespace

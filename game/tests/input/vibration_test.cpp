@@ -200,6 +200,30 @@ TEST(Vibration, RunsAreOrderedByStrength) {
   EXPECT_EQ(keys, (std::vector<std::int32_t>{200, 150, 100, 50, 10}));
 }
 
+TEST(Vibration, ANewRunBelowTheExactAverageGoesLast) {
+  // The average of the first and last keys, halves included.
+  struct Case {
+    std::int32_t first, last, key;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {101, 50, 75, 2},  // below 75.5
+      {101, 50, 76, 1},  // above it: before the first run it reaches
+      {100, 50, 74, 2},  // below 75
+      {100, 50, 75, 1},  // at 75
+  };
+  for (const auto& c : cases) {
+    Vibration s;
+    s.initialised = true;
+    std::uint32_t n = 0;
+    game::input::motors::insert(s, c.first, n);
+    game::input::motors::insert(s, c.last, n);
+    game::input::motors::insert(s, c.key, n);
+    ASSERT_EQ(s.runs.size(), 3u);
+    EXPECT_EQ(s.runs[c.at].key, c.key) << c.first << " " << c.last << " " << c.key;
+  }
+}
+
 TEST(Vibration, CurvePointsByWidth) {
   const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0b10};
   EXPECT_EQ(vib::curve_point(bytes, 0, 1, 1), 0x34000000u);

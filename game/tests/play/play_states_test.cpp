@@ -68,6 +68,7 @@ TEST(play_states, the_menu_keys_open_their_states) {
     std::int32_t upper;
     PlayState to;
     bool menu_bit;
+    std::int32_t control = 0;
   };
   using namespace game::testing;
   const Case cases[] = {
@@ -76,15 +77,24 @@ TEST(play_states, the_menu_keys_open_their_states) {
       {"map", MAP, 409600, 0, PlayState::MapScreen, true},
       {"option", OPTION, 409600, 0, PlayState::OptionsMenu, true},
       {"item and map: the item wins", ITEM | MAP, 409600, 0, PlayState::StatusMenu, true},
+      {"map and option: the map wins", MAP | OPTION, 409600, 0, PlayState::MapScreen, true},
       {"upper body busy: no menu", ITEM, 409600, 25, PlayState::Gameplay, false},
+      {"upper body 24: the menu", ITEM, 409600, 24, PlayState::StatusMenu, true},
+      {"upper body 26: the menu", ITEM, 409600, 26, PlayState::StatusMenu, true},
       {"upper body busy: pause still", PAUSE, 409600, 25, PlayState::Paused, false},
+      {"control state 4: the menu", ITEM, 409600, 0, PlayState::StatusMenu, true, 4},
+      {"control state 5: no menu", ITEM, 409600, 0, PlayState::Gameplay, false, 5},
+      {"control state 6: no menu", ITEM, 409600, 0, PlayState::Gameplay, false, 6},
+      {"control state 7: the menu", ITEM, 409600, 0, PlayState::StatusMenu, true, 7},
       {"dead: no key at all", PAUSE, 0, 0, PlayState::Gameplay, false},
+      {"health 1: the keys", PAUSE, 1, 0, PlayState::Paused, false},
   };
   for (const auto& c : cases) {
     Play p;
     p.map().events.clear();
     p.world.corve.health = c.health;
     p.world.corve.upper_state = c.upper;
+    p.world.corve.control_state = c.control;
     p.world.steps[5] = 7;
     p.pad(c.pressed);
     ps::run(p.world, p.io);
@@ -152,13 +162,16 @@ TEST(play_states, the_map_screen_opens_only_an_owned_map_that_can_be_read) {
     std::uint32_t maps;
     bool dark;
     bool opens;
+    std::uint8_t map = 3;
   };
   const Case cases[] = {{"owned", 1u << 3, false, true},
                         {"not owned", 1u << 2, false, false},
-                        {"owned but dark", 1u << 3, true, false}};
+                        {"owned but dark", 1u << 3, true, false},
+                        {"map 31 owned", 1u << 31, false, true, 31},
+                        {"map 32: past the bits, never owned", ~0u, false, false, 32}};
   for (const auto& c : cases) {
     Play p;
-    p.world.save.paper_map = 3;
+    p.world.save.paper_map = c.map;
     p.world.save.paper_maps = c.maps;
     p.world.corve.item_bits = 2;
     p.world.map.dark[1] = c.dark;
@@ -192,12 +205,50 @@ TEST(play_states, a_movie_past_the_list_is_told_and_counts_as_ended) {
   EXPECT_EQ(p.world.steps[0], 1);  // flags bit 1: play restarts at its step 1
 }
 
+TEST(play_states, movie_numbers_name_their_movies_up_to_17) {
+  using ps::movie_name;
+  EXPECT_EQ(movie_name(0), "movie_0");
+  EXPECT_EQ(movie_name(15), "movie_15");
+  EXPECT_EQ(movie_name(16), "wyndra_spotted");
+  EXPECT_EQ(movie_name(17), "opening");
+  EXPECT_EQ(movie_name(18), "");
+  EXPECT_EQ(movie_name(-1), "");
+  // 17 is played; 18 is told of.
+  for (const auto& [n, told] : {std::pair{17, false}, std::pair{18, true}}) {
+    Play p;
+    engine::log::Capture log;
+    p.world.play_state = PlayState::Movie;
+    p.world.events.argument = n;
+    p.world.fade.status = game::fade::IDLE;
+    ASSERT_GT(run_until(p, [&] { return p.world.previous == GameState::InGame; }), 0) << n;
+    EXPECT_EQ(log.contains(fmt::format("[movie] the game has no movie {}: not played", n)), told) << n;
+  }
+}
+
+TEST(play_states, the_next_area_takes_its_loading_screen_less_one) {
+  struct Case {
+    std::uint8_t screen;
+    std::int32_t selected;
+  };
+  for (const auto& c : {Case{0, -1}, Case{1, 0}, Case{5, 4}}) {
+    Play p;
+    p.world.play_state = PlayState::LoadAreaNext;
+    p.world.events.running = 0;
+    p.world.events.current.start.loading_screen = c.screen;
+    p.world.events.current.map = 4;
+    ps::run(p.world, p.io);
+    EXPECT_EQ(p.world.events.load_kind, 1) << int{c.screen};
+    EXPECT_EQ(p.world.events.next_area, 4) << int{c.screen};
+    EXPECT_EQ(p.world.events.loading_screen, c.selected) << int{c.screen};
+  }
+}
+
 TEST(play_states, a_save_point_with_argument_0_or_24_asks_no_question) {
   struct Case {
     std::int32_t argument;
     bool asks;
   };
-  for (const auto& c : {Case{0, false}, Case{24, false}, Case{5, true}}) {
+  for (const auto& c : {Case{0, false}, Case{24, false}, Case{5, true}, Case{23, true}, Case{25, true}}) {
     Play p;
     p.world.play_state = PlayState::SaveMenu;
     p.world.events.argument = c.argument;
