@@ -7,11 +7,13 @@
 #include <system_error>
 
 #include "convert/src/anims.hpp"
+#include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
+#include "convert/src/songs.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -25,8 +27,8 @@ const std::array<Step, 20> STEPS = {{
     {"", nullptr},
     {"", nullptr},
     {"", nullptr},
-    {"convert::songs::convert", nullptr},
-    {"convert::banks::convert", nullptr},
+    {"convert::songs::convert", songs::convert},
+    {"convert::banks::convert", banks::convert},
     {"convert::models::convert", models::convert},
     {"convert::chunks::convert", chunks::convert},
     {"convert::anims::convert", anims::convert},
