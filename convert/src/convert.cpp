@@ -14,6 +14,7 @@
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "convert/src/songs.hpp"
+#include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -32,7 +33,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::models::convert", models::convert},
     {"convert::chunks::convert", chunks::convert},
     {"convert::anims::convert", anims::convert},
-    {"convert::xa::convert", nullptr},
+    {"convert::xa::convert", xa::convert},
     {"convert::movies::convert", nullptr},
     {"convert::maps::convert", nullptr},
     {"", nullptr},
