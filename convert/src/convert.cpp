@@ -11,6 +11,7 @@
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
 #include "convert/src/models.hpp"
+#include "convert/src/movies.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "convert/src/songs.hpp"
@@ -34,7 +35,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::chunks::convert", chunks::convert},
     {"convert::anims::convert", anims::convert},
     {"convert::xa::convert", xa::convert},
-    {"convert::movies::convert", nullptr},
+    {"convert::movies::convert", movies::convert},
     {"convert::maps::convert", nullptr},
     {"", nullptr},
     {"convert::STEPS::{closure#0}", nullptr},

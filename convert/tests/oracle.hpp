@@ -31,7 +31,7 @@ inline std::optional<std::vector<std::uint8_t>> ffmpeg(const std::string& input_
                                                        const std::string& output_options) {
   static int count = 0;
   const auto out = std::filesystem::temp_directory_path() / fmt::format("qm-oracle-{}-{}.raw", ::getpid(), count++);
-  const std::string command = fmt::format("ffmpeg -nostdin -loglevel error -y {} -i '{}' {} '{}'", input_options,
+  const std::string command = fmt::format("ffmpeg -nostdin -loglevel fatal -y {} -i '{}' {} '{}'", input_options,
                                           input.string(), output_options, out.string());
   const int rc = std::system(command.c_str());
   std::optional<std::vector<std::uint8_t>> bytes;
