@@ -8,54 +8,14 @@
 #include "convert/src/envelopes.hpp"
 #include "convert/tests/oracle.hpp"
 #include "convert/tests/picture_disc.hpp"
+#include "convert/tests/sound_maker.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 
 namespace convert::banks {
 namespace {
 
-// A hand-made bank: `ps` tone blocks, samples of the given 16-byte blocks,
-// and the header's size field set to the parts' sum.
-struct Vab {
-  std::vector<std::uint8_t> bytes;
-  std::uint16_t ps = 1;
+using tests::Vab;
 
-  void u16(std::size_t at, std::uint32_t v) {
-    bytes[at] = static_cast<std::uint8_t>(v);
-    bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  void u32(std::size_t at, std::uint32_t v) {
-    u16(at, v & 0xFFFF);
-    u16(at + 2, v >> 16);
-  }
-  std::size_t tone_at(std::size_t block, std::size_t slot) const { return 2080 + 512 * block + 32 * slot; }
-
-  explicit Vab(std::uint16_t blocks = 1, std::vector<std::vector<std::uint8_t>> samples = {std::vector<std::uint8_t>(16, 0)})
-      : ps(blocks) {
-    std::size_t data = 0;
-    for (auto& s : samples) data += s.size();
-    bytes.assign(2592 + 512 * ps + data, 0);
-    std::memcpy(bytes.data(), "pBAV", 4);
-    u32(12, static_cast<std::uint32_t>(bytes.size()));
-    u16(18, ps);
-    u16(22, static_cast<std::uint32_t>(samples.size()));
-    bytes[24] = 100;
-    bytes[25] = 64;
-    std::size_t at = 2592 + 512 * ps;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      u16(2080 + 512 * ps + 2 * (i + 1), static_cast<std::uint32_t>(samples[i].size() / 8));
-      std::memcpy(bytes.data() + at, samples[i].data(), samples[i].size());
-      at += samples[i].size();
-    }
-  }
-  // Program p with `tones` tones of block `block`, each playing sample 1.
-  void program(std::size_t p, std::uint8_t tones, std::size_t block) {
-    bytes[32 + 16 * p] = tones;
-    bytes[32 + 16 * p + 1] = static_cast<std::uint8_t>(p + 1);
-    for (std::size_t j = 0; j < std::min<std::size_t>(tones, 16); ++j) {
-      if (block < ps) u16(tone_at(block, j) + 22, 1);
-    }
-  }
-};
 
 // One 16-byte sample block.
 std::vector<std::uint8_t> block(std::uint8_t shift_filter, std::uint8_t flags, std::uint8_t nibbles = 0x11) {

@@ -12,73 +12,21 @@
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/movie_bits.hpp"
 #include "convert/tests/oracle.hpp"
+#include "convert/tests/sound_maker.hpp"
 #include "game/src/records/movies.hpp"
 
 namespace convert::movies {
 namespace {
+
+using tests::MovieFile;
+using tests::small_frame;
+using tests::three_frames;
 
 using game::records::movies::MoviePicture;
 using game::records::movies::MovieRecord;
 
 // ---- made movie files ------------------------------------------------------
 
-// A 16 x 16 frame of DC-only blocks, luma DC `y`.
-std::vector<std::uint8_t> small_frame(int y) {
-  tests::BitWriter w;
-  tests::dc_macroblock(w, 0, 0, y, y, y, y);
-  return tests::frame_data(w);
-}
-
-struct MovieFile {
-  std::vector<std::uint8_t> bytes;
-
-  std::uint8_t* add() {
-    bytes.resize(bytes.size() + UNIT, 0);
-    return bytes.data() + bytes.size() - UNIT;
-  }
-  // Chunk `chunk` of `count` of frame `number`, cut from its data.
-  void video(std::uint32_t number, std::uint16_t chunk, std::uint16_t count, const std::vector<std::uint8_t>& data,
-             std::uint16_t width = 16, std::uint16_t height = 16) {
-    std::uint8_t* u = add();
-    u[2] = u[6] = 0x48;
-    std::uint8_t* d = u + 8;
-    maker::put32(d, VIDEO_MAGIC);
-    maker::put16(d + 4, chunk);
-    maker::put16(d + 6, count);
-    maker::put32(d + 8, number);
-    maker::put16(d + 16, width);
-    maker::put16(d + 18, height);
-    std::memcpy(d + 20, data.data(), std::min<std::size_t>(8, data.size()));
-    const std::size_t from = std::size_t{chunk} * PAYLOAD;
-    if (from < data.size()) std::memcpy(d + 32, data.data() + from, std::min(PAYLOAD, data.size() - from));
-  }
-  // A sound unit of stereo 37800 Hz.
-  void sound(std::uint8_t file = 1, std::uint8_t channel = 0, std::uint8_t values = 0x12) {
-    std::uint8_t* u = add();
-    u[0] = u[4] = file;
-    u[1] = u[5] = channel;
-    u[2] = u[6] = 0x64;
-    u[3] = u[7] = 0x01;
-    for (std::size_t g = 0; g < 18; ++g) std::memset(u + 8 + g * 128 + 16, values, 112);
-  }
-  void other() { add()[2] = 0x08; }
-};
-
-// A movie of frames 1 to 3 (one chunk each, frame 2 in two) with a sound
-// unit every 4 units.
-MovieFile three_frames() {
-  MovieFile m;
-  m.sound();                                 // 0
-  m.video(1, 0, 1, small_frame(0));          // 1
-  m.video(2, 0, 2, small_frame(40));         // 2
-  m.other();                                 // 3
-  m.sound();                                 // 4
-  m.video(2, 1, 2, small_frame(40));         // 5
-  m.video(3, 0, 1, small_frame(-40));        // 6
-  m.other();                                 // 7
-  m.sound();                                 // 8
-  return m;
-}
 
 struct MovieDisc {
   maker::TempFolder folder{"movies"};

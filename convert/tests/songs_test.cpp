@@ -7,33 +7,14 @@
 #include "convert/src/convert.hpp"
 #include "convert/src/envelopes.hpp"
 #include "convert/tests/picture_disc.hpp"
+#include "convert/tests/sound_maker.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 
 namespace convert::songs {
 namespace {
 
-// A song file of the given variant with its tracks; `size` by default the sum.
-std::vector<std::uint8_t> song(char variant, const std::vector<std::vector<std::uint8_t>>& tracks,
-                               std::optional<std::uint32_t> size = std::nullopt, std::uint32_t time_base = 480) {
-  const std::size_t start = variant == '1' ? 16 + 2 * tracks.size() : 80;
-  std::vector<std::uint8_t> bytes(std::max<std::size_t>(start, 16 + 2 * tracks.size()), 0);
-  std::memcpy(bytes.data(), "KDT", 3);
-  bytes[3] = static_cast<std::uint8_t>(variant);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  put32(8, time_base);
-  put32(12, static_cast<std::uint32_t>(tracks.size()));
-  std::size_t total = start;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    bytes[16 + 2 * i] = static_cast<std::uint8_t>(tracks[i].size());
-    bytes[17 + 2 * i] = static_cast<std::uint8_t>(tracks[i].size() >> 8);
-    total += tracks[i].size();
-  }
-  for (auto& t : tracks) bytes.insert(bytes.end(), t.begin(), t.end());
-  put32(4, size.value_or(static_cast<std::uint32_t>(total)));
-  return bytes;
-}
+using tests::song;
+
 
 Settings gathered(std::vector<std::uint8_t> events) {
   Settings s;

@@ -7,34 +7,20 @@
 #include "convert/src/convert.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/oracle.hpp"
+#include "convert/tests/sound_maker.hpp"
 
 namespace convert::xa {
 namespace {
 
+using tests::joined;
+using tests::sector;
+using tests::VoiceLine;
+using tests::bodyprog;
+
 using game::records::streams::StreamRecord;
 using game::records::streams::VoiceLines;
 
-// One raw sector of sound: every unit's parameter byte and every value byte.
-std::vector<std::uint8_t> sector(std::uint8_t file, std::uint8_t channel, std::uint8_t coding,
-                                 std::uint8_t parameter = 0, std::uint8_t values = 0x11, std::uint8_t submode = 0x64) {
-  std::vector<std::uint8_t> s(SECTOR, 0);
-  s[0] = s[4] = file;
-  s[1] = s[5] = channel;
-  s[2] = s[6] = submode;
-  s[3] = s[7] = coding;
-  for (std::size_t g = 0; g < GROUPS; ++g) {
-    std::uint8_t* group = s.data() + 8 + g * GROUP;
-    std::memset(group + 4, parameter, 8);
-    std::memset(group + 16, values, 112);
-  }
-  return s;
-}
 
-std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> sectors) {
-  std::vector<std::uint8_t> all;
-  for (auto& s : sectors) all.insert(all.end(), s.begin(), s.end());
-  return all;
-}
 
 std::array<std::uint8_t, GROUP> group_of(std::uint8_t parameter, std::uint8_t values) {
   std::array<std::uint8_t, GROUP> g{};
@@ -150,28 +136,6 @@ TEST(Xa, EightBitStreamIsRefused) {
 
 // ---- step 11 over a made disc --------------------------------------------
 
-constexpr std::size_t LINES_AT = 548148;
-
-struct VoiceLine {
-  std::uint8_t slot = 0;
-  std::uint32_t sector = 0;
-  std::uint8_t channel = 0;
-  std::uint32_t length = 0;
-  std::uint8_t file = 0;
-};
-
-std::vector<std::uint8_t> bodyprog(const std::vector<VoiceLine>& lines, std::size_t size = 556872) {
-  std::vector<std::uint8_t> b(size, 0);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::uint8_t* e = b.data() + LINES_AT + 12 * n;
-    e[0] = lines[n].slot;
-    for (int i = 0; i < 3; ++i) e[4 + i] = static_cast<std::uint8_t>(lines[n].sector >> (8 * i));
-    e[7] = lines[n].channel;
-    for (int i = 0; i < 3; ++i) e[8 + i] = static_cast<std::uint8_t>(lines[n].length >> (8 * i));
-    e[11] = lines[n].file;
-  }
-  return b;
-}
 
 // Two streams interleaved in one file: channel 0 (mono) in sectors 0 and 2,
 // channel 1 (stereo) in 1 and 3.
