@@ -243,8 +243,28 @@ inline const Samples& luma_of(const std::array<Samples, 6>& blocks, std::uint32_
 
 }  // namespace
 
+namespace {
+
+// Every block takes at least its 10 DC bits and a 2-bit end code that must
+// end inside the data, so a picture of more macroblocks than the data has
+// room for cannot decode: it is walked without output for its error rather
+// than given room for a size that damaged data may claim.
+bool cannot_fit(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t blocks = std::uint64_t{(width + 15) / 16} * ((height + 15) / 16) * 6;
+  return frame.size() >= 8 && blocks * 12 > 8 * std::uint64_t{frame.size() - 8};
+}
+
+engine::Error walk_error(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) {
+  auto walked = walk(frame, width, height, [](auto...) {});
+  if (!walked) return std::move(walked).take_error();
+  return fail("a frame's data ends inside a block");
+}
+
+}  // namespace
+
 engine::Result<std::vector<std::uint8_t>> decode(std::span<const std::uint8_t> frame, std::uint32_t width,
                                                  std::uint32_t height) {
+  if (cannot_fit(frame, width, height)) return walk_error(frame, width, height);
   std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3, 0);
   auto done = walk(frame, width, height,
                    [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t wide, std::uint32_t high,
@@ -268,6 +288,7 @@ engine::Result<std::vector<std::uint8_t>> decode(std::span<const std::uint8_t> f
 }
 
 engine::Result<Planes> planes(std::span<const std::uint8_t> frame, std::uint32_t width, std::uint32_t height) {
+  if (cannot_fit(frame, width, height)) return walk_error(frame, width, height);
   Planes p;
   const std::uint32_t half_w = (width + 1) / 2;
   const std::uint32_t half_h = (height + 1) / 2;

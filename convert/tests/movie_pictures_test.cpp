@@ -228,6 +228,12 @@ TEST(MoviePictures, FrameHeaders) {
   EXPECT_EQ(decode(version3, 16, 16).error(), "a frame of word 0x3800, version 3: this decoder reads 0x3800, version 2");
   EXPECT_EQ(decode(word12, 16, 16).error(), "a frame of word 0x0012, version 2: this decoder reads 0x3800, version 2");
   EXPECT_EQ(decode(std::vector<std::uint8_t>(7, 0), 16, 16).error(), "a frame shorter than its header");
+  // A size the data cannot hold fails as the walk does, without room made
+  // for 65535 x 65535 pixels.
+  BitWriter one;
+  tests::dc_macroblock(one, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(decode(tests::frame_data(one), 65535, 65535).error(), "no coefficient code at bit 82");
+  EXPECT_EQ(planes(tests::frame_data(one), 65535, 65535).error(), "no coefficient code at bit 82");
   // No size: an empty picture, the stream unread.
   const std::vector<std::uint8_t> bare = {0, 0, 0x00, 0x38, 1, 0, 2, 0};
   auto empty = decode(bare, 0, 16);
