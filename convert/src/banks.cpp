@@ -5,6 +5,7 @@
 
 #include "convert/src/envelopes.hpp"
 #include "convert/src/extract.hpp"
+#include "convert/src/xa.hpp"
 
 namespace convert::banks {
 
@@ -18,9 +19,6 @@ constexpr std::size_t BLOCK_BYTES = 512;
 constexpr std::size_t SIZES_BYTES = 512;
 constexpr std::uint16_t MOST_SAMPLES = 255;
 
-// Prediction filters in 1/64 units.
-constexpr int K0[16] = {0, 60, 115, 98, 122};
-constexpr int K1[16] = {0, 0, -52, -55, -60};
 
 // Reads with every byte tested against the file's length first.
 struct Reader {
@@ -74,6 +72,7 @@ engine::Result<Tone> read_tone(const Reader& r, std::size_t at, std::uint16_t sa
 
 Sample decode_sample(std::span<const std::uint8_t> data) {
   Sample sample;
+  sample.rate = 44100;
   const std::size_t blocks = data.size() / 16;
   std::vector<std::int16_t> values;
   values.reserve(blocks * 28);
@@ -90,8 +89,8 @@ Sample decode_sample(std::span<const std::uint8_t> data) {
       shift = 8;
       keep = 8;
     }
-    const int k0 = K0[filter];
-    const int k1 = K1[filter];
+    const int k0 = xa::FILTERS[filter][0];
+    const int k1 = xa::FILTERS[filter][1];
     for (int i = 0; i < 28; ++i) {
       const unsigned nibble = (block[2 + i / 2] >> (4 * (i & 1))) & keep;
       const int d = static_cast<std::int16_t>(static_cast<std::uint16_t>(nibble << 12)) >> shift;

@@ -14,6 +14,7 @@
 #include "engine/core/src/mixer.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
+#include "game/src/sound/requests/tasks.hpp"
 
 namespace convert::banks {
 
@@ -62,21 +63,8 @@ struct Program {
   friend bool operator==(const Program&, const Program&) = default;
 };
 
-struct Sample {
-  static constexpr std::string_view type_name = "convert::banks::Sample";
-  std::vector<std::uint8_t> pcm;  // i16 little-endian
-  std::uint32_t rate = 44100;
-  bool looped = false;
-  std::uint32_t loop_start = 0;  // the value the repeat starts at
-
-  void visit(engine::named::Visitor& v) {
-    field(v, "pcm", pcm);
-    field(v, "rate", rate);
-    field(v, "looped", looped);
-    field(v, "loop_start", loop_start);
-  }
-  friend bool operator==(const Sample&, const Sample&) = default;
-};
+// A sample: the game reads it as written.
+using Sample = game::sound::requests::tasks::SampleRecord;
 
 struct Bank {
   static constexpr std::string_view type_name = "convert::banks::Bank";

@@ -14,46 +14,14 @@
 #include "engine/core/src/mixer.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
+#include "game/src/sound/requests/tasks.hpp"
 
 namespace convert::songs {
 
-using engine::named::field;
-
-struct Track {
-  static constexpr std::string_view type_name = "convert::songs::Track";
-  std::vector<std::uint8_t> events;
-
-  void visit(engine::named::Visitor& v) { field(v, "events", events); }
-  friend bool operator==(const Track&, const Track&) = default;
-};
-
-struct EnvelopeChange {
-  static constexpr std::string_view type_name = "convert::songs::EnvelopeChange";
-  std::uint8_t setting = 0;  // 4 to 11
-  std::uint8_t value = 0;    // 7-bit
-  std::vector<engine::mixer::EnvelopeSegment> segments;
-
-  void visit(engine::named::Visitor& v) {
-    field(v, "setting", setting);
-    field(v, "value", value);
-    field(v, "segments", segments);
-  }
-  friend bool operator==(const EnvelopeChange&, const EnvelopeChange&) = default;
-};
-
-struct Song {
-  static constexpr std::string_view type_name = "convert::songs::Song";
-  std::uint32_t time_base = 0;
-  std::vector<Track> tracks;
-  std::vector<EnvelopeChange> envelope_changes;
-
-  void visit(engine::named::Visitor& v) {
-    field(v, "time_base", time_base);
-    field(v, "tracks", tracks);
-    field(v, "envelope_changes", envelope_changes);
-  }
-  friend bool operator==(const Song&, const Song&) = default;
-};
+// The song record: the converter writes what the game reads, field for field.
+using Track = game::sound::requests::tasks::TrackRecord;
+using EnvelopeChange = game::sound::requests::tasks::EnvelopeChangeRecord;
+using Song = game::sound::requests::tasks::SongFile;
 
 // The envelope settings a song's tracks give: the settings 4 to 11 set
 // through controller 98, and every value given to controller 6.

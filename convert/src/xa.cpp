@@ -17,8 +17,6 @@ constexpr std::size_t LINE_BYTES = 12;
 constexpr std::string_view BODYPROG = "1ST/BODYPROG.BIN";
 constexpr std::uint8_t AUDIO = 0x04;
 
-constexpr int K0[4] = {0, 60, 115, 98};
-constexpr int K1[4] = {0, 0, -52, -55};
 
 std::uint32_t u24_at(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
@@ -39,8 +37,8 @@ engine::Result<std::array<std::int16_t, 28>> unit(std::span<const std::uint8_t, 
   const int shift = parameter & 15;
   if (shift > 12) return fail("a shift of {}", shift);
   const int filter = (parameter >> 4) & 3;
-  const int k0 = K0[filter];
-  const int k1 = K1[filter];
+  const int k0 = FILTERS[filter][0];
+  const int k1 = FILTERS[filter][1];
   const unsigned half = (u & 1) * 4;
   const std::uint8_t* values = group.data() + 16 + u / 2;
   std::array<std::int16_t, 28> out{};

@@ -25,6 +25,11 @@ inline constexpr std::size_t GROUPS = 18;
 inline constexpr std::size_t STREAM_SLOTS = 11;
 inline constexpr std::size_t LINES = 727;
 
+// The prediction filters (k0, k1) in 1/64 units, by filter number: the
+// streams use filters 0 to 3, the sound chip's bank samples 0 to 4 (and
+// read 5 to 15 as filter 0).
+inline constexpr std::array<std::array<int, 2>, 16> FILTERS = {{{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}}};
+
 // One output channel's two history values: the last output and the one before.
 struct History {
   int s1 = 0;

@@ -38,12 +38,7 @@ struct MovieDisc {
     std::vector<maker::DiscFile> rows = {
         {.folder = XA_FOLDER, .name = "C1_20670", .extension = 12, .bytes = std::move(movie), .size_field = count}};
     made = maker::make_release(folder.path / "image", std::move(rows));
-    auto opened = disc::open(made.cue, made.release);
-    if (auto* refusal = std::get_if<disc::Refusal>(&opened)) {
-      ADD_FAILURE() << refusal->text();
-    } else {
-      disc.emplace(std::move(std::get<Disc>(opened)));
-    }
+    disc = tests::opened(made);
   }
   std::filesystem::path out() const { return folder.path / "data"; }
 };

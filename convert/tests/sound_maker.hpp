@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "convert/src/movies.hpp"
 #include "convert/src/xa.hpp"
 #include "convert/tests/disc_maker.hpp"
@@ -22,6 +24,16 @@ using movies::VIDEO_MAGIC;
 using xa::GROUP;
 using xa::GROUPS;
 using xa::SECTOR;
+
+// Opens a made release with its own facts; a refusal fails the test.
+inline std::optional<Disc> opened(const maker::Made& made) {
+  auto result = disc::open(made.cue, made.release);
+  if (auto* refusal = std::get_if<disc::Refusal>(&result)) {
+    ADD_FAILURE() << refusal->text();
+    return std::nullopt;
+  }
+  return std::move(std::get<Disc>(result));
+}
 
 // A hand-made bank: `ps` tone blocks, samples of the given 16-byte blocks,
 // and the header's size field set to the parts' sum.

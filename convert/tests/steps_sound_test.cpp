@@ -44,9 +44,9 @@ TEST(StepsSound, ConvertThroughTheDriver) {
                                          tests::bodyprog({{.slot = 1, .sector = 1, .length = 30, .file = 1}}),
                                          "QUELLMOOR", more);
   ASSERT_EQ(made.rows.size(), 2073u);
-  auto opened = disc::open(made.cue, made.release);
-  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<disc::Refusal>(opened).text();
-  const Disc& disc = std::get<Disc>(opened);
+  auto opened = tests::opened(made);
+  ASSERT_TRUE(opened);
+  const Disc& disc = *opened;
 
   const std::array<Step, 4> steps = {STEPS[5], STEPS[6], STEPS[10], STEPS[11]};
   const auto data = folder.path / "data";

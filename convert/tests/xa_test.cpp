@@ -165,12 +165,7 @@ struct VoiceDisc {
                               }
                             }};
     made = maker::make_release(folder.path / "image", std::move(rows), std::move(program), "QUELLMOOR", more);
-    auto opened = disc::open(made.cue, made.release);
-    if (auto* refusal = std::get_if<disc::Refusal>(&opened)) {
-      ADD_FAILURE() << refusal->text();
-    } else {
-      disc.emplace(std::move(std::get<Disc>(opened)));
-    }
+    disc = tests::opened(made);
   }
   std::filesystem::path out() const { return folder.path / "data"; }
 };

@@ -80,6 +80,7 @@ struct SampleRecord {
   }
   // The whole 16-bit values held.
   std::size_t values() const { return pcm.size() / 2; }
+  friend bool operator==(const SampleRecord&, const SampleRecord&) = default;
 };
 
 // A bank record ("banks/...") as the game reads it.
