@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "convert/src/extract.hpp"
@@ -81,13 +82,17 @@ engine::Result<std::vector<MovieFrame>> all_pictures(const std::filesystem::path
   for (std::size_t c = 0; c < count; ++c) {
     const std::size_t from = c * chunk;
     const std::span<const Entry> share(entries.data() + from, std::min(chunk, entries.size() - from));
-    running.push_back(engine::threads::start("movie frames", [&, c, share, from] {
-      try {
-        results[c].emplace(pictures(folder, movie, share, static_cast<std::uint32_t>(from)));
-      } catch (...) {
-        // Left empty: the movie fails as a decoder that gave no result.
-      }
-    }));
+    // A thread that cannot start or that throws leaves its result empty:
+    // the movie then fails as a decoder that gave no result.
+    try {
+      running.push_back(engine::threads::start("movie frames", [&, c, share, from] {
+        try {
+          results[c].emplace(pictures(folder, movie, share, static_cast<std::uint32_t>(from)));
+        } catch (...) {
+        }
+      }));
+    } catch (const std::system_error&) {
+    }
   }
   for (auto& t : running) t.join();
   std::vector<MovieFrame> frames;

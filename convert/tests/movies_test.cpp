@@ -217,6 +217,23 @@ TEST(Movies, ALastFrameShorterThanHalfATickHoldsNothing) {
   EXPECT_EQ(record->hold, 0u);
 }
 
+TEST(Movies, ASingleFrameHoldsToItsEnd) {
+  // A unit lasts 2016 / (37800 x 2) s, 1.595 ticks: the frame's one unit
+  // ends at tick 2, so the movie holds it 2 - 1 ticks past its show tick 0.
+  MovieFile file;
+  file.sound();
+  file.video(1, 0, 1, small_frame(0));
+  file.sound();
+  MovieDisc disc(file.bytes, 30);
+  ASSERT_TRUE(write(*disc.disc, disc.out(), "intro"));
+  auto record = engine::named::read_record<MovieRecord>(disc.out(), "movies/intro");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->frames.size(), 1u);
+  EXPECT_EQ(record->frames[0].show, 0u);
+  EXPECT_EQ(record->hold, frame_after(1, 2016, 37800, 2) - 1);
+  EXPECT_EQ(record->hold, 1u);
+}
+
 TEST(Movies, Refusals) {
   auto with = [](auto change) {
     MovieFile m = three_frames();
