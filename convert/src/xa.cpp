@@ -131,7 +131,7 @@ engine::Result<StreamFiles> stream_files(std::span<const std::uint8_t> main_prog
     if (sector == 0) continue;
     const auto& rows = disc.rows();
     for (std::uint32_t r = 0; r < rows.size() && !files[k]; ++r) {
-      if (rows[r].folder == XA_FOLDER && disc.extent(r).sector == sector) files[k] = rows[r].disc_name();
+      if (rows[r].folder == XA_FOLDER && rows[r].sector == sector) files[k] = rows[r].disc_name();
     }
     if (!files[k]) return fail("no stream file starts at sector {}", sector);
   }
