@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools
   libshaderc-dev spirv-tools
   libhidapi-dev libpng-dev libfreetype-dev fonts-dejavu-core
-  xvfb xauth xorriso sox
+  xvfb xauth xorriso sox ffmpeg
 )
 
 missing=()

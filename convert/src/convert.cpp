@@ -7,12 +7,16 @@
 #include <system_error>
 
 #include "convert/src/anims.hpp"
+#include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
 #include "convert/src/maps.hpp"
 #include "convert/src/models.hpp"
+#include "convert/src/movies.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
+#include "convert/src/songs.hpp"
+#include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -26,13 +30,13 @@ const std::array<Step, 20> STEPS = {{
     {"", nullptr},
     {"", nullptr},
     {"", nullptr},
-    {"convert::songs::convert", nullptr},
-    {"convert::banks::convert", nullptr},
+    {"convert::songs::convert", songs::convert},
+    {"convert::banks::convert", banks::convert},
     {"convert::models::convert", models::convert},
     {"convert::chunks::convert", chunks::convert},
     {"convert::anims::convert", anims::convert},
-    {"convert::xa::convert", nullptr},
-    {"convert::movies::convert", nullptr},
+    {"convert::xa::convert", xa::convert},
+    {"convert::movies::convert", movies::convert},
     {"convert::maps::convert", maps::convert},
     {"", nullptr},
     {"convert::STEPS::{closure#0}", nullptr},

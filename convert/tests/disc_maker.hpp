@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -338,16 +339,24 @@ inline std::string path_of(const DiscFile& f) {
   return fmt::format("{}/{}", folder, f.name);
 }
 
+// More of the main program: at least `size` bytes, and `fill` called with
+// it and each row's start sector once the rows are laid out.
+struct MainProgram {
+  std::size_t size = 0;
+  std::function<void(std::vector<std::uint8_t>& main, const std::vector<std::uint32_t>& sectors)> fill;
+};
+
 // Makes a synthetic release in `folder` ("disc.cue" and "disc.bin"): the main
 // program with the file table, "1ST/BODYPROG.BIN" as row 0, then `files` as
 // rows in order. The release's facts are those of what was made.
 inline Made make_release(const fs::path& folder, std::vector<DiscFile> files,
-                         std::vector<std::uint8_t> bodyprog = pattern(5000, 7), const std::string& volume = "QUELLMOOR") {
+                         std::vector<std::uint8_t> bodyprog = pattern(5000, 7), const std::string& volume = "QUELLMOOR",
+                         const MainProgram& more = {}) {
   Made made;
   made.rows.push_back(DiscFile{.folder = 0, .name = "BODYPROG", .extension = 2, .bytes = std::move(bodyprog)});
   for (auto& f : files) made.rows.push_back(std::move(f));
   const facts::RowLayout layout = synthetic_layout();
-  const std::size_t main_size = TABLE_AT + made.rows.size() * layout.bytes + 16;
+  const std::size_t main_size = std::max(TABLE_AT + made.rows.size() * layout.bytes + 16, more.size);
 
   // A row whose path an earlier row has takes its sectors unlisted.
   std::vector<std::string> keys;
@@ -387,6 +396,11 @@ inline Made make_release(const fs::path& folder, std::vector<DiscFile> files,
     row[11] = static_cast<std::uint8_t>(r.size_field);
     row[12] = static_cast<std::uint8_t>(r.size_field >> 8);
     row[13] = static_cast<std::uint8_t>((r.folder & 15) | (r.extension & 15) << 4);
+  }
+  if (more.fill) {
+    std::vector<std::uint32_t> sectors;
+    for (const auto& key : keys) sectors.push_back(first.files[key].sector);
+    more.fill(main, sectors);
   }
   made.iso = make_iso(iso_files(main), volume);
   std::vector<Units> units;

@@ -72,6 +72,23 @@ struct Envelope {
   std::array<EnvelopeSegment, 3> held() const { return {attack, decay, sustain}; }
 };
 
+// A tone's sustain phase both ways: as it would run upward and downward, and
+// which of the two the tone itself asks for. Stored in bank tones.
+struct SustainPair {
+  EnvelopeSegment rising;
+  EnvelopeSegment falling;
+  bool goes_down = false;
+
+  static constexpr std::string_view type_name = "engine::mixer::SustainPair";
+  template <typename V>
+  void visit(V& v) {
+    field(v, "rising", rising);
+    field(v, "falling", falling);
+    field(v, "goes_down", goes_down);
+  }
+  bool operator==(const SustainPair&) const = default;
+};
+
 // The level after `seconds`, starting at `level` at the start of the first of
 // the given consecutive segments (one to three of them). A segment with time
 // <= 0 jumps to its target at once; one with infinite (or NaN) time holds.

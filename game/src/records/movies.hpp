@@ -2,6 +2,7 @@
 // Converted movies: the movie record (folder "movies") with its frame list
 // and sound, and one record per picture (folder "movie_pictures").
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@
 namespace game::records::movies {
 
 using engine::named::field;
+
+// The movies a script names by number, by that number (list index j): the
+// conversion finds movie j at file-table row 2072 - j.
+inline constexpr std::array<std::string_view, 18> NUMBERED = {
+    "movie_0",  "movie_1",  "movie_2",  "movie_3",  "movie_4",  "movie_5",        "movie_6", "movie_7", "movie_8",
+    "movie_9",  "movie_10", "movie_11", "movie_12", "movie_13", "movie_14",       "movie_15", "wyndra_spotted",
+    "opening"};
 
 struct MovieFrame {
   static constexpr std::string_view type_name = "game::records::movies::MovieFrame";

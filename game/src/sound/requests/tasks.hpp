@@ -5,12 +5,138 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/core/src/mixer.hpp"
+#include "engine/core/src/named.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
 namespace game::sound::requests::tasks {
+
+using engine::named::field;
+
+// ---- the game's views of the converted bank and song records --------------
+
+// A bank tone as the game reads it (the converter's tone less its priority).
+// `kept_envelope` and `kept_sustain` copy the read segments right after the
+// tone is read: the sequencer's envelope changes alter the tone's own
+// segments and restore them from the copy.
+struct ToneRecord {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::ToneRecord";
+  std::uint8_t mode = 0, volume = 0, pan = 0, centre = 0, fine = 0, lowest = 0, highest = 0, bend_down = 0,
+               bend_up = 0;
+  std::uint16_t sample = 0;  // counted from 1; 0 plays nothing
+  engine::mixer::Envelope envelope;
+  engine::mixer::SustainPair sustain;
+  engine::mixer::Envelope kept_envelope;
+  engine::mixer::SustainPair kept_sustain;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "mode", mode);
+    field(v, "volume", volume);
+    field(v, "pan", pan);
+    field(v, "centre", centre);
+    field(v, "fine", fine);
+    field(v, "lowest", lowest);
+    field(v, "highest", highest);
+    field(v, "bend_down", bend_down);
+    field(v, "bend_up", bend_up);
+    field(v, "sample", sample);
+    field(v, "envelope", envelope);
+    field(v, "sustain", sustain);
+    kept_envelope = envelope;
+    kept_sustain = sustain;
+  }
+};
+
+struct ProgramRecord {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::ProgramRecord";
+  std::uint8_t volume = 0, pan = 0;
+  std::vector<ToneRecord> tones;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "volume", volume);
+    field(v, "pan", pan);
+    field(v, "tones", tones);
+  }
+};
+
+// One sample of a bank: i16 little-endian values (an odd last byte is no value).
+struct SampleRecord {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::SampleRecord";
+  std::vector<std::uint8_t> pcm;
+  std::uint32_t rate = 0;
+  bool looped = false;
+  std::uint32_t loop_start = 0;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "pcm", pcm);
+    field(v, "rate", rate);
+    field(v, "looped", looped);
+    field(v, "loop_start", loop_start);
+  }
+  // The whole 16-bit values held.
+  std::size_t values() const { return pcm.size() / 2; }
+  friend bool operator==(const SampleRecord&, const SampleRecord&) = default;
+};
+
+// A bank record ("banks/...") as the game reads it.
+struct BankFile {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::BankFile";
+  std::uint8_t volume = 0, pan = 0;
+  std::vector<ProgramRecord> programs;  // by program number
+  std::vector<SampleRecord> samples;    // sample n is element n - 1
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "volume", volume);
+    field(v, "pan", pan);
+    field(v, "programs", programs);
+    field(v, "samples", samples);
+  }
+};
+
+struct TrackRecord {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::TrackRecord";
+  std::vector<std::uint8_t> events;  // as the disc song holds them
+
+  void visit(engine::named::Visitor& v) { field(v, "events", events); }
+  friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
+};
+
+// The segments a song installs when it sets an envelope setting to a value.
+struct EnvelopeChangeRecord {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::EnvelopeChangeRecord";
+  std::uint8_t setting = 0;  // 4 to 11
+  std::uint8_t value = 0;    // 7-bit
+  std::vector<engine::mixer::EnvelopeSegment> segments;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "setting", setting);
+    field(v, "value", value);
+    field(v, "segments", segments);
+  }
+  friend bool operator==(const EnvelopeChangeRecord&, const EnvelopeChangeRecord&) = default;
+};
+
+// A song record ("songs/...") as the game reads it.
+struct SongFile {
+  static constexpr std::string_view type_name = "game::sound::requests::tasks::SongFile";
+  std::uint32_t time_base = 0;
+  std::vector<TrackRecord> tracks;  // at most 32
+  std::vector<EnvelopeChangeRecord> envelope_changes;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "time_base", time_base);
+    field(v, "tracks", tracks);
+    field(v, "envelope_changes", envelope_changes);
+  }
+  friend bool operator==(const SongFile&, const SongFile&) = default;
+};
+
+// ---- the task queue ----------------------------------------------------------
 
 // Sends a 16-bit sound request (0 … 255 control codes, 1280 on effects).
 void request(world::World& world, std::uint16_t code);

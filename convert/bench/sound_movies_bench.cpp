@@ -1,0 +1,139 @@
+// Decoding speed of the sound and movie conversion on the real fixtures:
+// movie frames (320 x 240) a second on one thread and on all, as a multiple
+// of the movie's own 15 frames a second; the movie step end to end over a
+// made disc holding the fixture movie; bank samples and voice streams in
+// seconds of sound decoded a second.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "convert/src/banks.hpp"
+#include "convert/src/movie_pictures.hpp"
+#include "convert/src/movies.hpp"
+#include "convert/src/xa.hpp"
+#include "convert/tests/disc_maker.hpp"
+#include "convert/tests/oracle.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double MOVIE_RATE = 15.0;
+
+// The fixture movie as 2336-byte units (each raw sector without sync and header).
+const std::vector<std::uint8_t>& movie_units() {
+  static const std::vector<std::uint8_t> units = [] {
+    std::vector<std::uint8_t> out;
+    auto sectors = engine::files::read_whole(convert::oracle::fixtures() / "str" / "pattern_v2.strcd");
+    if (!sectors) return out;
+    for (std::size_t k = 0; k < sectors->size() / convert::maker::SECTOR; ++k) {
+      const auto* from = sectors->data() + k * convert::maker::SECTOR + 16;
+      out.insert(out.end(), from, from + convert::movies::UNIT);
+    }
+    return out;
+  }();
+  return units;
+}
+
+std::vector<convert::movies::Frame> movie_frames() {
+  std::vector<convert::movies::Frame> frames;
+  auto gathered = convert::movies::gather(movie_units(), 1000);
+  if (gathered) {
+    for (auto& [n, f] : *gathered) frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+void frames_one_thread(benchmark::State& state) {
+  const auto frames = movie_frames();
+  if (frames.empty()) return state.SkipWithError("no fixture movie");
+  std::size_t decoded = 0;
+  for (auto _ : state) {
+    for (const auto& f : frames) {
+      auto rgb = convert::movie_pictures::decode(f.data, f.width, f.height);
+      benchmark::DoNotOptimize(rgb);
+      ++decoded;
+    }
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+  state.counters["x movie"] = benchmark::Counter(static_cast<double>(decoded) / MOVIE_RATE, benchmark::Counter::kIsRate);
+}
+BENCHMARK(frames_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void frames_all_threads(benchmark::State& state) {
+  const auto frames = movie_frames();
+  if (frames.empty()) return state.SkipWithError("no fixture movie");
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t decoded = 0;
+  for (auto _ : state) {
+    std::vector<std::thread> running;
+    for (unsigned t = 0; t < threads; ++t) {
+      running.emplace_back([&, t] {
+        for (std::size_t i = t; i < frames.size(); i += threads) {
+          auto rgb = convert::movie_pictures::decode(frames[i].data, frames[i].width, frames[i].height);
+          benchmark::DoNotOptimize(rgb);
+        }
+      });
+    }
+    for (auto& r : running) r.join();
+    decoded += frames.size();
+  }
+  state.counters["threads"] = threads;
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+  state.counters["x movie"] = benchmark::Counter(static_cast<double>(decoded) / MOVIE_RATE, benchmark::Counter::kIsRate);
+}
+BENCHMARK(frames_all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Step 12's work for the fixture movie as "intro": gathering, sound,
+// pictures decoded, compressed and written on all threads, the record.
+void movie_step(benchmark::State& state) {
+  if (movie_units().empty()) return state.SkipWithError("no fixture movie");
+  convert::maker::TempFolder folder("movie-bench");
+  std::vector<convert::maker::DiscFile> rows = {{.folder = convert::XA_FOLDER, .name = "C1_20670", .extension = 12,
+                                                 .bytes = movie_units(), .size_field = 34}};
+  auto made = convert::maker::make_release(folder.path / "image", std::move(rows));
+  auto opened = convert::disc::open(made.cue, made.release);
+  if (!std::holds_alternative<convert::Disc>(opened)) return state.SkipWithError("the made disc did not open");
+  const auto& disc = std::get<convert::Disc>(opened);
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    auto done = convert::movies::write(disc, folder.path / "data", "intro", static_cast<unsigned>(state.range(0)));
+    if (!done) return state.SkipWithError(done.error().c_str());
+    frames += 27;
+  }
+  state.counters["x movie"] = benchmark::Counter(static_cast<double>(frames) / MOVIE_RATE, benchmark::Counter::kIsRate);
+}
+BENCHMARK(movie_step)->Arg(1)->Arg(0)->ArgNames({"threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void bank_samples(benchmark::State& state) {
+  std::vector<std::vector<std::uint8_t>> bodies;
+  for (const char* name : {"sound_vagsample_3dfx", "sound_vagsample_proyt"}) {
+    auto file = engine::files::read_whole(convert::oracle::fixtures() / "vag" / (std::string(name) + ".vag"));
+    if (file && file->size() > 48) bodies.emplace_back(file->begin() + 48, file->end());
+  }
+  if (bodies.empty()) return state.SkipWithError("no fixture samples");
+  double seconds = 0;
+  for (auto _ : state) {
+    for (const auto& body : bodies) {
+      auto sample = convert::banks::decode_sample(body);
+      seconds += static_cast<double>(sample.pcm.size() / 2) / 44100.0;
+      benchmark::DoNotOptimize(sample);
+    }
+  }
+  state.counters["sound s/s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(bank_samples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void voice_stream(benchmark::State& state) {
+  auto raw = engine::files::read_whole(convert::oracle::fixtures() / "xa" / "tone_37800_4bit_stereo.xa");
+  if (!raw) return state.SkipWithError("no fixture stream");
+  double seconds = 0;
+  for (auto _ : state) {
+    auto sound = convert::xa::decode(*raw, 0, 0);
+    seconds += static_cast<double>(sound->frames()) / sound->rate;
+    benchmark::DoNotOptimize(sound);
+  }
+  state.counters["sound s/s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(voice_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

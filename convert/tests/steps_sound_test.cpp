@@ -1,0 +1,76 @@
+// Steps 6, 7, 11 and 12 through the conversion driver over one made disc
+// holding every file they read: a bank, a song, a voice stream file and the
+// twenty movies (the numbered ones at file-table rows 2055 to 2072).
+#include <gtest/gtest.h>
+
+#include "convert/src/convert.hpp"
+#include "convert/tests/sound_maker.hpp"
+#include "game/src/records/movies.hpp"
+#include "game/src/records/streams.hpp"
+#include "game/src/sound/requests/tasks.hpp"
+
+namespace convert {
+namespace {
+
+constexpr std::uint32_t FIRST_MOVIE_ROW = 2055;
+
+TEST(StepsSound, ConvertThroughTheDriver) {
+  std::vector<maker::DiscFile> rows;
+  tests::Vab vab;
+  vab.program(0, 1, 0);
+  rows.push_back({.folder = 6, .name = "ABC", .extension = 1, .bytes = vab.bytes});
+  rows.push_back({.folder = 6, .name = "TUNE", .extension = 10,
+                  .bytes = tests::song('1', {{0, 0x80 | 98, 4, 0, 0x80 | 6, 127}})});
+  rows.push_back({.folder = XA_FOLDER, .name = "VOICE", .extension = 12,
+                  .bytes = tests::joined({tests::sector(1, 0, 0x04), tests::sector(1, 0, 0x04)})});
+  const auto movie = tests::three_frames().bytes;
+  rows.push_back({.folder = XA_FOLDER, .name = "C1_20670", .extension = 12, .bytes = movie, .size_field = 10});
+  rows.push_back({.folder = XA_FOLDER, .name = "C2_20670", .extension = 12, .bytes = movie, .size_field = 10});
+  while (rows.size() + 1 < FIRST_MOVIE_ROW) {
+    rows.push_back({.folder = 7, .name = fmt::format("F{:04}", rows.size()), .extension = 2, .bytes = {}});
+  }
+  for (std::uint32_t row = FIRST_MOVIE_ROW; row <= 2072; ++row) {
+    // "opening" (row 2055) leaves its last 7 frames out, as the intros do.
+    rows.push_back({.folder = XA_FOLDER, .name = fmt::format("M{}", row), .extension = 12, .bytes = movie,
+                    .size_field = static_cast<std::uint16_t>(row == FIRST_MOVIE_ROW ? 10 : 3)});
+  }
+  // Row 0 is BODYPROG; the voice file is row 3.
+  maker::MainProgram more{72412, [](std::vector<std::uint8_t>& main, const std::vector<std::uint32_t>& sectors) {
+                            std::memset(main.data() + 72368, 0, 44);
+                            maker::put32(main.data() + 72368 + 4, sectors[3]);
+                          }};
+  maker::TempFolder folder("steps-sound");
+  maker::Made made = maker::make_release(folder.path / "image", std::move(rows),
+                                         tests::bodyprog({{.slot = 1, .sector = 1, .length = 30, .file = 1}}),
+                                         "QUELLMOOR", more);
+  ASSERT_EQ(made.rows.size(), 2073u);
+  auto opened = tests::opened(made);
+  ASSERT_TRUE(opened);
+  const Disc& disc = *opened;
+
+  const std::array<Step, 4> steps = {STEPS[5], STEPS[6], STEPS[10], STEPS[11]};
+  const auto data = folder.path / "data";
+  auto done = convert_with(steps, disc, data, {});
+  ASSERT_TRUE(done) << done.error();
+
+  auto bank = engine::named::read_record<game::sound::requests::tasks::BankFile>(data, "banks/SND-ABC");
+  ASSERT_TRUE(bank) << bank.error();
+  EXPECT_EQ(bank->programs.size(), 1u);
+  auto song = engine::named::read_record<game::sound::requests::tasks::SongFile>(data, "songs/TUNE");
+  ASSERT_TRUE(song) << song.error();
+  EXPECT_EQ(song->envelope_changes.size(), 1u);
+  auto lines = engine::named::read_record<game::records::streams::VoiceLines>(data, "streams/voice_lines");
+  ASSERT_TRUE(lines) << lines.error();
+  EXPECT_EQ(lines->lines[0], (game::records::streams::VoiceLine{"XA-VOICE-1-0", 4032, 30}));
+  EXPECT_TRUE(std::filesystem::exists(data / "streams" / "XA-VOICE-1-0.rec"));
+  using game::records::movies::MovieRecord;
+  for (const auto& m : movies::movies()) {
+    auto record = engine::named::read_record<MovieRecord>(data, "movies/" + m.name);
+    ASSERT_TRUE(record) << m.name << ": " << record.error();
+    EXPECT_EQ(record->frames.size(), 3u) << m.name;
+    EXPECT_TRUE(std::filesystem::exists(data / "movie_pictures" / (m.name + "-2.rec"))) << m.name;
+  }
+}
+
+}  // namespace
+}  // namespace convert
