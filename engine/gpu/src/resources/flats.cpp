@@ -1,0 +1,306 @@
+#include "engine/gpu/src/resources/flats.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+namespace gpu::resources {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// The plane test's bounds, as the 32-bit values they were chosen as.
+constexpr double SAME_FACING = static_cast<double>(0.9999f);
+constexpr double SAME_DISTANCE = static_cast<double>(0.0001953125f);
+constexpr float NEAR_BOX = 0.0001953125f;
+constexpr float DISTANCE_STEP = 0.00078125f;
+constexpr double SHRINK = 0.99;
+
+// One usable triangle.
+struct Tri {
+  std::array<Vec, 3> corners{};
+  Vec normal{};
+  double distance = 0;
+  std::array<float, 6> bounds{};
+  std::array<std::uint32_t, 3> vertices{};
+  std::uint16_t bone = 0;
+  std::uint8_t behind = 0;
+  std::uint8_t stack = 0;
+};
+
+// The plane bucket: normal components times 64, distance in steps.
+using Key = std::array<std::int32_t, 4>;
+
+// Float to integer conversions saturate and give 0 for not-a-number.
+std::int32_t saturated(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  if (value < -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+// The total order of 32-bit floats as a signed integer.
+std::int32_t ordered(float value) {
+  std::int32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
+}
+
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Disjoint sets over triangle numbers.
+struct Sets {
+  std::vector<std::uint32_t> parent;
+  explicit Sets(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
+  std::uint32_t find(std::uint32_t x) {
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
+    }
+    return x;
+  }
+  void join(std::uint32_t a, std::uint32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    if (a < b) std::swap(a, b);
+    parent[a] = b;
+  }
+};
+
+std::vector<Tri> usable(const engine::assets::Mesh& mesh) {
+  const std::size_t vertex_count = mesh.positions.size() / 3;
+  const std::size_t index_count = mesh.indices.size();
+  std::vector<Tri> tris;
+  for (const auto& part : mesh.parts) {
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{part.first} + part.count, index_count);
+    for (std::uint64_t i = part.first; i + 3 <= end; i += 3) {
+      Tri t;
+      std::array<std::uint16_t, 3> bones{};
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t v = mesh.indices[i + k];
+        t.vertices[k] = v;
+        for (int a = 0; a < 3; ++a)
+          t.corners[k][a] = v < vertex_count ? static_cast<double>(mesh.positions[std::size_t{v} * 3 + a]) : 0.0;
+        bones[k] = v < mesh.bones.size() ? mesh.bones[v] : 0;
+        const std::uint8_t stack = v < mesh.stacks.size() ? mesh.stacks[v] : 0;
+        t.stack = std::max(t.stack, stack);
+      }
+      if (bones[0] != bones[1] || bones[0] != bones[2]) continue;
+      const Vec e1{t.corners[1][0] - t.corners[0][0], t.corners[1][1] - t.corners[0][1],
+                   t.corners[1][2] - t.corners[0][2]};
+      const Vec e2{t.corners[2][0] - t.corners[0][0], t.corners[2][1] - t.corners[0][1],
+                   t.corners[2][2] - t.corners[0][2]};
+      const Vec cross{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const double length = std::sqrt(dot(cross, cross));
+      // A length that is not a finite number would make a flat with no plane.
+      if (!std::isfinite(length) || length < 1e-12) continue;
+      t.normal = {cross[0] / length, cross[1] / length, cross[2] / length};
+      t.distance = dot(t.corners[0], t.normal);
+      for (int a = 0; a < 3; ++a) {
+        float low = static_cast<float>(t.corners[0][a]);
+        float high = low;
+        for (int k = 1; k < 3; ++k) {
+          low = std::min(low, static_cast<float>(t.corners[k][a]));
+          high = std::max(high, static_cast<float>(t.corners[k][a]));
+        }
+        t.bounds[a] = low;
+        t.bounds[3 + a] = high;
+      }
+      t.bone = bones[0];
+      t.behind = part.behind;
+      tris.push_back(t);
+    }
+  }
+  return tris;
+}
+
+Key key_of(const Tri& t) {
+  Key key{};
+  for (int a = 0; a < 3; ++a) key[a] = saturated(std::round(static_cast<float>(t.normal[a]) * 64.0f));
+  key[3] = saturated(std::floor(static_cast<float>(t.distance) / DISTANCE_STEP));
+  return key;
+}
+
+bool one_plane(const Tri& a, const Tri& b) {
+  return a.bone == b.bone && dot(a.normal, b.normal) >= SAME_FACING &&
+         std::abs(a.distance - b.distance) <= SAME_DISTANCE;
+}
+
+bool boxes_meet(const Tri& a, const Tri& b) {
+  for (int k = 0; k < 3; ++k) {
+    if (a.bounds[k] > b.bounds[3 + k] + NEAR_BOX || b.bounds[k] > a.bounds[3 + k] + NEAR_BOX) return false;
+  }
+  return true;
+}
+
+using Flat2 = std::array<std::array<double, 2>, 3>;
+
+// Drops the axis along which `normal` is largest and shrinks the triangle
+// toward its centroid, so faces that only share an edge or a corner do not
+// count as covering each other.
+Flat2 projected(const Tri& t, const Vec& normal) {
+  const double x = std::abs(normal[0]), y = std::abs(normal[1]), z = std::abs(normal[2]);
+  int u = 0, v = 1;  // drop z
+  if (x > y && x > z) {
+    u = 1;
+    v = 2;
+  } else if (y >= x && y > z) {
+    u = 0;
+    v = 2;
+  }
+  Flat2 p{};
+  for (int k = 0; k < 3; ++k) p[k] = {t.corners[k][u], t.corners[k][v]};
+  const double cx = (p[0][0] + p[1][0] + p[2][0]) / 3.0;
+  const double cy = (p[0][1] + p[1][1] + p[2][1]) / 3.0;
+  for (auto& corner : p) corner = {cx + (corner[0] - cx) * SHRINK, cy + (corner[1] - cy) * SHRINK};
+  return p;
+}
+
+// Separating axes: one of the six edge normals.
+bool overlap(const Flat2& a, const Flat2& b) {
+  for (const Flat2* edges : {&a, &b}) {
+    for (int k = 0; k < 3; ++k) {
+      const auto& p = (*edges)[k];
+      const auto& q = (*edges)[(k + 1) % 3];
+      const double nx = -(q[1] - p[1]), ny = q[0] - p[0];
+      double a_low = INFINITY, a_high = -INFINITY, b_low = INFINITY, b_high = -INFINITY;
+      for (int c = 0; c < 3; ++c) {
+        const double pa = a[c][0] * nx + a[c][1] * ny;
+        const double pb = b[c][0] * nx + b[c][1] * ny;
+        a_low = std::min(a_low, pa);
+        a_high = std::max(a_high, pa);
+        b_low = std::min(b_low, pb);
+        b_high = std::max(b_high, pb);
+      }
+      if (a_low >= b_high || b_low >= a_high) return false;
+    }
+  }
+  return true;
+}
+
+void widen(std::array<float, 6>& box, const std::array<float, 6>& by) {
+  for (int a = 0; a < 3; ++a) {
+    box[a] = std::min(box[a], by[a]);
+    box[3 + a] = std::max(box[3 + a], by[3 + a]);
+  }
+}
+
+void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::uint32_t>>& buckets, Sets& planes,
+           Sets& overlaps) {
+  std::vector<std::uint32_t> list;
+  std::vector<std::uint32_t> representatives;
+  for (const auto& [key, own] : buckets) {
+    list = own;
+    if (key[3] != INT32_MAX) {
+      auto next = buckets.find(Key{key[0], key[1], key[2], key[3] + 1});
+      if (next != buckets.end()) list.insert(list.end(), next->second.begin(), next->second.end());
+    }
+    const Vec& first = tris[own.front()].normal;
+    const int axis = std::abs(first[0]) >= std::abs(first[1]) && std::abs(first[0]) >= std::abs(first[2]) ? 1 : 0;
+    std::sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::int32_t ka = ordered(tris[a].bounds[axis]), kb = ordered(tris[b].bounds[axis]);
+      return ka != kb ? ka < kb : a < b;
+    });
+
+    representatives.clear();
+    for (std::uint32_t t : list) {
+      bool joined = false;
+      for (std::uint32_t r : representatives) {
+        if (one_plane(tris[t], tris[r])) {
+          planes.join(r, t);
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) representatives.push_back(t);
+    }
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Tri& a = tris[list[i]];
+      const float reach = a.bounds[3 + axis];
+      for (std::size_t j = i + 1; j < list.size(); ++j) {
+        const Tri& b = tris[list[j]];
+        if (b.bounds[axis] >= reach) break;
+        if (!one_plane(a, b) || !boxes_meet(a, b)) continue;
+        if (overlap(projected(a, a.normal), projected(b, a.normal))) overlaps.join(list[i], list[j]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Flats flats_of(const engine::assets::Mesh& mesh) {
+  Flats out;
+  const std::size_t vertex_count = mesh.positions.size() / 3;
+  out.vertex_sheets.assign(vertex_count, 0);
+  const std::vector<Tri> tris = usable(mesh);
+  if (tris.empty()) return out;
+
+  std::map<Key, std::vector<std::uint32_t>> buckets;
+  for (std::uint32_t t = 0; t < tris.size(); ++t) buckets[key_of(tris[t])].push_back(t);
+  Sets planes(tris.size()), overlaps(tris.size());
+  group(tris, buckets, planes, overlaps);
+
+  constexpr std::uint32_t NONE = UINT32_MAX;
+  std::vector<std::uint32_t> flat_of_plane(tris.size(), NONE);
+  std::vector<std::uint32_t> number_of_overlap(tris.size(), NONE);
+  std::uint32_t overlap_count = 0;
+  // (overlap root, behind) -> (flat, patch in the flat)
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> patches;
+  for (std::uint32_t t = 0; t < tris.size(); ++t) {
+    const Tri& tri = tris[t];
+    const std::uint32_t plane = planes.find(t);
+    std::uint32_t& flat_number = flat_of_plane[plane];
+    if (flat_number == NONE) {
+      flat_number = static_cast<std::uint32_t>(out.flats.size());
+      Flat flat;
+      flat.bounds = tri.bounds;
+      flat.plane = {static_cast<float>(tri.normal[0]), static_cast<float>(tri.normal[1]),
+                    static_cast<float>(tri.normal[2]), static_cast<float>(tri.distance)};
+      flat.bone = tri.bone;
+      out.flats.push_back(std::move(flat));
+    } else {
+      widen(out.flats[flat_number].bounds, tri.bounds);
+    }
+    Flat& flat = out.flats[flat_number];
+
+    const std::uint32_t set = overlaps.find(t);
+    if (number_of_overlap[set] == NONE) number_of_overlap[set] = overlap_count++;
+    const std::uint64_t patch_key = (std::uint64_t{set} << 8) | tri.behind;
+    auto [found, fresh] = patches.try_emplace(patch_key, flat_number, static_cast<std::uint32_t>(flat.patches.size()));
+    std::uint32_t sheet;
+    if (fresh) {
+      sheet = out.sheets++;
+      flat.patches.push_back({tri.bounds, sheet, number_of_overlap[set], tri.behind, tri.stack});
+    } else {
+      Patch& patch = out.flats[found->second.first].patches[found->second.second];
+      widen(patch.bounds, tri.bounds);
+      patch.stack = std::max(patch.stack, tri.stack);
+      sheet = patch.sheet;
+    }
+    for (std::uint32_t v : tri.vertices) {
+      if (v < vertex_count && out.vertex_sheets[v] == 0) out.vertex_sheets[v] = sheet + 1;
+    }
+  }
+
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_overlap;
+  for (Flat& flat : out.flats) {
+    if (flat.patches.size() < 2) continue;
+    by_overlap.clear();
+    for (std::uint32_t p = 0; p < flat.patches.size(); ++p) by_overlap[flat.patches[p].overlap].push_back(p);
+    for (const Patch& a : flat.patches) {
+      for (std::uint32_t p : by_overlap[a.overlap]) {
+        const Patch& b = flat.patches[p];
+        if (a.behind > b.behind) flat.overs.push_back({a.overlap, a.sheet, b.sheet});
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace gpu::resources
