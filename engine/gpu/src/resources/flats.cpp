@@ -1,11 +1,11 @@
 #include "engine/gpu/src/resources/flats.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 
 namespace gpu::resources {
 namespace {
@@ -189,6 +189,96 @@ void widen(std::array<float, 6>& box, const std::array<float, 6>& by) {
   }
 }
 
+// The pair test of the sweep: `a` comes first in the sorted list.
+void test_pair(const std::vector<Tri>& tris, std::uint32_t a, std::uint32_t b, Sets& overlaps) {
+  const Tri& i = tris[a];
+  const Tri& j = tris[b];
+  if (!boxes_meet(i, j) || !one_plane(i, j)) return;
+  if (overlap(projected(i, i.normal), projected(j, i.normal))) overlaps.join(a, b);
+}
+
+// The sweep over a list sorted along `axis`: each triangle against the
+// later ones until one begins at or beyond its end there.
+void sweep(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Sets& overlaps) {
+  std::vector<float> low(list.size()), high(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    low[k] = tris[list[k]].bounds[axis];
+    high[k] = tris[list[k]].bounds[3 + axis];
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t j = i + 1; j < list.size() && low[j] < high[i]; ++j) test_pair(tris, list[i], list[j], overlaps);
+  }
+}
+
+// The same pairs as the sweep, found through a grid over two axes: a pair
+// is tested once, in the first cell both boxes reach, and only when the
+// sweep would have reached it. Long lists of a wide floor would otherwise
+// compare every face with its whole column.
+void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Sets& overlaps) {
+  const std::size_t m = list.size();
+  const int other = axis == 0 ? (std::abs(tris[list[0]].normal[1]) <= std::abs(tris[list[0]].normal[2]) ? 1 : 2)
+                              : (std::abs(tris[list[0]].normal[0]) <= std::abs(tris[list[0]].normal[2]) ? 0 : 2);
+  if (m < 64) return sweep(tris, list, axis, overlaps);
+  float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+  const int axes[2] = {axis, other};
+  for (std::uint32_t t : list) {
+    for (int g = 0; g < 2; ++g) {
+      low[g] = std::min(low[g], tris[t].bounds[axes[g]] - NEAR_BOX);
+      high[g] = std::max(high[g], tris[t].bounds[3 + axes[g]] + NEAR_BOX);
+    }
+  }
+  const auto side = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(m) / 2)));
+  double scale[2];
+  for (int g = 0; g < 2; ++g) {
+    const double extent = static_cast<double>(high[g]) - low[g];
+    scale[g] = extent > 0 && std::isfinite(extent) ? side / extent : 0;
+  }
+  auto cell = [&](float v, int g) {
+    const double c = (static_cast<double>(v) - low[g]) * scale[g];
+    return static_cast<std::uint32_t>(std::clamp(c, 0.0, static_cast<double>(side - 1)));
+  };
+  struct Reach {
+    std::uint32_t x0, y0, x1, y1;
+  };
+  std::vector<Reach> reach(m);
+  std::vector<std::uint32_t> count(std::size_t{side} * side + 1, 0);
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const auto& b = tris[list[k]].bounds;
+    Reach& r = reach[k];
+    r = {cell(b[axis] - NEAR_BOX, 0), cell(b[other] - NEAR_BOX, 1), cell(b[3 + axis] + NEAR_BOX, 0),
+         cell(b[3 + other] + NEAR_BOX, 1)};
+    total += std::size_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1);
+    // Faces spanning much of the list are better swept.
+    if (total > 16 * m) return sweep(tris, list, axis, overlaps);
+  }
+  for (const Reach& r : reach)
+    for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+      for (std::uint32_t x = r.x0; x <= r.x1; ++x) ++count[std::size_t{y} * side + x + 1];
+  for (std::size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
+  std::vector<std::uint32_t> in_cell(total);
+  std::vector<std::uint32_t> fill(count.begin(), count.end() - 1);
+  for (std::uint32_t k = 0; k < m; ++k) {
+    const Reach& r = reach[k];
+    for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+      for (std::uint32_t x = r.x0; x <= r.x1; ++x) in_cell[fill[std::size_t{y} * side + x]++] = k;
+  }
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const std::size_t c = std::size_t{y} * side + x;
+      for (std::uint32_t u = count[c]; u < count[c + 1]; ++u) {
+        const std::uint32_t p = in_cell[u];  // list positions, ascending within the cell
+        for (std::uint32_t w = u + 1; w < count[c + 1]; ++w) {
+          const std::uint32_t q = in_cell[w];
+          if (std::max(reach[p].x0, reach[q].x0) != x || std::max(reach[p].y0, reach[q].y0) != y) continue;
+          if (tris[list[q]].bounds[axis] >= tris[list[p]].bounds[3 + axis]) continue;
+          test_pair(tris, list[p], list[q], overlaps);
+        }
+      }
+    }
+  }
+}
+
 void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::uint32_t>>& buckets, Sets& planes,
            Sets& overlaps) {
   std::vector<std::uint32_t> list;
@@ -219,16 +309,7 @@ void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::ui
       if (!joined) representatives.push_back(t);
     }
 
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const Tri& a = tris[list[i]];
-      const float reach = a.bounds[3 + axis];
-      for (std::size_t j = i + 1; j < list.size(); ++j) {
-        const Tri& b = tris[list[j]];
-        if (b.bounds[axis] >= reach) break;
-        if (!one_plane(a, b) || !boxes_meet(a, b)) continue;
-        if (overlap(projected(a, a.normal), projected(b, a.normal))) overlaps.join(list[i], list[j]);
-      }
-    }
+    join_overlaps(tris, list, axis, overlaps);
   }
 }
 
@@ -250,8 +331,13 @@ Flats flats_of(const engine::assets::Mesh& mesh) {
   std::vector<std::uint32_t> flat_of_plane(tris.size(), NONE);
   std::vector<std::uint32_t> number_of_overlap(tris.size(), NONE);
   std::uint32_t overlap_count = 0;
-  // (overlap root, behind) -> (flat, patch in the flat)
-  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> patches;
+  // The patches of each overlap set, one per `behind`, chained from the set's root.
+  struct PatchRef {
+    std::uint32_t flat, patch, next;
+    std::uint8_t behind;
+  };
+  std::vector<PatchRef> refs;
+  std::vector<std::uint32_t> first_ref(tris.size(), NONE);
   for (std::uint32_t t = 0; t < tris.size(); ++t) {
     const Tri& tri = tris[t];
     const std::uint32_t plane = planes.find(t);
@@ -267,18 +353,20 @@ Flats flats_of(const engine::assets::Mesh& mesh) {
     } else {
       widen(out.flats[flat_number].bounds, tri.bounds);
     }
-    Flat& flat = out.flats[flat_number];
 
     const std::uint32_t set = overlaps.find(t);
     if (number_of_overlap[set] == NONE) number_of_overlap[set] = overlap_count++;
-    const std::uint64_t patch_key = (std::uint64_t{set} << 8) | tri.behind;
-    auto [found, fresh] = patches.try_emplace(patch_key, flat_number, static_cast<std::uint32_t>(flat.patches.size()));
+    std::uint32_t ref = first_ref[set];
+    while (ref != NONE && refs[ref].behind != tri.behind) ref = refs[ref].next;
     std::uint32_t sheet;
-    if (fresh) {
+    if (ref == NONE) {
+      Flat& flat = out.flats[flat_number];
+      refs.push_back({flat_number, static_cast<std::uint32_t>(flat.patches.size()), first_ref[set], tri.behind});
+      first_ref[set] = static_cast<std::uint32_t>(refs.size() - 1);
       sheet = out.sheets++;
       flat.patches.push_back({tri.bounds, sheet, number_of_overlap[set], tri.behind, tri.stack});
     } else {
-      Patch& patch = out.flats[found->second.first].patches[found->second.second];
+      Patch& patch = out.flats[refs[ref].flat].patches[refs[ref].patch];
       widen(patch.bounds, tri.bounds);
       patch.stack = std::max(patch.stack, tri.stack);
       sheet = patch.sheet;
@@ -288,14 +376,22 @@ Flats flats_of(const engine::assets::Mesh& mesh) {
     }
   }
 
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_overlap;
+  // Overs: patches of one overlap set in a flat, in list order both ways.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_overlap;  // (overlap, patch)
+  std::vector<std::uint32_t> group_of;
   for (Flat& flat : out.flats) {
-    if (flat.patches.size() < 2) continue;
+    const std::size_t n = flat.patches.size();
+    if (n < 2) continue;
     by_overlap.clear();
-    for (std::uint32_t p = 0; p < flat.patches.size(); ++p) by_overlap[flat.patches[p].overlap].push_back(p);
+    for (std::uint32_t p = 0; p < n; ++p) by_overlap.emplace_back(flat.patches[p].overlap, p);
+    std::sort(by_overlap.begin(), by_overlap.end());
+    group_of.assign(n, 0);
+    for (std::uint32_t k = 0; k < n; ++k)
+      group_of[by_overlap[k].second] = k > 0 && by_overlap[k - 1].first == by_overlap[k].first ? group_of[by_overlap[k - 1].second] : k;
     for (const Patch& a : flat.patches) {
-      for (std::uint32_t p : by_overlap[a.overlap]) {
-        const Patch& b = flat.patches[p];
+      const std::uint32_t start = group_of[&a - flat.patches.data()];
+      for (std::uint32_t k = start; k < n && by_overlap[k].first == a.overlap; ++k) {
+        const Patch& b = flat.patches[by_overlap[k].second];
         if (a.behind > b.behind) flat.overs.push_back({a.overlap, a.sheet, b.sheet});
       }
     }

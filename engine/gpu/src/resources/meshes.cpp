@@ -1,6 +1,7 @@
 #include "engine/gpu/src/resources/meshes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -9,37 +10,28 @@ namespace {
 
 using engine::assets::Mesh;
 
-void put(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out.insert(out.end(), bytes, bytes + size);
-}
-
-void put_word(std::vector<std::uint8_t>& out, std::uint32_t word) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                 static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
-  put(out, bytes, 4);
-}
-
-void put_float(std::vector<std::uint8_t>& out, float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  put_word(out, bits);
-}
-
 template <typename T>
-T at(const std::vector<T>& values, std::size_t i, T missing) {
+T at_or(const std::vector<T>& values, std::size_t i, T missing) {
   return i < values.size() ? values[i] : missing;
 }
 
 }  // namespace
 
+// The card reads little-endian words, as this host holds them.
+static_assert(std::endian::native == std::endian::little);
+
+void Corner::write_at(std::uint8_t* at) const {
+  std::memcpy(at, position.data(), 12);
+  std::memcpy(at + 12, normal.data(), 12);
+  std::memcpy(at + 24, place.data(), 8);
+  std::memcpy(at + 32, shade.data(), 4);
+  std::memcpy(at + 36, &bone, 4);
+  std::memcpy(at + 40, &stack, 4);
+}
+
 void Corner::write(std::vector<std::uint8_t>& out) const {
-  for (float f : position) put_float(out, f);
-  for (float f : normal) put_float(out, f);
-  for (float f : place) put_float(out, f);
-  put(out, shade.data(), 4);
-  put_word(out, bone);
-  put_word(out, stack);
+  out.resize(out.size() + SIZE);
+  write_at(out.data() + out.size() - SIZE);
 }
 
 gpu_backend::VertexBufferLayout Corner::layout() {
@@ -114,29 +106,27 @@ Faces faces_of(const Mesh& mesh, std::uint32_t vertex_count) {
 MeshBytes mesh_bytes(const Mesh& mesh, const Faces& faces, const std::vector<std::uint32_t>& vertex_sheets) {
   MeshBytes out;
   const std::size_t vertex_count = mesh.positions.size() / 3;
-  out.corners.reserve(std::max<std::size_t>(faces.from.size(), 1) * Corner::SIZE);
+  out.corners.resize(faces.from.size() * Corner::SIZE);
+  std::uint8_t* at = out.corners.data();
   for (std::uint32_t v : faces.from) {
     Corner c;
     if (v < vertex_count) {
       for (int a = 0; a < 3; ++a) c.position[a] = mesh.positions[std::size_t{v} * 3 + a];
     }
-    for (int a = 0; a < 3; ++a) c.normal[a] = at(mesh.normals, std::size_t{v} * 3 + a, 0.0f);
-    for (int a = 0; a < 2; ++a) c.place[a] = at(mesh.places, std::size_t{v} * 2 + a, 0.0f);
-    for (int a = 0; a < 4; ++a) c.shade[a] = at(mesh.colours, std::size_t{v} * 4 + a, std::uint8_t{128});
-    c.bone = at(mesh.bones, v, std::uint16_t{0});
-    c.stack = at(mesh.stacks, v, std::uint8_t{0}) | (at(vertex_sheets, v, 0u) << 8);
-    c.write(out.corners);
+    for (int a = 0; a < 3; ++a) c.normal[a] = at_or(mesh.normals, std::size_t{v} * 3 + a, 0.0f);
+    for (int a = 0; a < 2; ++a) c.place[a] = at_or(mesh.places, std::size_t{v} * 2 + a, 0.0f);
+    for (int a = 0; a < 4; ++a) c.shade[a] = at_or(mesh.colours, std::size_t{v} * 4 + a, std::uint8_t{128});
+    c.bone = at_or(mesh.bones, v, std::uint16_t{0});
+    c.stack = at_or(mesh.stacks, v, std::uint8_t{0}) | (at_or(vertex_sheets, v, 0u) << 8);
+    c.write_at(at);
+    at += Corner::SIZE;
   }
   if (out.corners.empty()) out.corners.assign(Corner::SIZE, 0);
 
-  out.indices.reserve(std::max<std::size_t>(faces.indices.size(), 1) * 4);
-  for (std::uint32_t i : faces.indices) put_word(out.indices, i);
-  if (out.indices.empty()) out.indices.assign(4, 0);
-
-  out.faces.reserve(std::max<std::size_t>(faces.faces.size(), 1) * 16);
-  for (const auto& entry : faces.faces)
-    for (std::uint32_t c : entry) put_word(out.faces, c);
-  if (out.faces.empty()) out.faces.assign(16, 0);
+  out.indices.resize(std::max<std::size_t>(faces.indices.size(), 1) * 4, 0);
+  if (!faces.indices.empty()) std::memcpy(out.indices.data(), faces.indices.data(), faces.indices.size() * 4);
+  out.faces.resize(std::max<std::size_t>(faces.faces.size(), 1) * 16, 0);
+  if (!faces.faces.empty()) std::memcpy(out.faces.data(), faces.faces.data(), faces.faces.size() * 16);
   return out;
 }
 
@@ -172,7 +162,7 @@ GpuMesh mesh_on_card(const gpu_backend::Device& device, const gpu_backend::BindG
     std::optional<std::array<float, 6>> box;
     for (std::uint64_t i = part.first; i < end; ++i) {
       const std::size_t v = mesh.indices[i];
-      const float u = at(mesh.places, v * 2, 0.0f), w = at(mesh.places, v * 2 + 1, 0.0f);
+      const float u = at_or(mesh.places, v * 2, 0.0f), w = at_or(mesh.places, v * 2 + 1, 0.0f);
       std::array<float, 3> p{};
       if (v < vertex_count) p = {mesh.positions[v * 3], mesh.positions[v * 3 + 1], mesh.positions[v * 3 + 2]};
       if (!places) {

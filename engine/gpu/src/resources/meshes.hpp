@@ -29,6 +29,8 @@ struct Corner {
 
   // Appends the 44 bytes in field order.
   void write(std::vector<std::uint8_t>& out) const;
+  // Writes them at `at`, which has room for them.
+  void write_at(std::uint8_t* at) const;
   // The vertex layout the pipelines declare for the corner buffer.
   static gpu_backend::VertexBufferLayout layout();
 };

@@ -215,3 +215,38 @@ TEST(Flats, AnEmptyMeshHasNothing) {
 
 }  // namespace
 }  // namespace gpu::resources
+
+namespace gpu::resources {
+namespace {
+
+// A floor (or wall) of 10 × 10 quads, each quad two faces sharing an edge,
+// and decals lying on some faces: long lists, as rooms have them.
+TEST(Flats, DecalsOnALongFloorOverOnlyTheFacesTheyCover) {
+  for (int facing : {2, 0, 1}) {
+    auto place = [&](float u, float v) {
+      return facing == 2 ? P{u, v, 1} : facing == 0 ? P{1, u, v} : P{v, 1, u};
+    };
+    Builder m;
+    for (int j = 0; j < 10; ++j)
+      for (int i = 0; i < 10; ++i) {
+        const std::uint32_t a = m.vertex(place(i, j)), b = m.vertex(place(i + 1, j)), c = m.vertex(place(i, j + 1)),
+                            d = m.vertex(place(i + 1, j + 1));
+        m.part({a, b, c, c, b, d}, 0);
+      }
+    for (int k = 0; k < 12; ++k) {
+      const float u = static_cast<float>(k % 10) + 0.1f, v = static_cast<float>(k / 10 * 5 + k % 3) + 0.1f;
+      m.triangle(place(u, v), place(u + 0.3f, v), place(u, v + 0.3f), 1);
+    }
+    Flats f = flats_of(m.mesh);
+    ASSERT_EQ(f.flats.size(), 1u) << facing;
+    EXPECT_EQ(f.sheets, 212u) << facing;
+    ASSERT_EQ(f.flats[0].overs.size(), 12u) << facing;
+    for (const Over& o : f.flats[0].overs) {
+      EXPECT_GE(o.behind, 200u) << "the decal's sheet is behind: its part's behind is larger";
+      EXPECT_LT(o.front, 200u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gpu::resources
