@@ -21,7 +21,9 @@ constexpr double SHRINK = 0.99;
 
 // One usable triangle.
 struct Tri {
-  std::array<Vec, 3> corners{};
+  // The corner places as the record holds them; worked as 64-bit floats,
+  // which hold them exactly.
+  std::array<std::array<float, 3>, 3> corners{};
   Vec normal{};
   double distance = 0;
   std::array<float, 6> bounds{};
@@ -71,10 +73,10 @@ struct Sets {
   }
 };
 
-std::vector<Tri> usable(const engine::assets::Mesh& mesh) {
+void usable(const engine::assets::Mesh& mesh, std::vector<Tri>& tris) {
   const std::size_t vertex_count = mesh.positions.size() / 3;
   const std::size_t index_count = mesh.indices.size();
-  std::vector<Tri> tris;
+  tris.clear();
   for (const auto& part : mesh.parts) {
     const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{part.first} + part.count, index_count);
     for (std::uint64_t i = part.first; i + 3 <= end; i += 3) {
@@ -83,29 +85,28 @@ std::vector<Tri> usable(const engine::assets::Mesh& mesh) {
       for (int k = 0; k < 3; ++k) {
         const std::uint32_t v = mesh.indices[i + k];
         t.vertices[k] = v;
-        for (int a = 0; a < 3; ++a)
-          t.corners[k][a] = v < vertex_count ? static_cast<double>(mesh.positions[std::size_t{v} * 3 + a]) : 0.0;
+        for (int a = 0; a < 3; ++a) t.corners[k][a] = v < vertex_count ? mesh.positions[std::size_t{v} * 3 + a] : 0.0f;
         bones[k] = v < mesh.bones.size() ? mesh.bones[v] : 0;
         const std::uint8_t stack = v < mesh.stacks.size() ? mesh.stacks[v] : 0;
         t.stack = std::max(t.stack, stack);
       }
       if (bones[0] != bones[1] || bones[0] != bones[2]) continue;
-      const Vec e1{t.corners[1][0] - t.corners[0][0], t.corners[1][1] - t.corners[0][1],
-                   t.corners[1][2] - t.corners[0][2]};
-      const Vec e2{t.corners[2][0] - t.corners[0][0], t.corners[2][1] - t.corners[0][1],
-                   t.corners[2][2] - t.corners[0][2]};
+      const auto& c = t.corners;
+      const Vec p0{c[0][0], c[0][1], c[0][2]};
+      const Vec e1{double{c[1][0]} - c[0][0], double{c[1][1]} - c[0][1], double{c[1][2]} - c[0][2]};
+      const Vec e2{double{c[2][0]} - c[0][0], double{c[2][1]} - c[0][1], double{c[2][2]} - c[0][2]};
       const Vec cross{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
       const double length = std::sqrt(dot(cross, cross));
       // A length that is not a finite number would make a flat with no plane.
       if (!std::isfinite(length) || length < 1e-12) continue;
       t.normal = {cross[0] / length, cross[1] / length, cross[2] / length};
-      t.distance = dot(t.corners[0], t.normal);
+      t.distance = dot(p0, t.normal);
       for (int a = 0; a < 3; ++a) {
-        float low = static_cast<float>(t.corners[0][a]);
+        float low = c[0][a];
         float high = low;
         for (int k = 1; k < 3; ++k) {
-          low = std::min(low, static_cast<float>(t.corners[k][a]));
-          high = std::max(high, static_cast<float>(t.corners[k][a]));
+          low = std::min(low, c[k][a]);
+          high = std::max(high, c[k][a]);
         }
         t.bounds[a] = low;
         t.bounds[3 + a] = high;
@@ -115,7 +116,6 @@ std::vector<Tri> usable(const engine::assets::Mesh& mesh) {
       tris.push_back(t);
     }
   }
-  return tris;
 }
 
 Key key_of(const Tri& t) {
@@ -139,19 +139,18 @@ bool boxes_meet(const Tri& a, const Tri& b) {
 
 using Flat2 = std::array<std::array<double, 2>, 3>;
 
-// Drops the axis along which `normal` is largest and shrinks the triangle
+// The axis along which `normal` is largest; the projection drops it and shrinks the triangle
 // toward its centroid, so faces that only share an edge or a corner do not
 // count as covering each other.
-Flat2 projected(const Tri& t, const Vec& normal) {
+int dropped_axis(const Vec& normal) {
   const double x = std::abs(normal[0]), y = std::abs(normal[1]), z = std::abs(normal[2]);
-  int u = 0, v = 1;  // drop z
-  if (x > y && x > z) {
-    u = 1;
-    v = 2;
-  } else if (y >= x && y > z) {
-    u = 0;
-    v = 2;
-  }
+  if (x > y && x > z) return 0;
+  if (y >= x && y > z) return 1;
+  return 2;
+}
+
+Flat2 projected(const Tri& t, int dropped) {
+  const int u = dropped == 0 ? 1 : 0, v = dropped == 2 ? 1 : 2;
   Flat2 p{};
   for (int k = 0; k < 3; ++k) p[k] = {t.corners[k][u], t.corners[k][v]};
   const double cx = (p[0][0] + p[1][0] + p[2][0]) / 3.0;
@@ -189,24 +188,45 @@ void widen(std::array<float, 6>& box, const std::array<float, 6>& by) {
   }
 }
 
-// The pair test of the sweep: `a` comes first in the sorted list.
-void test_pair(const std::vector<Tri>& tris, std::uint32_t a, std::uint32_t b, Sets& overlaps) {
-  const Tri& i = tris[a];
-  const Tri& j = tris[b];
-  if (!boxes_meet(i, j) || !one_plane(i, j)) return;
-  if (overlap(projected(i, i.normal), projected(j, i.normal))) overlaps.join(a, b);
-}
+// The pair test of the sweep, keeping each face's projection: a face is
+// projected the same way for nearly every pair it is in.
+struct Pairs {
+  const std::vector<Tri>& tris;
+  Sets& overlaps;
+  std::vector<Flat2> shapes;
+  std::vector<std::int8_t> drops;
+
+  Pairs(const std::vector<Tri>& tris, Sets& overlaps)
+      : tris(tris), overlaps(overlaps), shapes(tris.size()), drops(tris.size(), -1) {}
+
+  const Flat2& shape(std::uint32_t t, int drop) {
+    if (drops[t] != drop) {
+      shapes[t] = projected(tris[t], drop);
+      drops[t] = static_cast<std::int8_t>(drop);
+    }
+    return shapes[t];
+  }
+  // `a` comes first in the sorted list.
+  void test(std::uint32_t a, std::uint32_t b) {
+    const Tri& i = tris[a];
+    const Tri& j = tris[b];
+    if (!boxes_meet(i, j) || !one_plane(i, j)) return;
+    const int drop = dropped_axis(i.normal);
+    const Flat2 first = shape(a, drop);
+    if (overlap(first, shape(b, drop))) overlaps.join(a, b);
+  }
+};
 
 // The sweep over a list sorted along `axis`: each triangle against the
 // later ones until one begins at or beyond its end there.
-void sweep(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Sets& overlaps) {
+void sweep(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Pairs& pairs) {
   std::vector<float> low(list.size()), high(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     low[k] = tris[list[k]].bounds[axis];
     high[k] = tris[list[k]].bounds[3 + axis];
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = i + 1; j < list.size() && low[j] < high[i]; ++j) test_pair(tris, list[i], list[j], overlaps);
+    for (std::size_t j = i + 1; j < list.size() && low[j] < high[i]; ++j) pairs.test(list[i], list[j]);
   }
 }
 
@@ -214,11 +234,11 @@ void sweep(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list,
 // is tested once, in the first cell both boxes reach, and only when the
 // sweep would have reached it. Long lists of a wide floor would otherwise
 // compare every face with its whole column.
-void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Sets& overlaps) {
+void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t>& list, int axis, Pairs& pairs) {
   const std::size_t m = list.size();
   const int other = axis == 0 ? (std::abs(tris[list[0]].normal[1]) <= std::abs(tris[list[0]].normal[2]) ? 1 : 2)
                               : (std::abs(tris[list[0]].normal[0]) <= std::abs(tris[list[0]].normal[2]) ? 0 : 2);
-  if (m < 64) return sweep(tris, list, axis, overlaps);
+  if (m < 64) return sweep(tris, list, axis, pairs);
   float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
   const int axes[2] = {axis, other};
   for (std::uint32_t t : list) {
@@ -227,7 +247,7 @@ void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t
       high[g] = std::max(high[g], tris[t].bounds[3 + axes[g]] + NEAR_BOX);
     }
   }
-  const auto side = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(m) / 2)));
+  const auto side = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(m) / 4)));
   double scale[2];
   for (int g = 0; g < 2; ++g) {
     const double extent = static_cast<double>(high[g]) - low[g];
@@ -250,7 +270,7 @@ void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t
          cell(b[3 + other] + NEAR_BOX, 1)};
     total += std::size_t{r.x1 - r.x0 + 1} * (r.y1 - r.y0 + 1);
     // Faces spanning much of the list are better swept.
-    if (total > 16 * m) return sweep(tris, list, axis, overlaps);
+    if (total > 16 * m) return sweep(tris, list, axis, pairs);
   }
   for (const Reach& r : reach)
     for (std::uint32_t y = r.y0; y <= r.y1; ++y)
@@ -272,7 +292,7 @@ void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t
           const std::uint32_t q = in_cell[w];
           if (std::max(reach[p].x0, reach[q].x0) != x || std::max(reach[p].y0, reach[q].y0) != y) continue;
           if (tris[list[q]].bounds[axis] >= tris[list[p]].bounds[3 + axis]) continue;
-          test_pair(tris, list[p], list[q], overlaps);
+          pairs.test(list[p], list[q]);
         }
       }
     }
@@ -281,8 +301,10 @@ void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t
 
 void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::uint32_t>>& buckets, Sets& planes,
            Sets& overlaps) {
+  Pairs pairs(tris, overlaps);
   std::vector<std::uint32_t> list;
   std::vector<std::uint32_t> representatives;
+  std::vector<std::uint64_t> keys;
   for (const auto& [key, own] : buckets) {
     list = own;
     if (key[3] != INT32_MAX) {
@@ -291,10 +313,13 @@ void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::ui
     }
     const Vec& first = tris[own.front()].normal;
     const int axis = std::abs(first[0]) >= std::abs(first[1]) && std::abs(first[0]) >= std::abs(first[2]) ? 1 : 0;
-    std::sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::int32_t ka = ordered(tris[a].bounds[axis]), kb = ordered(tris[b].bounds[axis]);
-      return ka != kb ? ka < kb : a < b;
-    });
+    // Sorted as one 64-bit key: the start's total order, then the number.
+    keys.clear();
+    for (std::uint32_t t : list)
+      keys.push_back(
+          (std::uint64_t{static_cast<std::uint32_t>(ordered(tris[t].bounds[axis])) ^ 0x80000000u} << 32) | t);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t k = 0; k < keys.size(); ++k) list[k] = static_cast<std::uint32_t>(keys[k]);
 
     representatives.clear();
     for (std::uint32_t t : list) {
@@ -309,7 +334,7 @@ void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::ui
       if (!joined) representatives.push_back(t);
     }
 
-    join_overlaps(tris, list, axis, overlaps);
+    join_overlaps(tris, list, axis, pairs);
   }
 }
 
@@ -319,7 +344,11 @@ Flats flats_of(const engine::assets::Mesh& mesh) {
   Flats out;
   const std::size_t vertex_count = mesh.positions.size() / 3;
   out.vertex_sheets.assign(vertex_count, 0);
-  const std::vector<Tri> tris = usable(mesh);
+  // Each loader thread keeps its working list between meshes: touching
+  // fresh memory for every mesh costs more than the work on it.
+  thread_local std::vector<Tri> scratch;
+  usable(mesh, scratch);
+  const std::vector<Tri>& tris = scratch;
   if (tris.empty()) return out;
 
   std::map<Key, std::vector<std::uint32_t>> buckets;
