@@ -283,15 +283,23 @@ void join_overlaps(const std::vector<Tri>& tris, const std::vector<std::uint32_t
     for (std::uint32_t y = r.y0; y <= r.y1; ++y)
       for (std::uint32_t x = r.x0; x <= r.x1; ++x) in_cell[fill[std::size_t{y} * side + x]++] = k;
   }
+  // The boxes in list order, so the pair loop reads them close together.
+  std::vector<std::array<float, 6>> boxes(m);
+  for (std::size_t k = 0; k < m; ++k) boxes[k] = tris[list[k]].bounds;
   for (std::uint32_t y = 0; y < side; ++y) {
     for (std::uint32_t x = 0; x < side; ++x) {
       const std::size_t c = std::size_t{y} * side + x;
       for (std::uint32_t u = count[c]; u < count[c + 1]; ++u) {
         const std::uint32_t p = in_cell[u];  // list positions, ascending within the cell
+        const std::array<float, 6>& bp = boxes[p];
         for (std::uint32_t w = u + 1; w < count[c + 1]; ++w) {
           const std::uint32_t q = in_cell[w];
+          const std::array<float, 6>& bq = boxes[q];
+          if (bq[axis] >= bp[3 + axis]) continue;  // the sweep stops before it
+          if (bp[0] > bq[3] + NEAR_BOX || bq[0] > bp[3] + NEAR_BOX || bp[1] > bq[4] + NEAR_BOX ||
+              bq[1] > bp[4] + NEAR_BOX || bp[2] > bq[5] + NEAR_BOX || bq[2] > bp[5] + NEAR_BOX)
+            continue;
           if (std::max(reach[p].x0, reach[q].x0) != x || std::max(reach[p].y0, reach[q].y0) != y) continue;
-          if (tris[list[q]].bounds[axis] >= tris[list[p]].bounds[3 + axis]) continue;
           pairs.test(list[p], list[q]);
         }
       }
