@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 
 namespace gpu::resources {
@@ -193,11 +194,12 @@ void widen(std::array<float, 6>& box, const std::array<float, 6>& by) {
 struct Pairs {
   const std::vector<Tri>& tris;
   Sets& overlaps;
-  std::vector<Flat2> shapes;
+  std::unique_ptr<Flat2[]> shapes;  // written before read: left unset
   std::vector<std::int8_t> drops;
 
   Pairs(const std::vector<Tri>& tris, Sets& overlaps)
-      : tris(tris), overlaps(overlaps), shapes(tris.size()), drops(tris.size(), -1) {}
+      : tris(tris), overlaps(overlaps), shapes(std::make_unique_for_overwrite<Flat2[]>(tris.size())),
+        drops(tris.size(), -1) {}
 
   const Flat2& shape(std::uint32_t t, int drop) {
     if (drops[t] != drop) {

@@ -103,11 +103,12 @@ Faces faces_of(const Mesh& mesh, std::uint32_t vertex_count) {
   return out;
 }
 
-MeshBytes mesh_bytes(const Mesh& mesh, const Faces& faces, const std::vector<std::uint32_t>& vertex_sheets) {
-  MeshBytes out;
+namespace {
+
+// Writes the corners of `faces.from` at `out`, 44 bytes each.
+void write_corners(const Mesh& mesh, const Faces& faces, const std::vector<std::uint32_t>& vertex_sheets,
+                   std::uint8_t* out) {
   const std::size_t vertex_count = mesh.positions.size() / 3;
-  out.corners.resize(faces.from.size() * Corner::SIZE);
-  std::uint8_t* at = out.corners.data();
   for (std::uint32_t v : faces.from) {
     Corner c;
     if (v < vertex_count) {
@@ -118,9 +119,17 @@ MeshBytes mesh_bytes(const Mesh& mesh, const Faces& faces, const std::vector<std
     for (int a = 0; a < 4; ++a) c.shade[a] = at_or(mesh.colours, std::size_t{v} * 4 + a, std::uint8_t{128});
     c.bone = at_or(mesh.bones, v, std::uint16_t{0});
     c.stack = at_or(mesh.stacks, v, std::uint8_t{0}) | (at_or(vertex_sheets, v, 0u) << 8);
-    c.write_at(at);
-    at += Corner::SIZE;
+    c.write_at(out);
+    out += Corner::SIZE;
   }
+}
+
+}  // namespace
+
+MeshBytes mesh_bytes(const Mesh& mesh, const Faces& faces, const std::vector<std::uint32_t>& vertex_sheets) {
+  MeshBytes out;
+  out.corners.resize(faces.from.size() * Corner::SIZE);
+  write_corners(mesh, faces, vertex_sheets, out.corners.data());
   if (out.corners.empty()) out.corners.assign(Corner::SIZE, 0);
 
   out.indices.resize(std::max<std::size_t>(faces.indices.size(), 1) * 4, 0);
@@ -143,13 +152,24 @@ GpuMesh mesh_on_card(const gpu_backend::Device& device, const gpu_backend::BindG
   const std::size_t vertex_count = mesh.positions.size() / 3;
   const Faces faces = faces_of(mesh, static_cast<std::uint32_t>(std::min<std::size_t>(vertex_count, UINT32_MAX)));
   Flats flats = flats_of(mesh);
-  const MeshBytes bytes = mesh_bytes(mesh, faces, flats.vertex_sheets);
 
+  // The corners are written straight into the new buffer's memory; a new
+  // buffer reads as zeros, which is the one corner of a mesh without any.
   GpuMesh out;
-  out.vertices = device.create_buffer_init("mesh", BufferUsage::VERTEX | BufferUsage::STORAGE,
-                                           std::as_bytes(std::span(bytes.corners)));
-  out.indices = device.create_buffer_init("mesh", BufferUsage::INDEX, std::as_bytes(std::span(bytes.indices)));
-  Buffer faces_buffer = device.create_buffer_init("mesh", BufferUsage::STORAGE, std::as_bytes(std::span(bytes.faces)));
+  const std::uint64_t corner_bytes = std::max<std::uint64_t>(faces.from.size(), 1) * Corner::SIZE;
+  out.vertices = device.create_buffer({"mesh", corner_bytes, BufferUsage::VERTEX | BufferUsage::STORAGE, true});
+  if (auto range = out.vertices.get_mapped_range(); range.size() >= faces.from.size() * Corner::SIZE)
+    write_corners(mesh, faces, flats.vertex_sheets, reinterpret_cast<std::uint8_t*>(range.data()));
+  out.vertices.unmap();
+  static const std::array<std::uint32_t, 4> nothing{};
+  out.indices = device.create_buffer_init(
+      "mesh", BufferUsage::INDEX,
+      std::as_bytes(faces.indices.empty() ? std::span<const std::uint32_t>(nothing.data(), 1)
+                                                : std::span<const std::uint32_t>(faces.indices)));
+  Buffer faces_buffer = device.create_buffer_init(
+      "mesh", BufferUsage::STORAGE,
+      faces.faces.empty() ? std::as_bytes(std::span<const std::uint32_t>(nothing))
+                          : std::as_bytes(std::span<const std::array<std::uint32_t, 4>>(faces.faces)));
   out.bind_group = device.create_bind_group(
       {"mesh", faces_layout, {{0, BufferBinding{out.vertices}}, {1, BufferBinding{faces_buffer}}}});
 
