@@ -362,7 +362,7 @@ TEST(pictures, real_files_decode_to_the_colours_an_independent_decoder_gives) {
   if (!std::filesystem::is_directory(fixtures())) GTEST_SKIP() << "no fixtures at " << fixtures();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file));
-    auto read = engine::files::read_whole(fixtures() / (std::string(c.file) + ".tim"));
+    auto read = engine::files::read_whole(fixtures() / (std::string(c.file) + ".tim"), std::uint64_t{1} << 30);
     ASSERT_TRUE(read) << read.error();
     std::vector<std::uint8_t> bytes = *read;
     if (auto it = refused.find(c.file); it != refused.end()) {

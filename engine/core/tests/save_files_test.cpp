@@ -214,7 +214,7 @@ TEST(save_files, a_written_save_shows_in_the_listing_and_on_the_disk) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bytes, bytes);
   EXPECT_TRUE(entry->date);
-  EXPECT_EQ(*files::read_whole(path(folder.saves(), 1)), bytes);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 1), std::uint64_t{1} << 30), bytes);
   EXPECT_EQ(folder.names(), std::set<std::string>{"save-1.save"});
   std::lock_guard lock(disk.mutex);
   EXPECT_EQ(disk.writers, std::set<std::string>{"saves"});
@@ -257,7 +257,7 @@ TEST(save_files, a_save_replaced_while_the_disk_is_full_leaves_the_old_save_and_
   EXPECT_EQ(saves.find(7)->bytes, old);
   EXPECT_EQ(saves.find(13), nullptr) << "a failed write is never shown as written";
   EXPECT_EQ(saves.changes(), changes);
-  EXPECT_EQ(*files::read_whole(path(folder.saves(), 7)), old);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 7), std::uint64_t{1} << 30), old);
   EXPECT_EQ(folder.names(), std::set<std::string>{"save-7.save"});
   EXPECT_TRUE(log.contains("save 13: "));
   EXPECT_TRUE(log.contains("No space left on device): not written, the saves as they were"));
