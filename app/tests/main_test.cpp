@@ -215,14 +215,18 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "settings.txt"));
 }
 
-TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
-  auto root = fresh_folder("list");
-  auto app = root / "app";
+// Save 1 in the app folder's saves, at a location the listing names.
+bool write_save_one(const fs::path& app) {
   game::saves::record::Save save;
   save.location = 1;
   auto bytes = save.to_bytes();
-  ASSERT_TRUE(bytes.ok());
-  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
+  return bytes.ok() && engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok();
+}
+
+TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
+  auto root = fresh_folder("list");
+  auto app = root / "app";
+  ASSERT_TRUE(write_save_one(app));
   ASSERT_TRUE(
       engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
   Ended ended = entry(root, {"--list-saves", "--app-dir", app.string()});
@@ -271,11 +275,7 @@ TEST(Main, OutsideFilesThatAreNotSmallRegularFilesEndTheRoadNamingThem) {
 
   // A huge file among the saves is left out, named with its size; the rest are listed.
   auto app = root / "app";
-  game::saves::record::Save save;
-  save.location = 1;
-  auto bytes = save.to_bytes();
-  ASSERT_TRUE(bytes.ok());
-  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
+  ASSERT_TRUE(write_save_one(app));
   const fs::path huge = app / "saves" / "save-2.save";
   sparse(huge, std::uint64_t{64} << 30);
   Ended listed = entry(root, {"--list-saves", "--app-dir", app.string()});
