@@ -44,7 +44,7 @@ function(qm_library name dir namespace)
       add_test(NAME ${namespace}::${module} COMMAND ${exe}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qm_temp
-        ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures")
+        ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
     endforeach()
   endif()
 endfunction()

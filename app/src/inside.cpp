@@ -53,7 +53,7 @@ void seed_settings_from(const std::optional<fs::path>& resources, const fs::path
   if (!carried) return;
   const fs::path target = app_folder / "settings.txt";
   if (exists_at(target)) return;
-  auto bytes = engine::files::read_whole(*carried);
+  auto bytes = engine::files::read_whole(*carried, engine::files::TEXT_BOUND);
   engine::Status written = bytes ? engine::files::write_replacing(target, *bytes) : std::move(bytes).take_error();
   if (written) {
     engine::log::line("settings", "{}: started as the app's own (a new player)", target.string());

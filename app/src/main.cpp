@@ -91,7 +91,7 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
 
   // An application folder the bundle names stands as if given.
   if (!line.app_dir && resources) {
-    if (auto text = engine::files::read_text(*resources / "app-dir.txt")) {
+    if (auto text = engine::files::read_text(*resources / "app-dir.txt", engine::files::LINES_BOUND)) {
       std::string named = trimmed(*text);
       if (!named.empty()) line.app_dir = named;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,11 +33,12 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
+// The holder's number: a few bytes, read no further than a number can go.
 std::string read_all(int fd) {
   std::string text;
   char buffer[256];
   off_t at = 0;
-  while (true) {
+  while (text.size() < 64) {
     ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {};
@@ -44,6 +46,7 @@ std::string read_all(int fd) {
     text.append(buffer, static_cast<std::size_t>(n));
     at += n;
   }
+  return text;
 }
 
 // Truncates and writes this process's number; the error number on failure.
@@ -87,8 +90,17 @@ Holder hold(const std::filesystem::path& app_folder) {
   if (made) return not_held(made.message());
 
   // Not inherited by child processes, which would otherwise share the lock.
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A link in its place is not followed (the write would land where it
+  // leads), and a pipe or device in its place neither blocks nor is written.
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0 && errno == ELOOP) return not_held("a link, not followed");
+  if (fd < 0 && errno == EISDIR) return not_held("not a file");
   if (fd < 0) return not_held(error_text(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return not_held("not a file");
+  }
 
   int locked;
   do {

@@ -1,8 +1,10 @@
 #include "app/src/inside.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/tests/child.hpp"
 #include "engine/core/src/log.hpp"
@@ -98,6 +100,47 @@ TEST(Inside, ASeedingFailureIsReportedAndTheStartGoesOn) {
           "[settings] " + (root / "blocked" / "app" / "settings.txt").string() + ": not started as the app's own: ", 0),
       0u)
       << lines[0];
+}
+
+TEST(Inside, CarriedSettingsThatAreNotASmallFileAreNotSeededAndNothingIsWrittenThroughALink) {
+  struct Case {
+    std::string what;
+    // Changes the bundle or the app folder; answers the seeding's line, or "" for none.
+    std::function<std::string(const fs::path& carried, const fs::path& app, const fs::path& root)> make;
+  };
+  const std::vector<Case> cases = {
+      {"carried settings that are a pipe",
+       [](const fs::path& carried, const fs::path& app, const fs::path&) {
+         fs::remove(carried);
+         EXPECT_EQ(::mkfifo(carried.c_str(), 0644), 0);
+         return (app / "settings.txt").string() + ": not started as the app's own: " + carried.string() + ": not a file";
+       }},
+      {"carried settings that are huge",
+       [](const fs::path& carried, const fs::path& app, const fs::path&) {
+         fs::resize_file(carried, std::uint64_t{1} << 33);
+         return (app / "settings.txt").string() + ": not started as the app's own: " + carried.string() +
+                ": 8589934592 bytes, more than the 1048576 it may hold";
+       }},
+      {"the player's settings a link out of the folder",
+       [](const fs::path&, const fs::path& app, const fs::path& root) {
+         fs::create_directories(app);
+         fs::create_symlink(root / "elsewhere.txt", app / "settings.txt");
+         return std::string();
+       }},
+  };
+  for (const Case& c : cases) {
+    auto root = fresh_folder("shapes");
+    auto resources = bundle(root);
+    auto app = root / "app";
+    const std::string line = c.make(resources / "inside" / "settings.txt", app, root);
+    engine::log::Capture capture;
+    seed_settings_from(resources, app);
+    EXPECT_EQ(capture.lines(), line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"[settings] " + line})
+        << c.what;
+    EXPECT_NE(fs::symlink_status(app / "settings.txt").type(), fs::file_type::regular) << c.what;
+    EXPECT_FALSE(fs::exists(root / "elsewhere.txt")) << c.what;
+    fs::remove_all(root);
+  }
 }
 
 TEST(Inside, SettingsTakeTheCarriedKeysOnlyWhenThePlayerHasNoFile) {

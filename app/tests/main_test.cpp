@@ -1,6 +1,7 @@
 #include "app/src/main.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -262,14 +263,18 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "settings.txt"));
 }
 
-TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
-  auto root = fresh_folder("list");
-  auto app = root / "app";
+// Save 1 in the app folder's saves, at a location the listing names.
+bool write_save_one(const fs::path& app) {
   game::saves::record::Save save;
   save.location = 1;
   auto bytes = save.to_bytes();
-  ASSERT_TRUE(bytes.ok());
-  ASSERT_TRUE(engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok());
+  return bytes.ok() && engine::files::write_replacing(app / "saves" / "save-1.save", *bytes).ok();
+}
+
+TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
+  auto root = fresh_folder("list");
+  auto app = root / "app";
+  ASSERT_TRUE(write_save_one(app));
   ASSERT_TRUE(
       engine::files::write_replacing(app / "saves" / "save-2.save", std::string_view("NAMEDREC but no more")).ok());
   Ended ended = entry(root, {"--list-saves", "--app-dir", app.string()});
@@ -290,6 +295,56 @@ TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
   const std::string last = "[app] " + (root / "other" / "saves").string() + ": the Vantorel's saves were not read\n";
   ASSERT_GE(unread.err.size(), last.size());
   EXPECT_EQ(unread.err.substr(unread.err.size() - last.size()), last);
+}
+
+// A file of `size` bytes that takes no room: reading it whole would take gigabytes.
+void sparse(const fs::path& path, std::uint64_t size) {
+  { std::ofstream(path) << ""; }
+  fs::resize_file(path, size);
+}
+
+TEST(Main, OutsideFilesThatAreNotSmallRegularFilesEndTheRoadNamingThem) {
+  auto root = fresh_folder("outside");
+  const std::string no_records = ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)\n";
+  // The data folder's stamp a pipe, or huge: neither is waited on nor read.
+  for (const std::string shape : {"pipe", "huge"}) {
+    auto data = current_data(root);
+    fs::remove(data / "converted.txt");
+    if (shape == "pipe") {
+      ASSERT_EQ(::mkfifo((data / "converted.txt").c_str(), 0644), 0);
+    } else {
+      sparse(data / "converted.txt", std::uint64_t{16} << 30);
+    }
+    Ended ended = entry(root, {"--headless", "--records", data.string(), "--out", "o", "--frames", "1"});
+    EXPECT_EQ(ended.status, 1) << shape;
+    EXPECT_EQ(ended.err, "[app] no converted records in " + data.string() + no_records) << shape;
+    fs::remove_all(data);
+  }
+
+  // A huge file among the saves is left out, named with its size; the rest are listed.
+  auto app = root / "app";
+  ASSERT_TRUE(write_save_one(app));
+  const fs::path huge = app / "saves" / "save-2.save";
+  sparse(huge, std::uint64_t{64} << 30);
+  Ended listed = entry(root, {"--list-saves", "--app-dir", app.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("save   1  ", 0), 0u) << listed.out;
+  EXPECT_EQ(listed.out.find("save   2"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.err.find("[saves] " + huge.string() + ": 68719476736 bytes, more than the "), std::string::npos)
+      << listed.err;
+
+  // The lock file a link out of the app's folder: not followed, nothing written where it leads.
+  auto linked = root / "linked";
+  fs::create_directories(linked);
+  { std::ofstream(root / "theirs.txt") << "theirs"; }
+  fs::create_symlink(root / "theirs.txt", linked / "running.lock");
+  Ended started = entry(root, {"--app-dir", linked.string()});
+  EXPECT_EQ(started.status, 1);
+  EXPECT_EQ(started.err, "[app] " + (linked / "running.lock").string() +
+                             ": a link, not followed: one running copy not held\n[app] the first-open panel is not "
+                             "built yet\n");
+  EXPECT_EQ(read_file(root / "theirs.txt"), "theirs");
+  fs::remove_all(root);
 }
 
 engine::Status writes_font(const convert::Disc& disc, const fs::path& folder) {

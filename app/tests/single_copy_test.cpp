@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/tests/child.hpp"
@@ -121,6 +122,51 @@ TEST(SingleCopy, AFileInPlaceOfTheFolderLeavesTheLockNotHeld) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("[app] " + (folder / "running.lock").string() + ": ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(": one running copy not held"), std::string::npos) << lines[0];
+}
+
+// What may stand in place of the lock file: never followed, written or waited on.
+TEST(SingleCopy, ALinkPipeOrFolderInPlaceOfTheLockIsNeitherFollowedNorWritten) {
+  struct Case {
+    std::string what;
+    std::function<void(const std::filesystem::path& lock, const std::filesystem::path& outside)> make;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file outside",
+       [](const auto& lock, const auto& outside) {
+         { std::ofstream(outside / "theirs.txt") << "theirs"; }
+         std::filesystem::create_symlink(outside / "theirs.txt", lock);
+       },
+       "a link, not followed"},
+      {"a link to nowhere",
+       [](const auto& lock, const auto& outside) { std::filesystem::create_symlink(outside / "made.txt", lock); },
+       "a link, not followed"},
+      {"a pipe", [](const auto& lock, const auto&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, "not a file"},
+      {"a folder", [](const auto& lock, const auto&) { std::filesystem::create_directories(lock); }, "not a file"},
+  };
+  for (const Case& c : cases) {
+    auto root = fresh_folder("shapes");
+    const auto app = root / "app";
+    const auto outside = root / "outside";
+    std::filesystem::create_directories(app);
+    std::filesystem::create_directories(outside);
+    const auto lock = app / "running.lock";
+    c.make(lock, outside);
+    engine::log::Capture capture;
+    EXPECT_EQ(hold(app), Holder{}) << c.what;
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"[app] " + lock.string() + ": " + c.error + ": one running copy not held"})
+        << c.what;
+    // Outside, nothing was written or made.
+    std::vector<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(outside)) there.push_back(entry.path().filename());
+    EXPECT_EQ(there, (c.what == "a link to a file outside" ? std::vector<std::string>{"theirs.txt"} : std::vector<std::string>{}))
+        << c.what;
+    if (c.what == "a link to a file outside") {
+      EXPECT_EQ(read_file(outside / "theirs.txt"), "theirs");
+    }
+    std::filesystem::remove_all(root);
+  }
 }
 
 TEST(SingleCopy, OpenAlreadySaysSoAndWithADeadlineShowsNoAlert) {

@@ -292,22 +292,27 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
     jobs.push_back(std::move(job));
   }
 
-  // Every file is read first, then the first fault in file-table order
-  // (a read fault, or a second file for one record) ends the step.
+  // Every file is read first; the first read fault in file-table order ends
+  // the step.
   std::vector<engine::Status> statuses;
   std::size_t failed = spread::each(
       jobs.size(), threads, [&](std::size_t i) { return read_one(disc, jobs[i], weapon_first); }, statuses);
-  std::map<std::string_view, std::size_t> first;
+  // Two files of one record: the later in file-table order replaces the
+  // earlier, which is dropped before any write, so no thread order can put
+  // the earlier last.
+  std::vector<bool> replaced(jobs.size(), false);
+  std::map<std::string_view, std::size_t> last;
   for (std::size_t i = 0; i < std::min(failed, jobs.size()); ++i) {
-    // Mended: a later file of the same stem would silently replace the earlier one.
-    auto [it, fresh] = first.emplace(jobs[i].record, i);
+    auto [it, fresh] = last.emplace(jobs[i].record, i);
     if (!fresh) {
-      statuses[i] = engine::fail("{}: both {} and {} would write it", jobs[i].record, jobs[it->second].disc_name, jobs[i].disc_name);
-      failed = i;
-      break;
+      replaced[it->second] = true;
+      jobs[it->second].value = std::monostate{};
+      it->second = i;
     }
   }
-  for (std::size_t i = 0; i < std::min(failed, jobs.size()); ++i) disc.source(jobs[i].record, jobs[i].disc_name);
+  for (std::size_t i = 0; i < std::min(failed, jobs.size()); ++i) {
+    if (!replaced[i]) disc.source(jobs[i].record, jobs[i].disc_name);
+  }
   if (failed < jobs.size()) return std::move(statuses[failed]);
 
   failed = spread::each(jobs.size(), threads, [&](std::size_t i) { return write_one(jobs[i], folder); }, statuses);

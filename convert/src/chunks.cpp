@@ -377,19 +377,23 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
   if (!read) return std::move(read).take_error();
   const auto& rows = disc.rows();
   auto disc_name = [&](std::uint32_t row) { return rows[row].disc_name(); };
-  // Mended: a later chunk of the same name would silently replace the
-  // earlier one while the list named both.
-  std::map<std::string_view, std::uint32_t> first;
-  for (const auto& [file, c] : *read) {
-    auto [it, fresh] = first.emplace(file.name, file.file);
+  // Two chunks of one name: the later in file-table order replaces the
+  // earlier (which is then not written at all, so no thread order can put
+  // the earlier last), while the list names both.
+  std::vector<bool> replaced(read->size(), false);
+  std::map<std::string_view, std::size_t> last;
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    auto [it, fresh] = last.emplace((*read)[i].first.name, i);
     if (!fresh) {
-      return engine::fail("chunks/{}: both {} and {} would write it", file.name, disc_name(it->second), disc_name(file.file));
+      replaced[it->second] = true;
+      it->second = i;
     }
   }
   std::vector<engine::Status> statuses;
   const std::size_t failed = spread::each(
       read->size(), threads,
       [&](std::size_t i) -> engine::Status {
+        if (replaced[i]) return {};
         auto& [file, c] = (*read)[i];
         auto written = engine::named::write_record(folder, "chunks/" + file.name, c);
         if (!written) return engine::fail("chunk {}'s record: {}", file.name, written.error());
@@ -397,7 +401,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
       },
       statuses);
   for (std::size_t i = 0; i < read->size() && i <= failed; ++i) {
-    disc.source("chunks/" + (*read)[i].first.name, disc_name((*read)[i].first.file));
+    if (!replaced[i]) disc.source("chunks/" + (*read)[i].first.name, disc_name((*read)[i].first.file));
   }
   if (failed < read->size()) return std::move(statuses[failed]);
   rec::Chunks list;

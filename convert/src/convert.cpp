@@ -106,7 +106,7 @@ std::string beside_name(const fs::path& data, std::string_view word) {
 }
 
 bool is_current(const fs::path& data) {
-  auto text = engine::files::read_text(data / "converted.txt");
+  auto text = engine::files::read_text(data / "converted.txt", engine::files::LINES_BOUND);
   if (!text) return false;
   bool disc = false;
   bool converter = false;

@@ -65,7 +65,7 @@ constexpr std::array<KindWords, 6> KINDS = {{
     {"NotAnImage", "This isn't a disc image the Vantorel can read",
      "Choose the disc image of your Quellmoor game: its .cue file, or the .bin beside it (a copy of the whole disc)."},
     {"Unopened", "The Vantorel could not open the .bin beside this .cue",
-     "It isn't there under the name the .cue gives, or the Mac didn't let the Vantorel read it. Choose the .bin file "
+     "It isn't there under the name the .cue gives, or the computer didn't let the Vantorel read it. Choose the .bin file "
      "itself."},
     {"Compressed", "This disc image is compressed",
      "The Vantorel reads the .cue and .bin of a disc. Turn this image back into a .bin and .cue, then choose the .cue."},
@@ -78,10 +78,14 @@ constexpr std::array<KindWords, 6> KINDS = {{
      "it."},
 }};
 
-// A refusal's detail follows the kind's sentence, so it begins as a sentence.
-Refusal refuse(Kind kind, std::string detail) {
-  if (!detail.empty() && detail[0] >= 'a' && detail[0] <= 'z') detail[0] = static_cast<char>(detail[0] - 'a' + 'A');
-  return Refusal{kind, std::move(detail)};
+// A refusal's detail is kept as written: it often begins with the player's
+// own path, whose case is part of its name.
+Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
+
+// The program's own words as a sentence of a detail: a capital first.
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
 }
 
 std::string lower(std::string text) {
@@ -176,7 +180,7 @@ engine::Status check_program(const Disc& disc, std::string_view name, std::span<
 
 engine::Result<std::pair<std::string, std::string>> records_of(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / "converted.txt";
-  auto text = engine::files::read_text(path);
+  auto text = engine::files::read_text(path, engine::files::LINES_BOUND);
   if (!text) return std::move(text).take_error();
   for (std::string_view line : stamp_lines(*text)) {
     if (line.substr(0, 5) != "disc=") continue;
@@ -241,6 +245,7 @@ struct Opener {
   }
 
   static disc::Refusal refuse(Kind kind, std::string detail) { return disc::refuse(kind, std::move(detail)); }
+  static std::string sentence(std::string text) { return disc::sentence(std::move(text)); }
 
   // Raw sectors holding an ISO 9660 volume.
   Refused read_volume() {
@@ -268,7 +273,7 @@ struct Opener {
   // The game's disc, of the release, whole: its main program and the files
   // the facts prove it by.
   Refused prove() {
-    if (!release.main_program) return refuse(Kind::OtherRelease, facts::missing("the main program's name") + ".");
+    if (!release.main_program) return refuse(Kind::OtherRelease, sentence(facts::missing("the main program's name") + "."));
     const std::string& main_name = *release.main_program;
     const disc::iso::Entry* found_main = nullptr;
     for (const auto& e : root) {
@@ -292,11 +297,11 @@ struct Opener {
         if (!found) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, found.error()));
         entry = *found;
       }
-      if (!entry || entry->folder) return refuse(Kind::Damaged, fmt::format("the disc has no {}.", proof.name));
+      if (!entry || entry->folder) return refuse(Kind::Damaged, sentence(fmt::format("the disc has no {}.", proof.name)));
       auto bytes = image.data(entry->sector, entry->size);
       if (!bytes) return refuse(Kind::Damaged, fmt::format("{}: {}.", proof.name, bytes.error()));
-      if (!proof.size) return refuse(Kind::OtherRelease, facts::missing(fmt::format("the byte size of {}", proof.name)) + ".");
-      if (!proof.crc32) return refuse(Kind::OtherRelease, facts::missing(fmt::format("the CRC-32 of {}", proof.name)) + ".");
+      if (!proof.size) return refuse(Kind::OtherRelease, sentence(facts::missing(fmt::format("the byte size of {}", proof.name)) + "."));
+      if (!proof.crc32) return refuse(Kind::OtherRelease, sentence(facts::missing(fmt::format("the CRC-32 of {}", proof.name)) + "."));
       if (auto checked = disc::check_program(release, proof.name, *bytes); !checked) {
         // Another size is another build; the same size with another hash is a damaged copy.
         return refuse(bytes->size() == *proof.size ? Kind::Damaged : Kind::OtherRelease, checked.error() + ".");
@@ -329,17 +334,17 @@ struct Opener {
   Refused read_table() {
     using disc::bits_of;
     const facts::FileTable& table = release.file_table;
-    if (!table.file) return refuse(Kind::OtherRelease, facts::missing("the file that holds the file table") + ".");
-    if (!table.offset) return refuse(Kind::OtherRelease, facts::missing("the file table's offset") + ".");
-    if (!table.rows) return refuse(Kind::OtherRelease, facts::missing("the file table's number of rows") + ".");
-    if (!table.layout) return refuse(Kind::OtherRelease, facts::missing("the layout of the file table's rows") + ".");
+    if (!table.file) return refuse(Kind::OtherRelease, sentence(facts::missing("the file that holds the file table") + "."));
+    if (!table.offset) return refuse(Kind::OtherRelease, sentence(facts::missing("the file table's offset") + "."));
+    if (!table.rows) return refuse(Kind::OtherRelease, sentence(facts::missing("the file table's number of rows") + "."));
+    if (!table.layout) return refuse(Kind::OtherRelease, sentence(facts::missing("the layout of the file table's rows") + "."));
     const facts::RowLayout& layout = *table.layout;
     const std::uint64_t row_bits = std::uint64_t{layout.bytes} * 8;
     if (layout.bytes == 0 || !disc::fits(layout.sector, row_bits, 32) || !disc::fits(layout.size, row_bits, 16) ||
         !disc::fits(layout.folder, row_bits, 8) || !disc::fits(layout.extension, row_bits, 8) || layout.name_char_bits == 0 ||
         layout.name_char_bits > 8 || layout.name_chars == 0 || layout.name_bit > row_bits ||
         std::uint64_t{layout.name_chars} * layout.name_char_bits > row_bits - layout.name_bit) {
-      return refuse(Kind::OtherRelease, facts::missing("a file-table row layout that fits its rows") + ".");
+      return refuse(Kind::OtherRelease, sentence(facts::missing("a file-table row layout that fits its rows") + "."));
     }
     auto holder = bytes_of(*table.file);
     if (!holder) return refuse(Kind::Damaged, holder.error() + ".");
@@ -363,7 +368,7 @@ struct Opener {
       }
       // A name that could leave its folder, or hold anything but a file's name, is refused.
       if (row.name.empty() || !std::all_of(row.name.begin(), row.name.end(), [](char c) { return disc::name_byte(static_cast<std::uint8_t>(c)); })) {
-        return refuse(Kind::Damaged, fmt::format("row {} of the file table is named {:?}, not a file's name.", i, row.name));
+        return refuse(Kind::Damaged, sentence(fmt::format("row {} of the file table is named {:?}, not a file's name.", i, row.name)));
       }
       disc.rows_.push_back(std::move(row));
     }

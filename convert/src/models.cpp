@@ -272,17 +272,17 @@ namespace {
 struct Job {
   std::string disc_name;
   std::string record;
-  const std::string* earlier = nullptr;  // a library before it of the same record name
+  // A library after it in file-table order has the same record name: that
+  // one replaces it, so it is read (a fault in it still stops the step) but
+  // not written, whatever thread gets to either first.
+  bool replaced = false;
   bool reached = false;
 };
 
 engine::Status convert_one(Job& job, std::span<const std::uint8_t> bytes, const std::filesystem::path& folder) {
   auto lib = library(bytes);
   if (!lib) return engine::fail("{}: {}", job.disc_name, lib.error());
-  // Mended: the later library would silently replace the earlier one.
-  if (job.earlier) {
-    return engine::fail("models/{}: both {} and {} would write it", job.record, *job.earlier, job.disc_name);
-  }
+  if (job.replaced) return {};
   job.reached = true;
   auto written = engine::named::write_record(folder, "models/" + job.record, *lib);
   if (!written) return engine::fail("models/{}: {}", job.record, written.error());
@@ -292,11 +292,14 @@ engine::Status convert_one(Job& job, std::span<const std::uint8_t> bytes, const 
 std::vector<Job> jobs_of(const std::vector<std::string>& names) {
   std::vector<Job> jobs;
   jobs.reserve(names.size());
-  std::map<std::string, const std::string*> first;
+  std::map<std::string, std::size_t> last;
   for (const std::string& n : names) {
     Job job{n, record_name(n)};
-    auto [it, fresh] = first.emplace(job.record, &n);
-    if (!fresh) job.earlier = it->second;
+    auto [it, fresh] = last.emplace(job.record, jobs.size());
+    if (!fresh) {
+      jobs[it->second].replaced = true;
+      it->second = jobs.size();
+    }
     jobs.push_back(std::move(job));
   }
   return jobs;

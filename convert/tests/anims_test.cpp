@@ -266,13 +266,25 @@ TEST(anims, the_step_passes_a_reading_fault_on_naming_the_file) {
   }
 }
 
-TEST(anims, two_files_of_one_record_stop_the_step_naming_both) {
+TEST(anims, of_two_files_of_one_record_the_later_in_table_order_replaces_the_earlier_on_any_threads) {
   Release r({base(), {.folder = ANIM, .name = "HERO", .extension = ANM, .bytes = anm(2, 1, 3, 2).b},
-             {.folder = MISC, .name = "HERO", .extension = ANM, .bytes = anm(2, 1, 3, 2).b}});
+             {.folder = MISC, .name = "HERO", .extension = ANM, .bytes = anm(3, 1, 3, 2).b}});
   ASSERT_TRUE(r.disc);
-  auto done = convert(*r.disc, r.folder.path / "data");
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "anims/HERO: both ANIM/HERO.ANM and MISC/HERO.ANM would write it");
+  const auto data = r.folder.path / "data";
+  for (unsigned threads : {1u, 2u, 4u}) {
+    std::filesystem::remove_all(data);
+    auto done = convert(*r.disc, data, threads);
+    ASSERT_TRUE(done) << done.error();
+    auto hero = engine::named::read_record<rec::Anim>(data, "anims/HERO");
+    ASSERT_TRUE(hero) << hero.error();
+    EXPECT_EQ(*hero, *anim("MISC/HERO.ANM", anm(3, 1, 3, 2).b)) << threads;
+  }
+  // Only the file that made the record is its source.
+  std::vector<std::string> hero_sources;
+  for (const auto& [record, row] : r.disc->sources()) {
+    if (record == "anims/HERO") hero_sources.push_back(r.disc->rows()[row].disc_name());
+  }
+  EXPECT_EQ(hero_sources, std::vector<std::string>(3, "MISC/HERO.ANM"));
 }
 
 TEST(anims, a_record_that_cannot_be_written_names_its_disc_file) {

@@ -279,15 +279,25 @@ TEST(chunks, a_damaged_chunk_anywhere_writes_nothing) {
   }
 }
 
-TEST(chunks, two_chunks_of_one_name_stop_the_step_naming_both_files) {
-  auto good = bytes::lay_chunk(bytes::small_chunk()).bytes.b;
-  Release r({{.folder = BG, .name = "AB0102", .extension = IPD, .bytes = good},
-             {.folder = TEST_FOLDER, .name = "AB0102", .extension = IPD, .bytes = good}});
+TEST(chunks, of_two_chunks_of_one_name_the_later_replaces_the_earlier_and_the_list_names_both) {
+  bytes::ChunkDesc later = bytes::small_chunk();
+  later.file_x = 9;
+  Release r({{.folder = BG, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(bytes::small_chunk()).bytes.b},
+             {.folder = TEST_FOLDER, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(later).bytes.b}});
   ASSERT_TRUE(r.disc);
-  auto done = convert(*r.disc, r.folder.path / "data");
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "chunks/AB0102: both BG/AB0102.IPD and TEST/AB0102.IPD would write it");
-  EXPECT_FALSE(std::filesystem::exists(r.folder.path / "data"));
+  const auto data = r.folder.path / "data";
+  for (unsigned threads : {1u, 2u, 4u}) {
+    std::filesystem::remove_all(data);
+    auto done = convert(*r.disc, data, threads);
+    ASSERT_TRUE(done) << done.error();
+    auto chunk = engine::named::read_record<rec::Chunk>(data, "chunks/AB0102");
+    ASSERT_TRUE(chunk) << chunk.error();
+    EXPECT_EQ(chunk->file_x, 9) << threads;
+    auto list = engine::named::read_record<rec::Chunks>(data, "chunks/chunks");
+    ASSERT_TRUE(list) << list.error();
+    EXPECT_EQ(list->chunks, (std::vector<rec::ChunkFile>{{"AB0102", 1}, {"AB0102", 2}}));
+  }
+  EXPECT_EQ(r.disc->sources(), (std::vector<std::pair<std::string, std::uint32_t>>(3, {"chunks/AB0102", 2})));
 }
 
 TEST(chunks, a_record_that_cannot_be_written_names_its_chunk) {

@@ -64,9 +64,9 @@ TEST(convert, runs_every_step_in_order_then_stamps_and_moves_the_result_into_pla
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-  EXPECT_EQ(*engine::files::read_text(data / "converted.txt"),
+  EXPECT_EQ(*engine::files::read_text(data / "converted.txt", std::uint64_t{1} << 30),
             fmt::format("disc={} {:08x}\nconverter=81\n", fs::file_size(s.made.bin), disc::crc32(s.made.main)));
-  EXPECT_EQ(*engine::files::read_text(data / "files" / "third"), "FONT16");
+  EXPECT_EQ(*engine::files::read_text(data / "files" / "third", std::uint64_t{1} << 30), "FONT16");
   EXPECT_TRUE(is_current(data));
   EXPECT_EQ(entries_of(data.parent_path()), std::vector<std::string>{"data"});
   auto values = disc::records_of(data);
@@ -119,7 +119,7 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
     EXPECT_EQ(status.error(), c.message) << c.what;
     EXPECT_EQ(ran, c.ran) << c.what;
     EXPECT_EQ(entries_of(s.folder.path), (std::vector<std::string>{"data", "image"})) << c.what;
-    EXPECT_EQ(*engine::files::read_text(data / "maps" / "maps.rec"), "kept") << c.what;
+    EXPECT_EQ(*engine::files::read_text(data / "maps" / "maps.rec", std::uint64_t{1} << 30), "kept") << c.what;
     EXPECT_EQ(entries_of(data), (std::vector<std::string>{"converted.txt", "maps"})) << c.what;
   }
 }

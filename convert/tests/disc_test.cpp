@@ -332,12 +332,22 @@ TEST(disc, the_supported_release_names_the_first_fact_it_lacks) {
   EXPECT_EQ(checked.error(), "the Vantorel's facts of the US version 1.1 do not hold the byte size of 1ST/BODYPROG.BIN yet");
 }
 
+TEST(disc, a_refusal_keeps_the_players_own_path_as_written) {
+  // Relative names that are not there, beginning in lower case: the detail
+  // names them exactly, or the player would look for another file.
+  for (const std::string name : {"random-not-there.bin", "lower-not-there.cue", "./dot-not-there.bin"}) {
+    Opened opened = open(name, facts::Release{});
+    ASSERT_TRUE(std::holds_alternative<Refusal>(opened)) << name;
+    EXPECT_EQ(std::get<Refusal>(opened).detail, name + ": No such file or directory.");
+  }
+}
+
 TEST(disc, refusals_show_their_kind_sentence_then_the_detail) {
   const std::vector<std::string> names = {"NotAnImage", "Unopened", "Compressed", "NotQuellmoor", "OtherRelease", "Damaged"};
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(name_of(static_cast<Kind>(k)), names[k]);
   const Refusal refusal{Kind::Unopened, "disc.bin: No such file or directory."};
   EXPECT_EQ(refusal.text(),
-            "It isn't there under the name the .cue gives, or the Mac didn't let the Vantorel read it. Choose the .bin file itself. "
+            "It isn't there under the name the .cue gives, or the computer didn't let the Vantorel read it. Choose the .bin file itself. "
             "disc.bin: No such file or directory.");
   EXPECT_EQ(fmt::format("{}", refusal), refusal.text());
   EXPECT_EQ(title_of(Kind::Unopened), "The Vantorel could not open the .bin beside this .cue");

@@ -147,14 +147,14 @@ TEST(extract, reads_every_row_of_a_release_a_mastering_tool_laid_out) {
   const fs::path iso_path = folder.path / "made.iso";
   const std::string command = fmt::format("xorriso -as mkisofs -quiet -o '{}' -V QUELLMOOR '{}' >'{}' 2>&1", iso_path.string(),
                                           tree.string(), (folder.path / "tool.log").string());
-  ASSERT_EQ(std::system(command.c_str()), 0) << *engine::files::read_text(folder.path / "tool.log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << *engine::files::read_text(folder.path / "tool.log", std::uint64_t{1} << 30);
 
   // Where the tool put each file.
   maker::Iso iso;
-  iso.bytes = *engine::files::read_whole(iso_path);
+  iso.bytes = *engine::files::read_whole(iso_path, std::uint64_t{1} << 30);
   const disc::Image plain = disc::Image::in_memory([&] {
     maker::write_raw(folder.path / "plain.bin", iso);
-    return *engine::files::read_whole(folder.path / "plain.bin");
+    return *engine::files::read_whole(folder.path / "plain.bin", std::uint64_t{1} << 30);
   }());
   auto volume = disc::iso::volume(plain);
   ASSERT_TRUE(volume);

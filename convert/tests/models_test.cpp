@@ -284,14 +284,33 @@ TEST(models, the_step_names_the_disc_file_of_a_damaged_library) {
   }
 }
 
-TEST(models, two_libraries_of_one_record_name_stop_the_step_naming_both) {
-  auto good = bytes::lay_library(bytes::one_triangle()).bytes.b;
-  Release r({{.folder = CHARA, .name = "A", .extension = PLM, .bytes = good},
-             {.folder = CHARA, .name = "A", .extension = ILM, .bytes = good}});
+TEST(models, of_two_libraries_of_one_record_name_the_later_replaces_the_earlier_on_any_threads) {
+  bytes::LibraryDesc later = bytes::one_triangle();
+  later.models[0].name = "LATER";
+  Release r({{.folder = CHARA, .name = "A", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b},
+             {.folder = CHARA, .name = "A", .extension = ILM, .bytes = bytes::lay_library(later).bytes.b}});
   ASSERT_TRUE(r.disc);
-  auto done = convert(*r.disc, r.folder.path / "data");
+  const auto data = r.folder.path / "data";
+  for (unsigned threads : {1u, 2u, 4u}) {
+    std::filesystem::remove_all(data);
+    auto done = convert(*r.disc, data, threads);
+    ASSERT_TRUE(done) << done.error();
+    auto models = engine::named::read_record<rec::Models>(data, "models/CHARA-A");
+    ASSERT_TRUE(models) << models.error();
+    EXPECT_EQ(models->models[0].name, "LATER") << threads;
+  }
+  EXPECT_EQ(r.disc->sources(), (std::vector<std::pair<std::string, std::uint32_t>>(3, {"models/CHARA-A", 2})));
+}
+
+TEST(models, a_damaged_library_that_a_later_one_replaces_still_stops_the_step) {
+  auto bad = bytes::lay_library(bytes::one_triangle()).bytes.b;
+  bad[1] = 5;
+  Release r({{.folder = CHARA, .name = "A", .extension = PLM, .bytes = bad},
+             {.folder = CHARA, .name = "A", .extension = ILM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b}});
+  ASSERT_TRUE(r.disc);
+  auto done = convert(*r.disc, r.folder.path / "data", 2);
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "models/CHARA-A: both CHARA/A.PLM and CHARA/A.ILM would write it");
+  EXPECT_EQ(done.error(), "CHARA/A.PLM: not a model file of version 6 (starts [48, 5])");
 }
 
 TEST(models, of_many_damaged_libraries_the_first_in_table_order_is_named_on_any_threads) {

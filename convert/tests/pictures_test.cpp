@@ -152,6 +152,23 @@ TEST(pictures, a_twenty_four_bit_block_of_width_zero_is_an_empty_picture) {
   EXPECT_TRUE(pictures->front().texels.empty());
 }
 
+TEST(pictures, twenty_four_bit_widths_round_down_to_whole_texels) {
+  // A row of w words is 2w bytes: floor(2w / 3) texels of three bytes.
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2},
+                                                           {4, 2}, {5, 3}, {6, 4}, {7, 4}};
+  for (const auto& [words, texels] : cases) {
+    Tim tim;
+    tim.depth = 3;
+    tim.width = words;
+    tim.height = 1;
+    tim.words.assign(words, 0x0102);
+    auto pictures = from_tim(tim.bytes());
+    ASSERT_TRUE(pictures) << words << ": " << pictures.error();
+    EXPECT_EQ(pictures->front().width, texels) << words;
+    EXPECT_EQ(pictures->front().texels.size(), std::size_t{texels} * 4) << words;
+  }
+}
+
 TEST(pictures, whole_palettes_only_words_past_the_last_are_ignored) {
   Tim tim;
   tim.depth = 0;
@@ -359,10 +376,15 @@ TEST(pictures, real_files_decode_to_the_colours_an_independent_decoder_gives) {
       {"libpsn00b_psxgpu_dbugfont", "a picture's block of 32x32 words says it is 28 bytes"},
       {"graphics_tilesasm_tiles_256", "a TIM picture's flags are 0x28f609"},
   };
-  if (!std::filesystem::is_directory(fixtures())) GTEST_SKIP() << "no fixtures at " << fixtures();
+  // The fixtures are part of what the project is checked against: a missing
+  // folder is a failure, never a quiet skip.
+  ASSERT_TRUE(std::filesystem::is_directory(fixtures()))
+      << "no fixtures at " << fixtures().string()
+      << ": place the shared fixtures folder beside the project (../shared/fixtures, holding psx/tim), or name "
+         "its path in QM_FIXTURES";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file));
-    auto read = engine::files::read_whole(fixtures() / (std::string(c.file) + ".tim"));
+    auto read = engine::files::read_whole(fixtures() / (std::string(c.file) + ".tim"), std::uint64_t{1} << 30);
     ASSERT_TRUE(read) << read.error();
     std::vector<std::uint8_t> bytes = *read;
     if (auto it = refused.find(c.file); it != refused.end()) {

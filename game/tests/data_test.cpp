@@ -153,7 +153,7 @@ TEST(data, a_missing_or_damaged_record_is_named_with_what_is_wrong) {
        "tables/tables: {}/tables/tables.rec: not read (No such file or directory)"},
       {"cut short", no_change,
        [](const fs::path& p) {
-         auto bytes = engine::files::read_whole(p / "maps/maps.rec");
+         auto bytes = engine::files::read_whole(p / "maps/maps.rec", std::uint64_t{1} << 30);
          ASSERT_TRUE(bytes);
          bytes->resize(bytes->size() - 5);
          ASSERT_TRUE(engine::files::write_replacing(p / "maps/maps.rec", *bytes));

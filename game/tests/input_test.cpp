@@ -64,6 +64,12 @@ TEST(Pads, SticksAndDirections) {
       {0, -0.5f, 0, 0, 0, 1, 0},  // below −0.5 counts, −0.5 itself does not
       {0, -0.51f, 0, 0, 0, 1, LEFT_STICK_LEFT | GO_LEFT},
       {0, 0, -0.6f, 0, 0, 1, LEFT_STICK_UP | GO_UP},
+      {0, 0, -0.5f, 0, 0, 1, 0},  // half way up is not up yet
+      {0, 0, -0.51f, 0, 0, 1, LEFT_STICK_UP | GO_UP},
+      {0, 0, 0.5f, 0, 0, 1, LEFT_STICK_DOWN | GO_DOWN},
+      {0, 0, 0.49f, 0, 0, 1, 0},
+      {0, 0, 0, 0, -0.5f, 1, 0},
+      {0, 0, 0, 0, -0.51f, 1, RIGHT_STICK_UP},
       {0, 0, 0, 0, 0.7f, 1, RIGHT_STICK_DOWN},
       {ctl::UP, 0, 0.8f, 0, 0, 1, ctl::UP | LEFT_STICK_DOWN},  // up and down cancel
       {ctl::LEFT | ctl::RIGHT, 0, 0, 0, 0, 1, ctl::LEFT | ctl::RIGHT},

@@ -20,7 +20,7 @@ TEST(data_folder, writes_a_current_stamp_the_game_data_and_pictures) {
   ASSERT_TRUE(folder.add("cutscenes/LOCK", scene));
   ASSERT_TRUE(folder.write(temp.path()));
 
-  auto stamp = engine::files::read_text(temp.path() / "converted.txt");
+  auto stamp = engine::files::read_text(temp.path() / "converted.txt", std::uint64_t{1} << 30);
   ASSERT_TRUE(stamp) << stamp.error();
   EXPECT_NE(stamp->find("disc="), std::string::npos);
   EXPECT_NE(stamp->find("\nconverter=81\n"), std::string::npos);

@@ -41,9 +41,9 @@ TEST(iso, reads_back_every_file_of_an_image_a_mastering_tool_made) {
   const fs::path iso_path = folder.path / "made.iso";
   const std::string command = fmt::format("xorriso -as mkisofs -quiet -o '{}' -V MADE '{}' >'{}' 2>&1", iso_path.string(),
                                           tree.string(), (folder.path / "tool.log").string());
-  ASSERT_EQ(std::system(command.c_str()), 0) << *engine::files::read_text(folder.path / "tool.log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << *engine::files::read_text(folder.path / "tool.log", std::uint64_t{1} << 30);
 
-  auto iso_bytes = engine::files::read_whole(iso_path);
+  auto iso_bytes = engine::files::read_whole(iso_path, std::uint64_t{1} << 30);
   ASSERT_TRUE(iso_bytes);
   maker::Iso iso;
   iso.bytes = std::move(*iso_bytes);
@@ -53,7 +53,7 @@ TEST(iso, reads_back_every_file_of_an_image_a_mastering_tool_made) {
     std::ofstream cue(folder.path / "made.cue");
     cue << "FILE \"made.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n";
   }
-  auto sheet = cue::parse(*engine::files::read_text(folder.path / "made.cue"));
+  auto sheet = cue::parse(*engine::files::read_text(folder.path / "made.cue", std::uint64_t{1} << 30));
   ASSERT_TRUE(sheet) << sheet.error();
   auto image = Image::open(folder.path / sheet->file, sheet->first_sector);
   ASSERT_TRUE(image) << image.error();
@@ -86,7 +86,7 @@ TEST(iso, reads_back_every_file_of_an_image_a_mastering_tool_made) {
 std::vector<std::uint8_t> raw_of(const maker::Iso& iso) {
   TempFolder folder("raw");
   maker::write_raw(folder.path / "x.bin", iso);
-  return *engine::files::read_whole(folder.path / "x.bin");
+  return *engine::files::read_whole(folder.path / "x.bin", std::uint64_t{1} << 30);
 }
 
 // The byte where a folder's record named `name` begins.
@@ -218,7 +218,7 @@ TEST(image, reads_long_files_from_a_file_in_batches) {
   const fs::path path = folder.path / "x.bin";
   maker::write_raw(path, iso, {{iso.files.at("XA/S").sector, units}});
   const std::uint32_t first = iso.files.at("LONG.BIN").sector;
-  auto raw = engine::files::read_whole(path);
+  auto raw = engine::files::read_whole(path, std::uint64_t{1} << 30);
   ASSERT_TRUE(raw);
   for (const std::uint32_t k : {70u, 300u}) {
     std::uint8_t* sector = raw->data() + std::size_t{first + k} * maker::SECTOR;

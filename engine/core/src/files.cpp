@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace engine::files {
@@ -31,6 +31,43 @@ Status write_all(int fd, const std::uint8_t* at, std::size_t left, const fs::pat
   return {};
 }
 
+// Reads the whole file into `out` (bytes or text), sized once from the file's
+// own size, so a large file is never held twice.
+template <typename Bytes>
+Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
+  // Not blocking and no controlling terminal, so that a pipe or a device in
+  // place of the file cannot hang or take over the program.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  if (!S_ISREG(info.st_mode)) return fail("{}: not a file", path.string());
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > most) return fail("{}: {} bytes, more than the {} it may hold", path.string(), size, most);
+  // One byte past the stated size shows a file that grew since.
+  out.resize(static_cast<std::size_t>(size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == out.size()) {
+      if (out.size() > most) return fail("{}: grew past the {} bytes it may hold", path.string(), most);
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most + 1, std::uint64_t{out.size()} * 2)));
+    }
+    ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("{}: not read ({})", path.string(), system_error(errno));
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  out.resize(filled);
+  return {};
+}
+
 }  // namespace
 
 Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
@@ -42,9 +79,18 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   // The temporary's name keeps at most the first 200 bytes of the target's,
   // so that a target named near the system's longest still has one.
   const std::string name = path.filename().string().substr(0, 200);
-  const fs::path temporary = folder / fmt::format(".{}.{}-{}.tmp", name, ::getpid(), temporary_count.fetch_add(1));
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("{}: not written ({})", path.string(), system_error(errno));
+  // Made new, never opened through a link or over a file left there: a
+  // name taken (a leftover of an earlier process of the same number) moves
+  // on to the next.
+  fs::path temporary;
+  int fd = -1;
+  for (int tries = 0; fd < 0; ++tries) {
+    temporary = folder / fmt::format(".{}.{}-{}.tmp", name, ::getpid(), temporary_count.fetch_add(1));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno != EEXIST || tries == 16)) {
+      return fail("{}: not written ({})", path.string(), system_error(errno));
+    }
+  }
 
   Status written = write_all(fd, bytes.data(), bytes.size(), path);
   if (written && ::fsync(fd) != 0) written = fail("{}: not synced ({})", path.string(), system_error(errno));
@@ -68,37 +114,16 @@ Status write_replacing(const fs::path& path, std::string_view text) {
   return write_replacing(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-Result<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+Result<std::vector<std::uint8_t>> read_whole(const fs::path& path, std::uint64_t most) {
   std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  std::size_t expected = 0;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
-  // Read straight into the vector; grow past the stated size if the file grew.
-  bytes.resize(expected + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return fail("{}: not read ({})", path.string(), system_error(code));
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(filled);
+  if (Status read = read_into(path, most, bytes); !read) return std::move(read).take_error();
   return bytes;
 }
 
-Result<std::string> read_text(const fs::path& path) {
-  auto bytes = read_whole(path);
-  if (!bytes) return std::move(bytes).take_error();
-  return std::string(bytes->begin(), bytes->end());
+Result<std::string> read_text(const fs::path& path, std::uint64_t most) {
+  std::string text;
+  if (Status read = read_into(path, most, text); !read) return std::move(read).take_error();
+  return text;
 }
 
 }  // namespace engine::files

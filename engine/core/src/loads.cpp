@@ -94,7 +94,7 @@ bool Loads::start_threads() {
           std::size_t bytes_read = 0;
           for (std::optional<Job> job = std::move(first); job;) {
             Answer answer{job->id, {}};
-            auto bytes = files::read_whole(job->path);
+            auto bytes = files::read_whole(job->path, named::file_bound(named::BODY_CAP));
             if (!bytes) {
               answer.boxed.error = bytes.error();
             } else {

@@ -249,7 +249,7 @@ void Loads::stream(std::filesystem::path folder, std::string kind, std::function
         if (ec) log::line("loads", "stream {}: {}: not read ({}): the stream ends", name, path->string(), ec.message());
         return;
       }
-      auto bytes = files::read_whole(*path);
+      auto bytes = files::read_whole(*path, named::file_bound(named::BODY_CAP));
       if (!bytes) {
         log::line("loads", "stream {}: {}: the stream ends", name, bytes.error());
         return;

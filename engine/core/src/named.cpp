@@ -834,7 +834,7 @@ Status write_into_place(const std::filesystem::path& path, std::span<const std::
 Result<std::vector<std::uint8_t>> read_record_bytes(const std::filesystem::path& folder, std::string_view name) {
   auto path = file_of(folder, name);
   if (!path) return std::move(path).take_error();
-  return files::read_whole(*path);
+  return files::read_whole(*path, file_bound(BODY_CAP));
 }
 
 namespace {

@@ -193,6 +193,9 @@ inline constexpr std::string_view MAGIC = "NAMEDREC";
 inline constexpr std::uint32_t VERSION = 1;
 // Bodies larger than this are refused as damaged, whatever the frame claims.
 inline constexpr std::uint64_t BODY_CAP = std::uint64_t{1} << 30;
+// The most bytes a record file of a body of at most `body` bytes can take:
+// the frame, and the compressor's worst case for bytes it cannot shrink.
+constexpr std::uint64_t file_bound(std::uint64_t body) { return MAGIC.size() + 4 + body + body / 128 + (64 << 10); }
 // Structs and lists nest at most this deep.
 inline constexpr int DEPTH_CAP = 64;
 // Fields and list elements a record may hold at most. Each costs the decoder

@@ -101,7 +101,8 @@ Listing list(const fs::path& folder) {
               names.end());
   for (const auto& [name, number] : names) {
     const fs::path file = folder / name;
-    auto bytes = files::read_whole(file);
+    // Capped before it is read: a save larger than any save could be is not one.
+    auto bytes = files::read_whole(file, named::file_bound(SAVE_LIMITS.body));
     if (!bytes) {
       log::line("saves", "{}: left out", bytes.error());
       continue;

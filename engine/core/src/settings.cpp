@@ -121,7 +121,7 @@ Status write_changes(const fs::path& path, const std::map<std::string, std::opti
   }
   if (fs::exists(fs::status(target, ec))) {
     // A file that is there but cannot be read is never written over blind.
-    auto read = files::read_text(target);
+    auto read = files::read_text(target, files::TEXT_BOUND);
     if (!read) return std::move(read).take_error();
     text = std::move(*read);
   }
@@ -223,7 +223,7 @@ Settings Settings::open(fs::path path) {
   std::error_code ec;
   const auto status = fs::symlink_status(settings.path_, ec);
   if (!fs::exists(status)) return settings;
-  auto text = files::read_text(settings.path_);
+  auto text = files::read_text(settings.path_, files::TEXT_BOUND);
   if (!text) {
     log::line("settings", "{}: every key at its default", text.error());
     return settings;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 
 namespace engine::files {
@@ -24,7 +29,7 @@ TEST(files, write_replacing_makes_the_folder_and_replaces_the_file) {
   const fs::path target = folder.path / "deep" / "er" / "a.txt";
   ASSERT_TRUE(write_replacing(target, std::string_view("first")));
   ASSERT_TRUE(write_replacing(target, std::string_view("second, longer")));
-  auto text = read_text(target);
+  auto text = read_text(target, TEXT_BOUND);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "second, longer");
   // Nothing but the target is left beside it.
@@ -43,7 +48,7 @@ TEST(files, a_failed_write_leaves_the_old_file) {
   auto status = write_replacing(blocked, std::string_view("new"));
   EXPECT_FALSE(status);
   EXPECT_NE(status.error().find("blocked"), std::string::npos);
-  EXPECT_EQ(*read_text(target), "old");
+  EXPECT_EQ(*read_text(target, TEXT_BOUND), "old");
   int entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(folder.path)) ++entries;
   EXPECT_EQ(entries, 2);  // keep.txt and the folder, no temporary left
@@ -55,11 +60,11 @@ TEST(files, a_file_whose_name_is_near_the_longest_the_system_allows_is_written) 
   ASSERT_TRUE(write_replacing(target, std::string_view("old")));
   const Status again = write_replacing(target, std::string_view("new"));
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(*read_text(target), "new");
+  EXPECT_EQ(*read_text(target, TEXT_BOUND), "new");
 }
 
 TEST(files, read_whole_names_a_missing_file) {
-  auto bytes = read_whole("/nonexistent/qm/file.bin");
+  auto bytes = read_whole("/nonexistent/qm/file.bin", TEXT_BOUND);
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "/nonexistent/qm/file.bin: not read (No such file or directory)");
 }
@@ -69,9 +74,150 @@ TEST(files, read_whole_reads_large_files_exactly) {
   std::vector<std::uint8_t> data(3 * 65536 + 17);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31 + 7);
   ASSERT_TRUE(write_replacing(folder.path / "big.bin", data));
-  auto back = read_whole(folder.path / "big.bin");
+  auto back = read_whole(folder.path / "big.bin", data.size());
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, data);
+}
+
+std::string text_of(const fs::path& path) {
+  auto text = read_text(path, TEXT_BOUND);
+  return text ? *text : "(" + text.error() + ")";
+}
+
+// What may stand where the program reads or writes a file, and what each
+// reader and the writer make of it.
+struct Shape {
+  std::string what;
+  // Makes the shape at `at`; `outside` is a folder beside, not the program's.
+  std::function<void(const fs::path& at, const fs::path& outside)> make;
+  // The readers' failure, or nothing when they read it.
+  std::function<std::optional<std::string>(const fs::path& at)> read_error;
+};
+
+const std::uint64_t HUGE_SIZE = std::uint64_t{8} << 30;
+
+std::vector<Shape> shapes() {
+  return {
+      {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+       [](const fs::path& at) { return std::optional(at.string() + ": not a file"); }},
+      {"a link to a file outside",
+       [](const fs::path& at, const fs::path& outside) {
+         ASSERT_TRUE(write_replacing(outside / "theirs.txt", std::string_view("theirs")));
+         fs::create_symlink(outside / "theirs.txt", at);
+       },
+       [](const fs::path&) { return std::optional<std::string>(); }},
+      {"a link to a pipe outside",
+       [](const fs::path& at, const fs::path& outside) {
+         ASSERT_EQ(::mkfifo((outside / "pipe").c_str(), 0644), 0);
+         fs::create_symlink(outside / "pipe", at);
+       },
+       [](const fs::path& at) { return std::optional(at.string() + ": not a file"); }},
+      {"a huge sparse file",
+       [](const fs::path& at, const fs::path&) {
+         int fd = ::open(at.c_str(), O_WRONLY | O_CREAT, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(HUGE_SIZE)), 0);
+         ::close(fd);
+       },
+       [](const fs::path& at) {
+         return std::optional(fmt::format("{}: {} bytes, more than the {} it may hold", at.string(), HUGE_SIZE, TEXT_BOUND));
+       }},
+      {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "inner"); },
+       [](const fs::path& at) { return std::optional(at.string() + ": not a file"); }},
+  };
+}
+
+TEST(files, each_reader_refuses_what_is_not_a_small_regular_file_without_blocking) {
+  for (const Shape& shape : shapes()) {
+    Folder folder;
+    fs::create_directories(folder.path / "ours");
+    fs::create_directories(folder.path / "outside");
+    const fs::path at = folder.path / "ours" / "file.txt";
+    shape.make(at, folder.path / "outside");
+    const auto expected = shape.read_error(at);
+    auto bytes = read_whole(at, TEXT_BOUND);
+    auto text = read_text(at, TEXT_BOUND);
+    if (expected) {
+      ASSERT_FALSE(bytes) << shape.what;
+      EXPECT_EQ(bytes.error(), *expected) << shape.what;
+      ASSERT_FALSE(text) << shape.what;
+      EXPECT_EQ(text.error(), *expected) << shape.what;
+    } else {
+      ASSERT_TRUE(bytes) << shape.what << ": " << bytes.error();
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "theirs") << shape.what;
+      ASSERT_TRUE(text) << shape.what << ": " << text.error();
+      EXPECT_EQ(*text, "theirs") << shape.what;
+    }
+  }
+}
+
+TEST(files, the_writer_replaces_whatever_stands_at_the_target_and_writes_nothing_outside) {
+  for (const Shape& shape : shapes()) {
+    Folder folder;
+    const fs::path ours = folder.path / "ours";
+    const fs::path outside = folder.path / "outside";
+    fs::create_directories(ours);
+    fs::create_directories(outside);
+    const fs::path at = ours / "file.txt";
+    shape.make(at, outside);
+    const Status written = write_replacing(at, std::string_view("ours"));
+    if (shape.what == "a folder") {
+      // A folder is never written over: the write fails naming the path, and the folder stays.
+      ASSERT_FALSE(written) << shape.what;
+      EXPECT_EQ(written.error().rfind(at.string() + ": not put in place (", 0), 0u) << written.error();
+      EXPECT_TRUE(fs::is_directory(at / "inner")) << shape.what;
+    } else {
+      ASSERT_TRUE(written) << shape.what << ": " << written.error();
+      EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::regular) << shape.what;
+      EXPECT_EQ(text_of(at), "ours") << shape.what;
+    }
+    // What lay outside is as it was.
+    if (fs::exists(outside / "theirs.txt")) {
+      EXPECT_EQ(text_of(outside / "theirs.txt"), "theirs") << shape.what;
+    }
+    if (fs::exists(fs::symlink_status(outside / "pipe"))) {
+      EXPECT_TRUE(fs::is_fifo(outside / "pipe")) << shape.what;
+    }
+    // No temporary is left beside it.
+    for (const auto& entry : fs::directory_iterator(ours)) EXPECT_EQ(entry.path(), at) << shape.what;
+  }
+}
+
+TEST(files, a_file_is_read_up_to_its_bound_and_refused_one_byte_past_it) {
+  Folder folder;
+  const fs::path at = folder.path / "sized.bin";
+  ASSERT_TRUE(write_replacing(at, std::string_view("0123456789")));
+  struct Case {
+    std::uint64_t most;
+    bool read;
+  };
+  for (const Case c : {Case{11, true}, Case{10, true}, Case{9, false}, Case{0, false}}) {
+    auto bytes = read_whole(at, c.most);
+    auto text = read_text(at, c.most);
+    EXPECT_EQ(bytes.ok(), c.read) << c.most;
+    EXPECT_EQ(text.ok(), c.read) << c.most;
+    if (c.read) {
+      EXPECT_EQ(*text, "0123456789");
+    } else {
+      EXPECT_EQ(bytes.error(), fmt::format("{}: 10 bytes, more than the {} it may hold", at.string(), c.most));
+    }
+  }
+}
+
+TEST(files, a_file_that_holds_more_than_its_stated_size_is_still_bounded) {
+  // The system's own files state no size and hold lines all the same.
+  auto small = read_text("/proc/self/status", 16);
+  ASSERT_FALSE(small);
+  EXPECT_EQ(small.error(), "/proc/self/status: grew past the 16 bytes it may hold");
+  auto whole = read_text("/proc/self/status", TEXT_BOUND);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_NE(whole->find("Name:"), std::string::npos);
+}
+
+TEST(files, a_device_is_not_a_file) {
+  auto zero = read_whole("/dev/zero", TEXT_BOUND);
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error(), "/dev/zero: not a file");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include <fmt/ranges.h>
@@ -182,6 +183,33 @@ TEST(save_files, the_listing_holds_every_save_in_number_order_and_a_damaged_one_
                                                  (folder.saves() / "save-3.save").string())});
 }
 
+TEST(save_files, a_pipe_or_a_huge_file_among_the_saves_is_left_out_unread_and_a_write_replaces_a_link) {
+  Folder folder;
+  const auto one = save_bytes("one");
+  folder.put("save-1.save", one);
+  ASSERT_EQ(::mkfifo(path(folder.saves(), 2).c_str(), 0644), 0);
+  { std::ofstream(path(folder.saves(), 3)) << ""; }
+  fs::resize_file(path(folder.saves(), 3), std::uint64_t{1} << 36);
+  // A link to a save kept elsewhere is read through, and a write of its
+  // number replaces the link, leaving the file elsewhere as it was.
+  ASSERT_TRUE(files::write_replacing(folder.path / "elsewhere.save", std::span<const std::uint8_t>(one)));
+  fs::create_symlink(folder.path / "elsewhere.save", path(folder.saves(), 4));
+  log::Capture log;
+  const Listing listing = list(folder.saves());
+  ASSERT_TRUE(listing.read);
+  std::vector<std::uint32_t> numbers;
+  for (const Entry& entry : listing.entries) numbers.push_back(entry.number);
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 4}));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{fmt::format(
+                             "[saves] {}: 68719476736 bytes, more than the {} it may hold: left out",
+                             path(folder.saves(), 3).string(), named::file_bound(SAVE_LIMITS.body))});
+  const auto other = save_bytes("other");
+  EXPECT_TRUE(std::holds_alternative<Written>(write(folder.saves(), Write{other, 4, std::nullopt}, replacing_write())));
+  EXPECT_FALSE(fs::is_symlink(path(folder.saves(), 4)));
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 4), std::uint64_t{1} << 20), other);
+  EXPECT_EQ(*files::read_whole(folder.path / "elsewhere.save", std::uint64_t{1} << 20), one);
+}
+
 TEST(save_files, a_save_is_dated_by_its_file_in_local_time) {
   Folder folder;
   folder.put("save-1.save", save_bytes("dated"));
@@ -214,7 +242,7 @@ TEST(save_files, a_written_save_shows_in_the_listing_and_on_the_disk) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bytes, bytes);
   EXPECT_TRUE(entry->date);
-  EXPECT_EQ(*files::read_whole(path(folder.saves(), 1)), bytes);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 1), std::uint64_t{1} << 30), bytes);
   EXPECT_EQ(folder.names(), std::set<std::string>{"save-1.save"});
   std::lock_guard lock(disk.mutex);
   EXPECT_EQ(disk.writers, std::set<std::string>{"saves"});
@@ -257,7 +285,7 @@ TEST(save_files, a_save_replaced_while_the_disk_is_full_leaves_the_old_save_and_
   EXPECT_EQ(saves.find(7)->bytes, old);
   EXPECT_EQ(saves.find(13), nullptr) << "a failed write is never shown as written";
   EXPECT_EQ(saves.changes(), changes);
-  EXPECT_EQ(*files::read_whole(path(folder.saves(), 7)), old);
+  EXPECT_EQ(*files::read_whole(path(folder.saves(), 7), std::uint64_t{1} << 30), old);
   EXPECT_EQ(folder.names(), std::set<std::string>{"save-7.save"});
   EXPECT_TRUE(log.contains("save 13: "));
   EXPECT_TRUE(log.contains("No space left on device): not written, the saves as they were"));

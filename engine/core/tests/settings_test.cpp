@@ -1,10 +1,12 @@
 #include "engine/core/src/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -34,7 +36,7 @@ struct Folder {
 };
 
 std::string text_of(const fs::path& path) {
-  auto text = files::read_text(path);
+  auto text = files::read_text(path, std::uint64_t{1} << 30);
   EXPECT_TRUE(text) << path;
   return text ? *text : std::string();
 }
@@ -110,8 +112,19 @@ TEST(settings, a_missing_file_is_empty_and_an_unreadable_one_is_reported) {
   auto unreadable = Settings::open(folder.path / "a-folder");
   EXPECT_TRUE(unreadable.keys().empty());
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_TRUE(log.contains("a-folder: not read (")) << log.lines()[0];
-  EXPECT_TRUE(log.contains("every key at its default"));
+  EXPECT_EQ(log.lines()[0], "[settings] " + (folder.path / "a-folder").string() + ": not a file: every key at its default");
+  // A pipe is not waited on, and a huge file is not read at all.
+  const fs::path pipe = folder.path / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_TRUE(Settings::open(pipe).keys().empty());
+  const fs::path huge = folder.path / "huge.txt";
+  { std::ofstream(huge) << "a = 1\n"; }
+  fs::resize_file(huge, std::uint64_t{1} << 32);
+  EXPECT_TRUE(Settings::open(huge).keys().empty());
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[1], "[settings] " + pipe.string() + ": not a file: every key at its default");
+  EXPECT_EQ(log.lines()[2], fmt::format("[settings] {}: 4294967296 bytes, more than the {} it may hold: every key at its default",
+                                        huge.string(), files::TEXT_BOUND));
 }
 
 struct EditCase {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -23,18 +24,53 @@ std::atomic<std::uint64_t> audio_allocations{0};
 std::atomic<std::uint64_t> audio_frees{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Every form of the global allocation functions is replaced, so that each
+// allocation and its free meet in the same pair (malloc and free) whichever
+// form the library or a sanitizer's runtime calls.
+namespace {
+void* counted_alloc(std::size_t size, std::size_t alignment) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
   if (audio_side) audio_allocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
-void operator delete(void* p) noexcept {
+void counted_free(void* p) noexcept {
   if (p && counting.load(std::memory_order_relaxed)) frees.fetch_add(1);
   if (p && audio_side) audio_frees.fetch_add(1);
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void* or_throw(void* p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+constexpr std::size_t PLAIN = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) { return or_throw(counted_alloc(size, PLAIN)); }
+void* operator new[](std::size_t size) { return or_throw(counted_alloc(size, PLAIN)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size, PLAIN); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size, PLAIN); }
+void* operator new(std::size_t size, std::align_val_t a) { return or_throw(counted_alloc(size, static_cast<std::size_t>(a))); }
+void* operator new[](std::size_t size, std::align_val_t a) { return or_throw(counted_alloc(size, static_cast<std::size_t>(a))); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_alloc(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_alloc(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
 
 namespace engine_sound::render {
 namespace {

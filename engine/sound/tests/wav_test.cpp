@@ -78,7 +78,7 @@ TEST(Wav, HeaderFieldsFromATable) {
 TEST(Wav, EmptyWavIsExactlyTheHeader) {
   const fs::path path = scratch_folder() / "empty.wav";
   ASSERT_TRUE((Wav{{}, 48000, 2}.write(path)));
-  const auto b = engine::files::read_whole(path).value();
+  const auto b = engine::files::read_whole(path, std::uint64_t{1} << 30).value();
   ASSERT_EQ(b.size(), 44u);
   EXPECT_EQ(u32(b, 4), 36u);
   EXPECT_EQ(u32(b, 40), 0u);
