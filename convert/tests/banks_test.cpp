@@ -181,7 +181,7 @@ TEST(Banks, RealSamplesMatchTheIndependentDecoder) {
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no fixtures";
   for (const char* name : {"sound_spustream_stream", "sound_vagsample_3dfx", "sound_vagsample_proyt"}) {
     const auto path = folder / (std::string(name) + ".vag");
-    auto file = engine::files::read_whole(path);
+    auto file = engine::files::read_whole(path, std::uint64_t{1} << 30);
     ASSERT_TRUE(file);
     ASSERT_GT(file->size(), 48u);
     const Sample ours = decode_sample(std::span(*file).subspan(48));

@@ -303,7 +303,7 @@ std::filesystem::path str_fixture(const char* name) { return oracle::fixtures() 
 // The raw-sector form's units: each 2352-byte sector without its sync and
 // header.
 std::optional<std::vector<std::uint8_t>> real_units() {
-  auto sectors = engine::files::read_whole(str_fixture("pattern_v2.strcd"));
+  auto sectors = engine::files::read_whole(str_fixture("pattern_v2.strcd"), std::uint64_t{1} << 30);
   if (!sectors) return std::nullopt;
   std::vector<std::uint8_t> units;
   for (std::size_t k = 0; k < sectors->size() / maker::SECTOR; ++k) {
@@ -387,7 +387,7 @@ TEST(Movies, RealFramesMatchTheIndependentDecoder) {
 // The movie file as it was written in units: its first sound unit says
 // rate code 3 (the raw-sector form says 0), which the decoder refuses.
 TEST(Movies, TheUnitFormsFirstSoundUnitIsRefused) {
-  auto units = engine::files::read_whole(str_fixture("pattern_v2.str"));
+  auto units = engine::files::read_whole(str_fixture("pattern_v2.str"), std::uint64_t{1} << 30);
   if (!units) GTEST_SKIP() << "no fixtures";
   MovieDisc disc(*units, 34);
   auto result = write(*disc.disc, disc.out(), "intro");

@@ -36,7 +36,7 @@ inline std::optional<std::vector<std::uint8_t>> ffmpeg(const std::string& input_
   const int rc = std::system(command.c_str());
   std::optional<std::vector<std::uint8_t>> bytes;
   if (rc == 0) {
-    if (auto read = engine::files::read_whole(out)) bytes = std::move(*read);
+    if (auto read = engine::files::read_whole(out, std::uint64_t{1} << 30)) bytes = std::move(*read);
   }
   std::error_code ec;
   std::filesystem::remove(out, ec);

@@ -101,7 +101,7 @@ std::filesystem::path fixture(const char* name) { return oracle::fixtures() / "x
 // before the division, so they agree value for value.
 TEST(Xa, RealStreamMatchesTheIndependentDecoder) {
   if (!oracle::have_ffmpeg()) GTEST_SKIP() << "no ffmpeg";
-  auto raw = engine::files::read_whole(fixture("tone_37800_4bit_stereo.xa"));
+  auto raw = engine::files::read_whole(fixture("tone_37800_4bit_stereo.xa"), std::uint64_t{1} << 30);
   if (!raw) GTEST_SKIP() << "no fixtures";
   auto ours = decode(*raw, 0, 0);
   ASSERT_TRUE(ours) << ours.error();
@@ -127,7 +127,7 @@ TEST(Xa, RealStreamMatchesTheIndependentDecoder) {
 }
 
 TEST(Xa, EightBitStreamIsRefused) {
-  auto raw = engine::files::read_whole(fixture("mono_18900_8bit.xa"));
+  auto raw = engine::files::read_whole(fixture("mono_18900_8bit.xa"), std::uint64_t{1} << 30);
   if (!raw) GTEST_SKIP() << "no fixtures";
   auto result = decode(*raw, (*raw)[0], (*raw)[1]);
   ASSERT_FALSE(result);

@@ -33,7 +33,7 @@ engine::Result<std::vector<std::uint8_t>> read_record_file(const fs::path& path)
   const std::uintmax_t size = fs::file_size(path, error);
   if (error) return engine::fail("{}", error.message());
   if (size > FILE_BOUND) return engine::fail("{} holds {} bytes, more than a record may", path.string(), size);
-  return engine::files::read_whole(path);
+  return engine::files::read_whole(path, FILE_BOUND);
 }
 
 engine::Result<GpuPicture> bring_picture(const Card& card, std::span<const std::uint8_t> bytes) {
