@@ -18,47 +18,13 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "engine/platform/src/text.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Status;
-
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      more = 1;
-      point = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2;
-      point = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3;
-      point = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + more >= text.size()) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = point << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past the last are no UTF-8.
-    static constexpr std::uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (point < least[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-    i += more + 1;
-  }
-  return true;
-}
 
 void print_line(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
@@ -119,7 +85,7 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!is_utf8(argument)) return engine::fail("argument {} is not UTF-8 text", i);
+    if (!platform::text::is_utf8(argument)) return engine::fail("argument {} is not UTF-8 text", i);
     arguments.emplace_back(argument);
   }
   return arguments;
