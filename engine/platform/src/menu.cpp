@@ -12,15 +12,12 @@
 #include "engine/platform/src/text.hpp"
 
 namespace platform::menu {
-namespace {
 
 bool has_display() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
 }
-
-}  // namespace
 
 void name_app() {
   std::string name(DISPLAY_NAME);

@@ -23,6 +23,9 @@ namespace platform::menu {
 // The application's display name.
 inline constexpr std::string_view DISPLAY_NAME = "Quellmoor Tavik Vantorel";
 
+// Whether a display is named (DISPLAY or WAYLAND_DISPLAY) to show windows on.
+bool has_display();
+
 // Gives the process the application's display name: the name SDL hands the
 // desktop, and the process name the system shows (cut to its 15 bytes).
 void name_app();

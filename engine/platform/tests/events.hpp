@@ -66,12 +66,16 @@ inline void click(std::uint32_t window, const SDL_Rect& rect, std::uint8_t click
   mouse(SDL_MOUSEBUTTONUP, window, rect.x + rect.w / 2, rect.y + rect.h / 2, clicks);
 }
 
+// Typed text comes in pieces, as SDL hands long input (ASCII here).
 inline void typed(const std::string& text, std::uint32_t window = 0) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  event.text.windowID = window;
-  SDL_strlcpy(event.text.text, text.c_str(), sizeof event.text.text);
-  SDL_PushEvent(&event);
+  const std::size_t piece = SDL_TEXTINPUTEVENT_TEXT_SIZE - 1;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window;
+    SDL_strlcpy(event.text.text, text.substr(at, piece).c_str(), sizeof event.text.text);
+    SDL_PushEvent(&event);
+  }
 }
 
 inline void window_closed(std::uint32_t window) {
@@ -94,6 +98,18 @@ inline bool quit_waiting() {
   const bool waiting = SDL_HasEvent(SDL_QUIT);
   SDL_FlushEvent(SDL_QUIT);
   return waiting;
+}
+
+}  // namespace platform::testing_events
+
+namespace platform::testing_events {
+
+inline void drop(std::uint32_t type, std::uint32_t window, const std::string& path = {}) {
+  SDL_Event event{};
+  event.type = type;
+  event.drop.windowID = window;
+  event.drop.file = type == SDL_DROPFILE ? SDL_strdup(path.c_str()) : nullptr;
+  SDL_PushEvent(&event);
 }
 
 }  // namespace platform::testing_events
