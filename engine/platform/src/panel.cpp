@@ -370,6 +370,7 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
   for (std::size_t i = 0; i < titles.size(); ++i) c.buttons.push_back(Button{titles[i], rects[i], s.next_serial++});
   s.choosing = std::move(c);
   SDL_SetWindowSize(s.window, WIDTH, CHOOSING_HEIGHT);
+  SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   bool cancelled = false;
   bool dropping = false;
   std::vector<std::string> drops;
@@ -499,6 +500,7 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
   s.choosing.reset();
   s.pressing.reset();
   SDL_SetWindowSize(s.window, WIDTH, HEIGHT);
+  SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   if (closed || cancelled || chosen.empty()) return std::nullopt;
   return chosen;
 }
