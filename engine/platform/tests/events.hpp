@@ -26,7 +26,11 @@ inline bool video_up() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (first_display().empty()) return false;
   ::setenv("DISPLAY", first_display().c_str(), 1);
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // The pointer goes to a corner, so windows that open under it see no
+  // motion the tests did not push.
+  SDL_WarpMouseGlobal(0, 0);
+  return true;
 }
 
 inline void drain() {

@@ -200,6 +200,17 @@ TEST_F(PanelTest, TheBarShowsItsPart) {
     panel.shown("Preparing", "", c.progress, {"Stop"}, true);
     EXPECT_EQ(filled(panel), c.blue) << c.progress.part;
   }
+  // Busy: a block moves along the grey track, never more than a quarter.
+  panel.shown("Preparing", "", Progress::busy(), {"Stop"}, true);
+  auto busy = panel.pixels();
+  ASSERT_TRUE(busy.ok());
+  int track = 0;
+  for (int x = 104; x < 540; ++x) {
+    const std::uint32_t pixel = (*busy)[static_cast<std::size_t>(178 * WIDTH + x)];
+    if (pixel == 0xFF306EDCu || pixel == 0xFFD2D2D2u) ++track;
+  }
+  EXPECT_EQ(track, 436);
+  EXPECT_LE(filled(panel), 109);
   // The filled quarter starts at the bar's left edge.
   panel.shown("Preparing", "", Progress::fraction(0.25), {"Stop"}, true);
   auto pixels = panel.pixels();
