@@ -318,6 +318,26 @@ TEST_F(ChooseTest, ATypedPathIsTakenAndAMissingOneStays) {
   EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("b.bin")}}));
 }
 
+TEST_F(ChooseTest, DoubleClicksEnterFoldersAndChooseFiles) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  // Rows are 22 high from the list's top at 79: sub/ first, then c.bin inside.
+  const SDL_Rect first{21, 79, 518, 22};
+  ev::click(id, first);
+  ev::click(id, first, 2);
+  ev::click(id, first, 2);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("sub/c.bin")}}));
+}
+
+TEST_F(ChooseTest, APastedPathIsTaken) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  ASSERT_EQ(SDL_SetClipboardText((root / "a.bin").c_str()), 0) << SDL_GetError();
+  ev::key(SDLK_v, id, KMOD_LCTRL);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("a.bin")}}));
+}
+
 TEST_F(ChooseTest, ADroppedFileIsTaken) {
   Panel panel = play_or_quit();
   const std::uint32_t id = panel.window_id();
