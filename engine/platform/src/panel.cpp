@@ -75,6 +75,12 @@ std::string Answer::debug() const {
   return "Closed";
 }
 
+menu::Item* quit_item() {
+  auto& menu = menu::app_menu();
+  auto q = menu.quit_index();
+  return q ? &menu.items[*q] : nullptr;
+}
+
 std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height) {
   std::vector<SDL_Rect> rects;
   int right = BUTTON_RIGHT;
@@ -128,10 +134,7 @@ struct Panel::State {
 
 Panel::State::~State() {
   if (quit_taken) {
-    auto& menu = menu::app_menu();
-    if (auto q = menu.quit_index()) {
-      menu.items[*q].action = quit_item_target ? quit_item_target : menu::quit_application;
-    }
+    if (menu::Item* quit = quit_item()) quit->action = quit_item_target ? quit_item_target : menu::quit_application;
   }
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, quit_on_last_close.empty() ? nullptr : quit_on_last_close.c_str());
   if (icon) SDL_DestroyTexture(icon);
@@ -174,11 +177,10 @@ engine::Result<Panel> Panel::make(std::optional<std::chrono::nanoseconds> answer
     }
   }
   SDL_RaiseWindow(state->window);
-  auto& menu = menu::app_menu();
-  if (auto q = menu.quit_index()) {
-    state->quit_item_target = menu.items[*q].action;
+  if (menu::Item* quit = quit_item()) {
+    state->quit_item_target = quit->action;
     State* raw = state.get();
-    menu.items[*q].action = [raw] { raw->quit_asked = true; };
+    quit->action = [raw] { raw->quit_asked = true; };
     state->quit_taken = true;
   }
   if (answer_within) state->deadline = Clock::now() + *answer_within;

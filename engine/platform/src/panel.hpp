@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include "engine/core/src/result.hpp"
+#include "engine/platform/src/menu.hpp"
 #include "engine/platform/src/text.hpp"
 
 namespace platform::panel {
@@ -61,6 +62,9 @@ inline constexpr int CHOOSING_HEIGHT = 440;
 // all 32 high with their bottom 14 above the window's; each as wide as its
 // title plus the bezel and 16, at least 100.
 std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height);
+
+// The application menu's Quit item, none when the menu has none.
+menu::Item* quit_item();
 
 struct Button {
   std::string title;

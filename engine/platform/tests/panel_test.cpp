@@ -138,6 +138,19 @@ TEST_F(PanelTest, QuitClosesThePanelWhileItIsUpAndEndsTheApplicationOnceDropped)
   EXPECT_TRUE(ev::quit_waiting());
 }
 
+TEST_F(PanelTest, AMenuWithoutQuitHasNothingToTakeOver) {
+  ASSERT_NE(quit_item(), nullptr);
+  EXPECT_EQ(quit_item()->title, "Quit Quellmoor Tavik Vantorel");
+  menu::app_menu() = menu::AppMenu{};
+  EXPECT_EQ(quit_item(), nullptr);
+  {
+    Panel panel = play_or_quit();
+    ev::window_closed(panel.window_id());
+    EXPECT_EQ(panel.ask(), Answer::closed());
+  }
+  EXPECT_TRUE(menu::app_menu().items.empty());
+}
+
 TEST_F(PanelTest, MenuItemsWorkWhileThePanelWaits) {
   int chosen = 0;
   ASSERT_TRUE(menu::add_to_app_menu("Uninstall", [&] { ++chosen; }).ok());
