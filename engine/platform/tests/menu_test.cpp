@@ -6,6 +6,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "engine/platform/tests/events.hpp"
 
 namespace platform::menu {
 namespace {
@@ -33,6 +34,200 @@ TEST(Menu, NamingTheAppNamesTheProcess) {
     name_app();
     EXPECT_EQ(engine::threads::name_of_this(), "Quellmoor Tavik");
   }).join();
+}
+
+namespace ev = platform::testing_events;
+
+// The menu's rows as short words: "-" a separator, "Quit" the Quit item,
+// otherwise the title with "*" for an item of the application.
+std::vector<std::string> rows(const AppMenu& menu) {
+  std::vector<std::string> out;
+  for (const Item& item : menu.items) {
+    if (item.separator) {
+      out.push_back("-");
+    } else if (item.quit) {
+      out.push_back("Quit");
+    } else {
+      out.push_back(item.title + (item.tag == APP_ITEM_TAG ? "*" : ""));
+    }
+  }
+  return out;
+}
+
+AppMenu menu_of(const std::vector<std::string>& words) {
+  AppMenu menu;
+  for (const std::string& word : words) {
+    if (word == "-") {
+      menu.items.push_back(Item::separator_line());
+    } else if (word == "Quit") {
+      menu.items.push_back(AppMenu::standard().items[0]);
+    } else {
+      Item item;
+      item.title = word.substr(0, word.size() - (word.back() == '*' ? 1 : 0));
+      item.tag = word.back() == '*' ? APP_ITEM_TAG : 0;
+      item.action = [] {};
+      menu.items.push_back(item);
+    }
+  }
+  return menu;
+}
+
+TEST(Menu, ItemsArePlacedAboveOneSeparatorAboveQuit) {
+  struct Case {
+    std::vector<std::string> before;
+    std::vector<std::string> added;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {{"Quit"}, {"Uninstall", "Bring"}, {"Uninstall*", "Bring*", "-", "Quit"}},
+      {{"About"}, {"Uninstall"}, {"About", "Uninstall*", "-"}},
+      {{}, {"Uninstall", "Bring"}, {"Uninstall*", "Bring*", "-"}},
+      {{"About", "-", "Quit"}, {"Uninstall"}, {"About", "-", "Uninstall*", "-", "Quit"}},
+      {{"Mine*", "Quit"}, {"Uninstall"}, {"Mine*", "Uninstall*", "-", "Quit"}},
+      {{"Mine*", "-", "Quit", "Hide"}, {"Uninstall"}, {"Mine*", "Uninstall*", "-", "Quit", "Hide"}},
+  };
+  for (const Case& c : cases) {
+    AppMenu menu = menu_of(c.before);
+    for (const std::string& title : c.added) menu.place(title, [] {});
+    EXPECT_EQ(rows(menu), c.after) << ::testing::PrintToString(c.before);
+  }
+}
+
+TEST(Menu, TheStandardMenuHoldsQuitThatEndsTheApplication) {
+  AppMenu menu = AppMenu::standard();
+  EXPECT_EQ(rows(menu), std::vector<std::string>{"Quit"});
+  EXPECT_EQ(menu.items[0].title, "Quit Quellmoor Tavik Vantorel");
+  EXPECT_EQ(menu.quit_index(), std::optional<std::size_t>(0));
+  EXPECT_EQ(menu_of({"About"}).quit_index(), std::nullopt);
+}
+
+TEST(Menu, TheAppMenuIsChangedOnTheMainThreadOnly) {
+  const std::size_t before = app_menu().items.size();
+  engine::Status off = engine::Status{};
+  engine::threads::start("menu changer", [&] { off = add_to_app_menu("Elsewhere", [] {}); }).join();
+  ASSERT_FALSE(off.ok());
+  EXPECT_EQ(off.error(), "the app menu is changed on the main thread");
+  EXPECT_EQ(app_menu().items.size(), before);
+  EXPECT_TRUE(on_main_thread());
+  ASSERT_TRUE(add_to_app_menu("Here", [] {}).ok());
+  EXPECT_EQ(app_menu().items.size(), before + 2);
+  app_menu() = AppMenu::standard();
+}
+
+TEST(Menu, UrlsOfPaths) {
+  auto bad = url("/tmp/disc\xff.bin");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "a path that is not text");
+  EXPECT_EQ(*url("/no/such/a b%.bin"), "file:///no/such/a%20b%25.bin");
+  EXPECT_EQ(*url("/no/such/\xc3\xa9"), "file:///no/such/%C3%A9");
+  EXPECT_EQ(*url("/"), "file:///");
+  EXPECT_EQ(*url("/tmp"), "file:///tmp/");
+}
+
+// A window of ours for the pop-up to open over, away from the pointer.
+struct PopUpTest : ::testing::Test {
+  void SetUp() override {
+    if (!ev::video_up()) GTEST_SKIP() << "no display";
+    host = SDL_CreateWindow("host", 0, 0, 320, 200, 0);
+    ASSERT_NE(host, nullptr) << SDL_GetError();
+    ev::drain();
+    menu = AppMenu::standard();
+    menu.place("Uninstall", [this] { ++uninstalls; });
+    menu.place("Bring", [this] { ++brings; });
+  }
+  void TearDown() override {
+    if (host) SDL_DestroyWindow(host);
+    ev::drain();
+  }
+  std::optional<std::size_t> run(const std::function<void(PopUp&)>& push) {
+    auto pop = PopUp::open(host, menu);
+    EXPECT_TRUE(pop.ok());
+    if (!pop.ok()) return std::nullopt;
+    push(*pop);
+    return pop->run();
+  }
+
+  SDL_Window* host = nullptr;
+  AppMenu menu;
+  int uninstalls = 0, brings = 0;
+};
+
+TEST_F(PopUpTest, KeysChooseAnItemOnce) {
+  auto chosen = run([](PopUp&) {
+    ev::key(SDLK_DOWN);
+    ev::key(SDLK_DOWN);
+    ev::key(SDLK_RETURN);
+  });
+  EXPECT_EQ(chosen, std::optional<std::size_t>(1));
+  EXPECT_EQ(brings, 1);
+  EXPECT_EQ(uninstalls, 0);
+}
+
+TEST_F(PopUpTest, UpFromNothingReachesQuitAndArrowsSkipTheSeparator) {
+  // Up: Quit; Up: over the separator to Bring.
+  auto chosen = run([](PopUp&) {
+    ev::key(SDLK_UP);
+    ev::key(SDLK_UP);
+    ev::key(SDLK_RETURN);
+  });
+  EXPECT_EQ(chosen, std::optional<std::size_t>(1));
+  EXPECT_EQ(brings, 1);
+  EXPECT_FALSE(ev::quit_waiting());
+}
+
+TEST_F(PopUpTest, AClickChoosesAnItemOnce) {
+  auto chosen = run([](PopUp& pop) { ev::click(pop.window_id(), pop.row_rect(0)); });
+  EXPECT_EQ(chosen, std::optional<std::size_t>(0));
+  EXPECT_EQ(uninstalls, 1);
+  EXPECT_EQ(brings, 0);
+}
+
+TEST_F(PopUpTest, EscapeAndAClickElsewhereChooseNothing) {
+  EXPECT_EQ(run([](PopUp&) {
+              ev::key(SDLK_DOWN);
+              ev::key(SDLK_ESCAPE);
+              ev::key(SDLK_RETURN);
+            }),
+            std::nullopt);
+  ev::drain();
+  EXPECT_EQ(run([this](PopUp&) {
+              ev::key(SDLK_DOWN);
+              ev::mouse(SDL_MOUSEBUTTONDOWN, SDL_GetWindowID(host), 300, 190);
+              ev::key(SDLK_RETURN);
+            }),
+            std::nullopt);
+  // A click on the separator keeps the pop-up open.
+  EXPECT_EQ(run([](PopUp& pop) {
+              ev::click(pop.window_id(), pop.row_rect(2));
+              ev::key(SDLK_ESCAPE);
+            }),
+            std::nullopt);
+  EXPECT_EQ(uninstalls + brings, 0);
+}
+
+TEST_F(PopUpTest, QuitEndsTheEventLoop) {
+  EXPECT_FALSE(ev::quit_waiting());
+  auto chosen = run([](PopUp& pop) { ev::click(pop.window_id(), pop.row_rect(3)); });
+  EXPECT_EQ(chosen, std::optional<std::size_t>(3));
+  EXPECT_TRUE(ev::quit_waiting());
+}
+
+TEST_F(PopUpTest, TheMenuKeyOpensTheApplicationMenu) {
+  int chosen = 0;
+  app_menu() = AppMenu::standard();
+  ASSERT_TRUE(add_to_app_menu("Uninstall", [&] { ++chosen; }).ok());
+  SDL_Event f10{};
+  f10.type = SDL_KEYDOWN;
+  f10.key.windowID = SDL_GetWindowID(host);
+  f10.key.keysym.sym = SDLK_F10;
+  ev::key(SDLK_DOWN);
+  ev::key(SDLK_RETURN);
+  EXPECT_TRUE(handle(f10));
+  EXPECT_EQ(chosen, 1);
+  SDL_Event other = f10;
+  other.key.keysym.sym = SDLK_F9;
+  EXPECT_FALSE(handle(other));
+  app_menu() = AppMenu::standard();
 }
 
 }  // namespace

@@ -1,0 +1,399 @@
+#include "engine/platform/src/panel.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/platform/src/chooser.hpp"
+#include "engine/platform/src/menu.hpp"
+#include "engine/platform/tests/events.hpp"
+
+namespace platform::panel {
+namespace {
+
+namespace ev = platform::testing_events;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(PanelAnswer, DebugForms) {
+  EXPECT_EQ(Answer::pressed(1).debug(), "Pressed(1)");
+  EXPECT_EQ(Answer::pressed(0).debug(), "Pressed(0)");
+  EXPECT_EQ(Answer::closed().debug(), "Closed");
+  EXPECT_EQ(Answer::done().debug(), "Done");
+}
+
+TEST(PanelLayout, ButtonsRunRightToLeftFromTheirFontWidths) {
+  auto font = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(font.ok());
+  const std::string long_title = "Choose the Disc Image\u2026";
+  const int long_width = font->width(long_title) + 24 + 16;
+  ASSERT_GT(long_width, 100);
+  // The widest title still held at 100: one pixel more and it grows.
+  std::string fits = "Wide";
+  while (font->width(fits + "W") + 40 <= 100) fits += "W";
+  struct Case {
+    std::vector<std::string> titles;
+    std::vector<SDL_Rect> rects;
+  };
+  const Case cases[] = {
+      {{"Play", "Quit"}, {{440, 204, 100, 32}, {336, 204, 100, 32}}},
+      {{long_title, "Quit"}, {{540 - long_width, 204, long_width, 32}, {540 - long_width - 4 - 100, 204, 100, 32}}},
+      {{fits}, {{440, 204, 100, 32}}},
+      {{fits + "W"}, {{540 - (font->width(fits + "W") + 40), 204, font->width(fits + "W") + 40, 32}}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SDL_Rect> rects = button_rects(*font, c.titles, HEIGHT);
+    ASSERT_EQ(rects.size(), c.rects.size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_TRUE(SDL_RectEquals(&rects[i], &c.rects[i]))
+          << c.titles[i] << ": " << rects[i].x << "," << rects[i].y << " " << rects[i].w << "x" << rects[i].h;
+    }
+  }
+  EXPECT_GT(font->width(fits + "W") + 40, 100);
+  // A taller window moves the row down with the bottom.
+  EXPECT_EQ(button_rects(*font, {"Play"}, CHOOSING_HEIGHT)[0].y, 394);
+}
+
+TEST(PanelMaking, WithNoDisplayItAnswersAFailure) {
+  const std::string display = ev::first_display();
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto panel = Panel::make(std::nullopt);
+  ASSERT_FALSE(panel.ok());
+  EXPECT_EQ(panel.error(), "no display to show the panel on");
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+struct PanelTest : ::testing::Test {
+  void SetUp() override {
+    if (!ev::video_up()) GTEST_SKIP() << "no display";
+    menu::app_menu() = menu::AppMenu::standard();
+    ev::drain();
+  }
+  void TearDown() override {
+    menu::app_menu() = menu::AppMenu::standard();
+    ev::drain();
+  }
+  Panel play_or_quit(std::optional<std::chrono::nanoseconds> within = std::nullopt) {
+    auto panel = Panel::make(within);
+    EXPECT_TRUE(panel.ok()) << (panel.ok() ? "" : panel.error());
+    panel->shown("Play the game?", "The disc is ready.", Progress::hidden(), {"Play", "Quit"}, true);
+    return std::move(*panel);
+  }
+};
+
+TEST_F(PanelTest, ReturnPressesTheFirstButton) {
+  Panel panel = play_or_quit();
+  ev::key(SDLK_RETURN, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::pressed(0));
+}
+
+TEST_F(PanelTest, ReturnPressesNothingWithoutTheDefault) {
+  Panel panel = play_or_quit();
+  panel.shown("Play the game?", "", Progress::hidden(), {"Play", "Quit"}, false);
+  ev::key(SDLK_RETURN, panel.window_id());
+  ev::window_closed(panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+}
+
+TEST_F(PanelTest, AClickOnTheSecondButtonPressesIt) {
+  Panel panel = play_or_quit();
+  ASSERT_EQ(panel.buttons().size(), 2u);
+  // A press outside every button released on one presses nothing.
+  ev::mouse(SDL_MOUSEBUTTONDOWN, panel.window_id(), 10, 10);
+  ev::mouse(SDL_MOUSEBUTTONUP, panel.window_id(), panel.buttons()[0].rect.x + 5, panel.buttons()[0].rect.y + 5);
+  ev::click(panel.window_id(), panel.buttons()[1].rect);
+  EXPECT_EQ(panel.ask(), Answer::pressed(1));
+}
+
+TEST_F(PanelTest, TheCloseButtonClosesIt) {
+  Panel panel = play_or_quit();
+  ev::window_closed(panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+}
+
+TEST_F(PanelTest, QuitClosesThePanelWhileItIsUpAndEndsTheApplicationOnceDropped) {
+  {
+    Panel panel = play_or_quit();
+    // The menu key, then Up to Quit and Return.
+    ev::key(SDLK_F10, panel.window_id());
+    ev::key(SDLK_UP);
+    ev::key(SDLK_RETURN);
+    EXPECT_EQ(panel.ask(), Answer::closed());
+    EXPECT_FALSE(ev::quit_waiting());
+    // The system's quit event closes it as well, and is used up.
+    ev::quit();
+    EXPECT_EQ(panel.ask(), Answer::closed());
+    EXPECT_FALSE(ev::quit_waiting());
+  }
+  SDL_Event f10{};
+  f10.type = SDL_KEYDOWN;
+  f10.key.keysym.sym = SDLK_F10;
+  ev::key(SDLK_UP);
+  ev::key(SDLK_RETURN);
+  EXPECT_TRUE(menu::handle(f10));
+  EXPECT_TRUE(ev::quit_waiting());
+}
+
+TEST_F(PanelTest, AMenuWithoutQuitHasNothingToTakeOver) {
+  ASSERT_NE(quit_item(), nullptr);
+  EXPECT_EQ(quit_item()->title, "Quit Quellmoor Tavik Vantorel");
+  menu::app_menu() = menu::AppMenu{};
+  EXPECT_EQ(quit_item(), nullptr);
+  {
+    Panel panel = play_or_quit();
+    ev::window_closed(panel.window_id());
+    EXPECT_EQ(panel.ask(), Answer::closed());
+  }
+  EXPECT_TRUE(menu::app_menu().items.empty());
+}
+
+TEST_F(PanelTest, MenuItemsWorkWhileThePanelWaits) {
+  int chosen = 0;
+  ASSERT_TRUE(menu::add_to_app_menu("Uninstall", [&] { ++chosen; }).ok());
+  Panel panel = play_or_quit();
+  ev::key(SDLK_F10, panel.window_id());
+  ev::key(SDLK_DOWN);
+  ev::key(SDLK_RETURN);
+  ev::key(SDLK_RETURN, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::pressed(0));
+  EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(PanelTest, ItsTimeEndsTheWaitWithoutAnEvent) {
+  Panel panel = play_or_quit(500ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(panel.ask(), Answer::closed());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 450ms);
+  EXPECT_LT(waited, 30s);
+  // Past its time every wait ends at once.
+  EXPECT_EQ(panel.ask(), Answer::closed());
+}
+
+TEST_F(PanelTest, ShowingTheSameTitlesKeepsTheButtons) {
+  Panel panel = play_or_quit();
+  const std::vector<Button> first = panel.buttons();
+  panel.shown("Preparing", "Step 2 of 9", Progress::fraction(0.2), {"Play", "Quit"}, true);
+  ASSERT_EQ(panel.buttons().size(), 2u);
+  EXPECT_EQ(panel.buttons()[0].serial, first[0].serial);
+  EXPECT_EQ(panel.buttons()[1].serial, first[1].serial);
+  panel.shown("Preparing", "", Progress::busy(), {"Stop"}, true);
+  ASSERT_EQ(panel.buttons().size(), 1u);
+  EXPECT_NE(panel.buttons()[0].serial, first[0].serial);
+  EXPECT_EQ(panel.buttons()[0].title, "Stop");
+}
+
+// How many pixels of the bar's middle row are the fill's blue.
+int filled(Panel& panel) {
+  auto pixels = panel.pixels();
+  EXPECT_TRUE(pixels.ok());
+  if (!pixels.ok()) return -1;
+  int count = 0;
+  const int y = 178;
+  for (int x = 0; x < WIDTH; ++x) {
+    if ((*pixels)[static_cast<std::size_t>(y * WIDTH + x)] == 0xFF306EDCu) ++count;
+  }
+  return count;
+}
+
+TEST_F(PanelTest, TheBarShowsItsPart) {
+  Panel panel = play_or_quit();
+  const struct {
+    Progress progress;
+    int blue;
+  } cases[] = {
+      {Progress::fraction(0.25), 109}, {Progress::fraction(1.7), 436}, {Progress::fraction(1.0), 436},
+      {Progress::fraction(-0.5), 0},   {Progress::fraction(0.0), 0},   {Progress::hidden(), 0},
+  };
+  for (const auto& c : cases) {
+    panel.shown("Preparing", "", c.progress, {"Stop"}, true);
+    EXPECT_EQ(filled(panel), c.blue) << c.progress.part;
+  }
+  // Busy: a block moves along the grey track, never more than a quarter.
+  panel.shown("Preparing", "", Progress::busy(), {"Stop"}, true);
+  auto busy = panel.pixels();
+  ASSERT_TRUE(busy.ok());
+  int track = 0;
+  for (int x = 104; x < 540; ++x) {
+    const std::uint32_t pixel = (*busy)[static_cast<std::size_t>(178 * WIDTH + x)];
+    if (pixel == 0xFF306EDCu || pixel == 0xFFD2D2D2u) ++track;
+  }
+  EXPECT_EQ(track, 436);
+  EXPECT_LE(filled(panel), 109);
+  // The filled quarter starts at the bar's left edge.
+  panel.shown("Preparing", "", Progress::fraction(0.25), {"Stop"}, true);
+  auto pixels = panel.pixels();
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_EQ((*pixels)[178 * WIDTH + 104], 0xFF306EDCu);
+  EXPECT_EQ((*pixels)[178 * WIDTH + 212], 0xFF306EDCu);
+  EXPECT_NE((*pixels)[178 * WIDTH + 213], 0xFF306EDCu);
+  EXPECT_NE((*pixels)[178 * WIDTH + 103], 0xFF306EDCu);
+}
+
+// A folder under the temporary folder that HOME points at while a test runs.
+struct ChooseTest : PanelTest {
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
+    root = fs::temp_directory_path() / ("qm-choose-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sub");
+    for (const char* name : {"a.bin", "b.bin", "sub/c.bin"}) std::ofstream(root / name) << "x";
+    fs::create_symlink(root / "b.bin", root / "link.bin");
+    const char* home = std::getenv("HOME");
+    old_home = home ? home : "";
+    ::setenv("HOME", root.c_str(), 1);
+  }
+  void TearDown() override {
+    if (!root.empty()) {
+      ::setenv("HOME", old_home.c_str(), 1);
+      fs::remove_all(root);
+    }
+    PanelTest::TearDown();
+  }
+  std::string real(const char* name) { return fs::canonical(root / name).string(); }
+
+  fs::path root;
+  std::string old_home;
+};
+
+using Paths = std::optional<std::vector<std::string>>;
+
+TEST_F(ChooseTest, CancelledChoosesNothing) {
+  Panel panel = play_or_quit();
+  ev::key(SDLK_DOWN, panel.window_id());
+  ev::key(SDLK_ESCAPE, panel.window_id());
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), std::nullopt);
+  auto font = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(font.ok());
+  ev::click(panel.window_id(), button_rects(*font, {"Choose", "Cancel"}, CHOOSING_HEIGHT)[1]);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), std::nullopt);
+  ev::window_closed(panel.window_id());
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), std::nullopt);
+}
+
+TEST_F(ChooseTest, TwoMarkedFilesAreAnsweredInOrder) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  // The list: sub/, a.bin, b.bin, link.bin.
+  ev::key(SDLK_DOWN, id);
+  ev::key(SDLK_DOWN, id);
+  ev::key(SDLK_SPACE, id, KMOD_LCTRL);
+  ev::key(SDLK_UP, id);
+  ev::key(SDLK_INSERT, id);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose your saves", "Bring", false, true), (Paths{{real("a.bin"), real("b.bin")}}));
+}
+
+TEST_F(ChooseTest, TheOkButtonTakesTheCursorsFileWithItsLinkResolved) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  ev::key(SDLK_END, id);
+  auto font = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(font.ok());
+  ev::click(id, button_rects(*font, {"Choose", "Cancel"}, CHOOSING_HEIGHT)[0]);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("b.bin")}}));
+}
+
+TEST_F(ChooseTest, FoldersAreEnteredAndLeft) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  // Return enters sub/, Left comes back with the cursor on it, Right enters again.
+  ev::key(SDLK_RETURN, id);
+  ev::key(SDLK_LEFT, id);
+  ev::key(SDLK_RIGHT, id);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("sub/c.bin")}}));
+  // With folders choosable, the OK button takes the folder under the cursor.
+  auto font = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(font.ok());
+  ev::click(id, button_rects(*font, {"Choose", "Cancel"}, CHOOSING_HEIGHT)[0]);
+  EXPECT_EQ(panel.choose("Choose your saves", "Choose", true, false), (Paths{{real("sub")}}));
+}
+
+TEST_F(ChooseTest, ATypedPathIsTakenAndAMissingOneStays) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  ev::typed((root / "sub" / "nothing.bin").string(), id);
+  ev::key(SDLK_RETURN, id);
+  // Still there: erase "nothing.bin" and type "c.bin".
+  for (int i = 0; i < 11; ++i) ev::key(SDLK_BACKSPACE, id);
+  ev::typed("c.bin", id);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("sub/c.bin")}}));
+  // A relative path is read from the listed folder.
+  ev::typed("link.bin", id);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("b.bin")}}));
+}
+
+TEST_F(ChooseTest, DoubleClicksEnterFoldersAndChooseFiles) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  // Rows are 22 high from the list's top at 79: sub/ first, then c.bin inside.
+  const SDL_Rect first{21, 79, 518, 22};
+  ev::click(id, first);
+  ev::click(id, first, 2);
+  ev::click(id, first, 2);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("sub/c.bin")}}));
+}
+
+TEST_F(ChooseTest, APastedPathIsTaken) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  ASSERT_EQ(SDL_SetClipboardText((root / "a.bin").c_str()), 0) << SDL_GetError();
+  ev::key(SDLK_v, id, KMOD_LCTRL);
+  ev::key(SDLK_RETURN, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("a.bin")}}));
+}
+
+TEST_F(ChooseTest, ADroppedFileIsTaken) {
+  Panel panel = play_or_quit();
+  const std::uint32_t id = panel.window_id();
+  // A dropped path that does not exist is not answered.
+  ev::drop(SDL_DROPFILE, id, (root / "gone.bin").string());
+  ev::drop(SDL_DROPBEGIN, id);
+  ev::drop(SDL_DROPFILE, id, (root / "sub" / "c.bin").string());
+  ev::drop(SDL_DROPFILE, id, (root / "a.bin").string());
+  ev::drop(SDL_DROPCOMPLETE, id);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("sub/c.bin")}}));
+  ev::drop(SDL_DROPBEGIN, id);
+  ev::drop(SDL_DROPFILE, id, (root / "sub" / "c.bin").string());
+  ev::drop(SDL_DROPFILE, id, (root / "a.bin").string());
+  ev::drop(SDL_DROPCOMPLETE, id);
+  EXPECT_EQ(panel.choose("Choose your saves", "Bring", false, true),
+            (Paths{{real("sub/c.bin"), real("a.bin")}}));
+}
+
+TEST_F(ChooseTest, ThePanelsTimeEndsIt) {
+  Panel panel = play_or_quit(300ms);
+  EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), std::nullopt);
+  // The panel is itself again afterwards.
+  auto pixels = panel.pixels();
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_EQ(pixels->size(), static_cast<std::size_t>(WIDTH * HEIGHT));
+}
+
+TEST_F(ChooseTest, NamesThatAreNotTextAreListedButNotChosen) {
+  std::ofstream(root / "\xff.bin") << "x";
+  chooser::Chooser model = chooser::Chooser::at(root, false, true);
+  ASSERT_EQ(model.entries.size(), 5u);
+  EXPECT_EQ(model.entries[0].name, "sub");
+  EXPECT_EQ(model.entries[4].name, "\xff.bin");
+  EXPECT_FALSE(model.entries[4].text);
+  model.put_cursor(4);
+  EXPECT_EQ(model.field, text::shown((root / "\xff.bin").string()));
+  model.toggle_mark();
+  EXPECT_FALSE(model.marks[4]);
+  EXPECT_EQ(model.ok(), chooser::Outcome::Stay);
+  EXPECT_EQ(model.answer_for(root / "\xff.bin"), std::nullopt);
+  EXPECT_EQ(model.answer_for(root / "sub"), std::nullopt);
+  EXPECT_EQ(chooser::Chooser::at(root, true, false).answer_for(root / "sub"), real("sub"));
+}
+
+}  // namespace
+}  // namespace platform::panel
