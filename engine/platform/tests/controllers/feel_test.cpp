@@ -1,11 +1,16 @@
 #include "engine/platform/src/controllers/feel.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/controllers/rumble.hpp"
+#include "engine/sound/src/wav.hpp"
 
 namespace platform::controllers::feel {
 namespace {
@@ -235,6 +240,56 @@ TEST(CablePlay, AnEmptyFeedGivesOnlyTheSynthesis) {
   }
   EXPECT_TRUE(grips);
   EXPECT_FALSE(play.sound->speaker_playing);
+}
+
+// The output of a command, whole.
+std::string output_of(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(CablePlay, AFileOfItsOutputReadsBackAsFourChannelsAt48k) {
+  if (std::system("command -v sox > /dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed (tools/setup.sh)";
+  auto feed = std::make_shared<cs::Feed>();
+  CablePlay play;
+  play.sound = Sound::make(feed);
+  std::vector<cs::Frame> block(512);
+  std::vector<float> out(512 * 4);
+  engine_sound::wav::Wav wav{{}, 48000, 4};
+  std::uint64_t n = 0;
+  for (int b = 0; b < 40; ++b) {
+    for (auto& f : block) {
+      const float t = static_cast<float>(n++) / 44100.0f;
+      f = cs::Frame{0.5f * std::sin(2 * 3.14159265f * 440 * t), 0.3f * std::sin(2 * 3.14159265f * 100 * t), 0.1f};
+    }
+    feed->push_with(44100, block, {});
+    play.fill(out.data(), 470);
+    wav.samples.insert(wav.samples.end(), out.begin(), out.begin() + 470 * 4);
+  }
+  char name[] = "/tmp/qm-cable-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const std::filesystem::path folder = name, path = folder / "cable.wav";
+  ASSERT_TRUE(wav.write(path));
+  EXPECT_EQ(output_of("soxi -r '" + path.string() + "' 2>/dev/null"), "48000\n");
+  EXPECT_EQ(output_of("soxi -c '" + path.string() + "' 2>/dev/null"), "4\n");
+  // Channel 1 minus channel 2, as raw floats: all zero.
+  const std::string difference =
+      output_of("sox '" + path.string() + "' -t raw -e floating-point -b 32 - remix 1,2v-1 2>/dev/null");
+  ASSERT_EQ(difference.size(), 40u * 470 * 4);
+  std::vector<float> values(difference.size() / 4);
+  std::memcpy(values.data(), difference.data(), difference.size());
+  EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }));
+  const std::string speaker = output_of("sox '" + path.string() + "' -t raw -e floating-point -b 32 - remix 1 2>/dev/null");
+  std::vector<float> first(speaker.size() / 4);
+  std::memcpy(first.data(), speaker.data(), speaker.size());
+  EXPECT_GT(*std::max_element(first.begin(), first.end()), 0.4f) << "the speaker plays";
+  std::filesystem::remove_all(folder);
 }
 
 // A DualSense device that keeps its reports.
