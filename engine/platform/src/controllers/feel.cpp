@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace platform::controllers::feel {
@@ -56,6 +57,38 @@ Tone tone_of(const Effect& e, float level) {
 }
 
 std::uint8_t byte_of(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
+
+// The fraction of a phase that is at least 0 (truncation is its floor).
+float fraction(float p) {
+  if (!(p < 8388608.0f)) return 0.0f;  // past the float's whole numbers, or NaN
+  return p - static_cast<float>(static_cast<std::int32_t>(p));
+}
+
+// e^x for the envelopes' x ≤ 0: 2^i by the exponent bits and 2^f on
+// −0.5 … 0.5 by its series to the eighth term (relative error below 1e-7).
+float exp_down(float x) {
+  if (!(x > -87.0f)) return 0.0f;  // below the float's range, or NaN
+  if (x > 0.0f) return std::exp(x);
+  const float t = x * 1.44269504f;
+  const auto i = static_cast<std::int32_t>(t - 0.5f);  // t ≤ 0: truncation rounds up, so this rounds to nearest
+  const float f = (t - static_cast<float>(i)) * 0.693147181f;
+  const float p =
+      1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
+  float scale;
+  const std::uint32_t bits = static_cast<std::uint32_t>(i + 127) << 23;
+  std::memcpy(&scale, &bits, 4);
+  return p * scale;
+}
+
+// sin(2π p) for a phase in turns, by an odd polynomial on a quarter turn
+// (error below 1e-7): the synthesis calls it twelve times a frame.
+float sin_turns(float p) {
+  float x = p >= 0.5f ? p - 1.0f : p;  // the phase is kept in 0 … 1: -0.5 … 0.5
+  if (x > 0.25f) x = 0.5f - x;
+  else if (x < -0.25f) x = -0.5f - x;
+  const float y = TWO_PI * x, y2 = y * y;
+  return y * (1.0f + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+}
 
 double seconds(Instant d) { return std::chrono::duration<double>(d).count(); }
 
@@ -237,23 +270,25 @@ Pass::Out Pass::step(std::uint8_t small_on, std::uint8_t large, const State& fee
 
 std::pair<float, float> Sines::frame(float rate) {
   float left = 0, right = 0;
+  const float rise = 1.0f / (rate * 0.003f);  // a 3 ms rise
   for (Sine& s : list) {
-    s.phase += s.frequency / rate;
-    s.phase -= std::floor(s.phase);
-    const float v = std::sin(TWO_PI * s.phase);
+    s.phase = fraction(s.phase + s.frequency / rate);
+    const float v = sin_turns(s.phase);
+    const float fall = 1.0f / (rate * std::max(s.decay, 0.001f));
     auto move = [&](float& current, float target) {
       const float m = std::max(current, 1.0f);
-      if (target > current) current = std::min(current + m / (rate * 0.003f), target);
-      else current = std::max(current - m / (rate * std::max(s.decay, 0.001f)), target);
+      if (target > current) current = std::min(current + m * rise, target);
+      else current = std::max(current - m * fall, target);
     };
     move(s.left, s.target_left);
     move(s.right, s.target_right);
     left += clamp_sample(v * s.left, -1, 1);
     right += clamp_sample(v * s.right, -1, 1);
   }
-  std::erase_if(list, [](const Sine& s) {
-    return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0;
-  });
+  if (std::any_of(list.begin(), list.end(), [](const Sine& s) { return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0; }))
+    std::erase_if(list, [](const Sine& s) {
+      return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0;
+    });
   return {clamp_sample(left, -1, 1), clamp_sample(right, -1, 1)};
 }
 
@@ -290,43 +325,48 @@ void start_with_sound(std::vector<cs::Mark>& started, std::vector<Touch>& touche
 
 std::pair<float, float> effects_frame(std::vector<Touch>& touches, float rate) {
   float left = 0, right = 0;
+  const float step = 1.0f / rate;
+  bool ended = false;
   for (Touch& t : touches) {
-    const float L = t.length / 1000.0f;
+    const float L = t.length * 0.001f;
     // A touch without length sounds nothing (0 / 0 would be NaN).
     if (L > 0) {
-      const float p = std::clamp(t.age / L, 0.0f, 1.0f);
+      const float per_l = 1.0f / L;
+      const float p = std::clamp(t.age * per_l, 0.0f, 1.0f);
       float envelope = 0, pitch = 1;
       switch (t.shape) {
         case 0: break;
-        case 1: envelope = std::exp(t.age / (-0.25f * L)); break;
-        case 2: envelope = std::exp(std::fmod(t.age, 0.5f * L) / (-0.125f * L)); break;
+        case 1: envelope = exp_down(t.age * per_l * -4.0f); break;
+        // fmod(age, L / 2) / (L / 8) is 4 × the fraction of 2 age / L.
+        case 2: envelope = exp_down(fraction(2.0f * t.age * per_l) * -4.0f); break;
         case 3:
           if (t.age < L) {
             envelope = 0.3f + 0.7f * p;
             pitch = 0.4f + 0.6f * p;
           } else {
-            envelope = std::exp((t.age - L) / -0.008333334f);
+            envelope = exp_down((t.age - L) * -120.0f);  // a time constant of 1/120 s
             pitch = 1.5f;
           }
           break;
         case 4:
-          envelope = std::min(t.age / 0.005f, 1.0f) * (1 - p);
+          envelope = std::min(t.age * 200.0f, 1.0f) * (1 - p);
           pitch = 1 - 0.5f * p;
           break;
-        default: envelope = std::clamp(std::min(t.age, L - t.age) / 0.005f, 0.0f, 1.0f); break;
+        default: envelope = std::clamp(std::min(t.age, L - t.age) * 200.0f, 0.0f, 1.0f); break;
       }
-      t.phase += pitch * (t.tone * 2.7f + 30.0f) / rate;
-      t.phase -= std::floor(t.phase);
-      const float v = clamp_sample(envelope * std::sin(TWO_PI * t.phase) * t.strength / 100.0f, -1, 1);
-      left += v * t.left / 100.0f;
-      right += v * t.right / 100.0f;
+      t.phase = fraction(t.phase + pitch * (t.tone * 2.7f + 30.0f) * step);
+      const float v = clamp_sample(envelope * sin_turns(t.phase) * (t.strength * 0.01f), -1, 1);
+      left += v * (t.left * 0.01f);
+      right += v * (t.right * 0.01f);
     }
-    t.age += 1.0f / rate;
+    t.age += step;
+    ended = ended || t.age >= (t.shape == 3 ? L + 0.025f : L);
   }
-  std::erase_if(touches, [](const Touch& t) {
-    const float L = t.length / 1000.0f;
-    return t.age >= (t.shape == 3 ? L + 0.025f : L);
-  });
+  if (ended)
+    std::erase_if(touches, [](const Touch& t) {
+      const float L = t.length * 0.001f;
+      return t.age >= (t.shape == 3 ? L + 0.025f : L);
+    });
   return {left, right};
 }
 
