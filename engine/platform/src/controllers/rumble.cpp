@@ -43,6 +43,21 @@ std::uint8_t level_byte(float x) {
   return static_cast<std::uint8_t>(std::round(std::clamp(x, 0.0f, 1.0f) * 255.0f));
 }
 
+// The look without feel: a bar the feel coloured set once more to the idle
+// colour, a trigger effect the feel set ended, no audio haptics, no speaker.
+dualsense::ReportState idle_state(const feel::Pass& pass) {
+  dualsense::ReportState state;
+  state.light = pass.sent_light ? 1 : 0;
+  state.red = dualsense::IDLE_COLOUR[0];
+  state.green = dualsense::IDLE_COLOUR[1];
+  state.blue = dualsense::IDLE_COLOUR[2];
+  if (pass.sent_trigger) {
+    state.trigger_on = 1;
+    state.trigger = dualsense::TRIGGER_END;
+  }
+  return state;
+}
+
 Instant clock_now() {
   return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now().time_since_epoch());
 }
@@ -135,16 +150,8 @@ engine::Result<Instant> DualSense::apply(const RumbleLevels& levels, Instant now
   if (!levels.feel) {
     drop_cable();
     sound_->quiet();
-    dualsense::ReportState state;
-    state.light = pass_.sent_light ? 1 : 0;
-    state.red = dualsense::IDLE_COLOUR[0];
-    state.green = dualsense::IDLE_COLOUR[1];
-    state.blue = dualsense::IDLE_COLOUR[2];
-    if (pass_.sent_trigger) {
-      state.trigger_on = 1;
-      state.trigger = dualsense::TRIGGER_END;
-      pass_.sent_trigger = false;
-    }
+    const dualsense::ReportState state = idle_state(pass_);
+    pass_.sent_trigger = false;
     pass_.sent_light = false;
     pass_.sent_colour = dualsense::IDLE_COLOUR;
     if (auto r = reports.send(level_byte(levels.small), level_byte(levels.big), state); !r)
@@ -184,15 +191,7 @@ engine::Result<Instant> DualSense::apply(const RumbleLevels& levels, Instant now
 
 void DualSense::let_go() {
   if (reports_) {
-    dualsense::ReportState state;
-    state.light = pass_.sent_light ? 1 : 0;
-    state.red = dualsense::IDLE_COLOUR[0];
-    state.green = dualsense::IDLE_COLOUR[1];
-    state.blue = dualsense::IDLE_COLOUR[2];
-    if (pass_.sent_trigger) {
-      state.trigger_on = 1;
-      state.trigger = dualsense::TRIGGER_END;
-    }
+    const dualsense::ReportState state = idle_state(pass_);
     reports_->last_light = 2;  // written even if unchanged
     (void)reports_->send(0, 0, state);
     reports_.reset();
