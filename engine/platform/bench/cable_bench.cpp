@@ -41,6 +41,6 @@ void BM_CablePlayFill512(benchmark::State& state) {
       benchmark::Counter(512.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 // Four tones and eight touches, as asked; none of either for the player's own cost.
-BENCHMARK(BM_CablePlayFill512)->Args({4, 8})->Args({0, 0});
+BENCHMARK(BM_CablePlayFill512)->Args({4, 8})->Args({0, 0})->Args({4, 0})->Args({0, 8});
 
 }  // namespace

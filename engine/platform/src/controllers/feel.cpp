@@ -64,16 +64,17 @@ float fraction(float p) {
   return p - static_cast<float>(static_cast<std::int32_t>(p));
 }
 
-// e^x for the envelopes' x ≤ 0: 2^i by the exponent bits and 2^f on
-// −0.5 … 0.5 by its series to the eighth term (relative error below 1e-7).
+// e^x for the envelopes' x ≤ 0: 2^i by the exponent bits and e^g on
+// |g| ≤ ln 2 / 2 by its series to the sixth power (relative error near
+// 1e-7), summed in pairs so that the terms do not wait on each other.
 float exp_down(float x) {
   if (!(x > -87.0f)) return 0.0f;  // below the float's range, or NaN
   if (x > 0.0f) return std::exp(x);
   const float t = x * 1.44269504f;
   const auto i = static_cast<std::int32_t>(t - 0.5f);  // t ≤ 0: truncation rounds up, so this rounds to nearest
-  const float f = (t - static_cast<float>(i)) * 0.693147181f;
-  const float p =
-      1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
+  const float g = (t - static_cast<float>(i)) * 0.693147181f;
+  const float g2 = g * g, g4 = g2 * g2;
+  const float p = (1.0f + g) + g2 * (0.5f + g * (1.0f / 6)) + g4 * ((1.0f / 24 + g * (1.0f / 120)) + g2 * (1.0f / 720));
   float scale;
   const std::uint32_t bits = static_cast<std::uint32_t>(i + 127) << 23;
   std::memcpy(&scale, &bits, 4);
@@ -86,8 +87,9 @@ float sin_turns(float p) {
   float x = p >= 0.5f ? p - 1.0f : p;  // the phase is kept in 0 … 1: -0.5 … 0.5
   if (x > 0.25f) x = 0.5f - x;
   else if (x < -0.25f) x = -0.5f - x;
-  const float y = TWO_PI * x, y2 = y * y;
-  return y * (1.0f + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+  const float y = TWO_PI * x, y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+  return y * ((1.0f - y2 * (1.0f / 6)) + y4 * (1.0f / 120 - y2 * (1.0f / 5040)) +
+              y8 * (1.0f / 362880 - y2 * (1.0f / 39916800)));
 }
 
 double seconds(Instant d) { return std::chrono::duration<double>(d).count(); }

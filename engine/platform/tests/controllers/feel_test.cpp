@@ -1,6 +1,7 @@
 #include "engine/platform/src/controllers/feel.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +173,27 @@ TEST(Effects, ShapesAndAZeroLength) {
   const auto [l, r] = effects_frame(tap, 48000.0f);
   EXPECT_NEAR(r, l * 0.5f, 1e-6);
   EXPECT_NE(l, 0.0f);
+}
+
+TEST(Effects, EnvelopesAndPitchAsTheirFormulas) {
+  // One frame of each shape against the formulas worked with the library's exp and sin.
+  const float rate = 48000.0f, L = 0.2f, age = 0.15f;
+  const double p = age / L, f = 50 * 2.7 + 30;
+  const std::vector<std::pair<std::uint8_t, std::pair<double, double>>> table{
+      {1, {std::exp(age / (-0.25 * L)), 1.0}},
+      {2, {std::exp(std::fmod(age, 0.5 * L) / (-0.125 * L)), 1.0}},
+      {3, {0.3 + 0.7 * p, 0.4 + 0.6 * p}},
+      {4, {std::min(age / 0.005, 1.0) * (1 - p), 1 - 0.5 * p}},
+      {5, {std::clamp(std::min<double>(age, L - age) / 0.005, 0.0, 1.0), 1.0}}};
+  for (const auto& [shape, expected] : table) {
+    std::vector<Touch> touches{Touch{age, 0.3f, 80, 50, 200, 100, 100, shape}};
+    const auto [l, r] = effects_frame(touches, rate);
+    const double phase = 0.3 + expected.second * f / rate;
+    EXPECT_NEAR(l, expected.first * std::sin(2 * std::numbers::pi * phase) * 0.8, 2e-6) << int(shape);
+  }
+  std::vector<Touch> tail{Touch{0.21f, 0.3f, 100, 50, 200, 100, 100, 3}};
+  EXPECT_NEAR(effects_frame(tail, rate).first,
+              std::exp((0.21 - 0.2) / -0.008333334) * std::sin(2 * std::numbers::pi * (0.3 + 1.5 * f / rate)), 2e-6);
 }
 
 TEST(Sines, ToneMarksStartRetargetAndEndThem) {
