@@ -285,10 +285,10 @@ std::optional<Link> start() {
   return Link{std::move(to), std::move(ask_rx), std::move(done_rx)};
 }
 
-void end(Link& link) {
+void end(Link& link, std::chrono::milliseconds limit) {
   link.to.send(NewOutput{});
   link.to.reset();
-  (void)link.done.recv_for(500ms);
+  (void)link.done.recv_for(limit);
 }
 
 }  // namespace platform::controllers::rumble

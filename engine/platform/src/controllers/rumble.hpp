@@ -149,7 +149,8 @@ struct Link {
 
 // Starts the thread "rumble".
 std::optional<Link> start();
-// Sends an output to let go, drops the sender and waits up to 0.5 s.
-void end(Link& link);
+// Sends an output to let go, drops the sender and waits for the thread's
+// end at most `limit` (the application gives it half a second).
+void end(Link& link, std::chrono::milliseconds limit = std::chrono::milliseconds(500));
 
 }  // namespace platform::controllers::rumble

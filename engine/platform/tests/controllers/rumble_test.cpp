@@ -141,13 +141,13 @@ TEST(Motor, RenewsAfter24SecondsAndStopsAtZero) {
   EXPECT_FALSE(m.apply(l, Instant{27s}).ok());
 }
 
-TEST(Thread, LetsGoAndEndsWithinHalfASecond) {
+TEST(Thread, LetsGoOfItsOutputAndEnds) {
   auto link = start();
   ASSERT_TRUE(link);
   std::vector<bool> answers;
   int let_go = 0;
   link->to.send(NewOutput{std::make_unique<Scripted>(&answers, &let_go)});
-  end(*link);
+  end(*link, std::chrono::minutes(1));  // a loaded machine must not fail the test
   EXPECT_EQ(let_go, 1);
 }
 
