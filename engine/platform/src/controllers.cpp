@@ -105,6 +105,8 @@ GameControllers::GameControllers(rumble::RumbleTuning tuning, std::shared_ptr<ru
       tuning_(tuning.values()),
       wishes_(std::move(wishes)),
       make_(std::move(make)) {
+  // Every DualSense output plays from a feed, if only an empty one.
+  if (!feed_) feed_ = std::make_shared<engine::controller_sound::Feed>();
   held_keys_.reserve(16);
   pads_.reserve(8);
   listed_.reserve(8);
