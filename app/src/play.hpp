@@ -178,7 +178,7 @@ class Play final : public platform::runner::Game {
   bool windowed = false;
   hold::Hold hold;
   feel::State feel;
-  feel::Tones tones = nullptr;  // the controllers' tone making; none: tones stay off
+  feel::Tones tones = feel::tones;  // the controllers' tone making; none: tones stay off
   Host host;
   // Followed stages of each step, when set.
   std::vector<Stage>* trace = nullptr;

@@ -63,7 +63,7 @@ class Pressing final : public platform::runner::Controllers {
     const bool held = (at >= 2500ms && at < 2750ms) || (at >= 4000ms && at < 4250ms);
     readings.push_back({held ? engine::controller::CROSS : 0u, 0, 0, 0, 0, 1});
   }
-  void key(std::uint8_t, std::uint8_t) override {}
+  void key(std::uint8_t, std::uint32_t) override {}
   void front(bool) override {}
 
  private:

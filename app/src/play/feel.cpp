@@ -1,7 +1,11 @@
 #include "app/src/play/feel.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
+
+#include "engine/core/src/controller_sound.hpp"
+#include "engine/platform/src/controllers/feel.hpp"
 
 namespace quellmoor_vantorel::play::feel {
 
@@ -12,20 +16,49 @@ bool same(const Tone& a, const Tone& b) {
 }
 
 engine::mixer::ControllerMotors tones_command(const Tone& first, const Tone& second) {
-  engine::mixer::ControllerMotors command;
-  const Tone* tones[2] = {&first, &second};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const Tone& t = *tones[i];
-    auto& m = command.motors[i];
-    m.present = t.on ? 1 : 0;
-    m.strengths = {t.left, t.right};
-    std::uint32_t words[3] = {t.id, 0, 0};
-    std::memcpy(&words[1], &t.frequency, 4);
-    std::memcpy(&words[2], &t.decay, 4);
-    for (std::size_t w = 0; w < 3; ++w)
-      for (std::size_t b = 0; b < 4; ++b) m.timing[w * 4 + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
-  }
-  return command;
+  const auto wide = [](const Tone& t) {
+    return engine::controller_sound::Tone{t.on, t.id, t.left, t.right, t.frequency, t.decay};
+  };
+  return engine::controller_sound::tones_command(wide(first), wide(second));
+}
+
+namespace {
+
+std::uint16_t percent(float v) {
+  if (!(v == v) || v <= 0) return 0;
+  return static_cast<std::uint16_t>(std::min(std::round(v), 65535.0f));
+}
+
+std::optional<platform::controllers::feel::Effect> effect_of(const Slot& slot) {
+  if (!slot.effect) return std::nullopt;
+  const auto& [index, e] = *slot.effect;
+  platform::controllers::feel::Effect out;
+  out.id = index;
+  out.light = e.light;
+  out.red = e.colour[0];
+  out.green = e.colour[1];
+  out.blue = e.colour[2];
+  out.strength = percent(e.strength);
+  out.left = percent(e.left);
+  out.right = percent(e.right);
+  out.sharp = percent(e.sharp);
+  out.ring = percent(e.ring);
+  out.pulse = percent(e.pulse);
+  out.style = e.style;
+  return out;
+}
+
+}  // namespace
+
+std::pair<Tone, Tone> tones(bool motor0_on, std::uint8_t motor1_level, const Slot& a, const Slot& b) {
+  platform::controllers::feel::State state;
+  state.a = effect_of(a);
+  state.b = effect_of(b);
+  const auto made = platform::controllers::feel::tones(motor0_on ? 1 : 0, motor1_level, &state);
+  const auto narrow = [](const engine::controller_sound::Tone& t) {
+    return Tone{t.on, static_cast<std::uint32_t>(t.id), t.left, t.right, t.frequency, t.decay};
+  };
+  return {narrow(made[0]), narrow(made[1])};
 }
 
 namespace {

@@ -68,6 +68,10 @@ struct Moment {
 // with the small motor, slot B with the large one).
 using Tones = std::pair<Tone, Tone> (*)(bool motor0_on, std::uint8_t motor1_level, const Slot& a, const Slot& b);
 
+// The controllers' tones for the slots: the feel's own tone making, with
+// each slot's feel index as its id.
+std::pair<Tone, Tone> tones(bool motor0_on, std::uint8_t motor1_level, const Slot& a, const Slot& b);
+
 // What the feel steps leave in the play driver, and what it last sent.
 struct State {
   std::vector<SoundFeel> sound_feels;

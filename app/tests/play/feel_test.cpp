@@ -97,5 +97,21 @@ TEST(Feel, ToneEquality) {
   EXPECT_FALSE(same(Tone{true, 1, 0, 0, 0, 1}, Tone{true, 1, 0, 0, 0, 2}));
 }
 
+TEST(Feel, TheControllersToneMaking) {
+  Effect haptic{false, {}, 50, 100, 40, 100, 200, 60, 1};
+  const Slot a{std::make_pair(std::uint8_t{2}, haptic)};
+  auto [first, second] = tones(true, 0, a, Slot{});
+  EXPECT_TRUE(first.on);
+  EXPECT_EQ(first.id, 2u) << "the feel index is the id";
+  EXPECT_FLOAT_EQ(first.left, 0.5f);
+  EXPECT_FLOAT_EQ(first.right, 0.2f);
+  EXPECT_FLOAT_EQ(first.frequency, 300.0f);
+  EXPECT_FLOAT_EQ(first.decay, 0.2f);
+  EXPECT_FALSE(second.on);
+  haptic.style = 0;
+  EXPECT_FALSE(tones(true, 0, Slot{std::make_pair(std::uint8_t{2}, haptic)}, Slot{}).first.on) << "a plain rumble";
+  EXPECT_FALSE(tones(false, 0, a, Slot{}).first.on) << "the console's motor is off";
+}
+
 }  // namespace
 }  // namespace quellmoor_vantorel::play::feel

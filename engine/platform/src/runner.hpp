@@ -89,7 +89,8 @@ class Controllers {
   virtual void read(std::vector<PadInput>& readings) = 0;
   // A keyboard key changed: action 0 pressed, 1 released, 2 every key
   // released (the application left the front; `code` means nothing then).
-  virtual void key(std::uint8_t action, std::uint8_t code) = 0;
+  // `code` is the window library's physical key code, carried whole.
+  virtual void key(std::uint8_t action, std::uint32_t code) = 0;
   // The application came to the front or left it.
   virtual void front(bool front) = 0;
 };
@@ -98,7 +99,7 @@ class Controllers {
 class NoControllers final : public Controllers {
  public:
   void read(std::vector<PadInput>&) override {}
-  void key(std::uint8_t, std::uint8_t) override {}
+  void key(std::uint8_t, std::uint32_t) override {}
   void front(bool) override {}
 };
 

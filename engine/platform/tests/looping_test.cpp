@@ -88,7 +88,7 @@ class FakeControllers final : public runner::Controllers {
     seen_.calls.push_back("read");
     readings.push_back(PadInput{0x4000});
   }
-  void key(std::uint8_t, std::uint8_t) override {}
+  void key(std::uint8_t, std::uint32_t) override {}
   void front(bool) override {}
 
  private:
