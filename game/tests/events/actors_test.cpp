@@ -21,7 +21,7 @@ TEST(actors, a_walk_with_no_points_from_the_origin_goes_to_the_final_turn) {
   for (const auto& c : {Case{63, 0, false}, Case{64, 0, true}, Case{4096 - 63, 0, false}, Case{100, 37, false}}) {
     Play p;
     p.world.events.walk_heading = c.final_heading;
-    p.world.corve.heading = c.heading;
+    p.world.corve.angles[1] = static_cast<std::int16_t>(c.heading);
     actors::walk_corve(p.world, actors::WALK, 0);  // 0 → 1
     actors::walk_corve(p.world, actors::WALK, 0);  // on the (absent) first point → 6
     EXPECT_EQ(p.world.corve.walk_state, 6);
@@ -33,7 +33,7 @@ TEST(actors, a_walk_with_no_points_from_the_origin_goes_to_the_final_turn) {
       EXPECT_EQ(p.world.steps[5], 0);
     } else {
       EXPECT_EQ(p.world.corve.walk_state, 8);
-      EXPECT_EQ(p.world.corve.heading, c.final_heading & 0xFFF);
+      EXPECT_EQ(p.world.corve.angles[1], c.final_heading & 0xFFF);
       actors::walk_corve(p.world, actors::WALK, 0);
       EXPECT_EQ(p.world.steps[5], 1);  // done: event.step advanced
       EXPECT_EQ(p.world.corve.done, 1);
@@ -84,7 +84,7 @@ TEST(places, the_player_steps_forward_only_past_parameter_1) {
     game::events::places::place_corve(p.world, p.io, entry);
     EXPECT_EQ(p.world.corve.x, 4096);
     EXPECT_EQ(p.world.corve.z, c.z);
-    EXPECT_EQ(p.world.corve.heading, 0);
+    EXPECT_EQ(p.world.corve.angles[1], 0);
     EXPECT_EQ(p.world.corve.target, -1);
     EXPECT_EQ(p.world.save.paper_map, 0);  // 24 selects paper map 0
     EXPECT_EQ(p.world.events.current.loading_screen, 5);
