@@ -7,7 +7,9 @@
 namespace game::map {
 
 void enter_step(world::World&, StepIo&) {}
-void draw_world_chunks(world::World& world, StepIo&) {
+void draw_world_chunks(world::World& world, StepIo&) { draw_world_chunks(world); }
+
+void draw_world_chunks(world::World& world) {
   const chunks::Chunks& c = world.map.chunks;
   const bool global_missing = !c.global && (c.global_asked.refused() || c.global_asked.waiting());
   const bool global_open = c.global_asked.waiting() && !c.global_asked.finished(world.files);

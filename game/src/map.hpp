@@ -39,6 +39,7 @@ struct Map {
 void enter_step(world::World& world, StepIo& io);
 // Stores this frame's shown chunks.
 void draw_world_chunks(world::World& world, StepIo& io);
+void draw_world_chunks(world::World& world);
 // Hands the world objects to the scene.
 void draw_world_objects(world::World& world, StepIo& io);
 
