@@ -14,6 +14,7 @@
 #include "game/src/items/files.hpp"
 #include "game/src/maps.hpp"
 #include "game/src/maps/music.hpp"
+#include "game/src/physics.hpp"
 #include "game/src/play/menus.hpp"
 #include "game/src/play/play_states.hpp"
 #include "game/src/screens/credits.hpp"
@@ -280,8 +281,12 @@ void in_game(World& world, StepIo& io) {
     if (world.sound.music_handled == 0) sound::requests::music::update_layers(world, 1, 0xF0000);
     restore();
     if (world.scene_flags & world::FULL_SCREEN_2D) return;
-    // The player's current areas are the map world's to rebuild; nothing to
-    // do while the map world is not built.
+    // The player's current areas: the running map's solid boxes near him.
+    if (const auto* record = world.data->map(world.map.name)) {
+      physics::fill_boxes(world.map.physics, record->triggers, world.corve.x, world.corve.z);
+    } else {
+      world.map.physics.boxes.clear();
+    }
     camera::follow::follow(world, 0);
     if (place.after_camera) place.after_camera(world, io);
     restore();

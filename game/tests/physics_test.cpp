@@ -295,6 +295,32 @@ TEST(Collide, TheLedgeRuleKeepsAHeightOnANarrowRaisedSpot) {
   EXPECT_EQ(none.ground, 12);
 }
 
+TEST(Boxes, TheMapsBoxesNearThePlayerAreKept) {
+  const std::vector<game::records::maps::Trigger> boxes = {{1, 0, 2, 1, 5}, {100, 100, 1, 1, 5}};
+  struct Case {
+    std::int32_t x;
+    std::size_t kept;
+  };
+  // Box 0 spans 4096 … 12288 in x, widened by 0xFFFF each side.
+  for (const Case& c : {Case{4096 - 0xFFFF, 1}, Case{4096 - 0x10000, 0}, Case{12288 + 0xFFFF, 1},
+                        Case{12288 + 0x10000, 0}}) {
+    ph::Physics p;
+    ph::fill_boxes(p, boxes, c.x, 2000);
+    EXPECT_EQ(p.boxes.size(), c.kept) << c.x;
+  }
+}
+
+TEST(Boxes, ABoxBesideTheBodyPushesItOut) {
+  Held h;
+  h.physics.boxes = {{0, 0, 1, 1, 0}};
+  const auto i = h.body(4096 + 500, -10000, 2048, 800, 2, 2);
+  const ph::Collided out = h.collide(i, 0, 0);
+  EXPECT_EQ(out.dx, 301);  // radius 800 less the 500 it is away, as the root reads it (499)
+  EXPECT_EQ(out.dz, 0);
+  h.bodies[i].x = 4096 + 100;  // deeper in: at most 409
+  EXPECT_EQ(h.collide(i, 0, 0).dx, 409);
+}
+
 TEST(Collidable, WhoMeetsWhom) {
   Held h;
   const auto a = h.body(0, 0, 0, 100, 2, 2);        // 0
