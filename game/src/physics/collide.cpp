@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace game::physics {
+namespace {
+std::int32_t sq(std::int32_t v) { return maths::mul(v, v); }
+std::int32_t root(std::int32_t v) { return static_cast<std::int32_t>(maths::isqrt(static_cast<std::uint32_t>(v))); }
+std::int32_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+}  // namespace
+}  // namespace game::physics
+
 namespace game::physics::collide {
 
 namespace {
@@ -11,10 +19,6 @@ using records::chunks::Collision;
 using records::chunks::Edge;
 using records::chunks::Post;
 using records::chunks::Surface;
-
-std::int32_t sq(std::int32_t v) { return maths::mul(v, v); }
-std::int32_t root(std::int32_t v) { return static_cast<std::int32_t>(maths::isqrt(static_cast<std::uint32_t>(v))); }
-std::int32_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 bool active(std::uint16_t mask, std::uint8_t flag_bit) { return ((mask >> (flag_bit & 31)) & 1) != 0; }
 
@@ -325,9 +329,6 @@ using collide::Query;
 using collide::Who;
 
 namespace {
-std::int32_t sq(std::int32_t v) { return maths::mul(v, v); }
-std::int32_t root(std::int32_t v) { return static_cast<std::int32_t>(maths::isqrt(static_cast<std::uint32_t>(v))); }
-std::int32_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 // The wall's top at an along position of the edge frame.
 std::int32_t wall_top(const collide::EdgeScratch& e, std::int32_t along) {

@@ -91,16 +91,20 @@ TEST(places, the_player_steps_forward_only_past_parameter_1) {
   }
 }
 
-// Item taking with the chunks loaded is the map world's; until it lands the
-// service waits on step 1 with the player frozen.
+// Item taking waits on step 1 with the player frozen while the chunks are
+// not loaded (a file request is still open), then goes on.
 TEST(items, taking_an_item_freezes_the_player_and_waits_for_the_chunks) {
   Play p;
   p.world.play_state = game::PlayState::EventCall;
+  p.world.files.add(0, game::files::Kind::Record, "still open");
   game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
   EXPECT_EQ(p.world.corve.control_state, 52);
   EXPECT_EQ(p.world.steps[6], 1);
   game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
   EXPECT_EQ(p.world.steps[6], 1);
+  p.world.files.reset(p.loads);
+  game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
+  EXPECT_EQ(p.world.steps[6], 2);
 }
 
 TEST(items, the_zoom_ends_after_16_steps_and_the_answers_choose_the_way) {
