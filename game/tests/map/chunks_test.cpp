@@ -11,6 +11,7 @@
 #include "game/src/map.hpp"
 #include "game/src/physics.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/play_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
 namespace {
@@ -348,6 +349,57 @@ TEST(Loading, KindLibrariesReadTheChunkFilesStraightAndSkipWhatDoesNotRead) {
   EXPECT_EQ(libs[0].library.name, "TOWN0000");
   EXPECT_EQ(libs[0].library.models->models.size(), 1u);
   EXPECT_FALSE(libs[0].library.pictures_ready);
+}
+
+// ---- in play -----------------------------------------------------------------
+
+TEST(InPlay, EachStepChoosesWaitsForTheNearChunkAndShowsItsGroups) {
+  game::testing::Play p;
+  df::DataFolder f;
+  df::add_chunks(f);
+  ASSERT_TRUE(f.write(p.root / "data").ok());
+  auto read = game::data::GameData::read(p.root / "data");
+  ASSERT_TRUE(read.ok()) << read.error();
+  *p.data = std::move(*read);
+  auto& w = p.world;
+  p.map().events.clear();
+  w.steps[0] = 2;
+  w.warning.stage = 3;
+  w.fade.status = game::fade::IDLE;
+  w.clock.minimum_frames = 1;  // a pass every step
+  w.map.physics.flags = 0xFFF7;
+  ch::set_map(w, df::NINE_CELLS_KIND);
+  w.corve.x = 5000 * 16;  // the view point (just ahead) in the low quarter group, far from the other cells
+  w.corve.z = 4800 * 16;
+
+  // The first step asks for the chunk and, the chunk being near, waits for it.
+  p.step();
+  const auto asked = [&] {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    for (const auto& s : w.map.chunks.slots) {
+      if (!s.asked.unasked()) out.emplace_back(s.cell_x, s.cell_z);
+    }
+    return out;
+  };
+  EXPECT_EQ(asked(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}}));
+  EXPECT_FALSE(w.files.empty());
+  int steps = 1;
+  for (; steps < 10 && !ch::chunks_loaded(w, p.loads); ++steps) p.step();
+  EXPECT_LT(steps, 10);
+  ASSERT_TRUE(w.map.chunks.slots[0].content.has_value());
+  EXPECT_EQ(asked(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}}));
+  p.step();
+  ASSERT_TRUE(w.map.shown_list.has_value());
+  EXPECT_EQ(w.map.shown_list->first, static_cast<std::uint32_t>(w.clock.ticks));
+  EXPECT_EQ(w.map.shown_list->second, (std::vector<ch::ShownChunk>{{{0, 1}, 0}}));
+  // The floor under him comes from the held chunk.
+  EXPECT_EQ(game::physics::ground_at(w, 9728 * 16, 1000 * 16), -205 * 16);
+  // Walking east into the neighbour: it is asked, then shown with the centre.
+  w.corve.x = 10000 * 16;
+  for (int i = 0; i < 10 && !(ch::chunks_loaded(w, p.loads) && w.map.chunks.slots[1].content); ++i) p.step();
+  p.step();
+  EXPECT_EQ(asked(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(w.map.shown_list->second, (std::vector<ch::ShownChunk>{{{0}, 0}, {{}, 1}}));
 }
 
 }  // namespace
