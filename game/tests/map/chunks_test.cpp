@@ -337,6 +337,42 @@ TEST(Loading, AChunkWhoseCollisionFailsItsCheckIsKeptEmpty) {
   EXPECT_EQ(game::physics::ground_at(g.w(), 5120 * 16, 5120 * 16), std::nullopt);
 }
 
+TEST(Loading, AnotherFileAtAHeldCellIsAskedAnew) {
+  Ground g;
+  ch::set_map(g.w(), df::NINE_CELLS_KIND);
+  g.stand(5120, 5120);
+  g.settle();
+  const auto other = static_cast<std::int32_t>(df::TOWN_CHUNKS + 5);
+  ch::set_grid_file(g.w(), other, 0, 0);
+  EXPECT_FALSE(g.chunks().slots[0].content.has_value());
+  EXPECT_TRUE(g.chunks().slots[0].asked.unasked());
+  g.settle();
+  ASSERT_TRUE(g.chunks().slots[0].content.has_value());
+  EXPECT_EQ(g.chunks().slots[0].content->name, "TOWN0100");
+  // Held at (0, 0) though its own cell is (1, 0): its collision is moved back a cell.
+  EXPECT_EQ(g.chunks().placed()[0].origin_x, 0);
+  ch::set_grid_file(g.w(), -1, 0, 0);
+  g.choose();
+  EXPECT_TRUE(g.chunks().slots[0].asked.unasked());
+}
+
+TEST(Loading, NearTheCameraIsTheViewCellOrWithin1152OfTheViewPoint) {
+  Ground g;
+  ch::set_map(g.w(), df::NINE_CELLS_KIND);
+  g.stand(10240 - 1152, 5120);
+  g.choose();
+  EXPECT_TRUE(ch::near_camera(g.w(), 10240 * 16 + 5, 5120 * 16));
+  g.stand(10240 - 1300, 5120);
+  g.choose();
+  EXPECT_FALSE(ch::near_camera(g.w(), 10240 * 16 + 5, 5120 * 16));
+  Ground one;
+  ch::set_map(one.w(), df::ONE_CELL_KIND);
+  one.stand(10240 - 10, 5120);
+  one.choose();
+  EXPECT_TRUE(ch::near_camera(one.w(), 100, 100));
+  EXPECT_FALSE(ch::near_camera(one.w(), 10240 * 16 + 5, 5120 * 16));
+}
+
 TEST(Loading, KindLibrariesReadTheChunkFilesStraightAndSkipWhatDoesNotRead) {
   Ground g([](df::DataFolder& f) { f.records["chunks/TOWN0100"] = {1, 2, 3}; });
   const std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, std::int32_t>> cells = {
