@@ -1,7 +1,16 @@
-// Not built yet: the characters (characters subsystem); these do nothing until it lands.
+// The character slots; the update, spawning and models do nothing until they land.
 #include "game/src/chars.hpp"
 
+#include "game/src/world.hpp"
+
 namespace game::chars {
+
+void reserve_place(world::World& world, std::size_t index) {
+  auto& slots = world.chars.slots;
+  if (slots.size() <= index) slots.resize(index + 1);
+  slots[index].used = 1;
+}
+
 void update(world::World&, StepIo&) {}
 // No character runs yet: nothing to name.
 engine::named::Values named(const world::World&) { return {}; }
@@ -13,6 +22,18 @@ std::optional<std::int32_t> end_keyframe(const world::World&, std::size_t) { ret
 }  // namespace game::chars::npc
 
 namespace game::chars::spawn {
+
+Character& fresh(Chars& chars, std::size_t index) {
+  if (chars.slots.size() <= index) chars.slots.resize(index + 1);
+  Character& slot = chars.slots[index];
+  const std::uint8_t used = slot.used;
+  slot = Character{};
+  slot.used = used;
+  chars.next_id = maths::add(chars.next_id, 1);
+  slot.id = chars.next_id;
+  return slot;
+}
+
 void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) {}
 }  // namespace game::chars::spawn
 

@@ -1,43 +1,132 @@
 #pragma once
-// Not built yet: the characters (characters subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The characters: the slot record and the list. Their update, spawning and
+// models are not built yet; those stand-ins keep their real names and the
+// owning work fills them in without changing callers.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/src/named.hpp"
+#include "game/src/chars/extras.hpp"
+#include "game/src/combat.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
 namespace game::chars {
 
-// One character slot: the members the chunk wait reads.
-struct Character {
-  std::int32_t kind = 0;
-  std::int32_t health = 0;
-  std::int32_t state = 0;
-  std::uint32_t ticket = 0;  // its model's load ticket
-  bool has_model = false;
-  bool model_loaded = false;
-  bool model_shown = false;
-  std::int32_t counters[2] = {0, 0};
-  std::int32_t cell_x = 0, cell_z = 0;
-  std::int32_t x = 0, y = 0, z = 0;
-  std::int32_t heading = 0;
-  std::int32_t scripted_state = 0;  // the scripted move it plays
-  std::int32_t state_counters[2] = {0, 0};
-  std::int32_t animation = 0;
-  std::int32_t keyframe = 0;
+// An extra collision shape of a character: its own position and span.
+struct ShapeRow {
+  std::int32_t x = 0, y = 0, z = 0;  // world position
+  std::int16_t bottom = 0, top = 0, radius = 0;
+  std::int8_t kind = 0;
+  friend bool operator==(const ShapeRow&, const ShapeRow&) = default;
 };
 
-// The character slots and the per-kind models.
+// A body's collision and sight numbers: 0 top offset, 1 bottom offset, 4
+// radius, 8 and 9 the centre's offsets; 2, 3, 5, 6, 7 the sight set. The kind
+// byte: 0 no collision, 1 light, 4 meets neither 2 nor 3, 5 never slowed.
+struct Shape {
+  std::vector<ShapeRow> extras;
+  std::array<std::int16_t, 10> values{};
+  std::int8_t kind = 0;
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+// A character's animation state, as the playback keeps it.
+struct AnimState {
+  std::uint8_t status = 0;  // the row of the kind's status table
+  std::uint8_t map_status_start = 0;
+  std::uint8_t unlocked = 0;  // set for every live slot as its update starts
+  std::uint8_t visible = 0;  // drawn this step
+  std::int32_t time = 0;  // keyframes, 20.12
+  std::int16_t keyframe = 0;
+  std::int16_t alpha = 0;  // blend value
+  friend bool operator==(const AnimState&, const AnimState&) = default;
+};
+
+// The cast's walking and footstep words.
+struct Npc {
+  std::array<std::int32_t, 6> words{};
+  std::array<std::int16_t, 2> halves{};
+  friend bool operator==(const Npc&, const Npc&) = default;
+};
+
+// Bits of a slot's flags.
+inline constexpr std::uint16_t DAMAGE_PENDING = 0x20;
+inline constexpr std::uint16_t DEFEAT_COUNTED = 0x40;
+inline constexpr std::uint16_t ATTACKING = 0x80;
+inline constexpr std::uint16_t NOT_FOR_RADIO = 0x100;
+
+// One character slot: a creature, one of the cast or an animated prop. Kind
+// 0 is an empty slot. Slots are addressed by index; a routine that can add
+// slots re-reads the list before touching one again.
+struct Character {
+  std::int32_t id = 0;  // serial number of the last reset
+  std::uint8_t used = 0;  // taken by a spawn, a scripted spawn or a reservation
+  std::int32_t kind = 0;
+  std::int32_t spawn_point = 0;  // the spawn entry it came from; negative none
+  std::uint8_t control_state = 0;  // 0: the routine has not started
+  std::uint8_t state_step = 0;
+  AnimState anim;
+  std::int16_t heading = 0;  // kept by the routines
+  std::int32_t move_speed = 0;
+  std::int32_t fall_speed = 0;
+  std::int32_t health = 0;  // defeated below 1
+  std::int32_t damage = 0;  // received, not yet applied
+  std::int32_t attack_received = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t death_time = 0;
+  std::int16_t fade = 0;
+  std::int8_t palette = 0;
+  std::array<std::int32_t, 3> position{};  // x, y (height, growing downward), z
+  std::array<std::int16_t, 3> rotation{};  // about x, y, z; y is the facing
+  std::array<std::int32_t, 3> push{};
+  Shape shape;
+  Npc npc;
+  combat::Attack attack;
+  std::uint8_t jumped = 0;  // moved by a jump: not blended from the last frame
+  KindExtras extras;
+  friend bool operator==(const Character&, const Character&) = default;
+};
+
+// A spawn entry moved by a place script.
+struct MovedSpawn {
+  std::uint32_t set = 0;  // bit 0: in force
+  std::int32_t x = 0, z = 0;
+  friend bool operator==(const MovedSpawn&, const MovedSpawn&) = default;
+};
+
+// A spawn entry's start step replaced by a place script.
+struct SpawnStep {
+  std::uint8_t set = 0;
+  std::uint8_t step = 0;  // 0: the entry does not spawn
+  friend bool operator==(const SpawnStep&, const SpawnStep&) = default;
+};
+
+// The character slots with what spawning and the kinds share.
 struct Chars {
+  std::optional<std::size_t> spawn_list;  // the running map's alternative spawn list
   std::vector<Character> slots;
   std::vector<std::int32_t> model_kinds;  // the kinds whose model is held
+  std::vector<std::uint8_t> spawned;  // per spawn entry: alive or defeated, not to come back
+  std::vector<SpawnStep> spawn_steps;
+  std::vector<MovedSpawn> moved_spawns;
+  std::size_t limit = 0;  // most live characters spawning allows
+  std::int32_t next_id = 0;  // last id given
+  std::int32_t wyndra_turn = 0;
+  std::uint8_t quarra_blood_spilt = 0;
+  std::uint8_t drossler_shot = 0;
+  std::optional<std::uint8_t> first_kind;  // replaces the running map's first creature kind
 };
+
+// Holds slot `index` for a scripted character: the list grows with empty
+// slots up to it and the slot is marked used without a kind, so spawning
+// leaves it alone.
+void reserve_place(world::World& world, std::size_t index);
 
 // The characters' values of the named values, in their order.
 engine::named::Values named(const world::World& world);
@@ -55,6 +144,10 @@ std::optional<std::int32_t> end_keyframe(const world::World& world, std::size_t 
 }  // namespace game::chars::npc
 
 namespace game::chars::spawn {
+// Resets slot `index`, growing the list with empty slots up to it: every
+// field cleared, its lists emptied, extras none, a new id; `used` is kept.
+// Answers the slot for the caller to fill.
+Character& fresh(Chars& chars, std::size_t index);
 // Spawns the place's creatures near the camera.
 void spawn_nearby(world::World& world, std::int32_t count, std::uint32_t save_word, bool flag);
 }  // namespace game::chars::spawn

@@ -2,10 +2,13 @@
 // Not built yet: the player character (player character subsystem). The least the game loop needs of it, under its
 // real names; the owning work fills it in without changing callers.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "game/src/chars.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -14,9 +17,12 @@ namespace game::corve {
 
 // The player character.
 struct Corve {
+  // The collision and body-shape numbers, laid out as a character slot's.
+  chars::Shape shape = default_shape();
   std::int32_t x = 0, y = 0, z = 0;
-  std::int32_t heading = 0;
   std::int32_t health = 0;  // Q12, 409600 is 100.0
+  std::uint16_t move_heading = 0;  // the heading plus the twist: the walk's direction
+  std::array<std::int16_t, 3> angles{};  // the root bone's turns; y is the heading
   std::int32_t control_state = 0;  // 52 frozen for a message or scene, 53 … 57 scripted moves
   std::int32_t upper_state = 0;
   std::int32_t lower_state = 0;
@@ -41,6 +47,15 @@ struct Corve {
   std::int16_t aim_word = 0;
   std::uint8_t aim_byte = 0;
   std::int32_t aim[4] = {0, 0, 0, 0};
+
+  static chars::Shape default_shape() {
+    chars::Shape shape;
+    shape.values[0] = -6553;
+    shape.values[3] = -4505;
+    shape.values[4] = 1228;
+    shape.values[5] = 942;
+    return shape;
+  }
 };
 
 // The player character's step.

@@ -105,14 +105,14 @@ bool facing_point(world::World& world, std::int32_t x, std::int32_t z) {
   const auto& c = world.corve;
   // The reference point is made at most once a tick.
   if (ev.facing_tick != world.clock.ticks) {
-    ev.facing_x = static_cast<std::int32_t>(c.x - sin_of(world, c.heading) / 8);
-    ev.facing_z = static_cast<std::int32_t>(c.z - cos_of(world, c.heading) / 8);
+    ev.facing_x = static_cast<std::int32_t>(c.x - sin_of(world, c.angles[1]) / 8);
+    ev.facing_z = static_cast<std::int32_t>(c.z - cos_of(world, c.angles[1]) / 8);
     ev.facing_tick = world.clock.ticks;
   }
   const std::int64_t dx = static_cast<std::int64_t>(x) - ev.facing_x;
   const std::int64_t dz = static_cast<std::int64_t>(z) - ev.facing_z;
   if (std::llabs(dx) >= 3277 || std::llabs(dz) >= 3277 || dx * dx + dz * dz >= 10732177) return false;
-  std::int32_t d = (c.heading & 0xFFF) - maths::atan2(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dz));
+  std::int32_t d = (c.angles[1] & 0xFFF) - maths::atan2(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dz));
   if (d >= 2048) d -= 4096;
   return std::abs(d) < 342;
 }
@@ -120,7 +120,7 @@ bool facing_point(world::World& world, std::int32_t x, std::int32_t z) {
 bool facing_line(const world::World& world, const Point& area) {
   const auto& c = world.corve;
   const std::int64_t px = c.x, pz = c.z;
-  const std::int64_t qx = px + sin_of(world, c.heading) / 2, qz = pz + cos_of(world, c.heading) / 2;
+  const std::int64_t qx = px + sin_of(world, c.angles[1]) / 2, qz = pz + cos_of(world, c.angles[1]) / 2;
   const std::int64_t theta = 16 * std::int64_t{area.parameter_0};
   const std::int64_t s = area.parameter_1;
   const std::int64_t hx = cos_of(world, theta) * s / 16, hz = sin_of(world, theta) * s / 16;

@@ -14,6 +14,7 @@
 #include "game/src/items/files.hpp"
 #include "game/src/maps.hpp"
 #include "game/src/maps/music.hpp"
+#include "game/src/physics.hpp"
 #include "game/src/play/menus.hpp"
 #include "game/src/play/play_states.hpp"
 #include "game/src/screens/credits.hpp"
@@ -33,24 +34,6 @@ namespace ctl = engine::controller;
 using world::World;
 
 // Whether a character slot waits for its chunk before the pass may end.
-bool needs_chunk(const World& world, const chars::Character& c) {
-  if (c.state == 0) return false;
-  const bool waiting_model = (c.state == 1 && !world.files.is_answered(c.ticket)) || !c.has_model ||
-                             !(c.model_loaded && c.model_shown);
-  if (!waiting_model) return false;
-  if (c.counters[0] > 0 && c.counters[1] > 0) return false;
-  const auto& m = world.map;
-  if (!(c.cell_x == m.cell_x && c.cell_z == m.cell_z) && !m.neighbours) return false;
-  constexpr std::int32_t CELL = 10240;
-  const auto axis = [](std::int32_t p, std::int32_t cell) -> std::int32_t {
-    const std::int64_t low = static_cast<std::int64_t>(cell) * CELL;
-    const std::int64_t high = low + CELL;
-    if (p < low) return static_cast<std::int32_t>(low - p);
-    if (p > high) return static_cast<std::int32_t>(p - high);
-    return 0;
-  };
-  return maths::flat_length(axis(m.chunk_x, c.cell_x), axis(m.chunk_z, c.cell_z)) <= 1152;
-}
 
 
 namespace {
@@ -209,12 +192,14 @@ void status_screen_step(World& world, StepIo& io) {
   world.effects.status_word = 1;
   world.effects.status_ticks = static_cast<std::uint32_t>(world.clock.ticks);
   world.effects.status_byte = (world.clock.frame_sum & 1) ? 128 : 127;
-  if (map::chunks::chunks_loaded(world)) states::go_to(world, GameState::InventoryScreen);
+  if (map::chunks::chunks_loaded(world, io.loads)) states::go_to(world, GameState::InventoryScreen);
 }
 
+// The chunk wait: a chunk slot near the view point whose chunk is not yet usable.
 bool some_slot_needs_chunk(const World& world) {
-  for (const auto& c : world.chars.slots) {
-    if (needs_chunk(world, c)) return true;
+  const auto& chunks = world.map.chunks;
+  for (const auto& s : chunks.slots) {
+    if (map::chunks::needs_chunk(chunks, world.files, s)) return true;
   }
   return false;
 }
@@ -283,7 +268,7 @@ void in_game(World& world, StepIo& io) {
   if (next == Next::Chunks) {
     if (world.movie.own_frame_mode || world.load_wait != 0) return;
     restore();
-    const bool loaded = fade::held(world.fade) && map::chunks::chunks_loaded(world);
+    const bool loaded = fade::held(world.fade) && map::chunks::chunks_loaded(world, io.loads);
     (void)loaded;
     if (!(world.scene_flags & world::FULL_SCREEN_2D) && place.update_world_objects) {
       place.update_world_objects(world, io);
@@ -298,8 +283,12 @@ void in_game(World& world, StepIo& io) {
     if (world.sound.music_handled == 0) sound::requests::music::update_layers(world, 1, 0xF0000);
     restore();
     if (world.scene_flags & world::FULL_SCREEN_2D) return;
-    // The player's current areas are the map world's to rebuild; nothing to
-    // do while the map world is not built.
+    // The player's current areas: the running map's solid boxes near him.
+    if (const auto* record = world.data->map(world.map.name)) {
+      physics::fill_boxes(world.map.physics, record->triggers, world.corve.x, world.corve.z);
+    } else {
+      world.map.physics.boxes.clear();
+    }
     camera::follow::follow(world, 0);
     if (place.after_camera) place.after_camera(world, io);
     restore();

@@ -59,12 +59,6 @@ std::vector<effects::flare::Piece> glow_pieces(maths::Sines sines, std::int32_t 
                                                std::int32_t b, std::int32_t g, std::int32_t e, std::int32_t w,
                                                std::int32_t h, bool dim);
 
-// Whether a character slot waits for its chunk before a pass in play may
-// end: it has a state, its model is not yet in and shown, its two counters
-// are not both positive, and its cell is the chunk-choice cell (or the
-// neighbours are admitted) within 1152 of the chunk-choice point.
-bool needs_chunk(const world::World& world, const chars::Character& c);
-
 // Hands the frame description over at the end of a completed pass.
 void hand_over(world::World& world, StepIo& io);
 

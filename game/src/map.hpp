@@ -1,6 +1,7 @@
 #pragma once
-// Not built yet: the map world and its chunks (map subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The map world's state. Its chunks and collision are built; map entry,
+// rooms and world objects are not yet: those stand-ins keep their real names
+// and the owning work fills them in without changing callers.
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "game/src/files.hpp"
+#include "game/src/map/chunks.hpp"
+#include "game/src/physics.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -17,9 +20,14 @@ namespace game::map {
 // The map world's state.
 struct Map {
   std::string name;  // the current map's name, such as "map4_s03"
-  std::int32_t chunk_x = 0, chunk_z = 0;  // the chunk-choice point (world position >> 4)
-  std::int32_t cell_x = 0, cell_z = 0;  // the chunk-choice cell
-  bool neighbours = false;  // admits the neighbouring cells
+  chunks::Chunks chunks;
+  physics::Physics physics;
+  std::string items_name;  // the record name of the items' model library
+  std::optional<chunks::Library> items;  // the items' model library once taken
+  chunks::Asked items_asked;  // asked by place scripts
+  // What the chunk drawing made, with the frame number it belongs to.
+  std::optional<std::pair<std::uint32_t, std::vector<chunks::ShownChunk>>> shown_list;
+  bool ready_tested = false;  // the ready test ran this step (the demo playback reads and clears it)
   std::optional<files::Asked> global_library;  // the global model library's request
   bool dark[2] = {false, false};  // the place's two darkness flags
   bool light_on = false;  // the player's carried light is on
@@ -29,8 +37,9 @@ struct Map {
 
 // The LoadScreen state's work for one step; it makes its own transition to InGame.
 void enter_step(world::World& world, StepIo& io);
-// Hands the loaded chunks' models to the scene.
+// Stores this frame's shown chunks.
 void draw_world_chunks(world::World& world, StepIo& io);
+void draw_world_chunks(world::World& world);
 // Hands the world objects to the scene.
 void draw_world_objects(world::World& world, StepIo& io);
 
@@ -45,10 +54,3 @@ namespace game::map::enter {
 // Starts the reads that a map needs on entry.
 void start_map_read(world::World& world, StepIo& io, std::int32_t map);
 }  // namespace game::map::enter
-
-namespace game::map::chunks {
-// Chooses which chunks to keep loaded and asks for them.
-void choose_chunks(world::World& world, StepIo& io);
-// True once the map's chunks and files are ready.
-bool chunks_loaded(world::World& world);
-}  // namespace game::map::chunks

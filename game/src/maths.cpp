@@ -1,7 +1,9 @@
 #include "game/src/maths.hpp"
 
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace game::maths {
 
@@ -80,4 +82,127 @@ std::int32_t atan2(std::int32_t y, std::int32_t x) {
   return y < 0 ? -f : f;
 }
 
+namespace {
+
+// w / 2 rounded toward zero.
+constexpr std::int32_t half(std::int32_t w) { return (w + (w < 0 ? 1 : 0)) >> 1; }
+
+}  // namespace
+
+void rotation(Matrix& out, Sines table, const Angles& angles, std::uint8_t order) {
+  const std::int32_t x = angles[0], y = angles[1], z = angles[2];
+  std::int32_t p, a, b;
+  if (order == 0) {
+    p = y, a = x, b = z;
+  } else if (order == 1) {
+    p = x, a = z, b = y;
+  } else {
+    p = neg(x), a = neg(z), b = neg(y);
+  }
+  const std::int32_t s = sin(table, p), t = cos(table, p);
+  const std::int32_t m = (cos(table, add(a, b)) * (4096 + s)) >> 12;
+  const std::int32_t i = (cos(table, sub(a, b)) * (4096 - s)) >> 12;
+  const std::int32_t n = (sin(table, add(a, b)) * (4096 + s)) >> 12;
+  const std::int32_t r = (sin(table, sub(a, b)) * (s - 4096)) >> 12;
+  const std::int32_t e[9] = {
+      s,
+      half(r + n),
+      half(m + i),
+      half(i - m),
+      half(n - r),
+      (t * cos(table, b)) >> 12,
+      (-(t * sin(table, b))) >> 12,
+      (-(t * sin(table, a))) >> 12,
+      (t * cos(table, a)) >> 12,
+  };
+  // Where e1 … e9 go, as (row, column), per order.
+  static constexpr std::uint8_t PLACES[3][9][2] = {
+      {{0, 2}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 0}, {0, 1}, {1, 2}, {2, 2}},
+      {{2, 1}, {0, 2}, {0, 0}, {1, 2}, {1, 0}, {2, 2}, {2, 0}, {0, 1}, {1, 1}},
+      {{1, 2}, {2, 0}, {0, 0}, {2, 1}, {0, 1}, {2, 2}, {0, 2}, {1, 0}, {1, 1}},
+  };
+  const auto& places = PLACES[order <= 1 ? order : 2];
+  out = Matrix{};
+  for (int k = 0; k < 9; ++k) out[places[k][0]][places[k][1]] = wrap16(e[k]);
+}
+
+void rotate_z(Matrix& out, Sines table, const Matrix& in, std::int32_t angle) {
+  const std::int32_t c = cos(table, angle), s = sin(table, angle);
+  for (int col = 0; col < 3; ++col) {
+    const std::int32_t r0 = in[0][col], r1 = in[1][col];
+    out[0][col] = wrap16(sub(q12_32(c, r0), q12_32(s, r1)));
+    out[1][col] = wrap16(add(q12_32(s, r0), q12_32(c, r1)));
+    out[2][col] = in[2][col];
+  }
+}
+
 }  // namespace game::maths
+
+namespace game::maths::matrix {
+
+Angles to_angles_yxz(const Matrix& m) {
+  const auto h = static_cast<std::int32_t>(
+      isqrt(static_cast<std::uint32_t>(add(mul(m[0][2], m[0][2]), mul(m[2][2], m[2][2])))));
+  const std::int32_t x = wrap16(atan2(neg(m[1][2]), h));
+  std::int32_t y, z;
+  if (x == -1024) {
+    y = atan2(neg(m[0][1]), neg(m[2][1]));
+    z = 0;
+  } else if (x == 1024) {
+    y = atan2(m[0][1], m[2][1]);
+    z = 0;
+  } else {
+    y = atan2(m[0][2], m[2][2]);
+    z = atan2(m[1][0], m[1][1]);
+  }
+  return {x, wrap16(y), wrap16(z)};
+}
+
+}  // namespace game::maths::matrix
+
+namespace game::maths::vector {
+
+std::array<std::int32_t, 4> to_angles(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const std::int32_t flat_sum = add(mul(x, x), mul(z, z));
+  const auto flat = static_cast<std::int32_t>(isqrt(static_cast<std::uint32_t>(flat_sum)));
+  const auto length = static_cast<std::int32_t>(isqrt(static_cast<std::uint32_t>(add(flat_sum, mul(y, y)))));
+  return {atan2(neg(y), flat), atan2(x, z), 0, length};
+}
+
+}  // namespace game::maths::vector
+
+namespace game::maths::geometry {
+
+SegmentDistance distance_to_segment(Sines table, std::int32_t px, std::int32_t pz, std::int32_t ax, std::int32_t az,
+                                    std::int32_t bx, std::int32_t bz) {
+  const std::int32_t alpha = atan2(sub(px, ax), sub(pz, az));
+  const std::int32_t beta = atan2(sub(px, bx), sub(pz, bz));
+  const std::int32_t gamma = atan2(sub(bx, ax), sub(bz, az));
+  const auto sq = [](std::int32_t v) { return mul(v, v); };
+  const auto da = static_cast<std::int32_t>(
+      isqrt(static_cast<std::uint32_t>(add(sq(sub(px, ax) >> 6), sq(sub(pz, az) >> 6)))));
+  const auto db = static_cast<std::int32_t>(
+      isqrt(static_cast<std::uint32_t>(add(sq(sub(px, bx) >> 6), sq(sub(pz, bz) >> 6)))));
+  const std::int32_t e = shl(da, 6), f = shl(db, 6);
+  const std::int32_t d = std::abs(q12(e, sin(table, sub(alpha, gamma))));
+  const bool a_bigger = f < e;
+  const std::int32_t big = a_bigger ? da : db, small = a_bigger ? db : da;
+  const std::int32_t s2 = add(sq(sub(bx, ax) >> 6), sq(sub(bz, az) >> 6));
+  if (sq(big) >= add(s2, sq(small))) {
+    return e < f ? SegmentDistance{static_cast<std::uint32_t>(e), 0}
+                 : SegmentDistance{static_cast<std::uint32_t>(f), 4096};
+  }
+  const std::int64_t j = std::abs(static_cast<std::int64_t>(q12(e, cos(table, sub(alpha, gamma)))));
+  const std::int64_t k = std::abs(static_cast<std::int64_t>(q12(f, cos(table, sub(beta, gamma)))));
+  const std::int64_t num = j << 12, den = j + k;
+  std::int32_t fraction;
+  if (den == 0) {
+    fraction = num >= 0 ? -1 : 1;
+  } else {
+    const std::int64_t q = num / den;
+    fraction = (q < INT32_MIN || q > INT32_MAX) ? 0 : static_cast<std::int32_t>(q);
+  }
+  return {static_cast<std::uint32_t>(d), static_cast<std::int16_t>(wrap16(fraction))};
+}
+
+}  // namespace game::maths::geometry

@@ -6,6 +6,7 @@
 // the arc tangent. Every subsystem of the game calls these; none writes its
 // own.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -123,4 +124,49 @@ std::int32_t flat_length(std::int32_t dx, std::int32_t dz);
 // negative 32-bit value is outside its domain.
 std::int32_t atan2(std::int32_t y, std::int32_t x);
 
+// ---- rotations -----------------------------------------------------------
+
+// A 3 x 3 Q12 matrix, row-major; the routines here store each element wrapped
+// to 16 bits, as the console's matrix registers hold them.
+using Matrix = std::array<std::array<std::int32_t, 3>, 3>;
+using Angles = std::array<std::int32_t, 3>;  // about x, y, z
+
+// The order in which `rotation` composes its three turns.
+enum class RotationOrder : std::uint8_t { XYZ = 0, ZXY = 1, YXZ = 2 };
+
+// The rotation of angles [x, y, z] in the order of `order` (0 XYZ, 1 ZXY, any
+// other value YXZ), built by the console's half-sum form whose rounding is
+// part of the result.
+void rotation(Matrix& out, Sines table, const Angles& angles, std::uint8_t order);
+// out = Rz(angle)·in; `out` is another matrix than `in`.
+void rotate_z(Matrix& out, Sines table, const Matrix& in, std::int32_t angle);
+
 }  // namespace game::maths
+
+namespace game::maths::matrix {
+// Angles [x, y, z] whose YXZ rotation is `m`, each in the 16-bit range.
+Angles to_angles_yxz(const Matrix& m);
+}  // namespace game::maths::matrix
+
+namespace game::maths::vector {
+// The angles [x, y, 0] whose YXZ rotation turns +z onto v, then v's length.
+std::array<std::int32_t, 4> to_angles(std::int32_t x, std::int32_t y, std::int32_t z);
+}  // namespace game::maths::vector
+
+namespace game::maths::geometry {
+
+// A point's distance to a segment, and where its foot lies (Q12: 0 at a,
+// 4096 at b).
+struct SegmentDistance {
+  std::uint32_t distance = 0;
+  std::int16_t fraction = 0;
+  friend bool operator==(const SegmentDistance&, const SegmentDistance&) = default;
+};
+
+// Distance from (px, pz) to the segment a-b in the ground plane, worked at
+// 1/64 scale through `isqrt` as the console did; a point as far from both
+// ends counts as nearer to b.
+SegmentDistance distance_to_segment(Sines table, std::int32_t px, std::int32_t pz, std::int32_t ax, std::int32_t az,
+                                    std::int32_t bx, std::int32_t bz);
+
+}  // namespace game::maths::geometry

@@ -250,7 +250,7 @@ Values values(const world::World& world) {
   add(out, "corve.x", number(c.x));
   add(out, "corve.y", number(c.y));
   add(out, "corve.z", number(c.z));
-  add(out, "corve.heading", number(c.heading));
+  add(out, "corve.heading", number(c.angles[1]));
   add(out, "camera.x", number(world.camera.x));
   add(out, "camera.y", number(world.camera.y));
   add(out, "camera.z", number(world.camera.z));

@@ -128,6 +128,7 @@ struct World {
   chars::Chars chars;
   combat::Combat combat;
   camera::Camera camera;
+  camera::View view;  // published by the camera each step
   events::Events events;
   effects::Effects effects;
   std::unique_ptr<effects::flare::Answers> answers;

@@ -53,7 +53,7 @@ TEST(events, shapes_hold_just_inside_and_fail_just_outside) {
     p.map().points = {c.area};
     p.world.corve.x = c.x;
     p.world.corve.z = c.z;
-    p.world.corve.heading = c.heading;
+    p.world.corve.angles[1] = static_cast<std::int16_t>(c.heading);
     game::events::run_triggers(p.world, p.io, false);
     EXPECT_EQ(p.world.events.requested_play_state == 7, c.fires) << c.what;
   }

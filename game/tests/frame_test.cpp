@@ -445,17 +445,17 @@ namespace {
 
 struct ChunkCase {
   const char* what;
-  std::int32_t state;
+  std::int32_t state;  // 0 unasked, 1 waiting, 2 waiting with its ticket answered
   bool answered, has_model, loaded, shown;
-  std::int32_t counters[2];
+  std::int32_t counters[2];  // near_look, near_view
   std::int32_t cell_x, cell_z;
-  bool neighbours;
-  std::int32_t point_x, point_z;
+  bool neighbours;  // nine cells held
+  std::int32_t point_x, point_z;  // the view point, grid units
   bool needs;
 };
 
 TEST(ChunkWait, ASlotNeedsItsChunk) {
-  // The chunk-choice cell is (1, 1): the square 10240 … 20480 on each axis.
+  // The view cell is (1, 1): the square 10240 … 20480 on each axis.
   const ChunkCase cases[] = {
       {"no state", 0, false, false, false, false, {0, 0}, 1, 1, false, 15000, 15000, false},
       {"model in and shown", 2, true, true, true, true, {0, 0}, 1, 1, false, 15000, 15000, false},
@@ -475,24 +475,29 @@ TEST(ChunkWait, ASlotNeedsItsChunk) {
       {"a diagonal past 1152", 2, true, false, false, false, {0, 0}, 1, 1, false, 20480 + 820, 20480 + 820, false},
   };
   for (const auto& c : cases) {
-    game::world::World w(game::testing::boot_data());
-    w.files.requested = 1;
-    w.files.answered = c.answered ? 1 : 0;
-    game::chars::Character slot;
-    slot.state = c.state;
-    slot.ticket = 0;
-    slot.has_model = c.has_model;
-    slot.model_loaded = c.loaded;
-    slot.model_shown = c.shown;
-    slot.counters[0] = c.counters[0];
-    slot.counters[1] = c.counters[1];
+    game::files::Queue queue;
+    queue.requested = 1;
+    queue.answered = c.answered ? 1 : 0;
+    game::map::chunks::Chunks chunks;
+    game::map::chunks::Active slot;
+    if (c.state != 0) {
+      slot.asked.state = game::map::chunks::Asked::State::Waiting;
+      slot.asked.request.ticket = 0;
+    }
+    if (c.has_model) {
+      slot.content.emplace();
+      slot.content->library.pictures_ready = c.loaded;
+      slot.content->library.shown = c.shown;
+    }
+    slot.near_look = c.counters[0];
+    slot.near_view = c.counters[1];
     slot.cell_x = c.cell_x;
     slot.cell_z = c.cell_z;
-    w.map.cell_x = w.map.cell_z = 1;
-    w.map.neighbours = c.neighbours;
-    w.map.chunk_x = c.point_x;
-    w.map.chunk_z = c.point_z;
-    EXPECT_EQ(game::frame::needs_chunk(w, slot), c.needs) << c.what;
+    chunks.view_cell_x = chunks.view_cell_z = 1;
+    chunks.nine_cells = c.neighbours;
+    chunks.view_x = c.point_x * 16;
+    chunks.view_z = c.point_z * 16;
+    EXPECT_EQ(game::map::chunks::needs_chunk(chunks, queue, slot), c.needs) << c.what;
   }
 }
 

@@ -67,7 +67,6 @@ void update_room(world::World&) { called("update_room"); }
 }  // namespace game::map::rooms
 namespace game::map::chunks {
 void choose_chunks(world::World&, StepIo&) { called("choose_chunks"); }
-bool chunks_loaded(world::World&) { return true; }
 }  // namespace game::map::chunks
 
 namespace game::camera::follow {

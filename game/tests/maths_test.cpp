@@ -1,5 +1,7 @@
 #include "game/src/maths.hpp"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -161,4 +163,135 @@ TEST(ArcTangent, StaysWithinAHalfTurnEachWay) {
       EXPECT_LE(a, 2048);
     }
   }
+}
+
+// ---- rotations, angles of a matrix or vector, distance to a segment --------
+
+namespace {
+
+std::vector<std::int16_t> sine_table() {
+  std::vector<std::int16_t> t(4096);
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    t[k] = static_cast<std::int16_t>(std::lround(std::sin(2 * 3.14159265358979323846 * static_cast<double>(k) / 4096) * 4096));
+  }
+  return t;
+}
+
+using Real = std::array<std::array<double, 3>, 3>;
+
+Real product(const Real& a, const Real& b) {
+  Real r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+  return r;
+}
+
+Real turn(char axis, std::int32_t angle) {
+  const double a = angle * 2 * 3.14159265358979323846 / 4096, c = std::cos(a), s = std::sin(a);
+  if (axis == 'x') return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+  if (axis == 'y') return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+  return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+}  // namespace
+
+TEST(Rotation, NoTurnIsTheIdentityInEveryOrder) {
+  const auto sines = sine_table();
+  for (std::uint8_t order : {0, 1, 2, 7}) {
+    m::Matrix out;
+    m::rotation(out, sines, {0, 0, 0}, order);
+    EXPECT_EQ(out, (m::Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}})) << int(order);
+  }
+}
+
+TEST(Rotation, ComposesTheThreeTurnsInItsOrder) {
+  const auto sines = sine_table();
+  const m::Angles cases[] = {{300, 700, -200}, {-1000, 2500, 1500}, {1024, 0, 0}, {0, 1024, 0}, {17, -3000, 999}};
+  for (const auto& a : cases) {
+    const Real x = turn('x', a[0]), y = turn('y', a[1]), z = turn('z', a[2]);
+    const Real expected[3] = {product(product(x, y), z), product(product(z, x), y), product(product(y, x), z)};
+    for (std::uint8_t order = 0; order < 3; ++order) {
+      m::Matrix out;
+      m::rotation(out, sines, a, order);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(out[i][j], expected[order][i][j] * 4096, 6) << int(order) << i << j;
+    }
+  }
+  m::Matrix quarter;
+  m::rotation(quarter, sines, {0, 1024, 0}, 2);
+  EXPECT_EQ(quarter, (m::Matrix{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}}));
+}
+
+TEST(Rotation, AWholeTurnMoreIsTheSameAndAMissingTableReadsZero) {
+  const auto sines = sine_table();
+  m::Matrix a, b;
+  m::rotation(a, sines, {300, 700, -200}, 2);
+  m::rotation(b, sines, {300 + 4096, 700 - 4096, -200 + 4096}, 2);
+  EXPECT_EQ(a, b);
+  m::Matrix none;
+  m::rotation(none, {}, {300, 700, -200}, 2);
+  EXPECT_EQ(none, m::Matrix{});
+  // A table of a quarter turn: the cosines past it read 0, nothing fails.
+  const std::vector<std::int16_t> quarter(sines.begin(), sines.begin() + 1024);
+  m::Matrix short_table;
+  m::rotation(short_table, quarter, {0, 0, 0}, 2);
+  EXPECT_EQ(short_table, m::Matrix{});
+}
+
+TEST(Rotation, TurningAboutZLeavesTheThirdRow) {
+  const auto sines = sine_table();
+  const m::Matrix in{{{4096, 100, -200}, {5, 4096, 7}, {-11, 13, 4096}}};
+  m::Matrix out;
+  m::rotate_z(out, sines, in, 1024);
+  EXPECT_EQ(out[2], in[2]);
+  EXPECT_EQ(out[0], (std::array<std::int32_t, 3>{-5, -4096, -7}));
+  EXPECT_EQ(out[1], (std::array<std::int32_t, 3>{4096, 100, -200}));
+}
+
+TEST(MatrixAngles, GiveBackTheTurnsOfAYxzMatrix) {
+  const auto sines = sine_table();
+  for (const m::Angles& a : {m::Angles{300, 700, -200}, m::Angles{-500, -1500, 900}, m::Angles{0, 2000, 0}}) {
+    m::Matrix r;
+    m::rotation(r, sines, a, 2);
+    const m::Angles back = m::matrix::to_angles_yxz(r);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], a[i], 3) << i;
+  }
+  // Looking straight along the vertical: x is a quarter turn, the rest is y.
+  m::Matrix up{};
+  up[1][2] = -4096;
+  up[0][1] = 4096;
+  const m::Angles got = m::matrix::to_angles_yxz(up);
+  EXPECT_EQ(got, (m::Angles{1024, 1024, 0}));
+}
+
+TEST(VectorAngles, HeadingPitchAndLength) {
+  struct Case {
+    std::int32_t x, y, z, ax, ay, length;
+  };
+  const Case cases[] = {
+      {0, 0, 10000, 0, 0, 9980},     // straight ahead; the length falls short as isqrt does
+      {10000, 0, 0, 0, 1024, 9980},  // a quarter turn
+      {0, -10000, 0, 1024, 0, 9980},  // straight up (y grows downward)
+      {0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(m::vector::to_angles(c.x, c.y, c.z), (std::array<std::int32_t, 4>{c.ax, c.ay, 0, c.length}))
+        << c.x << " " << c.y << " " << c.z;
+  }
+}
+
+TEST(SegmentDistance, EndsAndTheFootBetweenThem) {
+  const auto sines = sine_table();
+  using m::geometry::distance_to_segment;
+  // Beyond b: the distance to b, at b.
+  EXPECT_EQ(distance_to_segment(sines, 0, 12800, 0, 0, 0, 6400), (m::geometry::SegmentDistance{6336, 4096}));
+  // Before a: the distance to a, at a.
+  EXPECT_EQ(distance_to_segment(sines, 0, -6400, 0, 0, 0, 6400), (m::geometry::SegmentDistance{6336, 0}));
+  // As far from both ends (a segment of no length): counts as nearer to b.
+  EXPECT_EQ(distance_to_segment(sines, 6400, 0, 0, 0, 0, 0), (m::geometry::SegmentDistance{6336, 4096}));
+  // Beside the middle: the perpendicular distance and a fraction near one half.
+  const auto mid = distance_to_segment(sines, 6400, 3200, 0, 0, 0, 6400);
+  EXPECT_NEAR(static_cast<double>(mid.distance), 6400, 200);
+  EXPECT_NEAR(mid.fraction, 2048, 100);
 }

@@ -102,7 +102,7 @@ TEST(moments, a_fixed_world_names_its_values_as_the_golden_list) {
   auto& w = p.world;
   w.random.state = 1;
   w.corve.x = 1000;
-  w.corve.heading = 512;
+  w.corve.angles[1] = static_cast<std::int16_t>(512);
   w.options.controls = {1u << 14, 1u << 12, 0, 1u << 13, (1u << 10) | (1u << 11)};
   w.save.story_flags = {0, 1, 0, 1};
   w.flags_recorded = {0, 0, 1};

@@ -172,7 +172,7 @@ void animate(world::World& world, bool is_character, std::int32_t index, bool by
   } else {
     if (index < 0 || static_cast<std::size_t>(index) >= world.chars.slots.size()) return;
     end = chars::npc::end_keyframe(world, static_cast<std::size_t>(index));
-    keyframe = world.chars.slots[static_cast<std::size_t>(index)].keyframe;
+    keyframe = world.chars.slots[static_cast<std::size_t>(index)].anim.keyframe;
   }
   if (end && *end == keyframe) advance(world, by_services_step);
 }
@@ -188,8 +188,8 @@ void play_to_end(world::World& world, bool is_character, std::int32_t index, std
       c.control_state = state;
     } else if (index >= 0 && static_cast<std::size_t>(index) < world.chars.slots.size()) {
       auto& ch = world.chars.slots[static_cast<std::size_t>(index)];
-      ch.scripted_state = state;
-      ch.state_counters[0] = ch.state_counters[1] = 0;
+      ch.control_state = static_cast<std::uint8_t>(state);
+      ch.state_step = 0;
     }
     services = 1;
   } else if (services == 1) {
@@ -202,10 +202,13 @@ void play_to_end(world::World& world, bool is_character, std::int32_t index, std
 
 void walk_corve(world::World& world, std::int32_t move_state, std::int32_t point_count) {
   auto& c = world.corve;
-  Walker w{c.x,          c.z,           c.heading,      c.control_state, &c.turn_flag, c.walk_state,
+  std::int32_t heading = c.angles[1];
+  Walker w{c.x,          c.z,           heading,        c.control_state, &c.turn_flag, c.walk_state,
            c.walk_counter, c.walk_target, c.walk_next, c.walk_distance, c.turn_speed, TURN_RIGHT,
            TURN_LEFT,    STAND};
-  if (walk(w, world.events.walk, point_count, world.events.walk_heading, move_state, world.clock.delta_time)) {
+  const bool done = walk(w, world.events.walk, point_count, world.events.walk_heading, move_state, world.clock.delta_time);
+  c.angles[1] = static_cast<std::int16_t>(heading);
+  if (done) {
     c.done = 1;
     world.steps[6] = world.steps[7] = world.steps[8] = 0;
     ++world.steps[5];
@@ -216,14 +219,16 @@ bool walk_path(world::World& world, std::int32_t move_state) {
   if (world.chars.slots.empty()) return false;
   auto& ch = world.chars.slots[0];
   auto& p = world.events.path_walk;
-  Walker w{ch.x,      ch.z,     ch.heading, ch.scripted_state, nullptr,       p.sub, p.counter,
-           p.target,  p.next,   p.distance, p.turn_speed,      3,             4,     0};
+  // The walker works in 32-bit words; the slot keeps 16-bit heading and a state byte.
+  std::int32_t heading = ch.heading;
+  std::int32_t state = ch.control_state;
+  Walker w{ch.position[0], ch.position[2], heading, state,  nullptr, p.sub, p.counter,
+           p.target,       p.next,         p.distance, p.turn_speed, 3,   4,       0};
   const auto count = static_cast<std::int32_t>(world.events.path.size());
-  if (!walk(w, world.events.path, count, world.events.path_heading, move_state, world.clock.delta_time)) {
-    return false;
-  }
-  ch.scripted_state = 0;
-  return true;
+  const bool done = walk(w, world.events.path, count, world.events.path_heading, move_state, world.clock.delta_time);
+  ch.heading = static_cast<std::int16_t>(heading);
+  ch.control_state = static_cast<std::uint8_t>(done ? 0 : state);
+  return done;
 }
 
 }  // namespace game::events::actors

@@ -35,12 +35,12 @@ void take_item(world::World& world, StepIo& io, std::int32_t item, std::int32_t 
       if (auto file = game::items::picked_up::model_file(world, item)) {
         game::items::picked_up::let_go_view(world, io, *file);
       }
-      if (map::chunks::chunks_loaded(world)) request_view(world, io, item);
+      if (map::chunks::chunks_loaded(world, io.loads)) request_view(world, io, item);
       s[7] = s[8] = 0;
       s[6] = 1;
       return;
     case 1:
-      if (!map::chunks::chunks_loaded(world)) return;
+      if (!map::chunks::chunks_loaded(world, io.loads)) return;
       request_view(world, io, item);
       view = ItemView{};
       view.item = item;

@@ -12,18 +12,18 @@ namespace game::events::places {
 
 void place_corve(world::World& world, StepIo&, const Point& entry) {
   auto& c = world.corve;
-  c.heading = (16 * static_cast<std::int32_t>(entry.parameter_0)) & 0xFFF;
+  c.angles[1] = static_cast<std::int16_t>((16 * static_cast<std::int32_t>(entry.parameter_0)) & 0xFFF);
   c.x = entry.x;
   c.z = entry.z;
   if (entry.parameter_1 > 1) {
     // 0.4 forward.
     const auto& sine = world.data->tables.sine;
-    c.x += static_cast<std::int32_t>((static_cast<std::int64_t>(maths::sin(sine, c.heading)) * 1638) >> 12);
-    c.z += static_cast<std::int32_t>((static_cast<std::int64_t>(maths::cos(sine, c.heading)) * 1638) >> 12);
+    c.x += static_cast<std::int32_t>((static_cast<std::int64_t>(maths::sin(sine, c.angles[1])) * 1638) >> 12);
+    c.z += static_cast<std::int32_t>((static_cast<std::int64_t>(maths::cos(sine, c.angles[1])) * 1638) >> 12);
   }
   world.events.current.loading_screen = entry.loading_screen;
   if (entry.paper_map != 0) world.save.paper_map = entry.paper_map == 24 ? 0 : entry.paper_map;
-  world.camera.heading_memory = c.heading;
+  world.camera.heading_memory = c.angles[1];
   c.control_state = 0;
   c.target = -1;
   corve::reset_for_placement(world);

@@ -132,7 +132,7 @@ std::int64_t picture(world::World& world, StepIo& io, std::int32_t mode, std::ui
     request();
     ++world.steps[7];
   }
-  if (!map::chunks::chunks_loaded(world)) return 0;
+  if (!map::chunks::chunks_loaded(world, io.loads)) return 0;
   advance(world, by_services_step);
   return 1;
 }

@@ -271,7 +271,7 @@ void save_point(world::World& world, StepIo& io) {
     if (world.steps[6] == 0) {
       ev.save_point = ev.argument;
       world.save.location = static_cast<std::int8_t>(ev.argument);
-      world.save.corve = {world.corve.x, world.corve.z, world.corve.heading};
+      world.save.corve = {world.corve.x, world.corve.z, world.corve.angles[1]};
       world.save.health = world.corve.health;
       world.steps[6] = 1;
     }

@@ -22,7 +22,7 @@ TEST(actors, a_walk_with_no_points_from_the_origin_goes_to_the_final_turn) {
   for (const auto& c : {Case{63, 0, false}, Case{64, 0, true}, Case{4096 - 63, 0, false}, Case{100, 37, false}}) {
     Play p;
     p.world.events.walk_heading = c.final_heading;
-    p.world.corve.heading = c.heading;
+    p.world.corve.angles[1] = static_cast<std::int16_t>(c.heading);
     actors::walk_corve(p.world, actors::WALK, 0);  // 0 → 1
     actors::walk_corve(p.world, actors::WALK, 0);  // on the (absent) first point → 6
     EXPECT_EQ(p.world.corve.walk_state, 6);
@@ -34,7 +34,7 @@ TEST(actors, a_walk_with_no_points_from_the_origin_goes_to_the_final_turn) {
       EXPECT_EQ(p.world.steps[5], 0);
     } else {
       EXPECT_EQ(p.world.corve.walk_state, 8);
-      EXPECT_EQ(p.world.corve.heading, c.final_heading & 0xFFF);
+      EXPECT_EQ(p.world.corve.angles[1], c.final_heading & 0xFFF);
       actors::walk_corve(p.world, actors::WALK, 0);
       EXPECT_EQ(p.world.steps[5], 1);  // done: event.step advanced
       EXPECT_EQ(p.world.corve.done, 1);
@@ -244,23 +244,27 @@ TEST(places, the_player_steps_forward_only_past_parameter_1) {
     game::events::places::place_corve(p.world, p.io, entry);
     EXPECT_EQ(p.world.corve.x, 4096);
     EXPECT_EQ(p.world.corve.z, c.z);
-    EXPECT_EQ(p.world.corve.heading, 0);
+    EXPECT_EQ(p.world.corve.angles[1], 0);
     EXPECT_EQ(p.world.corve.target, -1);
     EXPECT_EQ(p.world.save.paper_map, 0);  // 24 selects paper map 0
     EXPECT_EQ(p.world.events.current.loading_screen, 5);
   }
 }
 
-// Item taking with the chunks loaded is the map world's; until it lands the
-// service waits on step 1 with the player frozen.
+// Item taking waits on step 1 with the player frozen while the chunks are
+// not loaded (a file request is still open), then goes on.
 TEST(items, taking_an_item_freezes_the_player_and_waits_for_the_chunks) {
   Play p;
   p.world.play_state = game::PlayState::EventCall;
+  p.world.files.add(0, game::files::Kind::Record, "still open");
   game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
   EXPECT_EQ(p.world.corve.control_state, 52);
   EXPECT_EQ(p.world.steps[6], 1);
   game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
   EXPECT_EQ(p.world.steps[6], 1);
+  p.world.files.reset(p.loads);
+  game::events::items::take_item(p.world, p.io, 40, 1, 300, 0);
+  EXPECT_EQ(p.world.steps[6], 2);
 }
 
 TEST(items, the_zoom_ends_after_16_steps_and_the_answers_choose_the_way) {

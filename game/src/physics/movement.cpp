@@ -1,0 +1,59 @@
+#include "game/src/physics/movement.hpp"
+
+#include <array>
+
+#include "game/src/physics.hpp"
+#include "game/src/world.hpp"
+
+namespace game::physics::movement {
+
+namespace {
+
+std::array<std::int16_t, 10> values_of(const records::maps::ShapeKeyframe& k) {
+  return {k.top,    k.bottom, k.height,       k.offset_y,     k.radius, k.extent, k.box_offset_x, k.box_offset_z,
+          k.cylinder_offset_x, k.cylinder_offset_z};
+}
+
+}  // namespace
+
+std::int32_t move_character(world::World& world, std::size_t slot, std::int16_t side_x, std::int16_t side_z) {
+  if (slot >= world.chars.slots.size()) return NO_FLOOR;
+  const maths::Sines sines = world.data->tables.sine;
+  const std::int32_t dt = world.clock.delta_time;
+  chars::Character& ch = world.chars.slots[slot];
+  std::int32_t step = maths::mul(dt, ch.move_speed) >> 12;
+  int p = 0;
+  if (step < -0x7FFF || step > 0x7FFF) {
+    p = 4;
+    step >>= 2;
+  }
+  const std::int32_t dx = maths::add(maths::shl(((maths::sin(sines, ch.heading) >> (p / 2)) * step) >> 12, static_cast<unsigned>(p)), side_x);
+  const std::int32_t dz = maths::add(maths::shl(((maths::cos(sines, ch.heading) >> (p / 2)) * step) >> 12, static_cast<unsigned>(p)), side_z);
+  const std::int32_t dy = maths::mul(dt, ch.fall_speed) >> 12;
+
+  const auto placed = world.map.chunks.placed();
+  const std::vector<Body> list = bodies(world);
+  const Space space{sines, placed, &world.map.chunks, list};
+  Collided out;
+  Physics::collide_character(out, world.map.physics, space, slot, dx, dy, dz);
+
+  chars::Character& moved = world.chars.slots[slot];
+  moved.position[0] = maths::add(moved.position[0], out.dx);
+  moved.position[1] = maths::add(moved.position[1], out.dy);
+  moved.position[2] = maths::add(moved.position[2], out.dz);
+  if (out.floor < moved.position[1]) {
+    moved.position[1] = out.floor;
+    moved.fall_speed = 0;
+  }
+  return out.floor;
+}
+
+void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, const records::maps::ShapeKeyframe& b) {
+  const std::int32_t w = (slot.anim.status & 1) != 0 ? (slot.anim.time & 0xFFF) : slot.anim.alpha;
+  const auto va = values_of(a), vb = values_of(b);
+  for (std::size_t i = 0; i < 10; ++i) {
+    slot.shape.values[i] = static_cast<std::int16_t>(maths::add(maths::mul(4096 - w, va[i]), maths::mul(w, vb[i])) >> 12);
+  }
+}
+
+}  // namespace game::physics::movement

@@ -1,0 +1,22 @@
+#pragma once
+// A creature's step through the collision of the map and the bodies, and
+// the blend of its collision shape between two shape rows.
+
+#include <cstdint>
+
+#include "game/src/records/maps.hpp"
+
+namespace game::world { struct World; }
+namespace game::chars { struct Character; }
+
+namespace game::physics::movement {
+
+// Moves the creature in `slot` along its heading by its speed for this
+// step, plus a side push, through the collision; lands it on a floor above
+// its new place. Answers that floor (0x8000: none).
+std::int32_t move_character(world::World& world, std::size_t slot, std::int16_t side_x, std::int16_t side_z);
+
+// Sets the slot's ten shape values between rows A and B by its animation's blend.
+void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, const records::maps::ShapeKeyframe& b);
+
+}  // namespace game::physics::movement
