@@ -82,7 +82,7 @@ TEST(events, facing_a_point_at_its_limits) {
     Play p;
     p.world.events.facing_x = p.world.events.facing_z = 0;
     p.world.events.facing_tick = p.world.clock.ticks;
-    p.world.corve.heading = c.heading;
+    p.world.corve.angles[1] = static_cast<std::int16_t>(c.heading);
     EXPECT_EQ(game::events::facing_point(p.world, c.ax, c.az), c.faces) << c.what;
   }
 }

@@ -380,11 +380,8 @@ std::vector<CellLibrary> kind_libraries(const std::filesystem::path& data_folder
     const std::string& stem = files[static_cast<std::size_t>(file)].name;
     auto path = engine::named::file_of(data_folder, "chunks/" + stem);
     if (!path) continue;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*path, ec)) continue;
-    const auto size = std::filesystem::file_size(*path, ec);
-    if (ec || size > MOST_CHUNK_BYTES) continue;
-    auto bytes = engine::files::read_whole(*path);
+    // The shared reader passes over what is not a regular file or is too large.
+    auto bytes = engine::files::read_whole(*path, MOST_CHUNK_BYTES);
     if (!bytes) continue;
     Chunk chunk;
     if (!engine::named::decode_into(*bytes, chunk)) continue;

@@ -78,7 +78,7 @@ struct Walking {
   Play p;
   explicit Walking(std::int32_t heading, std::int32_t z = 0x30000) {
     p.world.events.walk = {{0, 0, z}};
-    p.world.corve.heading = heading;
+    p.world.corve.angles[1] = static_cast<std::int16_t>(heading);
     actors::walk_corve(p.world, 53, 1);  // 0 → 1
   }
   void step(std::int32_t move = 53, std::int32_t count = 1) { actors::walk_corve(p.world, move, count); }
@@ -104,7 +104,7 @@ TEST(actors, the_first_turn_snaps_within_64_units_of_angle) {
     EXPECT_EQ(corve.walk_state, c.sub) << c.heading;
     EXPECT_EQ(corve.control_state, c.state) << c.heading;
     EXPECT_EQ(corve.turn_flag, c.flag) << c.heading;
-    EXPECT_EQ(corve.heading, c.sub == 3 ? 0 : c.heading) << c.heading;
+    EXPECT_EQ(corve.angles[1], c.sub == 3 ? 0 : c.heading) << c.heading;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(actors, the_turn_towards_the_first_point_ends_within_64) {
   for (const auto& [heading, sub] : {std::pair{64, 2}, std::pair{63, 3}}) {
     Walking w(100);
     w.step();  // turning: sub-state 2
-    w.p.world.corve.heading = heading;
+    w.p.world.corve.angles[1] = static_cast<std::int16_t>(heading);
     w.step();
     EXPECT_EQ(w.p.world.corve.walk_state, sub) << heading;
   }
@@ -190,7 +190,7 @@ TEST(actors, walking_steers_by_the_small_or_the_large_step) {
     corve.walk_next = c.next;
     corve.walk_distance = 1 << 22;
     actors::walk_corve(p.world, 53, 1);
-    EXPECT_EQ(corve.heading, c.heading) << c.next;
+    EXPECT_EQ(corve.angles[1], c.heading) << c.next;
   }
 }
 
@@ -202,7 +202,7 @@ TEST(actors, the_final_turn_ends_within_63) {
     corve.walk_state = 7;
     corve.control_state = actors::TURN_RIGHT;
     corve.turn_flag = 3;
-    corve.heading = heading;  // 63 and 62 short of the final heading
+    corve.angles[1] = static_cast<std::int16_t>(heading);  // 63 and 62 short of the final heading
     actors::walk_corve(p.world, 53, 0);
     EXPECT_EQ(corve.walk_state, ends ? 8 : 7) << heading;
     EXPECT_EQ(corve.control_state, ends ? actors::STAND : actors::TURN_RIGHT) << heading;
@@ -215,11 +215,11 @@ TEST(actors, a_path_walk_answers_true_on_the_step_it_finishes_only) {
   // heading: 0 → 1 → 6 → 8, and the step of 8 finishes.
   Play p;
   p.world.chars.slots.resize(1);
-  p.world.chars.slots[0].scripted_state = 53;
+  p.world.chars.slots[0].control_state = 53;
   std::vector<bool> answers;
   for (int i = 0; i < 5; ++i) answers.push_back(actors::walk_path(p.world, 53));
   EXPECT_EQ(answers, (std::vector<bool>{false, false, false, true, false}));
-  EXPECT_EQ(p.world.chars.slots[0].scripted_state, 0) << "finishing clears the character's state";
+  EXPECT_EQ(p.world.chars.slots[0].control_state, 0) << "finishing clears the character's state";
   EXPECT_EQ(p.world.events.path_walk.sub, 1) << "started again after finishing";
   EXPECT_EQ(p.world.steps[5], 0) << "the path walk leaves event.step alone";
 }
