@@ -13,6 +13,7 @@
 #include "engine/gpu/src/looks.hpp"
 #include "engine/gpu/src/renderer/fitted.hpp"
 #include "engine/gpu/src/renderer/shader_texts.hpp"
+#include "engine/gpu/src/renderer/states.hpp"
 #include "engine/gpu/src/resources/meshes.hpp"
 
 namespace gpu::renderer {
@@ -84,18 +85,7 @@ std::string module_text(std::initializer_list<std::string_view> names) {
 
 namespace {
 
-BlendComponent part(BlendFactor src, BlendFactor dst, BlendOperation op) { return {op, src, dst}; }
-
-constexpr auto ONE = BlendFactor::one;
-constexpr auto ZERO = BlendFactor::zero;
-constexpr auto ADD = BlendOperation::add;
-
-ColorTargetState written(TextureFormat format, std::optional<BlendState> blend = std::nullopt) {
-  return {format, blend, ColorWrite::ALL};
-}
-ColorTargetState not_written(TextureFormat format) { return {format, std::nullopt, 0}; }
-// A location the pass does not attach.
-ColorTargetState hole() { return {TextureFormat::undefined, std::nullopt, 0}; }
+using namespace states;
 
 // The scene target's blend by shade.
 std::optional<BlendState> scene_blend(std::uint32_t shade) {
@@ -150,20 +140,6 @@ std::vector<ColorTargetState> silent(std::vector<ColorTargetState> targets) {
     t.write_mask = 0;
   }
   return targets;
-}
-
-StencilFaceState stencil_face(CompareFunction compare, StencilOperation pass) {
-  return {compare, StencilOperation::keep, StencilOperation::keep, pass};
-}
-
-DepthStencilState depth_state(TextureFormat format, bool write, CompareFunction compare) {
-  DepthStencilState d;
-  d.format = format;
-  d.depth_write_enabled = write;
-  d.depth_compare = compare;
-  d.stencil_front = d.stencil_back = stencil_face(CompareFunction::always, StencilOperation::keep);
-  d.stencil_read_mask = d.stencil_write_mask = 0;
-  return d;
 }
 
 // A stencil state that acts only where the depth format has stencil.

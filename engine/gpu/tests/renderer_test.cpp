@@ -1,0 +1,147 @@
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/states.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/log.hpp"
+#include "engine/gpu/tests/scratch.hpp"
+#include "engine/gpu/tests/support.hpp"
+
+namespace {
+
+using namespace gpu::renderer;
+using gpu_backend::TextureFormat;
+
+class RendererTest : public gpu::testing::GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    folder_ = gpu::testing::fresh_folder("renderer");
+  }
+  void TearDown() override {
+    GpuTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+  Renderer build(const gpu::device::Gpu& gpu, bool hdr) {
+    auto [resources, sight] = Renderer::parts(gpu.device, gpu.queue, folder_);
+    return Renderer::with(gpu, std::move(resources), std::move(sight), hdr);
+  }
+  std::filesystem::path folder_;
+};
+
+// Every kind the general scene set holds, as its builder makes them.
+void expect_complete_general(const ScenePipelines& set) {
+  EXPECT_EQ(set.pipelines.size(), 62u);
+  for (std::uint8_t stencil = 0; stencil < 3; ++stencil)
+    for (bool mesh : {false, true})
+      for (std::uint32_t shade : {0u, 1u, 2u, 3u, 4u, 5u, 6u})
+        EXPECT_TRUE(set.pipelines.at(Kind{shade, stencil, true, mesh, false, false}));
+  EXPECT_TRUE(set.sky_marked && set.sky_unmarked);
+}
+
+TEST_F(RendererTest, PartsThenWithBuildARenderer) {
+  engine::log::Capture capture;
+  Renderer r = build(gpu(), false);
+  EXPECT_TRUE(r.changed);
+  EXPECT_FALSE(r.makes_behind);
+  EXPECT_FALSE(r.marking);
+  EXPECT_EQ(r.depth_format, TextureFormat::depth32float_stencil8);
+  expect_complete_general(r.general);
+  EXPECT_FALSE(r.general_hdr.has_value());
+  EXPECT_EQ(r.area_marks.pipelines.size(), 28u);
+  EXPECT_TRUE(r.canvas_marks_stencil.has_value());
+  EXPECT_TRUE(r.blur.pipelines_hdr.has_value());
+  for (const auto& p : r.canvas) EXPECT_EQ(p.label(), "canvas");
+  EXPECT_EQ(r.grade.label(), "grade");
+  EXPECT_EQ(r.draws.buffer.size(), 256u);
+  EXPECT_EQ(r.shapes.label, "canvas");
+  EXPECT_EQ(r.view.size(), 272u);
+  EXPECT_EQ(r.picture.size(), 144u);
+  EXPECT_EQ(r.picture_settings, starting_picture());
+  EXPECT_FALSE(r.picture_settings.jitter.on);
+  EXPECT_EQ(r.effects_area.kept_out.label(), "effects' area: kept out");
+  EXPECT_TRUE(r.finals.empty());
+  EXPECT_TRUE(r.overlays.over.empty());
+  // Nothing is said while it is built.
+  for (const auto& line : capture.lines()) EXPECT_EQ(line.rfind("[pipelines]", 0), std::string::npos) << line;
+
+  make_final_pipeline(r, TextureFormat::bgra8unorm);
+  const auto* first = r.finals.at(TextureFormat::bgra8unorm).inner.get();
+  make_final_pipeline(r, TextureFormat::bgra8unorm);
+  EXPECT_EQ(r.finals.size(), 1u);
+  EXPECT_EQ(r.finals.at(TextureFormat::bgra8unorm).inner.get(), first);
+  r.overlays.make(gpu(), TextureFormat::bgra8unorm_srgb);
+  r.overlays.make_beside(gpu(), TextureFormat::bgra8unorm_srgb);
+  r.overlays.make_beside(gpu(), TextureFormat::bgra8unorm_srgb);
+  EXPECT_EQ(r.overlays.beside.size(), 1u);
+  EXPECT_TRUE(r.overlays.beside.contains({TextureFormat::bgra8unorm_srgb, TextureFormat::rgba16float}));
+
+  // The mixes' sets read the renderer's own facts.
+  const Facts facts = r.facts();
+  EXPECT_FALSE(facts.hdr_allowed);
+  EXPECT_EQ(facts.depth_format, TextureFormat::depth32float_stencil8);
+  Mix mix;
+  EXPECT_EQ(r.prepared_of(mix, 640, 480, TextureFormat::bgra8unorm),
+            prepared_of(mix, facts, 640, 480, TextureFormat::bgra8unorm));
+  EXPECT_EQ(r.sets_of(mix, 640, 480, TextureFormat::bgra8unorm),
+            sets_of(mix, facts, 640, 480, TextureFormat::bgra8unorm));
+}
+
+TEST_F(RendererTest, ALesserCardGivesDepthWithoutStencilAndNoHdrBlur) {
+  gpu::device::Gpu lesser = gpu();
+  lesser.depth32_stencil8 = false;
+  lesser.wide_attachments = false;
+  Renderer r = build(lesser, false);
+  EXPECT_EQ(r.depth_format, TextureFormat::depth32float);
+  EXPECT_FALSE(r.canvas_marks_stencil.has_value());
+  EXPECT_FALSE(r.blur.pipelines_hdr.has_value());
+  expect_complete_general(r.general);
+}
+
+TEST_F(RendererTest, HdrAddsTheHdrGeneralSet) {
+  Renderer r = build(gpu(), true);
+  ASSERT_TRUE(r.general_hdr.has_value());
+  expect_complete_general(*r.general_hdr);
+  EXPECT_TRUE(r.facts().hdr_allowed);
+}
+
+TEST_F(RendererTest, ThreadsThatCannotStartCostOnlyTime) {
+  engine::log::Capture capture;
+  REFUSED_STARTS = 3;
+  Renderer r = build(gpu(), true);
+  EXPECT_EQ(REFUSED_STARTS, 0);
+  expect_complete_general(r.general);
+  EXPECT_EQ(r.area_marks.pipelines.size(), 28u);
+  EXPECT_FALSE(r.general_hdr.has_value());
+  for (const auto& line : capture.lines()) EXPECT_EQ(line.find("general"), std::string::npos) << line;
+}
+
+TEST(RendererParts, GrowSizes) {
+  const std::pair<std::uint64_t, std::uint64_t> table[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {256, 256}, {257, 512}};
+  for (const auto& [n, size] : table) EXPECT_EQ(grown_size(n), size) << n;
+}
+
+TEST(RendererParts, TheOutputRule) {
+  EXPECT_EQ(states::output_constants(TextureFormat::bgra8unorm), (gpu_backend::Constants{{"IN_LIGHT", 0.0}}));
+  EXPECT_EQ(states::output_constants(TextureFormat::rgba8unorm), (gpu_backend::Constants{{"IN_LIGHT", 0.0}}));
+  EXPECT_TRUE(states::output_constants(TextureFormat::bgra8unorm_srgb).empty());
+  EXPECT_TRUE(states::output_constants(TextureFormat::rgba16float).empty());
+  EXPECT_TRUE(states::output_constants(TextureFormat::rgba32float).empty());
+}
+
+TEST_F(RendererTest, GrowWritesAndGrowsKeepingLabelAndUsage) {
+  Grow g = Grow::make(gpu().device, "draws", gpu_backend::BufferUsage::STORAGE | gpu_backend::BufferUsage::COPY_DST |
+                                                 gpu_backend::BufferUsage::COPY_SRC);
+  Belt belt;
+  std::vector<std::byte> bytes(300, std::byte{7});
+  EXPECT_TRUE(g.write(gpu().device, gpu().queue, belt, bytes));
+  EXPECT_EQ(g.buffer.size(), 512u);
+  EXPECT_EQ(g.buffer.label(), "draws");
+  EXPECT_EQ(g.buffer.usage(), g.usage);
+  EXPECT_FALSE(g.write(gpu().device, gpu().queue, belt, std::span(bytes).first(10)));
+  const auto back = gpu::testing::read_buffer(gpu(), g.buffer, 512);
+  ASSERT_EQ(back.size(), 512u);
+  EXPECT_EQ(back[299], std::byte{7});
+}
+
+}  // namespace
