@@ -76,6 +76,25 @@ TEST_F(RendererTest, PartsThenWithBuildARenderer) {
   EXPECT_EQ(r.overlays.beside.size(), 1u);
   EXPECT_TRUE(r.overlays.beside.contains({TextureFormat::bgra8unorm_srgb, TextureFormat::rgba16float}));
 
+  // A readout strip other than the one held marks the renderer changed.
+  const std::vector<std::uint8_t> pixels(4 * 4 * 2, 1);
+  auto strip = gpu::overlay::Strip::make(gpu().device, 3, 4, 2, pixels);
+  ASSERT_TRUE(strip);
+  struct Step {
+    std::optional<gpu::overlay::Strip> strip;
+    bool changes;
+  };
+  const Step steps[] = {{strip, true},
+                        {strip, false},
+                        {gpu::overlay::Strip::make(gpu().device, 3, 4, 2, pixels), true},
+                        {std::nullopt, true},
+                        {std::nullopt, true}};
+  for (const Step& s : steps) {
+    r.changed = false;
+    set_readout(r, s.strip);
+    EXPECT_EQ(r.changed, s.changes);
+  }
+
   // The mixes' sets read the renderer's own facts.
   const Facts facts = r.facts();
   EXPECT_FALSE(facts.hdr_allowed);
