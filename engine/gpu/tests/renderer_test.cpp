@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/log.hpp"
+#include "engine/gpu/src/again.hpp"
+#include "engine/gpu/src/lay.hpp"
+#include "engine/gpu/src/programs.hpp"
+#include "engine/gpu/tests/child.hpp"
 #include "engine/gpu/tests/scratch.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -161,6 +165,56 @@ TEST_F(RendererTest, GrowWritesAndGrowsKeepingLabelAndUsage) {
   const auto back = gpu::testing::read_buffer(gpu(), g.buffer, 512);
   ASSERT_EQ(back.size(), 512u);
   EXPECT_EQ(back[299], std::byte{7});
+}
+
+// The whole construction with one output format's parts, then the
+// process's stage counts on standard output.
+TEST(Child, BuildTheRenderer) {
+  if (!gpu::testing::in_child()) GTEST_SKIP() << "run by the round trip";
+  auto& g = gpu::testing::shared_gpu();
+  const std::uint64_t messages = gpu_backend::validation_messages();
+  const auto folder = gpu::testing::fresh_folder("renderer-child");
+  make_counted(g);
+  {
+    auto [resources, sight] = Renderer::parts(g.device, g.queue, folder);
+    Renderer r = Renderer::with(g, std::move(resources), std::move(sight), true);
+    make_final_pipeline(r, TextureFormat::bgra8unorm);
+    r.overlays.make(g, TextureFormat::bgra8unorm);
+    r.overlays.make_beside(g, TextureFormat::bgra8unorm);
+    auto lay = gpu::lay::Lay::make_parts(g.device);
+    lay.make(g, TextureFormat::bgra8unorm);
+    auto again = gpu::again::Again::make(g.device, TextureFormat::bgra8unorm);
+    EXPECT_TRUE(r.general_hdr.has_value());
+  }
+  g.device.poll(gpu_backend::Maintain::wait);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(gpu_backend::validation_messages(), messages);
+  using gpu_backend::programs::PROGRAM_COUNTS;
+  fmt::print("counts: from_file {} not_held {} not_loaded {}\n", PROGRAM_COUNTS.from_file.load(),
+             PROGRAM_COUNTS.not_held.load(), PROGRAM_COUNTS.not_loaded.load());
+  std::fflush(stdout);
+}
+
+TEST(RoundTrip, TheWholeConstructionComesFromTheProgramsFile) {
+  if (gpu::testing::in_child()) GTEST_SKIP();
+  const auto folder = gpu::testing::fresh_folder("renderer-round");
+  const auto dumped = folder / "dumped", pack = folder / "programs.pack";
+  auto dump = gpu::testing::run_child("BuildTheRenderer", {"QM_PROGRAMS=dump:" + dumped.string()}, folder);
+  ASSERT_EQ(dump.status, 0) << dump.out << dump.err;
+  auto packed = gpu::programs::pack(dumped, pack);
+  ASSERT_TRUE(packed) << packed.error();
+  auto read = gpu::testing::run_child("BuildTheRenderer", {"QM_PROGRAMS=read:" + pack.string()}, folder);
+  ASSERT_EQ(read.status, 0) << read.out << read.err;
+  const std::string counts = gpu::testing::counts_line(read.out);
+  unsigned from_file = 0, not_held = 1, not_loaded = 1;
+  ASSERT_EQ(std::sscanf(counts.c_str(), "counts: from_file %u not_held %u not_loaded %u", &from_file, &not_held,
+                        &not_loaded),
+            3)
+      << read.out;
+  EXPECT_GT(from_file, 40u);
+  EXPECT_EQ(not_held, 0u) << read.err;
+  EXPECT_EQ(not_loaded, 0u) << read.err;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
