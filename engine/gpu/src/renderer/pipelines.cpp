@@ -78,8 +78,16 @@ RenderPipeline pipeline(const Device& device, std::string_view label, RenderPipe
 std::string module_text(std::initializer_list<std::string_view> names) {
   std::string out;
   for (std::string_view name : names) out += shader_text(name);
-  constexpr std::string_view MARK = "#include_light\n";
-  if (auto at = out.find(MARK); at != std::string::npos) out.replace(at, MARK.size(), shader_text("light"));
+  // A line "#include_<name>" takes the text of that file (one level deep).
+  constexpr std::string_view MARK = "#include_";
+  for (std::size_t at = out.find(MARK); at != std::string::npos; at = out.find(MARK, at)) {
+    const std::size_t end = out.find('\n', at);
+    const std::size_t stop = end == std::string::npos ? out.size() : end + 1;
+    const std::string name = out.substr(at + MARK.size(), (end == std::string::npos ? out.size() : end) - at - MARK.size());
+    const std::string_view text = shader_text(name);
+    out.replace(at, stop - at, text);
+    at += text.size();
+  }
   return out;
 }
 

@@ -66,8 +66,8 @@ extern thread_local std::vector<Recorded>* RECORDING;
 RenderPipeline pipeline(const gpu_backend::Device& device, std::string_view label,
                         RenderPipelineDescriptor descriptor);
 
-// The GLSL text of a module joined from the program's shader files in order
-// (the output rule's functions go where a file asks for them).
+// The GLSL text of a module joined from the program's shader files in order;
+// a line "#include_<name>" in them takes the text of the file <name>.
 std::string module_text(std::initializer_list<std::string_view> names);
 
 // check: 0 none, 1 shaken, 2 names. marks: 0 unmarked forms, 1 marked, 2 both.

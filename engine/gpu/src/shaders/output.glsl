@@ -1,7 +1,7 @@
 // Not built yet: this output shader's bodies draw nothing; they declare the interface the pipelines are made against.
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-#include_light
+#include_presenting
 
 // The output's paths (1 always, 0 never, 2 by the look's numbers).
 layout(constant_id = QM_ID_SCALED) const uint SCALED = 2u;

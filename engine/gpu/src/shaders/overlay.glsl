@@ -1,7 +1,7 @@
 #version 450
 // Overlay: the window's note and the readout laid over the output, premultiplied.
 #extension GL_EXT_samplerless_texture_functions : require
-#include_light
+#include_presenting
 layout(set = 0, binding = 1) uniform Place {
   vec4 rect;      // left, top, width, height in the output's pixels
   vec4 out_size;  // the output's width and height, two unused
@@ -9,11 +9,7 @@ layout(set = 0, binding = 1) uniform Place {
 
 #ifdef VERTEX
 void vs_overlay() {
-  // Two triangles over the rectangle.
-  const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(0, 1), vec2(1, 0), vec2(1, 1));
-  vec2 pixel = place.rect.xy + corners[gl_VertexIndex] * place.rect.zw;
-  vec2 clip = pixel / place.out_size.xy * 2.0 - 1.0;
-  gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0);
+  gl_Position = over_rect(place.rect, place.out_size.xy);
 }
 #endif
 

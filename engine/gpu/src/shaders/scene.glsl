@@ -38,18 +38,7 @@ layout(set = 0, binding = 6) readonly buffer Orders { uint orders[]; };
 
 #ifdef VERTEX
 #if defined(vs_scene) || defined(vs_mesh)
-// The corner layout, 44 bytes.
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 place;
-layout(location = 3) in vec4 shade;
-layout(location = 4) in uint bone;
-layout(location = 5) in uint stack;
-// Every corner lands on one point: nothing is drawn.
-vec4 nowhere() {
-  return vec4(0.0, 0.0, 0.0, 1.0) +
-         0.0 * vec4(position + normal, place.x + place.y + shade.x + float(bone) + float(stack));
-}
+#include_corner
 #endif
 #ifdef vs_mesh
 // Group 2, "faces".
