@@ -110,6 +110,22 @@ TEST_F(RendererTest, PartsThenWithBuildARenderer) {
             sets_of(mix, facts, 640, 480, TextureFormat::bgra8unorm));
 }
 
+TEST_F(RendererTest, TheAreaReadsTheScenesStencilAndTheGradeBindsBeforeAnyAreaPicture) {
+  using namespace gpu_backend;
+  auto area = gpu::area::EffectsArea::make(gpu().device, TextureFormat::depth32float_stencil8);
+  const Texture depth = gpu().device.create_texture({"scene depth", {4, 4, 1}, 1, 1, TextureDimension::d2,
+                                                     TextureFormat::depth32float_stencil8,
+                                                     TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING});
+  TextureViewDescriptor stencil_only;
+  stencil_only.aspect = TextureAspect::stencil_only;
+  const BindGroup group = gpu().device.create_bind_group(
+      {"effects' area: the scene's stencil", area.stencil_layout,
+       {{1, BufferBinding{area.numbers}}, {3, depth.create_view(stencil_only)}}});
+  EXPECT_TRUE(group);
+  EXPECT_TRUE(area.grade_bind);
+  EXPECT_FALSE(area.pictures.has_value());
+}
+
 TEST_F(RendererTest, ALesserCardGivesDepthWithoutStencilAndNoHdrBlur) {
   gpu::device::Gpu lesser = gpu();
   lesser.depth32_stencil8 = false;

@@ -10,6 +10,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
+#include "engine/gpu/tests/child.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace {
@@ -148,6 +149,26 @@ TEST(Fitted, AThreadThatCannotStartMakesTheKeyFailedAtOnce) {
   EXPECT_FALSE(cache.pending.contains(A));
   EXPECT_TRUE(capture.contains("[pipelines] no thread for the pipelines fitted to (Paths(5), true, false) ("));
   EXPECT_TRUE(capture.contains("): the general ones draw it"));
+}
+
+// The pool starts once per process: a child run sees its first worker refused.
+TEST(Child, APoolWorkerThatCannotStart) {
+  if (!gpu::testing::in_child()) GTEST_SKIP() << "run by the parent";
+  Cache cache;
+  REFUSED_STARTS = 1;
+  cache.ask_in(2, A, [] { return 5; });
+  EXPECT_EQ(REFUSED_STARTS, 0);
+  ASSERT_NE(cache.get(A, false), nullptr);
+  EXPECT_EQ(pool_workers(), pool_size(std::thread::hardware_concurrency()) - 1);
+}
+
+TEST(Fitted, APoolWorkerThatCannotStartIsSaidAndTheOthersWork) {
+  if (gpu::testing::in_child()) GTEST_SKIP();
+  const auto folder = gpu::testing::fresh_folder("pool");
+  const auto ran = gpu::testing::run_child("APoolWorkerThatCannotStart", {}, folder);
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("[up-front] no thread 0 (Resource temporarily unavailable)\n"), std::string::npos) << ran.err;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Fitted, PoolSizes) {
