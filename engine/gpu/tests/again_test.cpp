@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/gpu/tests/present.hpp"
 
 namespace {
@@ -101,6 +103,26 @@ void fs() {
       ASSERT_EQ(t[3], 255);
     }
   }
+}
+
+TEST_F(AgainTest, ShowWithTimingTimesItsPass) {
+  using namespace gpu_backend;
+  Again a = Again::make(gpu().device, TextureFormat::rgba8unorm);
+  a.timing = Timing{gpu().device.create_query_set({"again: times", QueryType::timestamp, 2}),
+                    gpu().device.create_buffer({"again: times resolved", 16, BufferUsage::QUERY_RESOLVE | BufferUsage::COPY_SRC}),
+                    gpu().device.create_buffer({"again: times read", 16, BufferUsage::MAP_READ | BufferUsage::COPY_DST})};
+  a.way(gpu().device, true, {4, 4});
+  auto output = gpu::device::Offscreen::make(gpu().device, 4, 4, TextureFormat::rgba8unorm);
+  a.show(gpu().device, gpu().queue, output.view);
+  bool mapped = false;
+  a.timing->read.map_async(MapMode::read, 0, 16, [&](MapStatus s) { mapped = s == MapStatus::success; });
+  gpu().device.poll(Maintain::wait);
+  ASSERT_TRUE(mapped);
+  std::uint64_t ticks[2];
+  std::memcpy(ticks, a.timing->read.get_mapped_range(0, 16).data(), 16);
+  a.timing->read.unmap();
+  EXPECT_GT(ticks[0], 0u);
+  EXPECT_GE(ticks[1], ticks[0]);
 }
 
 TEST_F(AgainTest, ShowWithNothingHeldDoesNothing) {

@@ -211,6 +211,42 @@ TEST(Child, BuildTheRenderer) {
   std::fflush(stdout);
 }
 
+// While a thread counts in dump mode, a builder makes nothing on the card
+// and still dumps every stage it would use.
+TEST(Child, CountTheGeneralSet) {
+  if (!gpu::testing::in_child()) GTEST_SKIP() << "run by the round trip";
+  auto& g = gpu::testing::shared_gpu();
+  const auto folder = gpu::testing::fresh_folder("count-child");
+  make_counted(g);
+  {
+    auto [resources, sight] = Renderer::parts(g.device, g.queue, folder);
+    const auto module = g.device.create_shader_module({"scene", module_text({"scene", "facing"})});
+    const SceneLayouts layouts{g.device.create_pipeline_layout({"scene", {}}), g.device.create_pipeline_layout({"m", {}}),
+                               g.device.create_pipeline_layout({"l", {}}), g.device.create_pipeline_layout({"lm", {}})};
+    COUNTING = 0u;
+    const ScenePipelines set = scene_pipelines(g.device, module, layouts, TextureFormat::depth32float_stencil8, 0, false,
+                                               Paths{Paths::GENERAL}, 2, std::nullopt);
+    EXPECT_EQ(*COUNTING, 64u);
+    COUNTING.reset();
+    for (const auto& [kind, p] : set.pipelines) EXPECT_EQ(p.inner, counted().inner);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(RoundTrip, CountingInDumpModeStillDumpsTheStages) {
+  if (gpu::testing::in_child()) GTEST_SKIP();
+  const auto folder = gpu::testing::fresh_folder("count-round");
+  const auto dumped = folder / "dumped";
+  auto ran = gpu::testing::run_child("CountTheGeneralSet", {"QM_PROGRAMS=dump:" + dumped.string()}, folder);
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  std::size_t programs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dumped)) programs += e.path().extension() == ".spv";
+  // The counted pipeline's two stages, then vs_scene, vs_mesh, vs_whole and
+  // the scene's fragment entries the general set uses.
+  EXPECT_EQ(programs, 2u + 3u + 9u);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RoundTrip, TheWholeConstructionComesFromTheProgramsFile) {
   if (gpu::testing::in_child()) GTEST_SKIP();
   const auto folder = gpu::testing::fresh_folder("renderer-round");
