@@ -1,0 +1,167 @@
+#pragma once
+// The renderer: everything the drawing of frames needs made before its first
+// frame. `parts` makes what the caller may share before the renderer exists
+// (the resource store and the sight); `with` makes the rest: the scene's and
+// the output's modules, the layouts every later pipeline uses, the buffers
+// the frame drawing rewrites, the general pipeline sets (on "general
+// pipelines" threads while the rest is made), the fixed parts of the smaller
+// passes and of the presenting.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/core/src/channel.hpp"
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/looks.hpp"
+#include "engine/core/src/picture.hpp"
+#include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/area.hpp"
+#include "engine/gpu/src/blur.hpp"
+#include "engine/gpu/src/canvas.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/flames.hpp"
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/item_view.hpp"
+#include "engine/gpu/src/kept.hpp"
+#include "engine/gpu/src/overlay.hpp"
+#include "engine/gpu/src/relit.hpp"
+#include "engine/gpu/src/renderer/fitted.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/renderer/grow.hpp"
+#include "engine/gpu/src/renderer/keys.hpp"
+#include "engine/gpu/src/renderer/mixes.hpp"
+#include "engine/gpu/src/renderer/pipelines.hpp"
+#include "engine/gpu/src/resources.hpp"
+#include "engine/gpu/src/sight.hpp"
+#include "engine/gpu/src/softened.hpp"
+#include "engine/gpu/src/timing.hpp"
+
+namespace gpu::renderer {
+
+// Held for the HDR parts, the looks parts and the up-front making, which
+// fill them in when they are built.
+struct HdrOn {};
+struct HdrLook {};
+struct HdrGpu {};
+struct LooksGpu {};
+struct UpFront {};
+
+using OutputKey = std::tuple<TextureFormat, bool, OutputPaths>;
+using GradeKey = std::tuple<bool, OutputPaths>;
+using SceneKey = std::tuple<Paths, bool, bool>;
+using LooksKey = std::tuple<std::uint8_t, Ways, bool, Paths, bool>;
+using AreaMarksKey = std::tuple<Paths, std::optional<bool>>;
+
+struct Renderer {
+  // Fields in the order they are let go.
+  gpu::device::Gpu gpu;
+  std::optional<ScenePipelines> general_hdr;
+  gpu::resources::Resources resources;
+  std::optional<gpu::timing::Timer> timer;
+  gpu_backend::BindGroupLayout scene_group;  // "scene"
+  gpu_backend::BindGroupLayout marks_group;  // "marks"
+  gpu_backend::BindGroupLayout final_group;  // "final"
+  gpu_backend::BindGroupLayout under_group;  // "under"
+  gpu_backend::PipelineLayout final_layout;
+  gpu_backend::PipelineLayout grade_layout;
+  gpu_backend::ShaderModule output_module;
+  ScenePipelines general;
+  gpu_backend::ShaderModule scene_module;
+  SceneLayouts scene_layouts;
+  std::optional<std::pair<ScenePipelines, ScenePipelines>> checks;
+  gpu::canvas::CanvasSet canvas;
+  gpu_backend::RenderPipeline canvas_marks;
+  std::optional<gpu_backend::RenderPipeline> canvas_marks_stencil;
+  std::map<TextureFormat, gpu_backend::RenderPipeline> finals;
+  Fitted<OutputKey, gpu_backend::RenderPipeline> final_cache;
+  Fitted<GradeKey, gpu_backend::RenderPipeline> grade_cache;
+  Fitted<OutputKey, gpu_backend::RenderPipeline> shown_cache;
+  gpu_backend::RenderPipeline grade;
+  gpu::item_view::ItemViews item_views;
+  gpu_backend::Buffer view;
+  Grow draws;
+  Grow bones;
+  Grow effects;
+  Grow fog_ramp;
+  Grow sheets;
+  Grow shapes;
+  Grow orders;
+  std::optional<OrderPictures> order_pictures;
+  gpu_backend::TextureView no_order;
+  std::optional<gpu_backend::BindGroup> scene_bind_plain;
+  Fitted<Ordered, ScenePipelines> ordered_cache;
+  std::optional<gpu_backend::BindGroup> scene_bind;
+  gpu_backend::Buffer area_view;
+  std::optional<gpu_backend::BindGroup> area_bind;
+  ScenePipelines area_marks;
+  gpu::area::EffectsArea effects_area;
+  std::optional<Targets> targets;
+  gpu::relit::Relit relit;
+  gpu::kept::Kept kept;
+  gpu::softened::Softened softened;
+  gpu::overlay::Overlays overlays;
+  gpu::sight::Sight sight;
+  std::optional<OnePixel> one_pixel;
+  gpu::blur::Blur blur;
+  Scratch scratch;
+  gpu::canvas::Painting painting;
+  Belt belt;
+  engine::scene::Frame coming;
+  engine::scene::Frame drawn_frame;
+  std::optional<engine::draw2d::Canvas> last_canvas;
+  gpu_backend::Buffer black_level;
+  gpu::flames::Flames flames;
+  gpu_backend::Buffer picture;
+  std::optional<HdrOn> hdr_on;
+  std::optional<HdrLook> hdr_look;
+  std::optional<HdrGpu> hdr_gpu;
+  std::optional<engine::channel::Receiver<HdrGpu>> hdr_coming;
+  std::optional<std::set<std::pair<std::uint8_t, bool>>> looks_asked;
+  engine::looks::Looks looks;
+  std::optional<LooksGpu> looks_gpu;
+  Fitted<SceneKey, ScenePipelines> scene_cache;
+  Fitted<LooksKey, LooksPipelines> looks_cache;
+  Fitted<AreaMarksKey, ScenePipelines> area_marks_cache;
+  UpFront up_front;
+
+  // Plain values.
+  TextureFormat depth_format = TextureFormat::depth32float;
+  bool hdr_allowed = false;  // built with the HDR general set asked for
+  bool changed = true;       // the next frame must be drawn
+  bool makes_behind = false;  // variants are made behind rather than waited for
+  bool marking = false;       // keys asked now join the caches' marked sets
+  engine::picture::Picture picture_settings;
+
+  // The resource store (with its loader threads) and the sight.
+  static std::pair<gpu::resources::Resources, gpu::sight::Sight> parts(const gpu_backend::Device& device,
+                                                                       const gpu_backend::Queue& queue,
+                                                                       std::filesystem::path data_folder);
+  // The whole renderer; returns once every general set is taken.
+  static Renderer with(gpu::device::Gpu gpu, gpu::resources::Resources resources, gpu::sight::Sight sight, bool hdr);
+
+  // What the mixes' sets read of this renderer.
+  Facts facts() const;
+  std::vector<Prepared> prepared_of(const Mix& mix, std::uint32_t width, std::uint32_t height,
+                                    TextureFormat format) const;
+  std::vector<std::uint64_t> sets_of(const Mix& mix, std::uint32_t width, std::uint32_t height,
+                                     TextureFormat format) const;
+};
+
+// The picture settings a renderer starts drawing with.
+engine::picture::Picture starting_picture();
+
+// The general "final" pipeline for an output format, made once.
+void make_final_pipeline(Renderer& renderer, TextureFormat format);
+
+// Replaces the readout strip; a strip other than the one held (by number,
+// value and size) marks the renderer changed.
+void set_readout(Renderer& renderer, std::optional<gpu::overlay::Strip> strip);
+
+}  // namespace gpu::renderer
