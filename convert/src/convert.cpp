@@ -10,6 +10,7 @@
 #include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
+#include "convert/src/items.hpp"
 #include "convert/src/maps.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/movies.hpp"
@@ -40,7 +41,8 @@ const std::array<Step, 20> STEPS = {{
     {"convert::maps::convert", maps::convert},
     {"", nullptr},
     {"convert::STEPS::{closure#0}", nullptr},
-    {"convert::STEPS::{closure#1}", nullptr},
+    {"convert::STEPS::{closure#1}",
+     [](const Disc& disc, const fs::path& folder) { return items::convert(disc, folder); }},
     {"", nullptr},
     {"convert::paper_maps::convert", paper_maps::convert},
     {"", nullptr},
