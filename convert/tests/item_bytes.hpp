@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/tests/tim_maker.hpp"
+#include "convert/tests/picture_disc.hpp"
 
 namespace convert::tests::item {
 
@@ -121,15 +121,8 @@ struct Tmd {
 
 // A 4-bit picture with `rows` colour rows of 16 words, `words` texel words
 // wide (4 texels each) and `height` rows high.
-inline std::vector<std::uint8_t> picture(std::uint32_t rows, std::uint32_t words, std::uint32_t height,
-                                         std::uint16_t seed = 1) {
-  Tim tim;
-  for (std::uint32_t i = 0; i < 16 * rows; ++i) tim.table.push_back(static_cast<std::uint16_t>(0x8000 | (i * 37 + seed)));
-  tim.table_width = 16;
-  tim.width = words;
-  tim.height = height;
-  for (std::uint32_t i = 0; i < words * height; ++i) tim.words.push_back(static_cast<std::uint16_t>(i * 0x1357 + seed));
-  return tim.bytes();
+inline std::vector<std::uint8_t> picture(std::uint32_t rows, std::uint32_t words, std::uint32_t height) {
+  return four_bit(rows, words, height);
 }
 
 // A place entry: page, x / 4, y, colour table x (texels) and first row.
