@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/tests/picture_disc.hpp"
+#include "convert/tests/tim_maker.hpp"
 
 namespace convert::tests::item {
 
