@@ -1,18 +1,21 @@
-// The models, chunks and animations steps over a synthetic disc of realistic
-// size: 150 model libraries, 200 room chunks, 200 animations, 150 player
-// keyframe files and 20 cutscenes. Each step is timed from the opened disc
-// to its records written, on one thread and on the machine's processors;
-// throughput is in the step's input bytes. Mesh building and checking of
-// every model of the libraries is timed on its own.
+// The models, chunks, animations and meshes steps over a synthetic disc of
+// realistic size: 150 model libraries, 200 room chunks, 200 animations, 150
+// player keyframe files and 20 cutscenes. Each step is timed from the opened
+// disc to its records written, on one thread and on the machine's
+// processors; throughput is in the step's input bytes. Mesh building and
+// checking of every model of the libraries is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include "convert/src/anims.hpp"
 #include "convert/src/chunks.hpp"
+#include "convert/src/items.hpp"
 #include "convert/src/meshes.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/spread.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "convert/tests/map_bytes.hpp"
+#include "engine/core/src/log.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -105,7 +108,7 @@ struct Disc3d {
   maker::TempFolder folder{"bench-3d"};
   maker::Made made;
   std::optional<Disc> disc;
-  std::uint64_t model_bytes = 0, chunk_bytes = 0, anim_bytes = 0;
+  std::uint64_t model_bytes = 0, chunk_bytes = 0, anim_bytes = 0, mesh_bytes = 0;
   Disc3d() {
     std::vector<maker::DiscFile> files;
     for (std::uint32_t i = 0; i < 150; ++i) {
@@ -136,7 +139,7 @@ struct Disc3d {
       anim_bytes += b.size();
       files.push_back({.folder = 5, .name = fmt::format("S{:03}", i), .extension = 3, .bytes = std::move(b)});
     }
-    made = maker::make_release(folder.path / "image", std::move(files));
+    made = maker::make_release(folder.path / "image", std::move(files), bytes::BodyProgram().b.b);
     made.iso.bytes.clear();
     made.iso.bytes.shrink_to_fit();
     auto opened = disc::open(made.cue, made.release);
@@ -179,6 +182,30 @@ void anims_step(benchmark::State& state) { run_step<anims::convert>(state, &Disc
 BENCHMARK(models_step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(chunks_step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(anims_step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The meshes step with the 3D pictures left out (their conversion has its
+// own benchmark): every library's and chunk's meshes built, checked and
+// written. Throughput in library and chunk bytes.
+engine::Status meshes_step_of(const Disc& disc, const fs::path& folder, unsigned threads) {
+  meshes::Seams seams;
+  seams.tables = [](const Disc&) -> engine::Result<game::records::tables3d::Tables3d> {
+    return game::records::tables3d::Tables3d{};
+  };
+  seams.pictures = [](const Disc&, const fs::path&, const pictures3d::Readers&) -> engine::Result<pictures3d::Converted> {
+    pictures3d::Converted made;
+    for (const std::string& file : items::picture_files()) made.entries.push_back({items::picture_name(file), "", 1, 1});
+    return made;
+  };
+  seams.threads = threads;
+  return meshes::convert(disc, folder, seams);
+}
+void meshes_step(benchmark::State& state) {
+  Disc3d& d = disc3d();
+  d.mesh_bytes = d.model_bytes + d.chunk_bytes;
+  engine::log::Capture quiet;  // the left-out line
+  run_step<meshes_step_of>(state, &Disc3d::mesh_bytes);
+}
+BENCHMARK(meshes_step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every model of every library built as a mesh and checked, as the meshes
 // step will, one thread; throughput in library bytes.

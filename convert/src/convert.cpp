@@ -10,12 +10,16 @@
 #include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/font.hpp"
+#include "convert/src/items.hpp"
 #include "convert/src/maps.hpp"
+#include "convert/src/meshes.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/movies.hpp"
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "convert/src/songs.hpp"
+#include "convert/src/spread.hpp"
+#include "convert/src/tables3d.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
 
@@ -39,8 +43,13 @@ const std::array<Step, 20> STEPS = {{
     {"convert::movies::convert", movies::convert},
     {"convert::maps::convert", maps::convert},
     {"", nullptr},
-    {"convert::STEPS::{closure#0}", nullptr},
-    {"convert::STEPS::{closure#1}", nullptr},
+    {"convert::STEPS::{closure#0}",
+     [](const Disc& disc, const fs::path& folder) {
+       return meshes::convert(disc, folder,
+                              meshes::Seams{.tables = tables3d::tables3d, .threads = spread::machine()});
+     }},
+    {"convert::STEPS::{closure#1}",
+     [](const Disc& disc, const fs::path& folder) { return items::convert(disc, folder); }},
     {"", nullptr},
     {"convert::paper_maps::convert", paper_maps::convert},
     {"", nullptr},

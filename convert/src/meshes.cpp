@@ -10,6 +10,17 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "convert/src/anims.hpp"
+#include "convert/src/chunks.hpp"
+#include "convert/src/extract.hpp"
+#include "convert/src/items.hpp"
+#include "convert/src/maps.hpp"
+#include "convert/src/models.hpp"
+#include "convert/src/spread.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
 
 namespace convert::meshes {
 namespace models = game::records::models;
@@ -794,6 +805,283 @@ engine::Status check_room(const chunks::Chunk& chunk, const LibraryRef& own, con
         !c) {
       return c;
     }
+  }
+  return {};
+}
+
+// ---- the meshes step --------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tables = game::records::tables3d::Tables3d;
+using TablesFn = std::function<engine::Result<Tables>(const Disc&)>;
+
+bool is_row(const Disc& disc, std::int64_t row) {
+  return row >= 0 && static_cast<std::uint64_t>(row) < disc.rows().size();
+}
+
+// The material names of a library that are pictures.
+std::vector<std::string> picture_names(const models::Models& library) {
+  std::vector<std::string> out;
+  for (const auto& m : library.materials) {
+    if (!m.name.empty()) out.push_back(m.name);
+  }
+  return out;
+}
+
+// A converted library, kept for the rooms.
+struct Kept {
+  models::Models library;
+  Owners owners;
+  Look look;
+  LibraryRef ref() const { return LibraryRef{&library, &owners, &look}; }
+};
+
+using Noted = std::vector<std::pair<std::string, std::string>>;  // record path, disc name
+
+struct LibraryJob {
+  std::string disc_name;
+  std::string record;
+  std::unique_ptr<Kept> kept;
+  Noted sources;
+};
+
+// Writes a checked mesh, its source noted first.
+engine::Status write_mesh(const fs::path& folder, const std::string& name, const std::string& disc_name,
+                          Mesh& mesh, Noted& sources) {
+  sources.emplace_back("meshes/" + name, disc_name);
+  if (auto written = engine::named::write_record(folder, "meshes/" + name, mesh); !written) {
+    return engine::fail("meshes/{}: {}", name, written.error());
+  }
+  return {};
+}
+
+engine::Status convert_library(const Disc& disc, const fs::path& folder,
+                               const std::map<std::string, CharacterLibrary>& characters,
+                               const std::vector<game::records::pictures3d::Entry>& pictures, LibraryJob& job) {
+  auto bytes = extract::file(disc, job.disc_name);
+  if (!bytes) return std::move(bytes).take_error();
+  auto library = convert::models::library(*bytes);
+  if (!library) return engine::fail("{}: {}", job.disc_name, library.error());
+  auto kept = std::make_unique<Kept>();
+  kept->library = std::move(*library);
+  const auto character = characters.find(job.record);
+  const bool listed = character != characters.end();
+  kept->owners = owners(kept->library);
+  kept->look = Look::of(kept->library.materials, pictures, listed ? character->second.blend : 1, listed);
+
+  for (std::size_t m = 0; m < kept->library.models.size(); ++m) {
+    for (std::uint32_t p = 0; p < kept->look.passes; ++p) {
+      ModelBuilt built = model_mesh(kept->library, kept->owners, kept->look, m, p);
+      if (auto checked = check_model(kept->library, kept->owners, kept->look.numbered, m, built.mesh, built.sources);
+          !checked) {
+        return engine::fail("{} model {}: {}", job.record, m, checked.error());
+      }
+      const std::string name = p == 0 ? fmt::format("{}.{}", job.record, m) : fmt::format("{}.{}.p{}", job.record, m, p);
+      if (auto w = write_mesh(folder, name, job.disc_name, built.mesh, job.sources); !w) return w;
+    }
+  }
+
+  if (listed && character->second.animation_file) {
+    const std::string& file = *character->second.animation_file;
+    auto anim_bytes = extract::file(disc, file);
+    if (!anim_bytes) return std::move(anim_bytes).take_error();
+    auto anim = anims::anim(file, *anim_bytes);
+    if (!anim) return std::move(anim).take_error();
+    job.sources.emplace_back("skeletons/" + job.record, file);
+    auto made = skeleton(*anim);
+    if (!made) return engine::fail("{}: {}", file, made.error());
+    if (auto written = engine::named::write_record(folder, "skeletons/" + job.record, *made); !written) {
+      return engine::fail("skeletons/{}: {}", job.record, written.error());
+    }
+  }
+  job.kept = std::move(kept);
+  return {};
+}
+
+// A chunk name's map tag: the name less its last four characters when those
+// are upper-case hexadecimal digits.
+std::optional<std::string_view> tag_of(std::string_view name) {
+  if (name.size() < 4) return std::nullopt;
+  for (char c : name.substr(name.size() - 4)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+  }
+  return name.substr(0, name.size() - 4);
+}
+
+struct ChunkJob {
+  const game::records::chunks::ChunkFile* file = nullptr;
+  const chunks::Chunk* chunk = nullptr;
+  const Kept* map = nullptr;
+  Noted sources;
+  std::vector<std::string> left_out;
+};
+
+engine::Status convert_chunk(const Disc& disc, const fs::path& folder,
+                             const std::vector<game::records::pictures3d::Entry>& pictures, ChunkJob& job) {
+  const std::string& name = job.file->name;
+  const std::string disc_name = job.file->file < disc.rows().size() ? disc.rows()[job.file->file].disc_name() : name;
+  const chunks::Chunk& chunk = *job.chunk;
+  const Owners own_owners = owners(chunk.library);
+  const Look own_look = Look::of(chunk.library.materials, pictures, 1, false);
+  for (std::size_t l = 0; l < chunk.library.models.size(); ++l) {
+    ModelBuilt built = model_mesh(chunk.library, own_owners, own_look, l, 0);
+    if (auto checked = check_model(chunk.library, own_owners, false, l, built.mesh, built.sources); !checked) {
+      return engine::fail("{} model {}: {}", name, l, checked.error());
+    }
+    if (auto w = write_mesh(folder, fmt::format("{}.{}", name, l), disc_name, built.mesh, job.sources); !w) return w;
+  }
+  const LibraryRef own{&chunk.library, &own_owners, &own_look};
+  const LibraryRef map = job.map ? job.map->ref() : LibraryRef{};
+  RoomBuilt room = room_mesh(chunk, own, job.map ? &map : nullptr);
+  if (auto checked = check_room(chunk, own, job.map ? &map : nullptr, room.mesh, room.sources); !checked) {
+    return engine::fail("room {}: {}", name, checked.error());
+  }
+  for (const std::string& entry : room.left_out) job.left_out.push_back(name + " " + entry);
+  return write_mesh(folder, name, disc_name, room.mesh, job.sources);
+}
+
+}  // namespace
+
+std::map<std::string, CharacterLibrary> character_libraries(const Disc& disc, const Tables& tables) {
+  std::map<std::string, CharacterLibrary> out;
+  for (const auto& c : tables.characters) {
+    if (!is_row(disc, c.model_file)) continue;
+    const std::string key = convert::models::record_name(disc.rows()[static_cast<std::size_t>(c.model_file)].disc_name());
+    if (out.count(key)) continue;
+    CharacterLibrary library;
+    if (is_row(disc, c.animation_file)) {
+      library.animation_file = disc.rows()[static_cast<std::size_t>(c.animation_file)].disc_name();
+    }
+    library.blend = c.blend & 3;
+    out.emplace(key, std::move(library));
+  }
+  for (const std::string& file : convert::models::model_files(disc)) {
+    if (file.rfind("CHARA/", 0) != 0) continue;
+    out.try_emplace(convert::models::record_name(file), CharacterLibrary{std::nullopt, 1});
+  }
+  return out;
+}
+
+pictures3d::Readers readers(TablesFn tables) {
+  pictures3d::Readers r;
+  r.character_textures = [tables](const Disc& disc) -> engine::Result<std::vector<std::uint16_t>> {
+    auto read = tables(disc);
+    if (!read) return std::move(read).take_error();
+    std::vector<std::uint16_t> out;
+    for (const auto& c : read->characters) out.push_back(static_cast<std::uint16_t>(c.texture_file));
+    return out;
+  };
+  r.model_files = [](const Disc& disc) { return convert::models::model_files(disc); };
+  r.library_pictures = [](std::span<const std::uint8_t> bytes) -> engine::Result<std::vector<std::string>> {
+    auto library = convert::models::library(bytes);
+    if (!library) return std::move(library).take_error();
+    return picture_names(*library);
+  };
+  r.chunk_pictures = [](const Disc& disc) -> engine::Result<std::vector<std::vector<std::string>>> {
+    auto read = convert::chunks::chunks(disc, 1);
+    if (!read) return std::move(read).take_error();
+    std::vector<std::vector<std::string>> out;
+    for (const auto& [file, chunk] : *read) out.push_back(picture_names(chunk.library));
+    return out;
+  };
+  r.item_picture_files = [] { return items::picture_files(); };
+  return r;
+}
+
+engine::Status convert(const Disc& disc, const fs::path& folder, const Seams& seams) {
+  const unsigned threads = std::max(1u, seams.threads);
+  // The tables and the chunks are read once, for the pictures and the meshes.
+  std::optional<engine::Result<Tables>> tables;
+  auto tables_once = [&](const Disc& d) -> engine::Result<Tables> {
+    if (!tables) tables.emplace(seams.tables(d));
+    return *tables;
+  };
+  std::optional<engine::Result<convert::chunks::Read>> read_chunks;
+  auto chunks_once = [&](const Disc& d) -> const engine::Result<convert::chunks::Read>& {
+    if (!read_chunks) read_chunks.emplace(convert::chunks::chunks(d, threads));
+    return *read_chunks;
+  };
+  pictures3d::Readers r = readers(tables_once);
+  r.chunk_pictures = [&](const Disc& d) -> engine::Result<std::vector<std::vector<std::string>>> {
+    const auto& read = chunks_once(d);
+    if (!read) return engine::fail("{}", read.error());
+    std::vector<std::vector<std::string>> out;
+    for (const auto& [file, chunk] : *read) out.push_back(picture_names(chunk.library));
+    return out;
+  };
+  auto converted = seams.pictures(disc, folder, r);
+  if (!converted) return std::move(converted).take_error();
+  const std::vector<game::records::pictures3d::Entry>& pictures = converted->entries;
+
+  auto table = tables_once(disc);
+  if (!table) return std::move(table).take_error();
+  const std::map<std::string, CharacterLibrary> characters = character_libraries(disc, *table);
+
+  // Libraries, in file-table order; one record name from two files stops the
+  // step before either is converted.
+  std::vector<LibraryJob> libraries;
+  std::map<std::string, std::string> first_of;
+  for (const std::string& file : convert::models::model_files(disc)) {
+    LibraryJob job;
+    job.disc_name = file;
+    job.record = convert::models::record_name(file);
+    auto [at, fresh] = first_of.emplace(job.record, file);
+    if (!fresh) return engine::fail("meshes/{}: both {} and {} would write it", job.record, at->second, file);
+    libraries.push_back(std::move(job));
+  }
+  std::vector<engine::Status> statuses;
+  std::size_t failed = spread::each(
+      libraries.size(), threads,
+      [&](std::size_t i) { return convert_library(disc, folder, characters, pictures, libraries[i]); }, statuses);
+  for (std::size_t i = 0; i < libraries.size() && i <= failed; ++i) {
+    for (const auto& [record, file] : libraries[i].sources) disc.source(record, file);
+  }
+  if (failed < libraries.size()) return std::move(statuses[failed]);
+  std::map<std::string, const Kept*> kept;
+  for (const LibraryJob& job : libraries) kept[job.record] = job.kept.get();
+
+  auto kinds = maps::map_kinds(disc);
+  if (!kinds) return std::move(kinds).take_error();
+  const auto& read = chunks_once(disc);
+  if (!read) return engine::fail("{}", read.error());
+
+  std::vector<ChunkJob> rooms(read->size());
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    const auto& [file, chunk] = (*read)[i];
+    rooms[i].file = &file;
+    rooms[i].chunk = &chunk;
+    const auto tag = tag_of(file.name);
+    const game::records::maps::MapKind* kind = nullptr;
+    for (const auto& k : *kinds) {
+      if (tag && !k.tag.empty() && k.tag == *tag) kind = &k;
+    }
+    if (kind && is_row(disc, kind->chunk_models_file)) {
+      const std::string record =
+          convert::models::record_name(disc.rows()[static_cast<std::size_t>(kind->chunk_models_file)].disc_name());
+      if (auto found = kept.find(record); found != kept.end()) rooms[i].map = found->second;
+    }
+  }
+  failed = spread::each(
+      rooms.size(), threads, [&](std::size_t i) { return convert_chunk(disc, folder, pictures, rooms[i]); }, statuses);
+  std::vector<std::string> left_out;
+  for (std::size_t i = 0; i < rooms.size() && i <= failed; ++i) {
+    for (const auto& [record, file] : rooms[i].sources) disc.source(record, file);
+    left_out.insert(left_out.end(), rooms[i].left_out.begin(), rooms[i].left_out.end());
+  }
+  if (failed < rooms.size()) return std::move(statuses[failed]);
+  if (!left_out.empty()) {
+    engine::log::line("convert",
+                      "{} room instances left out, their model in no library the game looks in (it draws nothing "
+                      "there): {}",
+                      left_out.size(), fmt::join(left_out, ", "));
+  }
+
+  for (const std::string& file : items::picture_files()) {
+    const std::string name = items::picture_name(file);
+    const bool listed = std::any_of(pictures.begin(), pictures.end(), [&](const auto& e) { return e.name == name; });
+    if (!listed) return engine::fail("{}: no picture {} listed", file, name);
   }
   return {};
 }

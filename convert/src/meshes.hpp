@@ -7,16 +7,22 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "convert/src/disc.hpp"
+#include "convert/src/pictures3d.hpp"
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/result.hpp"
 #include "game/src/records/anims.hpp"
 #include "game/src/records/chunks.hpp"
 #include "game/src/records/models.hpp"
 #include "game/src/records/pictures3d.hpp"
+#include "game/src/records/tables3d.hpp"
 
 namespace convert::meshes {
 
@@ -154,5 +160,40 @@ engine::Status check_model(const game::records::models::Models& library, const O
 // The same for a room mesh.
 engine::Status check_room(const game::records::chunks::Chunk& chunk, const LibraryRef& own, const LibraryRef* map,
                           const engine::assets::Mesh& mesh, const std::vector<RoomSource>& sources);
+
+// ---- the meshes step ------------------------------------------------------------
+
+// A character library's animation file (its disc name) and the blend of its
+// semi-transparent primitives.
+struct CharacterLibrary {
+  std::optional<std::string> animation_file;
+  std::uint8_t blend = 1;
+  friend bool operator==(const CharacterLibrary&, const CharacterLibrary&) = default;
+};
+
+// By library record name: the character table's entries whose model file is
+// a row of the disc (the first entry of a library holds), then every other
+// "CHARA/" library with no animation and blend 1.
+std::map<std::string, CharacterLibrary> character_libraries(const Disc& disc,
+                                                            const game::records::tables3d::Tables3d& tables);
+
+// What the meshes step reads through others: the 3D tables and the 3D
+// pictures conversion. The step table hands in the real ones; tests their own.
+struct Seams {
+  std::function<engine::Result<game::records::tables3d::Tables3d>(const Disc&)> tables;
+  std::function<engine::Result<pictures3d::Converted>(const Disc&, const std::filesystem::path&,
+                                                      const pictures3d::Readers&)>
+      pictures = pictures3d::convert_all;
+  unsigned threads = 1;  // libraries and chunks are built on up to this many
+};
+
+// The 3D pictures conversion's readers over the disc, the 3D tables taken
+// from `tables`.
+pictures3d::Readers readers(std::function<engine::Result<game::records::tables3d::Tables3d>(const Disc&)> tables);
+
+// Conversion step 15: the 3D pictures, a mesh per model and palette pass of
+// every library, a skeleton per animated character library, a mesh per model
+// of each room chunk and one per room, each checked before it is written.
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder, const Seams& seams);
 
 }  // namespace convert::meshes

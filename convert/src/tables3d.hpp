@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "convert/src/disc.hpp"
 #include "engine/core/src/result.hpp"
 #include "game/src/records/maps.hpp"
+#include "game/src/records/tables3d.hpp"
 
 namespace convert::tables3d {
 
@@ -47,5 +49,9 @@ engine::Result<game::records::maps::RoadArea> road_area(const Bytes& bytes, std:
 
 // The 24-byte camera road at `a`: two areas, then two words of bit fields.
 engine::Result<game::records::maps::CameraRoad> camera_road(const Bytes& bytes, std::size_t a);
+
+// The 3D tables record read from the disc's main game program, or what
+// stops it.
+engine::Result<game::records::tables3d::Tables3d> tables3d(const Disc& disc);
 
 }  // namespace convert::tables3d

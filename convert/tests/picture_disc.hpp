@@ -11,6 +11,7 @@
 
 #include "convert/src/disc.hpp"
 #include "convert/tests/disc_maker.hpp"
+#include "convert/tests/tim_maker.hpp"
 
 namespace convert::tests {
 

@@ -6,10 +6,15 @@
 #include "convert/src/anims.hpp"
 #include "convert/src/chunks.hpp"
 #include "convert/src/convert.hpp"
+#include "convert/src/items.hpp"
+#include "convert/src/meshes.hpp"
 #include "convert/src/models.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "convert/tests/item_bytes.hpp"
 #include "convert/tests/map_bytes.hpp"
+#include "convert/tests/picture_disc.hpp"
+#include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert {
@@ -132,6 +137,95 @@ TEST(steps_3d, the_3d_steps_built_so_far_run_in_table_order_with_the_maps) {
   EXPECT_EQ(maps->kinds.size(), 16u);
   ASSERT_EQ(maps->maps.size(), 43u);
   EXPECT_NE(maps->named("map0_s00"), nullptr);
+}
+
+// The 3D tables of the synthetic disc: the hero (row 1) animated by row 2.
+engine::Status meshes_with_tables(const Disc& disc, const fs::path& folder) {
+  meshes::Seams seams;
+  seams.tables = [](const Disc&) -> engine::Result<game::records::tables3d::Tables3d> {
+    game::records::tables3d::Tables3d tables;
+    game::records::tables3d::Character hero;
+    hero.model_file = 1;
+    hero.animation_file = 2;
+    hero.blend = 2;
+    tables.characters = {hero};
+    return tables;
+  };
+  return meshes::convert(disc, folder, seams);
+}
+
+// Every file the 3D steps read: libraries, chunks, animations, the places'
+// map files, the pictures, and the item models.
+std::vector<maker::DiscFile> whole_3d_disc() {
+  std::vector<maker::DiscFile> files = {
+      {.folder = CHARA, .name = "HERO", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b},
+      {.folder = CHARA, .name = "HERO", .extension = ANM, .bytes = bytes::anm(2, 1, 3, 4).b},
+      {.folder = BG, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(bytes::small_chunk()).bytes.b},
+      {.folder = ANIM, .name = "HB_BASE", .extension = ANM, .bytes = bytes::anm(1, 1, 1, 0).b}};
+  for (auto& f : bytes::places().files) files.push_back(std::move(f));
+  tests::Files pictures = tests::effect_files();
+  pictures.push_back({"BG/WALL.TIM", tests::four_bit(1, 4, 8)});
+  for (const std::string& file : items::picture_files()) pictures.push_back({file, tests::four_bit(1, 4, 8)});
+  for (const auto& [model, picture] : items::LISTED) pictures.push_back({std::string(model), tests::item::Tmd{}.lay().bytes});
+  tests::item::Object key;
+  key.vertices = {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}};
+  key.normals = {{0, 0, 4096}};
+  key.prims = {tests::item::textured(0, 0, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}, {0, 0, 0})};
+  pictures.push_back({"ITEM/KEY.TMD", tests::item::Tmd{.objects = {key}}.lay().bytes});
+  for (const auto& [name, bytes] : pictures) files.push_back(tests::row_of(name, bytes));
+  return files;
+}
+
+TEST(steps_3d, the_3d_steps_with_meshes_and_items_stamp_the_folder_current) {
+  maker::TempFolder folder("steps3d-meshes");
+  auto made = maker::make_release(folder.path / "image", whole_3d_disc(), bytes::BodyProgram().b.b);
+  made.release.place_facts = bytes::places().facts;
+  auto opened = disc::open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<disc::Refusal>(opened).text();
+  const Disc& disc = std::get<Disc>(opened);
+
+  const std::vector<Step> steps = {STEPS[7], STEPS[8], STEPS[9], STEPS[12], {STEPS[14].name, meshes_with_tables},
+                                   STEPS[15]};
+  const fs::path data = folder.path / "data";
+  engine::log::Capture capture;
+  auto status = convert_with(steps, disc, data, [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; });
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(is_current(data));
+
+  auto hero = engine::named::read_record<engine::assets::Mesh>(data, "meshes/CHARA-HERO.0");
+  ASSERT_TRUE(hero) << hero.error();
+  EXPECT_EQ(hero->materials[0].picture, "pictures3d/WALL");
+  EXPECT_TRUE(engine::named::read_record<engine::assets::Skeleton>(data, "skeletons/CHARA-HERO"));
+  EXPECT_TRUE(engine::named::read_record<engine::assets::Mesh>(data, "meshes/AB0102.0"));
+  EXPECT_TRUE(engine::named::read_record<engine::assets::Mesh>(data, "meshes/AB0102"));
+  auto key = engine::named::read_record<engine::assets::Mesh>(data, "meshes/ITEM-KEY.0");
+  ASSERT_TRUE(key) << key.error();
+  EXPECT_EQ(key->materials[0].picture, "pictures3d/TIM00");
+  EXPECT_TRUE(engine::named::read_record<game::records::pictures3d::Pictures3d>(data, "pictures3d/index"));
+  // The small chunk's only instance draws its own BOX: nothing left out.
+  EXPECT_FALSE(capture.contains("room instances left out"));
+
+  const auto sources = disc.sources();
+  const std::pair<std::string, std::uint32_t> item_source{"meshes/ITEM-KEY.0", *disc.row_of("ITEM/KEY.TMD")};
+  EXPECT_NE(std::find(sources.begin(), sources.end(), item_source), sources.end());
+}
+
+TEST(steps_3d, a_failing_meshes_step_leaves_no_data_folder) {
+  maker::TempFolder folder("steps3d-meshes-fail");
+  std::vector<maker::DiscFile> files = whole_3d_disc();
+  std::erase_if(files, [](const maker::DiscFile& f) { return f.name == "FOOK"; });
+  auto made = maker::make_release(folder.path / "image", std::move(files), bytes::BodyProgram().b.b);
+  made.release.place_facts = bytes::places().facts;
+  auto opened = disc::open(made.cue, made.release);
+  ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<disc::Refusal>(opened).text();
+  const std::vector<Step> steps = {STEPS[7], STEPS[8], STEPS[9], STEPS[12], {STEPS[14].name, meshes_with_tables},
+                                   STEPS[15]};
+  const fs::path data = folder.path / "data";
+  auto status =
+      convert_with(steps, std::get<Disc>(opened), data, [](std::uint64_t, std::uint64_t) -> engine::Status { return {}; });
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "the disc has no ITEM/FOOK.TIM");
+  EXPECT_FALSE(fs::exists(data));
 }
 
 }  // namespace

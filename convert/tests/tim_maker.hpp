@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace convert::tests {
@@ -51,5 +53,37 @@ struct Tim {
     return out;
   }
 };
+
+using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+// A 4-bit picture of `palettes` palettes, `words` x `rows` words of texels,
+// every texel word telling its place.
+inline std::vector<std::uint8_t> four_bit(std::size_t palettes, std::uint32_t words, std::uint32_t rows, std::uint16_t seed = 1) {
+  Tim tim;
+  tim.depth = 0;
+  for (std::size_t i = 0; i < 16 * palettes; ++i) tim.table.push_back(static_cast<std::uint16_t>(0x8000 | (i * 37 + seed)));
+  tim.table_width = 16;
+  tim.width = words;
+  tim.height = rows;
+  for (std::uint32_t i = 0; i < words * rows; ++i) tim.words.push_back(static_cast<std::uint16_t>(i * 0x1357 + seed));
+  return tim.bytes();
+}
+
+// The files of the named effect pictures, each of a size they read.
+inline Files effect_files() {
+  return {
+      {"TIM/BG_ETC.TIM", four_bit(7, 16, 112)},  {"TIM/FLAME.TIM", four_bit(1, 4, 8)},
+      {"TIM/GLASS.TIM", four_bit(1, 4, 8)},      {"TIM/BOSEF00.TIM", four_bit(3, 4, 8)},
+      {"TIM/EF1.TIM", four_bit(2, 4, 8)},        {"TIM/ELAST3.TIM", four_bit(2, 4, 8)},
+      {"TIM/ELAST.TIM", four_bit(1, 4, 8)},      {"TIM/ELAST2.TIM", four_bit(1, 4, 8)},
+      {"TIM/BLD.TIM", four_bit(11, 4, 8)},       {"TIM/EF.TIM", four_bit(1, 4, 8)},
+      {"BG/SPUM602F.TIM", four_bit(2, 4, 8)},    {"TEST/WARMTEST.TIM", four_bit(0, 4, 8)},
+      {"TIM/TV1.TIM", four_bit(1, 4, 8)},        {"TIM/TV2.TIM", four_bit(2, 4, 8)},
+      {"TIM/TV3.TIM", four_bit(3, 4, 8)},        {"TIM/BLOOD.TIM", four_bit(2, 4, 8)},
+      {"TIM/WATER.TIM", four_bit(2, 4, 8)},      {"TIM/FIRE.TIM", four_bit(2, 4, 8)},
+      {"TIM/ENBAN.TIM", four_bit(1, 4, 8)},      {"TIM/DR_WAVE.TIM", four_bit(2, 16, 64)},
+      {"TIM/GROUND.TIM", four_bit(4, 4, 8)},     {"TIM/LHEFFECT.TIM", four_bit(1, 8, 8)},
+  };
+}
 
 }  // namespace convert::tests
