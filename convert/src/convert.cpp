@@ -9,6 +9,8 @@
 #include "convert/src/anims.hpp"
 #include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
+#include "convert/src/demos.hpp"
+#include "convert/src/files.hpp"
 #include "convert/src/font.hpp"
 #include "convert/src/maps.hpp"
 #include "convert/src/models.hpp"
@@ -16,6 +18,11 @@
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "convert/src/songs.hpp"
+#include "convert/src/sounds.hpp"
+#include "convert/src/sources.hpp"
+#include "convert/src/tables.hpp"
+#include "convert/src/tables3d.hpp"
+#include "convert/src/texts.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
 
@@ -27,9 +34,9 @@ namespace fs = std::filesystem;
 const std::array<Step, 20> STEPS = {{
     {"convert::pictures::convert", pictures::convert},
     {"convert::font::convert", font::convert},
-    {"", nullptr},
-    {"", nullptr},
-    {"", nullptr},
+    {"convert::files::convert", files::convert},
+    {"convert::tables::convert", tables::convert},
+    {"convert::sounds::convert", sounds::convert},
     {"convert::songs::convert", songs::convert},
     {"convert::banks::convert", banks::convert},
     {"convert::models::convert", models::convert},
@@ -38,13 +45,13 @@ const std::array<Step, 20> STEPS = {{
     {"convert::xa::convert", xa::convert},
     {"convert::movies::convert", movies::convert},
     {"convert::maps::convert", maps::convert},
-    {"", nullptr},
+    {"convert::tables3d::convert", tables3d::convert},
     {"convert::STEPS::{closure#0}", nullptr},
     {"convert::STEPS::{closure#1}", nullptr},
-    {"", nullptr},
+    {"convert::texts::convert", texts::convert},
     {"convert::paper_maps::convert", paper_maps::convert},
-    {"", nullptr},
-    {"", nullptr},
+    {"convert::demos::convert", demos::convert},
+    {"convert::sources::convert", sources::convert},
 }};
 
 namespace {
