@@ -8,16 +8,7 @@ namespace {
 using engine::named::LeafRef;
 using engine::named::NumbersRef;
 using engine::named::Type;
-
-std::size_t width_of(Type type) {
-  switch (type) {
-    case Type::I8: case Type::U8: case Type::Bool: return 1;
-    case Type::I16: case Type::U16: return 2;
-    case Type::I32: case Type::U32: case Type::F32: return 4;
-    case Type::I64: case Type::U64: return 8;
-    default: return 0;
-  }
-}
+using engine::named::width_of;
 
 // Stores a number into a leaf of the given numeric type.
 void store(Type type, void* at, std::uint64_t raw) {

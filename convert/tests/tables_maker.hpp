@@ -18,16 +18,7 @@ namespace convert::tables_maker {
 using engine::named::LeafRef;
 using engine::named::NumbersRef;
 using engine::named::Type;
-
-inline std::size_t width_of(Type type) {
-  switch (type) {
-    case Type::I8: case Type::U8: case Type::Bool: return 1;
-    case Type::I16: case Type::U16: return 2;
-    case Type::I32: case Type::U32: case Type::F32: return 4;
-    case Type::I64: case Type::U64: return 8;
-    default: return 0;
-  }
-}
+using engine::named::width_of;
 
 inline void put(std::vector<std::uint8_t>& out, std::uint64_t v, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
