@@ -9,6 +9,8 @@
 #include "convert/src/anims.hpp"
 #include "convert/src/banks.hpp"
 #include "convert/src/chunks.hpp"
+#include "convert/src/demos.hpp"
+#include "convert/src/files.hpp"
 #include "convert/src/font.hpp"
 #include "convert/src/items.hpp"
 #include "convert/src/maps.hpp"
@@ -18,8 +20,12 @@
 #include "convert/src/paper_maps.hpp"
 #include "convert/src/pictures.hpp"
 #include "convert/src/songs.hpp"
+#include "convert/src/sounds.hpp"
+#include "convert/src/sources.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/tables.hpp"
 #include "convert/src/tables3d.hpp"
+#include "convert/src/texts.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
 
@@ -31,9 +37,9 @@ namespace fs = std::filesystem;
 const std::array<Step, 20> STEPS = {{
     {"convert::pictures::convert", pictures::convert},
     {"convert::font::convert", font::convert},
-    {"", nullptr},
-    {"", nullptr},
-    {"", nullptr},
+    {"convert::files::convert", files::convert},
+    {"convert::tables::convert", tables::convert},
+    {"convert::sounds::convert", sounds::convert},
     {"convert::songs::convert", songs::convert},
     {"convert::banks::convert", banks::convert},
     {"convert::models::convert", models::convert},
@@ -42,7 +48,7 @@ const std::array<Step, 20> STEPS = {{
     {"convert::xa::convert", xa::convert},
     {"convert::movies::convert", movies::convert},
     {"convert::maps::convert", maps::convert},
-    {"", nullptr},
+    {"convert::tables3d::convert", tables3d::convert},
     {"convert::STEPS::{closure#0}",
      [](const Disc& disc, const fs::path& folder) {
        return meshes::convert(disc, folder,
@@ -50,10 +56,10 @@ const std::array<Step, 20> STEPS = {{
      }},
     {"convert::STEPS::{closure#1}",
      [](const Disc& disc, const fs::path& folder) { return items::convert(disc, folder); }},
-    {"", nullptr},
+    {"convert::texts::convert", texts::convert},
     {"convert::paper_maps::convert", paper_maps::convert},
-    {"", nullptr},
-    {"", nullptr},
+    {"convert::demos::convert", demos::convert},
+    {"convert::sources::convert", sources::convert},
 }};
 
 namespace {

@@ -111,6 +111,13 @@ engine::Result<std::uint64_t> Release::table(std::string_view name) const {
   return engine::Error{missing(fmt::format("the offset of the table {}", name))};
 }
 
+const Table* Release::find(std::string_view name) const {
+  for (const Table& t : tables) {
+    if (t.name == name) return &t;
+  }
+  return nullptr;
+}
+
 // The one table of facts. Only the main program's name is known; the other
 // values come from the release's own files and are entered by whoever works
 // from such a disc.
@@ -120,6 +127,7 @@ const Release& supported() {
       .proofs = {Proof{.name = "QMUS_415.92", .size = std::nullopt, .crc32 = std::nullopt},
                  Proof{.name = "1ST/BODYPROG.BIN", .size = std::nullopt, .crc32 = std::nullopt}},
       .file_table = FileTable{.file = std::nullopt, .offset = std::nullopt, .rows = std::nullopt, .layout = std::nullopt},
+      .tables_file = std::nullopt,
       .tables = {},
       .place_facts = places(),
   };

@@ -59,10 +59,17 @@ struct FileTable {
   std::optional<RowLayout> layout;
 };
 
-// The offset of one of the game's tables in the main program.
+// Where one of the game's tables lies in the file that holds them. `name`
+// is the record's short name and the field's path ("tables.sine",
+// "tables3d.camera.no_roads"). A list's entries follow one another `stride`
+// bytes apart (0: each right after the previous one's end); a struct's fields
+// are read one after the other at their own widths. A list without `count`
+// but with a stride holds as many entries as the bytes after it.
 struct Table {
   std::string name;
   std::optional<std::uint64_t> offset;
+  std::optional<std::uint32_t> count = std::nullopt;
+  std::uint32_t stride = 0;
 };
 
 struct Release {
@@ -71,12 +78,17 @@ struct Release {
   // The files that prove the release, the main program first.
   std::vector<Proof> proofs;
   FileTable file_table;
+  // The disc file that holds the game's tables (the main program's name or
+  // a full disc name), and where each table lies in it.
+  std::optional<std::string> tables_file;
   std::vector<Table> tables;
   // The maps step's places, in the order of the maps record (PLACE_FACTS).
   std::vector<maps::facts::PlaceFacts> place_facts;
 
   // The offset of the named table, or a failure naming the missing fact.
   engine::Result<std::uint64_t> table(std::string_view name) const;
+  // The named table's facts, or none.
+  const Table* find(std::string_view name) const;
 };
 
 // The failure text of a fact the release does not hold yet.

@@ -30,4 +30,23 @@ std::optional<std::uint32_t> number(std::span<const Entry> list, std::string_vie
   return std::nullopt;
 }
 
+game::data::FileTable table(std::span<const Row> rows) {
+  game::data::FileTable table;
+  table.files.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Entry entry = files(rows.subspan(i, 1)).front();
+    table.files.push_back(game::data::FileEntry{entry.folder, entry.name, entry.extension, entry.kind, rows[i].size});
+  }
+  return table;
+}
+
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
+  game::data::FileTable list = table(disc.rows());
+  if (auto s = engine::named::write_record(folder, game::data::FILES, list); !s) {
+    return engine::fail("{}: {}", game::data::FILES, s.error());
+  }
+  if (const auto& file = disc.release().file_table.file) disc.source(game::data::FILES, *file);
+  return {};
+}
+
 }  // namespace convert::files

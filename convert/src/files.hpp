@@ -2,6 +2,7 @@
 // The converted file list: one entry per file-table row.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "convert/src/disc.hpp"
+#include "engine/core/src/result.hpp"
+#include "game/src/data.hpp"
 
 namespace convert::files {
 
@@ -28,5 +31,11 @@ std::vector<Entry> files(std::span<const Row> rows);
 
 // The number (the row) of the entry whose disc name is `disc_name`, or none.
 std::optional<std::uint32_t> number(std::span<const Entry> list, std::string_view disc_name);
+
+// The file table as the game reads it, one entry per row.
+game::data::FileTable table(std::span<const Row> rows);
+
+// The file table step: writes "tables/files".
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder);
 
 }  // namespace convert::files

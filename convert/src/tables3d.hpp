@@ -3,6 +3,7 @@
 // read is tested against the slice's end; failures name the slice.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,8 +51,14 @@ engine::Result<game::records::maps::RoadArea> road_area(const Bytes& bytes, std:
 // The 24-byte camera road at `a`: two areas, then two words of bit fields.
 engine::Result<game::records::maps::CameraRoad> camera_road(const Bytes& bytes, std::size_t a);
 
-// The 3D tables record read from the disc's main game program, or what
-// stops it.
+// The 3D tables record read from the program file that holds the game's
+// tables (the release's facts say which, and where each table lies), or its
+// message.
 engine::Result<game::records::tables3d::Tables3d> tables3d(const Disc& disc);
+// The same from the file's bytes.
+engine::Result<game::records::tables3d::Tables3d> read(const Bytes& bytes, const facts::Release& release);
+
+// The 3D tables step: writes "tables/tables3d".
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder);
 
 }  // namespace convert::tables3d

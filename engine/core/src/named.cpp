@@ -23,13 +23,6 @@
 namespace engine::named {
 static_assert(std::endian::native == std::endian::little, "the record codec copies little-endian numbers directly");
 
-namespace {
-
-constexpr std::uint8_t TAG_END = 0;
-constexpr std::uint8_t TAG_STRUCT = 16;
-constexpr std::uint8_t TAG_LIST = 17;
-constexpr std::uint8_t TAG_NUMBERS = 18;
-
 std::size_t width_of(Type type) {
   switch (type) {
     case Type::I8: case Type::U8: case Type::Bool: return 1;
@@ -40,6 +33,13 @@ std::size_t width_of(Type type) {
   }
   return 0;
 }
+
+namespace {
+
+constexpr std::uint8_t TAG_END = 0;
+constexpr std::uint8_t TAG_STRUCT = 16;
+constexpr std::uint8_t TAG_LIST = 17;
+constexpr std::uint8_t TAG_NUMBERS = 18;
 
 bool is_integer(Type type) {
   return type >= Type::I8 && type <= Type::U64;

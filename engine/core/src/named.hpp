@@ -29,6 +29,8 @@ enum class Type : std::uint8_t {
 
 // "i8" ... "bytes", as messages name them.
 std::string_view type_text(Type type);
+// A number's width in bytes (a bool one); 0 for a text or bytes.
+std::size_t width_of(Type type);
 
 // One field's storage: the type tells what `at` points to (std::int8_t ...
 // float, bool, std::string, std::vector<std::uint8_t>).
