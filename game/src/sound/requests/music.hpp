@@ -1,18 +1,16 @@
 #pragma once
-// Not built yet: the music layers (sound subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The music: stopping it at once, and the layers of the playing song.
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
+namespace engine::mixer { class Mixer; }
 namespace game::world { struct World; }
-namespace game { struct StepIo; }
 
 namespace game::sound::requests::music {
 
-// Updates the music layers with a flag and a level word.
-void update_layers(world::World& world, std::uint32_t flag, std::uint32_t level);
+// Updates the music layers with flags and a step (no explicit volumes).
+void update_layers(world::World& world, std::uint32_t flags, std::uint32_t step);
+// Stops song state 0 at once and silences its voices.
+void stop_now(world::World& world, engine::mixer::Mixer* mixer);
 
 }  // namespace game::sound::requests::music
