@@ -5,7 +5,9 @@ namespace game::sound::notes::voices {
 Channel& Voices::channel(bool song_voice, std::uint64_t song, std::uint8_t ch) {
   if (!song_voice) return default_channel;
   const std::size_t at = static_cast<std::size_t>(song) * 16 + (ch & 15);
-  if (at >= channels.size()) channels.resize(at + 1);
+  // A song's sixteen records come together, so a record held while its
+  // song's others are made stays in place.
+  if (at >= channels.size()) channels.resize((static_cast<std::size_t>(song) + 1) * 16);
   return channels[at];
 }
 
