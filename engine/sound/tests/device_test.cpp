@@ -3,13 +3,18 @@
 // test and reopening, and a device that comes only later.
 #include "engine/sound/src/device.hpp"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/mixer.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace engine_sound::device {
 namespace {
@@ -201,6 +206,121 @@ TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {
   ASSERT_TRUE(*fake->live);
   device->reset();
   EXPECT_FALSE(*fake->live);
+}
+
+}  // namespace
+}  // namespace engine_sound::device
+
+namespace engine_sound::device {
+namespace {
+
+// Steps of a looped square wave started, moved and released, as the mixer gives them.
+std::vector<engine::mixer::StepCommands> square_steps(engine::mixer::Mixer& mixer, int count) {
+  engine::mixer::Pcm pcm{.loop = 0, .pcm = {}, .rate = 44100};
+  for (int i = 0; i < 100; ++i) pcm.pcm.push_back(i < 50 ? 12000 : -12000);
+  const auto sample = mixer.samples.add(std::move(pcm));
+  engine::mixer::Envelope envelope;
+  envelope.attack = {.rising = true, .time = 0.0f, .to_level = 1.0f};
+  envelope.decay = {.time = 0.0f, .to_level = 1.0f};
+  envelope.sustain = {.time = INFINITY, .to_level = 1.0f};
+  envelope.release = {.time = 0.05f, .to_level = 0.0f};
+  std::vector<engine::mixer::StepCommands> steps;
+  engine::mixer::VoiceId id = 0;
+  for (int s = 0; s < count; ++s) {
+    if (s == 0) id = mixer.start_voice({.sound = {1, 0, sample}, .envelope = envelope, .pitch = 1.0f, .left = 0.5f, .right = 0.25f}, 300);
+    if (s == count / 3) mixer.send(engine::mixer::SetPitch{id, 1.5f}, 100);
+    if (s == 2 * count / 3) mixer.send(engine::mixer::Release{id}, 500);
+    steps.push_back(mixer.end_step());
+  }
+  return steps;
+}
+
+struct Disk {
+  ::testing::temp_folder::Folder folder{"qm-sound-disk"};
+  std::filesystem::path file = folder.path() / "out.raw";
+  Disk() {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  }
+  ~Disk() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::unsetenv("QM_SILENT");
+  }
+  std::vector<float> read() const {
+    std::vector<float> out(std::filesystem::file_size(file) / sizeof(float));
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return {};
+    out.resize(std::fread(out.data(), sizeof(float), out.size(), f));
+    std::fclose(f);
+    return out;
+  }
+  // Plays the steps through the device (`stall` before step `at`) and answers the late events.
+  std::uint64_t play(const std::vector<engine::mixer::StepCommands>& list, const engine::mixer::Mixer& mixer,
+                     std::chrono::milliseconds stall = {}, std::size_t at = 0) {
+    auto device = Device::open();
+    EXPECT_TRUE(device) << device.error();
+    if (!device) return 0;
+    Device& d = **device;
+    EXPECT_EQ(d.rate(), 48000u);
+    auto prepare = d.prepare();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i == at && stall.count() > 0) std::this_thread::sleep_for(stall);
+      auto step = prepare.step(list[i], mixer.samples, mixer.streams);
+      EXPECT_TRUE(d.steps->push(step));
+      d.status->steps_handed.fetch_add(1);
+    }
+    // Until the clock stands at the last step's end: it never runs past the steps.
+    const std::uint64_t until = steps::end_of(list.size() - 1, engine::mixer::STEP_NANOSECONDS, 48000, 2400) - 512;
+    for (int i = 0; i < 2000 && d.status->renderer_now.load() < until; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint64_t late = d.status->late_events.load();
+    device->reset();
+    return late;
+  }
+};
+
+std::size_t first_loud(const std::vector<float>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (std::fabs(v[i]) > 1e-4f) return i;
+  return v.size();
+}
+
+TEST(Disk, TheFileHoldsTheOfflineRender2400FramesAfterTheFirstStep) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 30);
+  const auto offline = render::render_offline(list, mixer.samples, mixer.streams);
+  Disk disk;
+  EXPECT_EQ(disk.play(list, mixer, std::chrono::milliseconds(300), 0), 0u);  // a first step 300 ms late
+  const auto played = disk.read();
+  const std::size_t a = first_loud(played), b = first_loud(offline);
+  ASSERT_LT(a, played.size());
+  ASSERT_LT(b, offline.size());
+  // Held buffers of zeros until the first step, then the 2,400-frame offset.
+  ASSERT_GE(a, b + 2 * 2400);
+  ASSERT_EQ((a - b - 2 * 2400) % (2 * 512), 0u);
+  const std::size_t shift = a - b;
+  const std::size_t n = std::min(offline.size(), played.size() - shift);
+  ASSERT_GT(n, 2u * 20000);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(played[shift + i], offline[i], 1e-5f) << i;
+}
+
+TEST(Disk, AStallMidSongGivesNoLateEvents) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 30);
+  Disk disk;
+  EXPECT_EQ(disk.play(list, mixer, std::chrono::milliseconds(600), 15), 0u);  // the device starves and holds
+}
+
+TEST(Disk, SilentPlaysZeros) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 10);
+  Disk disk;
+  ::setenv("QM_SILENT", "1", 1);
+  disk.play(list, mixer);
+  const auto played = disk.read();
+  EXPECT_FALSE(played.empty());
+  EXPECT_EQ(first_loud(played), played.size());
 }
 
 }  // namespace

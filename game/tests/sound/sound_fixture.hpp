@@ -42,7 +42,8 @@ inline notes::voices::Tone tone(std::uint8_t lowest = 0, std::uint8_t highest = 
   t.highest = highest;
   t.sample = sample;
   t.bend_up = t.bend_down = 2;
-  t.envelope.attack = {.time = 0.0f, .to_level = 1.0f};
+  t.envelope.attack = {.rising = true, .time = 0.0f, .to_level = 1.0f};
+  t.envelope.decay = {.time = 0.0f, .to_level = 1.0f};
   t.envelope.sustain = {.time = INFINITY, .to_level = 1.0f};
   t.envelope.release = {.time = 0.1f, .to_level = 0.0f};
   t.kept_envelope = t.envelope;
