@@ -231,3 +231,48 @@ TEST(Effects, CutAllLeavesSongVoicesAndTheKeptSound) {
 
 }  // namespace
 }  // namespace game::sound::requests::tasks
+
+namespace game::sound::requests::tasks {
+namespace {
+
+TEST(VoiceLines, ALineDucksTheMusicPlaysItsStreamAndEndsAfterItsLength) {
+  Tasks t;
+  records::streams::VoiceLines table;
+  table.lines.resize(60);
+  table.lines[53] = {"XA-VOICE-1-0", 100, 10};
+  table.lines[7] = {"XA-VOICE-1-0", 0, 10};
+  ASSERT_TRUE(engine::named::write_record(t.folder.path(), "streams/voice_lines", table));
+  records::streams::StreamRecord stream{.rate = 37800, .stereo = false, .pcm = std::vector<std::uint8_t>(4000, 1)};
+  ASSERT_TRUE(engine::named::write_record(t.folder.path(), "streams/XA-VOICE-1-0", stream));
+  request(t.world, 0);  // asks for the table
+  t.frame();
+  ASSERT_TRUE(t.world.sound.requests.lines);
+  t.world.sound.effects = 64;
+  request(t.world, 4096 + 53);
+  EXPECT_TRUE(t.world.sound.busy_now());
+  for (int i = 0; i < 10 && t.world.sound.requests.line_requested; ++i) t.frame();
+  auto& r = t.world.sound.requests;
+  EXPECT_EQ(r.line_in_effect, 53);
+  EXPECT_EQ(r.music_target, 24);  // ducked
+  EXPECT_EQ(r.line_level, 84 * 64 >> 7);
+  ASSERT_TRUE(r.stream_playing);
+  bool started = false;
+  for (const auto& c : t.mixer.end_step().commands)
+    if (const auto* s = std::get_if<engine::mixer::StartStream>(&c.command)) started = s->start == 100;
+  EXPECT_TRUE(started);
+  // The music level follows the target down, one a frame.
+  const auto level = r.music_level;
+  t.frame();
+  EXPECT_EQ(r.music_level, level - 1);
+  // Length 10 + 32 display ticks, then the stop fades it out and the music comes back.
+  r.display_ticks = 50;
+  t.frame();
+  r.display_ticks = 0;
+  for (int i = 0; i < 10 && r.line_in_effect != 0; ++i) t.frame();
+  EXPECT_EQ(r.line_in_effect, 0);
+  EXPECT_EQ(r.music_target, 40);
+  EXPECT_FALSE(r.stream_playing);
+}
+
+}  // namespace
+}  // namespace game::sound::requests::tasks
