@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -103,6 +105,14 @@ void BM_SoundStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundStep)->Unit(benchmark::kMicrosecond);
 
+// The calling thread's CPU time: the machine is shared, and a wall clock
+// would count the time other programs held the core.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The device callback with every voice the sequencer sounds, reverb and a
 // voice line: p99 and max over 2,000 calls against the buffer's period.
 void BM_DeviceCallback(benchmark::State& state) {
@@ -131,9 +141,9 @@ void BM_DeviceCallback(benchmark::State& state) {
       // As many calls as one step's frames need.
       const std::size_t per_step = std::max<std::size_t>(1, 802 / frames + (calls % 2));
       for (std::size_t k = 0; k < per_step && calls < 2000; ++k, ++calls) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = thread_seconds();
         engine_sound::device::callback(player, buffer.data(), buffer.size(), 2);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(thread_seconds() - t0);
       }
       engine_sound::ring::drain(*player.trash_out);
     }

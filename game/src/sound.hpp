@@ -2,6 +2,7 @@
 // The World's sound state: the request state and the sequencer's voices, and
 // beside it the song player.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -79,6 +80,12 @@ struct Requests {
   bool line_requested = false, restart_queued = false, stopping = false;
   std::uint8_t start_step = 0, stop_step = 0, seek_step = 0;
   std::uint32_t display_ticks = 0;  // the game loop's count since the previous frame
+  // music layers
+  std::array<std::int16_t, 9> layer_levels{};  // 0..4096; layer 8 ducks layer 0
+  std::int32_t layer_state = 0;                // 0 running, 1 from the song, 2 settle, 3 song missing
+  std::int32_t chosen_song = 0, chosen_ambience = 0;
+  std::int8_t song_in_place = 0, ambience_in_place = 0;
+  bool radio_noise = false;
 };
 
 // The World's sound state.
