@@ -71,8 +71,8 @@ std::vector<std::uint8_t> track() {
 
 std::shared_ptr<game::data::GameData> song_data() {
   auto d = std::make_shared<game::data::GameData>();
-  d->files.push_back({.folder = "SND", .name = "ABC", .extension = "VAB"});
-  d->files.push_back({.folder = "SND", .name = "TUNE", .extension = "KDT"});
+  d->files.push_back({.folder = "SND", .name = "ABC", .extension = "VAB", .kind = "file"});
+  d->files.push_back({.folder = "SND", .name = "TUNE", .extension = "KDT", .kind = "file"});
   d->sounds.audio.resize(95);
   d->sounds.audio[213 - 160] = {0, 3};
   d->sounds.audio[40 + 54] = {1, 0};

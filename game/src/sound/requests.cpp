@@ -1,6 +1,7 @@
 #include "game/src/sound/requests.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/src/log.hpp"
 #include "game/src/sound/notes.hpp"
@@ -108,6 +109,30 @@ std::int32_t play_sound(world::World& w, std::uint32_t n, std::int32_t balance, 
                                static_cast<std::uint16_t>(r.hold_level), start_pitch,
                                static_cast<std::uint8_t>(w.sound.voices.menu_sound)});
   return result;
+}
+
+std::int32_t play_with_pitch(world::World& w, std::uint32_t n, std::int32_t balance, std::int32_t attenuation,
+                             std::int32_t c) {
+  tasks::control(w, 0);
+  if (n == data::FIRST_EFFECT) return -1;
+  const auto* e = entry_or_say(w, n);
+  if (!e) return -1;
+  Requests& r = w.sound.requests;
+  if (r.recording) r.recorded_effects.emplace_back(r.recorded.size(), static_cast<std::uint16_t>(n));
+  const auto five = static_cast<std::int16_t>(5 * c);
+  const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(five)) % 127;
+  const auto key = static_cast<std::uint8_t>(e->note + five / 127);
+  const auto fine = static_cast<std::uint8_t>(c > 0 ? magnitude : magnitude ^ 127);
+  const Levels l = levels_of(w, *e, balance, attenuation);
+  hand_feel(w, n);
+  auto* mixer = w.sound.links.mixer;
+  const std::size_t v = notes::notes::free_voice(w, mixer);
+  const notes::direct::ToneAddress a{e->program, e->tone, e->bank, key, fine};
+  const bool played = notes::direct::play_tone(w, mixer, v, a, static_cast<std::int16_t>(l.left * w.sound.effects >> 7),
+                                               static_cast<std::int16_t>(l.right * w.sound.effects >> 7));
+  w.sound.voices.feel = false;
+  r.last_voice = played ? static_cast<std::int32_t>(v) : -1;
+  return r.last_voice;
 }
 
 void play(world::World& w, std::uint32_t n) {

@@ -24,6 +24,10 @@ namespace game::sound::requests::sfx {
 // number past the sound effect table says so and plays nothing. Answers the
 // last voice started, or -1.
 std::int32_t play_sound(world::World& world, std::uint32_t n, std::int32_t balance, std::int32_t attenuation);
+// Plays the entry's own tone of sound n a pitch offset away (5 steps of
+// 5 x offset / 127 keys, the rest as fine tuning); answers the voice or -1.
+std::int32_t play_with_pitch(world::World& world, std::uint32_t n, std::int32_t balance, std::int32_t attenuation,
+                             std::int32_t pitch);
 // Plays sound n with balance 0 and attenuation 64.
 void play(world::World& world, std::uint32_t n);
 // Plays sound n at a place with a volume and flags (bit 0: no balance, bit

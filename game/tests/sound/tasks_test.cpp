@@ -5,6 +5,7 @@
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/sound/notes.hpp"
+#include "game/src/sound/notes/pitch.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/tests/sound/sound_fixture.hpp"
@@ -19,8 +20,8 @@ constexpr std::uint64_t BANK_ENTRY = 213 - 160, SONG_ENTRY = 40 + 54;
 
 std::shared_ptr<data::GameData> task_data() {
   auto d = testing::sound_data();
-  d->files.push_back({.folder = "SND", .name = "ABC", .extension = "VAB"});
-  d->files.push_back({.folder = "SND", .name = "TUNE", .extension = "KDT"});
+  d->files.push_back({.folder = "SND", .name = "ABC", .extension = "VAB", .kind = "file"});
+  d->files.push_back({.folder = "SND", .name = "TUNE", .extension = "KDT", .kind = "file"});
   d->sounds.audio.resize(SONG_ENTRY + 1);
   d->sounds.audio[BANK_ENTRY] = {0, 3};
   d->sounds.audio[SONG_ENTRY] = {1, 0};
@@ -161,11 +162,14 @@ TEST(Tasks, HoldFadesTheMasterLevelByEightAndBackByFour) {
 TEST(Tasks, ASongCodeLoadsItsBankAndSongAndASongNumberStartsIt) {
   Tasks t;
   auto tone = testing::tone();
-  requests::tasks::BankFile bank{.volume = 127, .pan = 64};
+  requests::tasks::BankFile bank;
+  bank.volume = 127;
+  bank.pan = 64;
   bank.programs.push_back({.volume = 127, .pan = 64, .tones = {tone}});
   bank.samples.push_back({.pcm = {0, 16, 0, 32}, .rate = 44100, .looped = true, .loop_start = 0});
   ASSERT_TRUE(engine::named::write_record(t.folder.path(), "banks/SND-ABC", bank));
-  requests::tasks::SongFile song{.time_base = 96};
+  requests::tasks::SongFile song;
+  song.time_base = 96;
   song.tracks.push_back({{0, 60, 127, 0x7F, 0x80 | 127, 0}});
   ASSERT_TRUE(engine::named::write_record(t.folder.path(), "songs/TUNE", song));
 
@@ -208,6 +212,25 @@ TEST(Effects, LevelsOfPlayAndBalance) {
     ASSERT_EQ(t.world.sound.requests.log->size(), 1u);
     EXPECT_EQ(t.world.sound.requests.log->front().left, c.left) << c.balance;
     EXPECT_EQ(t.world.sound.requests.log->front().right, c.right) << c.balance;
+  }
+}
+
+TEST(Effects, PlayWithPitchKeyAndFineTable) {
+  struct Case {
+    std::int32_t offset;
+    std::uint8_t key, fine;
+  };
+  const auto table = testing::pitch_table();
+  for (const Case c : {Case{0, 60, 127}, Case{-1, 60, 122}, Case{26, 61, 3}, Case{-26, 59, 124}}) {
+    Tasks t;
+    t.world.sound.voices.open_bank(3, testing::bank({testing::tone()}));
+    const auto v = sfx::play_with_pitch(t.world, 1281, 0, 0, c.offset);
+    ASSERT_GE(v, 0);
+    const auto& voice = t.world.sound.voices.voices[static_cast<std::size_t>(v)];
+    EXPECT_EQ(voice.key, c.key) << c.offset;
+    // The tone's centre is 60 and its own fine 0: the pitch is key and fine from the centre.
+    const auto expected = notes::pitch::from(table, static_cast<std::uint16_t>(c.key * 128 + c.fine), 0, 60);
+    EXPECT_EQ(voice.last_pitch, expected) << c.offset;
   }
 }
 
