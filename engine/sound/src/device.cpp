@@ -242,10 +242,11 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
   }
   Clock::time_point last_attempt = Clock::now();
   playing_ = stream != nullptr;
-  started->set_value();
-
+  // The stop test's reference is taken before the opener goes on, so steps
+  // the game hands from then on count against it.
   Clock::time_point reference = Clock::now();
   std::uint64_t reference_steps = s.steps_handed.load(), reference_calls = s.callbacks.load();
+  started->set_value();
   std::uint64_t offset = 0;
   bool attempt_due = false;
   for (;;) {
