@@ -261,6 +261,7 @@ bool Play::step(platform::runner::StepArgs args) {
 
   // 5. The game step.
   mark(Stage::Game);
+  if (sound_log && !world.sound.requests.log) world.sound.requests.log.emplace();
   const bool screen_before = screen_flag(world);
   game::StepIo io{args.host.elapsed, loads, d.building, d.textures, args.frame, settings, saves, &mixer};
   const bool answer = game::step(world, io, pads_);
@@ -283,9 +284,23 @@ bool Play::step(platform::runner::StepArgs args) {
                      settings);
   }
 
-  // 9. The sound log: the game keeps no list of started sound effects yet,
-  // so there is nothing to write.
-  if (sound_log) mark(Stage::SoundLog);
+  // 9. The sound log: a line per sound effect the step started.
+  if (sound_log) {
+    mark(Stage::SoundLog);
+    auto& played = *world.sound.requests.log;
+    const auto game_state = game::name(world.game_state), play_state = game::name(world.play_state);
+    for (const auto& r : played) {
+      const recorders::SoundLogEntry entry{static_cast<std::int32_t>(r.number), r.voice,
+                                           static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.right),
+                                           static_cast<std::int16_t>(r.hold), r.start_pitch, r.menu_sound != 0};
+      if (auto written = sound_log->write(recorders::sound_log_line(*steps, game_state, play_state, entry)); !written) {
+        engine::log::line("app", "the sound log: {}", written.error());
+        sound_log.reset();
+        break;
+      }
+    }
+    played.clear();
+  }
 
   // 10. Feel: slot A from motor 0's feel, slot B from motor 1's. The two
   // controller tones stay off until the controllers hand in their tone making

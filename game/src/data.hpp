@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/src/mixer.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/maths.hpp"
 #include "engine/core/src/result.hpp"
@@ -348,6 +349,19 @@ struct SongLayers {
   friend bool operator==(const SongLayers&, const SongLayers&) = default;
 };
 
+// A reverb program of the game's, by its kind.
+struct ReverbEntry {
+  static constexpr std::string_view type_name = "game::data::ReverbEntry";
+  std::uint32_t kind = 0;
+  engine::mixer::ReverbSettings settings;
+
+  void visit(engine::named::Visitor& v) {
+    field(v, "kind", kind);
+    field(v, "settings", settings);
+  }
+  friend bool operator==(const ReverbEntry&, const ReverbEntry&) = default;
+};
+
 // The main program's sound tables (record "tables/sounds").
 struct SoundTables {
   static constexpr std::string_view type_name = "game::data::SoundTables";
@@ -362,6 +376,7 @@ struct SoundTables {
   std::vector<std::uint16_t> ambience_loads;
   std::vector<std::uint8_t> song_layer_limits;  // per music layer, 128 unchanged
   std::vector<SongLayers> song_layers;          // by song number & 0xFF
+  std::vector<ReverbEntry> reverb_settings;
 
   void visit(engine::named::Visitor& v) {
     field(v, "sound_effects", sound_effects);
@@ -375,6 +390,7 @@ struct SoundTables {
     field(v, "ambience_loads", ambience_loads);
     field(v, "song_layer_limits", song_layer_limits);
     field(v, "song_layers", song_layers);
+    field(v, "reverb_settings", reverb_settings);
   }
   friend bool operator==(const SoundTables&, const SoundTables&) = default;
 };

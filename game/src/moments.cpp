@@ -204,8 +204,8 @@ Values values(const world::World& world) {
   add(out, "fade.status", number(world.fade.status));
   add(out, "fade.progress", number(world.fade.progress));
   add(out, "files.queue_length", number(world.files.open()));
-  add(out, "song", number(world.songs.song));
-  add(out, "song.layer_volumes", Value(list_of(world.songs.layer_volumes, 9)));
+  add(out, "song", number(world.sound.requests.current_song));
+  add(out, "song.layer_volumes", Value(list_of(world.song_player.layer_volumes, 9)));
   add(out, "sound.requests", Value(list_of(world.sound.started.data(), world.sound.started.size())));
   add(out, "clock.ticks", number(world.clock.ticks));
   add(out, "clock.frames", number(world.clock.frames));

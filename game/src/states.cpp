@@ -146,9 +146,9 @@ void warm_boot(world::World& world, StepIo& io) {
           world.sound.master = 128;
           world.sound.music = world.options.music_volume;
           world.sound.effects = world.options.effects_volume;
-          if (world.songs.playing) {
-            const auto v = static_cast<std::uint8_t>((world.songs.level * world.options.music_volume) >> 7);
-            world.songs.set_volume(v, v);
+          if (world.song_player.playing()) {
+            const auto v = static_cast<std::uint8_t>((world.sound.requests.music_level * world.options.music_volume) >> 7);
+            world.song_player.songs.set_volume(v, v);
           }
           world.random.state = world.demo.player_seed;
         }

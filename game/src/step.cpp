@@ -31,8 +31,15 @@ void ask_flare_answer(world::World& world) {
 
 bool step(world::World& world, StepIo& io, std::span<const input::PadReading> pads) {
   ask_flare_answer(world);
+  // The sound side sends through these for the length of the step only.
+  world.sound.links = {&io.loads, io.sound};
+  struct Unlink {
+    world::World& w;
+    ~Unlink() { w.sound.links = {}; }
+  } unlink{world};
 
   const std::uint64_t elapsed = std::exchange(io.host_elapsed, 0u);
+  world.sound.requests.display_ticks = static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, 0xFFFFFFFFu));
   auto& sum = world.clock.frame_sum;
   sum = sum > std::numeric_limits<std::uint64_t>::max() - elapsed ? std::numeric_limits<std::uint64_t>::max()
                                                                   : sum + elapsed;

@@ -35,7 +35,7 @@
 #include "game/src/screens/paper_map.hpp"
 #include "game/src/screens/title.hpp"
 #include "game/src/sound.hpp"
-#include "game/src/sound/song/songs.hpp"
+
 #include "game/src/states.hpp"
 #include "game/src/text.hpp"
 
@@ -118,7 +118,7 @@ struct World {
   input::demo::Demo demo;
   input::vibration::Vibration vibration;
   sound::Sound sound;
-  sound::song::songs::Songs songs;
+  sound::SongPlayer song_player;
   files::Queue files;
   std::shared_ptr<const data::GameData> data;
   saves::record::Save save;

@@ -1,18 +1,27 @@
 #pragma once
-// Not built yet: the music layers (sound subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The music: the layer mixer that turns nine layer levels into channel
+// volumes of the playing song, and stopping the music at once.
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
+namespace engine::mixer { class Mixer; }
 namespace game::world { struct World; }
-namespace game { struct StepIo; }
 
 namespace game::sound::requests::music {
 
-// Updates the music layers with a flag and a level word.
-void update_layers(world::World& world, std::uint32_t flag, std::uint32_t level);
+// Moves the layer levels toward what the flags ask at the step's speed and
+// applies them to the song (bit 0: every layer falls; bits 1..7: layers on;
+// bit 8: the radio does not duck; bit 9: silence asks for the song's stop).
+// The frame flags word of the step (bits 1, 2, 3, 7) comes in `frame_flags`.
+void update_layers(world::World& world, std::uint32_t flags, std::uint32_t step,
+                   std::optional<std::array<std::uint8_t, 8>> volumes, std::uint32_t frame_flags = 0);
+// The same without explicit volumes.
+void update_layers(world::World& world, std::uint32_t flags, std::uint32_t step);
+// The volume of the first channel of song 0 in layer i.
+std::uint8_t layer_volume(world::World& world, std::uint8_t layer);
+// Stops song state 0 at once and silences its voices.
+void stop_now(world::World& world, engine::mixer::Mixer* mixer);
 
 }  // namespace game::sound::requests::music

@@ -12,6 +12,7 @@
 #include "engine/core/src/named.hpp"
 
 namespace game::world { struct World; }
+namespace game::data { struct GameData; }
 namespace game { struct StepIo; }
 
 namespace game::sound::requests::tasks {
@@ -138,9 +139,21 @@ struct SongFile {
 
 // ---- the task queue ----------------------------------------------------------
 
-// Sends a 16-bit sound request (0 … 255 control codes, 1280 on effects).
-void request(world::World& world, std::uint16_t code);
-// Clears the task queue and the pending songs.
+// Every sound the game wants, by its 16-bit number: control codes, songs,
+// effects, key-offs, the reserved voice's release and voice lines. Sends
+// through the World's sound links.
+void request(world::World& world, std::uint16_t number);
+// A request in 0..255.
+void control(world::World& world, std::uint16_t code);
+// Clears the task state (the loaded banks, songs, cache and line table stay).
 void reset(world::World& world);
+// Appends a task kind, moving an equal queued kind behind the head to the end.
+void queue_task(world::World& world, std::uint8_t kind);
+// The record name of an `audio` entry in folder "banks" or "songs", or none.
+std::optional<std::string> record_name(const data::GameData& data, std::uint64_t entry, std::string_view folder);
+// Runs the sound tasks once (once per frame).
+void run_tasks(world::World& world);
+// Task 6's step (preparing a voice line).
+void voice_line_seek_step(world::World& world);
 
 }  // namespace game::sound::requests::tasks

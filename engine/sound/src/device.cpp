@@ -1,0 +1,314 @@
+#include "engine/sound/src/device.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
+
+namespace engine_sound::device {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t SCRATCH_VALUES = 8192;
+
+// ---- SDL2 ----
+
+struct SdlStream : Stream {
+  SDL_AudioDeviceID id = 0;
+  Callback callback;
+  std::uint16_t channels = 2;
+  ~SdlStream() override {
+    if (id != 0) SDL_CloseAudioDevice(id);
+  }
+};
+
+void sdl_callback(void* user, Uint8* bytes, int length) {
+  auto* s = static_cast<SdlStream*>(user);
+  s->callback(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / sizeof(float), s->channels);
+}
+
+struct Sdl : Backend {
+  bool ready() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+  engine::Result<std::optional<Format>> default_format() override {
+    if (!ready()) return engine::fail("{}", SDL_GetError());
+    if (SDL_GetNumAudioDevices(0) == 0 && SDL_GetCurrentAudioDriver() == nullptr) return std::optional<Format>{};
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    // Drivers that cannot tell their default format (dummy, disk) get a
+    // 48 kHz stereo float stream.
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0) return std::optional<Format>{Format{}};
+    SDL_free(name);
+    Format f;
+    f.rate = spec.freq > 0 ? static_cast<std::uint32_t>(spec.freq) : 48000;
+    f.channels = spec.channels > 0 ? spec.channels : 2;
+    // SDL converts to the device's own format, so the stream is always float.
+    f.sample = SampleFormat::F32;
+    return std::optional<Format>{f};
+  }
+  engine::Result<std::unique_ptr<Stream>> start(const Output& output, Callback callback) override {
+    if (!ready()) return engine::fail("the sound device: {}", SDL_GetError());
+    auto stream = std::make_unique<SdlStream>();
+    stream->callback = std::move(callback);
+    stream->channels = output.channels;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(output.rate);
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(output.channels);
+    want.samples = 512;
+    want.callback = sdl_callback;
+    want.userdata = stream.get();
+    SDL_AudioSpec have{};
+    stream->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (stream->id == 0) return engine::fail("the sound device: {}", SDL_GetError());
+    SDL_PauseAudioDevice(stream->id, 0);
+    if (SDL_GetAudioDeviceStatus(stream->id) != SDL_AUDIO_PLAYING)
+      return engine::fail("starting the sound device: {}", SDL_GetError());
+    return std::unique_ptr<Stream>(std::move(stream));
+  }
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+}  // namespace
+
+std::shared_ptr<Backend> sdl_backend() { return std::make_shared<Sdl>(); }
+
+Player::Player(std::uint32_t r)
+    : renderer(r),
+      scratch(SCRATCH_VALUES, 0.0f),
+      steps_in(std::make_shared<ring::Shared<steps::Step>>(ring::STEPS_CAPACITY)),
+      trash_out(std::make_shared<ring::Shared<render::Trash>>(ring::TRASH_CAPACITY)),
+      status(std::make_shared<Status>()),
+      rate(r),
+      lead(static_cast<std::uint64_t>(std::llround(r * 0.05))) {
+  renderer.deferred_frees = true;
+  const char* silent = std::getenv("QM_SILENT");
+  muted = silent != nullptr && std::strcmp(silent, "1") == 0;
+}
+
+std::size_t Player::take_steps() {
+  std::size_t n = 0;
+  while (auto step = steps_in->pop()) {
+    renderer.latest_end = std::max(renderer.latest_end, step->end);
+    renderer.steps.push_back(std::move(*step));
+    ++n;
+  }
+  return n;
+}
+
+void Player::move_trash() {
+  for (auto& item : renderer.trash) {
+    if (!trash_out->push(item)) status->trash_dropped.fetch_add(1, std::memory_order_relaxed);
+  }
+  renderer.trash.clear();
+}
+
+void fill(Player& p, float* buffer, std::size_t count, std::uint16_t channels, Clock::time_point stamp) {
+  p.take_steps();
+  const std::uint16_t ch = std::max<std::uint16_t>(channels, 1);
+  const std::size_t frames = count / ch;
+  if (p.scratch.size() < 2 * frames) p.scratch.resize(2 * frames, 0.0f);
+  // The clock stands while no step covers this buffer, and moves again once
+  // the steps lead it by the device offset.
+  auto& r = p.renderer;
+  const std::uint64_t now = r.now;
+  if (p.held) {
+    p.held = r.latest_end < saturating_add(now, p.lead);
+  } else {
+    p.held = r.latest_end < saturating_add(now, frames);
+  }
+  const std::span<float> out(p.scratch.data(), 2 * frames);
+  if (p.held) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    p.status->held_frames.fetch_add(frames, std::memory_order_relaxed);
+  } else {
+    r.render(out);
+  }
+  for (std::size_t f = 0; f < frames; ++f) {
+    const float left = out[2 * f], right = out[2 * f + 1];
+    float* frame = buffer + f * ch;
+    if (ch == 1) {
+      frame[0] = (left + right) * 0.5f;
+    } else {
+      frame[0] = left;
+      frame[1] = right;
+      for (std::uint16_t c = 2; c < ch; ++c) frame[c] = 0.0f;
+    }
+  }
+  std::fill(buffer + frames * ch, buffer + count, 0.0f);
+  if (p.muted) std::fill(buffer, buffer + count, 0.0f);
+  p.move_trash();
+  auto& s = *p.status;
+  s.callbacks.fetch_add(1, std::memory_order_relaxed);
+  s.late_events.store(r.late_events, std::memory_order_relaxed);
+  s.most_late.store(r.most_late, std::memory_order_relaxed);
+  s.starved_calls.store(r.starved_calls, std::memory_order_relaxed);
+  s.renderer_now.store(now, std::memory_order_relaxed);
+  if (!p.first_play) p.first_play = stamp;
+  s.playback_clock.store(
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp - *p.first_play).count()),
+      std::memory_order_relaxed);
+}
+
+void callback(Player& p, float* buffer, std::size_t count, std::uint16_t channels) {
+  const auto stamp = Clock::now();
+  std::unique_lock lock(p.mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    std::fill(buffer, buffer + count, 0.0f);
+    return;
+  }
+  fill(p, buffer, count, channels, stamp);
+}
+
+engine::Result<Output> output(Backend& backend, std::optional<std::uint32_t> rate) {
+  auto format = backend.default_format();
+  if (!format) return engine::fail("the sound device's settings: {}", format.error());
+  if (!*format) return engine::fail("no sound output device");
+  const Format& f = **format;
+  if (f.sample == SampleFormat::I16) return engine::fail("the sound device plays {}, not 32-bit floating point", f.name);
+  if (f.sample != SampleFormat::F32) return engine::fail("the sound device's settings: {}", f.name);
+  return Output{rate.value_or(f.rate), f.channels};
+}
+
+engine::Result<std::unique_ptr<Device>> Device::open(std::shared_ptr<Backend> backend, Timing timing) {
+  std::unique_ptr<Device> d(new Device());
+  d->backend_ = std::move(backend);
+  d->timing_ = timing;
+  auto described = output(*d->backend_, std::nullopt);
+  d->rate_ = described ? described->rate : 48000;
+  d->player_ = std::make_shared<Player>(d->rate_);
+  d->steps = d->player_->steps_in;
+  d->trash = d->player_->trash_out;
+  d->status = d->player_->status;
+  auto started = std::make_shared<std::promise<void>>();
+  auto first = started->get_future();
+  std::optional<Output> good;
+  std::string error;
+  if (described) good = *described;
+  else error = described.error();
+  try {
+    d->keeper_ = engine::threads::start("sound keeper", [dev = d.get(), good, error, started] {
+      dev->keep(good, error, started);
+    });
+  } catch (const std::system_error& e) {
+    return engine::fail("the sound's keeper: {}", e.what());
+  }
+  // A hung sound server must not keep the window shut.
+  if (first.wait_for(timing.first_wait) != std::future_status::ready)
+    return engine::fail("the sound device did not answer in {} s", timing.first_wait.count() / 1000);
+  return d;
+}
+
+Device::~Device() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    stop_ = true;
+  }
+  stop_wake_.notify_all();
+  if (keeper_.joinable()) keeper_.join();
+}
+
+void Device::keep(std::optional<Output> first, std::string first_error, std::shared_ptr<std::promise<void>> started) {
+  std::unique_ptr<Stream> stream;
+  std::optional<std::string> printed;
+  Player& p = *player_;
+  Status& s = *status;
+  auto start_stream = [&](const Output& out) -> engine::Result<std::unique_ptr<Stream>> {
+    auto player = player_;
+    return backend_->start(out, [player](float* buffer, std::size_t count, std::uint16_t channels) {
+      callback(*player, buffer, count, channels);
+    });
+  };
+  auto report = [&](const std::string& text) {
+    if (printed == text) return;
+    engine::log::line("sound", NO_SOUND, text);
+    printed = text;
+  };
+  if (first) {
+    auto opened = start_stream(*first);
+    if (opened) stream = std::move(*opened);
+    else report(opened.error());
+  } else {
+    report(first_error);
+  }
+  Clock::time_point last_attempt = Clock::now();
+  playing_ = stream != nullptr;
+  // The stop test's reference is taken before the opener goes on, so steps
+  // the game hands from then on count against it.
+  Clock::time_point reference = Clock::now();
+  std::uint64_t reference_steps = s.steps_handed.load(), reference_calls = s.callbacks.load();
+  started->set_value();
+  std::uint64_t offset = 0;
+  bool attempt_due = false;
+  for (;;) {
+    {
+      std::unique_lock lock(stop_mutex_);
+      if (stop_wake_.wait_for(lock, timing_.tick, [&] { return stop_; })) break;
+    }
+    const auto now = Clock::now();
+    const std::uint64_t calls = s.callbacks.load(), handed = s.steps_handed.load();
+    if (stream) {
+      if (calls != reference_calls || handed == reference_steps) {
+        reference = now;
+        reference_steps = handed;
+        reference_calls = calls;
+        continue;
+      }
+      if (now - reference < timing_.stop_after || handed - reference_steps < 30) continue;
+      const double seconds = std::chrono::duration<double>(now - reference).count();
+      engine::log::line("sound", STOPPED, seconds);
+      stream.reset();
+      playing_ = false;
+      {
+        std::lock_guard lock(p.mutex);
+        const auto& r = p.renderer;
+        offset = r.now > r.latest_end ? r.now - r.latest_end : 0;
+      }
+      attempt_due = true;
+    }
+    // Unheard: the renderer runs on to where the steps have got to, so voices
+    // end, streams run out and trash comes back on time.
+    {
+      std::lock_guard lock(p.mutex);
+      p.take_steps();
+      auto& r = p.renderer;
+      const std::size_t piece = std::max<std::size_t>(p.scratch.size() / 2, 1);  // frames: half the scratch
+      while (r.now < saturating_add(r.latest_end, offset)) {
+        const std::uint64_t left = saturating_add(r.latest_end, offset) - r.now;
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece));
+        r.render(std::span<float>(p.scratch.data(), 2 * frames));
+        p.move_trash();
+      }
+      p.held = false;
+    }
+    if (attempt_due || now - last_attempt >= timing_.retry) {
+      attempt_due = false;
+      last_attempt = now;
+      auto described = output(*backend_, p.rate);
+      auto opened = described ? start_stream(*described) : engine::Result<std::unique_ptr<Stream>>(engine::fail("{}", described.error()));
+      if (opened) {
+        stream = std::move(*opened);
+        playing_ = true;
+        engine::log::line("sound", PLAYING);
+        printed.reset();
+        reference = Clock::now();
+        reference_steps = s.steps_handed.load();
+        reference_calls = s.callbacks.load();
+      } else {
+        report(opened.error());
+      }
+    }
+  }
+  stream.reset();
+}
+
+}  // namespace engine_sound::device

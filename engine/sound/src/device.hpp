@@ -1,0 +1,158 @@
+#pragma once
+// The audio output: the renderer taken to the speakers through SDL2's audio,
+// rendering from the library's callback, with a watcher thread, the "sound
+// keeper", that notices a device that stopped playing, keeps the renderer's
+// clock moving while there is none, and opens the output again when one
+// comes back. The game thread only hands steps over through the step ring
+// and frees what comes back through the trash ring.
+//
+// The renderer's clock stands while no game step covers the next buffer, and
+// starts again once the steps lead it by the device offset: the first step
+// and every step after a stall (a long load, a hidden window) then keep their
+// 50 ms lead, so no event is late.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+#include "engine/sound/src/render.hpp"
+#include "engine/sound/src/ring.hpp"
+#include "engine/sound/src/steps.hpp"
+
+namespace engine_sound::device {
+
+enum class SampleFormat { F32, I16, Other };
+
+// The default output device's stream format as the library reports it.
+struct Format {
+  std::uint32_t rate = 48000;
+  std::uint16_t channels = 2;
+  SampleFormat sample = SampleFormat::F32;
+  std::string name = "F32";  // the format's name, for the refusal
+};
+
+// What `output` answers: the stream to open.
+struct Output {
+  std::uint32_t rate = 48000;
+  std::uint16_t channels = 2;
+};
+
+// The render callback's view of one device buffer.
+using Callback = std::function<void(float* buffer, std::size_t count, std::uint16_t channels)>;
+
+// A running output stream; dropping it closes the device.
+struct Stream {
+  virtual ~Stream() = default;
+};
+
+// The audio library: the one seam to SDL2, faked in tests.
+struct Backend {
+  virtual ~Backend() = default;
+  // The default device's format, or the library's error text; none when
+  // there is no output device.
+  virtual engine::Result<std::optional<Format>> default_format() = 0;
+  // An interleaved 32-bit float stream at the output's rate and channels,
+  // started, calling `callback` from the library's audio thread.
+  virtual engine::Result<std::unique_ptr<Stream>> start(const Output& output, Callback callback) = 0;
+};
+
+// The SDL2 backend (SDL's audio is initialised on first use).
+std::shared_ptr<Backend> sdl_backend();
+
+// The counters shared between the callback, the keeper and the game thread.
+struct Status {
+  std::atomic<std::uint64_t> callbacks{0}, late_events{0}, most_late{0}, starved_calls{0}, errors{0},
+      trash_dropped{0}, held_frames{0}, renderer_now{0}, playback_clock{0}, steps_handed{0};
+};
+
+// Everything the render callback needs; one mutex guards it, which the
+// callback only ever tries.
+struct Player {
+  explicit Player(std::uint32_t rate);
+
+  std::mutex mutex;
+  render::Renderer renderer;
+  std::vector<float> scratch;
+  std::shared_ptr<ring::Shared<steps::Step>> steps_in;
+  std::shared_ptr<ring::Shared<render::Trash>> trash_out;
+  std::shared_ptr<Status> status;
+  std::uint32_t rate = 48000;
+  std::uint64_t lead = 2400;  // the steps' offset: how far ahead they must be to start again
+  bool held = true;           // the clock stands until the first step
+  bool muted = false;
+  std::optional<std::chrono::steady_clock::time_point> first_play;
+
+  // Takes the waiting steps; answers how many.
+  std::size_t take_steps();
+  // Moves the renderer's trash into the trash ring (a full ring drops the item here).
+  void move_trash();
+};
+
+// One device buffer: the callback's work after the lock was taken.
+void fill(Player& player, float* buffer, std::size_t count, std::uint16_t channels,
+          std::chrono::steady_clock::time_point stamp);
+// The callback: tries the lock and plays zeros when it is busy.
+void callback(Player& player, float* buffer, std::size_t count, std::uint16_t channels);
+
+// The default device's stream, or the error text.
+engine::Result<Output> output(Backend& backend, std::optional<std::uint32_t> rate);
+
+// The texts the keeper writes.
+inline constexpr std::string_view NO_SOUND = "no sound ({}): the sound plays on unheard until the computer has an output";
+inline constexpr std::string_view STOPPED =
+    "the sound device stopped playing ({:.1f} s while the game ran): opening the computer's output again";
+inline constexpr std::string_view PLAYING = "playing on the computer's output";
+
+// The keeper's timing, shortened by tests.
+struct Timing {
+  std::chrono::milliseconds tick{250};
+  std::chrono::milliseconds stop_after{2000};
+  std::chrono::milliseconds retry{1000};
+  std::chrono::milliseconds first_wait{20000};
+};
+
+// What the play driver keeps: the keeper and the game thread's ring ends.
+class Device {
+ public:
+  // Opens the default output (or plays unheard at 48 kHz without one) and
+  // starts the keeper; waits at most `first_wait` for its first attempt.
+  static engine::Result<std::unique_ptr<Device>> open(std::shared_ptr<Backend> backend = sdl_backend(),
+                                                      Timing timing = {});
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  std::uint32_t rate() const { return rate_; }
+  steps::Prepare prepare() const { return steps::Prepare::for_device(rate_); }
+  std::shared_ptr<ring::Shared<steps::Step>> steps;
+  std::shared_ptr<ring::Shared<render::Trash>> trash;
+  std::shared_ptr<Status> status;
+  // The keeper's output is playing (for tests).
+  bool playing() const { return playing_.load(); }
+
+ private:
+  Device() = default;
+  void keep(std::optional<Output> first, std::string first_error, std::shared_ptr<std::promise<void>> started);
+
+  std::shared_ptr<Backend> backend_;
+  std::shared_ptr<Player> player_;
+  Timing timing_;
+  std::uint32_t rate_ = 48000;
+  std::mutex stop_mutex_;
+  std::condition_variable stop_wake_;
+  bool stop_ = false;
+  std::atomic<bool> playing_{false};
+  std::thread keeper_;
+};
+
+}  // namespace engine_sound::device

@@ -1,0 +1,327 @@
+// The audio output over a fake library: formats, channel mapping, the busy
+// lock, the clock that stands until steps lead it, silence, the keeper's stop
+// test and reopening, and a device that comes only later.
+#include "engine/sound/src/device.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/mixer.hpp"
+#include "testing/src/temp_folder.hpp"
+
+namespace engine_sound::device {
+namespace {
+
+struct FakeStream : Stream {
+  std::shared_ptr<Callback> held;
+  ~FakeStream() override { held->operator=(nullptr); }
+};
+
+// A library whose default device and stream starts the test sets.
+struct Fake : Backend {
+  std::mutex mutex;
+  engine::Result<std::optional<Format>> format = std::optional<Format>{Format{}};
+  bool start_fails = false;
+  std::vector<Output> started;
+  std::shared_ptr<Callback> live = std::make_shared<Callback>();
+
+  engine::Result<std::optional<Format>> default_format() override {
+    std::lock_guard lock(mutex);
+    return format;
+  }
+  engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
+    std::lock_guard lock(mutex);
+    if (start_fails) return engine::fail("the sound device: gone");
+    started.push_back(out);
+    *live = std::move(cb);
+    auto s = std::make_unique<FakeStream>();
+    s->held = live;
+    return std::unique_ptr<Stream>(std::move(s));
+  }
+};
+
+// One prepared step holding a stereo stream of constant left 0.5, right 0.25 at 48 kHz.
+steps::Step constant_step(std::uint32_t rate = 48000) {
+  engine::mixer::Mixer mixer;
+  engine::mixer::Stream stream{.pcm = {}, .rate = rate, .stereo = true};
+  for (int i = 0; i < 48000; ++i) stream.pcm.insert(stream.pcm.end(), {16384, 8192});
+  const auto id = mixer.streams.add(std::move(stream));
+  mixer.start_stream(id, 0, 1.0f, 1.0f);
+  return steps::Prepare::for_device(rate).step(mixer.end_step(), mixer.samples, mixer.streams);
+}
+
+TEST(Output, SixteenBitIntegerIsRefusedAndNoDeviceIsSaid) {
+  Fake fake;
+  fake.format = std::optional<Format>{Format{.rate = 44100, .channels = 2, .sample = SampleFormat::I16, .name = "I16"}};
+  auto out = output(fake, std::nullopt);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error(), "the sound device plays I16, not 32-bit floating point");
+  fake.format = std::optional<Format>{};
+  EXPECT_EQ(output(fake, std::nullopt).error(), "no sound output device");
+  fake.format = engine::fail("busy");
+  EXPECT_EQ(output(fake, std::nullopt).error(), "the sound device's settings: busy");
+  fake.format = std::optional<Format>{Format{.rate = 44100, .channels = 6}};
+  EXPECT_EQ(output(fake, std::nullopt)->rate, 44100u);
+  EXPECT_EQ(output(fake, 48000)->rate, 48000u);
+  EXPECT_EQ(output(fake, 48000)->channels, 6);
+}
+
+TEST(Callback, ChannelMappingTable) {
+  struct Case {
+    std::uint16_t channels;
+    std::vector<float> frame;
+  };
+  for (const Case& c : {Case{1, {0.375f}}, Case{2, {0.5f, 0.25f}}, Case{6, {0.5f, 0.25f, 0, 0, 0, 0}}}) {
+    Player p(48000);
+    p.muted = false;
+    auto step = constant_step();
+    ASSERT_TRUE(p.steps_in->push(step));
+    std::vector<float> buffer(4096 * c.channels, -1.0f);
+    callback(p, buffer.data(), buffer.size(), c.channels);
+    // The step's sound starts after the 2,400-frame offset.
+    for (std::size_t i = 0; i < c.frame.size(); ++i) {
+      EXPECT_EQ(buffer[100 * c.channels + i], 0.0f);
+      EXPECT_NEAR(buffer[3000 * c.channels + i], c.frame[i], 0.01f) << c.channels << " " << i;
+    }
+  }
+}
+
+TEST(Callback, ABusyLockPlaysZerosAndLeavesTheClock) {
+  Player p(48000);
+  auto step = constant_step();
+  ASSERT_TRUE(p.steps_in->push(step));
+  std::vector<float> buffer(1024, -1.0f);
+  {
+    std::lock_guard lock(p.mutex);
+    std::thread([&] { callback(p, buffer.data(), buffer.size(), 2); }).join();
+  }
+  for (float v : buffer) EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(p.renderer.now, 0u);
+  EXPECT_EQ(p.status->callbacks.load(), 0u);
+}
+
+TEST(Callback, TheClockStandsUntilAStepLeadsItThenRunsAndStandsAgainWhenStarved) {
+  Player p(48000);
+  std::vector<float> buffer(1024, 0.0f);
+  callback(p, buffer.data(), buffer.size(), 2);
+  EXPECT_EQ(p.renderer.now, 0u);
+  EXPECT_EQ(p.status->held_frames.load(), 512u);
+  auto step = constant_step();  // ends at 2,400 + 802 frames
+  ASSERT_TRUE(p.steps_in->push(step));
+  for (int i = 0; i < 6; ++i) callback(p, buffer.data(), buffer.size(), 2);
+  EXPECT_EQ(p.renderer.now, 6u * 512);
+  callback(p, buffer.data(), buffer.size(), 2);  // 3,072 + 512 would pass the step's end
+  EXPECT_EQ(p.renderer.now, 6u * 512);
+  EXPECT_EQ(p.renderer.late_events, 0u);
+}
+
+TEST(Callback, SilentRendersAndCountsButPlaysZeros) {
+  Player p(48000);
+  p.muted = true;
+  auto step = constant_step();
+  ASSERT_TRUE(p.steps_in->push(step));
+  std::vector<float> buffer(8192, -1.0f);
+  callback(p, buffer.data(), buffer.size(), 2);
+  for (float v : buffer) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(p.renderer.now, 4096u);
+  EXPECT_EQ(p.status->callbacks.load(), 1u);
+}
+
+Timing quick() { return Timing{std::chrono::milliseconds(5), std::chrono::milliseconds(40), std::chrono::milliseconds(20),
+                              std::chrono::milliseconds(20000)}; }
+
+// Waits (boundedly) for a condition the keeper brings about.
+template <typename F>
+bool eventually(F&& f) {
+  for (int i = 0; i < 2000; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(Keeper, AStoppedDeviceIsNoticedAndOpenedAgainEachMessageOnce) {
+  engine::log::Capture capture;
+  auto fake = std::make_shared<Fake>();
+  auto device = Device::open(fake, quick());
+  ASSERT_TRUE(device) << device.error();
+  Device& d = **device;
+  ASSERT_TRUE(d.playing());
+  // The game hands steps while the callbacks stand still: the device stopped.
+  {
+    std::lock_guard lock(fake->mutex);
+    fake->start_fails = true;
+  }
+  for (int i = 0; i < 40; ++i) d.status->steps_handed.fetch_add(1);
+  ASSERT_TRUE(eventually([&] { return capture.contains("stopped playing"); }));
+  ASSERT_TRUE(eventually([&] { return capture.contains("no sound (the sound device: gone)"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // several failed attempts
+  {
+    std::lock_guard lock(fake->mutex);
+    fake->start_fails = false;
+  }
+  ASSERT_TRUE(eventually([&] { return d.playing(); }));
+  int failures = 0, playing = 0;
+  for (const auto& line : capture.lines()) {
+    failures += line.find("no sound (") != std::string::npos;
+    playing += line.find(PLAYING) != std::string::npos;
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(playing, 1);
+}
+
+TEST(Keeper, WithoutADeviceAtStartItPlaysUnheardAt48kAndOpensTheLaterDeviceAtThatRate) {
+  engine::log::Capture capture;
+  auto fake = std::make_shared<Fake>();
+  fake->format = std::optional<Format>{};
+  auto device = Device::open(fake, quick());
+  ASSERT_TRUE(device) << device.error();
+  EXPECT_EQ((*device)->rate(), 48000u);
+  EXPECT_FALSE((*device)->playing());
+  EXPECT_TRUE(capture.contains("no sound (no sound output device)"));
+  // Unheard, the renderer follows the steps and trash comes back.
+  auto step = constant_step();
+  ASSERT_TRUE((*device)->steps->push(step));
+  ASSERT_TRUE(eventually([&] { return (*device)->trash->size() > 0; }));
+  {
+    std::lock_guard lock(fake->mutex);
+    fake->format = std::optional<Format>{Format{.rate = 44100, .channels = 2}};
+  }
+  ASSERT_TRUE(eventually([&] { return (*device)->playing(); }));
+  std::lock_guard lock(fake->mutex);
+  EXPECT_EQ(fake->started.back().rate, 48000u);
+}
+
+TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {
+  auto fake = std::make_shared<Fake>();
+  auto device = Device::open(fake, Timing{});  // a 0.25 s wait
+  ASSERT_TRUE(device);
+  ASSERT_TRUE(*fake->live);
+  device->reset();
+  EXPECT_FALSE(*fake->live);
+}
+
+}  // namespace
+}  // namespace engine_sound::device
+
+namespace engine_sound::device {
+namespace {
+
+// Steps of a looped square wave started, moved and released, as the mixer gives them.
+std::vector<engine::mixer::StepCommands> square_steps(engine::mixer::Mixer& mixer, int count) {
+  engine::mixer::Pcm pcm{.loop = 0, .pcm = {}, .rate = 44100};
+  for (int i = 0; i < 100; ++i) pcm.pcm.push_back(i < 50 ? 12000 : -12000);
+  const auto sample = mixer.samples.add(std::move(pcm));
+  engine::mixer::Envelope envelope;
+  envelope.attack = {.rising = true, .time = 0.0f, .to_level = 1.0f};
+  envelope.decay = {.time = 0.0f, .to_level = 1.0f};
+  envelope.sustain = {.time = INFINITY, .to_level = 1.0f};
+  envelope.release = {.time = 0.05f, .to_level = 0.0f};
+  std::vector<engine::mixer::StepCommands> steps;
+  engine::mixer::VoiceId id = 0;
+  for (int s = 0; s < count; ++s) {
+    if (s == 0) id = mixer.start_voice({.sound = {1, 0, sample}, .envelope = envelope, .pitch = 1.0f, .left = 0.5f, .right = 0.25f}, 300);
+    if (s == count / 3) mixer.send(engine::mixer::SetPitch{id, 1.5f}, 100);
+    if (s == 2 * count / 3) mixer.send(engine::mixer::Release{id}, 500);
+    steps.push_back(mixer.end_step());
+  }
+  return steps;
+}
+
+struct Disk {
+  ::testing::temp_folder::Folder folder{"qm-sound-disk"};
+  std::filesystem::path file = folder.path() / "out.raw";
+  Disk() {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  }
+  ~Disk() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::unsetenv("QM_SILENT");
+  }
+  std::vector<float> read() const {
+    std::vector<float> out(std::filesystem::file_size(file) / sizeof(float));
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return {};
+    out.resize(std::fread(out.data(), sizeof(float), out.size(), f));
+    std::fclose(f);
+    return out;
+  }
+  // Plays the steps through the device (`stall` before step `at`) and answers the late events.
+  std::uint64_t play(const std::vector<engine::mixer::StepCommands>& list, const engine::mixer::Mixer& mixer,
+                     std::chrono::milliseconds stall = {}, std::size_t at = 0) {
+    auto device = Device::open();
+    EXPECT_TRUE(device) << device.error();
+    if (!device) return 0;
+    Device& d = **device;
+    EXPECT_EQ(d.rate(), 48000u);
+    auto prepare = d.prepare();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i == at && stall.count() > 0) std::this_thread::sleep_for(stall);
+      auto step = prepare.step(list[i], mixer.samples, mixer.streams);
+      EXPECT_TRUE(d.steps->push(step));
+      d.status->steps_handed.fetch_add(1);
+    }
+    // Until the clock stands at the last step's end: it never runs past the steps.
+    const std::uint64_t until = steps::end_of(list.size() - 1, engine::mixer::STEP_NANOSECONDS, 48000, 2400) - 512;
+    for (int i = 0; i < 2000 && d.status->renderer_now.load() < until; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint64_t late = d.status->late_events.load();
+    device->reset();
+    return late;
+  }
+};
+
+std::size_t first_loud(const std::vector<float>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (std::fabs(v[i]) > 1e-4f) return i;
+  return v.size();
+}
+
+TEST(Disk, TheFileHoldsTheOfflineRender2400FramesAfterTheFirstStep) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 30);
+  const auto offline = render::render_offline(list, mixer.samples, mixer.streams);
+  Disk disk;
+  EXPECT_EQ(disk.play(list, mixer, std::chrono::milliseconds(300), 0), 0u);  // a first step 300 ms late
+  const auto played = disk.read();
+  const std::size_t a = first_loud(played), b = first_loud(offline);
+  ASSERT_LT(a, played.size());
+  ASSERT_LT(b, offline.size());
+  // Held buffers of zeros until the first step, then the 2,400-frame offset.
+  ASSERT_GE(a, b + 2 * 2400);
+  ASSERT_EQ((a - b - 2 * 2400) % (2 * 512), 0u);
+  const std::size_t shift = a - b;
+  const std::size_t n = std::min(offline.size(), played.size() - shift);
+  ASSERT_GT(n, 2u * 20000);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(played[shift + i], offline[i], 1e-5f) << i;
+}
+
+TEST(Disk, AStallMidSongGivesNoLateEvents) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 30);
+  Disk disk;
+  EXPECT_EQ(disk.play(list, mixer, std::chrono::milliseconds(600), 15), 0u);  // the device starves and holds
+}
+
+TEST(Disk, SilentPlaysZeros) {
+  engine::mixer::Mixer mixer;
+  const auto list = square_steps(mixer, 10);
+  Disk disk;
+  ::setenv("QM_SILENT", "1", 1);
+  disk.play(list, mixer);
+  const auto played = disk.read();
+  EXPECT_FALSE(played.empty());
+  EXPECT_EQ(first_loud(played), played.size());
+}
+
+}  // namespace
+}  // namespace engine_sound::device
