@@ -111,6 +111,12 @@ struct WindowApp {
     SDL_Window* window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {
+      // Without a Vulkan driver the window still opens: the game steps and
+      // its drawing object says why nothing is drawn.
+      window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                flags & ~static_cast<Uint32>(SDL_WINDOW_VULKAN));
+    }
+    if (!window) {
       error = SDL_GetError();
       return;
     }
