@@ -30,6 +30,49 @@ std::string plain_number(double value) {
   return text;
 }
 
+// The side bars' view of an SDL window. SDL tells no live resize: a resize
+// with the primary button held counts as one.
+class BarsOn final : public asks::BarsWindow {
+ public:
+  explicit BarsOn(SDL_Window* w) : window_(w) {}
+  bool mouse_held() override { return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
+  bool live_resize() override { return mouse_held(); }
+  std::vector<asks::ScreenFrame> screens() override {
+    std::vector<asks::ScreenFrame> frames;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect r{};
+      if (SDL_GetDisplayBounds(i, &r) == 0) frames.push_back({double(r.x), double(r.y), double(r.w), double(r.h), 0});
+    }
+    return frames;
+  }
+  asks::ScreenFrame frame() override {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    return {double(x), double(y), double(w), double(h), 0};
+  }
+  void resize(double width, double height) override {
+    SDL_SetWindowSize(window_, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+  }
+  void move(double x, double y) override {
+    SDL_SetWindowPosition(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+asks::Geometry geometry_of(SDL_Window* window) {
+  int w = 0, h = 0, pw = 0, ph = 0, x = 0, y = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  SDL_GetWindowPosition(window, &x, &y);
+  const double scale = w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
+  return {static_cast<std::uint32_t>(std::max(pw, 0)), static_cast<std::uint32_t>(std::max(ph, 0)), scale,
+          static_cast<std::int32_t>(std::lround(x * scale)), static_cast<std::int32_t>(std::lround(y * scale))};
+}
+
 // One open window and what the loop keeps beside it.
 struct OpenWindow {
   SDL_Window* window = nullptr;
@@ -39,6 +82,7 @@ struct OpenWindow {
   timer::Beat beat;
   looping::Looping looping;
   FullScreenWatch watch;
+  asks::BarsBook side;
   bool visible = true;
 
   ~OpenWindow() {
@@ -126,7 +170,12 @@ struct WindowApp {
     int pw = 0, ph = 0;
     SDL_Vulkan_GetDrawableSize(window, &pw, &ph);
     asks->scale = w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
-    if (options.full_screen) switch_full_screen(true);
+    if (options.full_screen) {
+      switch_full_screen(true);
+    } else {
+      BarsOn on(window);
+      open->side.bars.look_at(options.side_bars, geometry_of(window), on, *asks);
+    }
     if (hidden) SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
@@ -194,6 +243,10 @@ struct WindowApp {
     o.visible = !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     const bool pending = o.watch.pending(now, o.visible);
     *asks->off_screen = !pending && !o.visible;
+    if ((asks->side_bars || o.side.bars.active) && !asks->full_screen_now && !pending) {
+      BarsOn on(o.window);
+      o.side.look(geometry_of(o.window), now, on, *asks);
+    }
     if (asks->rate_changed) {
       asks->rate_changed = false;
       set_rate();

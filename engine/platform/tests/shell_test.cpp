@@ -240,3 +240,30 @@ TEST(ShellWatch, ChangesReportedAtTheirEndOrAfterThreeSeconds) {
 
 }  // namespace
 }  // namespace platform::shell
+
+namespace platform::shell {
+namespace {
+
+TEST_F(Shell, SideBarsWidenTheWindowOnTheWideScreen) {
+  SDL_Rect screen{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+  if (screen.w != 1280 || screen.h != 720) GTEST_SKIP() << "wants the 1280 x 720 test screen";
+  engine::log::Capture capture;
+  Seen seen;
+  WindowOptions o = small(200ms);
+  o.width = 896;
+  o.height = 672;
+  o.side_bars = true;
+  std::optional<asks::Picture> picture;
+  auto ran = run_app(o, [&](SDL_Window*, std::shared_ptr<asks::WindowAsks> asks) {
+    picture = asks->picture;
+    return fake_parts(seen);
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(capture.contains("[window] 300 points wider for the side bars: 1196 x 672 points"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->picture_width, 896u);
+}
+
+}  // namespace
+}  // namespace platform::shell
