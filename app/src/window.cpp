@@ -206,8 +206,79 @@ void NoDraw::draw(const platform::runner::DrawArgs&) {
 
 // ---- the game object ----
 
-Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks::WindowAsks> a)
-    : play(std::move(p)), asks(std::move(a)) {
+std::vector<std::string> changed_keys(const Keys& before, const Keys& after, const Keys& game) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : after) {
+    const auto was = before.find(key);
+    const auto held = game.find(key);
+    if ((was == before.end() || was->second != value) && (held == game.end() || held->second != value)) keys.push_back(key);
+  }
+  for (const auto& [key, value] : before) {
+    if (!after.contains(key) && game.contains(key)) keys.push_back(key);
+  }
+  return keys;
+}
+
+bool read_at_next_start(std::string_view key) {
+  return key.starts_with("window.") || key.starts_with("fullscreen") || key.starts_with("game.");
+}
+
+void Rumbling::settings_saved(const Keys& before, const Keys& after) {
+  auto& settings = play->settings;
+  const std::vector<std::string> changed = changed_keys(before, after, settings.keys());
+  if (changed.empty()) return;
+  // Keys read at the next start stay out of the settings in force: set here,
+  // the game's write-back would write its own values over the player's.
+  std::vector<std::string> taken;
+  bool next_start = false;
+  for (const std::string& key : changed) {
+    if (read_at_next_start(key)) {
+      next_start = true;
+    } else {
+      taken.push_back(key);
+    }
+  }
+  if (!taken.empty()) {
+    const engine::settings::Settings old = settings.clone();
+    for (const std::string& key : taken) {
+      if (const auto value = after.find(key); value != after.end()) {
+        settings.set(key, value->second);
+      } else {
+        settings.remove(key);
+      }
+    }
+    auto& in_force = play->host.write_back;
+    if (auto level = engine::black_level::BlackLevel::from_settings(settings);
+        !(level == engine::black_level::BlackLevel::from_settings(old)))
+      in_force.black_level = level;
+    if (auto hdr = engine::hdr::Hdr::from_settings(settings); !(hdr == engine::hdr::Hdr::from_settings(old)))
+      in_force.hdr = hdr;
+    if (auto picture = engine::picture::Picture::from_settings(settings);
+        !(picture == engine::picture::Picture::from_settings(old)))
+      in_force.picture = picture;
+    std::string list;
+    for (const std::string& key : taken) list += (list.empty() ? "" : ", ") + key;
+    engine::log::line("settings", "a new save from outside the game: {} taken from now", list);
+    const bool rumble = std::any_of(taken.begin(), taken.end(), [](const std::string& k) { return k.starts_with("rumble"); });
+    if (rumble && rumble_on) {
+      const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+      if (!tuning.on) {
+        engine::log::line("settings", "rumble=off: taken at the next start");
+      } else if (pad_wishes) {
+        pad_wishes->tuning_update = tuning.values();
+      }
+    }
+  }
+  if (next_start) {
+    engine::log::line("settings",
+                      "the window's size, its full screen and the game's Options in the file: read at the next start, as "
+                      "the game reads them");
+  }
+}
+
+Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks::WindowAsks> a,
+                   std::shared_ptr<platform::controllers::rumble::PadWishes> wishes, bool on)
+    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {
   full_screen_seen_ = play->host.write_back.full_screen;
 }
 
@@ -289,9 +360,10 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     } else {
       engine::log::line("app", "no Game Controller framework: no controllers, no keyboard");
       parts.controllers = std::make_unique<platform::runner::NoControllers>();
+      wishes.reset();
     }
 
-    parts.game = std::make_unique<Rumbling>(std::move(owned), asks);
+    parts.game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
     return parts;
   };
   return opened;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/platform/src/asks.hpp"
+#include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/runner.hpp"
 #include "engine/platform/src/shell.hpp"
 
@@ -93,14 +96,31 @@ class NoDraw final : public platform::runner::Draw {
 
 // The game object the window drives: the play driver and the exchange of
 // window wishes with the shell around each step.
+using Keys = std::map<std::string, std::string>;
+
+// The keys a save from outside changed, in order: those the file after the
+// save changed or added and the game holds otherwise, then those it removed
+// that the game still holds.
+std::vector<std::string> changed_keys(const Keys& before, const Keys& after, const Keys& game);
+
+// Keys the game reads at its next start only: the window's size, its full
+// screen and the game's Options.
+bool read_at_next_start(std::string_view key);
+
 class Rumbling final : public platform::runner::Game {
  public:
-  Rumbling(std::unique_ptr<play::Play> play, std::shared_ptr<platform::asks::WindowAsks> asks);
+  Rumbling(std::unique_ptr<play::Play> play, std::shared_ptr<platform::asks::WindowAsks> asks,
+           std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes = nullptr, bool rumble_on = false);
   bool step(platform::runner::StepArgs args) override;
   bool ready() override;
 
+  // A settings file saved from outside the game (before and after the save).
+  void settings_saved(const Keys& before, const Keys& after);
+
   std::unique_ptr<play::Play> play;
   std::shared_ptr<platform::asks::WindowAsks> asks;
+  std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes;  // none without controllers
+  bool rumble_on = false;
 
  private:
   bool full_screen_seen_ = false;  // the game's full-screen wish at the last step

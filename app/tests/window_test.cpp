@@ -118,6 +118,78 @@ void write_data(const fs::path& folder) {
   ASSERT_TRUE(written.ok()) << written.error();
 }
 
+TEST(WindowSaves, ChangedKeys) {
+  const Keys before{{"a", "1"}, {"b", "2"}, {"gone", "x"}, {"kept", "k"}};
+  // Identical values, re-sorted or not, change nothing.
+  EXPECT_TRUE(changed_keys(before, before, before).empty());
+  const Keys after{{"a", "1"}, {"b", "3"}, {"kept", "k"}, {"new", "n"}, {"same", "s"}};
+  const Keys game{{"a", "1"}, {"b", "2"}, {"gone", "x"}, {"kept", "k"}, {"same", "s"}};
+  EXPECT_EQ(changed_keys(before, after, game), (std::vector<std::string>{"b", "new", "gone"}));
+  // A removed key the game no longer holds is no change.
+  EXPECT_EQ(changed_keys(before, after, Keys{{"a", "1"}}), (std::vector<std::string>{"b", "new", "same"}));
+}
+
+struct Game {
+  Folder folder;
+  std::unique_ptr<Rumbling> rumbling;
+  explicit Game(const std::string& settings_text, bool rumble_on) {
+    write_data(folder.root / "data");
+    std::ofstream(folder.root / "settings.txt") << settings_text;
+    auto made = play::Play::make(folder.root / "data", engine::settings::Settings::open(folder.root / "settings.txt"),
+                                 engine::save_files::Saves{}, play::sound_out::Nothing{});
+    EXPECT_TRUE(made) << made.error();
+    rumbling = std::make_unique<Rumbling>(std::move(*made), std::make_shared<platform::asks::WindowAsks>(),
+                                          std::make_shared<platform::controllers::rumble::PadWishes>(), rumble_on);
+  }
+};
+
+TEST(WindowSaves, SavesFromOutsideAreTakenInOrder) {
+  Game game("hdr.dark.peak=1\nother=1\n", true);
+  auto& settings = game.rumbling->play->settings;
+  engine::log::Capture capture;
+  const Keys first{{"hdr.dark.peak", "1"}, {"other", "1"}};
+  const Keys second{{"fire.glow", "2"}, {"hdr.dark.peak", "2"}};
+  game.rumbling->settings_saved(first, second);
+  game.rumbling->settings_saved(second, Keys{{"fire.glow", "3"}, {"hdr.dark.peak", "2"}});
+  EXPECT_EQ(settings.get("hdr.dark.peak"), "2");
+  EXPECT_EQ(settings.get("fire.glow"), "3");
+  EXPECT_FALSE(settings.get("other"));
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] a new save from outside the game: fire.glow, hdr.dark.peak, other taken from now",
+                                 "[settings] a new save from outside the game: fire.glow taken from now"}));
+}
+
+TEST(WindowSaves, WindowAndOptionKeysWaitForTheNextStart) {
+  Game game("", true);
+  auto& settings = game.rumbling->play->settings;
+  engine::log::Capture capture;
+  game.rumbling->settings_saved({}, Keys{{"fullscreen", "on"}, {"game.vibration", "0"}, {"window.width", "1000"}});
+  EXPECT_FALSE(settings.get("fullscreen"));
+  EXPECT_FALSE(settings.get("window.width"));
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] the window's size, its full screen and the game's Options in the file: read "
+                                 "at the next start, as the game reads them"}));
+}
+
+TEST(WindowSaves, RumbleKeys) {
+  {
+    Game game("", false);  // rumble off at the start: nothing but the taking
+    engine::log::Capture capture;
+    game.rumbling->settings_saved({}, Keys{{"rumble", "off"}});
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_FALSE(game.rumbling->pad_wishes->tuning_update);
+  }
+  {
+    Game game("", true);
+    engine::log::Capture capture;
+    game.rumbling->settings_saved({}, Keys{{"rumble", "off"}});
+    EXPECT_TRUE(capture.contains("[settings] rumble=off: taken at the next start"));
+    EXPECT_FALSE(game.rumbling->pad_wishes->tuning_update);
+    game.rumbling->settings_saved(Keys{{"rumble", "off"}}, Keys{{"rumble", "on"}});
+    EXPECT_TRUE(game.rumbling->pad_wishes->tuning_update);
+  }
+}
+
 struct Outcome {
   std::uint64_t steps = 0;
   std::size_t pictures = 0;
