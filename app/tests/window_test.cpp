@@ -10,7 +10,6 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/tests/events.hpp"
-#include "game/src/text.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -107,14 +106,7 @@ TEST(WindowSettings, FinerMapsFolder) {
 
 // The synthetic data folder the game steps through (its logos).
 void write_data(const fs::path& folder) {
-  ::testing::data_folder::DataFolder data;
-  game::text::FontRecord font;
-  font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
-  font.widths.assign(84, 10);
-  ASSERT_TRUE(data.add("font/font", font).ok());
-  for (std::uint32_t n : {6u, 8u})
-    data.pictures[data.data.record_name(n)] = ::testing::data_folder::picture(320, 240, 0xFF404040u);
-  auto written = data.write(folder);
+  auto written = ::testing::data_folder::stepping().write(folder);
   ASSERT_TRUE(written.ok()) << written.error();
 }
 
