@@ -279,3 +279,41 @@ TEST_F(Shell, SideBarsWidenTheWindowOnTheWideScreen) {
 
 }  // namespace
 }  // namespace platform::shell
+
+namespace platform::shell {
+namespace {
+
+TEST_F(Shell, ThePointerHidesTwoSecondsAfterItLastMovedAndComesBack) {
+  timer::SimulatedClock clock;
+  Seen seen;
+  std::vector<int> shown;  // the pointer's state at each step
+  std::shared_ptr<asks::WindowAsks> kept;
+  std::uint32_t id = 0;
+  auto ran = run_app(
+      small(),
+      [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+        kept = asks;
+        id = SDL_GetWindowID(w);
+        return fake_parts(seen, [&](int step) {
+          shown.push_back(SDL_ShowCursor(SDL_QUERY));
+          clock.at += std::chrono::seconds(1);  // each step a second later
+          if (step == 5) {
+            SDL_Event moved{};
+            moved.type = SDL_MOUSEMOTION;
+            moved.motion.windowID = id;
+            SDL_PushEvent(&moved);
+          }
+          if (step == 7) kept->quit = true;
+        });
+      },
+      {}, &clock);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown[1], SDL_ENABLE);   // one second in
+  EXPECT_EQ(shown[3], SDL_DISABLE);  // three seconds in
+  EXPECT_EQ(shown[5], SDL_ENABLE);   // moved
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);  // given back at the end
+}
+
+}  // namespace
+}  // namespace platform::shell
