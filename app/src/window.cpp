@@ -1,11 +1,391 @@
-// The game window is not built yet: it says so.
 #include "app/src/window.hpp"
 
-namespace quellmoor_vantorel::window {
+#include <SDL_vulkan.h>
 
-engine::Status open(const std::filesystem::path&, const std::optional<std::string>&, std::optional<std::uint64_t>,
-                    bool) {
-  return engine::fail("the game window is not built yet");
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "app/src/first_open.hpp"
+#include "app/src/inside.hpp"
+#include "app/src/places.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "engine/platform/src/controllers.hpp"
+#include "engine/platform/src/menu.hpp"
+
+namespace quellmoor_vantorel::window {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gpu_backend;
+
+bool running = false;
+
+std::string plain_number(double value) {
+  std::string text = fmt::format("{:.6f}", value);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string trim(std::string_view text) {
+  const char* blank = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(blank);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
+}
+
+std::optional<std::uint16_t> u16_of(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint16_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The value in the debug form: double quotes, with escapes.
+std::string quoted(std::string_view value) {
+  std::string out = "\"";
+  for (unsigned char c : value) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\u{{{:x}}}", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+double size_of(const engine::settings::Settings& settings, std::string_view key, double fallback) {
+  const auto value = settings.get(key);
+  if (!value) return fallback;
+  char* end = nullptr;
+  const std::string text(*value);
+  const double parsed = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(parsed) || parsed < 1.0) {
+    engine::log::line("settings", "{}={}: not a size in points: {} kept", key, *value, plain_number(fallback));
+    return fallback;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+bool game_window_running() { return running; }
+
+std::string app_version(std::string_view value) {
+  const std::string text = trim(value);
+  const auto point = text.find('.');
+  if (point != std::string::npos && text.find('.', point + 1) == std::string::npos) {
+    const auto major = u16_of(std::string_view(text).substr(0, point));
+    const auto minor = u16_of(std::string_view(text).substr(point + 1));
+    if (major && minor) return fmt::format("{}.{}", *major, *minor);
+  }
+  return fmt::format("{}: not a number like 1.0, not shown", quoted(value));
+}
+
+Shape shape_of(const engine::settings::Settings& settings) {
+  Shape shape;
+  shape.width = size_of(settings, "window.width", 896);
+  shape.height = size_of(settings, "window.height", 672);
+  if (const auto full = settings.get("fullscreen")) {
+    if (*full == "on") {
+      shape.full_screen = true;
+    } else if (*full != "off") {
+      engine::log::line("settings", "fullscreen={}: on or off: off kept", *full);
+    }
+  }
+  engine::log::line("settings", "window {}x{} points, full screen {} ({})", plain_number(shape.width),
+                    plain_number(shape.height), shape.full_screen ? "on" : "off", settings.path().string());
+  return shape;
+}
+
+bool silent() {
+  const char* value = std::getenv("QM_SILENT");
+  return value && std::string_view(value) == "1";
+}
+
+fs::path maps_finished() {
+  if (const char* named = std::getenv("QM_MAPS_FINISHED")) return named;
+  fs::path home;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+    home = data;
+  } else {
+    const char* user = std::getenv("HOME");
+    home = fs::path(user ? user : ".") / ".local" / "share";
+  }
+  return home / "VE Doruvu" / "maps" / "finished";
+}
+
+// ---- the window's picture ----
+
+engine::Result<std::unique_ptr<Screen>> Screen::open(SDL_Window* window) {
+  auto screen = std::make_unique<Screen>();
+  screen->window = window;
+  auto instance = Instance::make({window});
+  if (!instance) return engine::fail("no graphics card available ({})", instance.error());
+  screen->instance = std::move(*instance);
+  auto surface = screen->instance.create_surface(window);
+  if (!surface) return engine::fail("no graphics card available ({})", surface.error());
+  screen->surface = std::move(*surface);
+  RequestAdapterOptions options;
+  options.power_preference = PowerPreference::high_performance;
+  options.compatible_surface = &screen->surface;
+  auto adapter = screen->instance.request_adapter(options);
+  if (!adapter) return engine::fail("no graphics card available ({})", adapter.error());
+  screen->adapter = std::move(*adapter);
+  gpu::device::Opened opened = gpu::device::Gpu::open(screen->adapter);
+  if (auto* failure = std::get_if<gpu::device::GpuFailure>(&opened)) {
+    if (failure->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failure->text);
+    return engine::fail("the graphics card would not open ({})", failure->text);
+  }
+  screen->gpu = std::move(std::get<gpu::device::Gpu>(opened));
+  const SurfaceCapabilities caps = screen->surface.get_capabilities(screen->adapter);
+  if (caps.formats.empty()) return engine::fail("no graphics card available (the window's surface offers no format)");
+  screen->format = caps.formats.front();
+  // A pass never waits for the screen: a present mode that does not block.
+  for (PresentMode mode : {PresentMode::mailbox, PresentMode::immediate}) {
+    if (std::find(caps.present_modes.begin(), caps.present_modes.end(), mode) != caps.present_modes.end()) {
+      screen->mode = mode;
+      break;
+    }
+  }
+  return screen;
+}
+
+engine::Result<SurfaceTexture> Screen::next_picture() {
+  int w = 0, h = 0;
+  SDL_Vulkan_GetDrawableSize(window, &w, &h);
+  const auto pw = static_cast<std::uint32_t>(std::max(w, 1));
+  const auto ph = static_cast<std::uint32_t>(std::max(h, 1));
+  if (pw != width || ph != height) {
+    SurfaceConfiguration configuration;
+    configuration.usage = TextureUsage::RENDER_ATTACHMENT | TextureUsage::COPY_SRC;
+    configuration.format = format;
+    configuration.width = pw;
+    configuration.height = ph;
+    configuration.present_mode = mode;
+    if (engine::Status configured = surface.configure(gpu.device, configuration); !configured) {
+      return std::move(configured).take_error();
+    }
+    width = pw;
+    height = ph;
+  }
+  return surface.get_current_texture();
+}
+
+void NoDraw::draw(const platform::runner::DrawArgs&) {
+  if (!screen_) return;
+  auto picture = screen_->next_picture();
+  if (!picture) return;  // no picture this refresh; the next one asks again
+  CommandEncoder encoder = screen_->gpu.device.create_command_encoder("black");
+  encoder
+      .begin_render_pass({"black",
+                          {{picture->texture.create_view(), LoadOp::clear, StoreOp::store, {0.0, 0.0, 0.0, 1.0}}},
+                          std::nullopt,
+                          std::nullopt})
+      .end();
+  screen_->gpu.queue.submit({encoder.finish()});
+  if (before_present) before_present(*screen_, picture->texture);
+  picture->present();
+}
+
+// ---- the game object ----
+
+std::vector<std::string> changed_keys(const Keys& before, const Keys& after, const Keys& game) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : after) {
+    const auto was = before.find(key);
+    const auto held = game.find(key);
+    if ((was == before.end() || was->second != value) && (held == game.end() || held->second != value)) keys.push_back(key);
+  }
+  for (const auto& [key, value] : before) {
+    if (!after.contains(key) && game.contains(key)) keys.push_back(key);
+  }
+  return keys;
+}
+
+bool read_at_next_start(std::string_view key) {
+  return key.starts_with("window.") || key.starts_with("fullscreen") || key.starts_with("game.");
+}
+
+void Rumbling::settings_saved(const Keys& before, const Keys& after) {
+  auto& settings = play->settings;
+  const std::vector<std::string> changed = changed_keys(before, after, settings.keys());
+  if (changed.empty()) return;
+  // Keys read at the next start stay out of the settings in force: set here,
+  // the game's write-back would write its own values over the player's.
+  std::vector<std::string> taken;
+  bool next_start = false;
+  for (const std::string& key : changed) {
+    if (read_at_next_start(key)) {
+      next_start = true;
+    } else {
+      taken.push_back(key);
+    }
+  }
+  if (!taken.empty()) {
+    const engine::settings::Settings old = settings.clone();
+    for (const std::string& key : taken) {
+      if (const auto value = after.find(key); value != after.end()) {
+        settings.set(key, value->second);
+      } else {
+        settings.remove(key);
+      }
+    }
+    auto& in_force = play->host.write_back;
+    if (auto level = engine::black_level::BlackLevel::from_settings(settings);
+        !(level == engine::black_level::BlackLevel::from_settings(old)))
+      in_force.black_level = level;
+    if (auto hdr = engine::hdr::Hdr::from_settings(settings); !(hdr == engine::hdr::Hdr::from_settings(old)))
+      in_force.hdr = hdr;
+    if (auto picture = engine::picture::Picture::from_settings(settings);
+        !(picture == engine::picture::Picture::from_settings(old)))
+      in_force.picture = picture;
+    std::string list;
+    for (const std::string& key : taken) list += (list.empty() ? "" : ", ") + key;
+    engine::log::line("settings", "a new save from outside the game: {} taken from now", list);
+    const bool rumble = std::any_of(taken.begin(), taken.end(), [](const std::string& k) { return k.starts_with("rumble"); });
+    if (rumble && rumble_on) {
+      const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+      if (!tuning.on) {
+        engine::log::line("settings", "rumble=off: taken at the next start");
+      } else if (pad_wishes) {
+        pad_wishes->tuning_update = tuning.values();
+      }
+    }
+  }
+  if (next_start) {
+    engine::log::line("settings",
+                      "the window's size, its full screen and the game's Options in the file: read at the next start, as "
+                      "the game reads them");
+  }
+}
+
+Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks::WindowAsks> a,
+                   std::shared_ptr<platform::controllers::rumble::PadWishes> wishes, bool on)
+    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {
+  full_screen_seen_ = play->host.write_back.full_screen;
+}
+
+bool Rumbling::step(platform::runner::StepArgs args) {
+  auto& wishes = play->host.write_back;
+  // Wishes in: the window's full screen as it is (or as last asked).
+  if (!asks->full_screen_ask) {
+    wishes.full_screen = asks->full_screen_now;
+    full_screen_seen_ = wishes.full_screen;
+  }
+  const bool result = play->step(args);
+  // Wishes out.
+  if (wishes.frame_rate != asks->frame_rate) {
+    asks->frame_rate = wishes.frame_rate;
+    asks->rate_changed = true;
+  }
+  if (wishes.full_screen != full_screen_seen_) {
+    asks->full_screen_ask = wishes.full_screen;
+    full_screen_seen_ = wishes.full_screen;
+  }
+  return result;
+}
+
+// With no drawing there are no renderer loads to wait for.
+bool Rumbling::ready() { return true; }
+
+// ---- opening ----
+
+engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
+                               std::optional<std::chrono::nanoseconds> close_after) {
+  engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
+  const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+  const Shape shape = shape_of(settings);
+  engine::save_files::Saves saves = engine::save_files::Saves::open(app_folder / "saves");
+  auto made = play::Play::make(data, std::move(settings), std::move(saves), play::sound_out::Kept{});
+  if (!made) return std::move(made).take_error();
+  // Held until the on-open action takes it: the action is copyable, the driver is not.
+  auto held = std::make_shared<std::unique_ptr<play::Play>>(std::move(*made));
+  play::Play* play = held->get();
+  play->follow_clear_maps(inside::or_carried(maps_finished(), "maps"), false);
+
+  Opened opened;
+  opened.options.title = std::string(platform::menu::DISPLAY_NAME);
+  opened.options.frame_rate = play->host.write_back.frame_rate;
+  opened.options.close_after = close_after;
+  opened.options.width = shape.width;
+  opened.options.height = shape.height;
+  opened.options.frame_latency = 1.0f;
+  opened.options.full_screen = shape.full_screen;
+  opened.options.side_bars = false;
+  opened.on_open = [held, tuning](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+    std::unique_ptr<play::Play> owned = std::move(*held);
+    play::Play* play = owned.get();
+    play->windowed = true;
+    play->host.write_back.enabled = true;
+    if (!play->settings.has_writer()) {
+      if (engine::Status started = play->settings.start_writer(); !started) {
+        engine::log::line("settings", "the thread that writes the settings file: {}: written at once", started.error());
+      }
+    }
+    engine::log::line("app", "no sound: the sound device is not built yet");
+    play->sound = play::sound_out::Nothing{};
+
+    platform::looping::Parts parts;
+    auto screen = Screen::open(window);
+    if (!screen) {
+      engine::log::line("app", "no drawing: {}", screen.error());
+      parts.draw = std::make_unique<NoDraw>();
+    } else {
+      engine::log::line("app", "version {}", app_version(VERSION));
+      engine::log::line("app", "no drawing: the window's drawing is not built yet");
+      parts.draw = std::make_unique<NoDraw>(std::move(*screen));
+    }
+
+    auto wishes = std::make_shared<platform::controllers::rumble::PadWishes>();
+    auto feed = tuning.on ? std::make_shared<engine::controller_sound::Feed>() : nullptr;
+    if (auto controllers = platform::controllers::GameControllers::open(tuning, wishes, feed)) {
+      parts.controllers = std::move(controllers);
+    } else {
+      engine::log::line("app", "no Game Controller framework: no controllers, no keyboard");
+      parts.controllers = std::make_unique<platform::runner::NoControllers>();
+      wishes.reset();
+    }
+
+    parts.game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
+    return parts;
+  };
+  return opened;
+}
+
+engine::Status open(const fs::path& data, const std::optional<std::string>& app_dir,
+                    std::optional<std::uint64_t> deadline_secs, bool plain) {
+  auto folder = app_folder(app_dir);
+  if (!folder) return std::move(folder).take_error();
+  platform::menu::name_app();
+  std::optional<std::chrono::nanoseconds> close_after;
+  if (deadline_secs) close_after = std::chrono::seconds(*deadline_secs);
+  auto opened = opening(data, *folder, close_after);
+  if (!opened) {
+    if (plain) {
+      engine::log::line("app", "{}: the first open's window prepares the game again", opened.error());
+      return first_open::run(data, app_dir, deadline_secs);
+    }
+    return std::move(opened).take_error();
+  }
+  running = true;
+  return platform::shell::run_app(std::move(opened->options), std::move(opened->on_open));
 }
 
 }  // namespace quellmoor_vantorel::window

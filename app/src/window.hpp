@@ -1,12 +1,29 @@
 #pragma once
 // The game window: the last step of the start-up roads that lead to play.
+// The opening reads what shapes the window and builds the play driver before
+// the window exists; once the shell has made the window, the on-open action
+// starts the settings writer and the outputs, opens the GPU on the window's
+// surface and answers the controllers, the game object and the drawing
+// object the frame loop drives.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <vector>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/src/play.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/settings.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/platform/src/asks.hpp"
+#include "engine/platform/src/controllers/rumble.hpp"
+#include "engine/platform/src/runner.hpp"
+#include "engine/platform/src/shell.hpp"
 
 namespace quellmoor_vantorel::window {
 
@@ -14,5 +31,110 @@ namespace quellmoor_vantorel::window {
 // quits.
 engine::Status open(const std::filesystem::path& data, const std::optional<std::string>& app_dir,
                     std::optional<std::uint64_t> deadline_secs, bool plain);
+
+// Whether the game window is running (set just before its event loop starts).
+bool game_window_running();
+
+// The version text of "[app] version {}": "major.minor" for two whole 16-bit
+// numbers separated by one point, else the quoted value and why it is not shown.
+std::string app_version(std::string_view value);
+// The version compiled into this build.
+inline constexpr std::string_view VERSION = "1.0";
+
+// The window's size in points and full screen, from the settings (said on the
+// log, with a line for each refused value).
+struct Shape {
+  double width = 896;
+  double height = 672;
+  bool full_screen = false;
+};
+Shape shape_of(const engine::settings::Settings& settings);
+
+// Whether the sound is muted: QM_SILENT exactly "1".
+bool silent();
+
+// The folder of the finer map pictures: QM_MAPS_FINISHED when set, else the
+// companion tool's folder in the user's data home.
+std::filesystem::path maps_finished();
+
+// The window's picture on the GPU: the surface on the window, configured at
+// the window's pixel size (again whenever that changes), with a present mode
+// that never waits for the screen where one is offered.
+struct Screen {
+  SDL_Window* window = nullptr;
+  gpu_backend::Instance instance;
+  gpu_backend::Surface surface;
+  gpu_backend::Adapter adapter;
+  gpu::device::Gpu gpu;
+  gpu_backend::TextureFormat format = gpu_backend::TextureFormat::bgra8unorm;
+  gpu_backend::PresentMode mode = gpu_backend::PresentMode::fifo;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  // Opens the GPU for the window; the failure is the "no drawing" reason.
+  static engine::Result<std::unique_ptr<Screen>> open(SDL_Window* window);
+  // The surface's next picture at the window's current pixel size.
+  engine::Result<gpu_backend::SurfaceTexture> next_picture();
+};
+
+// The drawing object while nothing draws: with a screen, each refresh
+// presents an opaque black picture (an unpresented window shows what lay
+// under it); without one it does nothing. Frames are always taken.
+class NoDraw final : public platform::runner::Draw {
+ public:
+  explicit NoDraw(std::unique_ptr<Screen> screen = nullptr) : screen_(std::move(screen)) {}
+  void draw(const platform::runner::DrawArgs& args) override;
+  void handed_over(const engine::scene::Frame&) override {}
+  bool ready_for(const platform::runner::Runner&) override { return true; }
+
+  // Called with each presented picture before it is shown (tests read it back).
+  std::function<void(Screen&, const gpu_backend::Texture&)> before_present;
+
+ private:
+  std::unique_ptr<Screen> screen_;
+};
+
+// The game object the window drives: the play driver and the exchange of
+// window wishes with the shell around each step.
+using Keys = std::map<std::string, std::string>;
+
+// The keys a save from outside changed, in order: those the file after the
+// save changed or added and the game holds otherwise, then those it removed
+// that the game still holds.
+std::vector<std::string> changed_keys(const Keys& before, const Keys& after, const Keys& game);
+
+// Keys the game reads at its next start only: the window's size, its full
+// screen and the game's Options.
+bool read_at_next_start(std::string_view key);
+
+class Rumbling final : public platform::runner::Game {
+ public:
+  Rumbling(std::unique_ptr<play::Play> play, std::shared_ptr<platform::asks::WindowAsks> asks,
+           std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes = nullptr, bool rumble_on = false);
+  bool step(platform::runner::StepArgs args) override;
+  bool ready() override;
+
+  // A settings file saved from outside the game (before and after the save).
+  void settings_saved(const Keys& before, const Keys& after);
+
+  std::unique_ptr<play::Play> play;
+  std::shared_ptr<platform::asks::WindowAsks> asks;
+  std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes;  // none without controllers
+  bool rumble_on = false;
+
+ private:
+  bool full_screen_seen_ = false;  // the game's full-screen wish at the last step
+};
+
+// What the opening answers: the window options and the on-open action.
+struct Opened {
+  platform::shell::WindowOptions options;
+  platform::shell::Opening on_open;
+};
+
+// The half of the opening that runs before the window exists; fails only
+// when the play driver cannot be built.
+engine::Result<Opened> opening(const std::filesystem::path& data, const std::filesystem::path& app_folder,
+                               std::optional<std::chrono::nanoseconds> close_after);
 
 }  // namespace quellmoor_vantorel::window

@@ -206,6 +206,13 @@ TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
   fs::remove_all(root);
 }
 
+// What a window opening over records without the game's tables says.
+std::string window_failure(const fs::path& app, const std::string& records) {
+  return "[settings] window 896x672 points, full screen off (" + (app / "settings.txt").string() +
+         ")\n[app] the game's tables in " + records + ": the record tables/files: " + records +
+         "/tables/files.rec: not read (No such file or directory)\n";
+}
+
 TEST(Main, DataRoadsInTheirOrder) {
   auto root = fresh_folder("data");
   auto app = root / "app";
@@ -218,7 +225,6 @@ TEST(Main, DataRoadsInTheirOrder) {
        "the headless run is not built yet"},
       {{"--headless", "--bake-grounding", "--records", records}, "the grounding bake is not built yet"},
       {{"--headless", "--list-saves", "--records", records}, ""},
-      {{"--records", records, "--app-dir", app.string()}, "the game window is not built yet"},
       {{"--records", (root / "stale").string(), "--app-dir", app.string()},
        "no converted records in " + (root / "stale").string() +
            ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)"},
@@ -229,6 +235,11 @@ TEST(Main, DataRoadsInTheirOrder) {
     EXPECT_EQ(ended.status, message.empty() ? 0 : 1) << message;
     EXPECT_EQ(ended.err, message.empty() ? "" : "[app] " + message + "\n");
   }
+  // Current records open the window; records the game cannot read end the
+  // program with the play driver's own text (not a plain start: no panel).
+  Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
+  EXPECT_EQ(window.status, 1);
+  EXPECT_EQ(window.err, window_failure(app, records));
 }
 
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
@@ -238,7 +249,7 @@ TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
   fs::rename(current_data(root), app / "data");
   Ended ended = entry(root, {"--app-dir", app.string()}, [] { ::setenv("QM_DISC", "/no/such.cue", 1); });
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, "[app] the game window is not built yet\n");
+  EXPECT_EQ(ended.err, window_failure(app, (app / "data").string()));
 }
 
 TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {

@@ -96,14 +96,7 @@ struct Driven {
   explicit Driven(const std::string& name, std::chrono::nanoseconds refresh) {
     std::random_device rd;
     root = fs::temp_directory_path() / fmt::format("qm-play-{}-{}", name, rd());
-    ::testing::data_folder::DataFolder folder;
-    game::text::FontRecord font;
-    font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
-    font.widths.assign(84, 10);
-    EXPECT_TRUE(folder.add("font/font", font).ok());
-    // The two pictures the first logo asks for beside its own.
-    for (std::uint32_t n : {6u, 8u})
-      folder.pictures[folder.data.record_name(n)] = ::testing::data_folder::picture(320, 240, 0xFF404040u);
+    ::testing::data_folder::DataFolder folder = ::testing::data_folder::stepping();
     auto written = folder.write(root / "data");
     EXPECT_TRUE(written.ok()) << written.error();
     fs::create_directories(root / "saves");

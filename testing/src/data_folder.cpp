@@ -8,6 +8,7 @@
 
 #include "engine/core/src/files.hpp"
 #include "game/src/records/demos.hpp"
+#include "game/src/text.hpp"
 #include "game/src/records/models.hpp"
 
 namespace testing::data_folder {
@@ -368,6 +369,16 @@ engine::Status DataFolder::write(const fs::path& folder) const {
     if (auto s = engine::named::write_into_place(*path, bytes); !s) return s;
   }
   return {};
+}
+
+DataFolder stepping() {
+  DataFolder folder;
+  game::text::FontRecord font;
+  font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
+  font.widths.assign(84, 10);
+  (void)folder.add("font/font", font);
+  for (std::uint32_t n : {6u, 8u}) folder.pictures[folder.data.record_name(n)] = picture(320, 240, 0xFF404040u);
+  return folder;
 }
 
 }  // namespace testing::data_folder

@@ -78,6 +78,10 @@ struct DataFolder {
 };
 
 // Writes the game data as the records GameData::read reads.
+// The base folder with what the game draws from the boot warning through
+// the first logo: a font and the two pictures that logo asks for beside its own.
+DataFolder stepping();
+
 engine::Status write_game_data(const std::filesystem::path& folder, const game::data::GameData& data);
 
 }  // namespace testing::data_folder

@@ -1,0 +1,264 @@
+#include "app/src/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "engine/core/src/log.hpp"
+#include "engine/platform/tests/events.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace quellmoor_vantorel::window {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(WindowVersion, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1.0", "1.0"},
+      {"01.2", "1.2"},
+      {" +3.65535 ", "3.65535"},
+      {"1.2.3", "\"1.2.3\": not a number like 1.0, not shown"},
+      {"70000.1", "\"70000.1\": not a number like 1.0, not shown"},
+      {"1.65536", "\"1.65536\": not a number like 1.0, not shown"},
+      {"1", "\"1\": not a number like 1.0, not shown"},
+      {"-1.0", "\"-1.0\": not a number like 1.0, not shown"},
+      {"a\"b", "\"a\\\"b\": not a number like 1.0, not shown"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(app_version(value), text) << value;
+  EXPECT_EQ(app_version(VERSION), "1.0");
+}
+
+struct Folder {
+  fs::path root;
+  Folder() {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-window-{}", rd());
+    fs::create_directories(root);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+TEST(WindowSettings, SizesAndFullScreen) {
+  struct Case {
+    std::string text;
+    double width, height;
+    bool full;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 896, 672, false, {}},
+      {"window.width=1024\nwindow.height=768\nfullscreen=on\n", 1024, 768, true, {}},
+      {"window.width=1\nwindow.height=1.5\nfullscreen=off\n", 1, 1.5, false, {}},
+      {"window.width=0.5\n", 896, 672, false, {"[settings] window.width=0.5: not a size in points: 896 kept"}},
+      {"window.height=inf\n", 896, 672, false, {"[settings] window.height=inf: not a size in points: 672 kept"}},
+      {"window.height=nan\nwindow.width=12x\n",
+       896,
+       672,
+       false,
+       {"[settings] window.width=12x: not a size in points: 896 kept",
+        "[settings] window.height=nan: not a size in points: 672 kept"}},
+      {"fullscreen=yes\n", 896, 672, false, {"[settings] fullscreen=yes: on or off: off kept"}},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    std::ofstream(folder.root / "settings.txt") << c.text;
+    auto settings = engine::settings::Settings::open(folder.root / "settings.txt");
+    engine::log::Capture capture;
+    const Shape shape = shape_of(settings);
+    EXPECT_EQ(shape.width, c.width) << c.text;
+    EXPECT_EQ(shape.height, c.height) << c.text;
+    EXPECT_EQ(shape.full_screen, c.full) << c.text;
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), c.lines.size() + 1) << c.text;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]);
+    EXPECT_EQ(lines.back(), fmt::format("[settings] window {}x{} points, full screen {} ({})",
+                                        fmt::format("{}", c.width), fmt::format("{}", c.height), c.full ? "on" : "off",
+                                        (folder.root / "settings.txt").string()));
+  }
+}
+
+TEST(WindowSettings, SilentOnlyWithOne) {
+  ::setenv("QM_SILENT", "1", 1);
+  EXPECT_TRUE(silent());
+  ::setenv("QM_SILENT", "true", 1);
+  EXPECT_FALSE(silent());
+  ::unsetenv("QM_SILENT");
+  EXPECT_FALSE(silent());
+}
+
+TEST(WindowSettings, FinerMapsFolder) {
+  ::setenv("QM_MAPS_FINISHED", "/some/where", 1);
+  EXPECT_EQ(maps_finished(), fs::path("/some/where"));
+  ::unsetenv("QM_MAPS_FINISHED");
+  ::setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(maps_finished(), fs::path("/data/home/VE Doruvu/maps/finished"));
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+// The synthetic data folder the game steps through (its logos).
+void write_data(const fs::path& folder) {
+  auto written = ::testing::data_folder::stepping().write(folder);
+  ASSERT_TRUE(written.ok()) << written.error();
+}
+
+TEST(WindowSaves, ChangedKeys) {
+  const Keys before{{"a", "1"}, {"b", "2"}, {"gone", "x"}, {"kept", "k"}};
+  // Identical values, re-sorted or not, change nothing.
+  EXPECT_TRUE(changed_keys(before, before, before).empty());
+  const Keys after{{"a", "1"}, {"b", "3"}, {"kept", "k"}, {"new", "n"}, {"same", "s"}};
+  const Keys game{{"a", "1"}, {"b", "2"}, {"gone", "x"}, {"kept", "k"}, {"same", "s"}};
+  EXPECT_EQ(changed_keys(before, after, game), (std::vector<std::string>{"b", "new", "gone"}));
+  // A removed key the game no longer holds is no change.
+  EXPECT_EQ(changed_keys(before, after, Keys{{"a", "1"}}), (std::vector<std::string>{"b", "new", "same"}));
+}
+
+struct Game {
+  Folder folder;
+  std::unique_ptr<Rumbling> rumbling;
+  explicit Game(const std::string& settings_text, bool rumble_on) {
+    write_data(folder.root / "data");
+    std::ofstream(folder.root / "settings.txt") << settings_text;
+    auto made = play::Play::make(folder.root / "data", engine::settings::Settings::open(folder.root / "settings.txt"),
+                                 engine::save_files::Saves{}, play::sound_out::Nothing{});
+    EXPECT_TRUE(made) << made.error();
+    rumbling = std::make_unique<Rumbling>(std::move(*made), std::make_shared<platform::asks::WindowAsks>(),
+                                          std::make_shared<platform::controllers::rumble::PadWishes>(), rumble_on);
+  }
+};
+
+TEST(WindowSaves, SavesFromOutsideAreTakenInOrder) {
+  Game game("hdr.dark.peak=1\nother=1\n", true);
+  auto& settings = game.rumbling->play->settings;
+  engine::log::Capture capture;
+  const Keys first{{"hdr.dark.peak", "1"}, {"other", "1"}};
+  const Keys second{{"fire.glow", "2"}, {"hdr.dark.peak", "2"}};
+  game.rumbling->settings_saved(first, second);
+  game.rumbling->settings_saved(second, Keys{{"fire.glow", "3"}, {"hdr.dark.peak", "2"}});
+  EXPECT_EQ(settings.get("hdr.dark.peak"), "2");
+  EXPECT_EQ(settings.get("fire.glow"), "3");
+  EXPECT_FALSE(settings.get("other"));
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] a new save from outside the game: fire.glow, hdr.dark.peak, other taken from now",
+                                 "[settings] a new save from outside the game: fire.glow taken from now"}));
+}
+
+TEST(WindowSaves, WindowAndOptionKeysWaitForTheNextStart) {
+  Game game("", true);
+  auto& settings = game.rumbling->play->settings;
+  engine::log::Capture capture;
+  game.rumbling->settings_saved({}, Keys{{"fullscreen", "on"}, {"game.vibration", "0"}, {"window.width", "1000"}});
+  EXPECT_FALSE(settings.get("fullscreen"));
+  EXPECT_FALSE(settings.get("window.width"));
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] the window's size, its full screen and the game's Options in the file: read "
+                                 "at the next start, as the game reads them"}));
+}
+
+TEST(WindowSaves, RumbleKeys) {
+  {
+    Game game("", false);  // rumble off at the start: nothing but the taking
+    engine::log::Capture capture;
+    game.rumbling->settings_saved({}, Keys{{"rumble", "off"}});
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_FALSE(game.rumbling->pad_wishes->tuning_update);
+  }
+  {
+    Game game("", true);
+    engine::log::Capture capture;
+    game.rumbling->settings_saved({}, Keys{{"rumble", "off"}});
+    EXPECT_TRUE(capture.contains("[settings] rumble=off: taken at the next start"));
+    EXPECT_FALSE(game.rumbling->pad_wishes->tuning_update);
+    game.rumbling->settings_saved(Keys{{"rumble", "off"}}, Keys{{"rumble", "on"}});
+    EXPECT_TRUE(game.rumbling->pad_wishes->tuning_update);
+  }
+}
+
+struct Outcome {
+  std::uint64_t steps = 0;
+  std::size_t pictures = 0;
+  bool all_black = true;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::string> lines;
+};
+
+// Opens the window over the synthetic data for `close_after` and reads back
+// every presented picture.
+Outcome run_window(std::chrono::nanoseconds close_after) {
+  Outcome run;
+  Folder folder;
+  write_data(folder.root / "data");
+  engine::log::Capture capture;
+  auto opened = opening(folder.root / "data", folder.root / "app", close_after);
+  EXPECT_TRUE(opened) << opened.error();
+  if (!opened) return run;
+  std::shared_ptr<std::uint64_t> steps;
+  auto on_open = std::move(opened->on_open);
+  auto ran = platform::shell::run_app(
+      std::move(opened->options), [&](SDL_Window* w, std::shared_ptr<platform::asks::WindowAsks> asks) {
+        auto parts = on_open(w, asks);
+        steps = static_cast<Rumbling&>(*parts.game).play->steps;
+        if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) {
+          no_draw->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
+            if (run.pictures++ > 3) return;  // a few read-backs are enough
+            auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
+            run.width = screen.width;
+            run.height = screen.height;
+            if (!back.came_back) run.all_black = false;
+            for (std::size_t i = 0; i < back.bytes.size(); i += 4) {
+              if (back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0 || back.bytes[i + 3] != 255)
+                run.all_black = false;
+            }
+          };
+        }
+        return parts;
+      });
+  EXPECT_TRUE(ran) << ran.error();
+  run.steps = steps ? *steps : 0;
+  run.lines = capture.lines();
+  return run;
+}
+
+bool has_line(const Outcome& run, std::string_view text) {
+  for (const auto& line : run.lines)
+    if (line == text) return true;
+  return false;
+}
+
+TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  const Outcome run = run_window(1500ms);
+  EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
+  EXPECT_TRUE(has_line(run, "[app] version 1.0"));
+  EXPECT_GT(run.steps, 10u);
+  EXPECT_GT(run.pictures, 0u);
+  EXPECT_TRUE(run.all_black);
+  EXPECT_EQ(run.width, 896u);
+  EXPECT_EQ(run.height, 672u);
+}
+
+TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  const char* before = std::getenv("VK_ICD_FILENAMES");
+  const std::string kept = before ? before : "";
+  ::setenv("VK_ICD_FILENAMES", "/nonexistent/no-icd.json", 1);
+  const Outcome run = run_window(800ms);
+  if (before) ::setenv("VK_ICD_FILENAMES", kept.c_str(), 1); else ::unsetenv("VK_ICD_FILENAMES");
+  bool said = false;
+  for (const auto& line : run.lines) said = said || line.rfind("[app] no drawing: no graphics card available", 0) == 0;
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(has_line(run, "[app] version 1.0"));
+  EXPECT_GT(run.steps, 5u);
+  EXPECT_EQ(run.pictures, 0u);
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::window
