@@ -32,6 +32,8 @@
 #include "engine/gpu/src/kept.hpp"
 #include "engine/gpu/src/overlay.hpp"
 #include "engine/gpu/src/relit.hpp"
+#include "engine/gpu/src/renderer/askers.hpp"
+#include "engine/gpu/src/renderer/builders.hpp"
 #include "engine/gpu/src/renderer/fitted.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/grow.hpp"
@@ -45,13 +47,32 @@
 
 namespace gpu::renderer {
 
-// Held for the HDR parts, the looks parts and the up-front making, which
-// fill them in when they are built.
+// Held for the HDR drawing's look, which the frame drawing fills in.
 struct HdrOn {};
 struct HdrLook {};
-struct HdrGpu {};
-struct LooksGpu {};
-struct UpFront {};
+
+// The HDR drawing's parts, made when HDR is first asked for.
+struct HdrGpu {
+  ScenePipelines general;
+  gpu_backend::RenderPipeline grade;
+  gpu::canvas::CanvasSet canvas;
+  gpu_backend::RenderPipeline canvas_light;
+  std::map<TextureFormat, gpu_backend::RenderPipeline> finals;
+  gpu_backend::ShaderModule module;          // "hdr"
+  gpu_backend::BindGroupLayout layout;       // "hdr"
+  gpu_backend::PipelineLayout final_layout;  // "hdr final"
+  gpu_backend::Buffer numbers;               // "hdr numbers"
+};
+
+// The looks parts: what the looks sets are drawn with.
+struct LooksGpu {
+  OrderedLooks scene_looks;  // the "scene looks" module and its layouts
+};
+
+// The up-front making's state.
+struct UpFront {
+  bool waits_for_hdr = false;  // the HDR parts were asked only for sets made ahead
+};
 
 using OutputKey = std::tuple<TextureFormat, bool, OutputPaths>;
 using GradeKey = std::tuple<bool, OutputPaths>;
@@ -152,7 +173,30 @@ struct Renderer {
                                     TextureFormat format) const;
   std::vector<std::uint64_t> sets_of(const Mix& mix, std::uint32_t width, std::uint32_t height,
                                      TextureFormat format) const;
+
+  // The askers: each marks its key while `marking` is on, then launches the
+  // key's builder unless it is made or on its way. False: a part the variant
+  // needs is not made yet; nothing was launched, ask again later.
+  bool ask_fit(Paths paths, bool hdr, bool marks, std::uint8_t looks, Ways ways);
+  void ask_area_marks(Paths paths, std::optional<bool> target);
+  bool ask_ordered(const Ordered& key);
+  bool ask_grade(bool hdr, OutputPaths paths);
+  bool ask_final(const TextureFormat& format, bool hdr, OutputPaths paths);
+  bool ask_shown(const TextureFormat& format, bool hdr, OutputPaths paths);
+
+  // The variant keys of a whole set under the run's up-front mode.
+  SetKeys set_keys(const Prepared& prepared) const;
+  // Asks every key of the list.
+  void ask_keys(const SetKeys& keys);
+  // Marks every variant made or on its way.
+  void mark_asked();
+  // Lets go of every variant not marked; the number let go.
+  std::size_t drop_unmarked(bool with_hdr);
+  // The GPU programs of the variants made, and of those made and on their way.
+  std::pair<std::uint64_t, std::uint64_t> programs() const;
 };
+
+
 
 // The picture settings a renderer starts drawing with.
 engine::picture::Picture starting_picture();
