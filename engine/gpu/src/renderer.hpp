@@ -19,6 +19,7 @@
 
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/hdr.hpp"
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/picture.hpp"
 #include "engine/core/src/scene.hpp"
@@ -47,8 +48,13 @@
 
 namespace gpu::renderer {
 
-// Held for the HDR drawing's look, which the frame drawing fills in.
-struct HdrOn {};
+// The HDR profile look in force, and the value its caller works out beside it.
+struct HdrOn {
+  engine::hdr::ProfileLook profile;
+  float beside = 0.0f;
+  bool operator==(const HdrOn&) const = default;
+};
+// Held for the values the frame drawing works out from it.
 struct HdrLook {};
 
 // The HDR drawing's parts, made when HDR is first asked for.
