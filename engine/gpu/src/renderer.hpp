@@ -41,6 +41,7 @@
 #include "engine/gpu/src/renderer/keys.hpp"
 #include "engine/gpu/src/renderer/mixes.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
+#include "engine/gpu/src/renderer/up_front.hpp"
 #include "engine/gpu/src/resources.hpp"
 #include "engine/gpu/src/sight.hpp"
 #include "engine/gpu/src/softened.hpp"
@@ -75,10 +76,6 @@ struct LooksGpu {
   OrderedLooks scene_looks;  // the "scene looks" module and its layouts
 };
 
-// The up-front making's state.
-struct UpFront {
-  bool waits_for_hdr = false;  // the HDR parts were asked only for sets made ahead
-};
 
 using OutputKey = std::tuple<TextureFormat, bool, OutputPaths>;
 using GradeKey = std::tuple<bool, OutputPaths>;
@@ -200,6 +197,21 @@ struct Renderer {
   std::size_t drop_unmarked(bool with_hdr);
   // The GPU programs of the variants made, and of those made and on their way.
   std::pair<std::uint64_t, std::uint64_t> programs() const;
+
+  // The up-front making. A sweep over the mixes (the first is the settings
+  // in force), only in the full mode; the number of new sets.
+  std::size_t prepare_also(const std::vector<Mix>& mixes, std::uint32_t width, std::uint32_t height, bool keep);
+  // Takes what is made without waiting; the sets still on their way.
+  std::size_t up_front_making();
+  // Waits until every set asked is made.
+  void wait_up_front();
+  // Finishes sweeps and batches and starts the next batch.
+  std::size_t also_making(std::size_t pending, bool wait);
+  // Ends the making of further mixes behind play (recorded with the frame
+  // drawing, which decides it).
+  void end_further(NoFurther reason);
+  // The variant sets made and on their way in every cache.
+  std::uint64_t sets_count() const;
 };
 
 

@@ -7,8 +7,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/renderer.hpp"
-#include "engine/gpu/tests/scratch.hpp"
-#include "engine/gpu/tests/support.hpp"
+#include "engine/gpu/tests/built.hpp"
 
 namespace {
 
@@ -207,22 +206,7 @@ TEST(SetKeysOf, SinglesHoldOneEntryEach) {
 
 // ---- The renderer's askers on the card --------------------------------------------
 
-class Askers : public gpu::testing::GpuTest {
- protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    folder_ = gpu::testing::fresh_folder("askers");
-  }
-  void TearDown() override {
-    GpuTest::TearDown();
-    std::filesystem::remove_all(folder_);
-  }
-  Renderer build() {
-    auto [resources, sight] = Renderer::parts(gpu().device, gpu().queue, folder_);
-    return Renderer::with(gpu(), std::move(resources), std::move(sight), false);
-  }
-  std::filesystem::path folder_;
-};
+using Askers = gpu::testing::BuiltRenderer;
 
 TEST_F(Askers, HdrOutputsWaitForTheHdrPartsAndAreStillMarked) {
   Renderer r = build();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gpu/tests/recording.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace {
@@ -9,11 +10,7 @@ namespace {
 using namespace gpu::renderer;
 using namespace gpu_backend;
 
-struct Recording {
-  std::vector<Recorded> made;
-  Recording() { RECORDING = &made; }
-  ~Recording() { RECORDING = nullptr; }
-};
+using gpu::testing::Recording;
 
 const Device NO_DEVICE{};
 const ShaderModule MODULE{};
@@ -109,12 +106,10 @@ TEST_F(OrderedBuilders, TheOrderSetIsFiveOnDepth32floatWhateverTheDepthFormat) {
     for (bool mesh : {false, true}) {
       for (bool cuts : {false, true}) {
         const auto& p = set.pipelines.at(Kind{0, 0, cuts, mesh, false, false});
-        for (const auto& rec : r.made) {
-          if (rec.handle.inner != p.inner) continue;
-          EXPECT_EQ(rec.descriptor.vertex.entry_point, mesh ? "vs_mesh" : "vs_scene");
-          EXPECT_EQ(rec.descriptor.fragment->constants.size(), cuts ? 1u : 2u);
-          EXPECT_EQ(rec.descriptor.fragment->constants.front().first, "IN_ORDER");
-        }
+        const auto& d = r.of(p);
+        EXPECT_EQ(d.vertex.entry_point, mesh ? "vs_mesh" : "vs_scene");
+        EXPECT_EQ(d.fragment->constants.size(), cuts ? 1u : 2u);
+        EXPECT_EQ(d.fragment->constants.front().first, "IN_ORDER");
       }
     }
     EXPECT_TRUE(set.pipelines.contains(Kind{0, 0, false, false, true, true}));

@@ -8,30 +8,19 @@
 #include <thread>
 
 #include "engine/core/src/log.hpp"
-#include "engine/gpu/tests/scratch.hpp"
-#include "engine/gpu/tests/support.hpp"
+#include "engine/gpu/tests/built.hpp"
 
 namespace {
 
 using namespace gpu::renderer;
 using gpu_backend::TextureFormat;
 
-class Hdr : public gpu::testing::GpuTest {
+class Hdr : public gpu::testing::BuiltRenderer {
  protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    folder_ = gpu::testing::fresh_folder("hdr");
-  }
   void TearDown() override {
     HDR_MAKER = nullptr;
-    GpuTest::TearDown();
-    std::filesystem::remove_all(folder_);
+    BuiltRenderer::TearDown();
   }
-  Renderer build(bool hdr = false) {
-    auto [resources, sight] = Renderer::parts(gpu().device, gpu().queue, folder_);
-    return Renderer::with(gpu(), std::move(resources), std::move(sight), hdr);
-  }
-  std::filesystem::path folder_;
 };
 
 std::size_t count(const engine::log::Capture& c, std::string_view text) {
