@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
+
 namespace gpu::looks {
 
 picture::Constants byte_constants(std::uint8_t looks) {
@@ -20,5 +23,21 @@ picture::Constants Ways::constants() const {
 }
 
 std::string to_string(Ways ways) { return fmt::format("Ways({})", ways.bits); }
+
+namespace {
+
+// A float's place in the total order as a signed integer: negative values
+// have their magnitude bits flipped so larger magnitudes sort lower.
+std::int32_t total_order(float f) {
+  const auto bits = std::bit_cast<std::int32_t>(f);
+  return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
+}
+
+}  // namespace
+
+void order_occluders(std::vector<Occluder>& occluders) {
+  std::stable_sort(occluders.begin(), occluders.end(),
+                   [](const Occluder& a, const Occluder& b) { return total_order(a.second) < total_order(b.second); });
+}
 
 }  // namespace gpu::looks

@@ -2,8 +2,11 @@
 // The keys of the modern looks' pipelines: the looks byte (which of the
 // lighting, shadows and grounding a variant draws) and the lighting ways.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/gpu/src/picture.hpp"
 
@@ -39,5 +42,14 @@ struct Ways {
 
 // "Ways(5)".
 std::string to_string(Ways ways);
+
+// One occluder as the frame drawing gathers it: its rows of four floats
+// and the key it is ordered by.
+using Occluder = std::pair<std::vector<std::array<float, 4>>, float>;
+
+// Orders occluders by key, ascending in the total order of floats (negative
+// zero before positive zero, a NaN by its sign before or after every
+// number), keeping the gathered order among equal keys.
+void order_occluders(std::vector<Occluder>& occluders);
 
 }  // namespace gpu::looks

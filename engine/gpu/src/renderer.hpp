@@ -19,6 +19,7 @@
 
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/hdr.hpp"
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/picture.hpp"
 #include "engine/core/src/scene.hpp"
@@ -32,12 +33,15 @@
 #include "engine/gpu/src/kept.hpp"
 #include "engine/gpu/src/overlay.hpp"
 #include "engine/gpu/src/relit.hpp"
+#include "engine/gpu/src/renderer/askers.hpp"
+#include "engine/gpu/src/renderer/builders.hpp"
 #include "engine/gpu/src/renderer/fitted.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/grow.hpp"
 #include "engine/gpu/src/renderer/keys.hpp"
 #include "engine/gpu/src/renderer/mixes.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
+#include "engine/gpu/src/renderer/up_front.hpp"
 #include "engine/gpu/src/resources.hpp"
 #include "engine/gpu/src/sight.hpp"
 #include "engine/gpu/src/softened.hpp"
@@ -45,13 +49,33 @@
 
 namespace gpu::renderer {
 
-// Held for the HDR parts, the looks parts and the up-front making, which
-// fill them in when they are built.
-struct HdrOn {};
+// The HDR profile look in force, and the value its caller works out beside it.
+struct HdrOn {
+  engine::hdr::ProfileLook profile;
+  float beside = 0.0f;
+  bool operator==(const HdrOn&) const = default;
+};
+// Held for the values the frame drawing works out from it.
 struct HdrLook {};
-struct HdrGpu {};
-struct LooksGpu {};
-struct UpFront {};
+
+// The HDR drawing's parts, made when HDR is first asked for.
+struct HdrGpu {
+  ScenePipelines general;
+  gpu_backend::RenderPipeline grade;
+  gpu::canvas::CanvasSet canvas;
+  gpu_backend::RenderPipeline canvas_light;
+  std::map<TextureFormat, gpu_backend::RenderPipeline> finals;
+  gpu_backend::ShaderModule module;          // "hdr"
+  gpu_backend::BindGroupLayout layout;       // "hdr"
+  gpu_backend::PipelineLayout final_layout;  // "hdr final"
+  gpu_backend::Buffer numbers;               // "hdr numbers"
+};
+
+// The looks parts: what the looks sets are drawn with.
+struct LooksGpu {
+  OrderedLooks scene_looks;  // the "scene looks" module and its layouts
+};
+
 
 using OutputKey = std::tuple<TextureFormat, bool, OutputPaths>;
 using GradeKey = std::tuple<bool, OutputPaths>;
@@ -152,7 +176,45 @@ struct Renderer {
                                     TextureFormat format) const;
   std::vector<std::uint64_t> sets_of(const Mix& mix, std::uint32_t width, std::uint32_t height,
                                      TextureFormat format) const;
+
+  // The askers: each marks its key while `marking` is on, then launches the
+  // key's builder unless it is made or on its way. False: a part the variant
+  // needs is not made yet; nothing was launched, ask again later.
+  bool ask_fit(Paths paths, bool hdr, bool marks, std::uint8_t looks, Ways ways);
+  void ask_area_marks(Paths paths, std::optional<bool> target);
+  bool ask_ordered(const Ordered& key);
+  bool ask_grade(bool hdr, OutputPaths paths);
+  bool ask_final(const TextureFormat& format, bool hdr, OutputPaths paths);
+  bool ask_shown(const TextureFormat& format, bool hdr, OutputPaths paths);
+
+  // The variant keys of a whole set under the run's up-front mode.
+  SetKeys set_keys(const Prepared& prepared) const;
+  // Asks every key of the list.
+  void ask_keys(const SetKeys& keys);
+  // Marks every variant made or on its way.
+  void mark_asked();
+  // Lets go of every variant not marked; the number let go.
+  std::size_t drop_unmarked(bool with_hdr);
+  // The GPU programs of the variants made, and of those made and on their way.
+  std::pair<std::uint64_t, std::uint64_t> programs() const;
+
+  // The up-front making. A sweep over the mixes (the first is the settings
+  // in force), only in the full mode; the number of new sets.
+  std::size_t prepare_also(const std::vector<Mix>& mixes, std::uint32_t width, std::uint32_t height, bool keep);
+  // Takes what is made without waiting; the sets still on their way.
+  std::size_t up_front_making();
+  // Waits until every set asked is made.
+  void wait_up_front();
+  // Finishes sweeps and batches and starts the next batch.
+  std::size_t also_making(std::size_t pending, bool wait);
+  // Ends the making of further mixes behind play (recorded with the frame
+  // drawing, which decides it).
+  void end_further(NoFurther reason);
+  // The variant sets made and on their way in every cache.
+  std::uint64_t sets_count() const;
 };
+
+
 
 // The picture settings a renderer starts drawing with.
 engine::picture::Picture starting_picture();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 
 namespace gpu::looks {
@@ -29,3 +32,23 @@ TEST(LooksByte, AllSevenAlways) {
 
 }  // namespace
 }  // namespace gpu::looks
+
+namespace {
+
+TEST(Occluders, OrderedByTheTotalOrderOfFloatsKeepingTiesInPlace) {
+  using gpu::looks::Occluder;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Each occluder's one row names its place in the gathering.
+  const std::vector<float> keys = {2.0f, -0.0f, nan, 0.0f, -inf, -nan, inf, -1.0f, 2.0f, 0.0f, -0.0f};
+  std::vector<Occluder> occluders;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    occluders.push_back({{{static_cast<float>(i), 0.0f, 0.0f, 0.0f}}, keys[i]});
+  gpu::looks::order_occluders(occluders);
+  std::vector<int> order;
+  for (const auto& o : occluders) order.push_back(static_cast<int>(o.first[0][0]));
+  // -NaN, -inf, -1, -0 (1, 10), +0 (3, 9), 2 (0, 8), inf, NaN.
+  EXPECT_EQ(order, (std::vector<int>{5, 4, 7, 1, 10, 3, 9, 0, 8, 6, 2}));
+}
+
+}  // namespace

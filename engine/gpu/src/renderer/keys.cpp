@@ -74,4 +74,21 @@ std::string to_string(const Prepared& p) {
       truth(p.game_light));
 }
 
+std::vector<SetKeys> SetKeys::singles() const {
+  std::vector<SetKeys> out;
+  const auto one = [&](auto member, const auto& entry) {
+    SetKeys k;
+    k.format = format;
+    k.hdr_on = hdr_on;
+    (k.*member).push_back(entry);
+    out.push_back(std::move(k));
+  };
+  for (const auto& e : looks) one(&SetKeys::looks, e);
+  for (const auto& e : scene) one(&SetKeys::scene, e);
+  for (const auto& e : area_marks) one(&SetKeys::area_marks, e);
+  for (const auto& e : ordered) one(&SetKeys::ordered, e);
+  for (const auto& e : outputs) one(&SetKeys::outputs, e);
+  return out;
+}
+
 }  // namespace gpu::renderer

@@ -109,6 +109,10 @@ struct SetKeys {
   TextureFormat format = TextureFormat::bgra8unorm;
   bool hdr_on = false;
   bool operator==(const SetKeys&) const = default;
+
+  // One list per entry, in the order looks, scene, area_marks, ordered,
+  // outputs: each holds that entry alone, with this format and hdr_on.
+  std::vector<SetKeys> singles() const;
 };
 
 // The key of one whole pipeline set a settings mix needs.

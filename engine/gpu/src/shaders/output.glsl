@@ -66,7 +66,9 @@ layout(set = 1, binding = 0) uniform texture2D under;
 layout(set = 1, binding = 1) uniform Look2d { vec4 words[4]; } look_2d;
 #endif
 
-#ifndef fs_canvas_mark_stencil
+// The HDR passes joined after these shaders declare their own outputs.
+#if !defined(fs_canvas_mark_stencil) && !defined(fs_final_hdr) && !defined(fs_shown_hdr) && !defined(fs_canvas_light) && \
+    !defined(fs_canvas_hdr) && !defined(fs_view_hdr)
 layout(location = 0) out vec4 colour;
 #endif
 #ifdef fs_shown

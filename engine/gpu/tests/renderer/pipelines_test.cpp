@@ -4,23 +4,14 @@
 
 #include <map>
 
+#include "engine/gpu/tests/recording.hpp"
+
 namespace {
 
 using namespace gpu::renderer;
 using namespace gpu_backend;
 
-// The builders run against a recording maker: nothing reaches a card.
-struct Recording {
-  std::vector<Recorded> made;
-  Recording() { RECORDING = &made; }
-  ~Recording() { RECORDING = nullptr; }
-  const RenderPipelineDescriptor& of(const RenderPipeline& p) const {
-    for (const auto& r : made)
-      if (r.handle.inner == p.inner) return r.descriptor;
-    ADD_FAILURE() << "a pipeline not recorded";
-    return made.front().descriptor;
-  }
-};
+using gpu::testing::Recording;
 
 const Device NO_DEVICE{};
 const ShaderModule MODULE{};

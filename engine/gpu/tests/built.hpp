@@ -1,0 +1,31 @@
+#pragma once
+// A fixture for tests that need a whole renderer on the card, in a folder of
+// its own that is removed afterwards.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/tests/scratch.hpp"
+#include "engine/gpu/tests/support.hpp"
+
+namespace gpu::testing {
+
+class BuiltRenderer : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    folder_ = fresh_folder("built");
+  }
+  void TearDown() override {
+    GpuTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+  gpu::renderer::Renderer build(bool hdr = false) {
+    auto [resources, sight] = gpu::renderer::Renderer::parts(gpu().device, gpu().queue, folder_);
+    return gpu::renderer::Renderer::with(gpu(), std::move(resources), std::move(sight), hdr);
+  }
+  std::filesystem::path folder_;
+};
+
+}  // namespace gpu::testing
