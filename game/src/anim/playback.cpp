@@ -103,7 +103,7 @@ void set_pose(const PoseSource& source, bones::Bones& bones, std::int32_t n, std
 
 namespace {
 
-void play_once(chars::AnimState& s, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
+void play_once(AnimState& s, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
                std::int32_t a) {
   const std::int32_t k = s.time >> 12;
   if (s.unlocked != 1) {
@@ -139,7 +139,7 @@ void play_once(chars::AnimState& s, const StatusRow& row, const PoseSource& sour
 
 }  // namespace
 
-void play(chars::AnimState& s, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
+void play(AnimState& s, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
           std::int32_t step, void* context, SpeedCallback speed) {
   const std::int32_t v = row.variable == 1 ? (speed ? speed(context) : 0) : row.duration;
   std::int32_t a = static_cast<std::int32_t>((std::int64_t{v} * step) >> 12);

@@ -8,10 +8,21 @@
 #include <vector>
 
 #include "game/src/anim/bones.hpp"
-#include "game/src/chars.hpp"
 #include "game/src/records/anims.hpp"
 
 namespace game::anim::playback {
+
+// A character's animation state, as the playback keeps it.
+struct AnimState {
+  std::uint8_t status = 0;  // the row of the kind's status table
+  std::uint8_t map_status_start = 0;
+  std::uint8_t unlocked = 0;  // 1: advances each step
+  std::uint8_t visible = 0;  // bit 0: posed even while standing still
+  std::int32_t time = 0;  // keyframes, 20.12
+  std::int16_t keyframe = 0;
+  std::int16_t alpha = 0;  // blend value
+  friend bool operator==(const AnimState&, const AnimState&) = default;
+};
 
 // A row of a status table: which keyframes a status plays and how.
 struct StatusRow {
@@ -51,7 +62,7 @@ void set_pose(const PoseSource& source, bones::Bones& bones, std::int32_t n, std
 using SpeedCallback = std::int32_t (*)(void* context);
 
 // Advances `state` by one step of `step` through `row` and poses the bones.
-void play(chars::AnimState& state, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
+void play(AnimState& state, const StatusRow& row, const PoseSource& source, bones::Bones& bones,
           std::int32_t step, void* context, SpeedCallback speed);
 
 }  // namespace game::anim::playback

@@ -6,7 +6,7 @@ namespace {
 
 namespace pb = game::anim::playback;
 using game::anim::bones::Bones;
-using game::chars::AnimState;
+using game::anim::playback::AnimState;
 using game::records::anims::Anim;
 using game::records::anims::CorveKeyframes;
 using game::records::anims::Keyframe;
