@@ -1,6 +1,7 @@
 #include "game/src/anim/cutscene.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "game/src/maths.hpp"
@@ -61,40 +62,52 @@ std::int16_t angle(std::int32_t from, std::int32_t to, std::int32_t a) {
 
 std::int32_t placed(std::int32_t origin, std::int32_t v) { return maths::mul(maths::add(origin, v), 16); }
 
+// The two keyframes a time falls between; nothing for a track without keyframes.
+template <typename Key>
+struct KeyPair {
+  const Key* from = nullptr;
+  const Key* to = nullptr;
+  std::int32_t fraction = 0;
+};
+
+template <typename Key>
+std::optional<KeyPair<Key>> keys_at(const Cutscene& track, std::span<const Hold> holds, const std::vector<Key>& keys,
+                                    std::int32_t time) {
+  if (keys.empty()) return std::nullopt;
+  const Between b = between(track, holds, keys.size(), time);
+  return KeyPair<Key>{&keys[b.from], &keys[b.to], b.fraction};
+}
+
 }  // namespace
 
 CameraAt camera_at(const Cutscene& track, std::int32_t time) {
   CameraAt at;
-  const auto& keys = track.camera.keyframes;
-  if (keys.empty()) {
-    for (int j = 0; j < 3; ++j) at.position[j] = at.look_at[j] = placed(track.origin[j], 0);
-    return at;
-  }
-  const Between b = between(track, track.holds, keys.size(), time);
-  const auto& f = keys[b.from];
-  const auto& t = keys[b.to];
+  const auto p = keys_at(track, track.holds, track.camera.keyframes, time);
   for (int j = 0; j < 3; ++j) {
-    at.position[j] = placed(track.origin[j], value(f.position[j], t.position[j], b.fraction));
-    at.look_at[j] = placed(track.origin[j], value(f.look_at[j], t.look_at[j], b.fraction));
+    if (!p) {
+      at.position[j] = at.look_at[j] = placed(track.origin[j], 0);
+      continue;
+    }
+    at.position[j] = placed(track.origin[j], value(p->from->position[j], p->to->position[j], p->fraction));
+    at.look_at[j] = placed(track.origin[j], value(p->from->look_at[j], p->to->look_at[j], p->fraction));
   }
-  at.projection = value(f.projection, t.projection, b.fraction);
-  at.angle = angle(f.unused_angle, t.unused_angle, b.fraction);
+  if (p) {
+    at.projection = value(p->from->projection, p->to->projection, p->fraction);
+    at.angle = angle(p->from->unused_angle, p->to->unused_angle, p->fraction);
+  }
   return at;
 }
 
 CharacterAt character_at(const Cutscene& track, const records::anims::CharacterTrack& character, std::int32_t time) {
   CharacterAt at;
-  const auto& keys = character.keyframes;
-  if (keys.empty()) {
-    for (int j = 0; j < 3; ++j) at.position[j] = placed(track.origin[j], 0);
-    return at;
-  }
-  const Between b = between(track, character.holds, keys.size(), time);
-  const auto& f = keys[b.from];
-  const auto& t = keys[b.to];
+  const auto p = keys_at(track, character.holds, character.keyframes, time);
   for (int j = 0; j < 3; ++j) {
-    at.position[j] = placed(track.origin[j], value(f.position[j], t.position[j], b.fraction));
-    at.rotation[j] = angle(f.rotation[j], t.rotation[j], b.fraction);
+    if (!p) {
+      at.position[j] = placed(track.origin[j], 0);
+      continue;
+    }
+    at.position[j] = placed(track.origin[j], value(p->from->position[j], p->to->position[j], p->fraction));
+    at.rotation[j] = angle(p->from->rotation[j], p->to->rotation[j], p->fraction);
   }
   return at;
 }
