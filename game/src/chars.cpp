@@ -16,11 +16,6 @@ void update(world::World&, StepIo&) {}
 engine::named::Values named(const world::World&) { return {}; }
 }  // namespace game::chars
 
-namespace game::chars::npc {
-// No kind has its animation table read yet.
-std::optional<std::int32_t> end_keyframe(const world::World&, std::size_t) { return std::nullopt; }
-}  // namespace game::chars::npc
-
 namespace game::chars::spawn {
 
 Character& fresh(Chars& chars, std::size_t index) {

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/src/named.hpp"
+#include "game/src/anim/playback.hpp"
 #include "game/src/chars/extras.hpp"
+#include "game/src/chars/models.hpp"
 #include "game/src/combat.hpp"
 
 namespace game::world { struct World; }
@@ -36,17 +39,7 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
-// A character's animation state, as the playback keeps it.
-struct AnimState {
-  std::uint8_t status = 0;  // the row of the kind's status table
-  std::uint8_t map_status_start = 0;
-  std::uint8_t unlocked = 0;  // set for every live slot as its update starts
-  std::uint8_t visible = 0;  // drawn this step
-  std::int32_t time = 0;  // keyframes, 20.12
-  std::int16_t keyframe = 0;
-  std::int16_t alpha = 0;  // blend value
-  friend bool operator==(const AnimState&, const AnimState&) = default;
-};
+using AnimState = anim::playback::AnimState;
 
 // The cast's walking and footstep words.
 struct Npc {
@@ -121,6 +114,10 @@ struct Chars {
   std::uint8_t quarra_blood_spilt = 0;
   std::uint8_t drossler_shot = 0;
   std::optional<std::uint8_t> first_kind;  // replaces the running map's first creature kind
+  std::vector<models::KindModel> models;  // one per asked kind; the first of a kind is used
+  std::unordered_map<std::string, models::Picture> pictures;  // shared by the models, by name
+  // The running map's animation tables in its record's order, as status rows.
+  std::vector<std::vector<anim::playback::StatusRow>> map_anims;
 };
 
 // Holds slot `index` for a scripted character: the list grows with empty

@@ -382,4 +382,19 @@ TEST(Movement, TheShapeBlendsByTheAnimation) {
   EXPECT_EQ(slot.shape.values[4], 200);
 }
 
+TEST(ScaleBone, ScalesColumnsOnSixteenBits) {
+  game::anim::bones::Bones bones;
+  bones.grow(2);
+  bones.list[0].fresh = 1;
+  bones.list[1].fresh = 1;
+  bones.list[1].rotation = {{{4096, 100, -4096}, {0, 4096, 20000}, {-300, 0, 4096}}};
+  game::physics::movement::scale_bone(bones, 1, 2048, 4096, 8192);
+  const game::maths::Matrix want{{{2048, 100, -8192}, {0, 4096, static_cast<std::int16_t>(40000)}, {-150, 0, 8192}}};
+  EXPECT_EQ(bones.list[1].rotation, want);
+  EXPECT_EQ(bones.list[1].fresh, 0u);
+  EXPECT_EQ(bones.list[0].fresh, 0u);
+  game::physics::movement::scale_bone(bones, 2, 0, 0, 0);  // beyond the list: nothing
+  EXPECT_EQ(bones.list.size(), 2u);
+}
+
 }  // namespace

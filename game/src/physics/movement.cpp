@@ -56,4 +56,16 @@ void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, 
   }
 }
 
+void scale_bone(anim::bones::Bones& bones, std::size_t i, std::int32_t fx, std::int32_t fy, std::int32_t fz) {
+  if (i >= bones.list.size()) return;
+  auto& m = bones.list[i].rotation;
+  const std::int32_t factors[3] = {fx, fy, fz};
+  for (int c = 0; c < 3; ++c) {
+    if (factors[c] == 4096) continue;
+    for (int r = 0; r < 3; ++r) m[r][c] = maths::wrap16(maths::mul(maths::wrap16(m[r][c]), factors[c]) >> 12);
+  }
+  bones.list[i].fresh = 0;
+  bones.list[0].fresh = 0;
+}
+
 }  // namespace game::physics::movement

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/src/anim/bones.hpp"
 #include "game/src/records/maps.hpp"
 
 namespace game::world { struct World; }
@@ -18,5 +19,10 @@ std::int32_t move_character(world::World& world, std::size_t slot, std::int16_t 
 
 // Sets the slot's ten shape values between rows A and B by its animation's blend.
 void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, const records::maps::ShapeKeyframe& b);
+
+// Scales the columns of bone i's local rotation by fx, fy, fz (Q12; 4096
+// leaves a column alone), on 16-bit values, and marks the bone and the root
+// for refreshing. An index beyond the list does nothing.
+void scale_bone(anim::bones::Bones& bones, std::size_t i, std::int32_t fx, std::int32_t fy, std::int32_t fz);
 
 }  // namespace game::physics::movement
