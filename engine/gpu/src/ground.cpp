@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/gpu/src/ground/rooms.hpp"
 #include "engine/gpu/src/renderer/shader_texts.hpp"
 
 namespace gpu::ground {
@@ -106,6 +107,16 @@ Ground Ground::make(const Device& device) {
 }
 
 void Ground::fresh() { bakes.clear(); }
+
+std::pair<Key, std::shared_ptr<const std::vector<float>>> Ground::room_texels(std::uint32_t mesh,
+                                                                              const Transform& transform,
+                                                                              const std::vector<Face>& faces) {
+  const Key key{mesh, rooms::whole(double{transform[9]} * 1000), rooms::whole(double{transform[10]} * 1000),
+                rooms::whole(double{transform[11]} * 1000)};
+  auto& cached = texel_sizes[key];
+  if (!cached) cached = std::make_shared<const std::vector<float>>(rooms::texel_sizes(transform, faces));
+  return {key, cached};
+}
 
 bool Ground::trace(const Device& device, const Queue& queue, const Key& key, const Tree& tree,
                    std::uint32_t way_out) const {

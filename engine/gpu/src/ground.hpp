@@ -83,6 +83,10 @@ struct Ground {
   gpu_backend::ComputePipeline reference;
 
   static Ground make(const gpu_backend::Device& device);
+  // The key of a mesh placed by `transform` (its translation in whole
+  // millimetres) and the texel size of each face, cached by key.
+  std::pair<Key, std::shared_ptr<const std::vector<float>>> room_texels(std::uint32_t mesh, const Transform& transform,
+                                                                         const std::vector<Face>& faces);
   static Atlas make_atlas(const gpu_backend::Device& device, std::uint32_t layers);
   // Forgets what has been laid; keeps the card's objects and the caches.
   void fresh();
