@@ -82,6 +82,7 @@ Ground Ground::make(const Device& device) {
   Ground g;
   g.atlas = make_atlas(device, ATLAS_LAYERS);
   g.layers = ATLAS_LAYERS;
+  g.shelves.resize(ATLAS_LAYERS);
   g.places = device.create_buffer({"ground places", PLACES_BYTES, BufferUsage::STORAGE | BufferUsage::COPY_DST});
   g.places_capacity = PLACES_BYTES;
   g.module = device.create_shader_module({"trace", std::string(gpu::renderer::shader_text("trace"))});
@@ -106,7 +107,89 @@ Ground Ground::make(const Device& device) {
   return g;
 }
 
-void Ground::fresh() { bakes.clear(); }
+void Ground::fresh() {
+  bakes.clear();
+  for (Shelves& layer : shelves) layer = {};
+  places_mirror.clear();
+  places_end = 0;
+}
+
+std::optional<std::array<std::uint32_t, 2>> Shelves::place(std::uint32_t w, std::uint32_t h) {
+  if (w > ATLAS_SIDE || h > ATLAS_SIDE) return std::nullopt;
+  for (auto& shelf : shelves) {
+    if (shelf[1] >= h && shelf[2] + w <= ATLAS_SIDE && (shelf[1] <= 8 || 4 * h >= 3 * shelf[1])) {
+      const std::array<std::uint32_t, 2> at{shelf[2], shelf[0]};
+      shelf[2] += w;
+      return at;
+    }
+  }
+  if (top + h > ATLAS_SIDE) return std::nullopt;
+  shelves.push_back({top, h, w});
+  const std::array<std::uint32_t, 2> at{0, top};
+  top += h;
+  return at;
+}
+
+std::optional<std::array<std::uint32_t, 3>> Ground::place_chart(std::uint32_t w, std::uint32_t h) {
+  shelves.resize(layers);
+  for (std::uint32_t layer = 0; layer < layers; ++layer)
+    if (const auto at = shelves[layer].place(w, h)) return std::array<std::uint32_t, 3>{(*at)[0], (*at)[1], layer};
+  return std::nullopt;
+}
+
+void Ground::put_places(const Device& device, const Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records) {
+  const std::uint64_t end = (std::uint64_t{first} + records.size()) * 16;
+  if (places_mirror.size() < end) places_mirror.resize(end, 0);
+  if (!records.empty()) std::memcpy(places_mirror.data() + std::uint64_t{first} * 16, records.data(), records.size() * 16);
+  if (places_capacity < places_mirror.size()) {
+    std::uint64_t size = 1;
+    while (size < places_mirror.size()) size *= 2;
+    places = device.create_buffer({"ground places", size, BufferUsage::STORAGE | BufferUsage::COPY_DST});
+    places_capacity = size;
+    queue.write_buffer(places, 0, std::as_bytes(std::span(places_mirror)));
+    return;
+  }
+  if (!records.empty())
+    queue.write_buffer(places, std::uint64_t{first} * 16,
+                       std::as_bytes(std::span(places_mirror)).subspan(std::uint64_t{first} * 16, records.size() * 16));
+}
+
+std::optional<std::vector<Surface>> surfaces(resources::MeshId mesh, const resources::Resources& store) {
+  if (mesh >= store.meshes.size()) return std::nullopt;
+  const resources::GpuMesh* m = store.meshes[mesh].ready();
+  if (!m) return std::nullopt;
+  std::vector<Surface> out;
+  for (const resources::MaterialDraw& draw : m->materials) {
+    Surface s;
+    s.flat = draw.flat;
+    s.layer = draw.layer;
+    s.blended_see_through = draw.blend != 0 && draw.see_through;
+    if (draw.picture) {
+      if (*draw.picture >= store.pictures.size()) return std::nullopt;
+      const auto& slot = store.pictures[*draw.picture];
+      if (slot.state == resources::Slot<resources::GpuPicture>::State::Waiting) return std::nullopt;
+      if (const resources::GpuPicture* p = slot.ready()) {
+        if (p->marks && !p->marks->empty()) s.marks = p->marks;
+        s.width = p->width, s.height = p->height, s.layers = p->layers;
+      }
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::shared_ptr<const Shapes> Ground::shapes_of(resources::MeshId mesh, const resources::Resources& store) {
+  if (const auto it = shapes.find(mesh); it != shapes.end()) return it->second;
+  if (mesh >= store.meshes.size()) return nullptr;
+  const auto& slot = store.meshes[mesh];
+  if (slot.state == resources::Slot<resources::GpuMesh>::State::Missing) return shapes[mesh] = nullptr;
+  if (slot.state != resources::Slot<resources::GpuMesh>::State::Ready) return nullptr;
+  const auto found = surfaces(mesh, store);
+  if (!found) return nullptr;
+  const auto record = store.mesh_record(mesh);
+  if (!record) return shapes[mesh] = nullptr;
+  return shapes[mesh] = std::make_shared<const Shapes>(Shapes::of(*record, *found));
+}
 
 std::pair<Key, std::shared_ptr<const std::vector<float>>> Ground::room_texels(std::uint32_t mesh,
                                                                               const Transform& transform,
@@ -181,18 +264,22 @@ std::optional<std::vector<std::uint8_t>> Ground::read_back(const Device& device,
   return out;
 }
 
-engine::Result<Baker> Baker::make_through(const std::function<gpu::device::Opened()>& open) {
+engine::Result<Baker> Baker::make_through(const std::filesystem::path& data,
+                                          const std::function<gpu::device::Opened()>& open) {
   auto opened = open();
   if (auto* failure = std::get_if<gpu::device::GpuFailure>(&opened)) {
     if (failure->step == gpu::device::Step::adapter)
       return engine::fail("no graphics card available ({})", failure->text);
     return engine::fail("the graphics card would not open ({})", failure->text);
   }
-  Baker b{std::get<gpu::device::Gpu>(std::move(opened)), {}, {}};
-  b.ground = Ground::make(b.gpu.device);
-  return b;
+  auto gpu = std::get<gpu::device::Gpu>(std::move(opened));
+  auto store = resources::Resources::make(gpu.device, gpu.queue, data);
+  Ground ground = Ground::make(gpu.device);
+  return Baker{std::move(gpu), std::move(store), std::move(ground), {}};
 }
 
-engine::Result<Baker> Baker::make() { return make_through([] { return gpu::device::Gpu::headless(); }); }
+engine::Result<Baker> Baker::make(const std::filesystem::path& data) {
+  return make_through(data, [] { return gpu::device::Gpu::headless(); });
+}
 
 }  // namespace gpu::ground

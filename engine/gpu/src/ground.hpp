@@ -18,6 +18,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/ground/shapes.hpp"
 #include "engine/gpu/src/ground/tree.hpp"
+#include "engine/gpu/src/resources.hpp"
 
 namespace gpu::ground {
 
@@ -62,6 +63,19 @@ void add_jobs(Baked& baked, std::uint32_t chart, std::uint32_t w, std::uint32_t 
 // The batches of a job list: (first job, count), at most BATCH_JOBS each.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> batches(std::uint64_t jobs);
 
+// One atlas layer's shelves: (top row, height, first free column) each, and
+// the first row below the lowest.
+struct Shelves {
+  std::vector<std::array<std::uint32_t, 3>> shelves;
+  std::uint32_t top = 0;
+  // A place (x, y) for a w x h chart on this layer, taken; none when full.
+  std::optional<std::array<std::uint32_t, 2>> place(std::uint32_t w, std::uint32_t h);
+};
+
+// The mesh's surfaces, one per material; none while a picture they need is
+// still on its way or the mesh is not in.
+std::optional<std::vector<Surface>> surfaces(resources::MeshId mesh, const resources::Resources& store);
+
 struct Atlas {
   gpu_backend::Texture texture;
   gpu_backend::TextureView view;
@@ -73,6 +87,9 @@ struct Ground {
   std::unordered_map<Key, std::shared_ptr<const std::vector<float>>, KeyHash> texel_sizes;
   Atlas atlas;
   std::uint32_t layers = 0;
+  std::vector<Shelves> shelves;         // per layer
+  std::vector<std::uint8_t> places_mirror;
+  std::uint32_t places_end = 0;
   gpu_backend::Buffer places;
   std::uint64_t places_capacity = 0;
   gpu_backend::Buffer numbers;
@@ -90,6 +107,13 @@ struct Ground {
   static Atlas make_atlas(const gpu_backend::Device& device, std::uint32_t layers);
   // Forgets what has been laid; keeps the card's objects and the caches.
   void fresh();
+  // The mesh's shapes: cached, made from its record once it is in; null
+  // while it loads (nothing cached) and for a mesh that has none.
+  std::shared_ptr<const Shapes> shapes_of(resources::MeshId mesh, const resources::Resources& store);
+  // A place (x, y, layer) for a bake's chart, on the first layer with room.
+  std::optional<std::array<std::uint32_t, 3>> place_chart(std::uint32_t w, std::uint32_t h);
+  // Stores 16-byte records from index `first` on in the places table.
+  void put_places(const gpu_backend::Device& device, const gpu_backend::Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records);
 
   // Traces the charts and jobs held for `key` into the atlas, batch by
   // batch, waiting for each. False when the card did not finish a batch
@@ -107,12 +131,14 @@ struct Ground {
 // The offline bakes' own card, resource store and Ground.
 struct Baker {
   gpu::device::Gpu gpu;
+  resources::Resources store;
   Ground ground;
   std::unordered_map<std::string, std::unordered_map<std::uint32_t, float>> kept;
 
   // "no graphics card available ({})" or "the graphics card would not open ({})".
-  static engine::Result<Baker> make();
-  static engine::Result<Baker> make_through(const std::function<gpu::device::Opened()>& open);
+  static engine::Result<Baker> make(const std::filesystem::path& data);
+  static engine::Result<Baker> make_through(const std::filesystem::path& data,
+                                            const std::function<gpu::device::Opened()>& open);
 };
 
 }  // namespace gpu::ground

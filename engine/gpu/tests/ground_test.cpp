@@ -173,11 +173,24 @@ TEST_F(Trace, CardAgreesWithTheHostTexelByTexel) {
   EXPECT_TRUE(g.bakes.empty());
 }
 
+TEST(Shelves, HeightsTenEightSeven) {
+  Shelves s;
+  using At = std::optional<std::array<std::uint32_t, 2>>;
+  EXPECT_EQ(s.place(5, 10), (At{{0, 0}}));
+  EXPECT_EQ(s.place(5, 8), (At{{5, 0}}));
+  EXPECT_EQ(s.place(5, 7), (At{{0, 10}}));
+  EXPECT_EQ(s.place(5, 3), (At{{5, 10}}));  // a shelf of 8 rows or fewer takes any lower chart
+  EXPECT_EQ(s.place(2049, 1), At{});
+  Shelves whole;
+  EXPECT_EQ(whole.place(2048, 2048), (At{{0, 0}}));
+  EXPECT_EQ(whole.place(1, 1), At{});
+}
+
 TEST(Baker, NoCard) {
-  auto adapter = Baker::make_through([] { return gpu::device::Opened{gpu::device::GpuFailure{gpu::device::Step::adapter, "none"}}; });
+  auto adapter = Baker::make_through("/nonexistent", [] { return gpu::device::Opened{gpu::device::GpuFailure{gpu::device::Step::adapter, "none"}}; });
   ASSERT_FALSE(adapter);
   EXPECT_EQ(adapter.error(), "no graphics card available (none)");
-  auto device = Baker::make_through([] { return gpu::device::Opened{gpu::device::GpuFailure{gpu::device::Step::device, "lost"}}; });
+  auto device = Baker::make_through("/nonexistent", [] { return gpu::device::Opened{gpu::device::GpuFailure{gpu::device::Step::device, "lost"}}; });
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "the graphics card would not open (lost)");
 }
