@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/src/assets.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/gpu/src/ground/room_file.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/records/chunks.hpp"
@@ -58,6 +60,60 @@ TEST(Rooms, RoofStepWithNoFadingRoomOpensNoCard) {
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 0}}));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
+  EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+}
+
+// A floor 1 m square at y = 0 looking up, as a converted mesh.
+engine::assets::Mesh floor_mesh() {
+  engine::assets::Mesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+  m.normals = {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0};
+  m.places = {0, 0, 1, 0, 0, 1, 1, 1};
+  m.colours.assign(16, 128);
+  m.bones.assign(4, 0);
+  m.indices = {0, 1, 2, 2, 1, 3};
+  m.parts = {{0, 0, 6, 0, 0}};
+  m.materials = {{}};
+  m.bounds = {0, 0, 0, 1, 0, 1};
+  return m;
+}
+
+TEST(Rooms, TinyRoomsBakedOnTheCard) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  game::records::chunks::Chunks list;
+  list.chunks = {{"AA0000", 1}, {"AA0100", 2}, {"BB0000", 3}};
+  ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
+  for (const char* name : {"meshes/AA0000", "meshes/AA0100", "meshes/BB0000"}) {
+    auto mesh = floor_mesh();
+    ASSERT_TRUE(engine::named::write_record(data, name, mesh));
+  }
+  std::vector<std::array<std::uint64_t, 3>> told;
+  engine::log::Capture capture;
+  const auto s = rooms(data, false, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
+    told.push_back({step, done, total});
+    return engine::Status{};
+  });
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+  EXPECT_TRUE(capture.contains("the rooms' grounding traced: 3 bakes of 3 (3 rooms"));
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "baked", 1000).value(), ROOMS_RECIPE);
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
+  for (const char* name : {"AA0000", "AA0100", "BB0000"}) {
+    const auto g = gpu::ground::read_room(data / "grounding" / (std::string(name) + ".bin"));
+    ASSERT_TRUE(g) << name;
+    // A piece 1 m across takes 1/24 m texels: an inside of 24, a block of 26.
+    EXPECT_EQ(g->width, 26u);
+    EXPECT_EQ(g->height, 26u);
+    ASSERT_EQ(g->positions.size(), 4u);
+    EXPECT_EQ(g->positions[0], (std::array<float, 2>{1, 1}));
+    EXPECT_EQ(g->positions[1], (std::array<float, 2>{25, 1}));
+    EXPECT_EQ(g->positions[2], (std::array<float, 2>{1, 25}));
+    EXPECT_EQ(g->positions[3], (std::array<float, 2>{25, 25}));
+    // A lone floor sees the whole sky and nothing close.
+    EXPECT_EQ(g->texels[2 * (13 * 26 + 13)], 255);
+    EXPECT_EQ(g->texels[2 * (13 * 26 + 13) + 1], 255);
+  }
   EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
 }
 
