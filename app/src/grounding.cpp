@@ -1,22 +1,94 @@
-// The grounding bake is not built yet: nothing is baked and nothing bakes;
-// only the sweep of cut-short bakes' folders works.
+// Whether the data folder's grounding is baked with the current recipes,
+// and baking what is missing. The still objects' bake is not built yet.
 #include "app/src/grounding.hpp"
 
+#include <system_error>
+
+#include "app/src/grounding/rooms.hpp"
 #include "app/src/leftovers.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
+#include "engine/core/src/utf8.hpp"
 
 namespace quellmoor_vantorel::grounding {
 
-bool is_baked(const std::filesystem::path&) { return false; }
+namespace fs = std::filesystem;
 
-bool objects_baked(const std::filesystem::path&) { return false; }
+namespace {
 
-engine::Status ready_told(const std::filesystem::path&, const Told&) {
-  return engine::fail("the grounding bake is not built yet");
+// A stamp matches when the file holds the text, white space at both ends aside.
+bool stamped(const fs::path& file, std::string_view text) {
+  auto read = engine::files::read_text(file, 4096);
+  if (!read || !engine::utf8::valid(*read)) return false;
+  std::string_view held = *read;
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!held.empty() && space(held.front())) held.remove_prefix(1);
+  while (!held.empty() && space(held.back())) held.remove_suffix(1);
+  return held == text;
 }
 
-void step_beside(const std::filesystem::path&) {}
+}  // namespace
 
-std::vector<std::string> sweep(const std::filesystem::path& data, const std::function<bool(std::uint32_t)>& running) {
+bool is_baked(const fs::path& data) { return stamped(data / "grounding" / "baked", ROOMS_RECIPE); }
+
+bool objects_baked(const fs::path& data) { return stamped(data / "grounding-objects" / "baked", OBJECTS_RECIPE); }
+
+bool fades_baked(const fs::path& data, std::string_view kind) { return stamped(data / kind / "bus-roof", BUS_ROOF); }
+
+engine::Status objects(const fs::path&, bool, const Told&) {
+  return engine::fail("the still objects' grounding bake is not built yet");
+}
+
+engine::Status ready_told(const fs::path& data, const Told& told) {
+  if (!is_baked(data)) {
+    if (auto s = rooms(data, false, told); !s) return s;
+  } else if (!fades_baked(data, "grounding")) {
+    if (auto s = rooms(data, true, told); !s) return s;
+  }
+  if (!objects_baked(data)) {
+    if (auto s = objects(data, false, told); !s) return s;
+  } else if (!fades_baked(data, "grounding-objects")) {
+    if (auto s = objects(data, true, told); !s) return s;
+  }
+  return {};
+}
+
+engine::Status ready(const fs::path& data) {
+  return ready_told(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+}
+
+void step_beside(const fs::path& data) {
+  if (!is_baked(data) || !objects_baked(data)) return;
+  if (fades_baked(data, "grounding") && fades_baked(data, "grounding-objects")) return;
+  try {
+    engine::threads::start("grounding", [data] {
+      if (auto s = ready(data); !s) engine::log::line("app", "the bus's roof's grounding: {}", s.error());
+    }).detach();
+  } catch (const std::system_error& error) {
+    engine::log::line("app", "the bus's roof's grounding: {}", error.what());
+  }
+}
+
+engine::Result<std::uint64_t> move_in(const fs::path& from, const fs::path& to) {
+  std::uint64_t moved = 0;
+  std::error_code ec;
+  fs::directory_iterator listing(from, ec);
+  if (!ec) {
+    for (auto it = fs::begin(listing); it != fs::end(listing); it.increment(ec)) {
+      if (ec) break;
+      std::error_code rename_error;
+      fs::rename(it->path(), to / it->path().filename(), rename_error);
+      if (rename_error) return engine::fail("{}: {}", to.string(), rename_error.message());
+      ++moved;
+    }
+  }
+  if (auto s = engine::files::write_replacing(to / "bus-roof", BUS_ROOF); !s)
+    return engine::fail("the bus's roof's stamp: {}", s.error());
+  return moved;
+}
+
+std::vector<std::string> sweep(const fs::path& data, const std::function<bool(std::uint32_t)>& running) {
   std::vector<std::string> lines;
   for (const char* base : {"grounding.making-", "grounding-objects.making-"}) {
     for (std::string& line : leftovers::remove_left(data, base, running, "a bake cut short"))

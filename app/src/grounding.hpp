@@ -6,11 +6,22 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/src/result.hpp"
 
 namespace quellmoor_vantorel::grounding {
+
+// The recipes the bakes stamp their folders with, and the bus's roof's stamp.
+inline constexpr std::string_view ROOMS_RECIPE =
+    "grounding 5: texel 6 cm, a small thing's side / 24 down to 5 mm, a face at the gap to a thing rising in front "
+    "of it down to its texel, by the corners' facing, 256 rays from 16 starts, reach 1.5 m, within when closed in "
+    "left out";
+inline constexpr std::string_view OBJECTS_RECIPE =
+    "objects 7: texel 2 cm, a small model's side / 24 down to 5 mm, a room face a quarter of a part's height over "
+    "it, at its models' finest and its room's own, 16 starts, closed in with no way out along the face";
+inline constexpr std::string_view BUS_ROOF = "the bus's roof over it fading as it looks down (the owner's word, Nov 28)";
 
 // Takes a report (the bake's step number and two counts) and answers success
 // or a failure text that stops the bake.
@@ -20,10 +31,18 @@ using Told = std::function<engine::Status(std::uint8_t step, std::uint64_t first
 bool is_baked(const std::filesystem::path& data);
 // Whether the still objects' bake of the data folder is current.
 bool objects_baked(const std::filesystem::path& data);
+// Whether the bus's roof step has been applied to the kind's folder ("grounding" or "grounding-objects").
+bool fades_baked(const std::filesystem::path& data, std::string_view kind);
 // Bakes every grounding that is missing in the data folder, in this thread.
 engine::Status ready_told(const std::filesystem::path& data, const Told& told);
+// The same, reporting to no one.
+engine::Status ready(const std::filesystem::path& data);
 // Starts baking what is missing beside the game and returns at once.
 void step_beside(const std::filesystem::path& data);
+// Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
+engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
+// The still objects' bake (not built yet: answers a failure naming it).
+engine::Status objects(const std::filesystem::path& data, bool only_roof, const Told& told);
 // Removes the folders left in the data folder by cut-short bakes
 // ("grounding.making-" or "grounding-objects.making-" and a process number)
 // and answers one line per folder.

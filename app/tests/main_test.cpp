@@ -223,7 +223,9 @@ TEST(Main, DataRoadsInTheirOrder) {
       {{"--headless", "--records", records, "--out", "o"}, "--headless wants --frames N"},
       {{"--headless", "--records", records, "--out", "o", "--frames", "60", "--load-save", "1"},
        "the headless run is not built yet"},
-      {{"--headless", "--bake-grounding", "--records", records}, "the grounding bake is not built yet"},
+      // The bake runs: these records have no chunk list.
+      {{"--headless", "--bake-grounding", "--records", records},
+       "the chunks' list: " + (data / "chunks" / "chunks.rec").string() + ": not read (No such file or directory)"},
       {{"--headless", "--list-saves", "--records", records}, ""},
       {{"--records", (root / "stale").string(), "--app-dir", app.string()},
        "no converted records in " + (root / "stale").string() +

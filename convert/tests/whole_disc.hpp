@@ -58,7 +58,7 @@ inline engine::Status copy_records(const fs::path& folder, const std::vector<std
     auto from = engine::named::file_of(written.path(), name);
     auto to = engine::named::file_of(folder, name);
     if (!from || !to) return engine::fail("{}: no path", name);
-    auto bytes = engine::files::read_whole(*from);
+    auto bytes = engine::files::read_whole(*from, std::uint64_t{1} << 30);
     if (!bytes) return std::move(bytes).take_error();
     if (auto s = engine::named::write_into_place(*to, *bytes); !s) return s;
   }

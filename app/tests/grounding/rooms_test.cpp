@@ -1,0 +1,129 @@
+#include "app/src/grounding/rooms.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/gpu/src/ground/room_file.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
+#include "game/src/records/chunks.hpp"
+#include "testing/src/temp_folder.hpp"
+
+namespace quellmoor_vantorel::grounding {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Rooms, Entries) {
+  const auto rooms = room_entries({"BB0000", "ERFD00", "ab12", "AA0100", "ERFD00.11", "AA0000", "AA0000", "A00",
+                                   "X\xC3\xA9""00", "AAFF01"});
+  std::vector<std::string> names;
+  for (const Room& r : rooms) names.push_back(r.chunk);
+  EXPECT_EQ(names, (std::vector<std::string>{"AA0000", "AA0100", "AAFF01", "BB0000", "ERFD00"}));
+  EXPECT_EQ(rooms[4], (Room{"ERFD00", "ER", -3, 0}));
+  EXPECT_EQ(rooms[2].x, -1);
+  EXPECT_EQ(rooms[2].z, 1);
+  EXPECT_TRUE(fading("ERFD00"));
+  EXPECT_TRUE(fading("x/ERFD00.14"));
+  EXPECT_FALSE(fading("ERFD00.1"));
+  const auto t = room_transform(rooms[4]);
+  EXPECT_EQ(t[9], -120.0f);
+  EXPECT_EQ(t[11], 0.0f);
+}
+
+TEST(Rooms, Neighbours) {
+  const Room a{"AA0000", "AA", 0, 0};
+  EXPECT_TRUE(neighbours(a, {"AA01FF", "AA", 1, -1}));
+  EXPECT_FALSE(neighbours(a, {"AA0200", "AA", 2, 0}));
+  EXPECT_FALSE(neighbours(a, {"BB0000", "BB", 0, 0}));
+  EXPECT_FALSE(neighbours(a, a));
+  using Box = std::array<gpu::ground::Point, 2>;
+  const Box room{gpu::ground::Point{0, 0, 0}, gpu::ground::Point{10, 1, 10}};
+  EXPECT_TRUE(near(room, Box{gpu::ground::Point{13.9f, 0, 0}, gpu::ground::Point{20, 1, 10}}));
+  EXPECT_FALSE(near(room, Box{gpu::ground::Point{14.1f, 0, 0}, gpu::ground::Point{20, 1, 10}}));
+  EXPECT_FALSE(near(room, Box{gpu::ground::Point{-20, 0, 0}, gpu::ground::Point{-4.1f, 1, 10}}));
+}
+
+TEST(Rooms, RoofStepWithNoFadingRoomOpensNoCard) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  game::records::chunks::Chunks list;
+  list.chunks = {{"AA0000", 1}, {"BB0000", 2}};
+  ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
+  std::vector<std::array<std::uint64_t, 3>> told;
+  engine::log::Capture capture;
+  const auto s = rooms(data, true, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
+    told.push_back({step, done, total});
+    return engine::Status{};
+  });
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 0}}));
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
+  EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+}
+
+// A floor 1 m square at y = 0 looking up, as a converted mesh.
+engine::assets::Mesh floor_mesh() {
+  engine::assets::Mesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+  m.normals = {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0};
+  m.places = {0, 0, 1, 0, 0, 1, 1, 1};
+  m.colours.assign(16, 128);
+  m.bones.assign(4, 0);
+  m.indices = {0, 1, 2, 2, 1, 3};
+  m.parts = {{0, 0, 6, 0, 0}};
+  m.materials = {{}};
+  m.bounds = {0, 0, 0, 1, 0, 1};
+  return m;
+}
+
+TEST(Rooms, TinyRoomsBakedOnTheCard) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  game::records::chunks::Chunks list;
+  list.chunks = {{"AA0000", 1}, {"AA0100", 2}, {"BB0000", 3}};
+  ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
+  for (const char* name : {"meshes/AA0000", "meshes/AA0100", "meshes/BB0000"}) {
+    auto mesh = floor_mesh();
+    ASSERT_TRUE(engine::named::write_record(data, name, mesh));
+  }
+  std::vector<std::array<std::uint64_t, 3>> told;
+  engine::log::Capture capture;
+  const auto s = rooms(data, false, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
+    told.push_back({step, done, total});
+    return engine::Status{};
+  });
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+  EXPECT_TRUE(capture.contains("the rooms' grounding traced: 3 bakes of 3 (3 rooms"));
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "baked", 1000).value(), ROOMS_RECIPE);
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
+  for (const char* name : {"AA0000", "AA0100", "BB0000"}) {
+    const auto g = gpu::ground::read_room(data / "grounding" / (std::string(name) + ".bin"));
+    ASSERT_TRUE(g) << name;
+    // A piece 1 m across takes 1/24 m texels: an inside of 24, a block of 26.
+    EXPECT_EQ(g->width, 26u);
+    EXPECT_EQ(g->height, 26u);
+    ASSERT_EQ(g->positions.size(), 4u);
+    EXPECT_EQ(g->positions[0], (std::array<float, 2>{1, 1}));
+    EXPECT_EQ(g->positions[1], (std::array<float, 2>{25, 1}));
+    EXPECT_EQ(g->positions[2], (std::array<float, 2>{1, 25}));
+    EXPECT_EQ(g->positions[3], (std::array<float, 2>{25, 25}));
+    // A lone floor sees the whole sky and nothing close.
+    EXPECT_EQ(g->texels[2 * (13 * 26 + 13)], 255);
+    EXPECT_EQ(g->texels[2 * (13 * 26 + 13) + 1], 255);
+  }
+  EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+}
+
+TEST(Rooms, NoChunkList) {
+  testing::temp_folder::Folder temp;
+  engine::log::Capture capture;
+  const auto s = rooms(temp.path(), false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().rfind("the chunks' list: ", 0), 0u) << s.error();
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::grounding

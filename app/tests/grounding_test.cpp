@@ -1,0 +1,75 @@
+#include "app/src/grounding.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/files.hpp"
+#include "testing/src/temp_folder.hpp"
+
+namespace quellmoor_vantorel::grounding {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Stamps, Texts) {
+  EXPECT_EQ(ROOMS_RECIPE.size(), 227u);
+  EXPECT_EQ(OBJECTS_RECIPE.size(), 206u);
+  EXPECT_EQ(BUS_ROOF.size(), 73u);
+}
+
+TEST(Stamps, MatchAsideFromSpaces) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  EXPECT_FALSE(is_baked(data));
+  struct Case {
+    std::string text;
+    bool matches;
+  } cases[] = {{std::string(ROOMS_RECIPE), true},
+               {std::string(ROOMS_RECIPE) + "\n", true},
+               {"  " + std::string(ROOMS_RECIPE) + " \r\n", true},
+               {std::string(ROOMS_RECIPE).replace(10, 1, "X"), false},
+               {std::string(ROOMS_RECIPE) + "\xff", false},
+               {"", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "baked", c.text));
+    EXPECT_EQ(is_baked(data), c.matches) << c.text;
+  }
+  ASSERT_TRUE(engine::files::write_replacing(data / "grounding-objects" / "baked", OBJECTS_RECIPE));
+  EXPECT_TRUE(objects_baked(data));
+  EXPECT_FALSE(fades_baked(data, "grounding"));
+  ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "bus-roof", std::string(BUS_ROOF) + "\n"));
+  EXPECT_TRUE(fades_baked(data, "grounding"));
+}
+
+TEST(Ready, EverythingStampedReturnsAtOnce) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  for (const auto& [kind, recipe] : {std::pair{"grounding", ROOMS_RECIPE}, std::pair{"grounding-objects", OBJECTS_RECIPE}}) {
+    ASSERT_TRUE(engine::files::write_replacing(data / kind / "baked", recipe));
+    ASSERT_TRUE(engine::files::write_replacing(data / kind / "bus-roof", BUS_ROOF));
+  }
+  int told = 0;
+  EXPECT_TRUE(ready_told(data, [&](std::uint8_t, std::uint64_t, std::uint64_t) {
+    ++told;
+    return engine::Status{};
+  }));
+  EXPECT_EQ(told, 0);
+  step_beside(data);  // nothing to do: starts nothing
+}
+
+TEST(MoveIn, MovesAndStamps) {
+  testing::temp_folder::Folder temp;
+  const fs::path from = temp.path() / "from", to = temp.path() / "to";
+  ASSERT_TRUE(engine::files::write_replacing(from / "AA0000.bin", "new"));
+  ASSERT_TRUE(engine::files::write_replacing(from / "BB0000.bin", "b"));
+  ASSERT_TRUE(engine::files::write_replacing(to / "AA0000.bin", "old"));
+  const auto moved = move_in(from, to);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(engine::files::read_text(to / "AA0000.bin", 100).value(), "new");
+  EXPECT_TRUE(fades_baked(temp.path(), "to"));
+  // A folder that cannot be listed moves nothing and still stamps.
+  EXPECT_EQ(move_in(temp.path() / "none", to).value(), 0u);
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::grounding

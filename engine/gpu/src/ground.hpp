@@ -1,0 +1,144 @@
+#pragma once
+// Everything of the grounding that lives on the card: the trace program's
+// two pipelines, the atlas texture baked grounding is laid into, the places
+// table, the trace numbers, and the bookkeeping of each bake's charts.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/ground/shapes.hpp"
+#include "engine/gpu/src/ground/tree.hpp"
+#include "engine/gpu/src/resources.hpp"
+
+namespace gpu::ground {
+
+inline constexpr std::uint32_t ATLAS_SIDE = 2048;
+inline constexpr std::uint32_t ATLAS_LAYERS = 2;
+inline constexpr std::uint32_t ATLAS_LAYERS_MOST = 8;
+inline constexpr std::uint64_t PLACES_BYTES = 1048576;
+inline constexpr std::uint32_t CHART_WORDS = 11;
+inline constexpr std::uint32_t BATCH_JOBS = 131072;
+inline constexpr float CONTACT_REACH = 1.5f;
+inline constexpr float SKY_REACH = 4.0f;
+inline constexpr std::uint32_t RAYS = 256;
+
+// A mesh number and three whole numbers (a placement in millimetres).
+struct Key {
+  std::uint32_t mesh = 0;
+  std::int32_t x = 0, y = 0, z = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+struct KeyHash {
+  std::size_t operator()(const Key& k) const;
+};
+
+// One face laid in the atlas: 11 records of four floats.
+using Chart = std::array<float, CHART_WORDS * 4>;
+// The chart's number, and the texel in its rectangle: x low 16 bits, y high.
+using Job = std::array<std::uint32_t, 2>;
+
+struct Baked {
+  std::vector<Chart> charts;
+  std::vector<Job> jobs;
+};
+
+// The chart of a face (in world coordinates) whose rectangle begins at atlas
+// texel (x, y) of `layer` with an inside of w x h texels; `fading` marks a sky
+// that opens as the face looks down, `spread` traces around the corners' facings.
+Chart chart_of(const Face& face, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+               std::uint32_t layer, bool fading, bool spread);
+// Appends the jobs of every texel of chart `chart`'s rectangle, gutter included, row by row.
+void add_jobs(Baked& baked, std::uint32_t chart, std::uint32_t w, std::uint32_t h);
+
+// The batches of a job list: (first job, count), at most BATCH_JOBS each.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> batches(std::uint64_t jobs);
+
+// One atlas layer's shelves: (top row, height, first free column) each, and
+// the first row below the lowest.
+struct Shelves {
+  std::vector<std::array<std::uint32_t, 3>> shelves;
+  std::uint32_t top = 0;
+  // A place (x, y) for a w x h chart on this layer, taken; none when full.
+  std::optional<std::array<std::uint32_t, 2>> place(std::uint32_t w, std::uint32_t h);
+};
+
+// The mesh's surfaces, one per material; none while a picture they need is
+// still on its way or the mesh is not in.
+std::optional<std::vector<Surface>> surfaces(resources::MeshId mesh, const resources::Resources& store);
+
+struct Atlas {
+  gpu_backend::Texture texture;
+  gpu_backend::TextureView view;
+};
+
+struct Ground {
+  std::unordered_map<Key, Baked, KeyHash> bakes;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const Shapes>> shapes;  // null: no shapes
+  std::unordered_map<Key, std::shared_ptr<const std::vector<float>>, KeyHash> texel_sizes;
+  Atlas atlas;
+  std::uint32_t layers = 0;
+  std::vector<Shelves> shelves;         // per layer
+  std::vector<std::uint8_t> places_mirror;
+  std::uint32_t places_end = 0;
+  gpu_backend::Buffer places;
+  std::uint64_t places_capacity = 0;
+  gpu_backend::Buffer numbers;
+  gpu_backend::ShaderModule module;
+  gpu_backend::BindGroupLayout bake_layout;
+  gpu_backend::BindGroupLayout reference_layout;
+  gpu_backend::ComputePipeline bake;
+  gpu_backend::ComputePipeline reference;
+
+  static Ground make(const gpu_backend::Device& device);
+  // The key of a mesh placed by `transform` (its translation in whole
+  // millimetres) and the texel size of each face, cached by key.
+  std::pair<Key, std::shared_ptr<const std::vector<float>>> room_texels(std::uint32_t mesh, const Transform& transform,
+                                                                         const std::vector<Face>& faces);
+  static Atlas make_atlas(const gpu_backend::Device& device, std::uint32_t layers);
+  // Forgets what has been laid; keeps the card's objects and the caches.
+  void fresh();
+  // The mesh's shapes: cached, made from its record once it is in; null
+  // while it loads (nothing cached) and for a mesh that has none.
+  std::shared_ptr<const Shapes> shapes_of(resources::MeshId mesh, const resources::Resources& store);
+  // A place (x, y, layer) for a bake's chart, on the first layer with room.
+  std::optional<std::array<std::uint32_t, 3>> place_chart(std::uint32_t w, std::uint32_t h);
+  // Stores 16-byte records from index `first` on in the places table.
+  void put_places(const gpu_backend::Device& device, const gpu_backend::Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records);
+
+  // Traces the charts and jobs held for `key` into the atlas, batch by
+  // batch, waiting for each. False when the card did not finish a batch
+  // within the wait's limit: the texels are then not to be trusted.
+  bool trace(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const Key& key, const Tree& tree,
+             std::uint32_t way_out) const;
+  // The RGBA texels of a layer's rectangle from (0, 0), rows packed; none
+  // when the card did not finish within the wait's limit.
+  static std::optional<std::vector<std::uint8_t>> read_back(const gpu_backend::Device& device,
+                                                            const gpu_backend::Queue& queue,
+                                                            const gpu_backend::Texture& atlas, std::uint32_t layer,
+                                                            std::uint32_t width, std::uint32_t height);
+};
+
+// The offline bakes' own card, resource store and Ground.
+struct Baker {
+  gpu::device::Gpu gpu;
+  resources::Resources store;
+  Ground ground;
+  std::unordered_map<std::string, std::unordered_map<std::uint32_t, float>> kept;
+
+  // "no graphics card available ({})" or "the graphics card would not open ({})".
+  static engine::Result<Baker> make(const std::filesystem::path& data);
+  static engine::Result<Baker> make_through(const std::filesystem::path& data,
+                                            const std::function<gpu::device::Opened()>& open);
+};
+
+}  // namespace gpu::ground
