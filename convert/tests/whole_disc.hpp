@@ -99,8 +99,9 @@ inline std::array<Step, 20> table() {
   steps[10] = {"stand-in: voice streams", nothing_stand_in};
   steps[11] = {"stand-in: movies", nothing_stand_in};
   steps[12] = {"stand-in: map data", maps_stand_in};
-  if (!steps[14].run) steps[14] = {"stand-in: meshes and skeletons", meshes_stand_in};
-  if (!steps[15].run) steps[15] = {"stand-in: items", nothing_stand_in};
+  // The disc does not hold the libraries, chunks and item models these two read yet.
+  steps[14] = {"stand-in: meshes and skeletons", meshes_stand_in};
+  steps[15] = {"stand-in: items", nothing_stand_in};
   steps[17] = {"stand-in: paper maps", paper_maps_stand_in};
   return steps;
 }
