@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/gpu/src/ground/reference.hpp"
 #include "engine/gpu/tests/support.hpp"
@@ -91,7 +92,8 @@ class Trace : public GpuTest {};
 
 TEST_F(Trace, MadeAsAsked) {
   Ground& g = shared_ground();
-  EXPECT_EQ(g.layers, 2u);
+  EXPECT_EQ(g.charts.layers, 2u);
+  EXPECT_EQ(g.charts.most_layers, 8u);
   EXPECT_EQ(g.atlas.texture.size().depth_or_array_layers, 2u);
   EXPECT_EQ(g.atlas.texture.width(), 2048u);
   EXPECT_EQ(g.places.size(), 1048576u);
@@ -173,17 +175,130 @@ TEST_F(Trace, CardAgreesWithTheHostTexelByTexel) {
   EXPECT_TRUE(g.bakes.empty());
 }
 
-TEST(Shelves, HeightsTenEightSeven) {
-  Shelves s;
-  using At = std::optional<std::array<std::uint32_t, 2>>;
-  EXPECT_EQ(s.place(5, 10), (At{{0, 0}}));
-  EXPECT_EQ(s.place(5, 8), (At{{5, 0}}));
-  EXPECT_EQ(s.place(5, 7), (At{{0, 10}}));
-  EXPECT_EQ(s.place(5, 3), (At{{5, 10}}));  // a shelf of 8 rows or fewer takes any lower chart
-  EXPECT_EQ(s.place(2049, 1), At{});
-  Shelves whole;
-  EXPECT_EQ(whole.place(2048, 2048), (At{{0, 0}}));
-  EXPECT_EQ(whole.place(1, 1), At{});
+
+// The texel at (x, y) of a layer, read back from the card.
+std::array<std::uint8_t, 4> texel_at(gpu::device::Gpu& gpu, const Ground& g, std::uint32_t layer, std::uint32_t x,
+                                     std::uint32_t y) {
+  const auto back = Ground::read_back(gpu.device, gpu.queue, g.atlas.texture, layer, x + 1, y + 1);
+  if (!back) return {};
+  const std::uint8_t* at = back->data() + (std::uint64_t{y} * (x + 1) + x) * 4;
+  return {at[0], at[1], at[2], at[3]};
+}
+
+Upload one_texel(std::uint32_t x, std::uint32_t y, std::uint32_t layer, std::array<std::uint8_t, 4> t) {
+  return {x, y, layer, 1, 1, {t.begin(), t.end()}};
+}
+
+using Place = std::optional<std::array<std::uint32_t, 3>>;
+using Texel = std::array<std::uint8_t, 4>;
+
+TEST_F(Trace, TexelsFlushedInOneGo) {
+  Ground& g = shared_ground();
+  EXPECT_EQ(row_pitch(3), 256u);
+  EXPECT_EQ(row_pitch(64), 256u);
+  EXPECT_EQ(row_pitch(65), 512u);
+  std::vector<std::uint8_t> block(3 * 2 * 4);
+  for (std::size_t k = 0; k < block.size(); ++k) block[k] = static_cast<std::uint8_t>(100 + k);
+  g.uploads.push_back({5, 7, 1, 3, 2, block});
+  g.uploads.push_back(one_texel(9, 0, 0, {1, 2, 3, 4}));
+  g.flush_texels(gpu().device, gpu().queue);
+  EXPECT_TRUE(g.uploads.empty());
+  const auto back = Ground::read_back(gpu().device, gpu().queue, g.atlas.texture, 1, 8, 9);
+  ASSERT_TRUE(back);
+  for (std::uint32_t r = 0; r < 2; ++r)
+    for (std::uint32_t k = 0; k < 12; ++k)
+      EXPECT_EQ((*back)[((7 + r) * 8 + 5) * 4 + k], block[r * 12 + k]);
+  EXPECT_EQ(texel_at(gpu(), g, 0, 9, 0), (Texel{1, 2, 3, 4}));
+  g.flush_texels(gpu().device, gpu().queue);  // nothing pending: nothing done
+}
+
+TEST_F(Trace, PlacesTableGrowsByPowersOfTwo) {
+  Ground g = Ground::make(gpu().device);
+  g.put_places(gpu().device, gpu().queue, 2, {{1, 2, 3, 4}});
+  EXPECT_EQ(g.places_mirror.size(), 48u);
+  EXPECT_EQ(g.places_capacity, 1048576u);
+  g.put_places(gpu().device, gpu().queue, 100000, {{5, 6, 7, 8}});
+  EXPECT_EQ(g.places_mirror.size(), 1600016u);
+  EXPECT_EQ(g.places_capacity, 2097152u);
+  EXPECT_EQ(g.places.size(), 2097152u);
+  float back[4];
+  std::memcpy(back, g.places_mirror.data() + 1600000, 16);
+  EXPECT_EQ(back[2], 7.0f);
+  std::memcpy(back, g.places_mirror.data() + 32, 16);
+  EXPECT_EQ(back[0], 1.0f);
+}
+
+TEST_F(Trace, AtlasGrowsWithItsTexelsAndTakesLayersBack) {
+  Ground g = Ground::make(gpu().device);
+  auto place = [&](std::uint32_t w, std::uint32_t h, Owner owner) {
+    return g.place_chart(gpu().device, gpu().queue, w, h, owner);
+  };
+  const Owner bake{Owner::Bake{}};
+  auto room = [](std::string name) { return Owner{Owner::Room{std::move(name)}}; };
+  EXPECT_EQ(place(2049, 1, bake), Place{});
+  EXPECT_EQ(place(2048, 2048, bake), (Place{{0, 0, 0}}));
+  EXPECT_EQ(place(2048, 2048, room("R1")), (Place{{0, 0, 1}}));
+  g.uploads.push_back(one_texel(3, 4, 0, {1, 2, 3, 4}));
+  g.uploads.push_back(one_texel(20, 30, 1, {5, 6, 7, 8}));
+  g.flush_texels(gpu().device, gpu().queue);
+  // Pending when the atlas grows: sent to the old texture first, then copied.
+  g.uploads.push_back(one_texel(6, 6, 1, {9, 10, 11, 12}));
+  EXPECT_EQ(place(2048, 2048, room("X")), (Place{{0, 0, 2}}));
+  EXPECT_TRUE(g.uploads.empty());
+  EXPECT_EQ(g.charts.layers, 4u);
+  EXPECT_EQ(g.atlas.texture.size().depth_or_array_layers, 4u);
+  EXPECT_EQ(texel_at(gpu(), g, 0, 3, 4), (Texel{1, 2, 3, 4}));
+  EXPECT_EQ(texel_at(gpu(), g, 1, 20, 30), (Texel{5, 6, 7, 8}));
+  EXPECT_EQ(texel_at(gpu(), g, 1, 6, 6), (Texel{9, 10, 11, 12}));
+
+  EXPECT_EQ(place(2048, 2048, room("R3")), (Place{{0, 0, 3}}));
+  EXPECT_EQ(place(2048, 2048, room("R4")), (Place{{0, 0, 4}}));
+  EXPECT_EQ(g.charts.layers, 8u);
+  EXPECT_EQ(g.atlas.texture.size().depth_or_array_layers, 8u);
+  EXPECT_EQ(texel_at(gpu(), g, 1, 20, 30), (Texel{5, 6, 7, 8}));
+  for (std::uint32_t l = 5; l < 8; ++l) EXPECT_EQ(place(2048, 2048, room("R5")), (Place{{0, 0, l}}));
+  EXPECT_EQ(g.charts.owners[6], (std::vector<Owner>{room("R5")}));
+
+  // Full at 8 layers, every one placed this frame: nothing changes.
+  const auto owners = g.charts.owners;
+  EXPECT_EQ(place(1, 1, room("Y")), Place{});
+  EXPECT_EQ(g.charts.owners, owners);
+  EXPECT_EQ(g.charts.layers, 8u);
+
+  // Layer 5 least recently used: taken back, and R5 let go everywhere.
+  g.frame = 2;
+  g.charts.last_used = {1, 1, 1, 1, 1, 0, 1, 1};
+  g.uploads.push_back(one_texel(1, 1, 5, {13, 14, 15, 16}));
+  EXPECT_EQ(place(8, 8, room("Z")), (Place{{0, 0, 5}}));
+  EXPECT_TRUE(g.uploads.empty());
+  EXPECT_EQ(texel_at(gpu(), g, 5, 1, 1), (Texel{13, 14, 15, 16}));
+  EXPECT_EQ(g.charts.owners[5], (std::vector<Owner>{room("Z")}));
+  EXPECT_TRUE(g.charts.owners[6].empty());
+  EXPECT_EQ(g.charts.owners[0], (std::vector<Owner>{bake}));
+  EXPECT_EQ(g.charts.last_used[5], 2u);
+
+  // A fresh start empties the layers and keeps their count, the card's
+  // objects and the caches.
+  const auto texture = g.atlas.texture;
+  g.shapes[5] = std::make_shared<const Shapes>();
+  const auto sized = g.room_texels(1, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {}).second;
+  g.bakes[Key{1, 0, 0, 0}] = {};
+  g.put_places(gpu().device, gpu().queue, g.blocks.take(3), {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+  g.uploads.push_back(one_texel(0, 0, 0, {}));
+  g.fresh();
+  EXPECT_EQ(g.charts.layers, 8u);
+  EXPECT_TRUE(g.atlas.texture == texture);
+  for (std::uint32_t l = 0; l < 8; ++l) {
+    EXPECT_TRUE(g.charts.owners[l].empty());
+    EXPECT_EQ(g.charts.last_used[l], 0u);
+  }
+  EXPECT_TRUE(g.places_mirror.empty());
+  EXPECT_EQ(g.blocks.end, 0u);
+  EXPECT_TRUE(g.uploads.empty());
+  EXPECT_TRUE(g.bakes.empty());
+  EXPECT_EQ(g.shapes.size(), 1u);
+  EXPECT_EQ(g.room_texels(1, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {}).second, sized);
+  EXPECT_EQ(place(2048, 2048, bake), (Place{{0, 0, 0}}));
 }
 
 TEST(Baker, NoCard) {
