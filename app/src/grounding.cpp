@@ -58,16 +58,22 @@ engine::Status ready(const fs::path& data) {
   return ready_told(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
 }
 
-void step_beside(const fs::path& data) {
-  if (!is_baked(data) || !objects_baked(data)) return;
-  if (fades_baked(data, "grounding") && fades_baked(data, "grounding-objects")) return;
+void step_beside(const fs::path& data) { step_beside_then(data, nullptr); }
+
+bool step_beside_then(const fs::path& data, std::function<void()> ended) {
+  // Only the bus's roof's steps run beside the game; a whole bake never does.
+  if (!is_baked(data) || !objects_baked(data)) return false;
+  if (fades_baked(data, "grounding") && fades_baked(data, "grounding-objects")) return false;
   try {
-    engine::threads::start("grounding", [data] {
+    engine::threads::start("grounding", [data, ended = std::move(ended)] {
       if (auto s = ready(data); !s) engine::log::line("app", "the bus's roof's grounding: {}", s.error());
+      if (ended) ended();
     }).detach();
   } catch (const std::system_error& error) {
     engine::log::line("app", "the bus's roof's grounding: {}", error.what());
+    return false;
   }
+  return true;
 }
 
 engine::Result<std::uint64_t> move_in(const fs::path& from, const fs::path& to) {

@@ -39,6 +39,9 @@ engine::Status ready_told(const std::filesystem::path& data, const Told& told);
 engine::Status ready(const std::filesystem::path& data);
 // Starts baking what is missing beside the game and returns at once.
 void step_beside(const std::filesystem::path& data);
+// The same; `ended` runs on the thread when its bake is over. True when the
+// thread was started.
+bool step_beside_then(const std::filesystem::path& data, std::function<void()> ended);
 // Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
 engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
 // The still objects' bake (not built yet: answers a failure naming it).

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <future>
+
+#include "app/tests/grounding/tiny_rooms.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::grounding {
@@ -54,6 +60,74 @@ TEST(Ready, EverythingStampedReturnsAtOnce) {
   }));
   EXPECT_EQ(told, 0);
   step_beside(data);  // nothing to do: starts nothing
+}
+
+// Stamps the kinds' folders: each kind's recipe and bus's roof, or not.
+void stamp(const fs::path& data, bool rooms, bool rooms_roof, bool objects, bool objects_roof) {
+  if (rooms) {
+    ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "baked", ROOMS_RECIPE));
+  }
+  if (rooms_roof) {
+    ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "bus-roof", BUS_ROOF));
+  }
+  if (objects) {
+    ASSERT_TRUE(engine::files::write_replacing(data / "grounding-objects" / "baked", OBJECTS_RECIPE));
+  }
+  if (objects_roof) {
+    ASSERT_TRUE(engine::files::write_replacing(data / "grounding-objects" / "bus-roof", BUS_ROOF));
+  }
+}
+
+TEST(StepBeside, StartsOnlyForTheRoofsStep) {
+  struct Case {
+    bool rooms, rooms_roof, objects, objects_roof, starts;
+  } cases[] = {
+      {true, true, true, true, false},    // all baked
+      {false, false, true, true, false},  // the rooms' recipe missing: a whole bake is not done beside the game
+      {true, false, false, false, false},
+      {true, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    testing::temp_folder::Folder temp;
+    stamp(temp.path(), c.rooms, c.rooms_roof, c.objects, c.objects_roof);
+    std::promise<void> ended;
+    engine::log::Capture capture;
+    const bool started = step_beside_then(temp.path(), [&] { ended.set_value(); });
+    EXPECT_EQ(started, c.starts);
+    if (started) ended.get_future().wait();
+  }
+}
+
+TEST(StepBeside, TheThreadRunsTheRoomsRoofStepAlone) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  stamp(data, true, false, true, true);
+  // No fading room among the chunks: the step opens no card.
+  testing_rooms::write_rooms(data, {"AA0000"}, {});
+  std::promise<std::string> ended;
+  engine::log::Capture capture;
+  ASSERT_TRUE(step_beside_then(data, [&] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    ended.set_value(name);
+  }));
+  EXPECT_EQ(ended.get_future().get(), "grounding");
+  EXPECT_TRUE(fades_baked(data, "grounding"));
+  EXPECT_TRUE(is_baked(data));
+  EXPECT_TRUE(capture.contains("the bus's roof in the rooms' grounding: 0 of 0 rooms baked again in "));
+  EXPECT_FALSE(capture.contains("the bus's roof's grounding: "));
+}
+
+TEST(StepBeside, TheThreadTellsItsFailure) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  stamp(data, true, true, true, false);
+  std::promise<void> ended;
+  engine::log::Capture capture;
+  ASSERT_TRUE(step_beside_then(data, [&] { ended.set_value(); }));
+  ended.get_future().wait();
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{"[app] the bus's roof's grounding: the still objects' grounding bake is not built yet"});
 }
 
 TEST(MoveIn, MovesAndStamps) {

@@ -141,9 +141,7 @@ std::optional<Charted> bake_room(ground::Baker& baker, const ground::Key& key, c
       }
     }
     if (!first_layer) {
-      if (std::all_of(sizes.begin(), sizes.end(), [](float s) { return s >= ground::rooms::TEXEL_COARSEST; }))
-        return std::nullopt;
-      for (float& s : sizes) s = std::min(s * 1.25f, ground::rooms::TEXEL_COARSEST);
+      if (!ground::rooms::coarser(sizes)) return std::nullopt;
       continue;
     }
     g.put_places(baker.gpu.device, baker.gpu.queue, g.blocks.take(static_cast<std::uint32_t>(records.size())), records);
