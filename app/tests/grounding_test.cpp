@@ -135,11 +135,8 @@ TEST(StepBeside, TheThreadTellsItsFailure) {
 struct Carrying {
   testing::temp_folder::Folder temp;
   fs::path data = temp.path() / "data", carried = temp.path() / "carried";
-  std::vector<std::array<std::uint64_t, 3>> told;
-  Told progress = [this](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  };
+  testing_rooms::Reports told;
+  Told progress = testing_rooms::recording(told);
   explicit Carrying(const char* disc) {
     EXPECT_TRUE(engine::files::write_replacing(data / "converted.txt", "disc=1234 abcd\nconverter=7\n"));
     if (disc) {
@@ -156,7 +153,7 @@ TEST(Carried, PutInWhenFromTheSameDisc) {
   ASSERT_TRUE(engine::files::write_replacing(c.data / "grounding" / "old.bin", "stale"));
   engine::log::Capture capture;
   ASSERT_TRUE(ready_told_with(c.carried, c.data, c.progress));
-  EXPECT_EQ(c.told, (std::vector<std::array<std::uint64_t, 3>>{{0, 0, 5}, {0, 1, 5}, {0, 2, 5}, {0, 3, 5}, {0, 4, 5}, {0, 5, 5}}));
+  EXPECT_EQ(c.told, (testing_rooms::Reports{{0, 0, 5}, {0, 1, 5}, {0, 2, 5}, {0, 3, 5}, {0, 4, 5}, {0, 5, 5}}));
   ASSERT_EQ(capture.lines().size(), 1u);
   EXPECT_TRUE(capture.lines()[0].starts_with("[app] the grounding the app carries put in: 5 files of grounding and "
                                              "grounding-objects in "));

@@ -52,14 +52,11 @@ TEST(Rooms, RoofStepWithNoFadingRoomOpensNoCard) {
   game::records::chunks::Chunks list;
   list.chunks = {{"AA0000", 1}, {"BB0000", 2}};
   ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
-  std::vector<std::array<std::uint64_t, 3>> told;
+  testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = rooms(data, true, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  });
+  const auto s = rooms(data, true, testing_rooms::recording(told));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 0}}));
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 0}}));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
   EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
 }
@@ -68,14 +65,11 @@ TEST(Rooms, TinyRoomsBakedOnTheCard) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();
   testing_rooms::write_rooms(data, {"AA0000", "AA0100", "BB0000"}, {"AA0000", "AA0100", "BB0000"});
-  std::vector<std::array<std::uint64_t, 3>> told;
+  testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = rooms(data, false, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  });
+  const auto s = rooms(data, false, testing_rooms::recording(told));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
   EXPECT_TRUE(capture.contains("the rooms' grounding traced: 3 bakes of 3 (3 rooms"));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "baked", 1000).value(), ROOMS_RECIPE);
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
@@ -103,14 +97,11 @@ TEST(Rooms, RoofStepBakesTheFadingRoomAgain) {
   testing_rooms::write_rooms(data, {"AA0000", "ERFD00"}, {"AA0000", "ERFD00"});
   ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "AA0000.bin", "kept"));
   ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "ERFD00.bin", "old"));
-  std::vector<std::array<std::uint64_t, 3>> told;
+  testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = rooms(data, true, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  });
+  const auto s = rooms(data, true, testing_rooms::recording(told));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 1}, {1, 1, 1}}));
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 1}, {1, 1, 1}}));
   EXPECT_TRUE(capture.contains("the bus's roof in the rooms' grounding: 1 of 1 rooms baked again in "));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "AA0000.bin", 100).value(), "kept");
   const auto g = gpu::ground::read_room(data / "grounding" / "ERFD00.bin");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/src/grounding.hpp"
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/records/chunks.hpp"
@@ -26,6 +28,15 @@ inline engine::assets::Mesh floor_mesh() {
   m.materials = {{}};
   m.bounds = {0, 0, 0, 1, 0, 1};
   return m;
+}
+
+// What a bake reported: (step, first count, second count) each.
+using Reports = std::vector<std::array<std::uint64_t, 3>>;
+inline Told recording(Reports& reports) {
+  return [&reports](std::uint8_t step, std::uint64_t first, std::uint64_t second) {
+    reports.push_back({step, first, second});
+    return engine::Status{};
+  };
 }
 
 // Writes the chunk list of `names` and a floor mesh for each of `floors`.
