@@ -1,7 +1,5 @@
 #include "app/src/window.hpp"
 
-#include <SDL_vulkan.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -131,77 +129,10 @@ fs::path maps_finished() {
   return home / "VE Doruvu" / "maps" / "finished";
 }
 
-// ---- the window's picture ----
-
-engine::Result<std::unique_ptr<Screen>> Screen::open(SDL_Window* window) {
-  auto screen = std::make_unique<Screen>();
-  screen->window = window;
-  auto instance = Instance::make({window});
-  if (!instance) return engine::fail("no graphics card available ({})", instance.error());
-  screen->instance = std::move(*instance);
-  auto surface = screen->instance.create_surface(window);
-  if (!surface) return engine::fail("no graphics card available ({})", surface.error());
-  screen->surface = std::move(*surface);
-  RequestAdapterOptions options;
-  options.power_preference = PowerPreference::high_performance;
-  options.compatible_surface = &screen->surface;
-  auto adapter = screen->instance.request_adapter(options);
-  if (!adapter) return engine::fail("no graphics card available ({})", adapter.error());
-  screen->adapter = std::move(*adapter);
-  gpu::device::Opened opened = gpu::device::Gpu::open(screen->adapter);
-  if (auto* failure = std::get_if<gpu::device::GpuFailure>(&opened)) {
-    if (failure->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failure->text);
-    return engine::fail("the graphics card would not open ({})", failure->text);
-  }
-  screen->gpu = std::move(std::get<gpu::device::Gpu>(opened));
-  const SurfaceCapabilities caps = screen->surface.get_capabilities(screen->adapter);
-  if (caps.formats.empty()) return engine::fail("no graphics card available (the window's surface offers no format)");
-  screen->format = caps.formats.front();
-  // A pass never waits for the screen: a present mode that does not block.
-  for (PresentMode mode : {PresentMode::mailbox, PresentMode::immediate}) {
-    if (std::find(caps.present_modes.begin(), caps.present_modes.end(), mode) != caps.present_modes.end()) {
-      screen->mode = mode;
-      break;
-    }
-  }
-  return screen;
-}
-
-engine::Result<SurfaceTexture> Screen::next_picture() {
-  int w = 0, h = 0;
-  SDL_Vulkan_GetDrawableSize(window, &w, &h);
-  const auto pw = static_cast<std::uint32_t>(std::max(w, 1));
-  const auto ph = static_cast<std::uint32_t>(std::max(h, 1));
-  if (pw != width || ph != height) {
-    SurfaceConfiguration configuration;
-    configuration.usage = TextureUsage::RENDER_ATTACHMENT | TextureUsage::COPY_SRC;
-    configuration.format = format;
-    configuration.width = pw;
-    configuration.height = ph;
-    configuration.present_mode = mode;
-    if (engine::Status configured = surface.configure(gpu.device, configuration); !configured) {
-      return std::move(configured).take_error();
-    }
-    width = pw;
-    height = ph;
-  }
-  return surface.get_current_texture();
-}
+// ---- the picture while nothing draws ----
 
 void NoDraw::draw(const platform::runner::DrawArgs&) {
-  if (!screen_) return;
-  auto picture = screen_->next_picture();
-  if (!picture) return;  // no picture this refresh; the next one asks again
-  CommandEncoder encoder = screen_->gpu.device.create_command_encoder("black");
-  encoder
-      .begin_render_pass({"black",
-                          {{picture->texture.create_view(), LoadOp::clear, StoreOp::store, {0.0, 0.0, 0.0, 1.0}}},
-                          std::nullopt,
-                          std::nullopt})
-      .end();
-  screen_->gpu.queue.submit({encoder.finish()});
-  if (before_present) before_present(*screen_, picture->texture);
-  picture->present();
+  if (screen_) black_picture(*screen_);
 }
 
 // ---- the game object ----

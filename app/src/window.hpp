@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/src/play.hpp"
+#include "app/src/window/screen.hpp"
 #include "engine/core/src/result.hpp"
 #include "engine/core/src/settings.hpp"
 #include "engine/gpu/src/device.hpp"
@@ -57,26 +58,6 @@ bool silent();
 // companion tool's folder in the user's data home.
 std::filesystem::path maps_finished();
 
-// The window's picture on the GPU: the surface on the window, configured at
-// the window's pixel size (again whenever that changes), with a present mode
-// that never waits for the screen where one is offered.
-struct Screen {
-  SDL_Window* window = nullptr;
-  gpu_backend::Instance instance;
-  gpu_backend::Surface surface;
-  gpu_backend::Adapter adapter;
-  gpu::device::Gpu gpu;
-  gpu_backend::TextureFormat format = gpu_backend::TextureFormat::bgra8unorm;
-  gpu_backend::PresentMode mode = gpu_backend::PresentMode::fifo;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  // Opens the GPU for the window; the failure is the "no drawing" reason.
-  static engine::Result<std::unique_ptr<Screen>> open(SDL_Window* window);
-  // The surface's next picture at the window's current pixel size.
-  engine::Result<gpu_backend::SurfaceTexture> next_picture();
-};
-
 // The drawing object while nothing draws: with a screen, each refresh
 // presents an opaque black picture (an unpresented window shows what lay
 // under it); without one it does nothing. Frames are always taken.
@@ -87,8 +68,8 @@ class NoDraw final : public platform::runner::Draw {
   void handed_over(const engine::scene::Frame&) override {}
   bool ready_for(const platform::runner::Runner&) override { return true; }
 
-  // Called with each presented picture before it is shown (tests read it back).
-  std::function<void(Screen&, const gpu_backend::Texture&)> before_present;
+  // The screen drawn on, if any (tests follow its pictures).
+  Screen* screen() { return screen_.get(); }
 
  private:
   std::unique_ptr<Screen> screen_;

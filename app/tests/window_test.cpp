@@ -207,7 +207,7 @@ Outcome run_window(std::chrono::nanoseconds close_after) {
         auto parts = on_open(w, asks);
         steps = static_cast<Rumbling&>(*parts.game).play->steps;
         if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) {
-          no_draw->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
+          if (no_draw->screen()) no_draw->screen()->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
             if (run.pictures++ > 3) return;  // a few read-backs are enough
             auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
             run.width = screen.width;
