@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -209,32 +210,52 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
 
 Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks::WindowAsks> a,
                    std::shared_ptr<platform::controllers::rumble::PadWishes> wishes, bool on)
-    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {
-  full_screen_seen_ = play->host.write_back.full_screen;
-}
+    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {}
 
 bool Rumbling::step(platform::runner::StepArgs args) {
-  auto& wishes = play->host.write_back;
-  // Wishes in: the window's full screen as it is (or as last asked).
-  if (!asks->full_screen_ask) {
-    wishes.full_screen = asks->full_screen_now;
-    full_screen_seen_ = wishes.full_screen;
-  }
+  auto& written = play->host.write_back;
+  auto& wishes = play->host.wishes;
+  // Wishes in: the window's full screen as it is or as last asked, unless
+  // the game asks for a change itself; the screen's rate.
+  if (!wishes.full_screen_ask) written.full_screen = asks->full_screen_ask.value_or(asks->full_screen_now);
+  wishes.screen_rate = asks->screen_hz;
   const bool result = play->step(args);
   // Wishes out.
-  if (wishes.frame_rate != asks->frame_rate) {
-    asks->frame_rate = wishes.frame_rate;
+  if (written.frame_rate != asks->frame_rate) {
+    asks->frame_rate = written.frame_rate;
     asks->rate_changed = true;
   }
-  if (wishes.full_screen != full_screen_seen_) {
-    asks->full_screen_ask = wishes.full_screen;
-    full_screen_seen_ = wishes.full_screen;
+  asks->side_bars = wishes.side_bars;
+  if (auto ask = std::exchange(wishes.full_screen_ask, std::nullopt)) asks->full_screen_ask = ask;
+  if (std::exchange(wishes.exit_chosen, false)) {
+    engine::log::line("title", "EXIT chosen: the app ends");
+    asks->quit = true;
   }
   return result;
 }
 
 // With no drawing there are no renderer loads to wait for.
 bool Rumbling::ready() { return true; }
+
+// ---- the sound ----
+
+play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+                            engine_sound::device::Timing timing) {
+  // The device side has no muted form of its own: muted, it is not opened.
+  if (muted) return play::sound_out::Nothing{};
+  auto device = engine_sound::device::Device::open(std::move(backend), timing);
+  if (!device) {
+    engine::log::line("app", "no sound: {}", device.error());
+    return play::sound_out::Nothing{};
+  }
+  play::sound_out::Device out;
+  out.rate = (*device)->rate();
+  out.prepare = (*device)->prepare();
+  out.steps = (*device)->steps;
+  out.returned = (*device)->trash;
+  out.output = std::shared_ptr<engine_sound::device::Device>(std::move(*device));
+  return out;
+}
 
 // ---- opening ----
 
@@ -259,7 +280,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.height = shape.height;
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
-  opened.options.side_bars = false;
+  opened.options.side_bars = play->host.wishes.side_bars;
   opened.on_open = [held, tuning](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
@@ -270,8 +291,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
         engine::log::line("settings", "the thread that writes the settings file: {}: written at once", started.error());
       }
     }
-    engine::log::line("app", "no sound: the sound device is not built yet");
-    play->sound = play::sound_out::Nothing{};
+    play->sound = sound_output(silent(), engine_sound::device::sdl_backend());
 
     platform::looping::Parts parts;
     auto screen = Screen::open(window);

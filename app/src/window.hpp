@@ -25,6 +25,7 @@
 #include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/runner.hpp"
 #include "engine/platform/src/shell.hpp"
+#include "engine/sound/src/device.hpp"
 
 namespace quellmoor_vantorel::window {
 
@@ -103,9 +104,13 @@ class Rumbling final : public platform::runner::Game {
   std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes;  // none without controllers
   bool rumble_on = false;
 
- private:
-  bool full_screen_seen_ = false;  // the game's full-screen wish at the last step
 };
+
+// The play driver's sound on the computer's output: the device form, or
+// the nothing form when the device side cannot start (said) or the sound is
+// muted.
+play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+                            engine_sound::device::Timing timing = {});
 
 // What the opening answers: the window options and the on-open action.
 struct Opened {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include <fmt/format.h>
@@ -182,6 +183,121 @@ TEST(WindowSaves, RumbleKeys) {
   }
 }
 
+// One step of the game object.
+bool step(Rumbling& rumbling) {
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  return rumbling.step({host, frame, {}});
+}
+
+TEST(WindowWishes, InBeforeTheStepOutAfterIt) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  auto& asks = *r.asks;
+  auto& wishes = r.play->host.wishes;
+  auto& written = r.play->host.write_back;
+  engine::log::Capture capture;
+
+  // In: the screen's rate and the window's full screen, an ask not yet taken first.
+  asks.screen_hz = 75;
+  asks.full_screen_now = true;
+  step(r);
+  EXPECT_EQ(wishes.screen_rate, 75u);
+  EXPECT_TRUE(written.full_screen);
+  asks.full_screen_ask = false;
+  step(r);
+  EXPECT_FALSE(written.full_screen);
+  asks.full_screen_ask.reset();
+  asks.screen_hz = 0;
+  step(r);
+  EXPECT_TRUE(written.full_screen);
+  EXPECT_EQ(wishes.screen_rate, 0u);
+
+  // Out: the side bars as wished, at every step.
+  wishes.side_bars = true;
+  step(r);
+  EXPECT_TRUE(asks.side_bars);
+  wishes.side_bars = false;
+  step(r);
+  EXPECT_FALSE(asks.side_bars);
+
+  // The game's own ask goes out once and leaves the flag it holds alone.
+  wishes.full_screen_ask = false;
+  written.full_screen = false;
+  step(r);
+  EXPECT_EQ(asks.full_screen_ask, std::optional<bool>(false));
+  EXPECT_FALSE(wishes.full_screen_ask);
+  EXPECT_FALSE(written.full_screen);  // while the game asks, the flag is left as the game holds it
+
+  // The frame-rate ceiling: only a change raises the flag.
+  written.frame_rate = 30;
+  step(r);
+  EXPECT_EQ(asks.frame_rate, std::optional<std::uint32_t>(30));
+  EXPECT_TRUE(asks.rate_changed);
+  asks.rate_changed = false;
+  step(r);
+  EXPECT_FALSE(asks.rate_changed);
+
+  EXPECT_FALSE(capture.contains("[title] EXIT chosen: the app ends"));
+  EXPECT_FALSE(asks.quit);
+  wishes.exit_chosen = true;
+  step(r);
+  EXPECT_TRUE(asks.quit);
+  EXPECT_FALSE(wishes.exit_chosen);
+  EXPECT_TRUE(capture.contains("[title] EXIT chosen: the app ends"));
+}
+
+// An audio library whose default device the test sets.
+struct FakeSound : engine_sound::device::Backend {
+  std::mutex mutex;
+  std::optional<engine_sound::device::Format> format;
+  std::vector<engine_sound::device::Output> started;
+  int asked = 0;
+
+  engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
+    std::lock_guard lock(mutex);
+    ++asked;
+    return format;
+  }
+  engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
+                                                                      engine_sound::device::Callback) override {
+    std::lock_guard lock(mutex);
+    started.push_back(out);
+    return std::make_unique<engine_sound::device::Stream>();
+  }
+};
+
+TEST(WindowSound, TheDeviceFormUnlessMuted) {
+  {
+    auto fake = std::make_shared<FakeSound>();
+    fake->format = engine_sound::device::Format{44100, 2};
+    play::SoundOut out = sound_output(false, fake);
+    auto* device = std::get_if<play::sound_out::Device>(&out);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->rate, 44100u);
+    EXPECT_TRUE(device->output && device->steps && device->returned);
+    std::lock_guard lock(fake->mutex);
+    ASSERT_EQ(fake->started.size(), 1u);
+    EXPECT_EQ(fake->started[0].rate, 44100u);
+  }
+  {
+    // No output device: the sound plays on unheard at 48 kHz.
+    auto fake = std::make_shared<FakeSound>();
+    play::SoundOut out = sound_output(false, fake);
+    auto* device = std::get_if<play::sound_out::Device>(&out);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->rate, 48000u);
+  }
+  {
+    // Muted: the computer's output is not even asked.
+    auto fake = std::make_shared<FakeSound>();
+    fake->format = engine_sound::device::Format{};
+    play::SoundOut out = sound_output(true, fake);
+    EXPECT_TRUE(std::holds_alternative<play::sound_out::Nothing>(out));
+    EXPECT_EQ(fake->asked, 0);
+  }
+}
+
 struct Outcome {
   std::uint64_t steps = 0;
   std::size_t pictures = 0;
@@ -238,6 +354,7 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   const Outcome run = run_window(1500ms);
   EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
   EXPECT_TRUE(has_line(run, "[app] version 1.0"));
+  for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;  // the device opened
   EXPECT_GT(run.steps, 10u);
   EXPECT_GT(run.pictures, 0u);
   EXPECT_TRUE(run.all_black);
