@@ -11,6 +11,9 @@
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
 #include "app/src/places.hpp"
+#include "app/src/window/drawing.hpp"
+#include "app/src/window/prepared.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "engine/platform/src/controllers.hpp"
@@ -82,18 +85,34 @@ double size_of(const engine::settings::Settings& settings, std::string_view key,
   return parsed;
 }
 
+// The renderer's sight as the flare reads it; the handle shares its state
+// with the renderer's.
+class HeldSight final : public play::sight::Reader {
+ public:
+  explicit HeldSight(gpu::sight::Sight sight) : sight_(std::move(sight)) {}
+  gpu::sight::Given answer_now() const override { return sight_.answer_now(); }
+  gpu::sight::Given answer() const override { return sight_.answer(); }
+
+ private:
+  gpu::sight::Sight sight_;
+};
+
 }  // namespace
 
 bool game_window_running() { return running; }
 
-std::string app_version(std::string_view value) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value) {
   const std::string text = trim(value);
   const auto point = text.find('.');
-  if (point != std::string::npos && text.find('.', point + 1) == std::string::npos) {
-    const auto major = u16_of(std::string_view(text).substr(0, point));
-    const auto minor = u16_of(std::string_view(text).substr(point + 1));
-    if (major && minor) return fmt::format("{}.{}", *major, *minor);
-  }
+  if (point == std::string::npos || text.find('.', point + 1) != std::string::npos) return std::nullopt;
+  const auto major = u16_of(std::string_view(text).substr(0, point));
+  const auto minor = u16_of(std::string_view(text).substr(point + 1));
+  if (!major || !minor) return std::nullopt;
+  return std::pair<std::uint32_t, std::uint32_t>(*major, *minor);
+}
+
+std::string app_version(std::string_view value) {
+  if (auto numbers = version_numbers(value)) return fmt::format("{}.{}", numbers->first, numbers->second);
   return fmt::format("{}: not a number like 1.0, not shown", quoted(value));
 }
 
@@ -234,8 +253,21 @@ bool Rumbling::step(platform::runner::StepArgs args) {
   return result;
 }
 
-// With no drawing there are no renderer loads to wait for.
-bool Rumbling::ready() { return true; }
+bool Rumbling::ready() {
+  // With no drawing there are no renderer loads to wait for.
+  if (!reader) return true;
+  if (play->saves.in_now() && play->loads.in_now() && reader->loads_in()) {
+    wait_started.reset();
+    return true;
+  }
+  const Clock::time_point at = now ? now() : Clock::now();
+  if (!wait_started) wait_started = at;
+  if (at - *wait_started >= LOADS_WAIT) {
+    wait_started.reset();
+    return true;
+  }
+  return false;
+}
 
 // ---- the sound ----
 
@@ -262,6 +294,8 @@ play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Ba
 engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
                                std::optional<std::chrono::nanoseconds> close_after) {
   engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
+  gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
+  engine::looks::Looks looks = engine::looks::Looks::from_settings(settings);
   const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
   const Shape shape = shape_of(settings);
   engine::save_files::Saves saves = engine::save_files::Saves::open(app_folder / "saves");
@@ -281,7 +315,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
   opened.options.side_bars = play->host.wishes.side_bars;
-  opened.on_open = [held, tuning](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+  opened.on_open = [held, tuning, data, flames, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
     play->windowed = true;
@@ -293,15 +327,45 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     }
     play->sound = sound_output(silent(), engine_sound::device::sdl_backend());
 
+    // The store of made programs, before any program is made this run.
+    if (auto folder = store_folder()) {
+      std::optional<fs::path> pack;
+      if (auto resources = resources_folder()) pack = *resources / "programs.pack";
+      guard_store(*folder, build_stamp(), pack);
+    }
+
     platform::looping::Parts parts;
+    std::optional<gpu::resources::Reader> reader;
     auto screen = Screen::open(window);
     if (!screen) {
       engine::log::line("app", "no drawing: {}", screen.error());
       parts.draw = std::make_unique<NoDraw>();
     } else {
+      const Clock::time_point card_opened = Clock::now();
+      gpu::device::Gpu& gpu = (*screen)->gpu;
+      auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, data);
+      play->two_d->from_drawing.version = version_numbers(VERSION);
       engine::log::line("app", "version {}", app_version(VERSION));
-      engine::log::line("app", "no drawing: the window's drawing is not built yet");
-      parts.draw = std::make_unique<NoDraw>(std::move(*screen));
+      const auto& in_force = play->host.write_back;
+      const auto& picture = in_force.picture;
+      Preparation preparation{gpu, std::move(resources), sight,
+                              looks.in_game(picture.lighting, picture.light_way,
+                                            picture.grounding ? std::optional(picture.ground_way) : std::nullopt),
+                              in_force.hdr.mode != engine::hdr::OFF && in_force.black_level.on};
+      const gpu::resources::Reader loads = preparation.resources.loader.reader;
+      auto [sender, receiver] = engine::channel::make<Made>();
+      if (engine::Status started = start_drawing(std::move(preparation), std::move(sender)); !started) {
+        engine::log::line("app", "no drawing: {}", started.error());
+        parts.draw = std::make_unique<NoDraw>(std::move(*screen));
+      } else {
+        play->draw_with(std::make_unique<gpu::resources::Reader>(loads));
+        play->read_sight(std::make_shared<HeldSight>(sight));
+        reader = loads;
+        engine::log::line("app", "no drawing: the window's drawing is not built yet");
+        auto ready = [flames](WindowDraw& drawing) { gpu::renderer::set_flames(drawing.renderer, flames); };
+        parts.draw = std::make_unique<Window>(
+            std::move(*screen), Window::Waiting{std::move(receiver), data, card_opened, play->two_d, ready});
+      }
     }
 
     auto wishes = std::make_shared<platform::controllers::rumble::PadWishes>();
@@ -314,7 +378,9 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
       wishes.reset();
     }
 
-    parts.game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
+    auto game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
+    game->reader = std::move(reader);
+    parts.game = std::move(game);
     return parts;
   };
   return opened;

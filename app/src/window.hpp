@@ -6,7 +6,9 @@
 // surface and answers the controllers, the game object and the drawing
 // object the frame loop drives.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/src/play.hpp"
 #include "app/src/window/screen.hpp"
@@ -21,6 +24,7 @@
 #include "engine/core/src/settings.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/resources/loader.hpp"
 #include "engine/platform/src/asks.hpp"
 #include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/runner.hpp"
@@ -40,6 +44,9 @@ bool game_window_running();
 // The version text of "[app] version {}": "major.minor" for two whole 16-bit
 // numbers separated by one point, else the quoted value and why it is not shown.
 std::string app_version(std::string_view value);
+// The major and minor numbers of a version text, when it is two whole
+// 16-bit numbers separated by one point.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value);
 // The version compiled into this build.
 inline constexpr std::string_view VERSION = "1.0";
 
@@ -89,6 +96,9 @@ std::vector<std::string> changed_keys(const Keys& before, const Keys& after, con
 // screen and the game's Options.
 bool read_at_next_start(std::string_view key);
 
+// The longest a step waits for the loads on their way.
+inline constexpr std::chrono::seconds LOADS_WAIT{20};
+
 class Rumbling final : public platform::runner::Game {
  public:
   Rumbling(std::unique_ptr<play::Play> play, std::shared_ptr<platform::asks::WindowAsks> asks,
@@ -103,6 +113,12 @@ class Rumbling final : public platform::runner::Game {
   std::shared_ptr<platform::asks::WindowAsks> asks;
   std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes;  // none without controllers
   bool rumble_on = false;
+  // The renderer's resource reader; none while the window has no drawing.
+  std::optional<gpu::resources::Reader> reader;
+  // Since when the steps wait for loads still on their way.
+  std::optional<std::chrono::steady_clock::time_point> wait_started;
+  // The clock of that wait (tests give their own).
+  std::function<std::chrono::steady_clock::time_point()> now;
 
 };
 

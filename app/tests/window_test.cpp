@@ -11,6 +11,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/tests/events.hpp"
+#include "app/src/window/drawing.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -247,6 +248,30 @@ TEST(WindowWishes, InBeforeTheStepOutAfterIt) {
   EXPECT_TRUE(capture.contains("[title] EXIT chosen: the app ends"));
 }
 
+TEST(WindowGame, StepsWaitForTheRenderersLoadsAtMostTwentySeconds) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  EXPECT_TRUE(r.ready());  // no drawing: nothing to wait for
+  auto shared = std::make_shared<gpu::resources::Shared>();
+  r.reader = gpu::resources::Reader(shared);
+  std::chrono::steady_clock::time_point t{};
+  r.now = [&] { return t; };
+  EXPECT_TRUE(r.ready());
+  shared->asked.for_loads = 1;
+  EXPECT_FALSE(r.ready());
+  t += 19999ms;
+  EXPECT_FALSE(r.ready());
+  t += 1ms;
+  EXPECT_TRUE(r.ready());
+  EXPECT_FALSE(r.ready());  // a new wait
+  shared->asked.for_loads = 0;
+  EXPECT_TRUE(r.ready());
+  EXPECT_FALSE(r.wait_started);
+  shared->asked.for_loads = 1;
+  t += 1h;
+  EXPECT_FALSE(r.ready());  // the clock starts at this wait, not at the last
+}
+
 // An audio library whose default device the test sets.
 struct FakeSound : engine_sound::device::Backend {
   std::mutex mutex;
@@ -303,17 +328,36 @@ struct Outcome {
   std::size_t pictures = 0;
   bool all_black = true;
   std::uint32_t width = 0, height = 0;
+  bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
 };
 
-// Opens the window over the synthetic data for `close_after` and reads back
-// every presented picture.
-Outcome run_window(std::chrono::nanoseconds close_after) {
+// The game object that closes the window after a number of steps.
+struct Counted final : platform::runner::Game {
+  std::unique_ptr<platform::runner::Game> inner;
+  std::shared_ptr<platform::asks::WindowAsks> asks;
+  std::uint64_t steps = 0;
+  std::uint64_t until = 0;
+  bool step(platform::runner::StepArgs args) override {
+    const bool result = inner->step(args);
+    if (++steps >= until) asks->quit = true;
+    return result;
+  }
+  bool ready() override { return inner->ready(); }
+};
+
+// Opens the window over the synthetic data until the game took `steps`
+// steps (or a minute passed) and reads back a few presented pictures.
+Outcome run_window(std::uint64_t steps_until) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
+  // The store of made programs goes into the test's own folder.
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = cache ? cache : "";
+  ::setenv("XDG_CACHE_HOME", (folder.root / "cache").c_str(), 1);
   engine::log::Capture capture;
-  auto opened = opening(folder.root / "data", folder.root / "app", close_after);
+  auto opened = opening(folder.root / "data", folder.root / "app", 60s);
   EXPECT_TRUE(opened) << opened.error();
   if (!opened) return run;
   std::shared_ptr<std::uint64_t> steps;
@@ -322,24 +366,34 @@ Outcome run_window(std::chrono::nanoseconds close_after) {
       std::move(opened->options), [&](SDL_Window* w, std::shared_ptr<platform::asks::WindowAsks> asks) {
         auto parts = on_open(w, asks);
         steps = static_cast<Rumbling&>(*parts.game).play->steps;
-        if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) {
-          if (no_draw->screen()) no_draw->screen()->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
-            if (run.pictures++ > 3) return;  // a few read-backs are enough
-            auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
-            run.width = screen.width;
-            run.height = screen.height;
-            if (!back.came_back) run.all_black = false;
-            for (std::size_t i = 0; i < back.bytes.size(); i += 4) {
-              if (back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0 || back.bytes[i + 3] != 255)
-                run.all_black = false;
-            }
-          };
+        auto counted = std::make_unique<Counted>();
+        counted->inner = std::move(parts.game);
+        counted->asks = asks;
+        counted->until = steps_until;
+        parts.game = std::move(counted);
+        Screen* screen = nullptr;
+        if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
+        if (auto* window = dynamic_cast<Window*>(parts.draw.get())) {
+          screen = &window->screen();
+          run.window = true;
         }
+        if (screen) screen->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
+          if (run.pictures++ > 3) return;  // a few read-backs are enough
+          auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
+          run.width = screen.width;
+          run.height = screen.height;
+          if (!back.came_back) run.all_black = false;
+          for (std::size_t i = 0; i < back.bytes.size(); i += 4) {
+            if (back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0 || back.bytes[i + 3] != 255)
+              run.all_black = false;
+          }
+        };
         return parts;
       });
   EXPECT_TRUE(ran) << ran.error();
   run.steps = steps ? *steps : 0;
   run.lines = capture.lines();
+  if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
   return run;
 }
 
@@ -351,11 +405,21 @@ bool has_line(const Outcome& run, std::string_view text) {
 
 TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
-  const Outcome run = run_window(1500ms);
+  const Outcome run = run_window(40);
+  EXPECT_TRUE(run.window);
   EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
   EXPECT_TRUE(has_line(run, "[app] version 1.0"));
   for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;  // the device opened
-  EXPECT_GT(run.steps, 10u);
+  // The renderer was built on its thread and taken over; the store was guarded first.
+  std::size_t guarded = run.lines.size(), made = run.lines.size(), loaded = run.lines.size();
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    if (run.lines[i].starts_with("[prepared] the system's store of made programs: 0 MB")) guarded = i;
+    if (run.lines[i].starts_with("[app] the drawing made ")) made = i;
+    if (run.lines[i].starts_with("[prepared] ") && run.lines[i].ends_with("this build's first start here)")) loaded = i;
+  }
+  EXPECT_LT(guarded, made);
+  EXPECT_EQ(loaded, made + 1);
+  EXPECT_GE(run.steps, 40u);
   EXPECT_GT(run.pictures, 0u);
   EXPECT_TRUE(run.all_black);
   EXPECT_EQ(run.width, 896u);
@@ -367,13 +431,14 @@ TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {
   const char* before = std::getenv("VK_ICD_FILENAMES");
   const std::string kept = before ? before : "";
   ::setenv("VK_ICD_FILENAMES", "/nonexistent/no-icd.json", 1);
-  const Outcome run = run_window(800ms);
+  const Outcome run = run_window(20);
   if (before) ::setenv("VK_ICD_FILENAMES", kept.c_str(), 1); else ::unsetenv("VK_ICD_FILENAMES");
   bool said = false;
   for (const auto& line : run.lines) said = said || line.rfind("[app] no drawing: no graphics card available", 0) == 0;
   EXPECT_TRUE(said);
   EXPECT_FALSE(has_line(run, "[app] version 1.0"));
-  EXPECT_GT(run.steps, 5u);
+  EXPECT_GE(run.steps, 20u);
+  EXPECT_FALSE(run.window);
   EXPECT_EQ(run.pictures, 0u);
 }
 
