@@ -8,14 +8,19 @@
 
 #include <fmt/format.h>
 
+#include "app/src/feel.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/live.hpp"
+#include "app/src/on_corve.hpp"
 #include "app/src/places.hpp"
+#include "app/src/uninstall.hpp"
 #include "app/src/window/drawing.hpp"
 #include "app/src/window/prepared.hpp"
-#include "engine/gpu/src/renderer/hdr.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/platform/src/controllers.hpp"
 #include "engine/platform/src/menu.hpp"
 
@@ -139,14 +144,7 @@ bool silent() {
 
 fs::path maps_finished() {
   if (const char* named = std::getenv("QM_MAPS_FINISHED")) return named;
-  fs::path home;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    home = data;
-  } else {
-    const char* user = std::getenv("HOME");
-    home = fs::path(user ? user : ".") / ".local" / "share";
-  }
-  return home / "VE Doruvu" / "maps" / "finished";
+  return live::tool_folder() / "maps" / "finished";
 }
 
 // ---- the picture while nothing draws ----
@@ -220,6 +218,7 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
       }
     }
   }
+  if (std::any_of(taken.begin(), taken.end(), [](const std::string& k) { return k.starts_with("feel"); })) new_feel();
   if (next_start) {
     engine::log::line("settings",
                       "the window's size, its full screen and the game's Options in the file: read at the next start, as "
@@ -232,6 +231,22 @@ Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks
     : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {}
 
 bool Rumbling::step(platform::runner::StepArgs args) {
+  // The companion tool's saves, in the order they arrived.
+  std::vector<live::Saved> arrived;
+  while (auto saved = link.try_recv()) arrived.push_back(std::move(*saved));
+  for (live::Saved& saved : arrived) {
+    if (auto* feel_saved = std::get_if<live::FeelSaved>(&saved)) {
+      engine::log::line("feel", "VE Doruvu's feel file {}", feel_saved->text ? "saved again" : "gone: the owner's built in");
+      feel_text = std::move(feel_saved->text);
+      new_feel();
+    } else if (auto* designs = std::get_if<live::DesignsSaved>(&saved)) {
+      // The game's carried items are not built yet: nothing wears them.
+      engine::log::line("on corve", "the designs saved again: {} read, worn from his next draw", designs->designs.size());
+    } else {
+      auto& changed = std::get<live::SettingsSaved>(saved);
+      settings_saved(changed.before, changed.after);
+    }
+  }
   auto& written = play->host.write_back;
   auto& wishes = play->host.wishes;
   // Wishes in: the window's full screen as it is or as last asked, unless
@@ -250,7 +265,29 @@ bool Rumbling::step(platform::runner::StepArgs args) {
     engine::log::line("title", "EXIT chosen: the app ends");
     asks->quit = true;
   }
+  if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes, feel_changed);
   return result;
+}
+
+void Rumbling::new_feel() {
+  if (!rumble_on || !pad_wishes) return;
+  feel::Feel next = feel::Feel::from_studio(feel_text, play->settings);
+  if (!next.on) {
+    steps.on = false;
+    steps.restart();
+    engine::log::line("feel", "off: the motors alone from now");
+    feel_changed = true;
+    return;
+  }
+  if (steps.on) {
+    if (next == feel) return;
+  } else {
+    steps.on = true;
+    steps.restart();
+  }
+  feel = std::move(next);
+  engine::log::line("feel", "a new feel saved: played from now");
+  feel_changed = true;
 }
 
 bool Rumbling::ready() {
@@ -291,12 +328,46 @@ play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Ba
 
 // ---- opening ----
 
+namespace {
+
+// What the opening keeps for the game object until the window opens.
+struct Linked {
+  engine::channel::Receiver<live::Saved> link;
+  std::optional<std::string> feel_text;
+  feel::Feel feel;
+};
+
+}  // namespace
+
 engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
                                std::optional<std::chrono::nanoseconds> close_after) {
   engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
   gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
   engine::looks::Looks looks = engine::looks::Looks::from_settings(settings);
   const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+
+  // The companion tool's feel; off with the rumble.
+  const fs::path settings_path = settings.path();
+  std::optional<std::string> feel_text;
+  if (auto text = engine::files::read_text(live::feel_file(), engine::files::TEXT_BOUND)) feel_text = std::move(*text);
+  feel::Feel feel = feel::Feel::from_studio(feel_text, settings);
+  if (!tuning.on) feel.on = false;
+
+  // The link that follows the companion tool's saves.
+  auto [link_sender, link] = engine::channel::make<live::Saved>();
+  auto followed = live::Live::with(settings_path, live::feel_file(), app_folder / "on-corve", settings.keys(),
+                                   std::move(link_sender));
+  if (engine::Status started = live::Live::start(std::move(followed)); !started) {
+    engine::log::line("settings", "the thread that follows VE Doruvu's saves: {}: a save shows at the next start",
+                      started.error());
+  }
+  if (!feel.on) {
+    engine::log::line("settings", "controller feel off");
+  } else {
+    engine::log::line("settings", "controller feel on ({}; the settings' feel.* keys over it)",
+                      feel_text ? "VE Doruvu's copy of the feel as it plays" : "the owner's built in: no feel-playing.txt");
+  }
+
   const Shape shape = shape_of(settings);
   engine::save_files::Saves saves = engine::save_files::Saves::open(app_folder / "saves");
   auto made = play::Play::make(data, std::move(settings), std::move(saves), play::sound_out::Kept{});
@@ -304,7 +375,12 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   // Held until the on-open action takes it: the action is copyable, the driver is not.
   auto held = std::make_shared<std::unique_ptr<play::Play>>(std::move(*made));
   play::Play* play = held->get();
+  // The carried items' designs: the game's carried items are not built yet,
+  // so nothing holds them.
+  (void)on_corve::read(app_folder / "on-corve", play->settings);
   play->follow_clear_maps(inside::or_carried(maps_finished(), "maps"), false);
+  // The link's receiving end and the feel, held for the game object.
+  auto linked = std::make_shared<Linked>(Linked{std::move(link), std::move(feel_text), std::move(feel)});
 
   Opened opened;
   opened.options.title = std::string(platform::menu::DISPLAY_NAME);
@@ -315,7 +391,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
   opened.options.side_bars = play->host.wishes.side_bars;
-  opened.on_open = [held, tuning, data, flames, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+  opened.on_open = [held, linked, tuning, data, flames, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
     play->windowed = true;
@@ -378,8 +454,14 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
       wishes.reset();
     }
 
+    const bool controllers = wishes != nullptr;
     auto game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
     game->reader = std::move(reader);
+    game->link = std::move(linked->link);
+    game->feel_text = std::move(linked->feel_text);
+    game->feel = std::move(linked->feel);
+    if (!controllers) game->feel.on = false;
+    game->steps.on = controllers && game->feel.on;
     parts.game = std::move(game);
     return parts;
   };
@@ -402,7 +484,14 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     return std::move(opened).take_error();
   }
   running = true;
-  return platform::shell::run_app(std::move(opened->options), std::move(opened->on_open));
+  // The menu's items of the application once the window exists, then the opening's own work.
+  auto on_open = [app_folder = *folder, next = std::move(opened->on_open)](
+                     SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+    first_open::add_to_menu(app_folder);
+    uninstall::add_to_menu(app_folder);
+    return next(window, std::move(asks));
+  };
+  return platform::shell::run_app(std::move(opened->options), std::move(on_open));
 }
 
 }  // namespace quellmoor_vantorel::window

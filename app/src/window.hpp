@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/src/feel.hpp"
+#include "app/src/live.hpp"
 #include "app/src/play.hpp"
 #include "app/src/window/screen.hpp"
 #include "engine/core/src/result.hpp"
@@ -119,6 +121,16 @@ class Rumbling final : public platform::runner::Game {
   std::optional<std::chrono::steady_clock::time_point> wait_started;
   // The clock of that wait (tests give their own).
   std::function<std::chrono::steady_clock::time_point()> now;
+  // The companion tool's saves, the feel file's last text and the feel.
+  engine::channel::Receiver<live::Saved> link;
+  std::optional<std::string> feel_text;
+  feel::Steps steps;
+  feel::Feel feel{false, std::nullopt};
+  bool feel_changed = false;  // a new feel took effect; cleared after the next step
+
+  // Builds the feel again from the feel text and the settings and puts it
+  // into effect when it differs.
+  void new_feel();
 
 };
 

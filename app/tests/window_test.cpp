@@ -272,6 +272,100 @@ TEST(WindowGame, StepsWaitForTheRenderersLoadsAtMostTwentySeconds) {
   EXPECT_FALSE(r.ready());  // the clock starts at this wait, not at the last
 }
 
+TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  auto [sender, link] = engine::channel::make<live::Saved>();
+  r.link = std::move(link);
+  sender.send(live::FeelSaved{"a feel"});
+  sender.send(live::SettingsSaved{{}, Keys{{"feel", "OFF"}}});
+  sender.send(live::DesignsSaved{{{"coat"}, {"hat"}}});
+  sender.send(live::FeelSaved{std::nullopt});
+  {
+  engine::log::Capture capture;
+  step(r);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[feel] VE Doruvu's feel file saved again",
+                                 "[feel] a new feel saved: played from now",
+                                 "[settings] a new save from outside the game: feel taken from now",
+                                 "[feel] off: the motors alone from now",
+                                 "[on corve] the designs saved again: 2 read, worn from his next draw",
+                                 "[feel] VE Doruvu's feel file gone: the owner's built in",
+                                 "[feel] off: the motors alone from now",
+                             }));
+  EXPECT_FALSE(r.steps.on);
+  EXPECT_FALSE(r.feel_text);
+  EXPECT_FALSE(r.feel_changed);  // the step after the change took it
+  }
+
+  // On again; the same feel once more changes nothing.
+  sender.send(live::SettingsSaved{Keys{{"feel", "OFF"}}, Keys{}});
+  sender.send(live::FeelSaved{std::nullopt});
+  engine::log::Capture capture;
+  step(r);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] a new save from outside the game: feel taken from now",
+                                 "[feel] a new feel saved: played from now",
+                                 "[feel] VE Doruvu's feel file gone: the owner's built in",
+                             }));
+  EXPECT_TRUE(r.steps.on);
+}
+
+TEST(WindowGame, FeelNeedsRumbleAtTheStart) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  engine::log::Capture capture;
+  r.feel_text = "a feel";
+  r.new_feel();
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_FALSE(r.steps.on);
+}
+
+TEST(WindowGame, TheMotorsReachTheControllersAfterEachStep) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  r.pad_wishes->small_on = 7;
+  r.pad_wishes->large = 99;
+  r.play->feel.effects.emplace();
+  r.feel_changed = true;
+  step(r);
+  EXPECT_EQ(r.pad_wishes->small_on, r.play->world.vibration.motor0_on ? 1 : 0);
+  EXPECT_EQ(r.pad_wishes->large, r.play->world.vibration.motor1_level);
+  EXPECT_FALSE(r.pad_wishes->feel);
+  EXPECT_FALSE(r.play->feel.effects);  // the feel is off: no feel table
+  EXPECT_FALSE(r.feel_changed);
+}
+
+TEST(WindowOpening, TheFeelIsSaid) {
+  struct Case {
+    std::string settings;
+    bool file;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"", false, "[settings] controller feel on (the owner's built in: no feel-playing.txt; the settings' feel.* keys over it)"},
+      {"", true, "[settings] controller feel on (VE Doruvu's copy of the feel as it plays; the settings' feel.* keys over it)"},
+      {"feel=Off\n", true, "[settings] controller feel off"},
+      {"rumble=off\n", true, "[settings] controller feel off"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    write_data(folder.root / "data");
+    std::ofstream(folder.root / "settings.txt") << c.settings;
+    const fs::path feel = folder.root / "feel-playing.txt";
+    if (c.file) std::ofstream(feel) << "feel";
+    ::setenv("QM_FEEL_FILE", feel.c_str(), 1);
+    engine::log::Capture capture;
+    auto opened = opening(folder.root / "data", folder.root, std::nullopt);
+    ::unsetenv("QM_FEEL_FILE");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(capture.contains(c.line)) << c.settings << c.file;
+    int said = 0;
+    for (const auto& line : capture.lines()) said += line.starts_with("[settings] controller feel");
+    EXPECT_EQ(said, 1);
+  }
+}
+
 // An audio library whose default device the test sets.
 struct FakeSound : engine_sound::device::Backend {
   std::mutex mutex;

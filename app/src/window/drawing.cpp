@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 
 #include "engine/core/src/log.hpp"
@@ -49,7 +50,12 @@ void prepare(Preparation p, engine::channel::Sender<Made> sender) {
 engine::Status start_drawing(Preparation preparation, engine::channel::Sender<Made> sender) {
   try {
     engine::threads::start("the drawing", [p = std::move(preparation), s = std::move(sender)]() mutable {
-      prepare(std::move(p), std::move(s));
+      // A build that fails ends the thread without the pair: the window
+      // then builds the renderer itself.
+      try {
+        prepare(std::move(p), std::move(s));
+      } catch (const std::exception&) {
+      }
     }).detach();
   } catch (const std::system_error& e) {
     return engine::fail("no thread for the drawing ({})", e.what());
