@@ -67,7 +67,11 @@ engine::Result<SurfaceTexture> Screen::next_picture() {
     width = pw;
     height = ph;
   }
-  return surface.get_current_texture();
+  auto picture = surface.get_current_texture();
+  // A surface out of date with the window (or only nearly fitting it) is
+  // configured afresh at the next picture.
+  if (!picture || picture->suboptimal) width = height = 0;
+  return picture;
 }
 
 DrawableView drawable_view(Screen& screen, SurfaceTexture drawable) {
