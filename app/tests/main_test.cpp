@@ -34,6 +34,7 @@ Ended entry(
   return in_child(root / "scratch", [&] {
     ::setenv("HOME", (root / "home").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("QM_FEEL_FILE");
     ::unsetenv("QM_DISC");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -210,7 +211,9 @@ TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
 
 // What a window opening over records without the game's tables says.
 std::string window_failure(const fs::path& app, const std::string& records) {
-  return "[settings] window 896x672 points, full screen off (" + (app / "settings.txt").string() +
+  return "[settings] controller feel on (the owner's built in: no feel-playing.txt; the settings' feel.* keys over "
+         "it)\n[settings] window 896x672 points, full screen off (" +
+         (app / "settings.txt").string() +
          ")\n[app] the game's tables in " + records + ": the record tables/files: " + records +
          "/tables/files.rec: not read (No such file or directory)\n";
 }
