@@ -25,11 +25,7 @@ class GeneralLooksOnTheCard : public gpu::testing::BuiltRenderer {
   }
 };
 
-std::size_t starting(const engine::log::Capture& c, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& line : c.lines()) n += line.rfind(text, 0) == 0;
-  return n;
-}
+using gpu::testing::starting;
 
 TEST_F(GeneralLooksOnTheCard, TheFirstLooksMakeTheBasePartsThenEachPartWhenAsked) {
   Renderer r = build();
