@@ -260,7 +260,7 @@ TEST(Child, UpFrontRun) {
     Renderer r = Renderer::with(g, std::move(resources), std::move(sight), false);
     const Mix m = in_force();
     make_ahead(r, TextureFormat::bgra8unorm, false, m.looks);
-    EXPECT_EQ(r.prepare_also({m}, 1280, 720, false), 0u);
+    const std::size_t swept = r.prepare_also({m}, 1280, 720, false);
     for (const Prepared& p : r.prepared_of(m, 1280, 720, TextureFormat::bgra8unorm)) {
       r.marking = true;
       r.ask_keys(r.set_keys(p));
@@ -275,7 +275,7 @@ TEST(Child, UpFrontRun) {
     };
     count(r.scene_cache), count(r.looks_cache), count(r.area_marks_cache), count(r.ordered_cache);
     count(r.grade_cache), count(r.final_cache), count(r.shown_cache);
-    fmt::print("made: sets {} failed {} programs {}\n", r.sets_count(), failed, r.programs().first);
+    fmt::print("made: sets {} failed {} programs {} swept {}\n", r.sets_count(), failed, r.programs().first, swept);
   }
   g.device.poll(gpu_backend::Maintain::wait);
   std::filesystem::remove_all(folder);
@@ -283,20 +283,24 @@ TEST(Child, UpFrontRun) {
   std::fflush(stdout);
 }
 
-TEST(Modes, OffAndSimpleMakeNoSweepAndEverySetOfTheSettingsInForce) {
+TEST(Modes, EachModeMakesEverySetOfTheSettingsInForceAndOnlyTheFullOneSweeps) {
   if (gpu::testing::in_child()) GTEST_SKIP();
   const auto folder = gpu::testing::fresh_folder("up-front-modes");
-  for (const auto& [mode, number] : {std::pair{"off", 0}, std::pair{"simple", 1}}) {
+  for (const auto& [mode, number] : {std::pair{"off", 0}, std::pair{"simple", 1}, std::pair{"full", 2}}) {
     const auto ran = gpu::testing::run_child("UpFrontRun", {std::string("UP_FRONT=") + mode}, folder);
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_NE(ran.err.find(fmt::format("[up-front] mode {}\n", number)), std::string::npos) << ran.err;
-    EXPECT_EQ(ran.err.find("[up-front] every setting"), std::string::npos) << "no sweep in mode " << mode;
+    const bool sweeps = number == 2;
+    EXPECT_EQ(ran.err.find("[up-front] every setting made: ") != std::string::npos, sweeps) << mode;
+    EXPECT_EQ(ran.err.find("[up-front] every setting: ") != std::string::npos, sweeps) << mode;
     EXPECT_NE(ran.err.find("[up-front] every program made: "), std::string::npos);
     EXPECT_EQ(ran.err.find("could not be made"), std::string::npos) << ran.err;
     const auto at = ran.out.find("made: sets ");
     ASSERT_NE(at, std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find(" failed 0 ", at), std::string::npos) << ran.out.substr(at, 60);
-    EXPECT_EQ(ran.out.find("made: sets 0 ", at), std::string::npos) << "sets were asked";
+    const std::string line = ran.out.substr(at, ran.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" failed 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.find("made: sets 0 "), std::string::npos) << "sets were asked";
+    EXPECT_EQ(line.ends_with(" swept 0"), !sweeps) << line;
   }
   std::filesystem::remove_all(folder);
 }
