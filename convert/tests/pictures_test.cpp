@@ -525,20 +525,11 @@ TEST(pictures_step, a_record_that_cannot_be_written_is_named) {
 
 TEST(pictures_step, the_picture_and_font_steps_run_through_the_driver) {
   Files files = step_files();
-  Tim large;
-  large.depth = 2;
-  large.width = 1024;
-  large.height = 16;
-  large.words.assign(1024 * 16, 0x7fff);
-  Tim small;
-  small.depth = 0;
-  small.width = 64;
-  small.height = 16;
-  small.words.assign(64 * 16, 0x1111);
+  const Files fonts = tests::font_files();
   for (auto& [name, bytes] : files) {
-    if (name == "1ST/FONT16.TIM") bytes = large.bytes();
+    if (name == fonts[0].first) bytes = fonts[0].second;
   }
-  files.emplace_back("1ST/FONT8NOC.TIM", small.bytes());
+  files.push_back(fonts[1]);
   tests::PictureDisc made(files);
   ASSERT_TRUE(made.disc);
   const std::array<Step, 2> steps = {{{"convert::pictures::convert", pictures::convert},
