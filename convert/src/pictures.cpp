@@ -297,12 +297,16 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
   }
   for (std::string_view name : FIRST_PALETTE_ONLY) files.push_back({name, true});
   // Writing is most of the time (each record is synced), so files go in
-  // batches: decoded side by side, then written side by side; a batch holds
-  // few decoded pictures at once.
-  const std::size_t batch = std::size_t{std::max(1u, threads)} * 4;
+  // batches: decoded side by side, then written side by side. A batch ends
+  // at BATCH_BYTES of files, which bounds the decoded pictures held at once.
+  constexpr std::uint64_t BATCH_BYTES = 8u << 20;
   std::vector<engine::Status> statuses;
-  for (std::size_t from = 0; from < files.size(); from += batch) {
-    const std::span<File> some = std::span(files).subspan(from, std::min(batch, files.size() - from));
+  for (std::size_t from = 0, to = 0; from < files.size(); from = to) {
+    std::uint64_t bytes = 0;
+    for (to = from; to < files.size() && (to == from || bytes < BATCH_BYTES); ++to) {
+      if (auto row = disc.row_of(files[to].name)) bytes += disc.extent(*row).bytes;
+    }
+    const std::span<File> some = std::span(files).subspan(from, to - from);
     const std::size_t bad = spread::each(
         some.size(), threads,
         [&](std::size_t i) -> engine::Status {

@@ -541,13 +541,24 @@ TEST(pictures_step, the_first_failing_file_in_order_is_answered_on_any_thread_co
     if (name == "TIM/TIPS_E03.TIM") bytes = {1, 2, 3};
     if (name == "TIM/TIPS_E04.TIM" || name == "TIM/CLOCKATQ.TIM") bytes = {0x10, 0, 0, 0};
   }
+  // Then with nine files of a megabyte before them, so that the files are
+  // taken in more than one batch.
+  Files large = files;
+  Tim megabyte;
+  megabyte.depth = 2;
+  megabyte.width = 512;
+  megabyte.height = 1024;
+  megabyte.words.assign(512 * 1024, 0x1234);
+  for (std::size_t i = 0; i < 9; ++i) large[i].second = megabyte.bytes();
   tests::PictureDisc broken(files);
-  ASSERT_TRUE(broken.disc);
-  for (unsigned threads : {1u, 3u, 8u}) {
-    const auto out = broken.folder.path / fmt::format("data{}", threads);
-    auto done = pictures::convert(*broken.disc, out, threads);
+  tests::PictureDisc broken_large(large);
+  ASSERT_TRUE(broken.disc && broken_large.disc);
+  for (auto [disc, threads] : {std::pair{&broken, 1u}, {&broken, 3u}, {&broken, 8u}, {&broken_large, 8u}}) {
+    const auto out = disc->folder.path / fmt::format("data{}", threads);
+    auto done = pictures::convert(*disc->disc, out, threads);
     ASSERT_FALSE(done) << threads;
     EXPECT_EQ(done.error(), "TIM/TIPS_E03.TIM: not a TIM picture") << threads;
+    EXPECT_TRUE(std::filesystem::exists(out / "pictures" / "1ST-2ZANKO_E.rec")) << threads;
     EXPECT_TRUE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E02.rec")) << threads;
     EXPECT_FALSE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E04.rec")) << threads;
     EXPECT_FALSE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E05.rec")) << threads;
