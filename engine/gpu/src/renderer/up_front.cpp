@@ -239,8 +239,4 @@ std::size_t Renderer::also_making(std::size_t pending, bool wait) {
   return started;
 }
 
-void Renderer::end_further(NoFurther) {
-  // Recorded with the frame drawing, which decides what goes on behind play.
-}
-
 }  // namespace gpu::renderer
