@@ -350,7 +350,8 @@ vec4 canvas_pixel(vec2 at) {
   bool dithered = (flags & DITHERED) != 0u;
   vec3 v;
   if ((flags & OWN_COLOUR) != 0u) {
-    vec3 c = (flags & SHADED) != 0u ? floor(v_colour.rgb) : one;
+    // Corner colours spread over a shape; a hair above keeps equal corners whole.
+    vec3 c = (flags & SHADED) != 0u ? floor(v_colour.rgb + 1.0 / 512.0) : one;
     v = dithered ? jittered(c, at) : laid(c, false);
   } else {
     vec3 bytes = floor(texel.rgb * 255.0 + 0.5);
