@@ -126,8 +126,10 @@ Box Painting::box_of(const Corner* cs, std::uint32_t count) const {
   const auto held = [](float v, std::uint32_t side) {
     return static_cast<std::uint32_t>(std::min(v, static_cast<float>(side)));
   };
-  return {held(std::floor(std::max(lx, 0.0f)), width), held(std::floor(std::max(ly, 0.0f)), height),
-          held(std::ceil(std::max(hx, 0.0f)), width), held(std::ceil(std::max(hy, 0.0f)), height)};
+  // Whole pixels come back from clip space a hair off; that hair is not a pixel.
+  constexpr float HAIR = 1.0f / 256.0f;
+  return {held(std::floor(std::max(lx, 0.0f) + HAIR), width), held(std::floor(std::max(ly, 0.0f) + HAIR), height),
+          held(std::ceil(std::max(hx, 0.0f) - HAIR), width), held(std::ceil(std::max(hy, 0.0f) - HAIR), height)};
 }
 
 void Painting::push(std::uint8_t blend, std::uint32_t source, TexId tex, std::uint32_t flags, std::uint32_t one_colour,
