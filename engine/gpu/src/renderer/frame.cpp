@@ -7,6 +7,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
 
 namespace gpu::renderer {
@@ -128,6 +129,30 @@ void Renderer::end_further(NoFurther reason) {
   up_front.ended = std::move(reason);
 }
 
+HdrNumbers hdr_numbers(const engine::hdr::Look& look, const engine::scene::Frame& frame,
+                       engine::draw2d::ScreenKind kind, float room, float power) {
+  HdrNumbers n;
+  const auto k = static_cast<std::uint8_t>(kind);
+  n.a = {k == 7 ? 1.0f : room, 0.3f, look.bright_surfaces, 0.0f};
+  engine::hdr::LiftPair picture{0.0f, 50.0f}, text = look.text_in_play;
+  if (k >= 1 && k <= 6) {
+    picture = look.lift[k - 1][0];
+    text = look.lift[k - 1][1];
+  }
+  // A lift brought to the screen's curve.
+  const auto curved = [power](float l) {
+    if (!(l > 0) || power == 1.0f) return l;
+    return std::max(std::pow(1.0f + l, power) - 1.0f, std::min(l, 0x1p-23f));
+  };
+  n.lift = {curved(picture[0]), picture[1] / 100.0f, curved(text[0]), text[1] / 100.0f};
+  std::uint32_t flags = 0;
+  if (look.game_light) flags |= GAME_LIGHT;
+  if (k == 0 && frame.grey && frame.grey_level > 0) flags |= QUAD;
+  if (n.lift[0] > 0 || n.lift[2] > 0) flags |= LIFTED;
+  n.flags = {flags, 0, 0, 0};
+  return n;
+}
+
 // ---- Geometry and targets ---------------------------------------------------
 
 Geometry geometry_of(const Renderer& r, const engine::draw2d::Canvas& canvas, std::uint32_t width,
@@ -234,6 +259,30 @@ void make_order_pictures(Renderer& r, std::uint32_t w, std::uint32_t h) {
   r.scene_bind.reset();
 }
 
+void make_planes(Renderer& r, std::uint32_t w, std::uint32_t h) {
+  FrameState& s = r.frame_state;
+  if (s.planes && s.planes->width == w && s.planes->height == h) return;
+  const Device& d = r.gpu.device;
+  constexpr std::uint32_t USE = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
+  HdrPlanes p;
+  p.width = w;
+  p.height = h;
+  p.over = texture_of(d, "hdr over", w, h, TextureFormat::rgba16float, USE).create_view();
+  p.layer = texture_of(d, "hdr layer", w, h, TextureFormat::rgba16float, USE).create_view();
+  p.lit = texture_of(d, "hdr lit", w, h, TextureFormat::rgba16float, USE).create_view();
+  // The 2D's marks of what it covers; its pipelines write it as 8 bits.
+  p.left = texture_of(d, "hdr left", w, h, TextureFormat::rgba8unorm, USE).create_view();
+  p.group = d.create_bind_group({"hdr",
+                                 r.hdr_gpu->layout,
+                                 {{4, p.over},
+                                  {5, p.layer},
+                                  {6, p.lit},
+                                  {7, p.left},
+                                  {8, r.targets->scene_view},
+                                  {9, BufferBinding{r.hdr_gpu->numbers}}}});
+  s.planes = std::move(p);
+}
+
 template <typename T>
 std::span<const std::byte> bytes_of(const T& value) {
   return std::as_bytes(std::span<const T>(&value, 1));
@@ -261,7 +310,7 @@ const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::d
 }
 
 // One grade segment's runs.
-void draw_runs(Renderer& r, RenderPass& pass, std::size_t from, std::size_t to) {
+void draw_runs(Renderer& r, RenderPass& pass, const gpu::canvas::CanvasSet& set, std::size_t from, std::size_t to) {
   const Targets& t = *r.targets;
   pass.set_viewport(0, 0, static_cast<float>(t.width), static_cast<float>(t.height), 0, 1);
   pass.set_bind_group(1, t.under);
@@ -273,12 +322,12 @@ void draw_runs(Renderer& r, RenderPass& pass, std::size_t from, std::size_t to) 
     const bool view = run.source == gpu::canvas::FROM_ITEM_VIEW;
     const std::size_t index = view ? 5 : (run.blend <= 4 ? run.blend : 2);
     pass.set_bind_group(0, *group);
-    pass.set_pipeline(r.canvas[index]);
+    pass.set_pipeline(set[index]);
     pass.draw(run.count, 1, run.first, 0);
     ++r.frame_state.counts.draws;
     if (run.blend == 0 || run.blend == 3 || view) continue;
     // The hold keeps the sum within black and white.
-    pass.set_pipeline(r.canvas[run.blend == 1 || run.blend == 4 ? 7 : 6]);
+    pass.set_pipeline(set[run.blend == 1 || run.blend == 4 ? 7 : 6]);
     pass.draw(run.count, 1, run.first, 0);
     ++r.frame_state.counts.draws;
   }
@@ -333,11 +382,21 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     // HDR's planes go with the old targets; the scene is no longer known empty.
     make_targets(r, g.scene_width, g.scene_height);
     s.scene_was_empty = false;
+    s.planes.reset();
   }
   make_order_pictures(r, g.scene_width, g.scene_height);
   make_final_pipeline(r, target.format);
-  // 6-10: HDR, the looks, the held pictures and grounding are drawn by their
-  // own parts when those are built; a frame without them draws as today.
+  // 6. HDR: its look by map, its parts, its planes at the scene size.
+  bool hdr = false;
+  if (set == 0 && r.hdr_on && s.room > 1.0f && hdr_made(r)) {
+    hdr = true;
+    const std::string_view map = frame.place_name.text();
+    if (!s.hdr_look || s.hdr_look->first != map) s.hdr_look = {std::string(map), r.hdr_on->profile.at(map)};
+    make_planes(r, g.scene_width, g.scene_height);
+    make_hdr_final(r, target.format);
+  }
+  // 7-10: the looks, the held pictures and grounding are drawn by their own
+  // parts when those are built; a frame without them draws as today.
 
   // 11. Uploads: the draw lists (gathered by the scene's parts), then the
   // records and the scene's buffers.
@@ -396,6 +455,18 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   s.counts.runs = r.painting.runs.size();
   const LookNumbers look = look_numbers(r.picture_settings, g, tw, th, r.painting.grey);
   r.belt.write(encoder, device, r.picture, bytes_of(look));
+  std::uint16_t hdr_paths = 0;
+  if (hdr) {
+    const engine::hdr::Look& hl = s.hdr_look->second;
+    const HdrNumbers numbers = hdr_numbers(hl, frame, canvas.screen_kind, s.room, s.lift_power);
+    r.belt.write(encoder, device, r.hdr_gpu->numbers, bytes_of(numbers));
+    using P = gpu::picture::OutputPaths;
+    if (numbers.flags[0] & LIFTED) hdr_paths |= P::HDR_LIFT;
+    if (numbers.flags[0] & QUAD) hdr_paths |= P::HDR_GREY;
+    if (numbers.flags[0] & GAME_LIGHT) hdr_paths |= P::HDR_PAST_WHITE;
+    if (!r.painting.lights.empty() || scratch.any_light_layer) hdr_paths |= P::HDR_LAYERS;
+    if (lit_area(hl, frame)[0] > 0) hdr_paths |= P::HDR_LIT_AREA;
+  }
   // The note's place, and the readout's.
   if (s.note && s.note->width && s.note->height) {
     const std::array<float, 8> place{s.note->rect[0], s.note->rect[1], s.note->rect[2], s.note->rect[3],
@@ -428,7 +499,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   }
 
   // 19. Variant choice.
-  const gpu::picture::OutputPaths paths = output_paths_of(black, look);
+  const gpu::picture::OutputPaths paths{static_cast<std::uint16_t>(output_paths_of(black, look).bits | hdr_paths)};
   const bool take_ready = r.makes_behind;
   const bool may_show = g.own_pixels && r.painting.runs.empty();
   const RenderPipeline* shown = nullptr;
@@ -441,14 +512,16 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     return made;
   };
   if (may_show) {
-    const gpu::picture::OutputPaths p = paths.masked(gpu::picture::OutputPaths::SHOWN);
-    shown = fitted(r.shown_cache, OutputKey{target.format, false, p}, r.ask_shown(target.format, false, p));
+    const gpu::picture::OutputPaths p =
+        paths.masked(hdr ? gpu::picture::OutputPaths::SHOWN_HDR : gpu::picture::OutputPaths::SHOWN);
+    shown = fitted(r.shown_cache, OutputKey{target.format, hdr, p}, r.ask_shown(target.format, hdr, p));
   }
   if (!shown) {
-    const gpu::picture::OutputPaths fp = paths.masked(gpu::picture::OutputPaths::FINAL);
+    const gpu::picture::OutputPaths fp =
+        paths.masked(hdr ? gpu::picture::OutputPaths::FINAL_HDR : gpu::picture::OutputPaths::FINAL);
     const gpu::picture::OutputPaths gp = paths.masked(gpu::picture::OutputPaths::GRADE);
-    final_pipeline = fitted(r.final_cache, OutputKey{target.format, false, fp}, r.ask_final(target.format, false, fp));
-    grade_pipeline = fitted(r.grade_cache, GradeKey{false, gp}, r.ask_grade(false, gp));
+    final_pipeline = fitted(r.final_cache, OutputKey{target.format, hdr, fp}, r.ask_final(target.format, hdr, fp));
+    grade_pipeline = fitted(r.grade_cache, GradeKey{hdr, gp}, r.ask_grade(hdr, gp));
   }
 
   // 22. The scene: the scene's parts draw into it; an empty scene twice over
@@ -464,6 +537,14 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     logged(r, "scene");
   }
   s.scene_was_empty = scene_empty;
+  // 20. The scene draws no light layer yet: the layer plane starts clear.
+  if (hdr) {
+    RenderPassDescriptor d;
+    d.label = "hdr layer cleared";
+    d.color_attachments.push_back({s.planes->layer, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
+    encoder.begin_render_pass(d).end();
+    logged(r, "hdr layer cleared");
+  }
 
   const bool no_3d = !(frame.camera.screen_width > 0 && frame.camera.screen_height > 0);
   if (shown) {
@@ -478,6 +559,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     pass.set_pipeline(*shown);
     pass.set_bind_group(0, t.grade);
     pass.set_bind_group(1, r.effects_area.grade_bind);
+    if (hdr) pass.set_bind_group(2, s.planes->group);
     pass.draw(3);
     ++s.counts.draws;
     r.overlays.make_beside(r.gpu, target.format);
@@ -510,6 +592,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       const auto& bg = canvas.background;
       d.color_attachments.push_back({t.graded_view, first ? LoadOp::clear : LoadOp::load, StoreOp::store,
                                      {bg[0], bg[1], bg[2], bg[3]}});
+      if (hdr)
+        d.color_attachments.push_back({s.planes->left, first ? LoadOp::clear : LoadOp::load, StoreOp::store, {1, 0, 0, 0}});
       if (times && (first || last)) {
         PassTimestampWrites w{times->query_set, std::nullopt, std::nullopt};
         if (first) w.beginning_of_pass_write_index = times->beginning_of_pass_write_index;
@@ -517,16 +601,38 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
         d.timestamp_writes = w;
       }
       RenderPass pass = encoder.begin_render_pass(d);
+      // An averaged draw halves the 3D's light left.
+      if (hdr) pass.set_blend_constant({0.5, 0.5, 0.5, 0.5});
       if (first && !no_3d) {
-        pass.set_pipeline(grade_pipeline ? *grade_pipeline : r.grade);
+        pass.set_pipeline(grade_pipeline ? *grade_pipeline : (hdr ? r.hdr_gpu->grade : r.grade));
         pass.set_bind_group(0, t.grade);
         pass.set_bind_group(1, r.effects_area.grade_bind);
         pass.draw(3);
         ++s.counts.draws;
       }
-      if (to > from) draw_runs(r, pass, from, to);
+      if (to > from) draw_runs(r, pass, hdr ? r.hdr_gpu->canvas : r.canvas, from, to);
       pass.end();
       logged(r, "grade");
+    }
+    // The 2D lights add their glow into the layer plane.
+    if (hdr && !r.painting.lights.empty()) {
+      RenderPassDescriptor d;
+      d.label = "2D lights";
+      d.color_attachments.push_back({s.planes->layer, LoadOp::load, StoreOp::store, {}});
+      RenderPass pass = encoder.begin_render_pass(d);
+      pass.set_viewport(0, 0, static_cast<float>(t.width), static_cast<float>(t.height), 0, 1);
+      pass.set_pipeline(r.hdr_gpu->canvas_light);
+      pass.set_bind_group(1, t.under);
+      pass.set_vertex_buffer(0, r.shapes.buffer);
+      for (const gpu::canvas::LightRun& light : r.painting.lights) {
+        const BindGroup* group = canvas_group(r, light.source, light.tex);
+        if (!group) continue;
+        pass.set_bind_group(0, *group);
+        pass.draw(light.count, 1, light.first, glow_instance(s.hdr_look->second.glow_of(light.name)));
+        ++s.counts.draws;
+      }
+      pass.end();
+      logged(r, "2D lights");
     }
     // 29b. "final".
     RenderPassDescriptor d;
@@ -534,8 +640,13 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     d.color_attachments.push_back({target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
     if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::final);
     RenderPass pass = encoder.begin_render_pass(d);
-    pass.set_pipeline(final_pipeline ? *final_pipeline : r.finals.at(target.format));
+    pass.set_pipeline(final_pipeline ? *final_pipeline
+                                     : (hdr ? r.hdr_gpu->finals.at(target.format) : r.finals.at(target.format)));
     pass.set_bind_group(0, t.final);
+    if (hdr) {
+      pass.set_bind_group(1, r.effects_area.grade_bind);
+      pass.set_bind_group(2, s.planes->group);
+    }
     pass.draw(3);
     ++s.counts.draws;
     if (readout) r.overlays.make(r.gpu, target.format);

@@ -75,6 +75,13 @@ struct NoteIn {
   bool operator==(const NoteIn&) const = default;
 };
 
+// HDR's planes at the scene size and their group.
+struct HdrPlanes {
+  std::uint32_t width = 0, height = 0;
+  gpu_backend::TextureView over, layer, lit, left;
+  gpu_backend::BindGroup group;  // "hdr"
+};
+
 // Everything frame drawing keeps in the renderer between drawings.
 struct FrameState {
   std::optional<LastDrawing> last;
@@ -92,6 +99,12 @@ struct FrameState {
   std::optional<NoteIn> note;  // handed by the window
   std::optional<NoteIn> note_made;
   std::optional<std::uint64_t> readout_uploaded;
+  // The display's room above white and the lift's exponent, as the drawing
+  // caller knows them (1: none).
+  float room = 1.0f;
+  float lift_power = 1.0f;
+  std::optional<std::pair<std::string, engine::hdr::Look>> hdr_look;  // by map name
+  std::optional<HdrPlanes> planes;
   Counts counts;
   std::vector<std::string> passes;  // the labels of the last frame's passes and copies, in order
   bool logging = false;             // keep `passes`
@@ -121,6 +134,16 @@ bool further_behind(Renderer& renderer);
 
 // A frame that looks the same whatever its step number (a 2D screen).
 bool same_at_any_step(const engine::scene::Frame& frame);
+// HDR's numbers (48 bytes): a, lift, flags.
+struct HdrNumbers {
+  std::array<float, 4> a{1, 0.3f, 0, 0};
+  std::array<float, 4> lift{};
+  std::array<std::uint32_t, 4> flags{};
+};
+inline constexpr std::uint32_t GAME_LIGHT = 1, QUAD = 2, LIFTED = 4;
+HdrNumbers hdr_numbers(const engine::hdr::Look& look, const engine::scene::Frame& frame,
+                       engine::draw2d::ScreenKind kind, float room, float power);
+
 // The shadows' ease moved on to the frame's step: (step, ease).
 std::pair<std::uint64_t, float> shadow_ease(std::uint64_t last_step, const engine::scene::Frame& frame, float ease);
 

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/tests/built.hpp"
 
 namespace {
@@ -422,6 +424,67 @@ void fs() { o = texelFetch(src, ivec2(gl_FragCoord.xy), 0); }
       }
     }
   }
+}
+
+// HDR on a screen with no room above white gives today's light, and its
+// 2D lights add into the layer plane in a pass of their own.
+TEST_F(OutputTest, HdrWithARoomOfOneGivesTodaysLight) {
+  Renderer r = build();
+  constexpr std::uint32_t W = 96, H = 72;
+  Canvas canvas;
+  canvas.width = W;
+  canvas.height = H;
+  canvas.screen_kind = engine::draw2d::ScreenKind::NoRoomAboveWhite;
+  Draw d;
+  d.kind = Kind::Rectangle;
+  d.rect = {0, 0, 96, 72};
+  d.colour = {120, 60, 200};
+  canvas.draws.push_back(d);
+  d.rect = {10, 10, 30, 30};
+  d.colour = {90, 90, 20};
+  d.blend = Blend::Add;
+  canvas.draws.push_back(d);
+  d.rect = {30, 20, 40, 40};
+  d.blend = Blend::Average;
+  canvas.draws.push_back(d);
+  canvas.lights.push_back({1, engine::scene::Name("fire")});
+  Frame frame;
+  // A profile in force moves COLOR's default; a stored one holds for both.
+  r.frame_state.black_level.colour[0] = 20;
+  auto today = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba16float);
+  draw_as(r, frame, canvas, target_of(today), 0, true);
+  set_hdr(r, HdrOn{});
+  r.frame_state.room = 2.0f;
+  r.frame_state.logging = true;
+  auto with_hdr = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba16float);
+  draw_as(r, frame, canvas, target_of(with_hdr), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"hdr layer cleared", "grade", "under", "grade", "2D lights", "final"}));
+  EXPECT_EQ(read(today), read(with_hdr));
+  // With no room the chain runs without HDR.
+  r.frame_state.room = 1.0f;
+  draw_as(r, frame, canvas, target_of(with_hdr), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"grade", "under", "grade", "final"}));
+}
+
+TEST(Output, HdrNumbersByScreenKind) {
+  engine::hdr::Look look;
+  look.bright_surfaces = 1.5f;
+  look.text_in_play = {0.5f, 40.0f};
+  look.lift[0] = {engine::hdr::LiftPair{0.25f, 10.0f}, engine::hdr::LiftPair{0.0f, 30.0f}};  // menu
+  look.game_light = true;
+  Frame f;
+  f.grey = true;
+  f.grey_level = 0.2f;
+  auto n = hdr_numbers(look, f, engine::draw2d::ScreenKind::Play, 3.0f, 1.0f);
+  EXPECT_EQ(n.a, (std::array<float, 4>{3.0f, 0.3f, 1.5f, 0}));
+  EXPECT_EQ(n.lift, (std::array<float, 4>{0, 0.5f, 0.5f, 0.4f}));
+  EXPECT_EQ(n.flags[0], GAME_LIGHT | QUAD | LIFTED);
+  n = hdr_numbers(look, f, engine::draw2d::ScreenKind::Menu, 3.0f, 0.5f);
+  EXPECT_NEAR(n.lift[0], std::sqrt(1.25f) - 1.0f, 1e-6);
+  EXPECT_FLOAT_EQ(n.lift[1], 0.1f);
+  EXPECT_EQ(n.flags[0], GAME_LIGHT | LIFTED);
+  n = hdr_numbers(look, f, engine::draw2d::ScreenKind::NoRoomAboveWhite, 3.0f, 1.0f);
+  EXPECT_EQ(n.a[0], 1.0f);
 }
 
 // ---- the golden --------------------------------------------------------------
