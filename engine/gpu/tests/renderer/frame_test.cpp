@@ -299,4 +299,24 @@ TEST_F(FrameTest, PassesInOrderSegmentsAndTheEmptyScene) {
   EXPECT_EQ(r.frame_state.passes.front(), "grade");
 }
 
+TEST_F(FrameTest, TheReadoutIsLaidOverTheFinalAndTheShownPicture) {
+  Renderer r = build();
+  auto out = offscreen(32, 24);
+  set_readout(r, gpu::overlay::Strip::make(gpu().device, 1, 2, 2, std::vector<std::uint8_t>(16, 255)));
+  Canvas canvas;
+  canvas.draws.push_back(rect(0, 0, 320, 224, {0, 0, 0}));
+  for (const Canvas& c : {canvas, Canvas{}}) {
+    draw_as(r, Frame{}, c, target_of(out), 0, true);
+    const auto bytes = read(out);
+    const auto at = [&](int x, int y) { return bytes[static_cast<std::size_t>((y * 32 + x) * 4)]; };
+    EXPECT_EQ(at(0, 0), 255);
+    EXPECT_EQ(at(1, 1), 255);
+    EXPECT_EQ(at(2, 1), 0);
+    EXPECT_EQ(at(1, 2), 0);
+  }
+  set_readout(r, std::nullopt);
+  draw_as(r, Frame{}, canvas, target_of(out), 0, true);
+  EXPECT_EQ(read(out)[0], 0);
+}
+
 }  // namespace
