@@ -562,7 +562,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     if (hdr) pass.set_bind_group(2, s.planes->group);
     pass.draw(3);
     ++s.counts.draws;
-    r.overlays.make_beside(r.gpu, target.format);
+    if (readout) r.overlays.make_beside(r.gpu, target.format);
     draw_readout(r, pass, target.format, TextureFormat::rgba16float, tw, th);
     pass.end();
     logged(r, "shown");

@@ -1,7 +1,6 @@
 #include "engine/gpu/src/renderer/output.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "convert/tests/png_out.hpp"
 #include "engine/gpu/tests/built.hpp"
 
 namespace {
@@ -200,6 +200,13 @@ class OutputTest : public gpu::testing::BuiltRenderer {
     }
     return t;
   }
+  // That picture in the 2D table.
+  engine::draw2d::TexId with_picture(Renderer& r) {
+    engine::draw2d::Textures textures;
+    const auto tex = textures.add(texels(), 4, 4);
+    sync_textures(r, textures);
+    return tex;
+  }
 };
 
 // Every draw kind and blend into Rgba8Unorm, byte for byte against the rules
@@ -208,9 +215,7 @@ TEST_F(OutputTest, EachDrawKindAndBlendMatchesTheReference) {
   Renderer r = build();
   constexpr std::uint32_t W = 160, H = 120;
   auto out = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba8unorm);
-  engine::draw2d::Textures textures;
-  const auto tex = textures.add(texels(), 4, 4);
-  sync_textures(r, textures);
+  const auto tex = with_picture(r);
   const auto texel = texels();
   const auto texel_at = [&](int x, int y) { return &texel[static_cast<std::size_t>((y * 4 + x) * 4)]; };
   const auto mark = [](std::uint8_t a) { return a < 64 ? 0 : (a < 192 ? 1 : 2); };
@@ -489,44 +494,11 @@ TEST(Output, HdrNumbersByScreenKind) {
 
 // ---- the golden --------------------------------------------------------------
 
-std::vector<std::uint8_t> png_bytes(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
-  std::vector<std::uint8_t> raw;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgba.begin() + std::size_t{y} * width * 4, rgba.begin() + std::size_t{y + 1} * width * 4);
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
-  packed.resize(packed_size);
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const auto be32 = [&](std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-  };
-  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    be32(static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    be32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-  };
-  std::vector<std::uint8_t> header;
-  for (std::uint32_t v : {width, height})
-    for (int s = 24; s >= 0; s -= 8) header.push_back(static_cast<std::uint8_t>(v >> s));
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  chunk("IHDR", header);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return out;
-}
-
 TEST_F(OutputTest, AGameScreenAtTwiceItsSizeMatchesItsGolden) {
   Renderer r = build();
   constexpr std::uint32_t W = 640, H = 448;
   auto out = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba8unorm);
-  engine::draw2d::Textures textures;
-  const auto tex = textures.add(texels(), 4, 4);
-  sync_textures(r, textures);
+  const auto tex = with_picture(r);
   Canvas canvas;  // 320 × 224
   canvas.background = {8, 8, 16, 0};
   const auto add = [&](Draw d) { canvas.draws.push_back(d); };
@@ -565,19 +537,20 @@ TEST_F(OutputTest, AGameScreenAtTwiceItsSizeMatchesItsGolden) {
   Frame frame;
   draw_as(r, frame, canvas, target_of(out), 0, true);
   const auto pixels = read(out);
-  const std::vector<std::uint8_t> png = png_bytes(W, H, pixels);
   const char* source = std::getenv("QM_SOURCE_DIR");
   ASSERT_TRUE(source);
   const std::filesystem::path golden = std::filesystem::path(source) / "engine/gpu/tests/renderer/golden/game_screen.png";
   if (std::getenv("QM_UPDATE_GOLDEN")) {
     std::filesystem::create_directories(golden.parent_path());
-    std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    convert::tests::write_png(golden, W, H, pixels);
     GTEST_SKIP() << "golden written";
   }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden at " << golden;
-  const std::vector<std::uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(kept == png) << "the screen differs from its golden; QM_UPDATE_GOLDEN=1 writes it again";
+  const std::filesystem::path folder = gpu::testing::fresh_folder("golden");
+  convert::tests::write_png(folder / "screen.png", W, H, pixels);
+  const std::string made = gpu::testing::slurp(folder / "screen.png");
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "no golden at " << golden;
+  EXPECT_TRUE(gpu::testing::slurp(golden) == made) << "the screen differs from its golden; QM_UPDATE_GOLDEN=1 writes it again";
 }
 
 }  // namespace
