@@ -320,22 +320,19 @@ vec3 smoothed_texel(vec3 bytes, int mark) {
   vec3 own = floor(bytes / 8.0);
   vec3 sum = own;
   vec3 n = vec3(1.0);
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      ivec2 q = p + ivec2(dx, dy);
-      if ((dx == 0 && dy == 0) || any(lessThan(q, ivec2(0))) || any(greaterThanEqual(q, size.xy))) continue;
-      vec4 t = texelFetch(picture, ivec3(q, 0), 0);
-      int m = t.a < 0.25 ? 0 : (t.a < 0.75 ? 1 : 2);
-      if (m != mark) continue;
-      vec3 b = floor(t.rgb * 255.0 + 0.5);
-      for (int k = 0; k < 3; ++k) {
-        float c = floor(b[k] / 8.0);
-        if (five_bit(b[k]) && abs(c - own[k]) <= 1.0) {
-          sum[k] += c;
-          n[k] += 1.0;
-        }
-      }
-    }
+  for (int k = 0; k < 9; ++k) {
+    ivec2 q = p + ivec2(k % 3 - 1, k / 3 - 1);
+    if (k == 4 || any(lessThan(q, ivec2(0))) || any(greaterThanEqual(q, size.xy))) continue;
+    vec4 t = texelFetch(picture, ivec3(q, 0), 0);
+    int m = t.a < 0.25 ? 0 : (t.a < 0.75 ? 1 : 2);
+    vec3 b = floor(t.rgb * 255.0 + 0.5);
+    vec3 c = floor(b / 8.0);
+    // Like texels: the same mark, 5-bit colours themselves, within one step.
+    vec3 like = vec3(equal(b, c * 8.0 + floor(c / 4.0))) * vec3(lessThanEqual(abs(c - own), vec3(1.0))) *
+                (m == mark ? 1.0 : 0.0);
+    sum += c * like;
+    n += like;
+  }
   return sum / n;
 }
 
