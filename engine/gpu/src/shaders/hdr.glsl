@@ -41,12 +41,76 @@ vec3 fit(vec3 l, float room) {
   return mix(l, 1.0 + x * (room - 1.0) / (x + room - 1.0), greaterThan(l, vec3(1.0)));
 }
 
+float brightest(vec3 l) { return max(l.r, max(l.g, l.b)); }
+
+// Light scaled so its brightest channel m becomes m + gain t², t rising from
+// the start to 1.
+vec3 lifted(vec3 l, float gain, float start) {
+  float m = brightest(l);
+  if (!(gain > 0.0) || m <= start || start >= 1.0) return l;
+  float t = (m - start) / (1.0 - start);
+  return l * (m + gain * t * t) / m;
+}
+
+// Today's light of a graded pixel with part of its value taken out.
+vec3 without(vec4 px, vec3 taken, vec2 at) { return final_of(vec4(max(px.rgb - taken, 0.0), px.a), at); }
+
 vec4 final_hdr(vec4 px, vec2 at) {
   vec3 today = final_of(px, at);
   float room = hdr_numbers.a.x;
-  if (room <= 1.0) return vec4(today, 1.0);
-  return vec4(fit(today, room), 1.0);
+  vec2 size = vec2(textureSize(left_plane, 0));
+  vec2 drawn_px = path(SCALED, LOOK.laid.z > 0.0) ? LOOK.drawn.xy + floor((at - LOOK.laid.xy) * LOOK.drawn.zw / LOOK.laid.zw) : at;
+  if (room <= 1.0 || any(lessThan(drawn_px, vec2(0.0))) || any(greaterThanEqual(drawn_px, size))) return vec4(today, 1.0);
+  ivec2 p = ivec2(drawn_px);
+  vec4 left = texelFetch(left_plane, p, 0);
+  vec4 over = texelFetch(over_plane, p, 0);
+  float three_d = clamp(left.r, 0.0, 1.0);
+  bool world = over.a > 0.5 && three_d > 0.5 && left.a < 0.5;
+  uint flags = hdr_numbers.flags.x;
+  bool quad = (flags & 2u) != 0u;
+  vec3 l = today;
+  // 1. The lift of bright 2D, not where the world or the item view shows.
+  if (path(HDR_LIFT, (flags & 4u) != 0u) && !world && left.b < 0.5) {
+    bool text = left.g > 0.5;
+    l = lifted(l, text ? hdr_numbers.lift.z : hdr_numbers.lift.x, text ? hdr_numbers.lift.w : hdr_numbers.lift.y);
+  }
+  // 2. The light layers' share of the pixel.
+  vec4 layer = texelFetch(layer_plane, p, 0);
+  vec3 share = max(min(layer.rgb * three_d, px.rgb / 248.0), 0.0);
+  bool layered = path(HDR_LAYERS, true) && any(greaterThan(share, vec3(0.0)));
+  vec3 u = layered ? without(px, share * 248.0, at) : l;
+  vec3 before = l;
+  // 3. Bright surfaces: the surface's own light past the knee.
+  float boost = hdr_numbers.a.z, knee = hdr_numbers.a.y;
+  if (path(HDR_GREY, quad) && boost > 0.0 && world) {
+    vec3 own = layered ? u : l;
+    float m = brightest(own);
+    if (m > knee) {
+      float t = (m - knee) / (1.0 - knee);
+      l = own * (m + boost * t * t) / m + (l - own);
+    }
+  }
+  // 4. Each layer's glow on its share.
+  if (layered) l += mix(vec3(0.0), vec3(layer.a) * (before - u), greaterThan(share, vec3(0.0)));
+  // 5. The lit area.
+  vec4 lit = texelFetch(lit_plane, p, 0);
+  if (path(HDR_LIT_AREA, true) && quad && three_d > 0.5 && lit.a > 0.0) {
+    vec3 q = max(min(lit.rgb * three_d, px.rgb / 248.0), 0.0);
+    if (any(greaterThan(q, vec3(0.0))))
+      l += mix(vec3(0.0), vec3(lit.a) * (today - without(px, q * 248.0, at)), greaterThan(q, vec3(0.0)));
+  }
+  // 6. The game's light past white, in the channels shown at 255.
+  if (path(HDR_PAST_WHITE, (flags & 1u) != 0u) && quad) {
+    vec3 scene = texelFetch(scene_plane, p, 0).rgb;
+    vec3 e = max(over.rgb - min(scene, 1.0), 0.0) * three_d;
+    vec3 shown = floor(on_line(px.rgb) + 0.5);
+    bvec3 at_white = bvec3(vec3(greaterThanEqual(shown, vec3(255.0))) * vec3(greaterThan(e, vec3(0.0))));
+    l += mix(vec3(0.0), 1.055 * pow(1.0 + e, vec3(1.0 / 2.4)) - 0.055 - 1.0, at_white);
+  }
+  // 7. Fitted into the room.
+  return vec4(fit(l, room), 1.0);
 }
+
 #endif
 #if defined(fs_final_hdr) || defined(fs_shown_hdr) || defined(fs_canvas_light) || defined(fs_canvas_hdr) || \
     defined(fs_view_hdr)

@@ -471,6 +471,66 @@ TEST_F(OutputTest, HdrWithARoomOfOneGivesTodaysLight) {
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"grade", "under", "grade", "final"}));
 }
 
+// A menu's bright 2D lifted above white by the look's picture lift, and
+// fitted into the room.
+TEST_F(OutputTest, HdrLiftsAMenusBrightPixelsIntoTheRoom) {
+  Renderer r = build();
+  constexpr std::uint32_t W = 48, H = 36;
+  Canvas canvas;
+  canvas.width = W;
+  canvas.height = H;
+  canvas.screen_kind = engine::draw2d::ScreenKind::Menu;
+  for (int i = 0; i < 6; ++i) {
+    Draw d;
+    d.kind = Kind::Rectangle;
+    d.rect = {i * 8, 0, 8, 36};
+    const auto c = static_cast<std::uint8_t>(40 * i + 40);
+    d.colour = {c, static_cast<std::uint8_t>(c / 2), static_cast<std::uint8_t>(c / 3)};
+    canvas.draws.push_back(d);
+  }
+  r.frame_state.black_level.colour[0] = 20;
+  Frame frame;
+  auto today = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba16float);
+  draw_as(r, frame, canvas, target_of(today), 0, true);
+  HdrOn on;
+  on.profile.look.lift[0][0] = {1.5f, 20.0f};  // the menu's picture: lift, start
+  set_hdr(r, on);
+  r.frame_state.room = 3.0f;
+  auto lit = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba16float);
+  draw_as(r, frame, canvas, target_of(lit), 0, true);
+  ASSERT_TRUE(r.frame_state.hdr_look);
+  const float gain = r.frame_state.hdr_look->second.lift[0][0][0], start = r.frame_state.hdr_look->second.lift[0][0][1] / 100.0f;
+  const auto a = read(today), b = read(lit);
+  const auto value = [](const std::vector<std::uint8_t>& bytes, std::size_t i) {
+    std::uint16_t h;
+    std::memcpy(&h, &bytes[i * 2], 2);
+    return half_value(h);
+  };
+  int wrong = 0, above = 0;
+  for (std::uint32_t px = 0; px < W * H && wrong < 10; ++px) {
+    std::array<float, 3> l{value(a, px * 4), value(a, px * 4 + 1), value(a, px * 4 + 2)};
+    const float m = std::max({l[0], l[1], l[2]});
+    if (gain > 0 && m > start && start < 1) {
+      const float t = (m - start) / (1 - start);
+      for (float& c : l) c = c * (m + gain * t * t) / m;
+    }
+    for (int k = 0; k < 3; ++k) {
+      float want = l[k];
+      if (want > 1) {
+        const float x = want - 1;
+        want = 1 + x * (3.0f - 1) / (x + 3.0f - 1);
+        ++above;
+      }
+      const float got = value(b, px * 4 + k);
+      if (std::fabs(got - want) > want / 512.0f + 1e-4f) {
+        ++wrong;
+        ADD_FAILURE() << px << "/" << k << ": " << got << " not " << want;
+      }
+    }
+  }
+  EXPECT_GT(above, 0);  // some light went past white
+}
+
 TEST(Output, HdrNumbersByScreenKind) {
   engine::hdr::Look look;
   look.bright_surfaces = 1.5f;
