@@ -330,6 +330,64 @@ TEST_F(OutputTest, EachDrawKindAndBlendMatchesTheReference) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The console's 4 × 4 dot, -4 to 3.
+float dot4(int gx, int gy) {
+  const int x = gx & 3, y = gy & 3, a = x ^ y;
+  return static_cast<float>((((a & 1) << 3) | ((y & 1) << 2) | (a & 2) | ((y & 2) >> 1)) >> 1) - 4.0f;
+}
+
+// Dithered 2D with the picture's jitter on, against the write worked out here.
+TEST_F(OutputTest, DitheredDrawsFollowThePicturesJitter) {
+  Renderer r = build();
+  r.picture_settings.jitter.on = true;
+  constexpr std::uint32_t W = 160, H = 120;
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba8unorm);
+  Canvas canvas;
+  canvas.width = W;
+  canvas.height = H;
+  Draw shade;
+  shade.kind = Kind::Shaded;
+  shade.quad = true;
+  shade.corners = {engine::draw2d::Point{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+  const engine::scene::Rgb c{77, 150, 213};
+  shade.colours = {c, c, c, c};
+  shade.dither = 1;
+  canvas.draws.push_back(shade);
+  draw_as(r, Frame{}, canvas, target_of(out), 0, true);
+  const Geometry g = geometry_of(r, canvas, W, H, 0);
+  const LookNumbers look = look_numbers(r.picture_settings, g, W, H, std::nullopt);
+  ASSERT_GT(look.how[1], 0.0f);
+  const auto bytes = read(out);
+  const BlackLevelNumbers black{{1, 0, 20, 0}, {}};
+  int wrong = 0, moved = 0;
+  for (std::uint32_t y = 0; y < 64 && wrong < 10; ++y)
+    for (std::uint32_t x = 0; x < 64 && wrong < 10; ++x) {
+      const int gx = static_cast<int>(std::floor((x - look.dots_from[0]) * look.how[3] * look.dots_from[2]));
+      const int gy = static_cast<int>(std::floor((y - look.dots_from[1]) * look.how[3]));
+      const float d4 = dot4(gx, gy);
+      std::array<float, 3> full, d;
+      for (int k = 0; k < 3; ++k) {
+        full[k] = laid(c[k], true);
+        d[k] = std::clamp(std::floor((c[k] + d4) / 8.0f), 0.0f, 31.0f) * 8.0f - full[k];
+      }
+      const float grey = 0.299f * d[0] + 0.587f * d[1] + 0.114f * d[2];
+      std::array<float, 3> v;
+      for (int k = 0; k < 3; ++k) {
+        v[k] = std::clamp(std::nearbyint(full[k] + look.how[1] * (d[k] + (1 - look.how[2]) * (grey - d[k]))), 0.0f, 248.0f);
+        if (v[k] != full[k]) ++moved;
+      }
+      const auto want = final_pixel(v, 0, black, false);
+      for (int k = 0; k < 3; ++k) {
+        const int got = bytes[(y * W + x) * 4 + k];
+        if (got != std::lround(want[k] * 255.0f)) {
+          ++wrong;
+          ADD_FAILURE() << x << "," << y << "/" << k << ": " << got << " not " << want[k] * 255.0f;
+        }
+      }
+    }
+  EXPECT_GT(moved, 0);  // the jitter moved some writes off the plain value
+}
+
 // The scene's picture graded and laid in one pass or two gives the same bytes,
 // the rules' bytes; in a float target, the same light within half-float rounding.
 TEST_F(OutputTest, ShownEqualsGradeAndFinal) {
