@@ -388,6 +388,66 @@ TEST_F(OutputTest, DitheredDrawsFollowThePicturesJitter) {
   EXPECT_GT(moved, 0);  // the jitter moved some writes off the plain value
 }
 
+// A picture drawn at a multiple of the console's size is laid on its
+// rectangle of the output by the nearest drawn pixel, black around it.
+TEST_F(OutputTest, AScaledPictureIsLaidByItsNearestPixels) {
+  Renderer r = build();
+  r.picture_settings.resolution = engine::picture::Resolution::times(1);
+  constexpr std::uint32_t W = 800, H = 600;
+  Canvas canvas;  // 320 × 224
+  Draw d;
+  d.kind = Kind::Rectangle;
+  d.rect = {0, 0, 320, 224};
+  d.colour = {200, 0, 0};
+  canvas.draws.push_back(d);
+  d.rect = {0, 0, 161, 113};
+  d.colour = {0, 200, 0};
+  canvas.draws.push_back(d);
+  const Geometry g = geometry_of(r, canvas, W, H, 0);
+  ASSERT_FALSE(g.own_pixels);
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba8unorm);
+  draw_as(r, Frame{}, canvas, target_of(out), 0, true);
+  const LookNumbers look = look_numbers(r.picture_settings, g, W, H, std::nullopt);
+  ASSERT_GT(look.laid[2], 0.0f);
+  const engine::picture::Area area = engine::picture::area_of(g.scene_width, g.scene_height);
+  // Which rectangle covers a scene pixel's middle.
+  const auto covered = [&](float px, float py, int w_units, int h_units) {
+    const float sx = static_cast<float>(area.width) / 320.0f, sy = static_cast<float>(area.height) / 224.0f;
+    return px + 0.5f >= area.x && px + 0.5f < area.x + w_units * sx && py + 0.5f >= area.y &&
+           py + 0.5f < area.y + h_units * sy;
+  };
+  const auto bytes = read(out);
+  const BlackLevelNumbers black{{1, 0, 20, 0}, {}};
+  const auto red = final_pixel({200, 0, 0}, 0, black, false), green = final_pixel({0, 200, 0}, 0, black, false);
+  int wrong = 0, inside = 0;
+  for (std::uint32_t y = 0; y < H && wrong < 10; y += 3)
+    for (std::uint32_t x = 0; x < W && wrong < 10; x += 3) {
+      const float px = x - look.laid[0], py = y - look.laid[1];
+      std::array<float, 3> want{0, 0, 0};
+      if (px >= 0 && py >= 0 && px < look.laid[2] && py < look.laid[3]) {
+        ++inside;
+        const float kx = look.laid[2] / look.drawn[2], ky = look.laid[3] / look.drawn[3];
+        const float tx = look.drawn[0] + std::min(std::floor((px + 0.5f) / kx), look.drawn[2] - 1);
+        const float ty = look.drawn[1] + std::min(std::floor((py + 0.5f) / ky), look.drawn[3] - 1);
+        if (covered(tx, ty, 161, 113)) {
+          want = green;
+        } else if (covered(tx, ty, 320, 224)) {
+          want = red;
+        } else {
+          want = final_pixel({0, 0, 0}, 0, black, false);
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        const int got = bytes[(y * W + x) * 4 + k];
+        if (got != std::lround(want[k] * 255.0f)) {
+          ++wrong;
+          ADD_FAILURE() << x << "," << y << "/" << k << ": " << got << " not " << want[k] * 255.0f;
+        }
+      }
+    }
+  EXPECT_GT(inside, 0);
+}
+
 // The scene's picture graded and laid in one pass or two gives the same bytes,
 // the rules' bytes; in a float target, the same light within half-float rounding.
 TEST_F(OutputTest, ShownEqualsGradeAndFinal) {
