@@ -448,6 +448,77 @@ TEST_F(OutputTest, AScaledPictureIsLaidByItsNearestPixels) {
   EXPECT_GT(inside, 0);
 }
 
+// Filled, the picture is laid sharp bilinear: each output pixel mixes the
+// drawn pixel its left edge lies on with the next by how far the edge crossed.
+TEST_F(OutputTest, AFilledPictureIsLaidSharpBilinear) {
+  Renderer r = build();
+  r.picture_settings.resolution = engine::picture::Resolution::times(1);
+  r.picture_settings.scale = engine::picture::Scale::Fill;
+  constexpr std::uint32_t W = 700, H = 500;
+  Canvas canvas;
+  Draw d;
+  d.kind = Kind::Rectangle;
+  d.rect = {0, 0, 320, 224};
+  d.colour = {200, 40, 0};
+  canvas.draws.push_back(d);
+  d.rect = {100, 50, 61, 57};
+  d.colour = {0, 200, 120};
+  canvas.draws.push_back(d);
+  const Geometry g = geometry_of(r, canvas, W, H, 0);
+  ASSERT_FALSE(g.own_pixels);
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, TextureFormat::rgba8unorm);
+  draw_as(r, Frame{}, canvas, target_of(out), 0, true);
+  const LookNumbers look = look_numbers(r.picture_settings, g, W, H, std::nullopt);
+  ASSERT_EQ(look.how[0], 1.0f);
+  ASSERT_GT(look.laid[2], 0.0f);
+  const engine::picture::Area area = engine::picture::area_of(g.scene_width, g.scene_height);
+  const float sx = static_cast<float>(area.width) / 320.0f, sy = static_cast<float>(area.height) / 224.0f;
+  // The graded value of a drawn pixel.
+  const auto graded = [&](float tx, float ty) -> std::array<float, 3> {
+    const float cx = tx + 0.5f, cy = ty + 0.5f;
+    if (cx >= area.x + 100 * sx && cx < area.x + 161 * sx && cy >= area.y + 50 * sy && cy < area.y + 107 * sy)
+      return {0, 200, 120};
+    if (cx >= area.x && cx < area.x + 320 * sx && cy >= area.y && cy < area.y + 224 * sy) return {200, 40, 0};
+    return {0, 0, 0};
+  };
+  const auto bytes = read(out);
+  const BlackLevelNumbers black{{1, 0, 20, 0}, {}};
+  int off_by_one = 0, wrong = 0, mixed = 0;
+  const float kx = look.laid[2] / look.drawn[2], ky = look.laid[3] / look.drawn[3];
+  const float hx = look.drawn[0] + look.drawn[2] - 1, hy = look.drawn[1] + look.drawn[3] - 1;
+  for (std::uint32_t y = 0; y < H && wrong < 10; y += 2)
+    for (std::uint32_t x = 0; x < W && wrong < 10; x += 2) {
+      const float px = x - look.laid[0], py = y - look.laid[1];
+      if (px < 0 || py < 0 || px >= look.laid[2] || py >= look.laid[3]) continue;
+      const float lx = std::floor(px / kx), ly = std::floor(py / ky);
+      const float fx = std::clamp(((px + 1) / kx - lx - 1) * kx, 0.0f, 1.0f);
+      const float fy = std::clamp(((py + 1) / ky - ly - 1) * ky, 0.0f, 1.0f);
+      const float ax = look.drawn[0] + lx, ay = look.drawn[1] + ly;
+      const float bx = std::min(ax + 1, hx), by = std::min(ay + 1, hy);
+      std::array<float, 3> v;
+      const auto a = graded(ax, ay), b = graded(bx, ay), c = graded(ax, by), e = graded(bx, by);
+      for (int k = 0; k < 3; ++k) {
+        const float top = a[k] * (1 - fx) + b[k] * fx, bottom = c[k] * (1 - fx) + e[k] * fx;
+        v[k] = top * (1 - fy) + bottom * fy;
+        if (v[k] != a[k]) ++mixed;
+      }
+      // A mixed value is shown smooth-free: its line rounded to a byte.
+      const auto want = final_pixel(v, 0, black, false);
+      for (int k = 0; k < 3; ++k) {
+        const int diff = std::abs(bytes[(y * W + x) * 4 + k] - static_cast<int>(std::lround(want[k] * 255.0f)));
+        if (diff == 1) ++off_by_one;
+        if (diff > 1) {
+          ++wrong;
+          ADD_FAILURE() << x << "," << y << "/" << k << ": " << int(bytes[(y * W + x) * 4 + k]) << " not " << want[k] * 255.0f;
+        }
+      }
+    }
+  EXPECT_GT(mixed, 0);
+  // Float rounding between the card's mix and this one moves at most a few
+  // values across a byte's middle.
+  EXPECT_LT(off_by_one, 20);
+}
+
 // The scene's picture graded and laid in one pass or two gives the same bytes,
 // the rules' bytes; in a float target, the same light within half-float rounding.
 TEST_F(OutputTest, ShownEqualsGradeAndFinal) {
