@@ -48,7 +48,7 @@ struct Fake : Backend {
   }
   engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
     std::lock_guard lock(mutex);
-    if (start_fails) return engine::fail("the sound device: gone");
+    if (start_fails || device->removed) return engine::fail("the sound device: gone");
     started.push_back(out);
     *live = std::move(cb);
     auto s = std::make_unique<FakeStream>();
@@ -344,7 +344,7 @@ TEST(Keeper, ARemovedDeviceIsPausedCountedOnceAndItsStopNoticed) {
   EXPECT_EQ(fake->device->pauses.load(), 1);
   for (int i = 0; i < 40; ++i) d.status->steps_handed.fetch_add(1);
   ASSERT_TRUE(eventually([&] { return capture.contains("stopped playing"); }));
-  fake->device->removed = false;  // the next stream plays
+  fake->device->removed = false;  // the device comes back: the next stream plays
   ASSERT_TRUE(eventually([&] { return d.playing(); }));
   EXPECT_EQ(d.status->errors.load(), 1u);
 }
