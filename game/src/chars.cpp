@@ -67,8 +67,8 @@ Value pieces(const std::vector<DirtPiece>& list) {
 Value cloud(const DirtCloud& c) {
   const auto live = std::count_if(c.density.begin(), c.density.end(), [](std::uint8_t v) { return v != 0; });
   return Value(List{num(c.kind), num(c.life), num(c.size), num(c.clod_phase), num(c.clod_wait), num(c.velocity[0]),
-                    num(c.velocity[1]), num(c.velocity[2]), num(c.position[0]), num(c.position[1]),
-                    num(c.position[2]), num(c.clod_mark), num(live)});
+                    num(c.velocity[1]), num(c.velocity[2]), num(c.position[0]), num(c.position[1]), num(c.position[2]),
+                    num(c.clod_mark), num(live)});
 }
 
 struct Out {
@@ -76,6 +76,11 @@ struct Out {
   std::string prefix;
   void operator()(std::string_view name, Value v) { values.emplace_back(prefix + std::string(name), std::move(v)); }
 };
+
+// Whole numbers under `prefix` + their names, in the order given.
+void fields(Out& o, std::string_view prefix, std::initializer_list<std::pair<const char*, std::int64_t>> list) {
+  for (const auto& [name, v] : list) o(std::string(prefix) + name, num(v));
+}
 
 void shared_values(engine::named::Values& values, const Chars& c) {
   Out d{values, "dimmets."};
@@ -107,7 +112,8 @@ void shared_values(engine::named::Values& values, const Chars& c) {
   td("dirt.earth_source", list(t.dirt.earth_source));
   List clouds, marks, slots;
   for (const auto& cl : t.dirt.clouds) clouds.push_back(cloud(cl));
-  for (const auto& m : t.dirt.marks) marks.push_back(Value(List{num(m.life), num(m.fade), num(m.x), num(m.y), num(m.z)}));
+  for (const auto& m : t.dirt.marks)
+    marks.push_back(Value(List{num(m.life), num(m.fade), num(m.x), num(m.y), num(m.z)}));
   for (const auto& e : t.dirt.slots) slots.push_back(Value(List{num(e.kind), num(e.stage), num(e.timer)}));
   td("dirt.clouds", Value(std::move(clouds)));
   td("dirt.marks", Value(std::move(marks)));
@@ -140,9 +146,9 @@ Value map_anims(const Chars& c) {
 }
 
 Value attack_values(const combat::Attack& a) {
-  List out{num(a.phase),          num(a.kind),     num(a.hit_mask),
-           num(a.shots_left),     num(a.shots_fired), num(a.yaw),
-           num(a.from_vertical),  num(a.previous_yaw), num(a.previous_from_vertical),
+  List out{num(a.phase),         num(a.kind),         num(a.hit_mask),
+           num(a.shots_left),    num(a.shots_fired),  num(a.yaw),
+           num(a.from_vertical), num(a.previous_yaw), num(a.previous_from_vertical),
            num(a.progress)};
   for (const combat::Point* p : {&a.origin, &a.near_point, &a.previous_near_point, &a.previous_origin, &a.reach,
                                  &a.previous_reach, &a.push_offset}) {
@@ -156,158 +162,285 @@ struct ExtrasValues {
   Out& o;
   void operator()(const extras::None&) const {}
   void operator()(const extras::Dimmet& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"step_x", e.step_x},
-                        {"step_z", e.step_z}, {"target_x", e.target_x}, {"target_z", e.target_z}, {"timer", e.timer},
-                        {"from_keyframe", e.from_keyframe}, {"to_keyframe", e.to_keyframe},
-                        {"target_heading", e.target_heading}, {"sound", e.sound}, {"hold_time", e.hold_time},
-                        {"sound_timer", e.sound_timer}, {"sound_priority", e.sound_priority},
-                        {"recent_damage", e.recent_damage}, {"max_health", e.max_health}, {"head_turn", e.head_turn},
-                        {"hunt_timer", e.hunt_timer}, {"attack_height", e.attack_height}})
-      o(std::string("dimmet.") + n, num(v));
+    fields(o, "dimmet.",
+           {{"flags", e.flags},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"timer", e.timer},
+            {"from_keyframe", e.from_keyframe},
+            {"to_keyframe", e.to_keyframe},
+            {"target_heading", e.target_heading},
+            {"sound", e.sound},
+            {"hold_time", e.hold_time},
+            {"sound_timer", e.sound_timer},
+            {"sound_priority", e.sound_priority},
+            {"recent_damage", e.recent_damage},
+            {"max_health", e.max_health},
+            {"head_turn", e.head_turn},
+            {"hunt_timer", e.hunt_timer},
+            {"attack_height", e.attack_height}});
   }
-  void operator()(const extras::Vessa& e) const {
-    o("vessa.turn", num(e.turn));
-    o("vessa.shot", num(e.shot));
-  }
+  void operator()(const extras::Vessa& e) const { fields(o, "vessa.", {{"turn", e.turn}, {"shot", e.shot}}); }
   void operator()(const extras::AirSkrell& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"variant", e.variant}, {"choice", e.choice},
-                        {"intent", e.intent}, {"push_speed", e.push_speed}, {"push_pitch", e.push_pitch},
-                        {"push_heading", e.push_heading}, {"flags", e.flags}, {"timer", e.timer},
-                        {"ground_height", e.ground_height}, {"head_turn", e.head_turn},
-                        {"head_turn_speed", e.head_turn_speed}})
-      o(std::string("air_skrell.") + n, num(v));
+    fields(o, "air_skrell.",
+           {{"variant", e.variant},
+            {"choice", e.choice},
+            {"intent", e.intent},
+            {"push_speed", e.push_speed},
+            {"push_pitch", e.push_pitch},
+            {"push_heading", e.push_heading},
+            {"flags", e.flags},
+            {"timer", e.timer},
+            {"ground_height", e.ground_height},
+            {"head_turn", e.head_turn},
+            {"head_turn_speed", e.head_turn_speed}});
     o("air_skrell.target", list(e.target));
     o("air_skrell.head_target", list(e.head_target));
     o("air_skrell.waypoint", list(e.waypoint));
     o("air_skrell.turn_speed", list(e.turn_speed));
   }
   void operator()(const extras::Varrow& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"last_heading", e.last_heading},
-                        {"bend", e.bend}, {"step_x", e.step_x}, {"step_z", e.step_z}, {"target_x", e.target_x},
-                        {"target_z", e.target_z}, {"goal", e.goal}, {"spin", e.spin},
-                        {"from_keyframe", e.from_keyframe}, {"timer", e.timer}, {"prowl_time", e.prowl_time},
-                        {"sound_timer", e.sound_timer}, {"sound", e.sound}, {"sound_cue", e.sound_cue},
-                        {"left_step", e.left_step}, {"right_step", e.right_step}, {"pace", e.pace}})
-      o(std::string("varrow.") + n, num(v));
+    fields(o, "varrow.",
+           {{"flags", e.flags},
+            {"last_heading", e.last_heading},
+            {"bend", e.bend},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"goal", e.goal},
+            {"spin", e.spin},
+            {"from_keyframe", e.from_keyframe},
+            {"timer", e.timer},
+            {"prowl_time", e.prowl_time},
+            {"sound_timer", e.sound_timer},
+            {"sound", e.sound},
+            {"sound_cue", e.sound_cue},
+            {"left_step", e.left_step},
+            {"right_step", e.right_step},
+            {"pace", e.pace}});
   }
   void operator()(const extras::Gorvane& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"strand_shade", e.strand_shade},
-                        {"last_heading", e.last_heading}, {"sway", e.sway}, {"heading_goal", e.heading_goal},
-                        {"sweep_timer", e.sweep_timer}, {"roar_time", e.roar_time}, {"walk_time", e.walk_time},
-                        {"cry_timer", e.cry_timer}, {"move_x", e.move_x}, {"move_z", e.move_z},
-                        {"walk_speed", e.walk_speed}, {"roar_length", e.roar_length}, {"idle_time", e.idle_time},
-                        {"first_point", e.first_point}, {"jaw_push", e.jaw_push}, {"push_x", e.push_x},
-                        {"push_z", e.push_z}})
-      o(std::string("gorvane.") + n, num(v));
+    fields(o, "gorvane.",
+           {{"flags", e.flags},
+            {"strand_shade", e.strand_shade},
+            {"last_heading", e.last_heading},
+            {"sway", e.sway},
+            {"heading_goal", e.heading_goal},
+            {"sweep_timer", e.sweep_timer},
+            {"roar_time", e.roar_time},
+            {"walk_time", e.walk_time},
+            {"cry_timer", e.cry_timer},
+            {"move_x", e.move_x},
+            {"move_z", e.move_z},
+            {"walk_speed", e.walk_speed},
+            {"roar_length", e.roar_length},
+            {"idle_time", e.idle_time},
+            {"first_point", e.first_point},
+            {"jaw_push", e.jaw_push},
+            {"push_x", e.push_x},
+            {"push_z", e.push_z}});
   }
   void operator()(const extras::Hovrak& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"last_heading", e.last_heading},
-                        {"turn_speed", e.turn_speed}, {"hold_timer", e.hold_timer}, {"steer", e.steer},
-                        {"hurt", e.hurt}, {"hurt_long", e.hurt_long}, {"spit_timer", e.spit_timer},
-                        {"rage_timer", e.rage_timer}, {"sting_sounded", e.sting_sounded},
-                        {"beat_loudness", e.beat_loudness}, {"recent_damage", e.recent_damage},
-                        {"detour", e.detour}, {"detour_timer", e.detour_timer}})
-      o(std::string("hovrak.") + n, num(v));
+    fields(o, "hovrak.",
+           {{"flags", e.flags},
+            {"last_heading", e.last_heading},
+            {"turn_speed", e.turn_speed},
+            {"hold_timer", e.hold_timer},
+            {"steer", e.steer},
+            {"hurt", e.hurt},
+            {"hurt_long", e.hurt_long},
+            {"spit_timer", e.spit_timer},
+            {"rage_timer", e.rage_timer},
+            {"sting_sounded", e.sting_sounded},
+            {"beat_loudness", e.beat_loudness},
+            {"recent_damage", e.recent_damage},
+            {"detour", e.detour},
+            {"detour_timer", e.detour_timer}});
   }
   void operator()(const extras::Tendrak& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"cry_timer", e.cry_timer}, {"legs_below", e.legs_below},
-                        {"damage_amount", e.damage_amount}, {"dig_timer", e.dig_timer},
-                        {"kept_speed", e.kept_speed}, {"hurt", e.hurt}, {"flags", e.flags},
-                        {"stand_first", e.stand_first}, {"kept_health", e.kept_health}})
-      o(std::string("tendrak.") + n, num(v));
+    fields(o, "tendrak.",
+           {{"cry_timer", e.cry_timer},
+            {"legs_below", e.legs_below},
+            {"damage_amount", e.damage_amount},
+            {"dig_timer", e.dig_timer},
+            {"kept_speed", e.kept_speed},
+            {"hurt", e.hurt},
+            {"flags", e.flags},
+            {"stand_first", e.stand_first},
+            {"kept_health", e.kept_health}});
     o("tendrak.damage_push", list(e.damage_push));
   }
   void operator()(const extras::MonsterVessa& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"upper.status", e.upper.status},
-                        {"upper.time", e.upper.time}, {"upper.keyframe", e.upper.keyframe},
-                        {"upper.step", e.upper.step}, {"lower_action", e.lower_action},
-                        {"upper_action", e.upper_action}, {"unarmed", e.unarmed}, {"horse", e.horse},
-                        {"horse_height", e.horse_height}, {"shots_left", e.shots_left}, {"count", e.count},
-                        {"time_on_screen", e.time_on_screen}, {"walk_time", e.walk_time},
-                        {"distance_to_corve", e.distance_to_corve}, {"burst", e.burst}, {"shot_hit", e.shot_hit},
-                        {"walk_mode", e.walk_mode}, {"choke_tilt", e.choke_tilt}, {"aim_pitch", e.aim_pitch},
-                        {"on_screen", e.on_screen}, {"heading_offset", e.heading_offset}, {"aim_wait", e.aim_wait},
-                        {"shot_wait", e.shot_wait}, {"sound_played", e.sound_played}})
-      o(std::string("monster_vessa.") + n, num(v));
+    fields(o, "monster_vessa.",
+           {{"upper.status", e.upper.status},
+            {"upper.time", e.upper.time},
+            {"upper.keyframe", e.upper.keyframe},
+            {"upper.step", e.upper.step},
+            {"lower_action", e.lower_action},
+            {"upper_action", e.upper_action},
+            {"unarmed", e.unarmed},
+            {"horse", e.horse},
+            {"horse_height", e.horse_height},
+            {"shots_left", e.shots_left},
+            {"count", e.count},
+            {"time_on_screen", e.time_on_screen},
+            {"walk_time", e.walk_time},
+            {"distance_to_corve", e.distance_to_corve},
+            {"burst", e.burst},
+            {"shot_hit", e.shot_hit},
+            {"walk_mode", e.walk_mode},
+            {"choke_tilt", e.choke_tilt},
+            {"aim_pitch", e.aim_pitch},
+            {"on_screen", e.on_screen},
+            {"heading_offset", e.heading_offset},
+            {"aim_wait", e.aim_wait},
+            {"shot_wait", e.shot_wait},
+            {"sound_played", e.sound_played}});
     o("monster_vessa.hand", list(e.hand));
   }
   void operator()(const extras::Broodel& e) const {
-    o("broodel.timer", num(e.timer));
-    o("broodel.defeated", num(e.defeated));
-    o("broodel.fight_timer", num(e.fight_timer));
+    fields(o, "broodel.", {{"timer", e.timer}, {"defeated", e.defeated}, {"fight_timer", e.fight_timer}});
   }
   void operator()(const extras::Vexarch& e) const {
-    o("vexarch.timer", num(e.timer));
-    o("vexarch.bolt_flags", num(e.bolt_flags));
-    o("vexarch.defeated", num(e.defeated));
-    o("vexarch.fight_timer", num(e.fight_timer));
+    fields(
+        o, "vexarch.",
+        {{"timer", e.timer}, {"bolt_flags", e.bolt_flags}, {"defeated", e.defeated}, {"fight_timer", e.fight_timer}});
   }
   void operator()(const extras::Mirlet& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"step_x", e.step_x},
-                        {"step_z", e.step_z}, {"walk_time", e.walk_time}, {"target_x", e.target_x},
-                        {"target_z", e.target_z}, {"home_x", e.home_x}, {"home_z", e.home_z},
-                        {"chirp_time", e.chirp_time}, {"goal", e.goal}, {"from_status", e.from_status},
-                        {"speed", e.speed}, {"attack_height", e.attack_height}})
-      o(std::string("mirlet.") + n, num(v));
+    fields(o, "mirlet.",
+           {{"flags", e.flags},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"walk_time", e.walk_time},
+            {"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"home_x", e.home_x},
+            {"home_z", e.home_z},
+            {"chirp_time", e.chirp_time},
+            {"goal", e.goal},
+            {"from_status", e.from_status},
+            {"speed", e.speed},
+            {"attack_height", e.attack_height}});
   }
   void operator()(const extras::LarvalDimmet& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"boldness", e.boldness},
-                        {"timer", e.timer}, {"flee_timer", e.flee_timer}, {"from_keyframe", e.from_keyframe},
-                        {"to_keyframe", e.to_keyframe}, {"target_x", e.target_x}, {"target_z", e.target_z},
-                        {"step_x", e.step_x}, {"step_z", e.step_z}, {"hold_time", e.hold_time},
-                        {"heading", e.heading}, {"run_time", e.run_time}, {"attack_height", e.attack_height}})
-      o(std::string("larval_dimmet.") + n, num(v));
+    fields(o, "larval_dimmet.",
+           {{"flags", e.flags},
+            {"boldness", e.boldness},
+            {"timer", e.timer},
+            {"flee_timer", e.flee_timer},
+            {"from_keyframe", e.from_keyframe},
+            {"to_keyframe", e.to_keyframe},
+            {"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"hold_time", e.hold_time},
+            {"heading", e.heading},
+            {"run_time", e.run_time},
+            {"attack_height", e.attack_height}});
   }
   void operator()(const extras::Hollek& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"last_heading", e.last_heading},
-                        {"bend", e.bend}, {"pace_change", e.pace_change}, {"goal", e.goal},
-                        {"stride_time", e.stride_time}, {"step_x", e.step_x}, {"step_z", e.step_z},
-                        {"target_x", e.target_x}, {"target_z", e.target_z}, {"bite_time", e.bite_time},
-                        {"home_x", e.home_x}, {"home_z", e.home_z}, {"start_keyframe", e.start_keyframe},
-                        {"lost_time", e.lost_time}, {"step_sounded", e.step_sounded},
-                        {"other_step_sounded", e.other_step_sounded}, {"cry_timer", e.cry_timer},
-                        {"roar_timer", e.roar_timer}, {"bite_cue", e.bite_cue}, {"breath_timer", e.breath_timer},
-                        {"timer", e.timer}, {"landing_brake", e.landing_brake}})
-      o(std::string("hollek.") + n, num(v));
+    fields(o, "hollek.",
+           {{"flags", e.flags},
+            {"last_heading", e.last_heading},
+            {"bend", e.bend},
+            {"pace_change", e.pace_change},
+            {"goal", e.goal},
+            {"stride_time", e.stride_time},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"bite_time", e.bite_time},
+            {"home_x", e.home_x},
+            {"home_z", e.home_z},
+            {"start_keyframe", e.start_keyframe},
+            {"lost_time", e.lost_time},
+            {"step_sounded", e.step_sounded},
+            {"other_step_sounded", e.other_step_sounded},
+            {"cry_timer", e.cry_timer},
+            {"roar_timer", e.roar_timer},
+            {"bite_cue", e.bite_cue},
+            {"breath_timer", e.breath_timer},
+            {"timer", e.timer},
+            {"landing_brake", e.landing_brake}});
   }
   void operator()(const extras::Wirenan& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"push_x", e.push_x}, {"push_y", e.push_y},
-                        {"push_z", e.push_z}, {"timer", e.timer}, {"home_x", e.home_x}, {"home_z", e.home_z},
-                        {"damage_since_flinch", e.damage_since_flinch}, {"fall", e.fall}, {"head", e.head},
-                        {"heard_timer", e.heard_timer}, {"target_heading", e.target_heading}, {"swing", e.swing},
-                        {"flags", e.flags}, {"stats", e.stats}})
-      o(std::string("wirenan.") + n, num(v));
+    fields(o, "wirenan.",
+           {{"push_x", e.push_x},
+            {"push_y", e.push_y},
+            {"push_z", e.push_z},
+            {"timer", e.timer},
+            {"home_x", e.home_x},
+            {"home_z", e.home_z},
+            {"damage_since_flinch", e.damage_since_flinch},
+            {"fall", e.fall},
+            {"head", e.head},
+            {"heard_timer", e.heard_timer},
+            {"target_heading", e.target_heading},
+            {"swing", e.swing},
+            {"flags", e.flags},
+            {"stats", e.stats}});
   }
   void operator()(const extras::Sanguel& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"drink_time", e.drink_time}, {"hum", e.hum},
-                        {"hum_goal", e.hum_goal}, {"slurp", e.slurp}, {"flags", e.flags}})
-      o(std::string("sanguel.") + n, num(v));
+    fields(o, "sanguel.",
+           {{"drink_time", e.drink_time},
+            {"hum", e.hum},
+            {"hum_goal", e.hum_goal},
+            {"slurp", e.slurp},
+            {"flags", e.flags}});
   }
   void operator()(const extras::HangedNoosel& e) const {
-    for (auto [n, v] : {std::pair<const char*, std::int64_t>{"flags", e.flags}, {"timer", e.timer},
-                        {"target_heading", e.target_heading}, {"shape_from", e.shape_from}, {"step_x", e.step_x},
-                        {"step_z", e.step_z}, {"home_x", e.home_x}, {"home_z", e.home_z},
-                        {"last_heading", e.last_heading}, {"cry_timer", e.cry_timer}, {"step_2", e.step_2},
-                        {"step_1", e.step_1}, {"signal", e.signal}, {"call_timer", e.call_timer},
-                        {"run_speed", e.run_speed}, {"walk_speed", e.walk_speed}})
-      o(std::string("hanged_noosel.") + n, num(v));
+    fields(o, "hanged_noosel.",
+           {{"flags", e.flags},
+            {"timer", e.timer},
+            {"target_heading", e.target_heading},
+            {"shape_from", e.shape_from},
+            {"step_x", e.step_x},
+            {"step_z", e.step_z},
+            {"home_x", e.home_x},
+            {"home_z", e.home_z},
+            {"last_heading", e.last_heading},
+            {"cry_timer", e.cry_timer},
+            {"step_2", e.step_2},
+            {"step_1", e.step_1},
+            {"signal", e.signal},
+            {"call_timer", e.call_timer},
+            {"run_speed", e.run_speed},
+            {"walk_speed", e.walk_speed}});
   }
   void operator()(const extras::Cat& e) const { o("cat.second_meow", num(e.second_meow)); }
 };
 
 void slot_values(engine::named::Values& values, std::size_t j, const Character& c) {
   Out o{values, fmt::format("chars.{}.", j)};
-  for (auto [n, v] : {std::pair<const char*, std::int64_t>{"id", c.id}, {"used", c.used}, {"kind", c.kind},
-                      {"spawn_point", c.spawn_point}, {"control_state", c.control_state},
-                      {"state_step", c.state_step}, {"anim.status", c.anim.status},
-                      {"anim.map_status_start", c.anim.map_status_start}, {"anim.unlocked", c.anim.unlocked},
-                      {"anim.visible", c.anim.visible}, {"anim.time", c.anim.time},
-                      {"anim.keyframe", c.anim.keyframe}, {"anim.alpha", c.anim.alpha}, {"heading", c.heading},
-                      {"move_speed", c.move_speed}, {"fall_speed", c.fall_speed}, {"health", c.health},
-                      {"damage", c.damage}, {"attack_received", c.attack_received},
-                      {"flags", static_cast<std::int16_t>(c.flags)}, {"death_time", c.death_time},
-                      {"fade", c.fade}, {"palette", c.palette}})
-    o(n, num(v));
+  fields(o, "",
+         {{"id", c.id},
+          {"used", c.used},
+          {"kind", c.kind},
+          {"spawn_point", c.spawn_point},
+          {"control_state", c.control_state},
+          {"state_step", c.state_step},
+          {"anim.status", c.anim.status},
+          {"anim.map_status_start", c.anim.map_status_start},
+          {"anim.unlocked", c.anim.unlocked},
+          {"anim.visible", c.anim.visible},
+          {"anim.time", c.anim.time},
+          {"anim.keyframe", c.anim.keyframe},
+          {"anim.alpha", c.anim.alpha},
+          {"heading", c.heading},
+          {"move_speed", c.move_speed},
+          {"fall_speed", c.fall_speed},
+          {"health", c.health},
+          {"damage", c.damage},
+          {"attack_received", c.attack_received},
+          {"flags", static_cast<std::int16_t>(c.flags)},
+          {"death_time", c.death_time},
+          {"fade", c.fade},
+          {"palette", c.palette}});
   o("position", list(c.position));
   o("rotation", list(c.rotation));
   o("push", list(c.push));
