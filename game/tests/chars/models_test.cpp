@@ -178,6 +178,8 @@ struct Kinds {
     chars[3].model_file = -1;
     chars[3].animation_file = static_cast<std::int16_t>(HERO_ANIM);
     chars[4].model_file = 15;
+    chars[5] = chars[2];
+    chars[5].animation_file = 16;  // no such record
     chars[6] = chars[2];
     f.data.pictures3d.pictures.push_back({"hero", "HERO", 1, 2});
     f.data.pictures3d.pictures.push_back({"eyes", "EYES", 1, 2});
@@ -327,6 +329,27 @@ TEST(Loading, MissingRecordsAndModelsThatNeverCome) {
   EXPECT_FALSE(models[2].model || models[2].anim || models[2].ready);
   EXPECT_EQ(models[2].kind, 99);
   EXPECT_EQ(k.chars().model_kinds, (std::vector<std::int32_t>{3, 4, 99}));
+}
+
+TEST(Loading, AMissingAnimationOrIndexStillSettles) {
+  Kinds k;
+  std::filesystem::remove(k.temp.path() / "pictures3d" / "index.rec");
+  engine::log::Capture log;
+  md::ask_model(k.w(), *k.loads, 5);
+  md::ask_model(k.w(), *k.loads, 1);
+  for (int i = 0; i < 3; ++i) {
+    k.answer();
+    k.finish();
+  }
+  const auto& models = k.chars().models;
+  EXPECT_TRUE(log.contains("[chars] kind 5's animation: no record"));
+  EXPECT_TRUE(log.contains("[chars] the picture index: no record"));
+  ASSERT_TRUE(models[0].anim);
+  EXPECT_EQ(models[0].bones.list.size(), 1u);  // an empty animation: the root alone
+  EXPECT_EQ(models[0].bones.list[0].rotation, game::anim::bones::IDENTITY);
+  // Without an index no picture is listed: both are ready with empty lists.
+  EXPECT_EQ(models[1].picture_names, std::vector<std::string>{});
+  EXPECT_TRUE(models[0].ready && models[1].ready);
 }
 
 TEST(Loading, LoadAskAnimationAndFree) {
