@@ -118,6 +118,9 @@ struct Chars {
   std::vector<models::KindModel> models;  // one per asked kind; the first of a kind is used
   std::unordered_map<std::string, models::Picture> pictures;  // shared by the models, by name
   models::PicturesIndex pictures3d;  // the pictures index the models' lists are made from
+  // Loads still out for model entries that were dropped; let go by the next
+  // taking of loads, so the loader does not keep them for ever.
+  std::vector<engine::loads::LoadId> dropped_loads;
   // The running map's animation tables in its record's order, as status rows.
   std::vector<std::vector<anim::playback::StatusRow>> map_anims;
   // What the characters of one kind share.

@@ -163,6 +163,17 @@ std::optional<files::Asked> request(world::World& world, engine::loads::Loads& l
   return asked;
 }
 
+// Drops the entries the test picks, keeping their loads still out for letting go.
+template <typename Pick>
+void drop(Chars& chars, Pick pick) {
+  std::erase_if(chars.models, [&](const KindModel& m) {
+    if (!pick(m)) return false;
+    if (m.anim_ask) chars.dropped_loads.push_back(m.anim_ask->load);
+    if (m.model_ask) chars.dropped_loads.push_back(m.model_ask->load);
+    return true;
+  });
+}
+
 // Keeps the held kinds' list in step with the entries.
 void note_kinds(Chars& chars) {
   chars.model_kinds.clear();
@@ -309,18 +320,20 @@ std::optional<files::Asked> load_model(world::World& world, engine::loads::Loads
 std::optional<files::Asked> load_model_with_animation(world::World& world, engine::loads::Loads& loads,
                                                       std::int32_t kind, std::optional<std::int32_t> animation_file) {
   if (!animation_file) return load_model(world, loads, kind);
-  std::erase_if(world.chars.models, [&](const KindModel& m) { return m.kind == kind; });
+  drop(world.chars, [&](const KindModel& m) { return m.kind == kind; });
   return ask_model(world, loads, kind, animation_file);
 }
 
 void free_models(world::World& world) {
-  std::erase_if(world.chars.models, [](const KindModel& m) { return m.kind != 1; });
+  drop(world.chars, [](const KindModel& m) { return m.kind != 1; });
   note_kinds(world.chars);
 }
 
 void finish_loads(world::World& world, engine::loads::Loads& loads) {
   Chars& chars = world.chars;
   const files::Queue& queue = world.files;
+  for (engine::loads::LoadId load : chars.dropped_loads) loads.let_go(load);
+  chars.dropped_loads.clear();
   bool pictures_wanted = false;
   for (KindModel& m : chars.models) {
     if (m.anim_ask && queue.is_answered(*m.anim_ask)) {

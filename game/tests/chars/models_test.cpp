@@ -378,4 +378,16 @@ TEST(Loading, LoadAskAnimationAndFree) {
   EXPECT_EQ(k.chars().pictures.size(), 2u);  // pictures stay with the list
 }
 
+TEST(Loading, LoadsOfDroppedEntriesAreLetGo) {
+  Kinds k;
+  md::ask_model(k.w(), *k.loads, 2);
+  const auto load = k.chars().models[0].model_ask->load;
+  md::free_models(k.w());
+  k.answer();
+  EXPECT_TRUE(k.loads->holds<game::records::models::Models>(load));
+  k.finish();
+  EXPECT_FALSE(k.loads->holds<game::records::models::Models>(load));
+  EXPECT_TRUE(k.chars().dropped_loads.empty());
+}
+
 }  // namespace
