@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/gpu/src/ground/shapes.hpp"
 
 namespace gpu::ground::objects {
 
@@ -43,6 +47,25 @@ struct PlacementGround {
   std::vector<RoomTake> takes;
   friend bool operator==(const PlacementGround&, const PlacementGround&) = default;
 };
+
+// A room around a placement: how it is placed, its mesh and its mesh's name.
+struct Room {
+  Transform transform{};
+  std::uint32_t mesh = 0;
+  std::string name;
+};
+// The finest texel asked for a room face, by (room mesh name, face index).
+using Finest = std::map<std::pair<std::string, std::uint32_t>, float>;
+
+// An object's texel: the largest side of its own box / 24, held to 5 mm .. 2 cm.
+float object_texel(const std::array<Point, 2>& bounds);
+// The room faces (by index, in order) whose world box comes within 1.5 m of
+// the object's box and that some point of the object stands in front of.
+std::vector<std::uint32_t> faces_before(const std::vector<Face>& faces, const Transform& transform,
+                                        const std::array<Point, 2>& box, const std::vector<Point>& points);
+// The texel a room face needs under the object: a quarter of the height of
+// the lowest object triangle lying nearly flat over it, if finer than `texel`.
+float face_texel(float texel, const Face& face, const Transform& transform, const std::vector<Triangle>& triangles);
 
 // Gives closed-in texels the mean of their seen neighbours (of eight), pass
 // after pass until none is left that a known texel touches. Rows are
