@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/utf8.hpp"
 
 namespace gpu::ground::objects {
 
@@ -76,37 +77,6 @@ struct Reader {
     return true;
   }
 };
-
-bool valid_utf8(std::span<const std::uint8_t> s) {
-  std::size_t k = 0;
-  while (k < s.size()) {
-    const std::uint8_t c = s[k];
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++k;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - k <= n) return false;
-    for (std::size_t j = 1; j <= n; ++j) {
-      if ((s[k + j] & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (s[k + j] & 0x3F);
-    }
-    // Overlong forms, surrogates and places past the last are not UTF-8.
-    static constexpr std::uint32_t LEAST[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < LEAST[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    k += n + 1;
-  }
-  return true;
-}
 
 // The frame's content up to the bound; none when damaged, cut or larger.
 std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> frame) {
@@ -231,7 +201,7 @@ std::optional<PlacementGround> read_placement(std::span<const std::uint8_t> byte
   g.takes.resize(takes);
   for (RoomTake& t : g.takes) {
     const auto room = r.bytes(r.u32());
-    if (!r.ok || !valid_utf8(room)) return std::nullopt;
+    if (!r.ok || !engine::utf8::valid({reinterpret_cast<const char*>(room.data()), room.size()})) return std::nullopt;
     t.room.assign(room.begin(), room.end());
     t.face = r.u32();
     t.quad = r.u32() != 0;
