@@ -28,6 +28,18 @@ void write_world(const fs::path& data) {
   ASSERT_TRUE(engine::named::write_record(data, "meshes/props/box", object));
 }
 
+// The box at (0.25, 0, 0.25) in AA's first cell.
+const Placement BOX{"meshes/props/box", "AA", "square", {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {64, 0, 64}};
+
+// The box's ground as its file holds it.
+std::optional<gpu::ground::objects::PlacementGround> box_file(const fs::path& data) {
+  engine::scene::Transform at;
+  at.move = {0.25f, 0, 0.25f};
+  const auto bytes = engine::files::read_whole(gpu::ground::objects::placement_file(data, BOX.mesh, at), 1 << 24);
+  if (!bytes) return std::nullopt;
+  return gpu::ground::objects::read_placement(*bytes, BOX.mesh, at);
+}
+
 Lister giving(Listing listing) {
   return [listing](const fs::path&) -> engine::Result<Listing> { return listing; };
 }
@@ -47,7 +59,7 @@ TEST(Objects, OneBoxBakedIntoItsFile) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();
   write_world(data);
-  Placement box{"meshes/props/box", "AA", "square", {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {64, 0, 64}};
+  const Placement box = BOX;
   // One of another map at the same cell touches no room.
   Placement elsewhere{"meshes/props/box", "BB", "yard", {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {64, 0, 64}};
   testing_rooms::Reports told;
@@ -60,12 +72,7 @@ TEST(Objects, OneBoxBakedIntoItsFile) {
   EXPECT_TRUE(objects_baked(data));
   EXPECT_EQ(engine::files::read_text(data / "grounding-objects" / "bus-roof", 1000).value(), BUS_ROOF);
   // Both share one file (same model, same steps); the last written has no room takes.
-  engine::scene::Transform at;
-  at.move = {0.25f, 0, 0.25f};
-  const fs::path file = gpu::ground::objects::placement_file(data, "meshes/props/box", at);
-  const auto bytes = engine::files::read_whole(file, 1 << 24);
-  ASSERT_TRUE(bytes) << file;
-  const auto ground = gpu::ground::objects::read_placement(*bytes, "meshes/props/box", at);
+  const auto ground = box_file(data);
   ASSERT_TRUE(ground);
   EXPECT_EQ(ground->charts.size(), 6u);
   EXPECT_TRUE(ground->takes.empty());
@@ -76,14 +83,9 @@ TEST(Objects, BoxNearItsRoomTakesFromTheFloor) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();
   write_world(data);
-  Placement box{"meshes/props/box", "AA", "square", {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {64, 0, 64}};
   testing_rooms::Reports told;
-  ASSERT_TRUE(objects_listed(data, false, testing_rooms::recording(told), giving({{box}, 0, 0})));
-  engine::scene::Transform at;
-  at.move = {0.25f, 0, 0.25f};
-  const auto bytes = engine::files::read_whole(gpu::ground::objects::placement_file(data, "meshes/props/box", at), 1 << 24);
-  ASSERT_TRUE(bytes);
-  const auto ground = gpu::ground::objects::read_placement(*bytes, "meshes/props/box", at);
+  ASSERT_TRUE(objects_listed(data, false, testing_rooms::recording(told), giving({{BOX}, 0, 0})));
+  const auto ground = box_file(data);
   ASSERT_TRUE(ground);
   ASSERT_FALSE(ground->takes.empty());
   for (const auto& t : ground->takes) EXPECT_EQ(t.room, "meshes/AA0000");
@@ -93,10 +95,9 @@ TEST(Objects, RoofStepWithNothingFadingOpensNoCard) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();
   write_world(data);
-  Placement box{"meshes/props/box", "AA", "square", {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {64, 0, 64}};
   testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = objects_listed(data, true, testing_rooms::recording(told), giving({{box}, 0, 0}));
+  const auto s = objects_listed(data, true, testing_rooms::recording(told), giving({{BOX}, 0, 0}));
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(told, (testing_rooms::Reports{{2, 0, 0}, {2, 0, 0}}));
   EXPECT_TRUE(capture.contains("the bus's roof in the still objects' grounding: 0 placements baked again (of 0 it may touch)"));
