@@ -19,9 +19,9 @@ namespace {
 using namespace gpu::ground;
 
 struct World {
-  testing::temp_folder::Folder temp{"qm-placement-bench"};
+  ::testing::temp_folder::Folder temp{"qm-placement-bench"};
   std::optional<Baker> baker;
-  resources::MeshId room = 0, model = 0;
+  gpu::resources::MeshId room = 0, model = 0;
   std::vector<objects::Room> rooms;
   const Transform at{1, 0, 0, 0, 1, 0, 0, 0, 1, 0.25f, 0, 0.25f};
 
