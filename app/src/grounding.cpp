@@ -1,5 +1,5 @@
 // Whether the data folder's grounding is baked with the current recipes,
-// and baking what is missing. The still objects' bake is not built yet.
+// and baking what is missing.
 #include "app/src/grounding.hpp"
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "app/src/grounding/objects.hpp"
 #include "app/src/grounding/rooms.hpp"
 #include "app/src/inside.hpp"
 #include "app/src/leftovers.hpp"
@@ -42,8 +43,8 @@ bool objects_baked(const fs::path& data) { return stamped(data / "grounding-obje
 
 bool fades_baked(const fs::path& data, std::string_view kind) { return stamped(data / kind / "bus-roof", BUS_ROOF); }
 
-engine::Status objects(const fs::path&, bool, const Told&) {
-  return engine::fail("the still objects' grounding bake is not built yet");
+engine::Status objects(const fs::path& data, bool only_roof, const Told& told) {
+  return objects_listed(data, only_roof, told, listed);
 }
 
 namespace {

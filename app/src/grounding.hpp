@@ -49,7 +49,7 @@ void step_beside(const std::filesystem::path& data);
 bool step_beside_then(const std::filesystem::path& data, std::function<void()> ended);
 // Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
 engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
-// The still objects' bake (not built yet: answers a failure naming it).
+// The still objects' bake over the listing from the places' code.
 engine::Status objects(const std::filesystem::path& data, bool only_roof, const Told& told);
 // Removes the folders left in the data folder by cut-short bakes
 // ("grounding.making-" or "grounding-objects.making-" and a process number)

@@ -17,6 +17,8 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/ground/atlas.hpp"
+#include "engine/gpu/src/ground/fading.hpp"
+#include "engine/gpu/src/ground/objects.hpp"
 #include "engine/gpu/src/ground/shapes.hpp"
 #include "engine/gpu/src/ground/tree.hpp"
 #include "engine/gpu/src/resources.hpp"
@@ -139,6 +141,18 @@ struct Ground {
              std::uint32_t way_out) const;
   // The RGBA texels of a layer's rectangle from (0, 0), rows packed; none
   // when the card did not finish within the wait's limit.
+  // A still object's grounding: its own charts traced against it and the
+  // rooms around, and how much it takes from the room faces it stands
+  // before. Starts fresh. None when its shapes or a listed room's cannot be
+  // had, when a chart finds no place in the atlas, or when the card did not
+  // finish in time.
+  std::optional<objects::PlacementGround> bake_placement(const gpu_backend::Device& device,
+                                                         const gpu_backend::Queue& queue,
+                                                         const resources::Resources& store, resources::MeshId mesh,
+                                                         const Transform& transform,
+                                                         const std::vector<objects::Room>& rooms,
+                                                         const objects::Finest& finest,
+                                                         const std::vector<FadeMark>& marks);
   static std::optional<std::vector<std::uint8_t>> read_back(const gpu_backend::Device& device,
                                                             const gpu_backend::Queue& queue,
                                                             const gpu_backend::Texture& atlas, std::uint32_t layer,

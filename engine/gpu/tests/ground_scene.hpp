@@ -1,7 +1,10 @@
 #pragma once
 // Faces and the triangles they are traced as, for the grounding's tests and benchmarks.
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/core/src/assets.hpp"
 
 #include "engine/gpu/src/ground/shapes.hpp"
 
@@ -37,5 +40,55 @@ struct Scene {
     if (f.quad) one(f.c, f.b, f.d);
   }
 };
+
+// A mesh of quads, each (a, b, c, d) with its own four corners and facing.
+struct Quads {
+  engine::assets::Mesh mesh;
+  void add(gpu::ground::Point a, gpu::ground::Point b, gpu::ground::Point c, gpu::ground::Point d, gpu::ground::Point n) {
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size() / 3);
+    for (const gpu::ground::Point& p : {a, b, c, d}) {
+      mesh.positions.insert(mesh.positions.end(), p.begin(), p.end());
+      mesh.normals.insert(mesh.normals.end(), n.begin(), n.end());
+    }
+    mesh.places.insert(mesh.places.end(), {0, 0, 1, 0, 0, 1, 1, 1});
+    mesh.colours.insert(mesh.colours.end(), 16, 128);
+    mesh.bones.insert(mesh.bones.end(), 4, 0);
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+  }
+  engine::assets::Mesh done() {
+    engine::assets::MeshPart part;
+    part.count = static_cast<std::uint32_t>(mesh.indices.size());
+    mesh.parts = {part};
+    mesh.materials = {{}};
+    gpu::ground::Point lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (std::size_t k = 0; k < mesh.positions.size(); ++k)
+      lo[k % 3] = std::min(lo[k % 3], mesh.positions[k]), hi[k % 3] = std::max(hi[k % 3], mesh.positions[k]);
+    mesh.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    return mesh;
+  }
+};
+
+// A floor 4 m square of 1 m tiles at y = 0, looking up (-y).
+inline engine::assets::Mesh floor4() {
+  Quads q;
+  for (int z = 0; z < 4; ++z)
+    for (int x = 0; x < 4; ++x) {
+      const float x0 = static_cast<float>(x), z0 = static_cast<float>(z);
+      q.add({x0, 0, z0}, {x0 + 1, 0, z0}, {x0, 0, z0 + 1}, {x0 + 1, 0, z0 + 1}, {0, -1, 0});
+    }
+  return q.done();
+}
+
+// A box of side s from the origin, standing on y = 0 (reaching up to -s).
+inline engine::assets::Mesh box(float s) {
+  Quads q;
+  q.add({0, -s, 0}, {s, -s, 0}, {0, -s, s}, {s, -s, s}, {0, -1, 0});  // top
+  q.add({0, 0, 0}, {s, 0, 0}, {0, 0, s}, {s, 0, s}, {0, 1, 0});      // bottom
+  q.add({0, 0, 0}, {s, 0, 0}, {0, -s, 0}, {s, -s, 0}, {0, 0, -1});
+  q.add({0, 0, s}, {s, 0, s}, {0, -s, s}, {s, -s, s}, {0, 0, 1});
+  q.add({0, 0, 0}, {0, 0, s}, {0, -s, 0}, {0, -s, s}, {-1, 0, 0});
+  q.add({s, 0, 0}, {s, 0, s}, {s, -s, 0}, {s, -s, s}, {1, 0, 0});
+  return q.done();
+}
 
 }  // namespace gpu::testing

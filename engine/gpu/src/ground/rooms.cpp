@@ -148,13 +148,13 @@ std::vector<float> texel_sizes(const Transform& tf, const std::vector<Face>& fac
   return sizes;
 }
 
-std::array<std::uint32_t, 2> inside_of(const Face& f, float texel) {
+std::array<std::uint32_t, 2> inside_of(const Face& f, float texel, std::uint32_t most) {
   float u = length(sub(f.b, f.a)), v = length(sub(f.c, f.a));
   if (f.quad) u = std::max(u, length(sub(f.d, f.c))), v = std::max(v, length(sub(f.d, f.b)));
   auto side = [&](float len) {
     const double cells = std::ceil(double{len} / texel);
     if (!(cells >= 1)) return 1u;
-    return static_cast<std::uint32_t>(std::min<double>(cells, INSIDE_MOST));
+    return static_cast<std::uint32_t>(std::min<double>(cells, most));
   };
   return {side(u), side(v)};
 }

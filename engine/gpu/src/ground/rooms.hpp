@@ -30,8 +30,8 @@ std::int32_t whole(double v);
 // (nothing changed) when every one is already that coarse.
 bool coarser(std::vector<float>& sizes);
 
-// A face's chart inside (w, h) at `texel` metres a texel, each 1 .. 254.
-std::array<std::uint32_t, 2> inside_of(const Face& face, float texel);
+// A face's chart inside (w, h) at `texel` metres a texel, each 1 .. `most`.
+std::array<std::uint32_t, 2> inside_of(const Face& face, float texel, std::uint32_t most = INSIDE_MOST);
 
 // The faces' numbers by inside height, then width, both descending; equal
 // keys keep face order.
