@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/gpu/src/lighting.hpp"
+
 namespace gpu::renderer {
 
 namespace {
@@ -225,6 +227,299 @@ void sort_opaque_in_order(Scratch& scratch) {
     }
   }
   std::copy(spare.begin(), spare.end(), scratch.opaque.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+}  // namespace gpu::renderer
+
+namespace gpu::renderer {
+
+namespace {
+
+using engine::scene::Frame;
+using resources::GpuMesh;
+using resources::GpuPicture;
+
+struct Drawn {
+  std::array<Vec4, 3> world{};
+  float colour = 1;
+  UVec4 bones{0, 0, 0, 0};
+  std::uint32_t lighting = LIT_SURFACE;
+  float fog = 0;
+  float dither = 0;
+  std::uint8_t blend_override = 0;
+  std::uint8_t see_through = 2;  // 0 all solid, 1 all see-through, 2 each material's own
+  float depth = 0;
+  bool reaches_limit = false;
+  float share = 0.2f;
+};
+
+std::array<Vec4, 3> rows_of(const engine::scene::Transform& t) {
+  std::array<Vec4, 3> out{};
+  for (std::size_t r = 0; r < 3; ++r) out[r] = {t.turn[r * 3], t.turn[r * 3 + 1], t.turn[r * 3 + 2], t.move[r]};
+  return out;
+}
+
+float depth_at(const camera::ViewRows& rows, const engine::scene::Transform& t, const Vec3& p) {
+  Vec3 w{};
+  for (std::size_t r = 0; r < 3; ++r) w[r] = t.turn[r * 3] * p[0] + t.turn[r * 3 + 1] * p[1] + t.turn[r * 3 + 2] * p[2] + t.move[r];
+  return camera::apply(rows, w)[2];
+}
+
+lighting::Box box_of(const std::array<float, 6>& b) { return {{b[0], b[1], b[2]}, {b[3], b[4], b[5]}}; }
+
+// The picture id and layer a material draws, after the frame's choices.
+struct Gathering {
+  Scratch& scratch;
+  resources::Resources& resources;
+  const Frame& frame;
+  const camera::ViewRows& rows;
+  Gathered out;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>* layers;
+
+  const GpuPicture* picture(std::uint32_t id) {
+    if (id >= resources.pictures.size()) return nullptr;
+    return resources.pictures[id].ready();
+  }
+
+  // The texel test of a part, asked once in the part's life.
+  bool all_drawn(GpuMesh& mesh, std::size_t part, const GpuPicture& picture, std::uint32_t layer, bool solid) {
+    if (part >= mesh.part_checks.size() || part >= mesh.part_places.size() || !mesh.part_places[part]) return false;
+    std::uint8_t& byte = mesh.part_checks[part];
+    const std::uint8_t asked = solid ? 4 : 1, answer = solid ? 8 : 2;
+    if ((byte & asked) == 0) {
+      byte |= asked;
+      if (picture.all_drawn(layer, *mesh.part_places[part], solid)) byte |= answer;
+    }
+    return (byte & answer) != 0;
+  }
+
+  void draw_part(const Drawn& thing, std::uint32_t mesh_id, GpuMesh& mesh, std::size_t index) {
+    const auto& part = mesh.parts[index];
+    const resources::MaterialDraw* material =
+        part.material < mesh.materials.size() ? &mesh.materials[part.material] : nullptr;
+    Cmd cmd;
+    cmd.mesh = mesh_id;
+    cmd.first = part.first;
+    cmd.count = part.count;
+    cmd.mesh_stage = 1;
+    cmd.depth = thing.depth;
+    std::uint32_t layer = material ? material->layer : 0;
+    const GpuPicture* picture = nullptr;
+    if (material && material->picture) {
+      const std::uint32_t id = *material->picture;
+      for (const auto& [chosen, chosen_layer] : *layers) {
+        if (chosen == id) layer = chosen_layer;
+      }
+      picture = this->picture(id);
+      if (picture == nullptr) {
+        ++out.missing;
+        return;
+      }
+      // A layer the picture does not hold is left out: nothing then samples it.
+      if (layer >= picture->layers) return;
+      cmd.source = 0;
+      cmd.picture = id;
+    }
+    const bool see_through = thing.see_through == 1 || (thing.see_through == 2 && material && material->see_through);
+    const std::uint8_t blend = thing.blend_override != 0 ? thing.blend_override : (material ? material->blend : 0);
+    const bool flat = material && material->flat;
+    if (!picture) cmd.source = see_through && blend != 0 ? 3 : 2;
+    const float ordered = material && material->ordered_at > 0 ? material->ordered_at : 0.0f;
+    cmd.ordered_at = ordered;
+    const Vec4 extra{thing.fog, 0, std::max(thing.dither, material && material->dither ? 1.0f : 0.0f), ordered};
+    const std::uint32_t lit = flat ? LIT_FLAT : thing.lighting;
+    std::uint32_t rule = 0;
+    if (thing.see_through == 0) rule = 5;
+    if (thing.see_through == 1) rule = 4;
+    const auto record = [&](std::uint32_t texel_rule, std::uint32_t with_blend) {
+      return scratch.record(thing.world, {thing.colour, thing.colour, thing.colour, 0.5f}, thing.bones,
+                            {layer, texel_rule, with_blend, lit}, extra);
+    };
+    const auto cuts_of = [&](bool solid) {
+      if (thing.reaches_limit) return std::uint8_t{1};
+      if (!picture) return std::uint8_t{0};
+      return static_cast<std::uint8_t>(all_drawn(mesh, index, *picture, layer, solid) ? 0 : 1);
+    };
+    const bool add = static_cast<Blend>(blend) == Blend::Add;
+    if (see_through && add && !flat && thing.blend_override == 0) {
+      cmd.cuts = cuts_of(false);
+      cmd.record = record(3, 0);
+      scratch.opaque.push_back(cmd);
+      if (cmd.cuts && out.fog_layer) {
+        Cmd again = cmd;
+        again.record = scratch.record(thing.world, {thing.colour, thing.colour, thing.colour, 0.5f}, thing.bones,
+                                      {layer, TEXELS_FOG_WRITE, 1, lit}, extra);
+        again.blend = static_cast<std::uint8_t>(Blend::Add);
+        again.marks = 2;
+        scratch.blended.push_back(again);
+      }
+      return;
+    }
+    if (see_through && blend != 0) {
+      if (cmd.source != 3 && cmd.source != 4) {
+        Cmd solid = cmd;
+        solid.cuts = cuts_of(true);
+        bool any = true;
+        if (picture && solid.cuts && mesh.part_places[index]) any = picture->any_solid(layer, *mesh.part_places[index]);
+        if (any) {
+          solid.record = record(1, 0);
+          scratch.opaque.push_back(solid);
+        }
+      }
+      const std::uint8_t b = blend >= 5 ? static_cast<std::uint8_t>(Blend::Subtract) : blend;
+      cmd.cuts = 1;
+      cmd.blend = b;
+      cmd.record = record(2, b);
+      scratch.blended.push_back(cmd);
+      return;
+    }
+    cmd.cuts = rule == 4 ? (thing.reaches_limit ? 1 : 0) : cuts_of(false);
+    cmd.record = record(rule, 0);
+    scratch.opaque.push_back(cmd);
+  }
+
+  GpuMesh* mesh(const engine::scene::Name& name, std::uint32_t& id) {
+    id = resources.mesh_id(name.text(), true);
+    if (id >= resources.meshes.size()) return nullptr;
+    auto& slot = resources.meshes[id];
+    return slot.state == resources::Slot<GpuMesh>::State::Ready ? &*slot.item : nullptr;
+  }
+
+  // The draw limit's judgement of a thing's box: false when wholly beyond.
+  bool within_limit(const engine::scene::Transform& t, const GpuMesh& mesh, Drawn& thing) {
+    const float limit = frame.environment.draw_limit;
+    if (frame.environment.fog == 0 || !(limit > 0.0f)) return true;
+    const auto box = box_of(mesh.bounds);
+    if (lighting::nearest_depth(rows, t, box) > limit) {
+      ++out.beyond;
+      return false;
+    }
+    thing.reaches_limit = lighting::farthest_depth(rows, t, box) > limit;
+    return true;
+  }
+};
+
+}  // namespace
+
+Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& frame, const camera::ViewRows& rows,
+                float fire_size, GlowOf glow, const void* look) {
+  (void)fire_size;
+  scratch.clear();
+  auto& layers = scratch.picture_layers;
+  layers.clear();
+  Gathering g{scratch, resources, frame, rows, {}, &layers};
+  const auto& environment = frame.environment;
+  g.out.fog_on = lighting::fog_on(environment);
+  const bool dark_fog = environment.fog_colour[0] <= 0 && environment.fog_colour[1] <= 0 && environment.fog_colour[2] <= 0;
+  g.out.fog_layer = g.out.fog_on && (frame.lights.empty() || !dark_fog);
+  if (frame.light_source_kind) {
+    g.out.has_source = true;
+    g.out.source_glow = glow ? glow(look, frame.light_source_kind->text()) : 0.0f;
+  }
+  for (const auto& chosen : frame.picture_layers) {
+    layers.emplace_back(resources.picture_id(chosen.picture.text(), true), chosen.layer);
+  }
+
+  for (const auto& room : frame.rooms) {
+    std::uint32_t id = 0;
+    GpuMesh* mesh = g.mesh(room.mesh, id);
+    if (!mesh) {
+      ++g.out.missing;
+      continue;
+    }
+    Drawn thing;
+    if (!g.within_limit(room.transform, *mesh, thing)) continue;
+    thing.world = rows_of(room.transform);
+    const auto box = box_of(mesh->bounds);
+    thing.depth = depth_at(rows, room.transform,
+                           {(box.low[0] + box.high[0]) * 0.5f, (box.low[1] + box.high[1]) * 0.5f,
+                            (box.low[2] + box.high[2]) * 0.5f});
+    scratch.order = {0, 0, 0.2f, 0};
+    for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
+      const auto group = mesh->parts[i].group;
+      // A group listed twice still draws the part once.
+      if (std::find(room.shown_groups.begin(), room.shown_groups.end(), group) == room.shown_groups.end()) continue;
+      scratch.order[0] = mesh->parts[i].behind;
+      g.draw_part(thing, id, *mesh, i);
+    }
+  }
+
+  for (const auto& model : frame.models) {
+    std::uint32_t id = 0;
+    GpuMesh* mesh = g.mesh(model.mesh, id);
+    if (!mesh) {
+      ++g.out.missing;
+      continue;
+    }
+    Drawn thing;
+    if (!g.within_limit(model.transform, *mesh, thing)) continue;
+    thing.world = rows_of(model.transform);
+    thing.colour = model.fade;
+    thing.dither = model.dither ? 1.0f : 0.0f;
+    thing.blend_override = model.blend_override;
+    thing.see_through = model.see_through;
+    const auto box = box_of(mesh->bounds);
+    thing.depth = depth_at(rows, model.transform,
+                           {(box.low[0] + box.high[0]) * 0.5f, (box.low[1] + box.high[1]) * 0.5f,
+                            (box.low[2] + box.high[2]) * 0.5f});
+    scratch.light = {model.light_kind && glow ? glow(look, model.light_kind->text()) : 0.0f,
+                     model.light_kind ? 1.0f : 0.0f, static_cast<float>(model.held), 0};
+    scratch.order = {0, 0, 0.4f, 0};
+    for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
+      scratch.order[0] = mesh->parts[i].behind;
+      g.draw_part(thing, id, *mesh, i);
+    }
+    scratch.light = {0, 0, 0, 0};
+  }
+
+  for (const auto& character : frame.characters) {
+    const auto first_bone = static_cast<std::uint32_t>(scratch.bones.size() / 48);
+    if (environment.fog != 0 && environment.draw_limit > 0.0f && !character.bones.empty()) {
+      float nearest = 0;
+      for (std::size_t i = 0; i < character.bones.size(); ++i) {
+        const float d = camera::apply(rows, character.bones[i].move)[2];
+        nearest = i == 0 ? d : std::min(nearest, d);
+      }
+      if (nearest > environment.draw_limit + 1.5f) {
+        ++g.out.beyond;
+        continue;
+      }
+    }
+    for (const auto& bone : character.bones) {
+      for (const auto& row : rows_of(bone)) {
+        const auto* bytes = reinterpret_cast<const std::byte*>(row.data());
+        scratch.bones.insert(scratch.bones.end(), bytes, bytes + sizeof row);
+      }
+    }
+    Drawn thing;
+    thing.colour = character.light;
+    thing.lighting = LIT_CHARACTER;
+    thing.fog = character_fog(environment, rows, character.bones);
+    thing.dither = character.dither ? 1.0f : 0.0f;
+    thing.blend_override = character.blend_override;
+    thing.see_through = character.see_through;
+    scratch.light = {0, 0, 1, 0};
+    scratch.order = {0, 1, 0.8f, 0};
+    for (const auto& part : character.parts) {
+      if (part.bone >= character.bones.size()) continue;
+      std::uint32_t id = 0;
+      GpuMesh* mesh = g.mesh(part.mesh, id);
+      if (!mesh) {
+        ++g.out.missing;
+        continue;
+      }
+      thing.bones = {first_bone, part.bone, mesh->bent ? 1u : 0u, 1};
+      thing.depth = camera::apply(rows, character.bones[part.bone].move)[2];
+      for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
+        scratch.order[0] = mesh->parts[i].behind;
+        g.draw_part(thing, id, *mesh, i);
+      }
+    }
+    scratch.light = {0, 0, 0, 0};
+  }
+
+  finish_lists(scratch);
+  return g.out;
 }
 
 }  // namespace gpu::renderer

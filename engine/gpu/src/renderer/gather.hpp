@@ -8,13 +8,37 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/renderer/records.hpp"
+#include "engine/gpu/src/resources.hpp"
 
 namespace gpu::renderer {
+
+// What a frame's gathering found beside its lists.
+struct Gathered {
+  bool fog_on = false;
+  bool fog_layer = false;       // the fog laid as a layer of its own
+  bool has_source = false;      // the frame names its light source's kind
+  float source_glow = 0;
+  std::uint32_t missing = 0;    // things or parts whose mesh or picture is not on the card
+  std::uint32_t beyond = 0;     // things past the draw limit
+  std::uint32_t in_order = 0;   // draws in the console's order
+};
+
+// A glow by light kind (0 for every kind without HDR).
+using GlowOf = float (*)(const void* look, std::string_view kind);
+
+// Turns the frame into the scratch's opaque and blended lists with their
+// records, bone rows and effect corners, then finishes the lists. The
+// scratch is emptied first. `glow` (with its `look`) gives a light kind's
+// glow when HDR is on; `fire_size` the burning's size factor.
+Gathered gather(Scratch& scratch, resources::Resources& resources, const engine::scene::Frame& frame,
+                const camera::ViewRows& rows, float fire_size = 1.0f, GlowOf glow = nullptr,
+                const void* look = nullptr);
 
 // The record's lighting ways (`texels.w`).
 inline constexpr std::uint32_t LIT_SURFACE = 0, LIT_CHARACTER = 1, LIT_ITEM = 2, LIT_AS_HANDED = 3, LIT_FLAT = 4;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/src/scene.hpp"
@@ -81,6 +82,8 @@ struct Scratch {
   std::vector<Cmd> opaque;
   std::vector<Cmd> blended;
   std::vector<Cmd> spare;
+  // The frame's chosen picture layers: picture index, layer.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_layers;
   bool any_blended = false;
 
   // What the next `record` takes beside its own values.

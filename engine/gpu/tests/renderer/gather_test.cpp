@@ -266,4 +266,163 @@ TEST(Gather, CharacterFog) {
   EXPECT_FLOAT_EQ(character_fog(environment, *rows, bones), 1.0f);  // held at 1
 }
 
+// ---- whole frames over hand-made meshes and pictures ----------------------------
+
+using gpu::resources::GpuMesh;
+using gpu::resources::GpuPicture;
+using gpu::resources::MaterialDraw;
+using gpu::resources::Resources;
+
+// A store holding one ready mesh "meshes/box" (a 2 m box about the origin)
+// with the given parts and materials, one 4 × 4 picture "pictures3d/marks"
+// of the given marks, and a mesh "meshes/late" still on its way.
+struct Store {
+  Resources resources;
+  std::uint32_t picture = 0;
+
+  Store(std::vector<engine::assets::MeshPart> parts, std::vector<MaterialDraw> materials, std::uint8_t mark) {
+    picture = resources.picture_id("pictures3d/marks", false);
+    GpuPicture texture;
+    texture.width = texture.height = 4;
+    texture.marks = std::make_shared<const std::vector<std::uint8_t>>(16, mark);
+    resources.pictures[picture].item = std::move(texture);
+    resources.pictures[picture].state = gpu::resources::Slot<GpuPicture>::State::Ready;
+    for (auto& m : materials) {
+      if (m.picture) m.picture = picture;
+    }
+    const auto id = resources.mesh_id("meshes/box", false);
+    GpuMesh mesh;
+    mesh.bounds = {-1, -1, -1, 1, 1, 1};
+    mesh.part_places.assign(parts.size(), std::array<float, 4>{0.5f, 0.5f, 2.5f, 2.5f});
+    mesh.part_bounds.assign(parts.size(), std::nullopt);
+    mesh.part_checks.assign(parts.size(), 0);
+    mesh.parts = std::move(parts);
+    mesh.materials = std::move(materials);
+    resources.meshes[id].item = std::move(mesh);
+    resources.meshes[id].state = gpu::resources::Slot<GpuMesh>::State::Ready;
+    resources.mesh_id("meshes/late", false);
+  }
+};
+
+engine::assets::MeshPart part_of(std::uint32_t material, std::uint16_t group, std::uint32_t first = 0) {
+  engine::assets::MeshPart part;
+  part.material = material;
+  part.group = group;
+  part.first = first;
+  part.count = 3;
+  return part;
+}
+
+MaterialDraw textured(bool see_through = false, Blend blend = Blend::Opaque) {
+  MaterialDraw m;
+  m.picture = 0;
+  m.see_through = see_through;
+  m.blend = static_cast<std::uint8_t>(blend);
+  return m;
+}
+
+engine::scene::Frame frame_with_room(float z, std::vector<std::uint16_t> groups) {
+  engine::scene::Frame frame;
+  engine::scene::Room room;
+  room.mesh = engine::scene::Name("meshes/box");
+  room.transform.move = {0, 0, z};
+  room.shown_groups = std::move(groups);
+  frame.hand_room(room);
+  return frame;
+}
+
+gpu::camera::ViewRows plain_view() { return *gpu::camera::world_to_view(camera_of(320, 240)); }
+
+TEST(GatherFrame, ShownGroups) {
+  struct Row {
+    std::vector<std::uint16_t> groups;
+    std::size_t draws;
+  };
+  const Row rows[] = {{{}, 0}, {{1}, 1}, {{1, 1}, 1}, {{1, 2}, 2}, {{3}, 0}};
+  for (const auto& r : rows) {
+    Store store({part_of(0, 1), part_of(0, 2, 3)}, {textured()}, 2);
+    Scratch scratch;
+    gather(scratch, store.resources, frame_with_room(10, r.groups), plain_view());
+    EXPECT_EQ(scratch.opaque.size(), r.draws) << r.groups.size();
+    EXPECT_TRUE(scratch.blended.empty());
+  }
+}
+
+TEST(GatherFrame, DrawLimitOnlyWithTheFog) {
+  struct Row {
+    std::uint8_t fog;
+    float limit, z;
+    std::size_t draws;
+    std::uint32_t beyond;
+    std::uint8_t cuts;
+  };
+  const Row rows[] = {
+      {0, 5, 20, 1, 0, 0},   // the fog flag off: nothing left out
+      {1, 0, 20, 1, 0, 0},   // a limit of 0
+      {1, 5, 20, 0, 1, 0},   // wholly beyond
+      {1, 10, 10, 1, 0, 1},  // reaching past it: cut
+      {1, 12, 10, 1, 0, 0},  // wholly within
+  };
+  for (const auto& r : rows) {
+    Store store({part_of(0, 1)}, {textured()}, 2);
+    auto frame = frame_with_room(r.z, {1});
+    frame.environment.fog = r.fog;
+    frame.environment.metres_per_entry = 10;
+    frame.environment.fog_ramp = {0.5f};
+    frame.environment.draw_limit = r.limit;
+    Scratch scratch;
+    const Gathered got = gather(scratch, store.resources, frame, plain_view());
+    ASSERT_EQ(scratch.opaque.size(), r.draws) << r.limit << " " << r.z;
+    EXPECT_EQ(got.beyond, r.beyond);
+    if (r.draws) EXPECT_EQ(scratch.opaque[0].cuts, r.cuts);
+  }
+}
+
+TEST(GatherFrame, SeeThroughPartsByTheirSolidTexels) {
+  // Marks: 1 see-through everywhere, 2 solid everywhere.
+  for (const std::uint8_t mark : {std::uint8_t{1}, std::uint8_t{2}}) {
+    Store store({part_of(0, 1)}, {textured(true, Blend::Average)}, mark);
+    Scratch scratch;
+    gather(scratch, store.resources, frame_with_room(10, {1}), plain_view());
+    EXPECT_EQ(scratch.opaque.size(), mark == 2 ? 1u : 0u);
+    ASSERT_EQ(scratch.blended.size(), 1u);
+    EXPECT_EQ(scratch.blended[0].blend, static_cast<std::uint8_t>(Blend::Average));
+    EXPECT_EQ(scratch.blended[0].cuts, 1);
+  }
+  // A subtract held reads as a subtract, with its hold after it.
+  Store store({part_of(0, 1)}, {textured(true, Blend::SubtractHeld)}, 1);
+  Scratch scratch;
+  gather(scratch, store.resources, frame_with_room(10, {1}), plain_view());
+  EXPECT_EQ(shape(scratch.blended), "S0 S5");
+}
+
+TEST(GatherFrame, MissingMeshesAndPicturesAreCountedNotDrawn) {
+  Store store({part_of(0, 1), part_of(1, 1, 3)}, {textured(), textured()}, 2);
+  auto frame = frame_with_room(10, {1});
+  engine::scene::Room late;
+  late.mesh = engine::scene::Name("meshes/late");
+  late.shown_groups = {1};
+  frame.hand_room(late);
+  store.resources.meshes[0].item->materials[1].picture = store.resources.picture_id("pictures3d/none", false);
+  Scratch scratch;
+  const Gathered got = gather(scratch, store.resources, frame, plain_view());
+  EXPECT_EQ(got.missing, 2u);  // the late mesh and the absent picture
+  EXPECT_EQ(scratch.opaque.size(), 1u);
+  // Nothing is drawn in order while the drawing order is not asked for.
+  for (const auto& c : scratch.opaque) EXPECT_EQ(c.in_order, 0);
+}
+
+TEST(GatherFrame, TexelTestsAskedOnce) {
+  Store store({part_of(0, 1)}, {textured()}, 2);
+  Scratch scratch;
+  gather(scratch, store.resources, frame_with_room(10, {1}), plain_view());
+  EXPECT_EQ(scratch.opaque[0].cuts, 0);
+  auto& mesh = *store.resources.meshes[0].item;
+  EXPECT_EQ(mesh.part_checks[0], 1 | 2);
+  // A changed picture is not asked again: the part keeps its answer.
+  store.resources.pictures[store.picture].item->marks = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
+  gather(scratch, store.resources, frame_with_room(10, {1}), plain_view());
+  EXPECT_EQ(scratch.opaque[0].cuts, 0);
+}
+
 }  // namespace
