@@ -341,6 +341,24 @@ struct Gathering {
       return static_cast<std::uint8_t>(all_drawn(mesh, index, *picture, layer, solid) ? 0 : 1);
     };
     const bool add = static_cast<Blend>(blend) == Blend::Add;
+    // A flat added part is the light source's own layer when the frame names one.
+    const Vec4 kept_light = scratch.light;
+    if (flat && add && out.has_source) {
+      const bool hdr_only = frame.light_source_kind &&
+                            std::find(frame.hdr_only_lights.begin(), frame.hdr_only_lights.end(),
+                                      *frame.light_source_kind) != frame.hdr_only_lights.end();
+      scratch.light = {out.source_glow, hdr_only ? scratch.light[1] : 1.0f, scratch.light[2], 1.0f};
+    }
+    struct Restore {
+      Scratch& scratch;
+      Vec4 light;
+      ~Restore() { scratch.light = light; }
+    } restore{scratch, kept_light};
+    const auto flags = [&](Cmd& c) {
+      c.area_layer = scratch.light[1] > 0.5f ? 1 : 0;
+      c.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
+    };
+    flags(cmd);
     if (see_through && add && !flat && thing.blend_override == 0) {
       cmd.cuts = cuts_of(false);
       cmd.record = record(3, 0);
@@ -376,6 +394,137 @@ struct Gathering {
     cmd.cuts = rule == 4 ? (thing.reaches_limit ? 1 : 0) : cuts_of(false);
     cmd.record = record(rule, 0);
     scratch.opaque.push_back(cmd);
+  }
+
+  // An effect: its quad, its record, six corners and its commands.
+  void draw_item(std::uint32_t index, float fire_size, GlowOf glow, const void* look) {
+    const engine::scene::Item& item = frame.items[index];
+    const auto& camera = frame.camera;
+    engine::scene::Item sized;
+    const engine::scene::Item* shaped = &item;
+    if (fire_size != 1.0f && frame.burning && item.burning && std::holds_alternative<engine::scene::Sprite>(item.shape)) {
+      // The burning's sprites grow about its middle.
+      sized.shape = item.shape;
+      auto& sprite = std::get<engine::scene::Sprite>(sized.shape);
+      sprite.centre = add(frame.burning->point, scale(sub(sprite.centre, frame.burning->point), fire_size));
+      sprite.width *= fire_size;
+      sprite.height *= fire_size;
+      shaped = &sized;
+    }
+    Quad quad = quad_of(*shaped, camera);
+    Vec3 middle{0, 0, 0};
+    for (const auto& c : quad.corners) middle = add(middle, scale(c, 0.25f));
+    const float middle_depth = camera::apply(rows, middle)[2];
+    engine::scene::PictureName picture_name = item.picture;
+    if (const auto* chosen = look_at(item, middle_depth)) {
+      std::optional<float> size;
+      if (chosen->size_on_screen) {
+        if (camera.projection > 0.0f) size = std::max(middle_depth, 0.0f) * chosen->size / camera.projection;
+      } else if (chosen->size > 0.0f) {
+        size = chosen->size;
+      }
+      if (size) quad = quad_of(*shaped, camera, size);
+      picture_name = chosen->picture;
+      quad.places = chosen->places;
+    }
+    Cmd cmd;
+    cmd.run = 1;
+    const GpuPicture* picture = nullptr;
+    if (picture_name.empty()) {
+      cmd.source = 4;
+    } else {
+      cmd.picture = resources.picture_id(picture_name.text(), true);
+      picture = this->picture(cmd.picture);
+      if (picture == nullptr || item.layer >= picture->layers) {
+        ++out.missing;
+        return;
+      }
+    }
+    const float bias = item.nearer ? *item.nearer : item.colour[3];
+    float depth = 0;
+    for (const auto& c : quad.corners) depth += camera::apply(rows, c)[2] * 0.25f;
+    cmd.depth = depth - bias;
+    const float fixed = item.ordered_at && *item.ordered_at > 0.0f ? *item.ordered_at : 0.0f;
+    cmd.ordered_at = fixed;
+    cmd.in_front = bias >= 1e6f ? 1 : 0;
+
+    // Its light: a handed light's name first, else its own kind.
+    scratch.light = {0, 0, 0, 0};
+    const engine::scene::LightEntry* entry = nullptr;
+    for (const auto& e : frame.light_entries) {
+      if (e.item == index) entry = &e;
+    }
+    if (entry) {
+      const bool hdr_only = std::find(frame.hdr_only_lights.begin(), frame.hdr_only_lights.end(), entry->name) !=
+                            frame.hdr_only_lights.end();
+      scratch.light = {glow ? glow(look, entry->name.text()) : 0.0f, hdr_only ? 0.0f : 1.0f, 0, 1};
+    } else if (item.light) {
+      scratch.light = {glow ? glow(look, item.light->text()) : 0.0f, 1, 0, 0};
+    }
+    cmd.area_layer = scratch.light[1] > 0.5f ? 1 : 0;
+    cmd.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
+    scratch.order = {0, 0, 0.6f, 0};
+
+    const auto kind = engine::scene::kind_of(item.id);
+    const bool today = std::find(frame.today_texels.begin(), frame.today_texels.end(), kind) != frame.today_texels.end();
+    const std::uint32_t texel_word = (item.layer & 0xFFFFu) | (today ? 0u : (1u << 31));
+    const std::uint32_t lit = item.lit ? LIT_ITEM : LIT_AS_HANDED;
+    const Vec4 colour{item.colour[0], item.colour[1], item.colour[2], 0.5f};
+    const Vec4 extra{0, bias, item.dithered ? 1.0f : 0.0f, fixed};
+    const std::array<Vec4, 3> identity{Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Vec4{0, 0, 1, 0}};
+    resources::Rectangle region{quad.places[0][0], quad.places[0][1], quad.places[0][0], quad.places[0][1]};
+    for (const auto& p : quad.places) {
+      region = {std::min(region[0], p[0]), std::min(region[1], p[1]), std::max(region[2], p[0]),
+                std::max(region[3], p[1])};
+    }
+
+    // Six corners, both triangles, each naming its record.
+    cmd.mesh = static_cast<std::uint32_t>(scratch.corners.size() / CORNER);
+    cmd.first = 6;
+    static constexpr std::array<std::size_t, 6> ORDER{0, 1, 2, 1, 3, 2};
+    const auto write_corners = [&](std::uint32_t record) {
+      const std::size_t at = scratch.corners.size();
+      scratch.corners.resize(at + 6 * CORNER);
+      for (std::size_t k = 0; k < 6; ++k) {
+        const std::size_t c = ORDER[k];
+        resources::Corner corner;
+        corner.position = quad.corners[c];
+        corner.normal = quad.facing ? *quad.facing : Vec3{0, 0, 0};
+        corner.place = quad.places[c];
+        corner.shade = quad.colours[c];
+        corner.bone = EFFECT | record;
+        corner.write_at(reinterpret_cast<std::uint8_t*>(scratch.corners.data() + at + k * CORNER));
+      }
+      return static_cast<std::uint32_t>(at / CORNER);
+    };
+    const auto drawn_with = [&](std::uint32_t rule, std::uint8_t blend, std::uint8_t cuts) {
+      Cmd c = cmd;
+      c.record = scratch.record(identity, colour, {0, 0, 0, 0}, {texel_word, rule, blend, lit}, extra);
+      c.mesh = write_corners(c.record);
+      c.blend = blend;
+      c.cuts = cuts;
+      return c;
+    };
+    const std::uint8_t all = picture && picture->all_drawn(item.layer, region, false) ? 0 : 1;
+    if (item.blend == Blend::Opaque) {
+      const Cmd opaque = drawn_with(0, 0, picture ? all : 0);
+      scratch.opaque.push_back(opaque);
+      if (item.lit && out.fog_on) {
+        Cmd again = drawn_with(TEXELS_FOG_WRITE, static_cast<std::uint8_t>(Blend::Add), 1);
+        again.marks = 2;
+        scratch.blended.push_back(again);
+      }
+    } else {
+      const bool layer_at_middle = cmd.area_layer && scratch.middle_layers;
+      const bool any = !picture || layer_at_middle || picture->any_solid(item.layer, region);
+      if (any) {
+        const std::uint8_t solid = picture && picture->all_drawn(item.layer, region, true) ? 0 : 1;
+        scratch.opaque.push_back(drawn_with(1, 0, solid));
+      }
+      const auto blend = static_cast<std::uint8_t>(item.blend == Blend::SubtractHeld ? Blend::Subtract : item.blend);
+      scratch.blended.push_back(drawn_with(2, blend, 1));
+    }
+    scratch.light = {0, 0, 0, 0};
   }
 
   GpuMesh* mesh(const engine::scene::Name& name, std::uint32_t& id) {
@@ -516,6 +665,10 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
       }
     }
     scratch.light = {0, 0, 0, 0};
+  }
+
+  for (std::uint32_t index = 0; index < frame.items.size(); ++index) {
+    g.draw_item(index, fire_size, glow, look);
   }
 
   finish_lists(scratch);

@@ -99,6 +99,8 @@ struct Scratch {
   std::vector<UVec4> check_words;
 
   std::uint32_t light_layers = 0;
+  // Light layers are written at the game pixel's middle (a setting).
+  bool middle_layers = false;
   bool any_light_layer = false;
 
   // Empties every list for a new frame, keeping their memory.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -423,6 +424,73 @@ TEST(GatherFrame, TexelTestsAskedOnce) {
   store.resources.pictures[store.picture].item->marks = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
   gather(scratch, store.resources, frame_with_room(10, {1}), plain_view());
   EXPECT_EQ(scratch.opaque[0].cuts, 0);
+}
+
+TEST(GatherFrame, EffectsOpaqueAndBlended) {
+  Store store({}, {}, 1);  // every texel see-through
+  engine::scene::Frame frame;
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 6};
+  sprite.width = sprite.height = 1;
+  sprite.places = {engine::scene::Place{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/marks");
+  item.colour = {1, 1, 1, 0.25f};
+  frame.hand_item(item);  // opaque
+  item.blend = Blend::Add;
+  sprite.centre = {0, 0, 9};
+  item.shape = sprite;
+  frame.hand_item(item);  // added, farther
+  item.picture = engine::scene::Name();
+  item.blend = Blend::Average;
+  frame.hand_item(item);  // the built-in faces
+  Scratch scratch;
+  const Gathered got = gather(scratch, store.resources, frame, plain_view());
+  EXPECT_EQ(got.missing, 0u);
+  // No solid texel: the added sprite makes no opaque command; the faces have
+  // no picture to test, so their solid half is drawn.
+  ASSERT_EQ(scratch.opaque.size(), 2u);
+  EXPECT_EQ(scratch.opaque[0].run, 1u);
+  EXPECT_EQ(scratch.opaque[0].first, 6u);
+  EXPECT_FLOAT_EQ(scratch.opaque[0].depth, 6 - 0.25f);
+  EXPECT_EQ(scratch.opaque[1].source, 4u);
+  EXPECT_EQ(shape(scratch.blended), "A0 A6 V0");
+  EXPECT_EQ(scratch.corners.size(), 4 * 6 * CORNER);
+  // Each corner names its record with the effect bit.
+  std::uint32_t bone = 0;
+  std::memcpy(&bone, scratch.corners.data() + CORNER_BONE, sizeof bone);
+  EXPECT_EQ(bone, EFFECT | scratch.opaque[0].record);
+  // A picture not on the card is counted and left out.
+  item.picture = engine::scene::Name("pictures3d/marks");
+  item.layer = 1;
+  frame.hand_item(item);
+  EXPECT_EQ(gather(scratch, store.resources, frame, plain_view()).missing, 1u);
+}
+
+TEST(GatherFrame, FlatAddedPartsAreTheLightSourcesLayer) {
+  MaterialDraw lamp = textured(false, Blend::Add);
+  lamp.flat = true;
+  for (const bool hdr_only : {false, true}) {
+    Store store({part_of(0, 1), part_of(1, 1, 3)}, {lamp, textured()}, 2);
+    auto frame = frame_with_room(10, {1});
+    frame.light_source_kind = engine::scene::Name("lamp");
+    if (hdr_only) frame.hdr_only_lights.push_back(engine::scene::Name("lamp"));
+    Scratch scratch;
+    const GlowOf glow = [](const void*, std::string_view kind) { return kind == "lamp" ? 2.0f : 0.0f; };
+    const Gathered got = gather(scratch, store.resources, frame, plain_view(), 1.0f, glow, nullptr);
+    EXPECT_FLOAT_EQ(got.source_glow, 2.0f);
+    ASSERT_EQ(scratch.opaque.size(), 2u);
+    Vec4 light;
+    std::memcpy(light.data(), scratch.records.data() + scratch.opaque[0].record * RECORD + record_at::LIGHT, 16);
+    EXPECT_EQ(light, (Vec4{2, hdr_only ? 0.0f : 1.0f, 0, 1}));
+    EXPECT_EQ(scratch.opaque[0].light_layer, 1);
+    EXPECT_EQ(scratch.opaque[0].area_layer, hdr_only ? 0 : 1);
+    // The next part is no light.
+    std::memcpy(light.data(), scratch.records.data() + scratch.opaque[1].record * RECORD + record_at::LIGHT, 16);
+    EXPECT_EQ(light, (Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(scratch.opaque[1].light_layer, 0);
+  }
 }
 
 }  // namespace
