@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/src/scene.hpp"
@@ -81,6 +82,8 @@ struct Scratch {
   std::vector<Cmd> opaque;
   std::vector<Cmd> blended;
   std::vector<Cmd> spare;
+  // The frame's chosen picture layers: picture index, layer.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_layers;
   bool any_blended = false;
 
   // What the next `record` takes beside its own values.
@@ -96,6 +99,8 @@ struct Scratch {
   std::vector<UVec4> check_words;
 
   std::uint32_t light_layers = 0;
+  // Light layers are written at the game pixel's middle (a setting).
+  bool middle_layers = false;
   bool any_light_layer = false;
 
   // Empties every list for a new frame, keeping their memory.
