@@ -501,8 +501,13 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   const Outcome run = run_window(40);
   EXPECT_TRUE(run.window);
-  EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
+  for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no drawing", 0), 0u) << line;
   EXPECT_TRUE(has_line(run, "[app] version 1.0"));
+  EXPECT_TRUE(has_line(run, "[app] the picture: the window's own 896x672 pixels"));
+  // The drawing's end says how often the picture on screen was shown again.
+  bool counted = false;
+  for (const auto& line : run.lines) counted = counted || (line.starts_with("[app] ") && line.find(" pictures were the one on screen again: ") != std::string::npos);
+  EXPECT_TRUE(counted);
   for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;  // the device opened
   // The renderer was built on its thread and taken over; the store was guarded first.
   std::size_t guarded = run.lines.size(), made = run.lines.size(), loaded = run.lines.size();
