@@ -420,7 +420,8 @@ TEST(WindowSound, TheDeviceFormUnlessMuted) {
 struct Outcome {
   std::uint64_t steps = 0;
   std::size_t pictures = 0;
-  bool all_black = true;
+  bool all_black = true;  // of the first few pictures
+  bool lit = false;       // a later picture read back showed something
   std::uint32_t width = 0, height = 0;
   bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
@@ -472,8 +473,15 @@ Outcome run_window(std::uint64_t steps_until) {
           run.window = true;
         }
         if (screen) screen->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
-          if (run.pictures++ > 3) return;  // a few read-backs are enough
+          const std::size_t picture = run.pictures++;
+          // The first few, then one in 16 (read-backs are slow).
+          if (picture > 3 && picture % 16 != 0) return;
           auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
+          if (picture > 3) {
+            for (std::size_t i = 0; i < back.bytes.size(); i += 4)
+              run.lit = run.lit || back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0;
+            return;
+          }
           run.width = screen.width;
           run.height = screen.height;
           if (!back.came_back) run.all_black = false;
@@ -523,6 +531,14 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   EXPECT_TRUE(run.all_black);
   EXPECT_EQ(run.width, 896u);
   EXPECT_EQ(run.height, 672u);
+}
+
+TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  const Outcome run = run_window(240);
+  EXPECT_TRUE(run.window);
+  EXPECT_GE(run.steps, 240u);
+  EXPECT_TRUE(run.lit);
 }
 
 TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {

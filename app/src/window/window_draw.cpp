@@ -5,6 +5,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -34,9 +35,7 @@ class RendererDrawer final : public Drawer {
     if (view_) window::present(*screen_, *view_);
     view_.reset();
   }
-  // The 2D canvas is not drawn yet: its textures' changes are taken so that
-  // they do not pile up.
-  void sync_textures(engine::draw2d::Textures& textures) override { textures.changes.clear(); }
+  void sync_textures(engine::draw2d::Textures& textures) override { gpu::renderer::sync_textures(renderer_, textures); }
   void set_flames(const gpu::flames::Flames& flames) override { gpu::renderer::set_flames(renderer_, flames); }
   void set_hdr(std::optional<HdrHanded> hdr) override {
     std::optional<gpu::renderer::HdrOn> on;
@@ -46,13 +45,10 @@ class RendererDrawer final : public Drawer {
     }
     gpu::renderer::set_hdr(renderer_, std::move(on));
   }
-  // Until frames are drawn, every picture is the black one on screen again
-  // once a held picture of its size exists.
-  bool repeats(const engine::scene::Frames&, const engine::draw2d::Canvas&, std::pair<std::uint32_t, std::uint32_t>,
-               float) override {
-    const bool changed = std::exchange(renderer_.changed, false) || held.changed;
-    held.changed = false;
-    return !changed;
+  bool repeats(const engine::scene::Frames& frames, const engine::draw2d::Canvas& canvas,
+               std::pair<std::uint32_t, std::uint32_t> size, float blend) override {
+    hand_over_held();
+    return gpu::renderer::repeats(renderer_, frames, canvas, size.first, size.second, PICTURE_FORMAT, blend);
   }
   std::uint8_t way(bool repeat, std::pair<std::uint32_t, std::uint32_t> size) override {
     gpu::again::Way w = again_.way(screen_->gpu.device, repeat, size);
@@ -62,15 +58,8 @@ class RendererDrawer final : public Drawer {
   }
   Target held_picture() override { return {held_view_, held_size_.first, held_size_.second}; }
   void show(const Target& target) override { again_.show(screen_->gpu.device, screen_->gpu.queue, target.view); }
-  // Frames are not drawn yet: the picture is opaque black.
-  void draw_coming(const engine::draw2d::Canvas&, const Target& target) override {
-    using namespace gpu_backend;
-    CommandEncoder encoder = screen_->gpu.device.create_command_encoder("the coming frame");
-    encoder
-        .begin_render_pass({"the coming frame", {{target.view, LoadOp::clear, StoreOp::store, {0.0, 0.0, 0.0, 1.0}}},
-                            std::nullopt, std::nullopt})
-        .end();
-    screen_->gpu.queue.submit({encoder.finish()});
+  void draw_coming(const engine::draw2d::Canvas& canvas, const Target& target) override {
+    gpu::renderer::draw_coming(renderer_, canvas, {target.view, PICTURE_FORMAT, target.width, target.height});
   }
   // The game's sight views are not drawn yet.
   void ask(const engine::scene::Frame&) override {}
@@ -133,19 +122,7 @@ class RendererDrawer final : public Drawer {
   std::vector<std::uint64_t> sets_of(const MixSettings& mix, std::pair<std::uint32_t, std::uint32_t> size) override {
     return renderer_.sets_of(mix.mix, size.first, size.second, PICTURE_FORMAT);
   }
-  bool further_behind() override {
-    auto& u = renderer_.up_front;
-    if (u.ended) return false;
-    if (!gpu_backend::programs::file_of(gpu_backend::programs::mode())) {
-      renderer_.end_further({"no programs file is read"});
-      return false;
-    }
-    if (u.no_file_stage == true) {
-      renderer_.end_further({"no stage came from the programs file"});
-      return false;
-    }
-    return gpu_backend::programs::PROGRAM_COUNTS.from_file.load() > 0;
-  }
+  bool further_behind() override { return gpu::renderer::further_behind(renderer_); }
   std::size_t behind_length() const override { return renderer_.up_front.behind.size(); }
   std::pair<std::uint64_t, std::uint64_t> programs() override { return renderer_.programs(); }
   std::uint64_t cache_changes() const override {
@@ -175,6 +152,18 @@ class RendererDrawer final : public Drawer {
   }
 
  private:
+  // The window's copies of the display looks become the renderer's.
+  void hand_over_held() {
+    renderer_.picture_settings = held.picture;
+    renderer_.frame_state.black_level = held.black_level;
+    if (held.look) renderer_.looks = *held.look;
+    renderer_.frame_state.picture_widths.clear();
+    if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);
+    // The note's pixels are not drawn yet (there is never an overlay).
+    renderer_.frame_state.note.reset();
+    if (std::exchange(held.changed, false)) renderer_.changed = true;
+  }
+
   Renderer renderer_;
   gpu::again::Again again_;
   std::unique_ptr<Screen> screen_;

@@ -161,6 +161,8 @@ struct Renderer {
   bool makes_behind = false;  // variants are made behind rather than waited for
   bool marking = false;       // keys asked now join the caches' marked sets
   engine::picture::Picture picture_settings;
+  // What frame drawing keeps between drawings.
+  FrameState frame_state;
 
   // The resource store (with its loader threads) and the sight.
   static std::pair<gpu::resources::Resources, gpu::sight::Sight> parts(const gpu_backend::Device& device,
