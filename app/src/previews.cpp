@@ -10,10 +10,12 @@ Previews Previews::start() { return {}; }
 
 bool Previews::has_renderer() {
   if (coming) {
+    // Finished is looked at first: a renderer sent just before is still taken.
+    const bool finished = coming->finished();
     if (auto made = coming->try_recv()) {
       renderer = *made;
       coming.reset();
-    } else if (coming->finished()) {
+    } else if (finished) {
       coming.reset();
     }
   }

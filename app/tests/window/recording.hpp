@@ -11,7 +11,7 @@
 
 namespace quellmoor_vantorel::window::testing {
 
-struct Recording final : Drawer {
+struct Recording : Drawer {
   std::vector<std::string> calls;
   std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>> drawables;  // one a refresh; empty: 64×48
   bool repeat = false;
