@@ -443,10 +443,14 @@ struct Counted final : platform::runner::Game {
 
 // Opens the window over the synthetic data until the game took `steps`
 // steps (or a minute passed) and reads back a few presented pictures.
-Outcome run_window(std::uint64_t steps_until) {
+Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
+  if (!settings.empty()) {
+    fs::create_directories(folder.root / "app");
+    std::ofstream(folder.root / "app" / "settings.txt") << settings;
+  }
   // The store of made programs goes into the test's own folder.
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const std::string kept = cache ? cache : "";
@@ -535,9 +539,10 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
 
 TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
-  const Outcome run = run_window(240);
+  // A small window: the frames are drawn on the processor.
+  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n");
   EXPECT_TRUE(run.window);
-  EXPECT_GE(run.steps, 240u);
+  EXPECT_GE(run.steps, 100u);
   EXPECT_TRUE(run.lit);
 }
 
