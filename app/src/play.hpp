@@ -22,12 +22,15 @@
 #include "app/src/play/sound_out.hpp"
 #include "app/src/play/write_back.hpp"
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/hdr.hpp"
+#include "engine/core/src/looks.hpp"
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/mixer.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "engine/core/src/settings.hpp"
+#include "engine/gpu/src/flames.hpp"
 #include "engine/platform/src/counters.hpp"
 #include "engine/platform/src/runner.hpp"
 #include "game/src/input.hpp"
@@ -49,8 +52,9 @@ struct FromDrawing {
   std::uint8_t pack_state = 255;
   std::uint32_t picture_height = 0;                                // for 2D
   std::optional<std::pair<std::uint32_t, std::uint32_t>> version;  // major, minor
-  bool extended_range = false;
+  bool extended_range = false;  // the screen can show HDR
   bool readout_running = false;
+  bool readout_no_room = false;  // the readout found no room beside the picture
 };
 
 // The values the play driver writes for the drawing side at every shown step.
@@ -75,6 +79,10 @@ struct TwoD {
   std::string note_picture;  // the record name of disc file 1920
   ForDrawing shown_values;
   FromDrawing from_drawing;
+  // Looks changed from outside the game, taken by the drawing at its next refresh.
+  std::optional<engine::looks::Looks> new_looks;
+  std::optional<gpu::flames::Flames> new_flames;
+  std::optional<engine::hdr::Looks> new_hdr_profiles;
 };
 
 // A step that waited for the loader's follower.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <SDL_vulkan.h>
 #include <fmt/format.h>
 
 #include "app/src/feel.hpp"
@@ -101,6 +102,23 @@ class HeldSight final : public play::sight::Reader {
  private:
   gpu::sight::Sight sight_;
 };
+
+// The sizes of the picture: the screen's whole size when it is known, then
+// the window's own, in pixels.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_sizes(SDL_Window* window) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
+  SDL_GetWindowSize(window, &points_w, &points_h);
+  SDL_Vulkan_GetDrawableSize(window, &pixels_w, &pixels_h);
+  const double scale = points_w > 0 ? static_cast<double>(pixels_w) / points_w : 1.0;
+  SDL_DisplayMode mode;
+  if (const int display = SDL_GetWindowDisplayIndex(window); display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0) {
+    sizes.emplace_back(static_cast<std::uint32_t>(std::lround(mode.w * scale)),
+                       static_cast<std::uint32_t>(std::lround(mode.h * scale)));
+  }
+  sizes.emplace_back(static_cast<std::uint32_t>(std::max(pixels_w, 0)), static_cast<std::uint32_t>(std::max(pixels_h, 0)));
+  return sizes;
+}
 
 }  // namespace
 
@@ -337,6 +355,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
                                std::optional<std::chrono::nanoseconds> close_after) {
   engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
   gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
+  engine::hdr::Looks profiles = engine::hdr::Looks::from_settings(settings);
   engine::looks::Looks looks = engine::looks::Looks::from_settings(settings);
   const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
 
@@ -385,7 +404,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
   opened.options.side_bars = play->host.wishes.side_bars;
-  opened.on_open = [held, linked, tuning, data, flames, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+  opened.on_open = [held, linked, tuning, data, flames, profiles, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
     play->windowed = true;
@@ -431,8 +450,16 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
         play->draw_with(std::make_unique<gpu::resources::Reader>(loads));
         play->read_sight(std::make_shared<HeldSight>(sight));
         reader = loads;
-        engine::log::line("app", "no drawing: the window's drawing is not built yet");
-        auto ready = [flames](WindowDraw& drawing) { gpu::renderer::set_flames(drawing.renderer, flames); };
+        // The hand-over: what the opening read, given to the drawing once it exists.
+        auto ready = [flames, profiles, looks, sizes = picture_sizes(window), asks](WindowDraw& drawing) {
+          drawing.drawer->set_flames(flames);
+          drawing.looks = looks;
+          drawing.profiles = profiles;
+          drawing.looks_cache.reset();
+          drawing.hdr = HdrRecord{};
+          drawing.sizes = sizes;
+          drawing.asks = asks;
+        };
         parts.draw = std::make_unique<Window>(
             std::move(*screen), Window::Waiting{std::move(receiver), data, card_opened, play->two_d, ready});
       }

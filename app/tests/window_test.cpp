@@ -420,7 +420,8 @@ TEST(WindowSound, TheDeviceFormUnlessMuted) {
 struct Outcome {
   std::uint64_t steps = 0;
   std::size_t pictures = 0;
-  bool all_black = true;
+  bool all_black = true;  // of the first few pictures
+  bool lit = false;       // a later picture read back showed something
   std::uint32_t width = 0, height = 0;
   bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
@@ -442,10 +443,14 @@ struct Counted final : platform::runner::Game {
 
 // Opens the window over the synthetic data until the game took `steps`
 // steps (or a minute passed) and reads back a few presented pictures.
-Outcome run_window(std::uint64_t steps_until) {
+Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
+  if (!settings.empty()) {
+    fs::create_directories(folder.root / "app");
+    std::ofstream(folder.root / "app" / "settings.txt") << settings;
+  }
   // The store of made programs goes into the test's own folder.
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const std::string kept = cache ? cache : "";
@@ -472,8 +477,15 @@ Outcome run_window(std::uint64_t steps_until) {
           run.window = true;
         }
         if (screen) screen->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
-          if (run.pictures++ > 3) return;  // a few read-backs are enough
+          const std::size_t picture = run.pictures++;
+          // The first few, then one in 16 (read-backs are slow).
+          if (picture > 3 && picture % 16 != 0) return;
           auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
+          if (picture > 3) {
+            for (std::size_t i = 0; i < back.bytes.size(); i += 4)
+              run.lit = run.lit || back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0;
+            return;
+          }
           run.width = screen.width;
           run.height = screen.height;
           if (!back.came_back) run.all_black = false;
@@ -501,8 +513,13 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   const Outcome run = run_window(40);
   EXPECT_TRUE(run.window);
-  EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
+  for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no drawing", 0), 0u) << line;
   EXPECT_TRUE(has_line(run, "[app] version 1.0"));
+  EXPECT_TRUE(has_line(run, "[app] the picture: the window's own 896x672 pixels"));
+  // The drawing's end says how often the picture on screen was shown again.
+  bool counted = false;
+  for (const auto& line : run.lines) counted = counted || (line.starts_with("[app] ") && line.find(" pictures were the one on screen again: ") != std::string::npos);
+  EXPECT_TRUE(counted);
   for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;  // the device opened
   // The renderer was built on its thread and taken over; the store was guarded first.
   std::size_t guarded = run.lines.size(), made = run.lines.size(), loaded = run.lines.size();
@@ -518,6 +535,15 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   EXPECT_TRUE(run.all_black);
   EXPECT_EQ(run.width, 896u);
   EXPECT_EQ(run.height, 672u);
+}
+
+TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  // A small window: the frames are drawn on the processor.
+  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n");
+  EXPECT_TRUE(run.window);
+  EXPECT_GE(run.steps, 100u);
+  EXPECT_TRUE(run.lit);
 }
 
 TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {

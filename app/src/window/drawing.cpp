@@ -14,11 +14,11 @@ namespace {
 
 // The renderer's making behind the hold.
 struct RendererMaking final : Making {
-  gpu::renderer::Renderer& renderer;
-  explicit RendererMaking(gpu::renderer::Renderer& r) : renderer(r) {}
-  bool waited() override { return renderer.up_front.waited; }
-  bool making() override { return renderer.up_front_making() > 0; }
-  void wait() override { renderer.wait_up_front(); }
+  Maker& maker;
+  explicit RendererMaking(Maker& m) : maker(m) {}
+  bool waited() override { return !maker.has_up_front() || maker.waited(); }
+  bool making() override { return maker.making(); }
+  void wait() override { maker.wait(); }
 };
 
 double seconds_between(Clock::time_point from, Clock::time_point to) {
@@ -96,13 +96,11 @@ bool hold(UpFrontFacts& facts, const play::ForDrawing& values, bool off, bool sh
 }
 
 Window::Window(std::unique_ptr<Screen> screen, Waiting waiting)
-    : screen_(std::move(screen)), waiting_(std::move(waiting)) {}
+    : screen_(std::move(screen)), screen_at_(screen_.get()), waiting_(std::move(waiting)) {}
 
 Window::~Window() {
   if (waiting_) (void)waiting_->receiver.recv();  // the pair, dropped; or the thread's end
 }
-
-Screen& Window::screen() { return drawing_ ? *drawing_->screen : *screen_; }
 
 void Window::draw(const platform::runner::DrawArgs& args) {
   if (drawing_) {
@@ -130,8 +128,8 @@ bool Window::take_over() {
   const Clock::time_point now = Clock::now();
   engine::log::line("app", "the drawing made {:.2f} s after the card opened", seconds_between(w.card_opened, now));
   Prepared prepared = Prepared::load(store_folder(), build_stamp(), store_emptied());
-  drawing_ = std::make_unique<WindowDraw>(WindowDraw{std::move(made->renderer), std::move(made->again),
-                                                     std::move(screen_), w.two_d, std::move(prepared), {}, now});
+  drawing_ = std::make_unique<WindowDraw>(renderer_drawer(std::move(made->renderer), std::move(made->again), std::move(screen_)),
+                                          w.two_d, std::move(prepared), now);
   if (w.ready) w.ready(*drawing_);
   waiting_.reset();
   return true;
@@ -139,7 +137,7 @@ bool Window::take_over() {
 
 bool Window::ready_for(const platform::runner::Runner& runner) {
   if (waiting_ && !take_over()) return false;
-  RendererMaking making(drawing_->renderer);
+  RendererMaking making(*drawing_->drawer);
   return hold(drawing_->facts, drawing_->two_d->shown_values, up_front_off(), frame_shown(runner.spare), making,
               Clock::now());
 }

@@ -99,7 +99,7 @@ class Window final : public platform::runner::Draw {
   bool ready_for(const platform::runner::Runner& runner) override;
 
   // The screen drawn on (tests follow its pictures).
-  Screen& screen();
+  Screen& screen() { return *screen_at_; }
   // The drawing, once the renderer was taken over.
   WindowDraw* drawing() { return drawing_.get(); }
 
@@ -108,6 +108,7 @@ class Window final : public platform::runner::Draw {
   bool take_over();
 
   std::unique_ptr<Screen> screen_;  // while waiting
+  Screen* screen_at_;               // also once the drawing owns it
   std::optional<Waiting> waiting_;
   std::unique_ptr<WindowDraw> drawing_;
 };

@@ -1,18 +1,28 @@
 #pragma once
-// The window's drawing once it has the renderer: what each refresh draws
-// with it. Drawing a frame with the renderer is not built yet: until it is,
-// every refresh shows the black picture, and the renderer only waits.
+// The window's drawing once it has the renderer: one call a refresh brings
+// the game's 2D textures and display settings to the renderer, keeps the
+// note, the readout and the previews going, makes pipeline variants ahead
+// of need, draws the blended frame (or shows the held picture again when
+// nothing changed) and presents it.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/src/play.hpp"
+#include "app/src/window/beside.hpp"
+#include "app/src/window/draw.hpp"
+#include "app/src/window/making.hpp"
 #include "app/src/window/prepared.hpp"
 #include "app/src/window/screen.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/again.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/platform/src/asks.hpp"
 #include "engine/platform/src/runner.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -27,14 +37,76 @@ struct UpFrontFacts {
   std::optional<Clock::time_point> hold_start;
 };
 
+// A picture drawn into: its view and size (the view is empty in tests).
+struct Target {
+  gpu_backend::TextureView view;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The renderer, its again-picture and the window's surface as one refresh
+// uses them; tests stand a recording double in.
+struct Drawer : Maker {
+  // The display looks the renderer holds.
+  InForce held;
+
+  // The surface's next picture: its size, or none this refresh.
+  virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> next_drawable() = 0;
+  // The picture the frame is drawn into (the drawable taken last).
+  virtual Target drawable_view() = 0;
+  // Shows the drawable taken last.
+  virtual void present() = 0;
+  virtual void sync_textures(engine::draw2d::Textures& textures) = 0;
+  virtual void set_flames(const gpu::flames::Flames& flames) = 0;
+  virtual void set_hdr(std::optional<HdrHanded> hdr) = 0;
+  // Whether this picture repeats the one on screen.
+  virtual bool repeats(const engine::scene::Frames& frames, const engine::draw2d::Canvas& canvas,
+                       std::pair<std::uint32_t, std::uint32_t> size, float blend) = 0;
+  // 0: show the held picture again; 1: draw into the drawable; 2: draw into
+  // the held picture, then show it.
+  virtual std::uint8_t way(bool repeats, std::pair<std::uint32_t, std::uint32_t> size) = 0;
+  virtual Target held_picture() = 0;
+  virtual void show(const Target& target) = 0;
+  virtual void draw_coming(const engine::draw2d::Canvas& canvas, const Target& target) = 0;
+  // The renderer's off-screen views for the game's sight questions.
+  virtual void ask(const engine::scene::Frame& current) = 0;
+  // Pictures shown from the held picture, and drawn into it.
+  virtual std::pair<std::uint64_t, std::uint64_t> again_counts() const = 0;
+  // The GPU record, the previews' renderer is made from.
+  virtual const gpu::device::Gpu* gpu() const = 0;
+};
+
+// The renderer itself behind the seam, drawing on the window's screen.
+std::unique_ptr<Drawer> renderer_drawer(gpu::renderer::Renderer renderer, gpu::again::Again again,
+                                        std::unique_ptr<Screen> screen);
+
 struct WindowDraw {
-  gpu::renderer::Renderer renderer;
-  gpu::again::Again again;
-  std::unique_ptr<Screen> screen;
-  std::shared_ptr<play::TwoD> two_d;
+  std::unique_ptr<Drawer> drawer;
+  Previews previews;
+  x_note::NoteDraw note;
   Prepared prepared;
+  engine::looks::Looks looks;                   // the "looks." table in force
+  std::optional<engine::hdr::Looks> profiles;   // none: the window shows no HDR
+  HdrRecord hdr;
+  Planning planning;
+  Readout readout;
+  std::optional<LooksTriple> looks_cache;
+  BarsSeen bars;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // the last picture's
+  std::shared_ptr<play::TwoD> two_d;
+  std::uint64_t frames = 0;
+  std::uint64_t repeated = 0;
+  std::shared_ptr<platform::asks::WindowAsks> asks;  // none: no side bars, scale 1
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // the screen's and the window's
   UpFrontFacts facts;
-  Clock::time_point since;
+  Clock::time_point since;  // made
+
+  WindowDraw(std::unique_ptr<Drawer> drawer, std::shared_ptr<play::TwoD> two_d, Prepared prepared,
+             Clock::time_point since);
+  // Says how often a picture was the one on screen again.
+  ~WindowDraw();
+  WindowDraw(const WindowDraw&) = delete;
+  WindowDraw& operator=(const WindowDraw&) = delete;
 
   void draw(const platform::runner::DrawArgs& args);
   void handed_over(const engine::scene::Frame& current);

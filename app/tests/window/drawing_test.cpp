@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -191,11 +192,11 @@ TEST(WindowDrawing, BlackAndNoFramesUntilTheRendererComesThenTakenOver) {
   EXPECT_EQ(pictures, 4);
   // The renderer's own lines come first (while it is built), then the hand-over's.
   const auto lines = capture.lines();
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& made = lines[lines.size() - 2];
-  EXPECT_TRUE(made.starts_with("[app] the drawing made ")) << made;
-  EXPECT_TRUE(made.ends_with(" s after the card opened")) << made;
-  EXPECT_EQ(lines.back(), fmt::format("[prepared] {} (0 settings made before; this build's first start here)",
+  const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[app] the drawing made "); });
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_TRUE(at->ends_with(" s after the card opened")) << *at;
+  EXPECT_EQ(*(at + 1), fmt::format("[prepared] {} (0 settings made before; this build's first start here)",
                                       (opened->root / "cache" / "quellmoor-vantorel" / "prepared.txt").string()));
 }
 
