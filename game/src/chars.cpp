@@ -34,5 +34,4 @@ void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) {}
 
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}
-void draw_corve(world::World&, StepIo&) {}
 }  // namespace game::chars::models
