@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/chars.hpp"
 #include "game/src/corve/logic.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
@@ -123,12 +124,34 @@ TEST(CorveMovement, TheScriptedSlideStaysOnHeightZero) {
   EXPECT_EQ(t.c().turn_rate, (16 << 8) / 136);
 }
 
-// The player in play over the town's centre chunk with a special table and
-// rows: he stands, takes a blow the way the combat code hands it over, is
-// knocked down, and comes back to free control; then he dies.
+// The player's model: an animation of 18 bones, each hung from the one
+// before, and one shown slot on bone 17.
+void player_model(CorveWorld& t) {
+  auto anim = std::make_shared<game::records::anims::Anim>();
+  anim->bone_count = 18;
+  for (int i = 0; i < 18; ++i) {
+    game::records::anims::Bone b;
+    b.parent = static_cast<std::int8_t>(i - 1);
+    b.initial_translation = {0, static_cast<std::int8_t>(i == 0 ? 0 : -8), 0};
+    anim->bones.push_back(b);
+  }
+  auto& model = t.world.chars.models.emplace_back();
+  model.kind = 1;
+  model.ready = true;
+  model.name = "hero";
+  model.anim = anim;
+  model.skeleton.slots = {{0, 17, 0}};
+  model.skeleton.order = {0};
+  model.skeleton.count = 1;
+}
+
+// The player in play over the town's centre chunk with his model, a special
+// table and rows: he stands, takes a blow the way the combat code hands it
+// over, is knocked down, and comes back to free control; then he dies.
 TEST(CorveInPlay, StandsIsKnockedDownRecoversAndDies) {
   CorveWorld t;
   hold_centre(t);
+  player_model(t);
   auto& p = t.c();
   p.x = 1000 * 16;
   p.z = 1000 * 16;
@@ -147,6 +170,19 @@ TEST(CorveInPlay, StandsIsKnockedDownRecoversAndDies) {
   for (int i = 0; i < 20; ++i) t.update();
   EXPECT_EQ(p.y, 0);
   EXPECT_EQ(p.control_state, 0);
+  EXPECT_EQ(p.bones.list.size(), 18u);
+  engine::draw2d::Canvas canvas;
+  engine::draw2d::Textures textures;
+  engine::scene::Frame frame;
+  auto settings = engine::settings::Settings::open(t.root / "settings.txt");
+  engine::save_files::Saves saves;
+  std::uint32_t elapsed = 0;
+  game::StepIo io{elapsed, t.loads, canvas, textures, frame, settings, saves, nullptr};
+  game::chars::models::draw_corve(t.world, io);
+  ASSERT_EQ(t.world.chars.drawn.records.size(), 1u);
+  const auto& drawn = t.world.chars.drawn.records[0];
+  EXPECT_EQ(drawn.bones.size(), 18u);
+  EXPECT_EQ(drawn.bones[0].translation, (std::array<std::int32_t, 3>{p.x >> 4, 0, p.z >> 4}));
 
   t.slot(0, 0);  // facing the way he faces: from behind
   p.hold_id = 0;
