@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
+#include "game/tests/play_fixture.hpp"
 
 namespace {
 
@@ -99,6 +101,38 @@ TEST(Drawn, TheHeldItemHangsOnItsHandBone) {
     EXPECT_EQ(d.held_transform.translation, (std::array<std::int32_t, 3>{bone, bone, bone}));
     ASSERT_EQ(d.records.size(), 1u);
     EXPECT_EQ(d.records[0].key, m::key_of(m::CORVE_TAG, 0));
+  }
+}
+
+TEST(Drawn, TheFrameTakesTheListOfItsOwnStep) {
+  for (const bool fresh : {true, false}) {
+    game::testing::Play p;
+    auto& d = p.world.chars.drawn;
+    auto r = record(m::key_of(m::CORVE_TAG, 0), "hero");
+    r.parts = {{2, 0}, {5, 1}};
+    r.swaps = {{5, engine::scene::MeshName("meshes/made-on-corve-0")}};
+    r.bones.resize(2);
+    r.bones[1].translation = {4096, 0, -8192};
+    r.fade = 1024;
+    const auto step = static_cast<std::uint32_t>(p.world.clock.ticks) + (fresh ? 0 : 1);
+    d.add(step, r);
+    d.held_mesh = engine::scene::MeshName("meshes/1ST-AXE.0");
+    p.frame.clear();
+    game::frame::describe::fill(p.world, p.io);
+    if (!fresh) {
+      EXPECT_EQ(p.frame.characters.size(), 0u);
+      continue;
+    }
+    ASSERT_EQ(p.frame.characters.size(), 1u);
+    ASSERT_EQ(p.frame.models.size(), 1u);
+    EXPECT_EQ(p.frame.models[0].mesh.text(), "meshes/1ST-AXE.0");
+    const auto& ch = p.frame.characters[0];
+    ASSERT_EQ(ch.parts.size(), 2u);
+    EXPECT_EQ(ch.parts[0].mesh.text(), "meshes/hero.2");
+    EXPECT_EQ(ch.parts[1].mesh.text(), "meshes/made-on-corve-0");
+    EXPECT_EQ(ch.bones[1].move, (engine::scene::Vec3{1.0f, 0.0f, -2.0f}));
+    EXPECT_FLOAT_EQ(ch.light, 0.75f);
+    EXPECT_EQ(ch.id, m::key_of(m::CORVE_TAG, 0));
   }
 }
 
