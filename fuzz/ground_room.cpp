@@ -2,6 +2,7 @@
 // whose sizes hold together, or none, never crash or read outside its input.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/gpu/src/ground/room_file.hpp"
@@ -13,6 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.insert(bytes.end(), data, data + size);
   const auto ground = gpu::ground::room_of_bytes(bytes);
   if (ground && ground->texels.size() != std::uint64_t{ground->width} * ground->height * 2) __builtin_trap();
-  if (ground && gpu::ground::room_of_bytes(gpu::ground::room_bytes(*ground)) != ground) __builtin_trap();
+  if (!ground) return 0;
+  // Written again and read back, it is the same bit for bit (positions may be
+  // NaN, which no float comparison finds equal to itself).
+  const auto again = gpu::ground::room_of_bytes(gpu::ground::room_bytes(*ground));
+  if (!again || again->width != ground->width || again->height != ground->height || again->texels != ground->texels ||
+      again->positions.size() != ground->positions.size() ||
+      (!ground->positions.empty() &&
+       std::memcmp(again->positions.data(), ground->positions.data(), ground->positions.size() * sizeof(float) * 2) != 0))
+    __builtin_trap();
   return 0;
 }

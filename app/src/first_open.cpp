@@ -1,5 +1,5 @@
-// The first-open panel is not built yet: it says so; only the sweep of
-// cut-short opens' folders works.
+// The first-open panel is not built yet: it says so, its menu item is not
+// added; only the sweep of cut-short opens' folders works.
 #include "app/src/first_open.hpp"
 
 #include "app/src/leftovers.hpp"
@@ -9,6 +9,8 @@ namespace quellmoor_vantorel::first_open {
 engine::Status run(const std::filesystem::path&, const std::optional<std::string>&, std::optional<std::uint64_t>) {
   return engine::fail("the first-open panel is not built yet");
 }
+
+void add_to_menu(const std::filesystem::path&) {}
 
 bool saves_wanted(const std::filesystem::path&) { return false; }
 

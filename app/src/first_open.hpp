@@ -17,6 +17,9 @@ namespace quellmoor_vantorel::first_open {
 // opens the game window at its end. Answers when the application quits.
 engine::Status run(const std::filesystem::path& data, const std::optional<std::string>& app_dir,
                    std::optional<std::uint64_t> deadline_secs);
+// Adds the "Bring Saves…" item to the application menu (the game window
+// adds it once it exists).
+void add_to_menu(const std::filesystem::path& app_folder);
 // Whether the saves question is still due in the application folder.
 bool saves_wanted(const std::filesystem::path& app_folder);
 // Removes the folders left in the application folder by cut-short opens

@@ -2,10 +2,16 @@
 // and baking what is missing. The still objects' bake is not built yet.
 #include "app/src/grounding.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "app/src/grounding/rooms.hpp"
+#include "app/src/inside.hpp"
 #include "app/src/leftovers.hpp"
+#include "convert/src/disc.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
@@ -40,7 +46,96 @@ engine::Status objects(const fs::path&, bool, const Told&) {
   return engine::fail("the still objects' grounding bake is not built yet");
 }
 
-engine::Status ready_told(const fs::path& data, const Told& told) {
+namespace {
+
+struct Kind {
+  const char* folder;
+  bool (*baked)(const fs::path&);
+};
+constexpr Kind KINDS[2] = {{"grounding", is_baked}, {"grounding-objects", objects_baked}};
+
+// Copies a file's contents and permissions.
+engine::Status copy_over(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    const auto status = fs::status(from, ec);
+    if (!ec) fs::permissions(to, status.permissions(), ec);
+  }
+  if (ec) return engine::fail("{}: {}", from.string(), ec.message());
+  return {};
+}
+
+// Puts in the kinds the carried records hold baked from the same disc with
+// the current recipes, in place of baking them here.
+engine::Status put_in_carried(const fs::path& carried, const fs::path& data, const Told& told) {
+  const auto theirs = convert::disc::records_of(carried);
+  const auto ours = convert::disc::records_of(data);
+  if (!theirs || !ours || *theirs != *ours) {
+    engine::log::line("app", "the grounding the app carries was traced from other records ({}): traced here instead",
+                      (carried / "converted.txt").string());
+    return {};
+  }
+  struct Listed {
+    const Kind* kind;
+    std::vector<std::string> names;
+  };
+  std::vector<Listed> qualifying;
+  for (const Kind& kind : KINDS) {
+    if (kind.baked(data)) continue;
+    if (!kind.baked(carried) || !fades_baked(carried, kind.folder)) {
+      engine::log::line("app", "the {} the app carries were baked by another version: traced here instead", kind.folder);
+      continue;
+    }
+    const fs::path folder = carried / kind.folder;
+    Listed listed{&kind, {}};
+    std::error_code ec;
+    fs::directory_iterator listing(folder, ec);
+    for (auto it = fs::begin(listing); !ec && it != fs::end(listing); it.increment(ec))
+      listed.names.push_back(it->path().filename().string());
+    if (ec) return engine::fail("{}: {}", folder.string(), ec.message());
+    std::sort(listed.names.begin(), listed.names.end());
+    qualifying.push_back(std::move(listed));
+  }
+  if (qualifying.empty()) return {};
+  const auto started = std::chrono::steady_clock::now();
+  std::uint64_t total = 0, done = 0;
+  for (const Listed& l : qualifying) total += l.names.size();
+  std::string kinds;
+  for (const Listed& l : qualifying) {
+    const std::string folder = l.kind->folder;
+    kinds += (kinds.empty() ? "" : " and ") + folder;
+    const fs::path making_folder = data / (folder + ".making-" + std::to_string(::getpid()));
+    const Making making(making_folder);
+    std::error_code ec;
+    fs::remove_all(making_folder, ec);
+    ec.clear();
+    fs::create_directories(making_folder / folder, ec);
+    if (ec) return engine::fail("{}: {}", making_folder.string(), ec.message());
+    for (const std::string& name : l.names) {
+      if (auto go = told(0, done, total); !go) return go;
+      if (auto s = copy_over(carried / folder / name, making_folder / folder / name); !s) return s;
+      ++done;
+    }
+    fs::remove_all(data / folder, ec);
+    ec.clear();
+    fs::rename(making_folder / folder, data / folder, ec);
+    if (ec) return engine::fail("{}: {}", (data / folder).string(), ec.message());
+  }
+  (void)told(0, total, total);
+  engine::log::line("app", "the grounding the app carries put in: {} files of {} in {:.1f} s", total, kinds,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return {};
+}
+
+}  // namespace
+
+engine::Status ready_told(const fs::path& data, const Told& told) { return ready_told_with(inside::file("records"), data, told); }
+
+engine::Status ready_told_with(const std::optional<fs::path>& carried, const fs::path& data, const Told& told) {
+  if (carried && (!is_baked(data) || !objects_baked(data))) {
+    if (auto s = put_in_carried(*carried, data, told); !s) return s;
+  }
   if (!is_baked(data)) {
     if (auto s = rooms(data, false, told); !s) return s;
   } else if (!fades_baked(data, "grounding")) {
@@ -58,16 +153,22 @@ engine::Status ready(const fs::path& data) {
   return ready_told(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
 }
 
-void step_beside(const fs::path& data) {
-  if (!is_baked(data) || !objects_baked(data)) return;
-  if (fades_baked(data, "grounding") && fades_baked(data, "grounding-objects")) return;
+void step_beside(const fs::path& data) { step_beside_then(data, nullptr); }
+
+bool step_beside_then(const fs::path& data, std::function<void()> ended) {
+  // Only the bus's roof's steps run beside the game; a whole bake never does.
+  if (!is_baked(data) || !objects_baked(data)) return false;
+  if (fades_baked(data, "grounding") && fades_baked(data, "grounding-objects")) return false;
   try {
-    engine::threads::start("grounding", [data] {
+    engine::threads::start("grounding", [data, ended = std::move(ended)] {
       if (auto s = ready(data); !s) engine::log::line("app", "the bus's roof's grounding: {}", s.error());
+      if (ended) ended();
     }).detach();
   } catch (const std::system_error& error) {
     engine::log::line("app", "the bus's roof's grounding: {}", error.what());
+    return false;
   }
+  return true;
 }
 
 engine::Result<std::uint64_t> move_in(const fs::path& from, const fs::path& to) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,19 @@ bool is_baked(const std::filesystem::path& data);
 bool objects_baked(const std::filesystem::path& data);
 // Whether the bus's roof step has been applied to the kind's folder ("grounding" or "grounding-objects").
 bool fades_baked(const std::filesystem::path& data, std::string_view kind);
-// Bakes every grounding that is missing in the data folder, in this thread.
+// Bakes every grounding that is missing in the data folder, in this thread,
+// first putting in the bakes the bundle carries when they fit.
 engine::Status ready_told(const std::filesystem::path& data, const Told& told);
+// The same with the carried records folder given (none: the bundle carries none).
+engine::Status ready_told_with(const std::optional<std::filesystem::path>& carried, const std::filesystem::path& data,
+                               const Told& told);
 // The same, reporting to no one.
 engine::Status ready(const std::filesystem::path& data);
 // Starts baking what is missing beside the game and returns at once.
 void step_beside(const std::filesystem::path& data);
+// The same; `ended` runs on the thread when its bake is over. True when the
+// thread was started.
+bool step_beside_then(const std::filesystem::path& data, std::function<void()> ended);
 // Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
 engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
 // The still objects' bake (not built yet: answers a failure naming it).

@@ -103,11 +103,23 @@ enum class Stage : std::uint8_t {
   Shown,
 };
 
+// The game's wishes about its window besides the frame-rate ceiling and the
+// full-screen flag (the write-back's): its screens write them, and the
+// window's game object carries them to the shell around each step.
+struct WindowWishes {
+  std::uint32_t screen_rate = 0;        // the window's screen, 0 when it gives none
+  bool exit_chosen = false;             // the title's EXIT: the program ends
+  std::optional<bool> full_screen_ask;  // a change of full screen asked for
+  bool side_bars = false;               // bars around the 4:3 picture
+};
+
 // The host's own values of the game that the World does not keep yet: the
-// drawing side's values, the write-back's state and the named line's mark.
+// drawing side's values, the write-back's state, the window wishes and the
+// named line's mark.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
+  WindowWishes wishes;
   bool load_screen_seen = false;
 };
 

@@ -1,19 +1,26 @@
 #include "app/src/window.hpp"
 
-#include <SDL_vulkan.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "app/src/feel.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/live.hpp"
+#include "app/src/on_corve.hpp"
 #include "app/src/places.hpp"
+#include "app/src/uninstall.hpp"
+#include "app/src/window/drawing.hpp"
+#include "app/src/window/prepared.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/platform/src/controllers.hpp"
 #include "engine/platform/src/menu.hpp"
 
@@ -83,18 +90,34 @@ double size_of(const engine::settings::Settings& settings, std::string_view key,
   return parsed;
 }
 
+// The renderer's sight as the flare reads it; the handle shares its state
+// with the renderer's.
+class HeldSight final : public play::sight::Reader {
+ public:
+  explicit HeldSight(gpu::sight::Sight sight) : sight_(std::move(sight)) {}
+  gpu::sight::Given answer_now() const override { return sight_.answer_now(); }
+  gpu::sight::Given answer() const override { return sight_.answer(); }
+
+ private:
+  gpu::sight::Sight sight_;
+};
+
 }  // namespace
 
 bool game_window_running() { return running; }
 
-std::string app_version(std::string_view value) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value) {
   const std::string text = trim(value);
   const auto point = text.find('.');
-  if (point != std::string::npos && text.find('.', point + 1) == std::string::npos) {
-    const auto major = u16_of(std::string_view(text).substr(0, point));
-    const auto minor = u16_of(std::string_view(text).substr(point + 1));
-    if (major && minor) return fmt::format("{}.{}", *major, *minor);
-  }
+  if (point == std::string::npos || text.find('.', point + 1) != std::string::npos) return std::nullopt;
+  const auto major = u16_of(std::string_view(text).substr(0, point));
+  const auto minor = u16_of(std::string_view(text).substr(point + 1));
+  if (!major || !minor) return std::nullopt;
+  return std::pair<std::uint32_t, std::uint32_t>(*major, *minor);
+}
+
+std::string app_version(std::string_view value) {
+  if (auto numbers = version_numbers(value)) return fmt::format("{}.{}", numbers->first, numbers->second);
   return fmt::format("{}: not a number like 1.0, not shown", quoted(value));
 }
 
@@ -121,87 +144,13 @@ bool silent() {
 
 fs::path maps_finished() {
   if (const char* named = std::getenv("QM_MAPS_FINISHED")) return named;
-  fs::path home;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    home = data;
-  } else {
-    const char* user = std::getenv("HOME");
-    home = fs::path(user ? user : ".") / ".local" / "share";
-  }
-  return home / "VE Doruvu" / "maps" / "finished";
+  return live::tool_folder() / "maps" / "finished";
 }
 
-// ---- the window's picture ----
-
-engine::Result<std::unique_ptr<Screen>> Screen::open(SDL_Window* window) {
-  auto screen = std::make_unique<Screen>();
-  screen->window = window;
-  auto instance = Instance::make({window});
-  if (!instance) return engine::fail("no graphics card available ({})", instance.error());
-  screen->instance = std::move(*instance);
-  auto surface = screen->instance.create_surface(window);
-  if (!surface) return engine::fail("no graphics card available ({})", surface.error());
-  screen->surface = std::move(*surface);
-  RequestAdapterOptions options;
-  options.power_preference = PowerPreference::high_performance;
-  options.compatible_surface = &screen->surface;
-  auto adapter = screen->instance.request_adapter(options);
-  if (!adapter) return engine::fail("no graphics card available ({})", adapter.error());
-  screen->adapter = std::move(*adapter);
-  gpu::device::Opened opened = gpu::device::Gpu::open(screen->adapter);
-  if (auto* failure = std::get_if<gpu::device::GpuFailure>(&opened)) {
-    if (failure->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failure->text);
-    return engine::fail("the graphics card would not open ({})", failure->text);
-  }
-  screen->gpu = std::move(std::get<gpu::device::Gpu>(opened));
-  const SurfaceCapabilities caps = screen->surface.get_capabilities(screen->adapter);
-  if (caps.formats.empty()) return engine::fail("no graphics card available (the window's surface offers no format)");
-  screen->format = caps.formats.front();
-  // A pass never waits for the screen: a present mode that does not block.
-  for (PresentMode mode : {PresentMode::mailbox, PresentMode::immediate}) {
-    if (std::find(caps.present_modes.begin(), caps.present_modes.end(), mode) != caps.present_modes.end()) {
-      screen->mode = mode;
-      break;
-    }
-  }
-  return screen;
-}
-
-engine::Result<SurfaceTexture> Screen::next_picture() {
-  int w = 0, h = 0;
-  SDL_Vulkan_GetDrawableSize(window, &w, &h);
-  const auto pw = static_cast<std::uint32_t>(std::max(w, 1));
-  const auto ph = static_cast<std::uint32_t>(std::max(h, 1));
-  if (pw != width || ph != height) {
-    SurfaceConfiguration configuration;
-    configuration.usage = TextureUsage::RENDER_ATTACHMENT | TextureUsage::COPY_SRC;
-    configuration.format = format;
-    configuration.width = pw;
-    configuration.height = ph;
-    configuration.present_mode = mode;
-    if (engine::Status configured = surface.configure(gpu.device, configuration); !configured) {
-      return std::move(configured).take_error();
-    }
-    width = pw;
-    height = ph;
-  }
-  return surface.get_current_texture();
-}
+// ---- the picture while nothing draws ----
 
 void NoDraw::draw(const platform::runner::DrawArgs&) {
-  if (!screen_) return;
-  auto picture = screen_->next_picture();
-  if (!picture) return;  // no picture this refresh; the next one asks again
-  CommandEncoder encoder = screen_->gpu.device.create_command_encoder("black");
-  encoder
-      .begin_render_pass({"black",
-                          {{picture->texture.create_view(), LoadOp::clear, StoreOp::store, {0.0, 0.0, 0.0, 1.0}}},
-                          std::nullopt,
-                          std::nullopt})
-      .end();
-  screen_->gpu.queue.submit({encoder.finish()});
-  if (before_present) before_present(*screen_, picture->texture);
-  picture->present();
+  if (screen_) black_picture(*screen_);
 }
 
 // ---- the game object ----
@@ -269,6 +218,7 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
       }
     }
   }
+  if (std::any_of(taken.begin(), taken.end(), [](const std::string& k) { return k.starts_with("feel"); })) new_feel();
   if (next_start) {
     engine::log::line("settings",
                       "the window's size, its full screen and the game's Options in the file: read at the next start, as "
@@ -278,39 +228,140 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
 
 Rumbling::Rumbling(std::unique_ptr<play::Play> p, std::shared_ptr<platform::asks::WindowAsks> a,
                    std::shared_ptr<platform::controllers::rumble::PadWishes> wishes, bool on)
-    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {
-  full_screen_seen_ = play->host.write_back.full_screen;
-}
+    : play(std::move(p)), asks(std::move(a)), pad_wishes(std::move(wishes)), rumble_on(on) {}
 
 bool Rumbling::step(platform::runner::StepArgs args) {
-  auto& wishes = play->host.write_back;
-  // Wishes in: the window's full screen as it is (or as last asked).
-  if (!asks->full_screen_ask) {
-    wishes.full_screen = asks->full_screen_now;
-    full_screen_seen_ = wishes.full_screen;
+  // The companion tool's saves, in the order they arrived.
+  std::vector<live::Saved> arrived;
+  while (auto saved = link.try_recv()) arrived.push_back(std::move(*saved));
+  for (live::Saved& saved : arrived) {
+    if (auto* feel_saved = std::get_if<live::FeelSaved>(&saved)) {
+      engine::log::line("feel", "VE Doruvu's feel file {}", feel_saved->text ? "saved again" : "gone: the owner's built in");
+      feel_text = std::move(feel_saved->text);
+      new_feel();
+    } else if (auto* designs = std::get_if<live::DesignsSaved>(&saved)) {
+      // The game's carried items are not built yet: nothing wears them.
+      engine::log::line("on corve", "the designs saved again: {} read, worn from his next draw", designs->designs.size());
+    } else {
+      auto& changed = std::get<live::SettingsSaved>(saved);
+      settings_saved(changed.before, changed.after);
+    }
   }
+  auto& written = play->host.write_back;
+  auto& wishes = play->host.wishes;
+  // Wishes in: the window's full screen as it is or as last asked, unless
+  // the game asks for a change itself; the screen's rate.
+  if (!wishes.full_screen_ask) written.full_screen = asks->full_screen_ask.value_or(asks->full_screen_now);
+  wishes.screen_rate = asks->screen_hz;
   const bool result = play->step(args);
   // Wishes out.
-  if (wishes.frame_rate != asks->frame_rate) {
-    asks->frame_rate = wishes.frame_rate;
+  if (written.frame_rate != asks->frame_rate) {
+    asks->frame_rate = written.frame_rate;
     asks->rate_changed = true;
   }
-  if (wishes.full_screen != full_screen_seen_) {
-    asks->full_screen_ask = wishes.full_screen;
-    full_screen_seen_ = wishes.full_screen;
+  asks->side_bars = wishes.side_bars;
+  if (auto ask = std::exchange(wishes.full_screen_ask, std::nullopt)) asks->full_screen_ask = ask;
+  if (std::exchange(wishes.exit_chosen, false)) {
+    engine::log::line("title", "EXIT chosen: the app ends");
+    asks->quit = true;
   }
+  if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes, feel_changed);
   return result;
 }
 
-// With no drawing there are no renderer loads to wait for.
-bool Rumbling::ready() { return true; }
+void Rumbling::new_feel() {
+  if (!rumble_on || !pad_wishes) return;
+  feel::Feel next = feel::Feel::from_studio(feel_text, play->settings);
+  if (!next.on) {
+    steps.on = false;
+    steps.restart();
+    engine::log::line("feel", "off: the motors alone from now");
+    feel_changed = true;
+    return;
+  }
+  if (steps.on) {
+    if (next == feel) return;
+  } else {
+    steps.on = true;
+    steps.restart();
+  }
+  feel = std::move(next);
+  engine::log::line("feel", "a new feel saved: played from now");
+  feel_changed = true;
+}
+
+bool Rumbling::ready() {
+  // With no drawing there are no renderer loads to wait for.
+  if (!reader) return true;
+  if (play->saves.in_now() && play->loads.in_now() && reader->loads_in()) {
+    wait_started.reset();
+    return true;
+  }
+  const Clock::time_point at = now ? now() : Clock::now();
+  if (!wait_started) wait_started = at;
+  if (at - *wait_started >= LOADS_WAIT) {
+    wait_started.reset();
+    return true;
+  }
+  return false;
+}
+
+// ---- the sound ----
+
+play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+                            engine_sound::device::Timing timing) {
+  // The device side has no muted form of its own: muted, it is not opened.
+  if (muted) return play::sound_out::Nothing{};
+  auto device = engine_sound::device::Device::open(std::move(backend), timing);
+  if (!device) {
+    engine::log::line("app", "no sound: {}", device.error());
+    return play::sound_out::Nothing{};
+  }
+  return play::sound_out::from(std::move(*device));
+}
 
 // ---- opening ----
+
+namespace {
+
+// What the opening keeps for the game object until the window opens.
+struct Linked {
+  engine::channel::Receiver<live::Saved> link;
+  std::optional<std::string> feel_text;
+  feel::Feel feel;
+};
+
+}  // namespace
 
 engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
                                std::optional<std::chrono::nanoseconds> close_after) {
   engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
+  gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
+  engine::looks::Looks looks = engine::looks::Looks::from_settings(settings);
   const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+
+  // The companion tool's feel; off with the rumble.
+  const fs::path settings_path = settings.path();
+  std::optional<std::string> feel_text;
+  if (auto text = engine::files::read_text(live::feel_file(), engine::files::TEXT_BOUND)) feel_text = std::move(*text);
+  feel::Feel feel = feel::Feel::from_studio(feel_text, settings);
+  if (!tuning.on) feel.on = false;
+
+  // The link that follows the companion tool's saves.
+  auto [link_sender, link] = engine::channel::make<live::Saved>();
+  auto followed = live::Live::with(settings_path, live::feel_file(), app_folder / "on-corve", settings.keys(),
+                                   std::move(link_sender));
+  if (engine::Status started = live::Live::start(std::move(followed)); !started) {
+    engine::log::line("settings", "the thread that follows VE Doruvu's saves: {}: a save shows at the next start",
+                      started.error());
+  }
+  if (!feel.on) {
+    engine::log::line("settings", "controller feel off");
+  } else {
+    engine::log::line("settings", "controller feel on ({}; the settings' feel.* keys over it)",
+                      feel_text ? "VE Doruvu's copy of the feel as it plays" : "the owner's built in: no feel-playing.txt");
+  }
+
   const Shape shape = shape_of(settings);
   engine::save_files::Saves saves = engine::save_files::Saves::open(app_folder / "saves");
   auto made = play::Play::make(data, std::move(settings), std::move(saves), play::sound_out::Kept{});
@@ -318,7 +369,12 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   // Held until the on-open action takes it: the action is copyable, the driver is not.
   auto held = std::make_shared<std::unique_ptr<play::Play>>(std::move(*made));
   play::Play* play = held->get();
+  // The carried items' designs: the game's carried items are not built yet,
+  // so nothing holds them.
+  (void)on_corve::read(app_folder / "on-corve", play->settings);
   play->follow_clear_maps(inside::or_carried(maps_finished(), "maps"), false);
+  // The link's receiving end and the feel, held for the game object.
+  auto linked = std::make_shared<Linked>(Linked{std::move(link), std::move(feel_text), std::move(feel)});
 
   Opened opened;
   opened.options.title = std::string(platform::menu::DISPLAY_NAME);
@@ -328,8 +384,8 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.height = shape.height;
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
-  opened.options.side_bars = false;
-  opened.on_open = [held, tuning](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+  opened.options.side_bars = play->host.wishes.side_bars;
+  opened.on_open = [held, linked, tuning, data, flames, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
     play->windowed = true;
@@ -339,18 +395,47 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
         engine::log::line("settings", "the thread that writes the settings file: {}: written at once", started.error());
       }
     }
-    engine::log::line("app", "no sound: the sound device is not built yet");
-    play->sound = play::sound_out::Nothing{};
+    play->sound = sound_output(silent(), engine_sound::device::sdl_backend());
+
+    // The store of made programs, before any program is made this run.
+    if (auto folder = store_folder()) {
+      std::optional<fs::path> pack;
+      if (auto resources = resources_folder()) pack = *resources / "programs.pack";
+      guard_store(*folder, build_stamp(), pack);
+    }
 
     platform::looping::Parts parts;
+    std::optional<gpu::resources::Reader> reader;
     auto screen = Screen::open(window);
     if (!screen) {
       engine::log::line("app", "no drawing: {}", screen.error());
       parts.draw = std::make_unique<NoDraw>();
     } else {
+      const Clock::time_point card_opened = Clock::now();
+      gpu::device::Gpu& gpu = (*screen)->gpu;
+      auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, data);
+      play->two_d->from_drawing.version = version_numbers(VERSION);
       engine::log::line("app", "version {}", app_version(VERSION));
-      engine::log::line("app", "no drawing: the window's drawing is not built yet");
-      parts.draw = std::make_unique<NoDraw>(std::move(*screen));
+      const auto& in_force = play->host.write_back;
+      const auto& picture = in_force.picture;
+      Preparation preparation{gpu, std::move(resources), sight,
+                              looks.in_game(picture.lighting, picture.light_way,
+                                            picture.grounding ? std::optional(picture.ground_way) : std::nullopt),
+                              in_force.hdr.mode != engine::hdr::OFF && in_force.black_level.on};
+      const gpu::resources::Reader loads = preparation.resources.loader.reader;
+      auto [sender, receiver] = engine::channel::make<Made>();
+      if (engine::Status started = start_drawing(std::move(preparation), std::move(sender)); !started) {
+        engine::log::line("app", "no drawing: {}", started.error());
+        parts.draw = std::make_unique<NoDraw>(std::move(*screen));
+      } else {
+        play->draw_with(std::make_unique<gpu::resources::Reader>(loads));
+        play->read_sight(std::make_shared<HeldSight>(sight));
+        reader = loads;
+        engine::log::line("app", "no drawing: the window's drawing is not built yet");
+        auto ready = [flames](WindowDraw& drawing) { gpu::renderer::set_flames(drawing.renderer, flames); };
+        parts.draw = std::make_unique<Window>(
+            std::move(*screen), Window::Waiting{std::move(receiver), data, card_opened, play->two_d, ready});
+      }
     }
 
     auto wishes = std::make_shared<platform::controllers::rumble::PadWishes>();
@@ -363,7 +448,15 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
       wishes.reset();
     }
 
-    parts.game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
+    const bool controllers = wishes != nullptr;
+    auto game = std::make_unique<Rumbling>(std::move(owned), asks, std::move(wishes), tuning.on);
+    game->reader = std::move(reader);
+    game->link = std::move(linked->link);
+    game->feel_text = std::move(linked->feel_text);
+    game->feel = std::move(linked->feel);
+    if (!controllers) game->feel.on = false;
+    game->steps.on = controllers && game->feel.on;
+    parts.game = std::move(game);
     return parts;
   };
   return opened;
@@ -385,7 +478,14 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     return std::move(opened).take_error();
   }
   running = true;
-  return platform::shell::run_app(std::move(opened->options), std::move(opened->on_open));
+  // The menu's items of the application once the window exists, then the opening's own work.
+  auto on_open = [app_folder = *folder, next = std::move(opened->on_open)](
+                     SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+    first_open::add_to_menu(app_folder);
+    uninstall::add_to_menu(app_folder);
+    return next(window, std::move(asks));
+  };
+  return platform::shell::run_app(std::move(opened->options), std::move(on_open));
 }
 
 }  // namespace quellmoor_vantorel::window

@@ -6,7 +6,9 @@
 // surface and answers the controllers, the game object and the drawing
 // object the frame loop drives.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -14,16 +16,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/src/feel.hpp"
+#include "app/src/live.hpp"
 #include "app/src/play.hpp"
+#include "app/src/window/screen.hpp"
 #include "engine/core/src/result.hpp"
 #include "engine/core/src/settings.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/resources/loader.hpp"
 #include "engine/platform/src/asks.hpp"
 #include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/runner.hpp"
 #include "engine/platform/src/shell.hpp"
+#include "engine/sound/src/device.hpp"
 
 namespace quellmoor_vantorel::window {
 
@@ -38,6 +46,9 @@ bool game_window_running();
 // The version text of "[app] version {}": "major.minor" for two whole 16-bit
 // numbers separated by one point, else the quoted value and why it is not shown.
 std::string app_version(std::string_view value);
+// The major and minor numbers of a version text, when it is two whole
+// 16-bit numbers separated by one point.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value);
 // The version compiled into this build.
 inline constexpr std::string_view VERSION = "1.0";
 
@@ -57,26 +68,6 @@ bool silent();
 // companion tool's folder in the user's data home.
 std::filesystem::path maps_finished();
 
-// The window's picture on the GPU: the surface on the window, configured at
-// the window's pixel size (again whenever that changes), with a present mode
-// that never waits for the screen where one is offered.
-struct Screen {
-  SDL_Window* window = nullptr;
-  gpu_backend::Instance instance;
-  gpu_backend::Surface surface;
-  gpu_backend::Adapter adapter;
-  gpu::device::Gpu gpu;
-  gpu_backend::TextureFormat format = gpu_backend::TextureFormat::bgra8unorm;
-  gpu_backend::PresentMode mode = gpu_backend::PresentMode::fifo;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  // Opens the GPU for the window; the failure is the "no drawing" reason.
-  static engine::Result<std::unique_ptr<Screen>> open(SDL_Window* window);
-  // The surface's next picture at the window's current pixel size.
-  engine::Result<gpu_backend::SurfaceTexture> next_picture();
-};
-
 // The drawing object while nothing draws: with a screen, each refresh
 // presents an opaque black picture (an unpresented window shows what lay
 // under it); without one it does nothing. Frames are always taken.
@@ -87,8 +78,8 @@ class NoDraw final : public platform::runner::Draw {
   void handed_over(const engine::scene::Frame&) override {}
   bool ready_for(const platform::runner::Runner&) override { return true; }
 
-  // Called with each presented picture before it is shown (tests read it back).
-  std::function<void(Screen&, const gpu_backend::Texture&)> before_present;
+  // The screen drawn on, if any (tests follow its pictures).
+  Screen* screen() { return screen_.get(); }
 
  private:
   std::unique_ptr<Screen> screen_;
@@ -107,6 +98,9 @@ std::vector<std::string> changed_keys(const Keys& before, const Keys& after, con
 // screen and the game's Options.
 bool read_at_next_start(std::string_view key);
 
+// The longest a step waits for the loads on their way.
+inline constexpr std::chrono::seconds LOADS_WAIT{20};
+
 class Rumbling final : public platform::runner::Game {
  public:
   Rumbling(std::unique_ptr<play::Play> play, std::shared_ptr<platform::asks::WindowAsks> asks,
@@ -121,10 +115,30 @@ class Rumbling final : public platform::runner::Game {
   std::shared_ptr<platform::asks::WindowAsks> asks;
   std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes;  // none without controllers
   bool rumble_on = false;
+  // The renderer's resource reader; none while the window has no drawing.
+  std::optional<gpu::resources::Reader> reader;
+  // Since when the steps wait for loads still on their way.
+  std::optional<std::chrono::steady_clock::time_point> wait_started;
+  // The clock of that wait (tests give their own).
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // The companion tool's saves, the feel file's last text and the feel.
+  engine::channel::Receiver<live::Saved> link;
+  std::optional<std::string> feel_text;
+  feel::Steps steps;
+  feel::Feel feel{false, std::nullopt};
+  bool feel_changed = false;  // a new feel took effect; cleared after the next step
 
- private:
-  bool full_screen_seen_ = false;  // the game's full-screen wish at the last step
+  // Builds the feel again from the feel text and the settings and puts it
+  // into effect when it differs.
+  void new_feel();
+
 };
+
+// The play driver's sound on the computer's output: the device form, or
+// the nothing form when the device side cannot start (said) or the sound is
+// muted.
+play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+                            engine_sound::device::Timing timing = {});
 
 // What the opening answers: the window options and the on-open action.
 struct Opened {

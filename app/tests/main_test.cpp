@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "app/src/single_copy.hpp"
+#include "app/src/grounding.hpp"
 #include "app/tests/child.hpp"
+#include "app/tests/grounding/tiny_rooms.hpp"
 #include "convert/src/convert.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
@@ -32,6 +34,7 @@ Ended entry(
   return in_child(root / "scratch", [&] {
     ::setenv("HOME", (root / "home").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("QM_FEEL_FILE");
     ::unsetenv("QM_DISC");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -208,7 +211,9 @@ TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
 
 // What a window opening over records without the game's tables says.
 std::string window_failure(const fs::path& app, const std::string& records) {
-  return "[settings] window 896x672 points, full screen off (" + (app / "settings.txt").string() +
+  return "[settings] controller feel on (the owner's built in: no feel-playing.txt; the settings' feel.* keys over "
+         "it)\n[settings] window 896x672 points, full screen off (" +
+         (app / "settings.txt").string() +
          ")\n[app] the game's tables in " + records + ": the record tables/files: " + records +
          "/tables/files.rec: not read (No such file or directory)\n";
 }
@@ -242,6 +247,40 @@ TEST(Main, DataRoadsInTheirOrder) {
   Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
   EXPECT_EQ(window.status, 1);
   EXPECT_EQ(window.err, window_failure(app, records));
+}
+
+TEST(Main, BakeGroundingBakesWhatIsMissing) {
+  auto root = fresh_folder("bake");
+  const fs::path data = current_data(root);
+  const std::string records = data.string();
+  auto write = [&](const char* kind, const char* file, std::string_view text) {
+    ASSERT_TRUE(engine::files::write_replacing(data / kind / file, text));
+  };
+  write("grounding", "baked", grounding::ROOMS_RECIPE);
+  write("grounding", "bus-roof", grounding::BUS_ROOF);
+  write("grounding-objects", "baked", grounding::OBJECTS_RECIPE);
+  write("grounding-objects", "bus-roof", grounding::BUS_ROOF);
+  // Everything stamped: done at once, without a chunk list.
+  Ended stamped = entry(root, {"--bake-grounding", "--records", records});
+  EXPECT_EQ(stamped.status, 0) << stamped.err;
+  EXPECT_EQ(stamped.err, "");
+
+  // The rooms' recipe changed: the rooms are baked whole on the card.
+  write("grounding", "baked", "grounding 4: an older recipe");
+  Ended no_list = entry(root, {"--bake-grounding", "--records", records});
+  EXPECT_EQ(no_list.status, 1);
+  EXPECT_EQ(no_list.err, "[app] the chunks' list: " + (data / "chunks" / "chunks.rec").string() +
+                             ": not read (No such file or directory)\n");
+  grounding::testing_rooms::write_rooms(data, {"AA0000"}, {"AA0000"});
+  Ended baked = entry(root, {"--bake-grounding", "--records", records});
+  EXPECT_EQ(baked.status, 0) << baked.err;
+  EXPECT_TRUE(baked.err.starts_with(
+      "[app] tracing the rooms' grounding once (1 rooms, the bus's roof's step last)\n"
+      "[app] the rooms' grounding traced: 1 bakes of 1 (1 rooms, then the bus's roof's step) in "))
+      << baked.err;
+  EXPECT_TRUE(grounding::is_baked(data));
+  EXPECT_TRUE(grounding::fades_baked(data, "grounding"));
+  EXPECT_TRUE(fs::is_regular_file(data / "grounding" / "AA0000.bin"));
 }
 
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {

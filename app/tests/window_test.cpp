@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/tests/events.hpp"
+#include "app/src/window/drawing.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -182,22 +184,274 @@ TEST(WindowSaves, RumbleKeys) {
   }
 }
 
+// One step of the game object.
+bool step(Rumbling& rumbling) {
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  return rumbling.step({host, frame, {}});
+}
+
+TEST(WindowWishes, InBeforeTheStepOutAfterIt) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  auto& asks = *r.asks;
+  auto& wishes = r.play->host.wishes;
+  auto& written = r.play->host.write_back;
+  engine::log::Capture capture;
+
+  // In: the screen's rate and the window's full screen, an ask not yet taken first.
+  asks.screen_hz = 75;
+  asks.full_screen_now = true;
+  step(r);
+  EXPECT_EQ(wishes.screen_rate, 75u);
+  EXPECT_TRUE(written.full_screen);
+  asks.full_screen_ask = false;
+  step(r);
+  EXPECT_FALSE(written.full_screen);
+  asks.full_screen_ask.reset();
+  asks.screen_hz = 0;
+  step(r);
+  EXPECT_TRUE(written.full_screen);
+  EXPECT_EQ(wishes.screen_rate, 0u);
+
+  // Out: the side bars as wished, at every step.
+  wishes.side_bars = true;
+  step(r);
+  EXPECT_TRUE(asks.side_bars);
+  wishes.side_bars = false;
+  step(r);
+  EXPECT_FALSE(asks.side_bars);
+
+  // The game's own ask goes out once and leaves the flag it holds alone.
+  wishes.full_screen_ask = false;
+  written.full_screen = false;
+  step(r);
+  EXPECT_EQ(asks.full_screen_ask, std::optional<bool>(false));
+  EXPECT_FALSE(wishes.full_screen_ask);
+  EXPECT_FALSE(written.full_screen);  // while the game asks, the flag is left as the game holds it
+
+  // The frame-rate ceiling: only a change raises the flag.
+  written.frame_rate = 30;
+  step(r);
+  EXPECT_EQ(asks.frame_rate, std::optional<std::uint32_t>(30));
+  EXPECT_TRUE(asks.rate_changed);
+  asks.rate_changed = false;
+  step(r);
+  EXPECT_FALSE(asks.rate_changed);
+
+  EXPECT_FALSE(capture.contains("[title] EXIT chosen: the app ends"));
+  EXPECT_FALSE(asks.quit);
+  wishes.exit_chosen = true;
+  step(r);
+  EXPECT_TRUE(asks.quit);
+  EXPECT_FALSE(wishes.exit_chosen);
+  EXPECT_TRUE(capture.contains("[title] EXIT chosen: the app ends"));
+}
+
+TEST(WindowGame, StepsWaitForTheRenderersLoadsAtMostTwentySeconds) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  EXPECT_TRUE(r.ready());  // no drawing: nothing to wait for
+  auto shared = std::make_shared<gpu::resources::Shared>();
+  r.reader = gpu::resources::Reader(shared);
+  std::chrono::steady_clock::time_point t{};
+  r.now = [&] { return t; };
+  EXPECT_TRUE(r.ready());
+  shared->asked.for_loads = 1;
+  EXPECT_FALSE(r.ready());
+  t += 19999ms;
+  EXPECT_FALSE(r.ready());
+  t += 1ms;
+  EXPECT_TRUE(r.ready());
+  EXPECT_FALSE(r.ready());  // a new wait
+  shared->asked.for_loads = 0;
+  EXPECT_TRUE(r.ready());
+  EXPECT_FALSE(r.wait_started);
+  shared->asked.for_loads = 1;
+  t += 1h;
+  EXPECT_FALSE(r.ready());  // the clock starts at this wait, not at the last
+}
+
+TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  auto [sender, link] = engine::channel::make<live::Saved>();
+  r.link = std::move(link);
+  sender.send(live::FeelSaved{"a feel"});
+  sender.send(live::SettingsSaved{{}, Keys{{"feel", "OFF"}}});
+  sender.send(live::DesignsSaved{{{"coat"}, {"hat"}}});
+  sender.send(live::FeelSaved{std::nullopt});
+  {
+  engine::log::Capture capture;
+  step(r);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[feel] VE Doruvu's feel file saved again",
+                                 "[feel] a new feel saved: played from now",
+                                 "[settings] a new save from outside the game: feel taken from now",
+                                 "[feel] off: the motors alone from now",
+                                 "[on corve] the designs saved again: 2 read, worn from his next draw",
+                                 "[feel] VE Doruvu's feel file gone: the owner's built in",
+                                 "[feel] off: the motors alone from now",
+                             }));
+  EXPECT_FALSE(r.steps.on);
+  EXPECT_FALSE(r.feel_text);
+  EXPECT_FALSE(r.feel_changed);  // the step after the change took it
+  }
+
+  // On again; the same feel once more changes nothing.
+  sender.send(live::SettingsSaved{Keys{{"feel", "OFF"}}, Keys{}});
+  sender.send(live::FeelSaved{std::nullopt});
+  engine::log::Capture capture;
+  step(r);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[settings] a new save from outside the game: feel taken from now",
+                                 "[feel] a new feel saved: played from now",
+                                 "[feel] VE Doruvu's feel file gone: the owner's built in",
+                             }));
+  EXPECT_TRUE(r.steps.on);
+}
+
+TEST(WindowGame, FeelNeedsRumbleAtTheStart) {
+  Game game("", false);
+  Rumbling& r = *game.rumbling;
+  engine::log::Capture capture;
+  r.feel_text = "a feel";
+  r.new_feel();
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_FALSE(r.steps.on);
+}
+
+TEST(WindowGame, TheMotorsReachTheControllersAfterEachStep) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  r.pad_wishes->small_on = 7;
+  r.pad_wishes->large = 99;
+  r.play->feel.effects.emplace();
+  r.feel_changed = true;
+  step(r);
+  EXPECT_EQ(r.pad_wishes->small_on, r.play->world.vibration.motor0_on ? 1 : 0);
+  EXPECT_EQ(r.pad_wishes->large, r.play->world.vibration.motor1_level);
+  EXPECT_FALSE(r.pad_wishes->feel);
+  EXPECT_FALSE(r.play->feel.effects);  // the feel is off: no feel table
+  EXPECT_FALSE(r.feel_changed);
+}
+
+TEST(WindowOpening, TheFeelIsSaid) {
+  struct Case {
+    std::string settings;
+    bool file;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"", false, "[settings] controller feel on (the owner's built in: no feel-playing.txt; the settings' feel.* keys over it)"},
+      {"", true, "[settings] controller feel on (VE Doruvu's copy of the feel as it plays; the settings' feel.* keys over it)"},
+      {"feel=Off\n", true, "[settings] controller feel off"},
+      {"rumble=off\n", true, "[settings] controller feel off"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    write_data(folder.root / "data");
+    std::ofstream(folder.root / "settings.txt") << c.settings;
+    const fs::path feel = folder.root / "feel-playing.txt";
+    if (c.file) std::ofstream(feel) << "feel";
+    ::setenv("QM_FEEL_FILE", feel.c_str(), 1);
+    engine::log::Capture capture;
+    auto opened = opening(folder.root / "data", folder.root, std::nullopt);
+    ::unsetenv("QM_FEEL_FILE");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(capture.contains(c.line)) << c.settings << c.file;
+    int said = 0;
+    for (const auto& line : capture.lines()) said += line.starts_with("[settings] controller feel");
+    EXPECT_EQ(said, 1);
+  }
+}
+
+// An audio library whose default device the test sets.
+struct FakeSound : engine_sound::device::Backend {
+  std::mutex mutex;
+  std::optional<engine_sound::device::Format> format;
+  std::vector<engine_sound::device::Output> started;
+  int asked = 0;
+
+  engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
+    std::lock_guard lock(mutex);
+    ++asked;
+    return format;
+  }
+  engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
+                                                                      engine_sound::device::Callback) override {
+    std::lock_guard lock(mutex);
+    started.push_back(out);
+    return std::make_unique<engine_sound::device::Stream>();
+  }
+};
+
+TEST(WindowSound, TheDeviceFormUnlessMuted) {
+  {
+    auto fake = std::make_shared<FakeSound>();
+    fake->format = engine_sound::device::Format{44100, 2};
+    play::SoundOut out = sound_output(false, fake);
+    auto* device = std::get_if<play::sound_out::Device>(&out);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->rate, 44100u);
+    EXPECT_TRUE(device->output && device->steps && device->returned);
+    std::lock_guard lock(fake->mutex);
+    ASSERT_EQ(fake->started.size(), 1u);
+    EXPECT_EQ(fake->started[0].rate, 44100u);
+  }
+  {
+    // No output device: the sound plays on unheard at 48 kHz.
+    auto fake = std::make_shared<FakeSound>();
+    play::SoundOut out = sound_output(false, fake);
+    auto* device = std::get_if<play::sound_out::Device>(&out);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->rate, 48000u);
+  }
+  {
+    // Muted: the computer's output is not even asked.
+    auto fake = std::make_shared<FakeSound>();
+    fake->format = engine_sound::device::Format{};
+    play::SoundOut out = sound_output(true, fake);
+    EXPECT_TRUE(std::holds_alternative<play::sound_out::Nothing>(out));
+    EXPECT_EQ(fake->asked, 0);
+  }
+}
+
 struct Outcome {
   std::uint64_t steps = 0;
   std::size_t pictures = 0;
   bool all_black = true;
   std::uint32_t width = 0, height = 0;
+  bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
 };
 
-// Opens the window over the synthetic data for `close_after` and reads back
-// every presented picture.
-Outcome run_window(std::chrono::nanoseconds close_after) {
+// The game object that closes the window after a number of steps.
+struct Counted final : platform::runner::Game {
+  std::unique_ptr<platform::runner::Game> inner;
+  std::shared_ptr<platform::asks::WindowAsks> asks;
+  std::uint64_t steps = 0;
+  std::uint64_t until = 0;
+  bool step(platform::runner::StepArgs args) override {
+    const bool result = inner->step(args);
+    if (++steps >= until) asks->quit = true;
+    return result;
+  }
+  bool ready() override { return inner->ready(); }
+};
+
+// Opens the window over the synthetic data until the game took `steps`
+// steps (or a minute passed) and reads back a few presented pictures.
+Outcome run_window(std::uint64_t steps_until) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
+  // The store of made programs goes into the test's own folder.
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = cache ? cache : "";
+  ::setenv("XDG_CACHE_HOME", (folder.root / "cache").c_str(), 1);
   engine::log::Capture capture;
-  auto opened = opening(folder.root / "data", folder.root / "app", close_after);
+  auto opened = opening(folder.root / "data", folder.root / "app", 60s);
   EXPECT_TRUE(opened) << opened.error();
   if (!opened) return run;
   std::shared_ptr<std::uint64_t> steps;
@@ -206,24 +460,34 @@ Outcome run_window(std::chrono::nanoseconds close_after) {
       std::move(opened->options), [&](SDL_Window* w, std::shared_ptr<platform::asks::WindowAsks> asks) {
         auto parts = on_open(w, asks);
         steps = static_cast<Rumbling&>(*parts.game).play->steps;
-        if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) {
-          no_draw->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
-            if (run.pictures++ > 3) return;  // a few read-backs are enough
-            auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
-            run.width = screen.width;
-            run.height = screen.height;
-            if (!back.came_back) run.all_black = false;
-            for (std::size_t i = 0; i < back.bytes.size(); i += 4) {
-              if (back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0 || back.bytes[i + 3] != 255)
-                run.all_black = false;
-            }
-          };
+        auto counted = std::make_unique<Counted>();
+        counted->inner = std::move(parts.game);
+        counted->asks = asks;
+        counted->until = steps_until;
+        parts.game = std::move(counted);
+        Screen* screen = nullptr;
+        if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
+        if (auto* window = dynamic_cast<Window*>(parts.draw.get())) {
+          screen = &window->screen();
+          run.window = true;
         }
+        if (screen) screen->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
+          if (run.pictures++ > 3) return;  // a few read-backs are enough
+          auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
+          run.width = screen.width;
+          run.height = screen.height;
+          if (!back.came_back) run.all_black = false;
+          for (std::size_t i = 0; i < back.bytes.size(); i += 4) {
+            if (back.bytes[i] != 0 || back.bytes[i + 1] != 0 || back.bytes[i + 2] != 0 || back.bytes[i + 3] != 255)
+              run.all_black = false;
+          }
+        };
         return parts;
       });
   EXPECT_TRUE(ran) << ran.error();
   run.steps = steps ? *steps : 0;
   run.lines = capture.lines();
+  if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
   return run;
 }
 
@@ -235,10 +499,21 @@ bool has_line(const Outcome& run, std::string_view text) {
 
 TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
-  const Outcome run = run_window(1500ms);
+  const Outcome run = run_window(40);
+  EXPECT_TRUE(run.window);
   EXPECT_TRUE(has_line(run, "[app] no drawing: the window's drawing is not built yet"));
   EXPECT_TRUE(has_line(run, "[app] version 1.0"));
-  EXPECT_GT(run.steps, 10u);
+  for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;  // the device opened
+  // The renderer was built on its thread and taken over; the store was guarded first.
+  std::size_t guarded = run.lines.size(), made = run.lines.size(), loaded = run.lines.size();
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    if (run.lines[i].starts_with("[prepared] the system's store of made programs: 0 MB")) guarded = i;
+    if (run.lines[i].starts_with("[app] the drawing made ")) made = i;
+    if (run.lines[i].starts_with("[prepared] ") && run.lines[i].ends_with("this build's first start here)")) loaded = i;
+  }
+  EXPECT_LT(guarded, made);
+  EXPECT_EQ(loaded, made + 1);
+  EXPECT_GE(run.steps, 40u);
   EXPECT_GT(run.pictures, 0u);
   EXPECT_TRUE(run.all_black);
   EXPECT_EQ(run.width, 896u);
@@ -250,13 +525,14 @@ TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {
   const char* before = std::getenv("VK_ICD_FILENAMES");
   const std::string kept = before ? before : "";
   ::setenv("VK_ICD_FILENAMES", "/nonexistent/no-icd.json", 1);
-  const Outcome run = run_window(800ms);
+  const Outcome run = run_window(20);
   if (before) ::setenv("VK_ICD_FILENAMES", kept.c_str(), 1); else ::unsetenv("VK_ICD_FILENAMES");
   bool said = false;
   for (const auto& line : run.lines) said = said || line.rfind("[app] no drawing: no graphics card available", 0) == 0;
   EXPECT_TRUE(said);
   EXPECT_FALSE(has_line(run, "[app] version 1.0"));
-  EXPECT_GT(run.steps, 5u);
+  EXPECT_GE(run.steps, 20u);
+  EXPECT_FALSE(run.window);
   EXPECT_EQ(run.pictures, 0u);
 }
 

@@ -23,7 +23,7 @@ constexpr double MOVIE_RATE = 15.0;
 const std::vector<std::uint8_t>& movie_units() {
   static const std::vector<std::uint8_t> units = [] {
     std::vector<std::uint8_t> out;
-    auto sectors = engine::files::read_whole(convert::oracle::fixtures() / "str" / "pattern_v2.strcd");
+    auto sectors = engine::files::read_whole(convert::oracle::fixtures() / "str" / "pattern_v2.strcd", 1ull << 26);
     if (!sectors) return out;
     for (std::size_t k = 0; k < sectors->size() / convert::maker::SECTOR; ++k) {
       const auto* from = sectors->data() + k * convert::maker::SECTOR + 16;
@@ -107,7 +107,7 @@ BENCHMARK(movie_step)->Arg(1)->Arg(0)->ArgNames({"threads"})->Unit(benchmark::kM
 void bank_samples(benchmark::State& state) {
   std::vector<std::vector<std::uint8_t>> bodies;
   for (const char* name : {"sound_vagsample_3dfx", "sound_vagsample_proyt"}) {
-    auto file = engine::files::read_whole(convert::oracle::fixtures() / "vag" / (std::string(name) + ".vag"));
+    auto file = engine::files::read_whole(convert::oracle::fixtures() / "vag" / (std::string(name) + ".vag"), 1ull << 26);
     if (file && file->size() > 48) bodies.emplace_back(file->begin() + 48, file->end());
   }
   if (bodies.empty()) return state.SkipWithError("no fixture samples");
@@ -124,7 +124,7 @@ void bank_samples(benchmark::State& state) {
 BENCHMARK(bank_samples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void voice_stream(benchmark::State& state) {
-  auto raw = engine::files::read_whole(convert::oracle::fixtures() / "xa" / "tone_37800_4bit_stereo.xa");
+  auto raw = engine::files::read_whole(convert::oracle::fixtures() / "xa" / "tone_37800_4bit_stereo.xa", 1ull << 26);
   if (!raw) return state.SkipWithError("no fixture stream");
   double seconds = 0;
   for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The whole conversion of a synthetic disc of the real disc's size and file
-// count (about 730 MB, 2010 rows: 1,760 files of 300 KB, 50 voice files of
-// 900 XA sectors each, the tables in the main program) through the step table
-// of the whole-conversion test, against a plain sequential read of the same
+// count (about 730 MB, some 2,300 rows: the whole-conversion test's files,
+// 1,760 more files of 300 KB and 50 voice files of 900 XA sectors each)
+// through the twenty steps, against a plain sequential read of the same
 // image. Argument: the processors the process may run on (0: all); the steps
 // keep their own thread counts. Per-step wall times are counters (ms).
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ using namespace convert;
 whole::WholeDisc& large() {
   static whole::WholeDisc disc([](std::uint32_t row, maker::DiscFile& file) {
     static const std::vector<std::uint8_t> pool = maker::pattern(300 * 1024, 5);
-    if (!file.bytes.empty()) return;  // the model library and the demo keep theirs
+    if (!file.bytes.empty()) return;  // the files the steps read keep theirs
     if (row >= 20 && row < 1780) file.bytes = pool;
     if (row >= 1800 && row < 1850) {
       file.folder = XA_FOLDER;
@@ -54,13 +54,12 @@ struct Processors {
 void whole_conversion(benchmark::State& state) {
   whole::WholeDisc& d = large();
   if (!d.disc) return state.SkipWithError("the disc did not open");
-  const std::array<Step, 20> steps = whole::table();
   const fs::path data = d.folder.path / "data";
   std::array<double, 20> per_step{};
   Processors limit(state.range(0));
   for (auto _ : state) {
     auto last = std::chrono::steady_clock::now();
-    auto done = convert_with(steps, *d.disc, data, [&](std::uint64_t i, std::uint64_t) -> engine::Status {
+    auto done = convert_told(*d.disc, data, [&](std::uint64_t i, std::uint64_t) -> engine::Status {
       const auto now = std::chrono::steady_clock::now();
       if (i > 0) per_step[i - 1] += std::chrono::duration<double, std::milli>(now - last).count();
       last = now;

@@ -153,6 +153,8 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
     return status;
   };
 
+  // A second conversion of one opened disc lists its sources once.
+  disc.forget_sources();
   const std::uint64_t of = steps.size();
   if (auto answer = told(0, of); !answer) return failed(std::move(answer));
   for (std::size_t i = 0; i < steps.size(); ++i) {

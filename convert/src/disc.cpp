@@ -48,6 +48,11 @@ std::vector<std::pair<std::string, std::uint32_t>> Disc::sources() const {
   return sources_->list;
 }
 
+void Disc::forget_sources() const {
+  std::lock_guard lock(sources_->lock);
+  sources_->list.clear();
+}
+
 }  // namespace convert
 
 namespace convert::disc {

@@ -73,6 +73,8 @@ class Disc {
   void source(std::string_view record, std::string_view disc_name) const;
   // The noted (record, row) pairs, in the order noted.
   std::vector<std::pair<std::string, std::uint32_t>> sources() const;
+  // Forgets what was noted: each conversion of the disc notes its own.
+  void forget_sources() const;
 
   const facts::Release& release() const { return *release_; }
   const disc::Image& image() const { return image_; }

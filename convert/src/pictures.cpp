@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/src/extract.hpp"
+#include "convert/src/spread.hpp"
 
 namespace convert::pictures {
 
@@ -276,35 +277,71 @@ engine::Result<std::vector<Picture>> decoded(const Disc& disc, std::string_view 
   return pictures;
 }
 
-engine::Status write(const Disc& disc, const std::filesystem::path& folder, std::string_view name,
-                     std::uint32_t number, Picture& picture) {
-  const std::string record = record_name(name, number);
-  const std::string path = "pictures/" + record;
-  disc.source(path, name);
-  auto written = engine::named::write_record(folder, path, picture);
-  if (!written) return fail("pictures/{}: {}", record, written.error());
-  return {};
-}
+// One file of the step and what it decoded to.
+struct File {
+  std::string_view name;
+  bool first_only = false;  // only its first palette is kept
+  std::vector<Picture> pictures;
+};
 
 }  // namespace
 
 engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
+  return convert(disc, folder, spread::machine());
+}
+
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder, unsigned threads) {
+  std::vector<File> files;
   for (const auto& set : SETS) {
-    for (std::string_view name : set) {
-      auto pictures = decoded(disc, name);
-      if (!pictures) return std::move(pictures).take_error();
-      for (std::uint32_t i = 0; i < pictures->size(); ++i) {
-        auto written = write(disc, folder, name, i, (*pictures)[i]);
-        if (!written) return written;
+    for (std::string_view name : set) files.push_back({name});
+  }
+  for (std::string_view name : FIRST_PALETTE_ONLY) files.push_back({name, true});
+  // Writing is most of the time (each record is synced), so files go in
+  // batches: decoded side by side, then written side by side. A batch ends
+  // at BATCH_BYTES of files, which bounds the decoded pictures held at once.
+  constexpr std::uint64_t BATCH_BYTES = 8u << 20;
+  std::vector<engine::Status> statuses;
+  for (std::size_t from = 0, to = 0; from < files.size(); from = to) {
+    std::uint64_t bytes = 0;
+    for (to = from; to < files.size() && (to == from || bytes < BATCH_BYTES); ++to) {
+      if (auto row = disc.row_of(files[to].name)) bytes += disc.extent(*row).bytes;
+    }
+    const std::span<File> some = std::span(files).subspan(from, to - from);
+    const std::size_t bad = spread::each(
+        some.size(), threads,
+        [&](std::size_t i) -> engine::Status {
+          auto pictures = decoded(disc, some[i].name);
+          if (!pictures) return std::move(pictures).take_error();
+          // A file that decodes gives at least one picture.
+          if (some[i].first_only) pictures->resize(1);
+          some[i].pictures = std::move(*pictures);
+          return {};
+        },
+        statuses);
+    engine::Status decoding = bad < some.size() ? std::move(statuses[bad]) : engine::Status{};
+    // The files before a failing one are written, their sources noted in order.
+    struct Record {
+      std::string path;
+      Picture* picture;
+    };
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < bad; ++i) {
+      for (std::uint32_t k = 0; k < some[i].pictures.size(); ++k) {
+        records.push_back({"pictures/" + record_name(some[i].name, k), &some[i].pictures[k]});
+        disc.source(records.back().path, some[i].name);
       }
     }
-  }
-  for (std::string_view name : FIRST_PALETTE_ONLY) {
-    auto pictures = decoded(disc, name);
-    if (!pictures) return std::move(pictures).take_error();
-    // A file that decodes gives at least one picture.
-    auto written = write(disc, folder, name, 0, pictures->front());
-    if (!written) return written;
+    const std::size_t unwritten = spread::each(
+        records.size(), threads,
+        [&](std::size_t i) -> engine::Status {
+          auto written = engine::named::write_record(folder, records[i].path, *records[i].picture);
+          if (!written) return fail("{}: {}", records[i].path, written.error());
+          return {};
+        },
+        statuses);
+    if (unwritten < records.size()) return std::move(statuses[unwritten]);
+    if (!decoding) return decoding;
+    for (File& f : some) f.pictures = {};
   }
   return {};
 }

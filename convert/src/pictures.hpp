@@ -90,8 +90,10 @@ extern const std::array<std::vector<std::string_view>, 8> SETS;
 inline constexpr std::array<std::string_view, 2> FIRST_PALETTE_ONLY = {"TIM/BLD.TIM", "TIM/BG_ETC.TIM"};
 
 // The picture step: every picture of the sets under "pictures", one record a
-// palette, then the first palettes of the two last files. Stops at the first
-// failure.
+// palette, then the first palettes of the two last files. Answers the first
+// failure in file order; the files after one that does not decode are not
+// written. On the machine's processors, or on `threads`.
 engine::Status convert(const Disc& disc, const std::filesystem::path& folder);
+engine::Status convert(const Disc& disc, const std::filesystem::path& folder, unsigned threads);
 
 }  // namespace convert::pictures

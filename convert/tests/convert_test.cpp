@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#include "convert/src/sources.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
+#include "game/src/data.hpp"
 
 namespace convert {
 namespace {
@@ -86,6 +88,25 @@ TEST(convert, a_new_conversion_replaces_the_old_data_whole) {
   EXPECT_EQ(entries_of(data), (std::vector<std::string>{"converted.txt", "files"}));
   EXPECT_TRUE(is_current(data));
   EXPECT_EQ(entries_of(s.folder.path), (std::vector<std::string>{"data", "image"}));
+}
+
+engine::Status notes(const Disc& disc, const fs::path&) {
+  disc.source("files/1ST-FONT16", "1ST/FONT16.TIM");
+  return {};
+}
+
+TEST(convert, a_second_conversion_of_one_disc_lists_each_source_once) {
+  Synthetic s;
+  ASSERT_TRUE(s.disc);
+  const fs::path data = s.folder.path / "data";
+  const std::array<Step, 2> steps = {{{"notes", notes}, {"convert::sources::convert", sources::convert}}};
+  for (int run = 0; run < 2; ++run) {
+    auto status = convert_with(steps, *s.disc, data, {});
+    ASSERT_TRUE(status) << status.error();
+    auto record = engine::named::read_record<game::data::Sources>(data, game::data::SOURCES);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record->sources, (std::vector<game::data::Source>{{"files/1ST-FONT16", 1}})) << run;
+  }
 }
 
 TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {

@@ -514,6 +514,57 @@ TEST(pictures_step, stops_at_the_first_failure_with_its_message) {
   EXPECT_EQ(done.error(), "the disc has no TIM/BG_ETC.TIM");
 }
 
+TEST(pictures_step, one_and_eight_threads_write_the_same_records_and_sources) {
+  tests::PictureDisc made(step_files());
+  ASSERT_TRUE(made.disc);
+  std::map<std::string, std::vector<std::uint8_t>> written[2];
+  std::vector<std::pair<std::string, std::uint32_t>> sources[2];
+  const unsigned threads[2] = {1, 8};
+  for (int k = 0; k < 2; ++k) {
+    const auto out = made.folder.path / fmt::format("data{}", k);
+    made.disc->forget_sources();
+    auto done = pictures::convert(*made.disc, out, threads[k]);
+    ASSERT_TRUE(done) << done.error();
+    for (const auto& e : std::filesystem::directory_iterator(out / "pictures")) {
+      written[k][e.path().filename().string()] = *engine::files::read_whole(e.path(), 1u << 20);
+    }
+    sources[k] = made.disc->sources();
+  }
+  EXPECT_EQ(written[0].size(), records_in(made.folder.path / "data0").size());
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_EQ(sources[0], sources[1]);
+}
+
+TEST(pictures_step, the_first_failing_file_in_order_is_answered_on_any_thread_count) {
+  Files files = step_files();
+  for (auto& [name, bytes] : files) {
+    if (name == "TIM/TIPS_E03.TIM") bytes = {1, 2, 3};
+    if (name == "TIM/TIPS_E04.TIM" || name == "TIM/CLOCKATQ.TIM") bytes = {0x10, 0, 0, 0};
+  }
+  // Then with nine files of a megabyte before them, so that the files are
+  // taken in more than one batch.
+  Files large = files;
+  Tim megabyte;
+  megabyte.depth = 2;
+  megabyte.width = 512;
+  megabyte.height = 1024;
+  megabyte.words.assign(512 * 1024, 0x1234);
+  for (std::size_t i = 0; i < 9; ++i) large[i].second = megabyte.bytes();
+  tests::PictureDisc broken(files);
+  tests::PictureDisc broken_large(large);
+  ASSERT_TRUE(broken.disc && broken_large.disc);
+  for (auto [disc, threads] : {std::pair{&broken, 1u}, {&broken, 3u}, {&broken, 8u}, {&broken_large, 8u}}) {
+    const auto out = disc->folder.path / fmt::format("data{}", threads);
+    auto done = pictures::convert(*disc->disc, out, threads);
+    ASSERT_FALSE(done) << threads;
+    EXPECT_EQ(done.error(), "TIM/TIPS_E03.TIM: not a TIM picture") << threads;
+    EXPECT_TRUE(std::filesystem::exists(out / "pictures" / "1ST-2ZANKO_E.rec")) << threads;
+    EXPECT_TRUE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E02.rec")) << threads;
+    EXPECT_FALSE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E04.rec")) << threads;
+    EXPECT_FALSE(std::filesystem::exists(out / "pictures" / "TIM-TIPS_E05.rec")) << threads;
+  }
+}
+
 TEST(pictures_step, a_record_that_cannot_be_written_is_named) {
   tests::PictureDisc made(step_files());
   ASSERT_TRUE(made.disc);
@@ -525,20 +576,11 @@ TEST(pictures_step, a_record_that_cannot_be_written_is_named) {
 
 TEST(pictures_step, the_picture_and_font_steps_run_through_the_driver) {
   Files files = step_files();
-  Tim large;
-  large.depth = 2;
-  large.width = 1024;
-  large.height = 16;
-  large.words.assign(1024 * 16, 0x7fff);
-  Tim small;
-  small.depth = 0;
-  small.width = 64;
-  small.height = 16;
-  small.words.assign(64 * 16, 0x1111);
+  const Files fonts = tests::font_files();
   for (auto& [name, bytes] : files) {
-    if (name == "1ST/FONT16.TIM") bytes = large.bytes();
+    if (name == fonts[0].first) bytes = fonts[0].second;
   }
-  files.emplace_back("1ST/FONT8NOC.TIM", small.bytes());
+  files.push_back(fonts[1]);
   tests::PictureDisc made(files);
   ASSERT_TRUE(made.disc);
   const std::array<Step, 2> steps = {{{"convert::pictures::convert", pictures::convert},

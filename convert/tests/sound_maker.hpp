@@ -194,8 +194,8 @@ struct VoiceLine {
   std::uint8_t file = 0;
 };
 
-inline std::vector<std::uint8_t> bodyprog(const std::vector<VoiceLine>& lines, std::size_t size = 556872) {
-  std::vector<std::uint8_t> b(size, 0);
+// Lays the voice lines into a BODYPROG's table.
+inline void lay_lines(std::vector<std::uint8_t>& b, const std::vector<VoiceLine>& lines) {
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::uint8_t* e = b.data() + LINES_AT + 12 * n;
     e[0] = lines[n].slot;
@@ -204,7 +204,43 @@ inline std::vector<std::uint8_t> bodyprog(const std::vector<VoiceLine>& lines, s
     for (int i = 0; i < 3; ++i) e[8 + i] = static_cast<std::uint8_t>(lines[n].length >> (8 * i));
     e[11] = lines[n].file;
   }
+}
+
+inline std::vector<std::uint8_t> bodyprog(const std::vector<VoiceLine>& lines, std::size_t size = 556872) {
+  std::vector<std::uint8_t> b(size, 0);
+  lay_lines(b, lines);
   return b;
+}
+
+// The sound steps' files: a bank, a song, a voice stream file of two sound
+// sectors (at index VOICE_INDEX, read by the line ONE_LINE) and the two
+// movies found by name; the numbered movies are `movie_row` at their rows.
+inline constexpr std::size_t VOICE_INDEX = 2;
+inline const VoiceLine ONE_LINE{.slot = 1, .sector = 1, .length = 30, .file = 1};
+inline std::vector<maker::DiscFile> sound_rows() {
+  Vab vab;
+  vab.program(0, 1, 0);
+  const auto movie = three_frames().bytes;
+  return {{.folder = 6, .name = "ABC", .extension = 1, .bytes = vab.bytes},
+          {.folder = 6, .name = "TUNE", .extension = 10, .bytes = song('1', {{0, 0x80 | 98, 4, 0, 0x80 | 6, 127}})},
+          {.folder = XA_FOLDER, .name = "VOICE", .extension = 12,
+           .bytes = joined({sector(1, 0, 0x04), sector(1, 0, 0x04)})},
+          {.folder = XA_FOLDER, .name = "C1_20670", .extension = 12, .bytes = movie, .size_field = 10},
+          {.folder = XA_FOLDER, .name = "C2_20670", .extension = 12, .bytes = movie, .size_field = 10}};
+}
+// The numbered movies' rows run from FIRST_MOVIE_ROW to LAST_MOVIE_ROW;
+// "opening" (the first) leaves its last 7 frames out, as the intros do.
+inline constexpr std::uint32_t FIRST_MOVIE_ROW = 2055;
+inline constexpr std::uint32_t LAST_MOVIE_ROW = 2072;
+inline maker::DiscFile movie_row(std::uint32_t row) {
+  return {.folder = XA_FOLDER, .name = fmt::format("M{}", row), .extension = 12, .bytes = three_frames().bytes,
+          .size_field = static_cast<std::uint16_t>(row == FIRST_MOVIE_ROW ? 10 : 3)};
+}
+// The main program's stream table (11 start sectors) with the voice file in slot 1.
+inline constexpr std::size_t STREAM_TABLE_AT = 72368;
+inline void lay_streams(std::vector<std::uint8_t>& main, std::uint32_t voice_sector) {
+  std::memset(main.data() + STREAM_TABLE_AT, 0, 44);
+  maker::put32(main.data() + STREAM_TABLE_AT + 4, voice_sector);
 }
 
 }  // namespace convert::tests

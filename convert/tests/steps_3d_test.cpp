@@ -9,6 +9,7 @@
 #include "convert/src/items.hpp"
 #include "convert/src/meshes.hpp"
 #include "convert/src/models.hpp"
+#include "convert/tests/disc_3d.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
 #include "convert/tests/item_bytes.hpp"
@@ -154,31 +155,9 @@ engine::Status meshes_with_tables(const Disc& disc, const fs::path& folder) {
   return meshes::convert(disc, folder, seams);
 }
 
-// Every file the 3D steps read: libraries, chunks, animations, the places'
-// map files, the pictures, and the item models.
-std::vector<maker::DiscFile> whole_3d_disc() {
-  std::vector<maker::DiscFile> files = {
-      {.folder = CHARA, .name = "HERO", .extension = PLM, .bytes = bytes::lay_library(bytes::one_triangle()).bytes.b},
-      {.folder = CHARA, .name = "HERO", .extension = ANM, .bytes = bytes::anm(2, 1, 3, 4).b},
-      {.folder = BG, .name = "AB0102", .extension = IPD, .bytes = bytes::lay_chunk(bytes::small_chunk()).bytes.b},
-      {.folder = ANIM, .name = "HB_BASE", .extension = ANM, .bytes = bytes::anm(1, 1, 1, 0).b}};
-  for (auto& f : bytes::places().files) files.push_back(std::move(f));
-  tests::Files pictures = tests::effect_files();
-  pictures.push_back({"BG/WALL.TIM", tests::four_bit(1, 4, 8)});
-  for (const std::string& file : items::picture_files()) pictures.push_back({file, tests::four_bit(1, 4, 8)});
-  for (const auto& [model, picture] : items::LISTED) pictures.push_back({std::string(model), tests::item::Tmd{}.lay().bytes});
-  tests::item::Object key;
-  key.vertices = {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}};
-  key.normals = {{0, 0, 4096}};
-  key.prims = {tests::item::textured(0, 0, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}, {0, 0, 0})};
-  pictures.push_back({"ITEM/KEY.TMD", tests::item::Tmd{.objects = {key}}.lay().bytes});
-  for (const auto& [name, bytes] : pictures) files.push_back(tests::row_of(name, bytes));
-  return files;
-}
-
 TEST(steps_3d, the_3d_steps_with_meshes_and_items_stamp_the_folder_current) {
   maker::TempFolder folder("steps3d-meshes");
-  auto made = maker::make_release(folder.path / "image", whole_3d_disc(), bytes::BodyProgram().b.b);
+  auto made = maker::make_release(folder.path / "image", tests::files_3d(), bytes::BodyProgram().b.b);
   made.release.place_facts = bytes::places().facts;
   auto opened = disc::open(made.cue, made.release);
   ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << std::get<disc::Refusal>(opened).text();
@@ -212,7 +191,7 @@ TEST(steps_3d, the_3d_steps_with_meshes_and_items_stamp_the_folder_current) {
 
 TEST(steps_3d, a_failing_meshes_step_leaves_no_data_folder) {
   maker::TempFolder folder("steps3d-meshes-fail");
-  std::vector<maker::DiscFile> files = whole_3d_disc();
+  std::vector<maker::DiscFile> files = tests::files_3d();
   std::erase_if(files, [](const maker::DiscFile& f) { return f.name == "FOOK"; });
   auto made = maker::make_release(folder.path / "image", std::move(files), bytes::BodyProgram().b.b);
   made.release.place_facts = bytes::places().facts;

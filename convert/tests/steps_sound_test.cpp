@@ -12,36 +12,23 @@
 namespace convert {
 namespace {
 
-constexpr std::uint32_t FIRST_MOVIE_ROW = 2055;
+using tests::FIRST_MOVIE_ROW;
+using tests::LAST_MOVIE_ROW;
 
 TEST(StepsSound, ConvertThroughTheDriver) {
-  std::vector<maker::DiscFile> rows;
-  tests::Vab vab;
-  vab.program(0, 1, 0);
-  rows.push_back({.folder = 6, .name = "ABC", .extension = 1, .bytes = vab.bytes});
-  rows.push_back({.folder = 6, .name = "TUNE", .extension = 10,
-                  .bytes = tests::song('1', {{0, 0x80 | 98, 4, 0, 0x80 | 6, 127}})});
-  rows.push_back({.folder = XA_FOLDER, .name = "VOICE", .extension = 12,
-                  .bytes = tests::joined({tests::sector(1, 0, 0x04), tests::sector(1, 0, 0x04)})});
-  const auto movie = tests::three_frames().bytes;
-  rows.push_back({.folder = XA_FOLDER, .name = "C1_20670", .extension = 12, .bytes = movie, .size_field = 10});
-  rows.push_back({.folder = XA_FOLDER, .name = "C2_20670", .extension = 12, .bytes = movie, .size_field = 10});
+  std::vector<maker::DiscFile> rows = tests::sound_rows();
   while (rows.size() + 1 < FIRST_MOVIE_ROW) {
     rows.push_back({.folder = 7, .name = fmt::format("F{:04}", rows.size()), .extension = 2, .bytes = {}});
   }
-  for (std::uint32_t row = FIRST_MOVIE_ROW; row <= 2072; ++row) {
-    // "opening" (row 2055) leaves its last 7 frames out, as the intros do.
-    rows.push_back({.folder = XA_FOLDER, .name = fmt::format("M{}", row), .extension = 12, .bytes = movie,
-                    .size_field = static_cast<std::uint16_t>(row == FIRST_MOVIE_ROW ? 10 : 3)});
-  }
+  for (std::uint32_t row = FIRST_MOVIE_ROW; row <= LAST_MOVIE_ROW; ++row) rows.push_back(tests::movie_row(row));
   // Row 0 is BODYPROG; the voice file is row 3.
-  maker::MainProgram more{72412, [](std::vector<std::uint8_t>& main, const std::vector<std::uint32_t>& sectors) {
-                            std::memset(main.data() + 72368, 0, 44);
-                            maker::put32(main.data() + 72368 + 4, sectors[3]);
+  maker::MainProgram more{tests::STREAM_TABLE_AT + 44,
+                          [](std::vector<std::uint8_t>& main, const std::vector<std::uint32_t>& sectors) {
+                            tests::lay_streams(main, sectors[tests::VOICE_INDEX + 1]);
                           }};
   maker::TempFolder folder("steps-sound");
   maker::Made made = maker::make_release(folder.path / "image", std::move(rows),
-                                         tests::bodyprog({{.slot = 1, .sector = 1, .length = 30, .file = 1}}),
+                                         tests::bodyprog({tests::ONE_LINE}),
                                          "QUELLMOOR", more);
   ASSERT_EQ(made.rows.size(), 2073u);
   auto opened = tests::opened(made);

@@ -86,4 +86,20 @@ inline Files effect_files() {
   };
 }
 
+// The two font files the font step reads: the 16-pixel one of direct
+// colours, 1024 x 16 texels, and the 8-pixel one of 4-bit texels, 256 x 16.
+inline Files font_files() {
+  Tim large;
+  large.depth = 2;
+  large.width = 1024;
+  large.height = 16;
+  large.words.assign(1024 * 16, 0x7fff);
+  Tim small;
+  small.depth = 0;
+  small.width = 64;
+  small.height = 16;
+  small.words.assign(64 * 16, 0x1111);
+  return {{"1ST/FONT16.TIM", large.bytes()}, {"1ST/FONT8NOC.TIM", small.bytes()}};
+}
+
 }  // namespace convert::tests

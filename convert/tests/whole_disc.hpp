@@ -1,30 +1,53 @@
 #pragma once
-// One synthetic disc for the whole conversion: the test library's file
-// table (so that the game's fixed file numbers name the same files), the
-// main program holding the game's tables, the global model library and a
-// demo's two files; and the step table with marked stand-ins where the disc
-// does not hold a step's inputs yet.
-//
-// STAND-INS: this disc does not yet hold the inputs of steps 1, 2, 10, 11,
-// 12, 13 and 18 (pictures, fonts, animations, voice streams, movies, map
-// data, paper maps), and steps 15 and 16 are built apart. Those places of
-// the table run marked stand-ins that write what the game reads of them
-// from the test library's data folder. Every other step is the table's own.
-// When the disc holds their inputs, the stand-ins go.
+// One small synthetic disc that holds every file the twenty conversion steps
+// read, with the release facts that place the game's tables in its main
+// program. Its file table is the test library's (so that the game's fixed
+// file numbers name the same files) with real files at the rows the game
+// asks for by number, the numbered movies at their rows after it, and every
+// other file a step reads after those. The program file "1ST/BODYPROG.BIN"
+// holds the map kinds, the glyph widths, the voice lines and the paper maps
+// together, each at its own place.
 
+#include <cstring>
 #include <functional>
-
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "convert/src/convert.hpp"
+#include "convert/src/font.hpp"
+#include "convert/src/pictures.hpp"
+#include "convert/tests/disc_3d.hpp"
+#include "convert/tests/disc_maker.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "convert/tests/map_bytes.hpp"
+#include "convert/tests/paper_map_bytes.hpp"
+#include "convert/tests/picture_disc.hpp"
+#include "convert/tests/sound_maker.hpp"
 #include "convert/tests/tables_disc.hpp"
-#include "engine/core/src/files.hpp"
-#include "game/src/text.hpp"
+#include "convert/tests/tim_maker.hpp"
+#include "game/src/data.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace convert::whole {
 namespace fs = std::filesystem;
 namespace tdf = ::testing::data_folder;
+
+// Rows of the table the game data names: the player's animation, model
+// library and picture, and a second character's model library.
+inline constexpr std::uint32_t HERO_ANIM = 10, HERO_MODELS = 11, HERO_PICTURE = 12, LAMP_MODELS = 13;
+
+// The pictures the boot and the title show, by row, as files of the picture step.
+inline const std::map<std::uint32_t, std::string> BOOT_PICTURES = {
+    {tdf::WARNING, "1ST/2ZANKO_E.TIM"}, {6, "TIM/OPTION.TIM"},       {8, "TIM/OPTION2.TIM"},
+    {tdf::TORVAN_LOGO, "1ST/TORVAN.TIM"}, {tdf::BRYL_LOGO, "1ST/TORVAN2.TIM"}, {tdf::NOTE, "TIM/OP_BRT_E.TIM"},
+    {tdf::SAVE_SCREEN, "TIM/SAVELOAD.TIM"}, {tdf::TITLE, "TIM/TITLE_E.TIM"}};
+
+// Where the game's tables start in the main program: past its file table and
+// the voice streams' table.
+inline constexpr std::size_t TABLES_AT = 1u << 17;
 
 inline std::uint8_t folder_number(std::string_view name) {
   for (std::size_t i = 0; i < FOLDERS.size(); ++i) {
@@ -39,75 +62,78 @@ inline std::uint8_t extension_number(std::string_view name) {
   return 12;
 }
 
-// The test library's data folder, written whole once per stand-in call into
-// a folder beside, from which each stand-in copies its records.
-inline tdf::DataFolder library_folder() {
-  tdf::DataFolder f;
-  game::text::FontRecord font;
-  font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
-  font.widths.assign(84, 10);
-  (void)f.add("font/font", font);
-  return f;
+// The file table's entry of a made row, as the file table step writes it.
+inline game::data::FileEntry entry_of(const maker::DiscFile& f) {
+  const std::string extension = f.extension < EXTENSIONS.size() ? std::string(EXTENSIONS[f.extension]) : "";
+  return {f.folder < FOLDERS.size() ? std::string(FOLDERS[f.folder]) : "?", f.name, extension,
+          extension == "TIM" ? "picture" : "file", f.size_field};
 }
 
-inline engine::Status copy_records(const fs::path& folder, const std::vector<std::string>& names) {
-  static tdf::Temp written;
-  static const bool once = [] { return library_folder().write(written.path()).ok(); }();
-  if (!once) return engine::fail("the library folder was not written");
-  for (const std::string& name : names) {
-    auto from = engine::named::file_of(written.path(), name);
-    auto to = engine::named::file_of(folder, name);
-    if (!from || !to) return engine::fail("{}: no path", name);
-    auto bytes = engine::files::read_whole(*from, std::uint64_t{1} << 30);
-    if (!bytes) return std::move(bytes).take_error();
-    if (auto s = engine::named::write_into_place(*to, *bytes); !s) return s;
+// The program file: the map kinds, the glyph widths, one voice line and the
+// paper maps, each where its step reads it; everything else zero.
+inline std::vector<std::uint8_t> body_program() {
+  std::vector<std::uint8_t> body = tests::paper_maps::Program(bytes::BodyProgram().b.b).bytes;
+  for (std::size_t i = 0; i < font::GLYPHS; ++i) body[font::WIDTHS_AT + i] = static_cast<std::uint8_t>(6 + i % 7);
+  tests::lay_lines(body, {tests::ONE_LINE});
+  return body;
+}
+
+// A second character's model library.
+inline std::vector<std::uint8_t> lamp_library() {
+  bytes::LibraryDesc lamp = bytes::one_triangle();
+  lamp.models[0].name = "LAMP";
+  return bytes::lay_library(lamp).bytes.b;
+}
+
+// Every row of the disc after row 0 ("1ST/BODYPROG.BIN"), row n at n - 1.
+inline std::vector<maker::DiscFile> rows_of(const std::vector<game::data::FileEntry>& library) {
+  std::vector<maker::DiscFile> rows;
+  for (std::uint32_t n = 1; n < library.size(); ++n) {
+    const game::data::FileEntry& f = library[n];
+    rows.push_back({.folder = folder_number(f.folder), .name = f.name, .extension = extension_number(f.extension)});
   }
-  return {};
-}
-
-// STAND-IN for step 1: the pictures the boot and the title show.
-inline engine::Status pictures_stand_in(const Disc& disc, const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& [name, picture] : tdf::DataFolder::default_pictures()) {
-    if (name.rfind("pictures/", 0) == 0) names.push_back(name);
+  // Rows up to the last numbered movie, named as the library names its own.
+  while (rows.size() < tests::LAST_MOVIE_ROW) {
+    rows.push_back({.folder = folder_number("TIM"), .name = fmt::format("F{:04}", rows.size() + 1), .extension = 0});
   }
-  for (std::uint32_t row : {tdf::WARNING, tdf::TORVAN_LOGO, tdf::BRYL_LOGO, tdf::NOTE, tdf::SAVE_SCREEN, tdf::TITLE}) {
-    disc.source(fmt::format("pictures/TIM-F{:04}", row), disc.rows()[row].disc_name());
+  std::map<std::string, maker::DiscFile> named;  // by disc name, every other file a step reads
+  auto add = [&](maker::DiscFile f) { named.insert_or_assign(maker::path_of(f), std::move(f)); };
+  for (auto& f : tests::files_3d()) add(std::move(f));
+  for (auto& f : tests::sound_rows()) add(std::move(f));
+  for (const auto& set : pictures::SETS) {
+    for (std::string_view name : set) add(tests::row_of(name, tests::four_bit(1, 4, 8)));
   }
-  return copy_records(folder, names);
-}
-// STAND-IN for step 2.
-inline engine::Status font_stand_in(const Disc&, const fs::path& folder) { return copy_records(folder, {"font/font"}); }
-// STAND-IN for steps 10, 11 and 12: nothing of theirs is read on the way to the title.
-inline engine::Status nothing_stand_in(const Disc&, const fs::path&) { return {}; }
-// STAND-IN for step 13.
-inline engine::Status maps_stand_in(const Disc&, const fs::path& folder) { return copy_records(folder, {"maps/maps"}); }
-// STAND-IN for step 15: the 3D pictures' index and the blood picture.
-inline engine::Status meshes_stand_in(const Disc&, const fs::path& folder) {
-  return copy_records(folder, {"pictures3d/index", "pictures3d/blood_0"});
-}
-// STAND-IN for step 18.
-inline engine::Status paper_maps_stand_in(const Disc&, const fs::path& folder) {
-  return copy_records(folder, {"paper_maps/paper_maps"});
+  for (auto& [name, file] : tests::font_files()) add(tests::row_of(name, std::move(file)));
+  add(tests::row_of("CHARA/HERO.TIM", tests::four_bit(1, 4, 8)));
+  add(tests::row_of("CHARA/LAMP.PLM", lamp_library()));
+  add(tests::row_of("MISC/OPEN.DMS", bytes::dms().b.b));
+
+  auto place = [&](std::uint32_t row, const std::string& name) {
+    auto found = named.find(name);
+    if (found == named.end()) throw std::logic_error("the whole disc has no file " + name);
+    rows[row - 1] = std::move(found->second);
+    named.erase(found);
+  };
+  for (const auto& [row, name] : BOOT_PICTURES) place(row, name);
+  place(HERO_ANIM, "CHARA/HERO.ANM");
+  place(HERO_MODELS, "CHARA/HERO.PLM");
+  place(HERO_PICTURE, "CHARA/HERO.TIM");
+  place(LAMP_MODELS, "CHARA/LAMP.PLM");
+  // The library's first maps' files hold those places.
+  for (std::uint32_t m = 0; m < std::size(tdf::MAP_NAMES); ++m) {
+    const std::uint32_t row = tdf::FIRST_MAP + m;
+    place(row, maker::path_of(rows[row - 1]));
+  }
+  rows[tdf::GLOBAL_MODELS - 1].bytes = bytes::lay_library(bytes::one_triangle()).bytes.b;
+  for (std::uint32_t row = tests::FIRST_MOVIE_ROW; row <= tests::LAST_MOVIE_ROW; ++row) {
+    rows[row - 1] = tests::movie_row(row);
+  }
+  for (auto& [name, f] : named) rows.push_back(std::move(f));
+  return rows;
 }
 
-inline std::array<Step, 20> table() {
-  std::array<Step, 20> steps = STEPS;
-  steps[0] = {"stand-in: pictures", pictures_stand_in};
-  steps[1] = {"stand-in: fonts", font_stand_in};
-  steps[9] = {"stand-in: animations", nothing_stand_in};
-  steps[10] = {"stand-in: voice streams", nothing_stand_in};
-  steps[11] = {"stand-in: movies", nothing_stand_in};
-  steps[12] = {"stand-in: map data", maps_stand_in};
-  // The disc does not hold the libraries, chunks and item models these two read yet.
-  steps[14] = {"stand-in: meshes and skeletons", meshes_stand_in};
-  steps[15] = {"stand-in: items", nothing_stand_in};
-  steps[17] = {"stand-in: paper maps", paper_maps_stand_in};
-  return steps;
-}
-
-// A disc whose file table is the test library's (so that the game's fixed
-// file numbers name the same files), its main program holding the tables.
+// The disc. `d` is what its conversion gives the game: the test library's
+// tables, laid into the main program, over the disc's own file table.
 struct WholeDisc {
   maker::TempFolder folder{"whole"};
   game::data::GameData d = tdf::game_data();
@@ -116,6 +142,7 @@ struct WholeDisc {
 
   // `fill` may give rows more bytes (a benchmark's disc of the real size).
   explicit WholeDisc(const std::function<void(std::uint32_t row, maker::DiscFile&)>& fill = {}) {
+    std::vector<maker::DiscFile> rows = rows_of(d.files);
     game::records::demos::DemoStart start;
     start.length = 2;
     start.random_seed = 0x1234;
@@ -123,21 +150,29 @@ struct WholeDisc {
     play.frames = {{true, 1u << 14, 0, 0, 0, 0, 0, 11, 2, 7}, {true, 0, 0, 0, 0, 0, 0, 11, 2, 8}};
     std::vector<facts::Table> demo_facts;
     const tables_disc::DemoFiles demo = tables_disc::lay_demo(start, play, demo_facts);
-    std::vector<maker::DiscFile> rows;
-    for (std::uint32_t n = 1; n < d.files.size(); ++n) {
-      const game::data::FileEntry& f = d.files[n];
-      maker::DiscFile row{.folder = folder_number(f.folder), .name = f.name, .extension = extension_number(f.extension)};
-      if (n == tdf::GLOBAL_MODELS) row.bytes = bytes::lay_library(bytes::one_triangle()).bytes.b;
-      if (n == tdf::DEMO_START) row.bytes = demo.start;
-      if (n == tdf::DEMO_PLAY) row.bytes = demo.play;
-      if (fill) fill(n, row);
-      rows.push_back(std::move(row));
+    rows[tdf::DEMO_START - 1].bytes = demo.start;
+    rows[tdf::DEMO_PLAY - 1].bytes = demo.play;
+    if (fill) {
+      for (std::uint32_t n = 1; n <= rows.size(); ++n) fill(n, rows[n - 1]);
     }
-    const tables_disc::Laid laid = tables_disc::lay(d, 1u << 16);
-    made = maker::make_release(folder.path / "image", std::move(rows), maker::pattern(5000, 7), "QUELLMOOR",
-                               tables_disc::holding(laid));
+    d.files = {game::data::FileEntry{"1ST", "BODYPROG", "BIN", "file", 0}};
+    for (const maker::DiscFile& f : rows) d.files.push_back(entry_of(f));
+    std::uint32_t voice = 0;
+    for (std::uint32_t n = 1; n <= rows.size(); ++n) {
+      if (maker::path_of(rows[n - 1]) == "XA/VOICE") voice = n;
+    }
+
+    const tables_disc::Laid laid = tables_disc::lay(d, TABLES_AT);
+    const maker::MainProgram tables = tables_disc::holding(laid);
+    const maker::MainProgram main{tables.size, [tables, voice](std::vector<std::uint8_t>& bytes,
+                                                               const std::vector<std::uint32_t>& sectors) {
+                                    tables.fill(bytes, sectors);
+                                    tests::lay_streams(bytes, sectors[voice]);
+                                  }};
+    made = maker::make_release(folder.path / "image", std::move(rows), body_program(), "QUELLMOOR", main);
     tables_disc::tell(made, laid);
     made.release.tables.insert(made.release.tables.end(), demo_facts.begin(), demo_facts.end());
+    made.release.place_facts = bytes::places().facts;
     auto opened = disc::open(made.cue, made.release);
     if (auto* refusal = std::get_if<disc::Refusal>(&opened)) {
       fmt::print(stderr, "{}\n", refusal->text());

@@ -1,7 +1,6 @@
-// The whole conversion over one synthetic disc through the step table, then
-// the game data read from the folder it made and a World booted over it to
-// the title. The disc and the marked stand-ins of its step table are in
-// whole_disc.hpp.
+// The whole conversion over one synthetic disc through the twenty steps of
+// the step table, then the game data read from the folder it made and a
+// World booted over it to the title. The disc is in whole_disc.hpp.
 
 #include <gtest/gtest.h>
 
@@ -20,16 +19,39 @@ namespace convert {
 namespace {
 namespace fs = std::filesystem;
 namespace tdf = ::testing::data_folder;
-using whole::table;
 using whole::WholeDisc;
 
+// Every file under the folder by its path inside it, with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> contents(const fs::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    auto bytes = engine::files::read_whole(e.path(), std::uint64_t{1} << 30);
+    out[fs::relative(e.path(), folder).string()] = bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
+  }
+  return out;
+}
+
+// The folders beside the data folder, by name.
+std::vector<std::string> beside(const WholeDisc& w) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(w.folder.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One disc for the suite: it is made once.
+WholeDisc& the_disc() {
+  static WholeDisc w;
+  return w;
+}
+
 TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
-  WholeDisc w;
+  WholeDisc& w = the_disc();
   ASSERT_TRUE(w.disc);
   const fs::path data = w.folder.path / "data";
-  const std::array<Step, 20> steps = table();
   std::vector<std::uint64_t> told;
-  auto status = convert_with(steps, *w.disc, data, [&](std::uint64_t done, std::uint64_t of) -> engine::Status {
+  auto status = convert_told(*w.disc, data, [&](std::uint64_t done, std::uint64_t of) -> engine::Status {
     told.push_back(done * 100 + of);
     return {};
   });
@@ -37,6 +59,7 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
   ASSERT_EQ(told.size(), 21u);
   for (std::uint64_t i = 0; i <= 20; ++i) EXPECT_EQ(told[i], i * 100 + 20);
   EXPECT_TRUE(is_current(data));
+  EXPECT_EQ(beside(w), (std::vector<std::string>{"data", "image"}));
 
   auto read = game::data::GameData::read(data);
   ASSERT_TRUE(read) << read.error();
@@ -48,15 +71,58 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
   EXPECT_EQ(read->tables3d, w.d.tables3d);
   EXPECT_EQ(read->items, w.d.items);
   EXPECT_EQ(read->credits, w.d.credits);
-  // The sources record lists what the steps noted, sorted by record.
-  std::vector<game::data::Source> want = {{"files/MISC-DEMO0000", tdf::DEMO_START},
-                                          {"files/MISC-DEMO0001", tdf::DEMO_PLAY},
-                                          {"models/ITEM-MODELS", tdf::GLOBAL_MODELS}};
-  for (std::uint32_t row : {tdf::WARNING, tdf::TORVAN_LOGO, tdf::BRYL_LOGO, tdf::NOTE, tdf::SAVE_SCREEN, tdf::TITLE}) {
-    want.push_back({fmt::format("pictures/TIM-F{:04}", row), row});
+  EXPECT_EQ(read->maps.kinds.size(), 16u);
+  EXPECT_EQ(read->maps.maps.size(), w.made.release.place_facts.size());
+  for (std::string_view name : tdf::MAP_NAMES) EXPECT_NE(read->map(name), nullptr) << name;
+  EXPECT_EQ(read->paper_maps.files.size(), 24u);
+  EXPECT_FALSE(read->pictures3d.pictures.empty());
+
+  // The sources record: every record it names is in the folder, every row
+  // is the disc's, and what the steps read from rows is there, each once.
+  const std::vector<game::data::Source>& sources = read->sources;
+  std::set<std::string> noted;
+  for (const game::data::Source& s : sources) {
+    EXPECT_TRUE(noted.insert(s.record).second) << s.record << " noted twice";
+    EXPECT_LT(s.file, read->files.size()) << s.record;
+    auto path = engine::named::file_of(data, s.record);
+    ASSERT_TRUE(path) << s.record;
+    EXPECT_TRUE(fs::is_regular_file(*path)) << s.record;
   }
-  std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.record < b.record; });
-  EXPECT_EQ(read->sources, want);
+  // Every record made from one row of the disc is listed; those made from
+  // the program files, from many rows or from another record are not.
+  const std::set<std::string> unlisted = {"pictures3d/index", "streams/voice_lines", "chunks/chunks"};
+  std::size_t listed = 0;
+  for (const auto& [path, bytes] : contents(data)) {
+    if (path == "converted.txt") continue;
+    const std::string record = path.substr(0, path.size() - std::string_view(".rec").size());
+    const std::string kind = record.substr(0, record.find('/'));
+    if (unlisted.count(record) || kind == "tables" || kind == "font" || kind == "maps" || kind == "paper_maps" ||
+        kind == "movie_pictures") {
+      continue;
+    }
+    EXPECT_TRUE(noted.count(record)) << record;
+    ++listed;
+  }
+  EXPECT_EQ(listed, sources.size());
+  const std::vector<game::data::Source> some = {
+      {std::string(game::data::FILES), 0},  // no row: the main program holds the file table
+      {"pictures/1ST-2ZANKO_E", tdf::WARNING},
+      {"pictures/TIM-TITLE_E", tdf::TITLE},
+      {"models/ITEM-MODELS", tdf::GLOBAL_MODELS},
+      {"models/CHARA-HERO", whole::HERO_MODELS},
+      {"anims/HERO", whole::HERO_ANIM},
+      {"files/MISC-DEMO0000", tdf::DEMO_START},
+      {"files/MISC-DEMO0001", tdf::DEMO_PLAY},
+      {"songs/TUNE", *w.disc->row_of("SND/TUNE.KDT")},
+      {"banks/SND-ABC", *w.disc->row_of("SND/ABC.VAB")},
+      {"chunks/AB0102", *w.disc->row_of("BG/AB0102.IPD")},
+      {"cutscenes/OPEN", *w.disc->row_of("MISC/OPEN.DMS")},
+      {"meshes/ITEM-KEY.0", *w.disc->row_of("ITEM/KEY.TMD")},
+  };
+  for (const game::data::Source& s : some) {
+    const bool listed = std::find(sources.begin(), sources.end(), s) != sources.end();
+    EXPECT_EQ(listed, s.record != game::data::FILES) << s.record;
+  }
 
   // A World over that folder boots from the warning to the title.
   auto shared = std::make_shared<game::data::GameData>(std::move(*read));
@@ -91,18 +157,78 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
   EXPECT_TRUE(world.files.is_answered(*world.map.global_library));
 }
 
+TEST(whole, a_second_run_writes_the_same_records_and_a_damaged_table_keeps_them) {
+  WholeDisc& w = the_disc();
+  ASSERT_TRUE(w.disc);
+  const fs::path data = w.folder.path / "data";
+  ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  const auto first = contents(data);
+  ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  EXPECT_EQ(contents(data), first);
+
+  // A release whose facts are damaged refuses at the tables' step, naming
+  // the missing fact, or the file and the fault, and the converted folder
+  // stays as it was.
+  struct Case {
+    std::string_view what;
+    std::function<void(facts::Release&)> damage;
+    std::string message;
+  };
+  const std::string main_program = maker::MAIN;
+  const facts::Table* sine = w.made.release.find("tables.sine");
+  ASSERT_NE(sine, nullptr);
+  const std::vector<Case> cases = {
+      {"a table's place unknown",
+       [](facts::Release& r) {
+         std::erase_if(r.tables, [](const facts::Table& t) { return t.name == "tables.sine"; });
+       },
+       facts::missing("the place of the table tables.sine")},
+      {"a table past the file",
+       [](facts::Release& r) {
+         for (facts::Table& t : r.tables) {
+           if (t.name == "tables.sine") t.offset = std::uint64_t{1} << 24;
+         }
+       },
+       main_program + " is too short for a table at byte 16777216"},
+      {"a list running past the file",
+       [](facts::Release& r) {
+         for (facts::Table& t : r.tables) {
+           if (t.name == "tables.sine") t.count = 1u << 22;
+         }
+       },
+       fmt::format("{}: the table tables.sine of {} entries at byte {} runs past its end", main_program, 1u << 22,
+                   *sine->offset)},
+  };
+  for (const Case& c : cases) {
+    facts::Release release = w.made.release;
+    c.damage(release);
+    auto opened = disc::open(w.made.cue, release);
+    ASSERT_TRUE(std::holds_alternative<Disc>(opened)) << c.what;
+    std::uint64_t reached = 0;
+    auto status = convert_told(std::get<Disc>(opened), data, [&](std::uint64_t done, std::uint64_t) -> engine::Status {
+      reached = done;
+      return {};
+    });
+    ASSERT_FALSE(status) << c.what;
+    EXPECT_EQ(status.error(), c.message) << c.what;
+    EXPECT_EQ(reached, 3u) << c.what;  // the tables' step is the fourth
+    EXPECT_EQ(contents(data), first) << c.what;
+    EXPECT_EQ(beside(w), (std::vector<std::string>{"data", "image"})) << c.what;
+  }
+}
+
 engine::Status failing(const Disc&, const fs::path& folder) {
   (void)engine::files::write_replacing(folder / "half", std::string_view("half"));
   return engine::fail("a step that fails");
 }
 
 TEST(whole, a_failing_step_at_any_place_leaves_no_data_folder) {
-  WholeDisc w;
+  WholeDisc& w = the_disc();
   ASSERT_TRUE(w.disc);
+  const fs::path data = w.folder.path / "failed";
   for (std::size_t at = 0; at < 20; ++at) {
-    std::array<Step, 20> steps = table();
+    std::array<Step, 20> steps = STEPS;
     steps[at] = {"failing", failing};
-    const fs::path data = w.folder.path / "data";
     std::uint64_t reached = 0;
     auto status = convert_with(steps, *w.disc, data, [&](std::uint64_t done, std::uint64_t) -> engine::Status {
       reached = done;
@@ -112,7 +238,7 @@ TEST(whole, a_failing_step_at_any_place_leaves_no_data_folder) {
     EXPECT_EQ(status.error(), "a step that fails") << at;
     EXPECT_EQ(reached, at) << at;
     EXPECT_FALSE(fs::exists(data)) << at;
-    for (const auto& e : fs::directory_iterator(w.folder.path)) EXPECT_EQ(e.path().filename(), "image") << at;
+    for (const auto& name : beside(w)) EXPECT_TRUE(name == "image" || name == "data") << at << ": " << name;
   }
 }
 

@@ -42,8 +42,9 @@ std::vector<data::FileEntry> file_table() {
   files[GLOBAL_MODELS] = {"ITEM", "MODELS", "ILM", "file", 0};
   const char* maps[] = {"MAP0_S00", "MAP0_S01", "MAP1_S00"};
   for (std::uint32_t m = 0; m < 3; ++m) files[FIRST_MAP + m] = {"VIN", maps[m], "BIN", "file", 0};
-  files[DEMO_START] = {"MISC", "DEMO0000", "DMS", "file", 0};
-  files[DEMO_PLAY] = {"MISC", "DEMO0001", "DMS", "file", 0};
+  // Not ".DMS": the conversion reads every ".DMS" file as a cutscene.
+  files[DEMO_START] = {"MISC", "DEMO0000", "DAT", "file", 0};
+  files[DEMO_PLAY] = {"MISC", "DEMO0001", "DAT", "file", 0};
   return files;
 }
 

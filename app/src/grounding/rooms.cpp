@@ -111,7 +111,7 @@ std::optional<Charted> bake_room(ground::Baker& baker, const ground::Key& key, c
     const auto order = ground::rooms::chart(insides);
     std::vector<std::array<std::uint32_t, 3>> at(faces.size(), {0, 0, 8});
     for (const auto& row : ground::rooms::rows_of(insides, order, ground::ATLAS_SIDE)) {
-      const auto place = g.place_chart(row.width, row.height);
+      const auto place = g.place_chart(baker.gpu.device, baker.gpu.queue, row.width, row.height, {ground::Owner::Bake{}});
       for (const auto& [j, offset] : row.charts)
         at[j] = place ? std::array<std::uint32_t, 3>{(*place)[0] + offset, (*place)[1], (*place)[2]}
                       : std::array<std::uint32_t, 3>{0, 0, 8};
@@ -141,13 +141,10 @@ std::optional<Charted> bake_room(ground::Baker& baker, const ground::Key& key, c
       }
     }
     if (!first_layer) {
-      if (std::all_of(sizes.begin(), sizes.end(), [](float s) { return s >= ground::rooms::TEXEL_COARSEST; }))
-        return std::nullopt;
-      for (float& s : sizes) s = std::min(s * 1.25f, ground::rooms::TEXEL_COARSEST);
+      if (!ground::rooms::coarser(sizes)) return std::nullopt;
       continue;
     }
-    g.put_places(baker.gpu.device, baker.gpu.queue, 0, records);
-    g.places_end = static_cast<std::uint32_t>(records.size());
+    g.put_places(baker.gpu.device, baker.gpu.queue, g.blocks.take(static_cast<std::uint32_t>(records.size())), records);
     g.bakes[key] = std::move(baked);
     for (const auto& p : c.places) {
       c.width = std::max(c.width, p[0] + p[2] + 2);

@@ -19,9 +19,9 @@ std::optional<game::effects::flare::Answers::Answer> SightAnswers::now() {
 }
 
 game::effects::flare::Answers::Answer SightAnswers::wait() {
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = clock_();
   const auto given = reader_->answer();
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = clock_();
   waits_->add(t1 > t0 ? std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0) : std::chrono::nanoseconds{0});
   return answer_of(given);
 }

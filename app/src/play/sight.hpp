@@ -3,6 +3,8 @@
 // of a light can be seen, answered at once when the card has it, or waited
 // for with the time each wait took counted.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,14 +41,18 @@ game::effects::flare::Answers::Answer answer_of(const gpu::sight::Given& given);
 
 class SightAnswers final : public game::effects::flare::Answers {
  public:
-  SightAnswers(std::shared_ptr<const Reader> reader, std::shared_ptr<platform::counters::Spread> waits)
-      : reader_(std::move(reader)), waits_(std::move(waits)) {}
+  // The clock that times each wait; tests give their own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  SightAnswers(std::shared_ptr<const Reader> reader, std::shared_ptr<platform::counters::Spread> waits,
+               Clock clock = [] { return std::chrono::steady_clock::now(); })
+      : reader_(std::move(reader)), waits_(std::move(waits)), clock_(std::move(clock)) {}
   std::optional<Answer> now() override;
   Answer wait() override;
 
  private:
   std::shared_ptr<const Reader> reader_;
   std::shared_ptr<platform::counters::Spread> waits_;
+  Clock clock_;
 };
 
 }  // namespace quellmoor_vantorel::play::sight

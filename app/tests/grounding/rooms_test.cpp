@@ -8,6 +8,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/records/chunks.hpp"
+#include "app/tests/grounding/tiny_rooms.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::grounding {
@@ -51,51 +52,24 @@ TEST(Rooms, RoofStepWithNoFadingRoomOpensNoCard) {
   game::records::chunks::Chunks list;
   list.chunks = {{"AA0000", 1}, {"BB0000", 2}};
   ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
-  std::vector<std::array<std::uint64_t, 3>> told;
+  testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = rooms(data, true, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  });
+  const auto s = rooms(data, true, testing_rooms::recording(told));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 0}}));
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 0}}));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
   EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
-}
-
-// A floor 1 m square at y = 0 looking up, as a converted mesh.
-engine::assets::Mesh floor_mesh() {
-  engine::assets::Mesh m;
-  m.positions = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
-  m.normals = {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0};
-  m.places = {0, 0, 1, 0, 0, 1, 1, 1};
-  m.colours.assign(16, 128);
-  m.bones.assign(4, 0);
-  m.indices = {0, 1, 2, 2, 1, 3};
-  m.parts = {{0, 0, 6, 0, 0}};
-  m.materials = {{}};
-  m.bounds = {0, 0, 0, 1, 0, 1};
-  return m;
 }
 
 TEST(Rooms, TinyRoomsBakedOnTheCard) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();
-  game::records::chunks::Chunks list;
-  list.chunks = {{"AA0000", 1}, {"AA0100", 2}, {"BB0000", 3}};
-  ASSERT_TRUE(engine::named::write_record(data, "chunks/chunks", list));
-  for (const char* name : {"meshes/AA0000", "meshes/AA0100", "meshes/BB0000"}) {
-    auto mesh = floor_mesh();
-    ASSERT_TRUE(engine::named::write_record(data, name, mesh));
-  }
-  std::vector<std::array<std::uint64_t, 3>> told;
+  testing_rooms::write_rooms(data, {"AA0000", "AA0100", "BB0000"}, {"AA0000", "AA0100", "BB0000"});
+  testing_rooms::Reports told;
   engine::log::Capture capture;
-  const auto s = rooms(data, false, [&](std::uint8_t step, std::uint64_t done, std::uint64_t total) {
-    told.push_back({step, done, total});
-    return engine::Status{};
-  });
+  const auto s = rooms(data, false, testing_rooms::recording(told));
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(told, (std::vector<std::array<std::uint64_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
   EXPECT_TRUE(capture.contains("the rooms' grounding traced: 3 bakes of 3 (3 rooms"));
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "baked", 1000).value(), ROOMS_RECIPE);
   EXPECT_EQ(engine::files::read_text(data / "grounding" / "bus-roof", 1000).value(), BUS_ROOF);
@@ -115,6 +89,26 @@ TEST(Rooms, TinyRoomsBakedOnTheCard) {
     EXPECT_EQ(g->texels[2 * (13 * 26 + 13) + 1], 255);
   }
   EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+}
+
+TEST(Rooms, RoofStepBakesTheFadingRoomAgain) {
+  testing::temp_folder::Folder temp;
+  const fs::path data = temp.path();
+  testing_rooms::write_rooms(data, {"AA0000", "ERFD00"}, {"AA0000", "ERFD00"});
+  ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "AA0000.bin", "kept"));
+  ASSERT_TRUE(engine::files::write_replacing(data / "grounding" / "ERFD00.bin", "old"));
+  testing_rooms::Reports told;
+  engine::log::Capture capture;
+  const auto s = rooms(data, true, testing_rooms::recording(told));
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(told, (testing_rooms::Reports{{1, 0, 1}, {1, 1, 1}}));
+  EXPECT_TRUE(capture.contains("the bus's roof in the rooms' grounding: 1 of 1 rooms baked again in "));
+  EXPECT_EQ(engine::files::read_text(data / "grounding" / "AA0000.bin", 100).value(), "kept");
+  const auto g = gpu::ground::read_room(data / "grounding" / "ERFD00.bin");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 26u);
+  EXPECT_TRUE(fades_baked(data, "grounding"));
+  EXPECT_FALSE(is_baked(data));  // the roof's step never stamps the recipe
 }
 
 TEST(Rooms, NoChunkList) {

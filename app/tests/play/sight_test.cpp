@@ -9,20 +9,22 @@ namespace {
 
 using gpu::sight::Given;
 
-// A read-back that answers from a script, each wait taking the given time
-// on a busy clock (no sleeping).
+// A read-back that answers from a script, each wait moving a simulated clock
+// on by the given time.
 class Scripted final : public Reader {
  public:
   Given answer_now() const override { return now_answer; }
   Given answer() const override {
-    const auto until = std::chrono::steady_clock::now() + waits.front();
+    now += waits.front();
     waits.pop_front();
-    while (std::chrono::steady_clock::now() < until) {
-    }
     return Given{Given::Is::answered, 77, true};
+  }
+  SightAnswers::Clock clock() const {
+    return [this] { return now; };
   }
   Given now_answer{Given::Is::not_yet};
   mutable std::deque<std::chrono::nanoseconds> waits;
+  mutable std::chrono::steady_clock::time_point now{};
 };
 
 TEST(SightAnswers, NowNeverWaitsNorCounts) {
@@ -43,20 +45,17 @@ TEST(SightAnswers, WaitsAreCounted) {
   auto reader = std::make_shared<Scripted>();
   reader->waits = {1ms, 3ms, 2ms};
   auto spread = std::make_shared<platform::counters::Spread>();
-  SightAnswers answers(reader, spread);
+  SightAnswers answers(reader, spread, reader->clock());
   for (int i = 0; i < 3; ++i) {
     auto a = answers.wait();
     EXPECT_EQ(a.id, 77u);
     EXPECT_EQ(a.answer, 1);
   }
   EXPECT_EQ(spread->count, 3u);
-  EXPECT_GE(spread->sum, 6ms);
-  EXPECT_GE(spread->smallest, 1ms);
-  EXPECT_LT(spread->smallest, 2ms + 500us);
-  EXPECT_GE(spread->largest, 3ms);
-  EXPECT_GE(spread->last, 2ms);
-  EXPECT_LE(spread->smallest, spread->last);
-  EXPECT_LE(spread->last, spread->largest);
+  EXPECT_EQ(spread->sum, 6ms);
+  EXPECT_EQ(spread->smallest, 1ms);
+  EXPECT_EQ(spread->largest, 3ms);
+  EXPECT_EQ(spread->last, 2ms);
 }
 
 TEST(SightAnswers, AnswerBytes) {

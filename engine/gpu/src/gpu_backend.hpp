@@ -766,6 +766,12 @@ class CommandEncoder {
                               const TexelCopyBufferInfo& destination, const Extent3d& size);
   void copy_texture_to_texture(const TexelCopyTextureInfo& source,
                                const TexelCopyTextureInfo& destination, const Extent3d& size);
+  // Copies a region of one colour texture into a region of another whose
+  // format or size may differ: each texel converted (an sRGB destination
+  // encodes the linear values), scaled with linear filtering when the sizes
+  // differ. The source needs COPY_SRC, the destination COPY_DST.
+  void blit_texture_to_texture(const TexelCopyTextureInfo& source, const Extent3d& source_size,
+                               const TexelCopyTextureInfo& destination, const Extent3d& destination_size);
   void clear_buffer(const Buffer& buffer, std::uint64_t offset = 0, std::uint64_t size = 0);
   // Queries never written resolve to 0.
   void resolve_query_set(const QuerySet& set, std::uint32_t first, std::uint32_t count,

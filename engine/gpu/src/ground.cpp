@@ -81,12 +81,11 @@ Atlas Ground::make_atlas(const Device& device, std::uint32_t layers) {
 Ground Ground::make(const Device& device) {
   Ground g;
   g.atlas = make_atlas(device, ATLAS_LAYERS);
-  g.layers = ATLAS_LAYERS;
-  g.shelves.resize(ATLAS_LAYERS);
   g.places = device.create_buffer({"ground places", PLACES_BYTES, BufferUsage::STORAGE | BufferUsage::COPY_DST});
   g.places_capacity = PLACES_BYTES;
   g.module = device.create_shader_module({"trace", std::string(gpu::renderer::shader_text("trace"))});
   g.numbers = device.create_buffer({"trace numbers", 32, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+  g.charts = Charts::of(ATLAS_LAYERS, ATLAS_LAYERS_MOST);
   g.bake_layout = device.create_bind_group_layout(
       {"bake",
        {storage(0), storage(1), {2, ShaderStage::COMPUTE, BufferBindingLayout{BufferBindingType::uniform}},
@@ -109,32 +108,73 @@ Ground Ground::make(const Device& device) {
 
 void Ground::fresh() {
   bakes.clear();
-  for (Shelves& layer : shelves) layer = {};
+  charts.empty();
   places_mirror.clear();
-  places_end = 0;
+  blocks = {};
+  uploads.clear();
 }
 
-std::optional<std::array<std::uint32_t, 2>> Shelves::place(std::uint32_t w, std::uint32_t h) {
-  if (w > ATLAS_SIDE || h > ATLAS_SIDE) return std::nullopt;
-  for (auto& shelf : shelves) {
-    if (shelf[1] >= h && shelf[2] + w <= ATLAS_SIDE && (shelf[1] <= 8 || 4 * h >= 3 * shelf[1])) {
-      const std::array<std::uint32_t, 2> at{shelf[2], shelf[0]};
-      shelf[2] += w;
-      return at;
+std::uint32_t row_pitch(std::uint32_t w) {
+  const std::uint64_t bytes = std::uint64_t{w} * 4;
+  return static_cast<std::uint32_t>((bytes + 255) / 256 * 256);
+}
+
+std::optional<std::array<std::uint32_t, 3>> Ground::place_chart(const Device& device, const Queue& queue,
+                                                                std::uint32_t w, std::uint32_t h, const Owner& owner) {
+  auto placed = charts.place(w, h, owner, frame);
+  if (!placed) return std::nullopt;
+  if (placed->grown_from || placed->took_back) flush_texels(device, queue);
+  if (placed->grown_from) {
+    // The new texture holds every old layer where it was.
+    Atlas grown = make_atlas(device, charts.layers);
+    if (*placed->grown_from > 0) {
+      CommandEncoder encoder = device.create_command_encoder("ground grows");
+      encoder.copy_texture_to_texture({atlas.texture, 0, {0, 0, 0}}, {grown.texture, 0, {0, 0, 0}},
+                                      {ATLAS_SIDE, ATLAS_SIDE, *placed->grown_from});
+      queue.submit({encoder.finish()});
     }
+    atlas = std::move(grown);
   }
-  if (top + h > ATLAS_SIDE) return std::nullopt;
-  shelves.push_back({top, h, w});
-  const std::array<std::uint32_t, 2> at{0, top};
-  top += h;
-  return at;
+  for (const Owner& gone : placed->let_go) let_go(gone);
+  return placed->at;
 }
 
-std::optional<std::array<std::uint32_t, 3>> Ground::place_chart(std::uint32_t w, std::uint32_t h) {
-  shelves.resize(layers);
-  for (std::uint32_t layer = 0; layer < layers; ++layer)
-    if (const auto at = shelves[layer].place(w, h)) return std::array<std::uint32_t, 3>{(*at)[0], (*at)[1], layer};
-  return std::nullopt;
+void Ground::let_go(const Owner& owner) {
+  // A bake's charts live until the next fresh start. The run time's maps of
+  // rooms, still objects and recharted faces are let go with them once they exist.
+  if (std::holds_alternative<Owner::Bake>(owner.is)) return;
+  atlas::forget(charts.owners, owner);
+}
+
+void Ground::flush_texels(const Device& device, const Queue& queue) {
+  if (uploads.empty()) return;
+  const std::vector<Upload> taken = std::move(uploads);
+  uploads.clear();
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t total = 0;
+  for (const Upload& u : taken) {
+    offsets.push_back(total);
+    total += std::uint64_t{row_pitch(u.w)} * u.h;
+  }
+  if (total == 0) return;
+  const Buffer staging = device.create_buffer({"ground texels", total, BufferUsage::COPY_SRC, true});
+  const auto range = staging.get_mapped_range();
+  for (std::size_t k = 0; k < taken.size(); ++k) {
+    const Upload& u = taken[k];
+    const std::uint64_t row = std::uint64_t{u.w} * 4;
+    const std::uint64_t rows = row == 0 ? 0 : std::min<std::uint64_t>(u.h, u.texels.size() / row);
+    for (std::uint64_t r = 0; r < rows; ++r)
+      std::memcpy(range.data() + offsets[k] + r * row_pitch(u.w), u.texels.data() + r * row, row);
+  }
+  staging.unmap();
+  CommandEncoder encoder = device.create_command_encoder("ground texels");
+  for (std::size_t k = 0; k < taken.size(); ++k) {
+    const Upload& u = taken[k];
+    if (u.w == 0 || u.h == 0) continue;
+    encoder.copy_buffer_to_texture({staging, {offsets[k], row_pitch(u.w), u.h}}, {atlas.texture, 0, {u.x, u.y, u.layer}},
+                                   {u.w, u.h, 1});
+  }
+  queue.submit({encoder.finish()});
 }
 
 void Ground::put_places(const Device& device, const Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records) {
@@ -244,8 +284,7 @@ bool Ground::trace(const Device& device, const Queue& queue, const Key& key, con
 std::optional<std::vector<std::uint8_t>> Ground::read_back(const Device& device, const Queue& queue,
                                                            const Texture& atlas, std::uint32_t layer,
                                                            std::uint32_t width, std::uint32_t height) {
-  std::uint32_t pitch = width * 4;
-  if (pitch % 256 != 0) pitch += 256 - pitch % 256;
+  const std::uint32_t pitch = row_pitch(width);
   const Buffer buffer =
       device.create_buffer({"ground read", std::uint64_t{pitch} * height, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
   CommandEncoder encoder = device.create_command_encoder("ground read");

@@ -16,13 +16,14 @@
 #include "engine/core/src/result.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/ground/atlas.hpp"
 #include "engine/gpu/src/ground/shapes.hpp"
 #include "engine/gpu/src/ground/tree.hpp"
 #include "engine/gpu/src/resources.hpp"
 
 namespace gpu::ground {
 
-inline constexpr std::uint32_t ATLAS_SIDE = 2048;
+inline constexpr std::uint32_t ATLAS_SIDE = atlas::SIDE;
 inline constexpr std::uint32_t ATLAS_LAYERS = 2;
 inline constexpr std::uint32_t ATLAS_LAYERS_MOST = 8;
 inline constexpr std::uint64_t PLACES_BYTES = 1048576;
@@ -63,14 +64,20 @@ void add_jobs(Baked& baked, std::uint32_t chart, std::uint32_t w, std::uint32_t 
 // The batches of a job list: (first job, count), at most BATCH_JOBS each.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> batches(std::uint64_t jobs);
 
-// One atlas layer's shelves: (top row, height, first free column) each, and
-// the first row below the lowest.
-struct Shelves {
-  std::vector<std::array<std::uint32_t, 3>> shelves;
-  std::uint32_t top = 0;
-  // A place (x, y) for a w x h chart on this layer, taken; none when full.
-  std::optional<std::array<std::uint32_t, 2>> place(std::uint32_t w, std::uint32_t h);
+using Shelves = atlas::Shelves;
+using Charts = atlas::Atlas;
+using Blocks = atlas::Blocks;
+
+// A block of texels waiting to go into the atlas: its place, its size, and
+// RGBA texels row after row.
+struct Upload {
+  std::uint32_t x = 0, y = 0, layer = 0;
+  std::uint32_t w = 0, h = 0;
+  std::vector<std::uint8_t> texels;
 };
+
+// The row pitch of a copy between a buffer and `w` texels of the atlas.
+std::uint32_t row_pitch(std::uint32_t w);
 
 // The mesh's surfaces, one per material; none while a picture they need is
 // still on its way or the mesh is not in.
@@ -85,11 +92,12 @@ struct Ground {
   std::unordered_map<Key, Baked, KeyHash> bakes;
   std::unordered_map<std::uint32_t, std::shared_ptr<const Shapes>> shapes;  // null: no shapes
   std::unordered_map<Key, std::shared_ptr<const std::vector<float>>, KeyHash> texel_sizes;
+  Charts charts;  // who owns what in the atlas
+  std::uint64_t frame = 0;
   Atlas atlas;
-  std::uint32_t layers = 0;
-  std::vector<Shelves> shelves;         // per layer
   std::vector<std::uint8_t> places_mirror;
-  std::uint32_t places_end = 0;
+  Blocks blocks;
+  std::vector<Upload> uploads;
   gpu_backend::Buffer places;
   std::uint64_t places_capacity = 0;
   gpu_backend::Buffer numbers;
@@ -105,13 +113,22 @@ struct Ground {
   std::pair<Key, std::shared_ptr<const std::vector<float>>> room_texels(std::uint32_t mesh, const Transform& transform,
                                                                          const std::vector<Face>& faces);
   static Atlas make_atlas(const gpu_backend::Device& device, std::uint32_t layers);
-  // Forgets what has been laid; keeps the card's objects and the caches.
+  // Forgets what has been laid; keeps the card's objects, the layer count and the caches.
   void fresh();
   // The mesh's shapes: cached, made from its record once it is in; null
   // while it loads (nothing cached) and for a mesh that has none.
   std::shared_ptr<const Shapes> shapes_of(resources::MeshId mesh, const resources::Resources& store);
-  // A place (x, y, layer) for a bake's chart, on the first layer with room.
-  std::optional<std::array<std::uint32_t, 3>> place_chart(std::uint32_t w, std::uint32_t h);
+  // A place (x, y, layer) for a w x h chart of `owner`: on the first layer
+  // with room, else on a grown atlas (its texels copied), else on the least
+  // recently used layer taken back, whose owners are let go. None when too
+  // big or when every layer is in use this frame.
+  std::optional<std::array<std::uint32_t, 3>> place_chart(const gpu_backend::Device& device,
+                                                          const gpu_backend::Queue& queue, std::uint32_t w,
+                                                          std::uint32_t h, const Owner& owner);
+  // Lets an owner's charts go: forgets it in every layer.
+  void let_go(const Owner& owner);
+  // Sends every pending texel block to the atlas, in one buffer and one submission.
+  void flush_texels(const gpu_backend::Device& device, const gpu_backend::Queue& queue);
   // Stores 16-byte records from index `first` on in the places table.
   void put_places(const gpu_backend::Device& device, const gpu_backend::Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records);
 

@@ -31,12 +31,14 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/kept.hpp"
+#include "engine/gpu/src/looks/parts.hpp"
 #include "engine/gpu/src/overlay.hpp"
 #include "engine/gpu/src/relit.hpp"
 #include "engine/gpu/src/renderer/askers.hpp"
 #include "engine/gpu/src/renderer/builders.hpp"
 #include "engine/gpu/src/renderer/fitted.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/renderer/general_looks.hpp"
 #include "engine/gpu/src/renderer/grow.hpp"
 #include "engine/gpu/src/renderer/keys.hpp"
 #include "engine/gpu/src/renderer/mixes.hpp"
@@ -71,11 +73,7 @@ struct HdrGpu {
   gpu_backend::Buffer numbers;               // "hdr numbers"
 };
 
-// The looks parts: what the looks sets are drawn with.
-struct LooksGpu {
-  OrderedLooks scene_looks;  // the "scene looks" module and its layouts
-};
-
+using gpu::looks::LooksGpu;
 
 using OutputKey = std::tuple<TextureFormat, bool, OutputPaths>;
 using GradeKey = std::tuple<bool, OutputPaths>;
@@ -150,6 +148,7 @@ struct Renderer {
   std::optional<std::set<std::pair<std::uint8_t, bool>>> looks_asked;
   engine::looks::Looks looks;
   std::optional<LooksGpu> looks_gpu;
+  GeneralLooks general_looks;
   Fitted<SceneKey, ScenePipelines> scene_cache;
   Fitted<LooksKey, LooksPipelines> looks_cache;
   Fitted<AreaMarksKey, ScenePipelines> area_marks_cache;
@@ -162,6 +161,8 @@ struct Renderer {
   bool makes_behind = false;  // variants are made behind rather than waited for
   bool marking = false;       // keys asked now join the caches' marked sets
   engine::picture::Picture picture_settings;
+  // What frame drawing keeps between drawings.
+  FrameState frame_state;
 
   // The resource store (with its loader threads) and the sight.
   static std::pair<gpu::resources::Resources, gpu::sight::Sight> parts(const gpu_backend::Device& device,
@@ -187,6 +188,10 @@ struct Renderer {
   bool ask_final(const TextureFormat& format, bool hdr, OutputPaths paths);
   bool ask_shown(const TextureFormat& format, bool hdr, OutputPaths paths);
 
+  // Makes the looks parts these looks need and are missing, then the
+  // general looks set of (looks, hdr) on a thread of its own.
+  void make_looks(std::uint8_t looks, bool hdr);
+
   // The variant keys of a whole set under the run's up-front mode.
   SetKeys set_keys(const Prepared& prepared) const;
   // Asks every key of the list.
@@ -207,8 +212,8 @@ struct Renderer {
   void wait_up_front();
   // Finishes sweeps and batches and starts the next batch.
   std::size_t also_making(std::size_t pending, bool wait);
-  // Ends the making of further mixes behind play (recorded with the frame
-  // drawing, which decides it).
+  // Ends the making of further mixes behind play, once: records the reason
+  // and lets go of the queued mixes further than one switch away.
   void end_further(NoFurther reason);
   // The variant sets made and on their way in every cache.
   std::uint64_t sets_count() const;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "engine/core/src/log.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/tests/scratch.hpp"
 #include "engine/gpu/tests/support.hpp"
@@ -27,5 +29,12 @@ class BuiltRenderer : public GpuTest {
   }
   std::filesystem::path folder_;
 };
+
+// The captured lines that begin with `text`.
+inline std::size_t starting(const engine::log::Capture& c, std::string_view text) {
+  std::size_t n = 0;
+  for (const auto& line : c.lines()) n += line.rfind(text, 0) == 0;
+  return n;
+}
 
 }  // namespace gpu::testing

@@ -62,6 +62,30 @@ TEST_F(Backend, DrawsInTheStandardsClipSpaceAndReadsBackPixelForPixel) {
   }
 }
 
+// A group set for a pipeline with more groups stays set, unbound, while a
+// pipeline with fewer draws (as the standard has it).
+TEST_F(Backend, GroupsPastThePipelinesLayoutWaitForAPipelineThatHasThem) {
+  auto& g = gpu();
+  Quad q = make_quad(g.device, g.queue);
+  RenderPipeline red = quad_pipeline(g.device, q, 0.0);
+  auto target = gpu::device::Offscreen::make(g.device, 8, 8, TextureFormat::rgba8unorm);
+  CommandEncoder e = g.device.create_command_encoder("quad");
+  {
+    RenderPass pass = e.begin_render_pass(
+        {"quad", {{target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}}}, std::nullopt, std::nullopt});
+    pass.set_bind_group(1, q.group);
+    pass.set_bind_group(0, q.group);
+    pass.set_pipeline(red);
+    pass.set_vertex_buffer(0, q.corners);
+    pass.draw(6);
+    pass.end();
+  }
+  g.queue.submit({e.finish()});
+  auto read = gpu::device::read_texture(g, target.texture, target.format, 8, 8);
+  ASSERT_TRUE(read.came_back);
+  EXPECT_EQ(pixel(read.bytes, 8, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 255, 255}));
+}
+
 // Depth, stencil, indexed draws with a base vertex and first instance, and
 // uniform records picked by dynamic offsets.
 constexpr const char* LAYERS = R"(#version 450

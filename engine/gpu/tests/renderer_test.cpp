@@ -173,11 +173,15 @@ TEST_F(RendererTest, GrowWritesAndGrowsKeepingLabelAndUsage) {
                                                  gpu_backend::BufferUsage::COPY_SRC);
   Belt belt;
   std::vector<std::byte> bytes(300, std::byte{7});
-  EXPECT_TRUE(g.write(gpu().device, gpu().queue, belt, bytes));
+  gpu_backend::CommandEncoder encoder = gpu().device.create_command_encoder("grow");
+  EXPECT_TRUE(g.write(gpu().device, belt, encoder, bytes));
   EXPECT_EQ(g.buffer.size(), 512u);
   EXPECT_EQ(g.buffer.label(), "draws");
   EXPECT_EQ(g.buffer.usage(), g.usage);
-  EXPECT_FALSE(g.write(gpu().device, gpu().queue, belt, std::span(bytes).first(10)));
+  EXPECT_FALSE(g.write(gpu().device, belt, encoder, std::span(bytes).first(10)));
+  belt.finish();
+  gpu().queue.submit({encoder.finish()});
+  belt.recall();
   const auto back = gpu::testing::read_buffer(gpu(), g.buffer, 512);
   ASSERT_EQ(back.size(), 512u);
   EXPECT_EQ(back[299], std::byte{7});

@@ -70,6 +70,7 @@ void open_pass(EncoderState& s, bool compute) {
   s.compute = compute;
   s.bound_layout = VK_NULL_HANDLE;
   s.pipeline_layout = VK_NULL_HANDLE;
+  s.pipeline_groups = 0;
   s.sets.fill(VK_NULL_HANDLE);
   s.dirty = 0;
   s.last_pipeline = nullptr;
@@ -126,6 +127,7 @@ void bind_pipeline(EncoderState& s, const std::shared_ptr<Inner>& pipeline, VkPi
     }
   }
   s.pipeline_layout = layout;
+  s.pipeline_groups = pipeline->layout ? static_cast<std::uint32_t>(pipeline->layout->groups.size()) : 0;
 }
 
 // A draw or a dispatch is recorded only once a pipeline is set, and then
@@ -169,13 +171,20 @@ EncoderState& copying(EncoderState& s, const Kept&... kept) {
 void EncoderState::flush_groups() {
   if (!dirty || !pipeline_layout) return;
   VkPipelineBindPoint point = compute ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
+  // Groups past the pipeline's layout stay set, as the standard keeps them,
+  // and are bound for a later pipeline that has them.
+  std::uint32_t left = 0;
   for (std::uint32_t i = 0; i < MAX_GROUPS; ++i) {
     if (!(dirty & (1u << i)) || !sets[i]) continue;
+    if (i >= pipeline_groups) {
+      left |= 1u << i;
+      continue;
+    }
     vkCmdBindDescriptorSets(cmd, point, pipeline_layout, i, 1, &sets[i],
                             static_cast<std::uint32_t>(offsets[i].size()), offsets[i].data());
   }
   bound_layout = pipeline_layout;
-  dirty = 0;
+  dirty = left;
 }
 
 RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descriptor) {

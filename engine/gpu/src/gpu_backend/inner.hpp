@@ -257,6 +257,7 @@ struct EncoderState {
   std::uint32_t end_index = 0;
   VkPipelineLayout bound_layout = VK_NULL_HANDLE;
   VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+  std::uint32_t pipeline_groups = 0;  // the groups the pipeline's layout has
   std::array<VkDescriptorSet, MAX_GROUPS> sets{};
   std::array<std::vector<std::uint32_t>, MAX_GROUPS> offsets;
   std::uint32_t dirty = 0;

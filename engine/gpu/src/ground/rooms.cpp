@@ -181,4 +181,10 @@ std::vector<Row> rows_of(const std::vector<std::array<std::uint32_t, 2>>& inside
   return rows;
 }
 
+bool coarser(std::vector<float>& sizes) {
+  if (std::all_of(sizes.begin(), sizes.end(), [](float s) { return s >= TEXEL_COARSEST; })) return false;
+  for (float& s : sizes) s = std::min(s * 1.25f, TEXEL_COARSEST);
+  return true;
+}
+
 }  // namespace gpu::ground::rooms

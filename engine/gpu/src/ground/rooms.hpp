@@ -26,6 +26,10 @@ std::vector<float> texel_sizes(const Transform& transform, const std::vector<Fac
 // Nearest whole number, halves away from zero, held to the i32 range.
 std::int32_t whole(double v);
 
+// Makes every texel size a quarter coarser, at most TEXEL_COARSEST; false
+// (nothing changed) when every one is already that coarse.
+bool coarser(std::vector<float>& sizes);
+
 // A face's chart inside (w, h) at `texel` metres a texel, each 1 .. 254.
 std::array<std::uint32_t, 2> inside_of(const Face& face, float texel);
 

@@ -22,10 +22,10 @@ bool Renderer::ask_fit(Paths paths, bool hdr, bool marks, std::uint8_t looks_byt
   return ask_variant(
       marking, looks_cache, LooksKey{looks_byte, ways, hdr, paths, marks}, [&] { return looks_gpu.has_value(); },
       [&] {
-        return [device = gpu.device, parts = looks_gpu->scene_looks, depth = depth_format, looks_byte, hdr, paths,
-                ways, m] {
-          return looks_pipelines(device, parts.module, parts.module, parts.layout, parts.marks_layout, depth,
-                                 looks_byte, hdr, paths, ways, m, false);
+        return [device = gpu.device, module = looks_gpu->module, meshes = looks_gpu->meshes,
+                marks_meshes = looks_gpu->marks_meshes, depth = depth_format, looks_byte, hdr, paths, ways, m] {
+          return looks_pipelines(device, module, module, meshes, marks_meshes, depth, looks_byte, hdr, paths, ways, m,
+                                 false);
         };
       });
 }
@@ -44,7 +44,7 @@ bool Renderer::ask_ordered(const Ordered& key) {
       marking, ordered_cache, key, [&] { return !with_looks || looks_gpu.has_value(); },
       [&] {
         std::optional<OrderedLooks> parts;
-        if (with_looks) parts = looks_gpu->scene_looks;
+        if (with_looks) parts = OrderedLooks{looks_gpu->module, looks_gpu->meshes, looks_gpu->marks_meshes};
         return [device = gpu.device, module = scene_module, layouts = scene_layouts, depth = depth_format, key,
                 parts] { return ordered_pipelines(device, module, layouts, depth, key, parts ? &*parts : nullptr); };
       });
@@ -171,7 +171,7 @@ SetKeys set_keys_in(std::uint8_t mode, const Prepared& p) {
 SetKeys Renderer::set_keys(const Prepared& prepared) const { return set_keys_in(fit_mode(), prepared); }
 
 void Renderer::ask_keys(const SetKeys& keys) {
-  // The general looks sets of keys.looks are made by the looks parts.
+  for (const auto& [looks_byte, hdr] : keys.looks) make_looks(looks_byte, hdr);
   for (const auto& s : keys.scene) ask_fit(s.paths, s.hdr, s.marks, s.looks, s.ways);
   for (const auto& [paths, target] : keys.area_marks) ask_area_marks(paths, target);
   for (const auto& o : keys.ordered) ask_ordered(o);
@@ -192,14 +192,24 @@ void Renderer::mark_asked() {
   grade_cache.mark();
   final_cache.mark();
   shown_cache.mark();
-  looks_asked.reset();
+  if (looks_gpu)
+    looks_asked = general_looks.asked();
+  else
+    looks_asked.reset();
 }
 
 std::size_t Renderer::drop_unmarked(bool with_hdr) {
   std::size_t let_go = scene_cache.drop_unmarked() + looks_cache.drop_unmarked() + area_marks_cache.drop_unmarked() +
                        ordered_cache.drop_unmarked() + grade_cache.drop_unmarked() + final_cache.drop_unmarked() +
                        shown_cache.drop_unmarked();
-  looks_asked.reset();
+  if (looks_asked) {
+    const std::set<GeneralKey> keep = std::move(*looks_asked);
+    looks_asked.reset();
+    if (looks_gpu) {
+      let_go += general_looks.drop_unmarked(keep);
+      up_front.looks_changes += 1;
+    }
+  }
   // HDR parts made only for sets made ahead go when no HDR look is in force.
   if (with_hdr && !hdr_on && up_front.waits_for_hdr) {
     hdr_gpu.reset();
@@ -222,6 +232,12 @@ std::pair<std::uint64_t, std::uint64_t> Renderer::programs() const {
   add(grade_cache);
   add(final_cache);
   add(shown_cache);
+  if (looks_gpu) {
+    for (const auto& [key, weight] : general_looks.weights) {
+      sum.second += weight;
+      if (general_looks.made.contains(key)) sum.first += weight;
+    }
+  }
   return sum;
 }
 

@@ -145,7 +145,7 @@ struct Fitted {
     std::uint32_t weight = 1;
     if (counted_made()) {
       COUNTING = 0u;
-      { V dropped = builder(); }
+      static_cast<void>(builder());
       const std::optional<std::uint32_t> count = COUNTING;
       COUNTING.reset();
       if (count && *count > 0) weight = *count;

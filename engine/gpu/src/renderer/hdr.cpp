@@ -124,7 +124,12 @@ void make_ahead(Renderer& r, TextureFormat format, bool hdr, const engine::looks
   }
   if (!(looks == r.looks)) r.changed = true;
   r.looks = looks;
-  // The general looks sets of these looks come with the looks parts.
+  // The general looks sets these looks will ask for, made behind.
+  const bool behind = r.makes_behind;
+  r.makes_behind = true;
+  for (const auto& [looks_byte, ways] : up_front_looks_of(looks))
+    if (looks_byte != 0) r.make_looks(looks_byte, hdr);
+  r.makes_behind = behind;
 }
 
 void set_hdr(Renderer& r, std::optional<HdrOn> on) {

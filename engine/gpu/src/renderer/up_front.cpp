@@ -39,7 +39,7 @@ void each_cache(Renderer& r, F f) {
 std::size_t pending_count(Renderer& r) {
   std::size_t n = 0;
   each_cache(r, [&](auto& cache) { n += cache.pending.size(); });
-  return n;
+  return n + r.general_looks.pending.size();
 }
 
 }  // namespace
@@ -120,6 +120,10 @@ std::size_t Renderer::prepare_also(const std::vector<Mix>& mixes, std::uint32_t 
 std::size_t Renderer::up_front_making() {
   std::size_t pending = 0;
   each_cache(*this, [&](auto& cache) { pending += cache.poll_all(); });
+  if (looks_gpu) {
+    if (general_looks.poll_all() != 0) up_front.looks_changes += 1;
+    pending += general_looks.pending.size();
+  }
   up_front.pending = also_making(pending, false);
   return up_front.pending;
 }
@@ -129,6 +133,11 @@ void Renderer::wait_up_front() {
   std::size_t waited_for = 0;
   do {
     each_cache(*this, [&](auto& cache) { waited_for += cache.wait_all(); });
+    if (looks_gpu) {
+      const std::size_t general = general_looks.wait_all();
+      up_front.looks_changes += general;
+      waited_for += general;
+    }
   } while (also_making(0, true) != 0);
   up_front.all_made = true;
   up_front.waited = true;
@@ -239,8 +248,16 @@ std::size_t Renderer::also_making(std::size_t pending, bool wait) {
   return started;
 }
 
-void Renderer::end_further(NoFurther) {
-  // Recorded with the frame drawing, which decides what goes on behind play.
+void Renderer::end_further(NoFurther reason) {
+  UpFront& u = up_front;
+  if (u.ended) return;
+  const std::size_t before = u.behind.size();
+  std::erase_if(u.behind, [](const BehindSettings& b) { return b.further; });
+  engine::log::line("up-front",
+                    "behind: {}: the mixes further than one switch away are not made behind the title and the "
+                    "Options this run ({} waiting let go); the settings in force and those one switch away as before",
+                    reason.reason, before - u.behind.size());
+  u.ended = std::move(reason);
 }
 
 }  // namespace gpu::renderer

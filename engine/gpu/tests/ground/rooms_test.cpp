@@ -86,6 +86,22 @@ TEST(TexelSizes, PiecesJoinByWholeMillimetres) {
   EXPECT_FLOAT_EQ(texel_sizes(STILL, {a, floor_at(0.152f, 0.152f, 0.15f)})[0], 0.15f / 24);
 }
 
+TEST(Charts, CoarserByAQuarterUpToSixCentimetres) {
+  std::vector<float> sizes{0.04f};
+  ASSERT_TRUE(coarser(sizes));
+  EXPECT_FLOAT_EQ(sizes[0], 0.05f);
+  ASSERT_TRUE(coarser(sizes));
+  EXPECT_FLOAT_EQ(sizes[0], 0.06f);  // 0.0625 held to 6 cm
+  EXPECT_FALSE(coarser(sizes));
+  EXPECT_FLOAT_EQ(sizes[0], 0.06f);
+  // One fine face is enough to try again; the coarse ones stay.
+  std::vector<float> mixed{0.005f, 0.06f, 0.059f};
+  ASSERT_TRUE(coarser(mixed));
+  EXPECT_EQ(mixed, (std::vector<float>{0.005f * 1.25f, 0.06f, 0.06f}));
+  std::vector<float> none;
+  EXPECT_FALSE(coarser(none));
+}
+
 TEST(Charts, InsidesOrderAndRows) {
   EXPECT_EQ(inside_of(floor_at(0, 0, 0.01f), 0.06f), (std::array<std::uint32_t, 2>{1, 1}));
   EXPECT_EQ(inside_of(quad({0, 0, 0}, {20, 0, 0}, {0, 0, 0.01f}, {20, 0, 0.01f}, {0, -1, 0}), 0.005f),

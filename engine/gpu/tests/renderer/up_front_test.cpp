@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "engine/gpu/tests/child.hpp"
 
 namespace {
 
 using namespace gpu::renderer;
 using gpu_backend::TextureFormat;
 
-using UpFrontMaking = gpu::testing::BuiltRenderer;
+class UpFrontMaking : public gpu::testing::BuiltRenderer {
+ protected:
+  void TearDown() override {
+    HDR_MAKER = nullptr;
+    BuiltRenderer::TearDown();
+  }
+};
 
 Mix in_force() {
   Mix m;
@@ -22,11 +31,7 @@ Mix in_force() {
   return m;
 }
 
-std::size_t starting(const engine::log::Capture& c, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& line : c.lines()) n += line.rfind(text, 0) == 0;
-  return n;
-}
+using gpu::testing::starting;
 
 TEST_F(UpFrontMaking, ASweepMadeAtFirstLookSaysSoOnce) {
   Renderer r = build();
@@ -104,6 +109,200 @@ TEST_F(UpFrontMaking, ABatchBehindPlayMakesAMixAndLetsItGo) {
   EXPECT_FALSE(r.up_front.batch);
   EXPECT_EQ(r.up_front.made, std::vector<std::string>{"mix b"});
   EXPECT_TRUE(r.up_front.behind.empty());
+}
+
+// ---- Sweeps waiting for the HDR parts ------------------------------------------
+
+Mix with_hdr() {
+  Mix m = in_force();
+  m.names = {"hdr on"};
+  m.hdr = engine::hdr::ProfileLook{};
+  m.room = 4.0f;
+  return m;
+}
+
+// A maker of the HDR parts held at a gate; failing ends its thread without them.
+struct GatedHdr {
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  bool fail = false;
+  std::function<HdrGpu(HdrParts)> maker = [this, gate = gate](HdrParts parts) {
+    gate.wait();
+    if (fail) throw std::runtime_error("no parts");
+    return make_hdr_gpu(std::move(parts));
+  };
+};
+
+TEST_F(UpFrontMaking, ASweepWaitsForTheHdrPartsThenAsksItsSetsAgain) {
+  Renderer r = build(true);
+  GatedHdr g;
+  HDR_MAKER = &g.maker;
+  engine::log::Capture capture;
+  ASSERT_GT(r.prepare_also({in_force(), with_hdr()}, 640, 480, true), 0u);
+  EXPECT_TRUE(r.up_front.waits_for_hdr);
+  EXPECT_FALSE(r.hdr_gpu.has_value());
+  // Not yet there: the sweep is not done however often it is polled.
+  EXPECT_GE(r.up_front_making(), 1u);
+  EXPECT_GE(r.up_front_making(), 1u);
+  EXPECT_FALSE(r.up_front.sweep->done);
+  const auto hdr_final = [&] {
+    for (const auto& [key, made] : r.final_cache.made)
+      if (std::get<1>(key)) return true;
+    for (const auto& [key, pending] : r.final_cache.pending)
+      if (std::get<1>(key)) return true;
+    return false;
+  };
+  EXPECT_FALSE(hdr_final()) << "asked before the parts: nothing launched";
+  g.open.set_value();
+  r.wait_up_front();
+  EXPECT_TRUE(r.hdr_gpu.has_value());
+  EXPECT_TRUE(r.up_front.sweep->done);
+  EXPECT_TRUE(hdr_final()) << "asked again once the parts came";
+  EXPECT_EQ(starting(capture, "[up-front] every setting made: "), 1u);
+  EXPECT_EQ(starting(capture, "[up-front] every setting: HDR's drawing not made"), 0u);
+}
+
+TEST_F(UpFrontMaking, ASweepWhoseHdrThreadEndsWithoutThePartsLeavesTheirSetsOut) {
+  Renderer r = build(true);
+  GatedHdr g;
+  g.fail = true;
+  HDR_MAKER = &g.maker;
+  engine::log::Capture capture;
+  ASSERT_GT(r.prepare_also({in_force(), with_hdr()}, 640, 480, false), 0u);
+  EXPECT_TRUE(r.up_front.waits_for_hdr);
+  g.open.set_value();
+  r.wait_up_front();
+  EXPECT_EQ(starting(capture, "[up-front] every setting: HDR's drawing not made, its sets left out"), 1u);
+  EXPECT_FALSE(r.up_front.waits_for_hdr);
+  EXPECT_FALSE(r.hdr_coming.has_value());
+  EXPECT_FALSE(r.hdr_gpu.has_value());
+  EXPECT_TRUE(r.up_front.sweep->done);
+  EXPECT_EQ(starting(capture, "[up-front] every setting made: "), 1u);
+}
+
+// ---- Ending the making of further mixes ------------------------------------------
+
+BehindSettings behind(const std::string& label, bool further) {
+  SetKeys keys;
+  keys.format = TextureFormat::bgra8unorm;
+  keys.outputs = {OutputPaths{0}};
+  return {label, keys.singles(), false, further};
+}
+
+constexpr std::string_view ENDED_TAIL =
+    ": the mixes further than one switch away are not made behind the title and the Options this run (";
+
+TEST_F(UpFrontMaking, ABatchThatMadeStagesTheOldWayEndsFurtherMakingWithItsReason) {
+  Renderer r = build();
+  // Not allowed to go on behind play: the batch ends and nothing new starts.
+  r.up_front.behind_on = false;
+  r.up_front.behind = {behind("near", false), behind("far a", true), behind("far b", true)};
+  // A batch is on its way and its asks had three stages made by translating.
+  r.up_front.batch = true;
+  r.up_front.translated->store(3);
+  engine::log::Capture capture;
+  r.also_making(0, false);
+  ASSERT_TRUE(r.up_front.ended.has_value());
+  EXPECT_EQ(r.up_front.ended->reason, "a batch of further mixes had to make 3 stages the old way");
+  EXPECT_TRUE(capture.contains(fmt::format("[up-front] behind: a batch of further mixes had to make 3 stages the old "
+                                           "way{}2 waiting let go); the settings in force and those one switch "
+                                           "away as before",
+                                           ENDED_TAIL)));
+  EXPECT_EQ(r.up_front.translated->load(), 0u);
+  ASSERT_EQ(r.up_front.behind.size(), 1u);
+  EXPECT_EQ(r.up_front.behind.front().label, "near");
+  // Once only.
+  r.end_further({"no programs file is read"});
+  EXPECT_EQ(r.up_front.ended->reason, "a batch of further mixes had to make 3 stages the old way");
+  EXPECT_EQ(starting(capture, "[up-front] behind: no programs file"), 0u);
+  r.wait_up_front();
+}
+
+TEST_F(UpFrontMaking, NoStageFromTheProgramsFileStopsFurtherMixesBeforeTheyStart) {
+  Renderer r = build();
+  r.up_front.behind_on = true;
+  r.up_front.behind = {behind("far", true), behind("far too", true)};
+  r.up_front.no_file_stage = true;
+  engine::log::Capture capture;
+  EXPECT_EQ(r.up_front_making(), 0u);
+  EXPECT_FALSE(r.up_front.batch) << "nothing started";
+  EXPECT_EQ(r.sets_count(), 0u);
+  EXPECT_TRUE(r.up_front.behind.empty());
+  EXPECT_TRUE(capture.contains(fmt::format(
+      "[up-front] behind: no stage came from the programs file{}2 waiting let go); the settings in force and those "
+      "one switch away as before",
+      ENDED_TAIL)));
+}
+
+TEST_F(UpFrontMaking, WhetherTheProgramsFileGaveAStageIsDecidedOnceAFrameIsDrawn) {
+  using gpu_backend::programs::PROGRAM_COUNTS;
+  Renderer r = build();
+  PROGRAM_COUNTS.not_held += 1;
+  r.also_making(0, false);
+  EXPECT_FALSE(r.up_front.no_file_stage.has_value()) << "no frame of play drawn yet";
+  r.up_front.current = Prepared{};
+  r.also_making(0, false);
+  EXPECT_EQ(r.up_front.no_file_stage, true);
+  PROGRAM_COUNTS.not_held -= 1;
+}
+
+// ---- A whole up-front run in the modes that make no sweep ---------------------------
+
+// The settings in force made ahead and asked as the frames of play ask them,
+// then waited for; prints the sets made on standard output.
+TEST(Child, UpFrontRun) {
+  if (!gpu::testing::in_child()) GTEST_SKIP() << "run by the modes' runs";
+  auto& g = gpu::testing::shared_gpu();
+  const std::uint64_t messages = gpu_backend::validation_messages();
+  const auto folder = gpu::testing::fresh_folder("up-front-child");
+  {
+    auto [resources, sight] = Renderer::parts(g.device, g.queue, folder);
+    Renderer r = Renderer::with(g, std::move(resources), std::move(sight), false);
+    const Mix m = in_force();
+    make_ahead(r, TextureFormat::bgra8unorm, false, m.looks);
+    const std::size_t swept = r.prepare_also({m}, 1280, 720, false);
+    for (const Prepared& p : r.prepared_of(m, 1280, 720, TextureFormat::bgra8unorm)) {
+      r.marking = true;
+      r.ask_keys(r.set_keys(p));
+      r.marking = false;
+      r.up_front.drawn.push_back(p);
+    }
+    r.wait_up_front();
+    EXPECT_TRUE(r.up_front.all_made);
+    std::size_t failed = 0;
+    const auto count = [&](const auto& cache) {
+      for (const auto& [key, made] : cache.made) failed += !made.has_value();
+    };
+    count(r.scene_cache), count(r.looks_cache), count(r.area_marks_cache), count(r.ordered_cache);
+    count(r.grade_cache), count(r.final_cache), count(r.shown_cache);
+    fmt::print("made: sets {} failed {} programs {} swept {}\n", r.sets_count(), failed, r.programs().first, swept);
+  }
+  g.device.poll(gpu_backend::Maintain::wait);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(gpu_backend::validation_messages(), messages);
+  std::fflush(stdout);
+}
+
+TEST(Modes, EachModeMakesEverySetOfTheSettingsInForceAndOnlyTheFullOneSweeps) {
+  if (gpu::testing::in_child()) GTEST_SKIP();
+  const auto folder = gpu::testing::fresh_folder("up-front-modes");
+  for (const auto& [mode, number] : {std::pair{"off", 0}, std::pair{"simple", 1}, std::pair{"full", 2}}) {
+    const auto ran = gpu::testing::run_child("UpFrontRun", {std::string("UP_FRONT=") + mode}, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.err.find(fmt::format("[up-front] mode {}\n", number)), std::string::npos) << ran.err;
+    const bool sweeps = number == 2;
+    EXPECT_EQ(ran.err.find("[up-front] every setting made: ") != std::string::npos, sweeps) << mode;
+    EXPECT_EQ(ran.err.find("[up-front] every setting: ") != std::string::npos, sweeps) << mode;
+    EXPECT_NE(ran.err.find("[up-front] every program made: "), std::string::npos);
+    EXPECT_EQ(ran.err.find("could not be made"), std::string::npos) << ran.err;
+    const auto at = ran.out.find("made: sets ");
+    ASSERT_NE(at, std::string::npos) << ran.out;
+    const std::string line = ran.out.substr(at, ran.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" failed 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.find("made: sets 0 "), std::string::npos) << "sets were asked";
+    EXPECT_EQ(line.ends_with(" swept 0"), !sweeps) << line;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "app/src/live.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+
+namespace quellmoor_vantorel::live {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  fs::path root;
+  Folder() {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-live-{}", rd());
+    fs::create_directories(root);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+void write(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every message waiting now.
+std::vector<Saved> taken(engine::channel::Receiver<Saved>& link) {
+  std::vector<Saved> all;
+  while (auto saved = link.try_recv()) all.push_back(std::move(*saved));
+  return all;
+}
+
+struct Followed {
+  Folder folder;
+  fs::path settings = folder.root / "settings.txt";
+  fs::path feel = folder.root / "tool" / "feel-playing.txt";
+  fs::path on_corve = folder.root / "on-corve";
+  engine::channel::Receiver<Saved> link;
+  Live live;
+  Followed() {
+    write(settings, "a=1\non_corve.size=2\n");
+    auto [sender, receiver] = engine::channel::make<Saved>();
+    link = std::move(receiver);
+    live = Live::with(settings, feel, on_corve, Keys{{"a", "1"}, {"on_corve.size", "2"}}, std::move(sender));
+  }
+};
+
+TEST(Live, NothingChangedNothingSent) {
+  Followed f;
+  EXPECT_TRUE(f.live.look());
+  EXPECT_TRUE(taken(f.link).empty());
+}
+
+TEST(Live, ASettingsSaveSendsTheFileBeforeAndAfter) {
+  Followed f;
+  write(f.settings, "a=22\nb=3\non_corve.size=2\n");  // another length: another stamp
+  EXPECT_TRUE(f.live.look());
+  auto all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  auto& saved = std::get<SettingsSaved>(all[0]);
+  EXPECT_EQ(saved.before, (Keys{{"a", "1"}, {"on_corve.size", "2"}}));
+  EXPECT_EQ(saved.after, (Keys{{"a", "22"}, {"b", "3"}, {"on_corve.size", "2"}}));
+  EXPECT_EQ(f.live.seen, saved.after);
+  EXPECT_TRUE(f.live.look());
+  EXPECT_TRUE(taken(f.link).empty());
+
+  // A changed "on_corve." key reads the designs again after the settings.
+  write(f.settings, "a=22\nb=3\non_corve.size=33\n");
+  EXPECT_TRUE(f.live.look());
+  all = taken(f.link);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<SettingsSaved>(all[0]));
+  EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[1]));
+}
+
+TEST(Live, TheFeelFileComesAndGoes) {
+  Followed f;
+  write(f.feel, "feel text");
+  EXPECT_TRUE(f.live.look());
+  auto all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::get<FeelSaved>(all[0]).text, std::optional<std::string>("feel text"));
+  fs::remove(f.feel);
+  EXPECT_TRUE(f.live.look());
+  all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::get<FeelSaved>(all[0]).text, std::nullopt);
+}
+
+TEST(Live, TheDesignsFolderChanges) {
+  Followed f;
+  write(f.on_corve / "coat" / "item.txt", "x");
+  EXPECT_TRUE(f.live.look());
+  auto all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[0]));
+}
+
+TEST(Live, EndsWhenNobodyListens) {
+  Followed f;
+  f.link.close();
+  EXPECT_TRUE(f.live.look());  // nothing to send yet
+  write(f.settings, "a=4444\n");
+  EXPECT_FALSE(f.live.look());
+}
+
+TEST(Live, FolderStampsDepthFirstInPathOrder) {
+  Folder folder;
+  write(folder.root / "b.txt", "bb");
+  write(folder.root / "a" / "z.txt", "z");
+  write(folder.root / "a" / "inner" / "y.txt", "y");
+  write(folder.root / "c" / "x.txt", "xxx");
+  const FolderStamp stamps = folder_stamp(folder.root);
+  std::vector<fs::path> order;
+  for (const auto& [path, s] : stamps) {
+    order.push_back(fs::relative(path, folder.root));
+    ASSERT_TRUE(s);
+  }
+  EXPECT_EQ(order, (std::vector<fs::path>{"a/inner/y.txt", "a/z.txt", "b.txt", "c/x.txt"}));
+  EXPECT_EQ(stamps[3].second->length, 3u);
+  EXPECT_TRUE(folder_stamp(folder.root / "none").empty());
+  EXPECT_FALSE(stamp(folder.root / "none"));
+}
+
+TEST(Live, TheToolsFiles) {
+  ::setenv("QM_FEEL_FILE", "/some/feel.txt", 1);
+  EXPECT_EQ(feel_file(), fs::path("/some/feel.txt"));
+  ::unsetenv("QM_FEEL_FILE");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string kept = data ? data : "";
+  ::setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(tool_folder(), fs::path("/data/home/VE Doruvu"));
+  if (data) ::setenv("XDG_DATA_HOME", kept.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::live

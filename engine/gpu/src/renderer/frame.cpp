@@ -1,0 +1,681 @@
+#include "engine/gpu/src/renderer/frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/src/log.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
+#include "engine/gpu/src/resources/pictures.hpp"
+
+namespace gpu::renderer {
+
+using namespace gpu_backend;
+
+// ---- Entries of the owners --------------------------------------------------
+
+bool same_at_any_step(const engine::scene::Frame& frame) {
+  const bool view = frame.camera.screen_width > 0 && frame.camera.screen_height > 0;
+  return !(view || frame.has_item_view || frame.feedback || frame.relit || frame.blur || frame.kept || frame.softened);
+}
+
+std::pair<std::uint64_t, float> shadow_ease(std::uint64_t last_step, const engine::scene::Frame& frame, float ease) {
+  const bool casting = !frame.lights.empty() && frame.lights[0].kind == 0 && frame.lights[0].shadows;
+  if (!casting) return {frame.step, 0.0f};
+  const std::uint64_t passed = frame.step < last_step ? 0 : frame.step - last_step;
+  return {frame.step, std::min(ease + static_cast<float>(passed) / 8.0f, 1.0f)};
+}
+
+void draw_coming(Renderer& r, const engine::draw2d::Canvas& canvas, const DrawingTarget& target) {
+  engine::scene::Frame frame = std::move(r.coming);
+  r.coming = engine::scene::Frame{};
+  draw_as(r, frame, canvas, target, 0, true);
+  // The frame drawn before last lends its memory to the next blend.
+  r.coming = std::move(r.drawn_frame);
+  r.drawn_frame = std::move(frame);
+  if (!r.last_canvas) {
+    r.last_canvas = canvas;
+  } else if (!(*r.last_canvas == canvas)) {
+    *r.last_canvas = canvas;
+  }
+  r.frame_state.last = LastDrawing{r.resources.arrivals, target.width, target.height, target.format};
+  r.changed = false;
+}
+
+bool repeats(Renderer& r, const engine::scene::Frames& frames, const engine::draw2d::Canvas& canvas,
+             std::uint32_t width, std::uint32_t height, TextureFormat format, float fraction) {
+  r.gpu.device.poll(Maintain::poll);
+  r.resources.receive();
+  frames.blend_into(r.coming, fraction);
+  FrameState& s = r.frame_state;
+  // Errs on the side of drawing.
+  if (s.grounding && s.grounding->first && s.grounding->second != r.resources.meshes.size()) return false;
+  if (r.changed || s.looks_changing || s.variants_pending) return false;
+  if (!s.last) return false;
+  if (s.last->changes != r.resources.arrivals || s.last->width != width || s.last->height != height ||
+      s.last->format != format)
+    return false;
+  if (!r.last_canvas || !(*r.last_canvas == canvas)) return false;
+  if (!canvas.views.empty()) return false;
+  if (r.coming == r.drawn_frame) return true;
+  const std::uint64_t step = r.drawn_frame.step;
+  r.drawn_frame.step = r.coming.step;
+  if (r.coming == r.drawn_frame && same_at_any_step(r.coming)) {
+    std::tie(s.eased_step, s.ease) = shadow_ease(s.eased_step, r.coming, s.ease);
+    return true;
+  }
+  r.drawn_frame.step = step;
+  return false;
+}
+
+void draw_frames_checked(Renderer& r, const engine::scene::Frames& frames, const engine::draw2d::Canvas& canvas,
+                         const DrawingTarget& target, std::uint8_t set, float fraction) {
+  engine::scene::Frame frame = std::move(r.drawn_frame);
+  r.drawn_frame = engine::scene::Frame{};
+  frames.blend_into(frame, fraction);
+  draw_as(r, frame, canvas, target, set, set == 2);
+  r.drawn_frame = std::move(frame);
+  r.frame_state.last.reset();
+}
+
+void sync_textures(Renderer& r, engine::draw2d::Textures& textures) {
+  const std::vector<engine::draw2d::TextureChange> changes = textures.take_changes();
+  for (const auto& change : changes) {
+    if (!change.added) {
+      r.resources.canvas.erase(change.id);
+      continue;
+    }
+    const auto picture = textures.pictures.find(change.id);
+    if (picture == textures.pictures.end()) continue;  // added and removed before this call
+    const auto& p = picture->second;
+    if (p.width == 0 || p.height == 0) continue;
+    gpu::resources::GpuPicture made = gpu::resources::upload_texels(
+        r.gpu.device, r.gpu.queue, r.resources.picture_layout, p.width, p.height, 1, p.texels, "2d picture");
+    const auto factors = textures.factors.find(change.id);
+    if (factors != textures.factors.end()) made.detail = {factors->second.across, factors->second.down};
+    r.resources.canvas.insert_or_assign(change.id, std::move(made));
+    ++r.resources.arrivals;
+  }
+  if (!changes.empty()) r.changed = true;
+}
+
+bool further_behind(Renderer& r) {
+  if (r.up_front.ended) return false;
+  if (!gpu_backend::programs::file_of(gpu_backend::programs::mode())) {
+    r.end_further({"no programs file is read"});
+    return false;
+  }
+  if (r.up_front.no_file_stage == true) {
+    r.end_further({"no stage came from the programs file"});
+    return false;
+  }
+  return gpu_backend::programs::PROGRAM_COUNTS.from_file.load() > 0;
+}
+
+HdrNumbers hdr_numbers(const engine::hdr::Look& look, const engine::scene::Frame& frame,
+                       engine::draw2d::ScreenKind kind, float room, float power) {
+  HdrNumbers n;
+  const auto k = static_cast<std::uint8_t>(kind);
+  n.a = {k == 7 ? 1.0f : room, 0.3f, look.bright_surfaces, 0.0f};
+  engine::hdr::LiftPair picture{0.0f, 50.0f}, text = look.text_in_play;
+  if (k >= 1 && k <= 6) {
+    picture = look.lift[k - 1][0];
+    text = look.lift[k - 1][1];
+  }
+  // A lift brought to the screen's curve.
+  const auto curved = [power](float l) {
+    if (!(l > 0) || power == 1.0f) return l;
+    return std::max(std::pow(1.0f + l, power) - 1.0f, std::min(l, 0x1p-23f));
+  };
+  n.lift = {curved(picture[0]), picture[1] / 100.0f, curved(text[0]), text[1] / 100.0f};
+  std::uint32_t flags = 0;
+  if (look.game_light) flags |= GAME_LIGHT;
+  if (k == 0 && frame.grey && frame.grey_level > 0) flags |= QUAD;
+  if (n.lift[0] > 0 || n.lift[2] > 0) flags |= LIFTED;
+  n.flags = {flags, 0, 0, 0};
+  return n;
+}
+
+// ---- Geometry and targets ---------------------------------------------------
+
+Geometry geometry_of(const Renderer& r, const engine::draw2d::Canvas& canvas, std::uint32_t width,
+                     std::uint32_t height, std::uint8_t set) {
+  Geometry g;
+  if (canvas.width && canvas.height) {
+    g.canvas_width = canvas.width;
+    g.canvas_height = canvas.height;
+  }
+  for (const auto& d : canvas.draws) {
+    if (d.kind != engine::draw2d::Kind::Picture && d.kind != engine::draw2d::Kind::FreePicture) continue;
+    const auto it = r.resources.canvas.find(d.texture);
+    if (it == r.resources.canvas.end()) continue;
+    g.largest_factor = std::max({g.largest_factor, it->second.detail[0], it->second.detail[1]});
+  }
+  const std::uint32_t W0 = std::max<std::uint32_t>(width, 1), H = std::max<std::uint32_t>(height, 1);
+  std::uint32_t W = W0;
+  for (const auto& [size, w] : r.frame_state.picture_widths)
+    if (size == std::pair{width, height} && w < W0) W = std::max<std::uint32_t>(w, 1);
+  g.picture_width = W;
+  const std::uint32_t h = std::min(3 * W / 4, H);
+  const std::uint32_t w = std::min(W, 4 * h / 3);
+  g.area = {(W - w) / 2, (H - h) / 2, w, h};
+  g.placing = r.picture_settings.placing(W, H, g.area, g.canvas_width, g.canvas_height);
+  g.placing.x += (W0 - W) / 2;
+  const bool fixed = set == 0 && r.frame_state.fixed_on && r.frame_state.fixed_rect;
+  if (!g.placing.placed || fixed) {
+    g.scene_width = W0;
+    g.scene_height = H;
+    g.own_pixels = true;
+  } else {
+    g.own_pixels = false;
+    if (g.largest_factor > 1) {
+      g.scene_width = std::max<std::uint32_t>(g.placing.width, 1);
+      g.scene_height = std::max<std::uint32_t>(g.placing.height, 1);
+    } else {
+      g.scene_width = std::max<std::uint32_t>(g.placing.target_width, 1);
+      g.scene_height = std::max<std::uint32_t>(g.placing.target_height, 1);
+    }
+  }
+  if (g.own_pixels) {
+    // The game's area is the 4:3 area, moved right by a narrowing.
+    g.area.x += (W0 - W) / 2;
+  }
+  return g;
+}
+
+namespace {
+
+Texture texture_of(const Device& device, const char* label, std::uint32_t w, std::uint32_t h, TextureFormat format,
+                   std::uint32_t usage) {
+  return device.create_texture({label, {w, h, 1}, 1, 1, TextureDimension::d2, format, usage});
+}
+
+void make_targets(Renderer& r, std::uint32_t w, std::uint32_t h) {
+  const Device& d = r.gpu.device;
+  constexpr std::uint32_t ATTACH = TextureUsage::RENDER_ATTACHMENT, BIND = TextureUsage::TEXTURE_BINDING;
+  Targets t;
+  t.width = w;
+  t.height = h;
+  t.scene = texture_of(d, "scene", w, h, TextureFormat::rgba16float, TextureUsage::COPY_SRC | BIND | ATTACH);
+  const Texture depth = texture_of(d, "depth", w, h, r.depth_format, BIND | ATTACH);
+  const Texture marks = texture_of(d, "marks", w, h, TextureFormat::r8unorm, BIND | ATTACH);
+  t.graded = texture_of(d, "graded", w, h, TextureFormat::rgba16float, TextureUsage::COPY_SRC | BIND | ATTACH);
+  t.under_texture = texture_of(d, "under", w, h, TextureFormat::rgba16float, TextureUsage::COPY_DST | BIND);
+  t.scene_view = t.scene.create_view();
+  t.depth_view = depth.create_view({"depth", TextureFormat::undefined, TextureViewDimension::d2, TextureAspect::depth_only});
+  t.marks_view = marks.create_view();
+  t.graded_view = t.graded.create_view();
+  const TextureView under = t.under_texture.create_view();
+  t.marks = d.create_bind_group({"marks", r.marks_group, {{7, t.marks_view}}});
+  t.under = d.create_bind_group({"under", r.under_group, {{0, under}, {1, BufferBinding{r.picture}}}});
+  t.grade = d.create_bind_group({"grade",
+                                 r.final_group,
+                                 {{1, t.scene_view}, {2, BufferBinding{r.black_level}}, {3, BufferBinding{r.picture}}}});
+  t.final = d.create_bind_group({"final",
+                                 r.final_group,
+                                 {{1, t.graded_view}, {2, BufferBinding{r.black_level}}, {3, BufferBinding{r.picture}}}});
+  if (r.depth_format == TextureFormat::depth32float_stencil8) {
+    const TextureView stencil =
+        depth.create_view({"depth: stencil", TextureFormat::undefined, TextureViewDimension::d2, TextureAspect::stencil_only});
+    t.scene_stencil = d.create_bind_group({"effects' area: the scene's stencil",
+                                           r.effects_area.stencil_layout,
+                                           {{1, BufferBinding{r.effects_area.numbers}}, {3, stencil}}});
+  }
+  r.targets = std::move(t);
+}
+
+void make_order_pictures(Renderer& r, std::uint32_t w, std::uint32_t h) {
+  w = std::max<std::uint32_t>(w, 1);
+  h = std::max<std::uint32_t>(h, 1);
+  if (r.order_pictures && r.order_pictures->width == w && r.order_pictures->height == h) return;
+  OrderPictures o;
+  o.width = w;
+  o.height = h;
+  o.order = texture_of(r.gpu.device, "lights' order", w, h, TextureFormat::r32float,
+                       TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT);
+  o.depth = texture_of(r.gpu.device, "lights' order: depth", w, h, TextureFormat::depth32float,
+                       TextureUsage::RENDER_ATTACHMENT);
+  o.order_view = o.order.create_view();
+  o.depth_view = o.depth.create_view();
+  r.order_pictures = std::move(o);
+  // The lights' order pass builds its group over them again.
+  r.scene_bind.reset();
+}
+
+void make_planes(Renderer& r, std::uint32_t w, std::uint32_t h) {
+  FrameState& s = r.frame_state;
+  if (s.planes && s.planes->width == w && s.planes->height == h) return;
+  const Device& d = r.gpu.device;
+  constexpr std::uint32_t USE = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
+  HdrPlanes p;
+  p.width = w;
+  p.height = h;
+  p.over = texture_of(d, "hdr over", w, h, TextureFormat::rgba16float, USE).create_view();
+  p.layer = texture_of(d, "hdr layer", w, h, TextureFormat::rgba16float, USE).create_view();
+  p.lit = texture_of(d, "hdr lit", w, h, TextureFormat::rgba16float, USE).create_view();
+  // The 2D's marks of what it covers; its pipelines write it as 8 bits.
+  p.left = texture_of(d, "hdr left", w, h, TextureFormat::rgba8unorm, USE).create_view();
+  p.group = d.create_bind_group({"hdr",
+                                 r.hdr_gpu->layout,
+                                 {{4, p.over},
+                                  {5, p.layer},
+                                  {6, p.lit},
+                                  {7, p.left},
+                                  {8, r.targets->scene_view},
+                                  {9, BufferBinding{r.hdr_gpu->numbers}}}});
+  s.planes = std::move(p);
+}
+
+template <typename T>
+std::span<const std::byte> bytes_of(const T& value) {
+  return std::as_bytes(std::span<const T>(&value, 1));
+}
+
+// The pass log of the frame (tests read it).
+void logged(Renderer& r, const char* label) {
+  ++r.frame_state.counts.passes;
+  if (r.frame_state.logging) r.frame_state.passes.emplace_back(label);
+}
+
+const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::draw2d::TexId tex) {
+  switch (source) {
+    case gpu::canvas::FROM_TABLE: {
+      const auto it = r.resources.canvas.find(tex);
+      return it == r.resources.canvas.end() ? nullptr : &it->second.bind_group;
+    }
+    case gpu::canvas::FROM_WHITE:
+      return &r.resources.white.bind_group;
+    case gpu::canvas::FROM_UNTEXTURED:
+      return &r.resources.untextured.bind_group;
+    default:
+      return nullptr;  // the item view's picture is not drawn yet
+  }
+}
+
+// One grade segment's runs.
+void draw_runs(Renderer& r, RenderPass& pass, const gpu::canvas::CanvasSet& set, std::size_t from, std::size_t to) {
+  const Targets& t = *r.targets;
+  pass.set_viewport(0, 0, static_cast<float>(t.width), static_cast<float>(t.height), 0, 1);
+  pass.set_bind_group(1, t.under);
+  pass.set_vertex_buffer(0, r.shapes.buffer);
+  for (std::size_t i = from; i < to; ++i) {
+    const gpu::canvas::Run& run = r.painting.runs[i];
+    const BindGroup* group = canvas_group(r, run.source, run.tex);
+    if (!group) continue;
+    const bool view = run.source == gpu::canvas::FROM_ITEM_VIEW;
+    const std::size_t index = view ? 5 : (run.blend <= 4 ? run.blend : 2);
+    pass.set_bind_group(0, *group);
+    pass.set_pipeline(set[index]);
+    pass.draw(run.count, 1, run.first, 0);
+    ++r.frame_state.counts.draws;
+    if (run.blend == 0 || run.blend == 3 || view) continue;
+    // The hold keeps the sum within black and white.
+    pass.set_pipeline(set[run.blend == 1 || run.blend == 4 ? 7 : 6]);
+    pass.draw(run.count, 1, run.first, 0);
+    ++r.frame_state.counts.draws;
+  }
+}
+
+// Lays the readout strip in an open pass; 1 when drawn.
+int draw_readout(Renderer& r, RenderPass& pass, TextureFormat format, std::optional<TextureFormat> second,
+                 std::uint32_t width, std::uint32_t height) {
+  auto& o = r.overlays;
+  if (!o.readout || !o.readout_made) return 0;
+  const RenderPipeline* pipeline = nullptr;
+  if (second) {
+    const auto it = o.beside.find({format, *second});
+    if (it != o.beside.end()) pipeline = &it->second;
+  } else {
+    const auto it = o.over.find(format);
+    if (it != o.over.end()) pipeline = &it->second;
+  }
+  if (!pipeline) return 0;
+  pass.set_scissor_rect(0, 0, width, height);
+  pass.set_pipeline(*pipeline);
+  pass.set_bind_group(0, o.readout_made->bind);
+  pass.draw(6);
+  ++r.frame_state.counts.draws;
+  return 1;
+}
+
+}  // namespace
+
+// ---- The frame --------------------------------------------------------------
+
+void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2d::Canvas& canvas,
+             const DrawingTarget& target, std::uint8_t set, bool receive) {
+  FrameState& s = r.frame_state;
+  const Device& device = r.gpu.device;
+  s.counts = {};
+  s.passes.clear();
+  // 1-3.
+  device.poll(Maintain::poll);
+  if (receive) r.resources.receive();
+  s.variants_pending = false;
+  CommandEncoder encoder = device.create_command_encoder("frame");
+  // 4.
+  if (r.timer) {
+    r.timer->take_in(encoder);
+    r.timer->choose();
+  }
+  // 5. Geometry, targets, the "final" pipeline.
+  const std::uint32_t tw = std::max<std::uint32_t>(target.width, 1), th = std::max<std::uint32_t>(target.height, 1);
+  const Geometry g = geometry_of(r, canvas, tw, th, set);
+  if (!r.targets || r.targets->width != g.scene_width || r.targets->height != g.scene_height) {
+    // HDR's planes go with the old targets; the scene is no longer known empty.
+    make_targets(r, g.scene_width, g.scene_height);
+    s.scene_was_empty = false;
+    s.planes.reset();
+  }
+  make_order_pictures(r, g.scene_width, g.scene_height);
+  make_final_pipeline(r, target.format);
+  // 6. HDR: its look by map, its parts, its planes at the scene size.
+  bool hdr = false;
+  if (set == 0 && r.hdr_on && s.room > 1.0f && hdr_made(r)) {
+    hdr = true;
+    const std::string_view map = frame.place_name.text();
+    if (!s.hdr_look || s.hdr_look->first != map) s.hdr_look = {std::string(map), r.hdr_on->profile.at(map)};
+    make_planes(r, g.scene_width, g.scene_height);
+    make_hdr_final(r, target.format);
+  }
+  // 7-10: the looks, the held pictures and grounding are drawn by their own
+  // parts when those are built; a frame without them draws as today.
+
+  // 11. Uploads: the draw lists (gathered by the scene's parts), then the
+  // records and the scene's buffers.
+  Scratch scratch = std::move(r.scratch);
+  scratch.clear();
+  scratch.lay_out_items();
+  const auto& ramp = frame.environment.fog_ramp;
+  if (ramp.empty()) {
+    scratch.ramp.push_back(0.0f);
+  } else {
+    scratch.ramp.assign(ramp.begin(), ramp.end());
+  }
+  scratch.sheets.push_back(0.0f);
+  bool grew = false;
+  if (!scratch.orders.empty()) grew |= r.orders.write(device, r.belt, encoder, scratch.orders);
+  grew |= r.draws.write(device, r.belt, encoder, scratch.records);
+  grew |= r.bones.write(device, r.belt, encoder, scratch.bones);
+  grew |= r.fog_ramp.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.ramp)));
+  grew |= r.sheets.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.sheets)));
+  grew |= r.effects.write(device, r.belt, encoder, scratch.laid_corners);
+  if (grew || !r.scene_bind) {
+    r.scene_bind = device.create_bind_group({"scene",
+                                             r.scene_group,
+                                             {{0, BufferBinding{r.view}},
+                                              {1, BufferBinding{r.draws.buffer}},
+                                              {2, BufferBinding{r.bones.buffer}},
+                                              {3, BufferBinding{r.fog_ramp.buffer}},
+                                              {4, BufferBinding{r.sheets.buffer}},
+                                              {5, r.order_pictures->order_view},
+                                              {6, BufferBinding{r.orders.buffer}}}});
+  }
+  const bool hdr_profile = r.hdr_on.has_value() && set == 0;
+  const BlackLevelNumbers black =
+      black_level_numbers(s.black_level, frame, hdr_profile, frame.blur, s.black_kept);
+  r.belt.write(encoder, device, r.black_level, bytes_of(black));
+
+  // 14. The 2D canvas, painted at the scene's size over the game's area on it.
+  const Targets& t = *r.targets;
+  r.painting.clear(t.width, t.height);
+  {
+    gpu::canvas::PaintingInputs in;
+    const engine::picture::Area area =
+        g.own_pixels ? g.area : engine::picture::area_of(g.scene_width, g.scene_height);
+    in.area = {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.width),
+               static_cast<float>(area.height)};
+    in.scale_of = [&r](engine::draw2d::TexId id) -> std::optional<std::array<std::uint32_t, 2>> {
+      const auto it = r.resources.canvas.find(id);
+      if (it == r.resources.canvas.end()) return std::nullopt;
+      return it->second.detail;
+    };
+    in.hdr_only = std::span(frame.hdr_only_lights.begin(), frame.hdr_only_lights.end());
+    gpu::canvas::paint(r.painting, canvas, in);
+  }
+  if (!r.painting.corners.empty()) r.shapes.write(device, r.belt, encoder, r.painting.corners);
+  s.counts.corners = r.painting.pushed;
+  s.counts.runs = r.painting.runs.size();
+  const LookNumbers look = look_numbers(r.picture_settings, g, tw, th, r.painting.grey);
+  r.belt.write(encoder, device, r.picture, bytes_of(look));
+  std::uint16_t hdr_paths = 0;
+  if (hdr) {
+    const engine::hdr::Look& hl = s.hdr_look->second;
+    const HdrNumbers numbers = hdr_numbers(hl, frame, canvas.screen_kind, s.room, s.lift_power);
+    r.belt.write(encoder, device, r.hdr_gpu->numbers, bytes_of(numbers));
+    using P = gpu::picture::OutputPaths;
+    if (numbers.flags[0] & LIFTED) hdr_paths |= P::HDR_LIFT;
+    if (numbers.flags[0] & QUAD) hdr_paths |= P::HDR_GREY;
+    if (numbers.flags[0] & GAME_LIGHT) hdr_paths |= P::HDR_PAST_WHITE;
+    if (!r.painting.lights.empty() || scratch.any_light_layer) hdr_paths |= P::HDR_LAYERS;
+    if (lit_area(hl, frame)[0] > 0) hdr_paths |= P::HDR_LIT_AREA;
+  }
+  // The note's place, and the readout's.
+  if (s.note && s.note->width && s.note->height) {
+    const std::array<float, 8> place{s.note->rect[0], s.note->rect[1], s.note->rect[2], s.note->rect[3],
+                                     static_cast<float>(tw), static_cast<float>(th), 0, 0};
+    r.belt.write(encoder, device, r.overlays.note_place, bytes_of(place));
+  }
+  auto& readout = r.overlays.readout;
+  if (readout) {
+    const std::array<float, 8> place{0, 0, static_cast<float>(readout->width), static_cast<float>(readout->height),
+                                     static_cast<float>(tw), static_cast<float>(th), 0, 0};
+    r.belt.write(encoder, device, r.overlays.readout_place, bytes_of(place));
+  }
+  // 15.
+  r.belt.finish();
+
+  // The readout's pixels reach their texture when they changed.
+  if (readout && s.readout_uploaded != readout->number) {
+    encoder.copy_buffer_to_texture({readout->buffer, {0, readout->pitch, 0}}, {readout->texture},
+                                   {readout->width, readout->height, 1});
+    r.overlays.readout_made = gpu::overlay::ReadoutMade{
+        readout->view, device.create_bind_group({"readout",
+                                                 r.overlays.layout,
+                                                 {{0, readout->view}, {1, BufferBinding{r.overlays.readout_place}}}})};
+    s.readout_uploaded = readout->number;
+    r.overlays.make(r.gpu, target.format);
+    r.overlays.make_beside(r.gpu, target.format);
+  } else if (!readout) {
+    r.overlays.readout_made.reset();
+    s.readout_uploaded.reset();
+  }
+
+  // 19. Variant choice.
+  const gpu::picture::OutputPaths paths{static_cast<std::uint16_t>(output_paths_of(black, look).bits | hdr_paths)};
+  const bool take_ready = r.makes_behind;
+  const bool may_show = g.own_pixels && r.painting.runs.empty();
+  const RenderPipeline* shown = nullptr;
+  const RenderPipeline* final_pipeline = nullptr;
+  const RenderPipeline* grade_pipeline = nullptr;
+  const auto fitted = [&](auto& cache, const auto& key, bool asked) -> const RenderPipeline* {
+    if (!asked) return nullptr;
+    const RenderPipeline* made = cache.get(key, take_ready);
+    if (!made && cache.asked(key) && !cache.made.contains(key)) s.variants_pending = true;
+    return made;
+  };
+  if (may_show) {
+    const gpu::picture::OutputPaths p =
+        paths.masked(hdr ? gpu::picture::OutputPaths::SHOWN_HDR : gpu::picture::OutputPaths::SHOWN);
+    shown = fitted(r.shown_cache, OutputKey{target.format, hdr, p}, r.ask_shown(target.format, hdr, p));
+  }
+  if (!shown) {
+    const gpu::picture::OutputPaths fp =
+        paths.masked(hdr ? gpu::picture::OutputPaths::FINAL_HDR : gpu::picture::OutputPaths::FINAL);
+    const gpu::picture::OutputPaths gp = paths.masked(gpu::picture::OutputPaths::GRADE);
+    final_pipeline = fitted(r.final_cache, OutputKey{target.format, hdr, fp}, r.ask_final(target.format, hdr, fp));
+    grade_pipeline = fitted(r.grade_cache, GradeKey{hdr, gp}, r.ask_grade(hdr, gp));
+  }
+
+  // 22. The scene: the scene's parts draw into it; an empty scene twice over
+  // is left as its last clear.
+  const bool scene_empty = scratch.opaque.empty() && scratch.blended.empty();
+  if (!(scene_empty && s.scene_was_empty)) {
+    RenderPassDescriptor d;
+    d.label = "scene";
+    d.color_attachments.push_back({t.scene_view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
+    if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::scene);
+    RenderPass pass = encoder.begin_render_pass(d);
+    pass.end();
+    logged(r, "scene");
+  }
+  s.scene_was_empty = scene_empty;
+  // 20. The scene draws no light layer yet: the layer plane starts clear.
+  if (hdr) {
+    RenderPassDescriptor d;
+    d.label = "hdr layer cleared";
+    d.color_attachments.push_back({s.planes->layer, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
+    encoder.begin_render_pass(d).end();
+    logged(r, "hdr layer cleared");
+  }
+
+  const bool no_3d = !(frame.camera.screen_width > 0 && frame.camera.screen_height > 0);
+  if (shown) {
+    // 29a. Graded and laid on the target in one pass.
+    RenderPassDescriptor d;
+    d.label = "shown";
+    d.color_attachments.push_back({target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
+    d.color_attachments.push_back(
+        {t.graded_view, LoadOp::clear, StoreOp::store, {0, 0, 0, look.dots[2] > 0.5f ? 5.0 : 1.0}});
+    if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::shown);
+    RenderPass pass = encoder.begin_render_pass(d);
+    pass.set_pipeline(*shown);
+    pass.set_bind_group(0, t.grade);
+    pass.set_bind_group(1, r.effects_area.grade_bind);
+    if (hdr) pass.set_bind_group(2, s.planes->group);
+    pass.draw(3);
+    ++s.counts.draws;
+    if (readout) r.overlays.make_beside(r.gpu, target.format);
+    draw_readout(r, pass, target.format, TextureFormat::rgba16float, tw, th);
+    pass.end();
+    logged(r, "shown");
+  } else {
+    // 29b. The grade in segments cut before each averaged run.
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 0; i < r.painting.runs.size(); ++i)
+      if (r.painting.runs[i].box == 1) bounds.push_back(i);
+    bounds.push_back(r.painting.runs.size());
+    std::optional<PassTimestampWrites> times;
+    if (r.timer) times = r.timer->writes(gpu::timing::Pass::grade);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+      const std::size_t from = bounds[k], to = bounds[k + 1];
+      const bool first = k == 0, last = k + 2 == bounds.size();
+      if (!first) {
+        // What the averaged run reads: the graded picture under its box.
+        const gpu::canvas::Run& run = r.painting.runs[from];
+        if (run.width && run.height) {
+          encoder.copy_texture_to_texture({t.graded, 0, {run.left, run.top, 0}},
+                                          {t.under_texture, 0, {run.left, run.top, 0}}, {run.width, run.height, 1});
+          ++s.counts.copies;
+          if (s.logging) s.passes.emplace_back("under");
+        }
+      }
+      RenderPassDescriptor d;
+      d.label = "grade";
+      const auto& bg = canvas.background;
+      d.color_attachments.push_back({t.graded_view, first ? LoadOp::clear : LoadOp::load, StoreOp::store,
+                                     {bg[0], bg[1], bg[2], bg[3]}});
+      if (hdr)
+        d.color_attachments.push_back({s.planes->left, first ? LoadOp::clear : LoadOp::load, StoreOp::store, {1, 0, 0, 0}});
+      if (times && (first || last)) {
+        PassTimestampWrites w{times->query_set, std::nullopt, std::nullopt};
+        if (first) w.beginning_of_pass_write_index = times->beginning_of_pass_write_index;
+        if (last) w.end_of_pass_write_index = times->end_of_pass_write_index;
+        d.timestamp_writes = w;
+      }
+      RenderPass pass = encoder.begin_render_pass(d);
+      // An averaged draw halves the 3D's light left.
+      if (hdr) pass.set_blend_constant({0.5, 0.5, 0.5, 0.5});
+      if (first && !no_3d) {
+        pass.set_pipeline(grade_pipeline ? *grade_pipeline : (hdr ? r.hdr_gpu->grade : r.grade));
+        pass.set_bind_group(0, t.grade);
+        pass.set_bind_group(1, r.effects_area.grade_bind);
+        pass.draw(3);
+        ++s.counts.draws;
+      }
+      if (to > from) draw_runs(r, pass, hdr ? r.hdr_gpu->canvas : r.canvas, from, to);
+      pass.end();
+      logged(r, "grade");
+    }
+    // The 2D lights add their glow into the layer plane.
+    if (hdr && !r.painting.lights.empty()) {
+      RenderPassDescriptor d;
+      d.label = "2D lights";
+      d.color_attachments.push_back({s.planes->layer, LoadOp::load, StoreOp::store, {}});
+      RenderPass pass = encoder.begin_render_pass(d);
+      pass.set_viewport(0, 0, static_cast<float>(t.width), static_cast<float>(t.height), 0, 1);
+      pass.set_pipeline(r.hdr_gpu->canvas_light);
+      pass.set_bind_group(1, t.under);
+      pass.set_vertex_buffer(0, r.shapes.buffer);
+      for (const gpu::canvas::LightRun& light : r.painting.lights) {
+        const BindGroup* group = canvas_group(r, light.source, light.tex);
+        if (!group) continue;
+        pass.set_bind_group(0, *group);
+        pass.draw(light.count, 1, light.first, glow_instance(s.hdr_look->second.glow_of(light.name)));
+        ++s.counts.draws;
+      }
+      pass.end();
+      logged(r, "2D lights");
+    }
+    // 29b. "final".
+    RenderPassDescriptor d;
+    d.label = "final";
+    d.color_attachments.push_back({target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
+    if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::final);
+    RenderPass pass = encoder.begin_render_pass(d);
+    pass.set_pipeline(final_pipeline ? *final_pipeline
+                                     : (hdr ? r.hdr_gpu->finals.at(target.format) : r.finals.at(target.format)));
+    pass.set_bind_group(0, t.final);
+    if (hdr) {
+      pass.set_bind_group(1, r.effects_area.grade_bind);
+      pass.set_bind_group(2, s.planes->group);
+    }
+    pass.draw(3);
+    ++s.counts.draws;
+    if (readout) r.overlays.make(r.gpu, target.format);
+    draw_readout(r, pass, target.format, std::nullopt, tw, th);
+    pass.end();
+    logged(r, "final");
+  }
+
+  // 30. The window's note.
+  if (s.note && s.note->width && s.note->height) {
+    auto& o = r.overlays;
+    if (!o.note || !s.note_made || !(*s.note_made == *s.note)) {
+      const Texture sprite = device.create_texture({"overlay",
+                                                    {s.note->width, s.note->height, 1},
+                                                    1,
+                                                    1,
+                                                    TextureDimension::d2,
+                                                    TextureFormat::rgba8unorm,
+                                                    TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+      r.gpu.queue.write_texture({sprite}, std::as_bytes(std::span(s.note->pixels)), {0, 4 * s.note->width, 0},
+                                {s.note->width, s.note->height, 1});
+      const TextureView view = sprite.create_view();
+      o.note = gpu::overlay::Note{
+          sprite, view, device.create_bind_group({"overlay", o.layout, {{0, view}, {1, BufferBinding{o.note_place}}}})};
+      s.note_made = s.note;
+    }
+    o.make(r.gpu, target.format);
+    RenderPassDescriptor d;
+    d.label = "overlay";
+    d.color_attachments.push_back({target.view, LoadOp::load, StoreOp::store, {}});
+    RenderPass pass = encoder.begin_render_pass(d);
+    pass.set_pipeline(o.over.at(target.format));
+    pass.set_bind_group(0, o.note->bind);
+    pass.draw(6);
+    ++s.counts.draws;
+    pass.end();
+    logged(r, "overlay");
+  }
+
+  // 32-34.
+  r.gpu.queue.submit({encoder.finish()});
+  r.belt.recall();
+  if (r.timer) r.timer->submitted(r.gpu.queue);
+  r.scratch = std::move(scratch);
+}
+
+}  // namespace gpu::renderer

@@ -1,0 +1,118 @@
+#pragma once
+// The frame's per-draw records and the lists they are built in: the 128-byte
+// draw record the scene shader reads by index, the effect corners laid out in
+// draw order, and the scratch that keeps their memory from frame to frame.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/core/src/scene.hpp"
+
+namespace gpu::renderer {
+
+// The screen area a draw reaches, in target pixels (empty: nothing).
+struct Reach {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return !(right > left && bottom > top); }
+  bool operator==(const Reach&) const = default;
+};
+
+// One draw command of the frame's opaque or blended list.
+struct Cmd {
+  std::uint32_t run = 0;    // 0 a mesh part, 1 a run of effect corners
+  std::uint32_t mesh = 0;   // the mesh id; an effect run's first corner
+  std::uint32_t first = 0;  // the part's first index; an effect run's corner count
+  std::uint32_t count = 0;  // the part's index count
+  Reach reach;
+  std::uint32_t source = 0;  // 0 a 3D picture, 1 finer, 2 white, 3 untextured, 4 faces
+  std::uint32_t picture = 0;
+  std::uint32_t record = 0;
+  std::uint32_t program = 0;  // 0 by blend; 5 the hold at black, 6 at white
+  float ordered_at = 0;
+  float depth = 0;
+  std::uint8_t cuts = 0;
+  std::uint8_t mesh_stage = 0;
+  std::uint8_t in_front = 0;
+  std::uint8_t area_layer = 0;
+  std::uint8_t adds_nothing = 0;
+  std::uint8_t light_layer = 0;
+  std::uint8_t in_order = 0;
+  std::uint8_t blend = 0;
+  std::uint8_t marks = 0;
+  bool operator==(const Cmd&) const = default;
+};
+
+using Vec4 = std::array<float, 4>;
+using UVec4 = std::array<std::uint32_t, 4>;
+
+// The draw record's size and its fields' offsets.
+inline constexpr std::size_t RECORD = 128;
+namespace record_at {
+inline constexpr std::size_t WORLD0 = 0, WORLD1 = 16, WORLD2 = 32, COLOUR = 48, BONES = 64, TEXELS = 80, EXTRA = 96,
+                             LIGHT = 112;
+}
+// The effect corner: 44 bytes, a mesh corner's layout; `bone` at 36.
+inline constexpr std::size_t CORNER = 44;
+inline constexpr std::size_t CORNER_BONE = 36;
+// An effect corner's bone word names its record with this bit.
+inline constexpr std::uint32_t EFFECT = 1u << 31;
+
+// The thing a record is said to draw (for views that keep records).
+struct Thing {
+  std::uint8_t kind = 0;
+  std::uint32_t mesh = 0;
+  std::uint32_t part = 0;
+  engine::scene::Id id = 0;
+};
+
+// The renderer's per-frame scratch: lists emptied each frame, never shrunk.
+struct Scratch {
+  std::vector<std::byte> records;
+  std::vector<std::byte> bones;
+  std::vector<std::byte> corners;       // effect corners as gathered
+  std::vector<std::byte> laid_corners;  // in draw order, each naming its record
+  std::vector<float> ramp;
+  std::vector<float> sheets;
+  std::vector<std::byte> orders;
+  std::vector<Cmd> opaque;
+  std::vector<Cmd> blended;
+  std::vector<Cmd> spare;
+  bool any_blended = false;
+
+  // What the next `record` takes beside its own values.
+  Vec4 light{0, 0, 0, 0};
+  Vec4 order{0, 0, 0, 0};
+  bool orders_wanted = false;
+  Thing thing;
+  bool keeps_things = false;
+  std::vector<Thing> things;
+  bool checks = false;
+  std::uint32_t check_number = 0xFFFF'FFFFu;
+  std::uint32_t check_flags = 0;
+  std::vector<UVec4> check_words;
+
+  std::uint32_t light_layers = 0;
+  bool any_light_layer = false;
+
+  // Empties every list for a new frame, keeping their memory.
+  void clear();
+  // Appends one draw record; its index.
+  std::uint32_t record(const std::array<Vec4, 3>& world, const Vec4& colour, const UVec4& bones,
+                       const UVec4& texels, const Vec4& extra);
+  // The fog's second write of a part that may cut texels: recorded again as
+  // an added layer drawn only where unmarked.
+  void add_draw(const Cmd& part, float colour, const UVec4& bones, std::uint32_t layer, std::uint32_t lit,
+                const Vec4& extra, bool quad_layer, bool fog_on);
+  // Lays the effect corners out in draw order and merges runs that draw alike.
+  void lay_out_items();
+  std::uint32_t record_count() const { return static_cast<std::uint32_t>(records.size() / RECORD); }
+};
+
+// Whether two effect runs may be drawn as one.
+bool same_run(const Cmd& a, const Cmd& b);
+
+}  // namespace gpu::renderer

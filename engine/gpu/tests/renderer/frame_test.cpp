@@ -1,0 +1,322 @@
+#include "engine/gpu/src/renderer/frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/tests/built.hpp"
+
+namespace {
+
+using namespace gpu::renderer;
+using engine::draw2d::Blend;
+using engine::draw2d::Canvas;
+using engine::draw2d::Draw;
+using engine::draw2d::Kind;
+using engine::scene::Frame;
+using engine::scene::Frames;
+using gpu_backend::TextureFormat;
+
+// Two game steps handed over with the same frame.
+Frames frames_of(const Frame& frame) {
+  Frames frames;
+  for (int i = 0; i < 2; ++i) {
+    Frame spare = frame;
+    frames.hand_over(spare);
+  }
+  return frames;
+}
+
+Draw rect(int x, int y, int w, int h, engine::scene::Rgb colour, Blend blend = Blend::Opaque) {
+  Draw d;
+  d.kind = Kind::Rectangle;
+  d.rect = {x, y, w, h};
+  d.colour = colour;
+  d.blend = blend;
+  return d;
+}
+
+class FrameTest : public gpu::testing::BuiltRenderer {
+ protected:
+  DrawingTarget target_of(const gpu::device::Offscreen& o) { return {o.view, o.format, o.width, o.height}; }
+  gpu::device::Offscreen offscreen(std::uint32_t w, std::uint32_t h, TextureFormat f = TextureFormat::rgba8unorm) {
+    return gpu::device::Offscreen::make(gpu().device, w, h, f);
+  }
+  std::vector<std::uint8_t> read(const gpu::device::Offscreen& o) {
+    auto back = gpu::device::read_texture(gpu(), o.texture, o.format, o.width, o.height);
+    EXPECT_TRUE(back.came_back);
+    return back.bytes;
+  }
+};
+
+// ---- repeats --------------------------------------------------------------------
+
+TEST_F(FrameTest, RepeatsFollowsWhatCanChangeThePicture) {
+  Renderer r = build();
+  auto out = offscreen(64, 48);
+  Canvas canvas;
+  canvas.draws.push_back(rect(1, 1, 8, 8, {200, 100, 50}));
+  Frame frame;
+  frame.step = 5;
+  const Frames frames = frames_of(frame);
+  const auto rep = [&](const Frames& f, const Canvas& c, std::uint32_t w = 64, std::uint32_t h = 48,
+                       TextureFormat format = TextureFormat::rgba8unorm) {
+    return repeats(r, f, c, w, h, format, 1.0f);
+  };
+  // The first refresh draws: nothing recorded, no kept canvas.
+  EXPECT_FALSE(rep(frames, canvas));
+  draw_coming(r, canvas, target_of(out));
+  EXPECT_TRUE(rep(frames, canvas));
+  // Size and format.
+  EXPECT_FALSE(rep(frames, canvas, 65, 48));
+  EXPECT_FALSE(rep(frames, canvas, 64, 48, TextureFormat::bgra8unorm));
+  // A 2D-only step moved on is a repeat; with a 3D view it is not.
+  Frame later = frame;
+  later.step = 9;
+  EXPECT_TRUE(rep(frames_of(later), canvas));
+  // Shown again, then drawn: the frame becomes the drawn one.
+  const auto settle = [&](const Frame& f, const Canvas& c) {
+    rep(frames_of(f), c);
+    draw_coming(r, c, target_of(out));
+  };
+  Frame viewed = frame;
+  viewed.camera.screen_width = 320;
+  viewed.camera.screen_height = 224;
+  EXPECT_FALSE(rep(frames_of(viewed), canvas));
+  draw_coming(r, canvas, target_of(out));
+  EXPECT_TRUE(rep(frames_of(viewed), canvas));
+  Frame viewed_later = viewed;
+  viewed_later.step = 9;
+  EXPECT_FALSE(rep(frames_of(viewed_later), canvas));
+  // Each of the held-picture asks and the item view never repeats across steps.
+  const std::vector<std::function<void(Frame&)>> asks = {
+      [](Frame& f) { f.blur = true; },        [](Frame& f) { f.relit = true; },
+      [](Frame& f) { f.feedback = engine::scene::Feedback{}; }, [](Frame& f) { f.kept = engine::scene::Kept{}; },
+      [](Frame& f) { f.softened = true; },    [](Frame& f) { f.has_item_view = true; }};
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    Frame a = frame;
+    asks[i](a);
+    EXPECT_FALSE(rep(frames_of(a), canvas)) << i;
+    draw_coming(r, canvas, target_of(out));
+    EXPECT_TRUE(rep(frames_of(a), canvas)) << i;
+    Frame b = a;
+    b.step = a.step + 1;
+    EXPECT_FALSE(rep(frames_of(b), canvas)) << i;
+  }
+  settle(frame, canvas);
+  ASSERT_TRUE(rep(frames_of(frame), canvas));
+  // A new resource from the loader, a texture change, a changed canvas, a view.
+  ++r.resources.arrivals;
+  EXPECT_FALSE(rep(frames_of(frame), canvas));
+  settle(frame, canvas);
+  engine::draw2d::Textures textures;
+  textures.add(std::vector<std::uint8_t>(16, 255), 2, 2);
+  sync_textures(r, textures);
+  EXPECT_FALSE(rep(frames_of(frame), canvas));
+  settle(frame, canvas);
+  ASSERT_TRUE(rep(frames_of(frame), canvas));
+  Canvas other = canvas;
+  other.draws[0].colour = {1, 2, 3};
+  EXPECT_FALSE(rep(frames_of(frame), other));
+  Canvas with_view = canvas;
+  with_view.views.push_back({});
+  settle(frame, with_view);
+  EXPECT_FALSE(rep(frames_of(frame), with_view));
+  // The looks changing, and after a headless drawing.
+  settle(frame, canvas);
+  ASSERT_TRUE(rep(frames_of(frame), canvas));
+  r.frame_state.looks_changing = true;
+  EXPECT_FALSE(rep(frames_of(frame), canvas));
+  r.frame_state.looks_changing = false;
+  draw_frames_checked(r, frames_of(frame), canvas, target_of(out), 2, 1.0f);
+  EXPECT_FALSE(rep(frames_of(frame), canvas));
+}
+
+TEST(ShadowEase, ComesInOverEightStepsAndDropsAtOnce) {
+  Frame f;
+  f.lights.add().shadows = true;  // a point light that casts
+  struct Row {
+    std::uint64_t last, step;
+    float ease, want;
+  };
+  const Row rows[] = {{0, 1, 0.0f, 0.125f}, {0, 8, 0.0f, 1.0f}, {0, 9, 0.0f, 1.0f}, {4, 6, 0.5f, 0.75f},
+                      {9, 3, 0.5f, 0.5f}};
+  for (const Row& row : rows) {
+    f.step = row.step;
+    const auto [step, ease] = shadow_ease(row.last, f, row.ease);
+    EXPECT_EQ(step, row.step);
+    EXPECT_FLOAT_EQ(ease, row.want) << row.last << " " << row.step;
+  }
+  f.lights[0].shadows = false;
+  EXPECT_EQ(shadow_ease(0, f, 0.75f).second, 0.0f);
+  f.lights[0].shadows = true;
+  f.lights[0].kind = 1;  // a light from one way
+  EXPECT_EQ(shadow_ease(0, f, 0.75f).second, 0.0f);
+  Frame none;
+  EXPECT_EQ(shadow_ease(0, none, 0.5f).second, 0.0f);
+}
+
+TEST(SameAtAnyStep, OnlyAFrameWithoutThreeDOrHeldPictures) {
+  Frame f;
+  EXPECT_TRUE(same_at_any_step(f));
+  f.camera.screen_width = 320;
+  EXPECT_TRUE(same_at_any_step(f));  // a width alone gives no view
+  f.camera.screen_height = 224;
+  EXPECT_FALSE(same_at_any_step(f));
+}
+
+// ---- textures and further making -----------------------------------------------------
+
+TEST_F(FrameTest, SyncTexturesAddsRemovesAndSkipsWhatWentBefore) {
+  Renderer r = build();
+  r.changed = false;
+  engine::draw2d::Textures textures;
+  const auto gone = textures.add(std::vector<std::uint8_t>(16, 9), 2, 2);
+  textures.remove(gone);
+  const std::uint64_t before = r.resources.arrivals;
+  sync_textures(r, textures);
+  EXPECT_TRUE(r.resources.canvas.empty());
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(r.resources.arrivals, before);
+  EXPECT_TRUE(textures.changes.empty());
+  const auto kept = textures.add(std::vector<std::uint8_t>(4 * 6 * 2, 9), 6, 2);
+  textures.set_factors(kept, {2, 3});
+  r.changed = false;
+  sync_textures(r, textures);
+  ASSERT_TRUE(r.resources.canvas.contains(kept));
+  EXPECT_EQ(r.resources.canvas.at(kept).width, 6u);
+  EXPECT_EQ(r.resources.canvas.at(kept).detail, (std::array<std::uint32_t, 2>{2, 3}));
+  EXPECT_EQ(r.resources.arrivals, before + 1);
+  EXPECT_TRUE(r.changed);
+  // Nothing to do raises nothing.
+  r.changed = false;
+  sync_textures(r, textures);
+  EXPECT_FALSE(r.changed);
+  textures.remove(kept);
+  sync_textures(r, textures);
+  EXPECT_TRUE(r.resources.canvas.empty());
+}
+
+TEST_F(FrameTest, FurtherMakingEndsOnceWithItsReason) {
+  Renderer r = build();
+  r.up_front.behind.push_back({"near", {}, false, false});
+  r.up_front.behind.push_back({"far", {}, false, true});
+  r.up_front.behind.push_back({"near too", {}, false, false});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(further_behind(r));  // the tests read no programs file
+  EXPECT_FALSE(further_behind(r));
+  r.end_further({"again"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "[up-front] behind: no programs file is read: the mixes further than one switch away are not made behind "
+            "the title and the Options this run (1 waiting let go); the settings in force and those one switch away "
+            "as before\n");
+  ASSERT_EQ(r.up_front.behind.size(), 2u);
+  EXPECT_EQ(r.up_front.behind[0].label, "near");
+  EXPECT_EQ(r.up_front.behind[1].label, "near too");
+}
+
+// ---- geometry ----------------------------------------------------------------
+
+TEST_F(FrameTest, GeometryOfTheCanvasAndThePictureWidth) {
+  Renderer r = build();
+  Canvas canvas;
+  canvas.width = 0;
+  Geometry g = geometry_of(r, canvas, 640, 480, 0);
+  EXPECT_EQ(g.canvas_width, 320u);
+  EXPECT_EQ(g.canvas_height, 224u);
+  EXPECT_EQ(g.area, (engine::picture::Area{0, 0, 640, 480}));
+  EXPECT_EQ(g.scene_width, 640u);
+  // A window narrowed by the picture width: the 4:3 area within it, centred.
+  r.frame_state.picture_widths.push_back({{1000, 480}, 800});
+  g = geometry_of(r, canvas, 1000, 480, 0);
+  EXPECT_EQ(g.picture_width, 800u);
+  EXPECT_EQ(g.area, (engine::picture::Area{180, 0, 640, 480}));
+  EXPECT_EQ(g.scene_width, 1000u);
+  // Told for another size, the width is not used.
+  g = geometry_of(r, canvas, 1001, 480, 0);
+  EXPECT_EQ(g.picture_width, 1001u);
+  // Sides never reach zero.
+  g = geometry_of(r, canvas, 0, 0, 0);
+  EXPECT_EQ(g.scene_width, 1u);
+  EXPECT_EQ(g.scene_height, 1u);
+}
+
+TEST_F(FrameTest, AFinerPictureDrawsTheSceneAtTheLaidRectangle) {
+  Renderer r = build();
+  r.picture_settings.resolution = engine::picture::Resolution::times(1);
+  Canvas canvas;
+  const Geometry plain = geometry_of(r, canvas, 1280, 960, 0);
+  ASSERT_TRUE(plain.placing.placed);
+  EXPECT_FALSE(plain.own_pixels);
+  EXPECT_EQ(plain.scene_width, plain.placing.target_width);
+  engine::draw2d::Textures textures;
+  Draw picture;
+  picture.kind = Kind::Picture;
+  picture.texture = textures.add(std::vector<std::uint8_t>(16, 255), 2, 2);
+  textures.set_factors(picture.texture, {2, 2});
+  sync_textures(r, textures);
+  canvas.draws.push_back(picture);
+  const Geometry finer = geometry_of(r, canvas, 1280, 960, 0);
+  EXPECT_EQ(finer.largest_factor, 2u);
+  EXPECT_EQ(finer.scene_width, finer.placing.width);
+  EXPECT_EQ(finer.scene_height, finer.placing.height);
+  // The previews' fixed rectangle draws at the target's size.
+  r.frame_state.fixed_on = true;
+  r.frame_state.fixed_rect = std::array<float, 4>{0, 0, 100, 100};
+  EXPECT_EQ(geometry_of(r, canvas, 1280, 960, 0).scene_width, 1280u);
+  EXPECT_EQ(geometry_of(r, canvas, 1280, 960, 1).scene_width, finer.scene_width);
+}
+
+// ---- the order of passes -------------------------------------------------------
+
+TEST_F(FrameTest, PassesInOrderSegmentsAndTheEmptyScene) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  auto out = offscreen(64, 48);
+  Canvas canvas;
+  canvas.draws.push_back(rect(0, 0, 20, 20, {80, 80, 80}));
+  canvas.draws.push_back(rect(2, 2, 8, 8, {160, 40, 40}, Blend::Average));
+  canvas.draws.push_back(rect(4, 4, 8, 8, {40, 160, 40}, Blend::Average));
+  Frame frame;
+  draw_as(r, frame, canvas, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes,
+            (std::vector<std::string>{"scene", "grade", "under", "grade", "under", "grade", "final"}));
+  EXPECT_EQ(r.frame_state.counts.copies, 2u);
+  // Nothing in 3D twice: the scene is not drawn again; the 2D alone: "shown".
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
+  // New targets forget that the scene was left empty.
+  auto bigger = offscreen(80, 60);
+  draw_as(r, frame, Canvas{}, target_of(bigger), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "shown"}));
+  // A note is laid last.
+  r.frame_state.note = NoteIn{std::vector<std::uint8_t>(4 * 4 * 4, 255), 4, 4, {1, 1, 4, 4}};
+  draw_as(r, frame, canvas, target_of(bigger), 0, true);
+  EXPECT_EQ(r.frame_state.passes.back(), "overlay");
+  EXPECT_EQ(r.frame_state.passes.front(), "grade");
+}
+
+TEST_F(FrameTest, TheReadoutIsLaidOverTheFinalAndTheShownPicture) {
+  Renderer r = build();
+  auto out = offscreen(32, 24);
+  set_readout(r, gpu::overlay::Strip::make(gpu().device, 1, 2, 2, std::vector<std::uint8_t>(16, 255)));
+  Canvas canvas;
+  canvas.draws.push_back(rect(0, 0, 320, 224, {0, 0, 0}));
+  for (const Canvas& c : {canvas, Canvas{}}) {
+    draw_as(r, Frame{}, c, target_of(out), 0, true);
+    const auto bytes = read(out);
+    const auto at = [&](int x, int y) { return bytes[static_cast<std::size_t>((y * 32 + x) * 4)]; };
+    EXPECT_EQ(at(0, 0), 255);
+    EXPECT_EQ(at(1, 1), 255);
+    EXPECT_EQ(at(2, 1), 0);
+    EXPECT_EQ(at(1, 2), 0);
+  }
+  set_readout(r, std::nullopt);
+  draw_as(r, Frame{}, canvas, target_of(out), 0, true);
+  EXPECT_EQ(read(out)[0], 0);
+}
+
+}  // namespace
