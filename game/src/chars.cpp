@@ -501,5 +501,4 @@ void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) {}
 
 namespace game::chars::models {
 void ask_model(world::World& world, StepIo& io, std::int32_t kind) { ask_model(world, io.loads, kind); }
-void draw_corve(world::World&, StepIo&) {}
 }  // namespace game::chars::models

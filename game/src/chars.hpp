@@ -12,6 +12,7 @@
 
 #include "engine/core/src/named.hpp"
 #include "game/src/anim/playback.hpp"
+#include "game/src/chars/drawn.hpp"
 #include "game/src/chars/extras.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/shared.hpp"
@@ -116,6 +117,7 @@ struct Chars {
   std::uint8_t drossler_shot = 0;
   std::optional<std::uint8_t> first_kind;  // replaces the running map's first creature kind
   std::vector<models::KindModel> models;  // one per asked kind; the first of a kind is used
+  models::Drawn drawn;  // the step's drawn records, handed to the frame
   std::unordered_map<std::string, models::Picture> pictures;  // shared by the models, by name
   models::PicturesIndex pictures3d;  // the pictures index the models' lists are made from
   // Loads still out for model entries that were dropped; let go by the next

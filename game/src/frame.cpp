@@ -299,14 +299,14 @@ void in_game(World& world, StepIo& io) {
       maps::run_particles(world, 1);
       restore();
     }
-    if (world.corve.shown) {
+    if (world.corve.shown & 1) {
       chars::models::draw_corve(world, io);
       world.corve.attack_resolved = 0;
       corve::attack::update_attack(world, io);
       if (world.corve.attack_resolved == 0) {
         world.corve.aim_word = 0;
         world.corve.aim_byte = 0;
-        std::fill(std::begin(world.corve.aim), std::end(world.corve.aim), 0);
+        std::fill(std::begin(world.corve.attack_aim), std::end(world.corve.attack_aim), 0);
         world.corve.attack_resolved = 1;
       }
     }

@@ -59,6 +59,33 @@ List zeros(std::size_t n) { return List(n, Value(std::int64_t{0})); }
 
 Value number(std::int64_t n) { return Value(n); }
 
+// The player's aim record, field by field in its order.
+List aim_values(const corve::Aim& a) {
+  List out;
+  auto put = [&](std::int64_t v) { out.emplace_back(v); };
+  auto put3 = [&](const std::array<std::int32_t, 3>& p) {
+    for (auto v : p) put(v);
+  };
+  put(a.aim_found);
+  put(a.aim_id);
+  put(a.shot_frame);
+  put(a.shot_kind);
+  put3(a.shot_from);
+  put3(a.shot_to);
+  put(a.shot_length);
+  put3(a.shot_hit);
+  put(a.aim_count);
+  put(a.switch_pitch);
+  put(a.aim_timer);
+  put3(a.target_place);
+  put3(a.hand);
+  put3(a.last_hand);
+  for (auto v : {a.attack_from, a.attack_to, a.attack_mode, a.attack_status, a.aim_walk}) put(v);
+  for (auto v : {a.pitch, a.closer_heading, a.closer_pitch, a.attack_heading, a.attack_pitch, a.aim_height}) put(v);
+  put(a.follow_up);
+  return out;
+}
+
 void add(Values& out, std::string_view name, Value v) { out.emplace_back(std::string(name), std::move(v)); }
 
 Value message_value(const world::World& world) {
@@ -274,14 +301,14 @@ Values values(const world::World& world) {
   add(out, "corve.upper_state", number(c.upper_state));
   add(out, "corve.lower_state", number(c.lower_state));
   add(out, "corve.aiming", number(c.aiming));
-  add(out, "corve.target", Value(List{number(c.target)}));
-  add(out, "corve.aim", Value(list_of(c.aim, 4)));
+  add(out, "corve.target", Value(List{number(c.target.present), number(c.target.id)}));
+  add(out, "corve.aim", Value(aim_values(c.aim)));
   List slots;
   for (const auto& slot : world.save.items) slots.emplace_back(std::int64_t{slot.item});
   add(out, "items.slots", Value(std::move(slots)));
   add(out, "items.slots_used", number(world.save.slots_used));
   add(out, "items.equipped", number(world.save.equipped_weapon));
-  add(out, "items.weapon", number(c.weapon));
+  add(out, "items.weapon", number(world.held.weapon));
   add(out, "items.ammo", Value(List{}));
   add(out, "items.picked_up", Value(List{}));
   add(out, "items.held", number(0));

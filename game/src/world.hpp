@@ -23,6 +23,7 @@
 #include "game/src/input.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/input/vibration.hpp"
+#include "game/src/items/held.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/script.hpp"
@@ -125,6 +126,8 @@ struct World {
   saves::SaveList save_list;
   map::Map map;
   corve::Corve corve;
+  items::held::HeldWeapon held;  // the weapon in the player's hand
+  std::uint8_t shown_item = 0;  // the item a scene shows; read when the player is drawn
   chars::Chars chars;
   combat::Combat combat;
   camera::Camera camera;

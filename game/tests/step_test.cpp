@@ -157,7 +157,7 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
   EXPECT_EQ(w.title.selected, 2u);
   EXPECT_EQ(w.title.shown, 12u);
   EXPECT_EQ(w.title.difficulty, 1u);
-  EXPECT_EQ(w.corve.weapon, -1);
+  EXPECT_EQ(w.held.weapon, -1);
   EXPECT_EQ(w.events.requested_play_state, 255);
   EXPECT_EQ(w.events.running, 2);
   EXPECT_EQ(w.events.pause.mode, 2);

@@ -168,7 +168,7 @@ void animate(world::World& world, bool is_character, std::int32_t index, bool by
   std::int32_t keyframe = 0;
   if (!is_character) {
     end = corve::end_keyframe(world);
-    keyframe = world.corve.keyframe;
+    keyframe = world.corve.lower_anim.keyframe;
   } else {
     if (index < 0 || static_cast<std::size_t>(index) >= world.chars.slots.size()) return;
     end = chars::npc::end_keyframe(world, static_cast<std::size_t>(index));
@@ -203,7 +203,7 @@ void play_to_end(world::World& world, bool is_character, std::int32_t index, std
 void walk_corve(world::World& world, std::int32_t move_state, std::int32_t point_count) {
   auto& c = world.corve;
   std::int32_t heading = c.angles[1];
-  Walker w{c.x,          c.z,           heading,        c.control_state, &c.turn_flag, c.walk_state,
+  Walker w{c.x,          c.z,           heading,        c.control_state, &c.turn_flag, c.walk_phase,
            c.walk_counter, c.walk_target, c.walk_next, c.walk_distance, c.turn_speed, TURN_RIGHT,
            TURN_LEFT,    STAND};
   const bool done = walk(w, world.events.walk, point_count, world.events.walk_heading, move_state, world.clock.delta_time);

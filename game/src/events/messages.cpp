@@ -221,13 +221,14 @@ void freeze_corve(world::World& world) {
   c.attack_resolved = 0;
   c.aim_word = 0;
   c.aim_byte = 0;
-  std::fill(std::begin(c.aim), std::end(c.aim), 0);
+  std::fill(std::begin(c.attack_aim), std::end(c.attack_aim), 0);
   c.flags |= 0x30;
-  if (c.weapon >= 0 && c.weapon <= 31) c.weapon = static_cast<std::int8_t>(c.weapon % 10);
+  auto& weapon = world.held.weapon;
+  if (weapon >= 0 && weapon <= 31) weapon = static_cast<std::int8_t>(weapon % 10);
 }
 
 std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t message) {
-  combat::weapons::step_motor_sounds(world, world.corve.weapon, 2);
+  combat::weapons::step_motor_sounds(world, world.held.weapon, 2);
   Message& m = world.events.message;
   if (world.events.message_step == 0 || m.asked != message) {
     set_up(world, message, message);

@@ -25,7 +25,7 @@ void place_corve(world::World& world, StepIo&, const Point& entry) {
   if (entry.paper_map != 0) world.save.paper_map = entry.paper_map == 24 ? 0 : entry.paper_map;
   world.camera.heading_memory = c.angles[1];
   c.control_state = 0;
-  c.target = -1;
+  c.target.present = 0;
   corve::reset_for_placement(world);
   combat::weapons::stop_weapon_sounds(world);
   map::rooms::update_room(world);

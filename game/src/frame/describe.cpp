@@ -16,6 +16,44 @@ namespace {
 
 using engine::scene::Name;
 
+// A bone's world transform, Q12 to floats.
+engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
+  engine::scene::Transform t;
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(b.rotation[r][c]) / 4096.0f;
+    t.move[r] = static_cast<float>(b.translation[r]) / 4096.0f;
+  }
+  return t;
+}
+
+// The drawn characters, when their list was rebuilt in this step: the held
+// mesh as a model, then each drawn record as a character.
+void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
+  const auto& drawn = world.chars.drawn;
+  if (!drawn.frame || *drawn.frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  if (drawn.held_mesh) {
+    engine::scene::Model m;
+    m.mesh = *drawn.held_mesh;
+    m.transform = transform_of(drawn.held_transform);
+    m.held = 1;
+    f.hand_model(m);
+  }
+  for (const auto& r : drawn.records) {
+    engine::scene::Character ch;
+    for (const auto& [part, bone] : r.parts) {
+      auto swapped = std::find_if(r.swaps.begin(), r.swaps.end(), [&](const auto& s) { return s.first == part; });
+      ch.parts.push_back({swapped != r.swaps.end() ? swapped->second
+                                                   : Name("meshes/" + r.name + "." + std::to_string(part)),
+                          bone});
+    }
+    for (const auto& e : r.extra) ch.parts.push_back(e);
+    for (const auto& b : r.bones) ch.bones.push_back(transform_of(b));
+    ch.light = static_cast<float>(4096 - r.fade) / 4096.0f;
+    ch.id = r.key;
+    f.hand_character(ch);
+  }
+}
+
 constexpr std::array<std::uint16_t, 3> NUMBERS = {50, 81, 97};
 constexpr std::array<std::string_view, 6> LIGHTS = {"flashlight", "lighthouse-floor", "boiler-lamps",
                                                     "resort-floor", "lock",         "nowhere-glow"};
@@ -143,7 +181,8 @@ void fill(world::World& world, StepIo& io) {
   // environment update, which does not run yet.
   // 4. the effects drawn before the characters
   effects::hand_over_before_characters(world, io);
-  // 5: the drawn characters come with the characters, which do not run yet.
+  // 5. the drawn characters
+  hand_over_drawn(world, f);
   // 6. every effect slot
   effects::slots::hand_over(world, io);
   // 7, 8: the boss pieces and the map's models come with their owners.

@@ -65,7 +65,7 @@ std::uint8_t which(std::uint8_t tag, std::int32_t pattern, bool armed, std::int3
 }
 
 Moment moment(const world::World& world) {
-  std::int32_t weapon = world.corve.weapon;
+  std::int32_t weapon = world.held.weapon;
   const bool armed = weapon >= 0;
   if (armed && weapon <= 29) weapon %= 10;
   Moment m;

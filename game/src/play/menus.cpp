@@ -22,7 +22,7 @@ void quiet_for_menu(world::World& world) {
   weapons::set_weapon_loop(world, 0, 0);
   const std::int32_t l1 = world.combat.loop_level_1, l2 = world.combat.loop_level_2;
   const std::int32_t level = l1 > LOOP_OFFSET ? (l1 - LOOP_OFFSET) >> 13 : 0;
-  if (world.corve.weapon == ROCK_DRILL) {
+  if (world.held.weapon == ROCK_DRILL) {
     // The rock drill's loops use channels 2 and 3.
     if (weapons::set_weapon_loop(world, 2, level)) stop_motor(world);
     weapons::set_weapon_loop(world, 3, ((l2 - LOOP_OFFSET) / 4096) / 2);

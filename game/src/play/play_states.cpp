@@ -70,7 +70,7 @@ void light_key(world::World& world) {
 }
 
 void gameplay(world::World& world, StepIo& io) {
-  events::run_triggers(world, io, world.corve.target != -1);
+  events::run_triggers(world, io, world.corve.target.present != 0);
   map::rooms::update_room(world);
   const std::int32_t h = world.corve.health;
   const std::int64_t k = (static_cast<std::int64_t>(h) + 40959) / 40960;

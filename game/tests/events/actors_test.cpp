@@ -25,20 +25,20 @@ TEST(actors, a_walk_with_no_points_from_the_origin_goes_to_the_final_turn) {
     p.world.corve.angles[1] = static_cast<std::int16_t>(c.heading);
     actors::walk_corve(p.world, actors::WALK, 0);  // 0 → 1
     actors::walk_corve(p.world, actors::WALK, 0);  // on the (absent) first point → 6
-    EXPECT_EQ(p.world.corve.walk_state, 6);
+    EXPECT_EQ(p.world.corve.walk_phase, 6);
     actors::walk_corve(p.world, actors::WALK, 0);
     if (c.turns) {
-      EXPECT_EQ(p.world.corve.walk_state, 7);
+      EXPECT_EQ(p.world.corve.walk_phase, 7);
       EXPECT_EQ(p.world.corve.control_state, actors::TURN_RIGHT);
       EXPECT_EQ(p.world.corve.turn_flag, 3);
       EXPECT_EQ(p.world.steps[5], 0);
     } else {
-      EXPECT_EQ(p.world.corve.walk_state, 8);
+      EXPECT_EQ(p.world.corve.walk_phase, 8);
       EXPECT_EQ(p.world.corve.angles[1], c.final_heading & 0xFFF);
       actors::walk_corve(p.world, actors::WALK, 0);
       EXPECT_EQ(p.world.steps[5], 1);  // done: event.step advanced
       EXPECT_EQ(p.world.corve.done, 1);
-      EXPECT_EQ(p.world.corve.walk_state, 0);
+      EXPECT_EQ(p.world.corve.walk_phase, 0);
     }
   }
 }
@@ -58,11 +58,11 @@ TEST(actors, a_walk_toward_a_far_point_starts_the_move) {
   p.world.events.walk = {{0, 0, 0x30000}};
   actors::walk_corve(p.world, 53, 1);
   actors::walk_corve(p.world, 53, 1);  // already facing +z: sub-state 3
-  EXPECT_EQ(p.world.corve.walk_state, 3);
+  EXPECT_EQ(p.world.corve.walk_phase, 3);
   actors::walk_corve(p.world, 53, 1);
   EXPECT_EQ(p.world.corve.control_state, 53);
   EXPECT_EQ(p.world.corve.turn_flag, 1);
-  EXPECT_EQ(p.world.corve.walk_state, 4);
+  EXPECT_EQ(p.world.corve.walk_phase, 4);
 }
 
 // The nearest point straight ahead (+z) whose distance, as the game
@@ -101,7 +101,7 @@ TEST(actors, the_first_turn_snaps_within_64_units_of_angle) {
     Walking w(c.heading);
     w.step();
     const auto& corve = w.p.world.corve;
-    EXPECT_EQ(corve.walk_state, c.sub) << c.heading;
+    EXPECT_EQ(corve.walk_phase, c.sub) << c.heading;
     EXPECT_EQ(corve.control_state, c.state) << c.heading;
     EXPECT_EQ(corve.turn_flag, c.flag) << c.heading;
     EXPECT_EQ(corve.angles[1], c.sub == 3 ? 0 : c.heading) << c.heading;
@@ -114,7 +114,7 @@ TEST(actors, the_turn_towards_the_first_point_ends_within_64) {
     w.step();  // turning: sub-state 2
     w.p.world.corve.angles[1] = static_cast<std::int16_t>(heading);
     w.step();
-    EXPECT_EQ(w.p.world.corve.walk_state, sub) << heading;
+    EXPECT_EQ(w.p.world.corve.walk_phase, sub) << heading;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(actors, a_first_point_within_0x25fff_is_not_walked_to) {
     Walking w(0, c.z);
     w.step();  // facing it: sub-state 3
     w.step();
-    EXPECT_EQ(w.p.world.corve.walk_state, c.sub) << c.z;
+    EXPECT_EQ(w.p.world.corve.walk_phase, c.sub) << c.z;
     EXPECT_EQ(w.p.world.corve.control_state, c.state) << c.z;
   }
 }
@@ -151,10 +151,10 @@ TEST(actors, a_point_is_reached_below_the_move_states_threshold) {
     const std::int32_t distance = ahead_reaching(c.threshold) - (c.below ? 1 : 0);
     const bool reached = c.below;
     p.world.events.walk = {{0, 0, distance}};
-    corve.walk_state = 5;
+    corve.walk_phase = 5;
     corve.walk_distance = 1 << 20;
     actors::walk_corve(p.world, c.move, 1);
-    EXPECT_EQ(corve.walk_state, reached ? 6 : 5) << c.move << " at " << distance;
+    EXPECT_EQ(corve.walk_phase, reached ? 6 : 5) << c.move << " at " << distance;
     EXPECT_EQ(corve.walk_counter, reached ? 1 : 0) << c.move << " at " << distance;
   }
 }
@@ -165,10 +165,10 @@ TEST(actors, before_the_last_point_a_growing_distance_moves_on) {
     Play p;
     auto& corve = p.world.corve;
     p.world.events.walk = {{0, 0, 1000}, {0, 0, 5000}};
-    corve.walk_state = 5;
+    corve.walk_phase = 5;
     corve.walk_distance = before;
     actors::walk_corve(p.world, 53, 2);
-    EXPECT_EQ(corve.walk_state, moves_on ? 4 : 5) << before;
+    EXPECT_EQ(corve.walk_phase, moves_on ? 4 : 5) << before;
     EXPECT_EQ(corve.walk_counter, moves_on ? 1 : 0) << before;
   }
 }
@@ -186,7 +186,7 @@ TEST(actors, walking_steers_by_the_small_or_the_large_step) {
     auto& corve = p.world.corve;
     p.world.clock.delta_time = 136;
     p.world.events.walk = {{0, 0, 1 << 20}};
-    corve.walk_state = 5;
+    corve.walk_phase = 5;
     corve.walk_next = c.next;
     corve.walk_distance = 1 << 22;
     actors::walk_corve(p.world, 53, 1);
@@ -199,12 +199,12 @@ TEST(actors, the_final_turn_ends_within_63) {
     Play p;
     auto& corve = p.world.corve;
     p.world.events.walk_heading = 100;
-    corve.walk_state = 7;
+    corve.walk_phase = 7;
     corve.control_state = actors::TURN_RIGHT;
     corve.turn_flag = 3;
     corve.angles[1] = static_cast<std::int16_t>(heading);  // 63 and 62 short of the final heading
     actors::walk_corve(p.world, 53, 0);
-    EXPECT_EQ(corve.walk_state, ends ? 8 : 7) << heading;
+    EXPECT_EQ(corve.walk_phase, ends ? 8 : 7) << heading;
     EXPECT_EQ(corve.control_state, ends ? actors::STAND : actors::TURN_RIGHT) << heading;
     EXPECT_EQ(corve.turn_flag, ends ? 0 : 3) << heading;
   }
@@ -245,7 +245,7 @@ TEST(places, the_player_steps_forward_only_past_parameter_1) {
     EXPECT_EQ(p.world.corve.x, 4096);
     EXPECT_EQ(p.world.corve.z, c.z);
     EXPECT_EQ(p.world.corve.angles[1], 0);
-    EXPECT_EQ(p.world.corve.target, -1);
+    EXPECT_EQ(p.world.corve.target.present, 0);
     EXPECT_EQ(p.world.save.paper_map, 0);  // 24 selects paper map 0
     EXPECT_EQ(p.world.events.current.loading_screen, 5);
   }

@@ -58,7 +58,7 @@ TEST(feel, the_moment_reads_the_motors_the_gun_and_the_last_start) {
   v.last_tag = 1;
   v.last_pattern = 9;
   v.starts = 7;
-  p.world.corve.weapon = 34;
+  p.world.held.weapon = 34;
   p.world.options.vibration = 128;
   const auto m = feel::moment(p.world);
   EXPECT_EQ(m.motor0, (feel::Feel{true, 1}));  // shotgun
@@ -69,7 +69,7 @@ TEST(feel, the_moment_reads_the_motors_the_gun_and_the_last_start) {
   EXPECT_TRUE(m.vibration_on);
   v.lead_tag[0] = 255;
   EXPECT_EQ(feel::moment(p.world).motor0, (feel::Feel{true, 24}));
-  p.world.corve.weapon = 17;  // reduced to its units digit: the axe
+  p.world.held.weapon = 17;  // reduced to its units digit: the axe
   v.lead_tag[0] = 0;
   v.lead_pattern[0] = 7;
   EXPECT_EQ(feel::moment(p.world).motor0.index, 7);
