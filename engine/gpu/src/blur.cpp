@@ -41,9 +41,7 @@ bool Blur::step(const Device& device, const Queue& queue, CommandEncoder& encode
       Held h;
       h.width = source_width;
       h.height = source_height;
-      h.picture = device.create_texture({"blur: the held picture", {source_width, source_height, 1}, 1, 1,
-                                         TextureDimension::d2, TextureFormat::rgba16float,
-                                         TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+      h.picture = held_texture(device, "blur: the held picture", source_width, source_height);
       h.view = h.picture.create_view();
       h.group = device.create_bind_group({"blur", layout, {{0, h.view}, {1, BufferBinding{level}}}});
       held = std::move(h);

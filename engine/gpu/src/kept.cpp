@@ -34,9 +34,7 @@ bool Kept::step(const Device& device, const Queue& queue, CommandEncoder& encode
       Held h;
       h.width = width;
       h.height = height;
-      h.picture = device.create_texture({"kept: the kept picture", {width, height, 1}, 1, 1, TextureDimension::d2,
-                                         TextureFormat::rgba16float,
-                                         TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+      h.picture = held_texture(device, "kept: the kept picture", width, height);
       h.view = h.picture.create_view();
       h.group = device.create_bind_group({"kept", layout, {{0, h.view}, {1, BufferBinding{numbers}}}});
       held = std::move(h);

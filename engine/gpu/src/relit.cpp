@@ -74,9 +74,7 @@ void Relit::make_held(const Device& device, std::uint32_t width, std::uint32_t h
                                    TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT});
   h.marks_view = h.marks.create_view();
   for (std::size_t i = 0; i < 2; ++i) {
-    h.pictures[i] = device.create_texture({"relit: the held picture", {width, height, 1}, 1, 1, TextureDimension::d2,
-                                           TextureFormat::rgba16float,
-                                           TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+    h.pictures[i] = held_texture(device, "relit: the held picture", width, height);
     h.views[i] = h.pictures[i].create_view();
     h.groups[i] = device.create_bind_group(
         {"relit", layout, {{0, h.views[i]}, {1, BufferBinding{numbers}}, {2, h.marks_view}}});

@@ -27,9 +27,7 @@ void Softened::step(const Device& device, const Queue& queue, CommandEncoder& en
     Held h;
     h.width = width;
     h.height = height;
-    h.picture = device.create_texture({"softened: the held picture", {width, height, 1}, 1, 1, TextureDimension::d2,
-                                       TextureFormat::rgba16float,
-                                       TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+    h.picture = held_texture(device, "softened: the held picture", width, height);
     h.view = h.picture.create_view();
     h.group = device.create_bind_group({"softened", layout, {{0, h.view}, {1, BufferBinding{numbers}}}});
     held = std::move(h);
