@@ -1,5 +1,7 @@
 #include "engine/gpu/src/item_view.hpp"
 
+#include <cmath>
+
 #include "engine/gpu/src/renderer/pipelines.hpp"
 #include "engine/gpu/src/renderer/states.hpp"
 #include "engine/gpu/src/resources/meshes.hpp"
@@ -8,6 +10,17 @@ namespace gpu::item_view {
 
 using namespace gpu_backend;
 using namespace gpu::renderer::states;
+
+std::optional<std::array<float, 4>> lens(float d, float width, float height, float screen_width,
+                                         float screen_height) {
+  if (!(d > 0 && width > 0 && height > 0 && screen_width > 0 && screen_height > 0)) return std::nullopt;
+  if (!(std::floor(width) >= 1 && std::floor(height) >= 1)) return std::nullopt;
+  // The console's whole-number ratio of the screen's sides.
+  const std::uint64_t r = (static_cast<std::uint64_t>(std::floor(height)) << 14) / static_cast<std::uint64_t>(std::floor(width));
+  const float y = 2 * d * (static_cast<float>(r / 3) / 4096.0f) / height;
+  const float x = (3 * screen_width) / (4 * screen_height) * (screen_height * y / screen_width);
+  return std::array<float, 4>{x, y, 0.05f, 0};
+}
 
 ItemViews ItemViews::make(const Device& device, const BindGroupLayout& picture, const BindGroupLayout& faces) {
   ItemViews v;

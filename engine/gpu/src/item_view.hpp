@@ -12,6 +12,12 @@
 
 namespace gpu::item_view {
 
+// The item view's lens (x, y, the near plane 0.05, 0) from the projection
+// distance `d`, the console screen's `width` × `height` and the game screen's
+// size on the picture; none when a size or the distance is not above 0.
+std::optional<std::array<float, 4>> lens(float d, float width, float height, float screen_width,
+                                         float screen_height);
+
 // The item view's picture and depth (the frame drawing makes them).
 struct ItemTarget {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -141,6 +142,13 @@ inline std::uint16_t half(float f) {
   if (exponent <= 0) return static_cast<std::uint16_t>(sign);
   if (exponent >= 31) return static_cast<std::uint16_t>(sign | 0x7C00u);
   return static_cast<std::uint16_t>(sign | (exponent << 10) | (mantissa >> 13));
+}
+
+// The value of a half float's bits.
+inline float half_value(std::uint16_t h) {
+  const int e = (h >> 10) & 31, m = h & 1023;
+  const float v = e == 0 ? std::ldexp(static_cast<float>(m), -24) : std::ldexp(1.0f + m / 1024.0f, e - 15);
+  return (h & 0x8000) ? -v : v;
 }
 
 }  // namespace gpu::testing

@@ -340,6 +340,12 @@ int draw_readout(Renderer& r, RenderPass& pass, TextureFormat format, std::optio
   return 1;
 }
 
+// The frame's picture rectangle in scene pixels: the game's area on the scene.
+std::array<float, 4> picture_rect(const Geometry& g) {
+  const engine::picture::Area a = g.own_pixels ? g.area : engine::picture::area_of(g.scene_width, g.scene_height);
+  return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width), static_cast<float>(a.height)};
+}
+
 }  // namespace
 
 // ---- The frame --------------------------------------------------------------
@@ -350,6 +356,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   const Device& device = r.gpu.device;
   s.counts = {};
   s.passes.clear();
+  // The counts of game steps move on once a new step is seen (drawing or asking).
+  r.relit.steps.advance(frame);
   // 1-3.
   device.poll(Maintain::poll);
   if (receive) r.resources.receive();
@@ -363,8 +371,11 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   // 5. Geometry, targets, the "final" pipeline.
   const std::uint32_t tw = std::max<std::uint32_t>(target.width, 1), th = std::max<std::uint32_t>(target.height, 1);
   const Geometry g = geometry_of(r, canvas, tw, th, set);
+  // The blur reads the picture last shown, from the old targets when they are remade.
+  std::optional<Targets> old_targets;
   if (!r.targets || r.targets->width != g.scene_width || r.targets->height != g.scene_height) {
     // HDR's planes go with the old targets; the scene is no longer known empty.
+    old_targets = std::move(r.targets);
     make_targets(r, g.scene_width, g.scene_height);
     s.scene_was_empty = false;
     s.planes.reset();
@@ -380,8 +391,23 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     make_planes(r, g.scene_width, g.scene_height);
     make_hdr_final(r, target.format);
   }
-  // 7-10: the looks, the held pictures and grounding are drawn by their own
-  // parts when those are built; a frame without them draws as today.
+  // 7, 10: the looks and grounding are drawn by their own parts when those
+  // are built; a frame without them draws as today.
+  // 8. The relit held picture and its marks ("scene" still holds the last frame).
+  const Targets& held_from = *r.targets;
+  r.relit.held_step(device, encoder, held_from.scene, held_from.width, held_from.height, frame,
+                    [&r](const char* label) { logged(r, label); });
+  // 9. The blur's held copy of the picture last shown.
+  if (frame.blur) {
+    std::optional<std::uint8_t> pending;
+    if (r.relit.steps.blur_pending) pending = r.relit.steps.blur_level;
+    r.relit.steps.blur_pending = false;
+    const Targets& source = old_targets ? *old_targets : held_from;
+    const bool smooth = look_numbers(r.picture_settings, g, tw, th, std::nullopt).dots[2] > 0.5f;
+    if (r.blur.step(device, r.gpu.queue, encoder, source.graded, source.width, source.height, held_from.width,
+                    held_from.height, smooth, frame, pending))
+      logged(r, "blur: the held picture");
+  }
 
   // 11. Uploads: the draw lists (gathered by the scene's parts), then the
   // records and the scene's buffers.
@@ -531,6 +557,20 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     logged(r, "hdr layer cleared");
   }
 
+  // 25-27. The kept, relit and softened looks over the finished scene.
+  if (set != 2) {
+    const std::array<float, 4> rect = picture_rect(g);
+    if (frame.kept && r.kept.step(device, r.gpu.queue, encoder, t.scene, t.scene_view, t.width, t.height, rect,
+                                  *frame.kept))
+      logged(r, "kept");
+    const float relit_look = gpu::relit::look_of(look.dots_from[3] > 2.5f, look.dots[2] > 0.5f);
+    if (r.relit.lay(r.gpu.queue, encoder, t.scene_view, frame, relit_look)) logged(r, "relit");
+    if (frame.softened) {
+      r.softened.step(device, r.gpu.queue, encoder, t.scene, t.scene_view, t.width, t.height, rect[2]);
+      logged(r, "softened");
+    }
+  }
+
   const bool no_3d = !(frame.camera.screen_width > 0 && frame.camera.screen_height > 0);
   if (shown) {
     // 29a. Graded and laid on the target in one pass.
@@ -670,6 +710,11 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     pass.end();
     logged(r, "overlay");
   }
+
+  // 31. The held copy: one picture of every game step, at the end of its first frame.
+  if (r.relit.held && r.relit.held->width == t.width && r.relit.held->height == t.height &&
+      r.relit.copy_at_end(encoder, t.scene, frame))
+    logged(r, "relit: the held copy");
 
   // 32-34.
   r.gpu.queue.submit({encoder.finish()});

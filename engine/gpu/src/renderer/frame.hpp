@@ -41,8 +41,6 @@ struct OrderPictures {
 
 // The one-pixel read-back of the frame drawing.
 struct OnePixel {};
-// A picture a pass keeps between frames (relit, kept, softened, blur).
-struct Held {};
 
 // The drawing target of one frame, owned by the caller.
 struct DrawingTarget {

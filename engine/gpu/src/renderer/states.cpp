@@ -28,6 +28,11 @@ SinglePass single_pass(const Device& device, const std::string& name, BlendState
   return p;
 }
 
+Texture held_texture(const Device& device, const char* label, std::uint32_t width, std::uint32_t height) {
+  return device.create_texture({label, {width, height, 1}, 1, 1, TextureDimension::d2, TextureFormat::rgba16float,
+                                TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+}
+
 Constants output_constants(TextureFormat format) {
   if (is_srgb(format) || format == TextureFormat::rgba16float || format == TextureFormat::rgba32float) return {};
   return {{"IN_LIGHT", 0.0}};

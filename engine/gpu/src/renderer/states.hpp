@@ -77,6 +77,9 @@ struct SinglePass {
 SinglePass single_pass(const Device& device, const std::string& name, BlendState blend,
                        const std::string& numbers_label);
 
+// A picture a look holds between frames: Rgba16Float, copied into and read.
+Texture held_texture(const Device& device, const char* label, std::uint32_t width, std::uint32_t height);
+
 // The output rule: IN_LIGHT 0 for an output that is neither sRGB nor a
 // floating-point format, nothing otherwise.
 Constants output_constants(TextureFormat format);

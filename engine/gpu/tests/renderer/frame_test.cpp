@@ -320,3 +320,38 @@ TEST_F(FrameTest, TheReadoutIsLaidOverTheFinalAndTheShownPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The held looks' steps in the frame: where they run, once a step, and none
+// of kept, relit and softened with the second looks set.
+TEST_F(FrameTest, TheHeldLooksRunInTheirPlacesOnceAStep) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  auto out = offscreen(64, 48);
+  Frame frame;
+  frame.step = 1;
+  frame.relit = true;
+  frame.blur = true;
+  frame.blur_level = 100;
+  frame.softened = true;
+  frame.kept = engine::scene::Kept{0, 128};
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes,
+            (std::vector<std::string>{"relit: the held picture", "relit marks", "blur: the held picture", "scene",
+                                      "relit", "softened", "shown", "relit: the held copy"}));
+  // Another frame of the step: nothing copied again; the kept picture laid.
+  frame.kept = engine::scene::Kept{1, 64};
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"kept", "relit", "softened", "shown"}));
+  // The next step flips to the held copy instead of copying.
+  frame.step = 2;
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"relit marks", "blur: the held picture", "kept", "relit",
+                                                             "softened", "shown", "relit: the held copy"}));
+  // The second looks set lays none of kept, relit and softened.
+  draw_as(r, frame, Canvas{}, target_of(out), 2, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
+}
+
+}  // namespace

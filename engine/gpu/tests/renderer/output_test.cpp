@@ -131,11 +131,7 @@ TEST(Output, GlowInstances) {
 
 // ---- pictures on the card --------------------------------------------------------
 
-float half_value(std::uint16_t h) {
-  const int e = (h >> 10) & 31, m = h & 1023;
-  const float v = e == 0 ? std::ldexp(static_cast<float>(m), -24) : std::ldexp(1.0f + m / 1024.0f, e - 15);
-  return (h & 0x8000) ? -v : v;
-}
+using gpu::testing::half_value;
 
 // The console's widened 5-bit byte.
 std::uint8_t widened(int c) { return static_cast<std::uint8_t>(c << 3 | c >> 2); }
