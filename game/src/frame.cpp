@@ -266,7 +266,7 @@ void in_game(World& world, StepIo& io) {
   }
 
   if (next == Next::Chunks) {
-    if (world.movie.own_frame_mode || world.load_wait != 0) return;
+    if (world.movie.playing || world.load_wait != 0) return;
     restore();
     const bool loaded = fade::held(world.fade) && map::chunks::chunks_loaded(world, io.loads);
     (void)loaded;
@@ -701,7 +701,7 @@ bool main_pass(World& world, StepIo& io, Pads pads) {
     world.scene_flags = 0;
   }
   work_of_state(world, io);
-  if (world.movie.own_frame_mode) {
+  if (world.movie.playing) {
     world.skip_head = true;
     return false;
   }
@@ -726,7 +726,7 @@ bool tick(World& world, StepIo& io, Pads pads) {
     pacing_end(world);
     return true;
   }
-  if (world.movie.own_frame_mode && !screens::movie::own_frame(world, io)) return false;
+  if (world.movie.playing && !screens::movie::own_frame(world, io, pads)) return false;
   const GameState state = world.game_state;
   if (state != GameState::TorvanLogo && state != GameState::BrylLogo) return main_pass(world, io, pads);
 
@@ -806,8 +806,8 @@ void shows(World& world, engine::draw2d::Canvas& canvas) {
     canvas.shown_screen = std::move(name);
     canvas.screen_kind = kind;
   };
-  if (world.movie.loaded) {
-    std::string name = world.movie.file;
+  if (world.movie.playing) {
+    std::string name = world.movie.name;
     if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     set(name, K::Movie);
     return;

@@ -249,7 +249,7 @@ Values values(const world::World& world) {
     add(out, "event.running", number(ev.running));
     add(out, "event.point", number(ev.point));
     add(out, "message", message_value(world));
-    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.frame));
+    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.last_number));
   } else if (gs == GameState::LoadScreen) {
     add(out, "map", number(world.save.map));
     add(out, "room", number(world.save.room));
@@ -268,9 +268,9 @@ Values values(const world::World& world) {
     add(out, "event.running", number(ev.current.index));
     add(out, "event.point", number(ev.point));
     add(out, "message", message_value(world));
-    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.frame));
+    if (movie_plays(world)) add(out, "movie.frame", number(world.movie.last_number));
   } else if (gs == GameState::MovieOpening) {
-    if (world.movie.loaded) add(out, "movie.frame", number(world.movie.frame));
+    if (world.movie.playing) add(out, "movie.frame", number(world.movie.last_number));
   }
 
   // 7. the player character and the camera

@@ -3,9 +3,7 @@
 namespace game::world {
 
 World::World(std::shared_ptr<const data::GameData> game_data) : data(std::move(game_data)) {
-  // Everything else starts empty, zero or none, as the members say; these
-  // are the values the Parts give a new World.
-  screens::movie::finish(movie);
+  // Everything else starts empty, zero or none, as the members say.
 }
 
 }  // namespace game::world

@@ -164,8 +164,8 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
   EXPECT_EQ(w.vibration.lead_tag[0], 255);
   EXPECT_EQ(w.vibration.lead_tag[1], 255);
   EXPECT_EQ(w.vibration.lead_pattern[0], 0);
-  EXPECT_EQ(w.movie.state, 2u);
-  EXPECT_FALSE(w.movie.loaded);
+  EXPECT_EQ(w.movie.phase, 2u);
+  EXPECT_FALSE(w.movie.playing);
   EXPECT_EQ(w.effects.entries.size(), 300u);
   EXPECT_EQ(w.effects.bytes.size(), 300u);
   EXPECT_EQ(w.random.state, 0u);

@@ -8,6 +8,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/setting_values.hpp"
 #include "engine/core/src/window.hpp"
+#include "game/src/screens/logos.hpp"
 
 namespace quellmoor_vantorel::play::write_back {
 
@@ -19,65 +20,6 @@ std::string file_value(const engine::settings::Settings& settings, std::string_v
   const auto raw = settings.get(key);
   return raw ? std::string(trim(*raw)) : std::string(missing);
 }
-
-// Writes each leaf as the settings text the options' key reader takes.
-class ToPairs final : public engine::named::Visitor {
- public:
-  explicit ToPairs(Pairs& out) : out_(out) {}
-  void list(std::string_view name, std::size_t&) override {
-    list_ = std::string(name);
-    index_ = 0;
-  }
-  void leaf(std::string_view name, engine::named::LeafRef v) override {
-    const std::string key =
-        list_ && *list_ == name ? fmt::format("game.{}.{}", name, index_++) : fmt::format("game.{}", name);
-    using engine::named::Type;
-    std::string text;
-    switch (v.type) {
-      case Type::I8:
-        text = fmt::format("{}", *static_cast<std::int8_t*>(v.at));
-        break;
-      case Type::I16:
-        text = fmt::format("{}", *static_cast<std::int16_t*>(v.at));
-        break;
-      case Type::I32:
-        text = fmt::format("{}", *static_cast<std::int32_t*>(v.at));
-        break;
-      case Type::I64:
-        text = fmt::format("{}", *static_cast<std::int64_t*>(v.at));
-        break;
-      case Type::U8:
-        text = fmt::format("{}", *static_cast<std::uint8_t*>(v.at));
-        break;
-      case Type::U16:
-        text = fmt::format("{}", *static_cast<std::uint16_t*>(v.at));
-        break;
-      case Type::U32:
-        text = fmt::format("{}", *static_cast<std::uint32_t*>(v.at));
-        break;
-      case Type::U64:
-        text = fmt::format("{}", *static_cast<std::uint64_t*>(v.at));
-        break;
-      case Type::F32:
-        text = fmt::format("{}", *static_cast<float*>(v.at));
-        break;
-      case Type::Bool:
-        text = *static_cast<bool*>(v.at) ? "true" : "false";
-        break;
-      case Type::Text:
-        text = *static_cast<std::string*>(v.at);
-        break;
-      case Type::Bytes:
-        return;
-    }
-    out_.emplace_back(key, std::move(text));
-  }
-
- private:
-  Pairs& out_;
-  std::optional<std::string> list_;
-  std::size_t index_ = 0;
-};
 
 bool in_menus(game::GameState s) { return s == game::GameState::SaveScreen || s == game::GameState::Options; }
 
@@ -127,24 +69,6 @@ DisplayChanges display_changes(State& s, const engine::settings::Settings& setti
   by_position(s.hdr.keys(), s.file_hdr);
   by_position(s.picture.keys(), s.file_picture);
   return out;
-}
-
-Pairs option_keys(const game::Options& options) {
-  Pairs out;
-  game::Options copy = options;
-  ToPairs writer(out);
-  copy.visit(writer);
-  return out;
-}
-
-std::string touch_pad_names(const game::Options& options) {
-  std::string names;
-  for (std::size_t i = 0; i < game::ACTIONS; ++i) {
-    if (!(options.controls[i] & game::TOUCH_PAD)) continue;
-    if (!names.empty()) names += '+';
-    names += game::ACTION_WORDS[i];
-  }
-  return names.empty() ? "none" : names;
 }
 
 void step(State& s, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
@@ -205,10 +129,7 @@ void step(State& s, const game::Options& options, game::GameState now, game::Gam
 
   // E. Write.
   s.options_counter = 0;
-  game::Options plain = options;
-  for (auto& word : plain.controls) word &= ~game::TOUCH_PAD;
-  Pairs pairs = option_keys(plain);
-  pairs.emplace_back("game.touch_pad", touch_pad_names(options));
+  Pairs pairs = game::screens::logos::option_pairs(options);
   for (auto& p : sets) pairs.push_back(std::move(p));
   std::vector<Change> batch;
   for (auto& [key, value] : pairs) {

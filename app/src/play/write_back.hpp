@@ -15,6 +15,7 @@
 #include "engine/core/src/picture.hpp"
 #include "engine/core/src/settings.hpp"
 #include "game/src/options.hpp"
+#include "game/src/screens/logos.hpp"
 #include "game/src/states.hpp"
 
 namespace quellmoor_vantorel::play::write_back {
@@ -50,13 +51,8 @@ struct State {
   Pairs file_picture;
 };
 
-// The options as settings pairs: "game." and the member's name, list
-// elements under "game.{name}.{index}", the keys the options are read from.
-Pairs option_keys(const game::Options& options);
-
-// The "game.touch_pad" value: the actions whose word has bit 29, joined
-// with "+", or "none".
-std::string touch_pad_names(const game::Options& options);
+// The "game.touch_pad" value, as the options' key writer forms it.
+using game::screens::logos::touch_pad_names;
 
 // The changes that bring the file's display keys to the values in force:
 // pairs to set and keys to remove (black-level keys the values in force do

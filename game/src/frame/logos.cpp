@@ -203,15 +203,7 @@ void bryl(World& world, StepIo& io) {
       }
       follow_save_listing(world, io);
       if (!io.saves.listed()) break;
-      if (!io.settings.under("game.").empty()) {
-        screens::logos::FromKeys keys(io.settings);
-        world.options.visit(keys);
-        const auto touch = io.settings.get("game.touch_pad");
-        settings::set_touch_pad(world.options.controls,
-                                settings::touch_pad_mask(touch ? std::optional<std::string_view>(*touch)
-                                                               : std::nullopt));
-        world.options.mono = false;
-      }
+      screens::logos::read_option_keys(world.options, io.settings);
       step = io.saves.entries().empty() ? 4 : 5;
       break;
     case 4:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/screens/movie.hpp"
+
 #include "engine/core/src/log.hpp"
 #include "game/src/events.hpp"
 #include "game/src/fade.hpp"
@@ -29,7 +31,8 @@ int run_until(Play& p, Done done) {
   for (int i = 0; i < 400; ++i) {
     if (done()) return i;
     p.canvas.clear_step();
-    ps::run(p.world, p.io);
+    // As the game loop does: a playing movie's own step comes first.
+    if (!p.world.movie.playing || game::screens::movie::own_frame(p.world, p.io, {})) ps::run(p.world, p.io);
     game::fade::update_fade(p.world, p.canvas);
     p.loads.settle();
     game::files::wait_until_empty(p.world.files, p.loads, p.textures);
