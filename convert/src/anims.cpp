@@ -5,6 +5,7 @@
 
 #include "convert/src/extract.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::anims {
@@ -251,7 +252,7 @@ engine::Status write_one(Job& job, const std::filesystem::path& folder) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) {
           return {};
         } else {
-          return engine::named::write_record(folder, job.record, value);
+          return convert::write_record(folder, job.record, value);
         }
       },
       job.value);

@@ -5,6 +5,7 @@
 
 #include "convert/src/envelopes.hpp"
 #include "convert/src/extract.hpp"
+#include "convert/src/step_records.hpp"
 #include "convert/src/xa.hpp"
 
 namespace convert::banks {
@@ -193,7 +194,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
     if (!bank) return fail("{}: {}", name, bank.error());
     const std::string record = record_name(name);
     disc.source("banks/" + record, name);
-    if (auto written = engine::named::write_record(folder, "banks/" + record, *bank); !written) {
+    if (auto written = convert::write_record(folder, "banks/" + record, *bank); !written) {
       return fail("banks/{}: {}", record, written.error());
     }
   }

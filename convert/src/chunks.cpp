@@ -6,6 +6,7 @@
 #include "convert/src/extract.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::chunks {
@@ -395,7 +396,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
       [&](std::size_t i) -> engine::Status {
         if (replaced[i]) return {};
         auto& [file, c] = (*read)[i];
-        auto written = engine::named::write_record(folder, "chunks/" + file.name, c);
+        auto written = convert::write_record(folder, "chunks/" + file.name, c);
         if (!written) return engine::fail("chunk {}'s record: {}", file.name, written.error());
         return {};
       },
@@ -407,7 +408,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
   rec::Chunks list;
   list.chunks.reserve(read->size());
   for (const auto& pair : *read) list.chunks.push_back(pair.first);
-  auto written = engine::named::write_record(folder, std::string(rec::CHUNKS), list);
+  auto written = convert::write_record(folder, std::string(rec::CHUNKS), list);
   if (!written) return engine::fail("the chunks' list record: {}", written.error());
   return {};
 }

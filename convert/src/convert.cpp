@@ -136,7 +136,8 @@ engine::Status convert_told(const Disc& disc, const fs::path& data, const Report
   return convert_with(STEPS, disc, data, report);
 }
 
-engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const fs::path& data, const Report& report) {
+engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const fs::path& data, const Report& report,
+                            const SyncFn& sync) {
   const fs::path parent = parent_of(data);
   const std::string pid = std::to_string(::getpid());
   const fs::path part = parent / (beside_name(data, "part") + pid);
@@ -153,6 +154,11 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
     return status;
   };
 
+  // Held from before the first record, so that the one sync below also
+  // reports a failed background write of any of them.
+  auto contents = engine::files::Contents::open(part);
+  if (!contents) return failed(std::move(contents).take_error());
+
   // A second conversion of one opened disc lists its sources once.
   disc.forget_sources();
   const std::uint64_t of = steps.size();
@@ -166,6 +172,10 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
     if (auto done = step.run(disc, part); !done) return failed(std::move(done));
     if (auto answer = told(i + 1, of); !answer) return failed(std::move(answer));
   }
+
+  // The steps' records were written unsynced: durable together before the
+  // stamp says they are all there.
+  if (auto synced = sync ? sync(*contents) : contents->sync(); !synced) return failed(std::move(synced));
 
   const std::string stamp =
       fmt::format("disc={} {:08x}\nconverter={}\n", disc.image_bytes(), disc.main_crc32(), CONVERTER);

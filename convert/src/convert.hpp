@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/src/disc.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace convert {
@@ -37,13 +38,17 @@ inline constexpr std::string_view CONVERTER = "81";
 using Report = std::function<engine::Status(std::uint64_t done, std::uint64_t of)>;
 
 // Converts the disc into the data folder: a fresh part folder beside it,
-// "0 of 20" at the start and "i+1 of 20" after each step, then the stamp and
-// the move into place. Any failure, also one answered by `report`, removes
+// "0 of 20" at the start and "i+1 of 20" after each step, then one sync of
+// everything the steps wrote, the stamp and the move into place. Any failure, also one answered by `report`, removes
 // the part folder, keeps the old data and is returned.
 engine::Status convert_told(const Disc& disc, const std::filesystem::path& data, const Report& report);
-// The same with a table of steps of the caller's (tests).
+// Makes the records the steps wrote into the part folder durable, before the
+// stamp is written; a failure stops the conversion. Empty: `part.sync()`.
+using SyncFn = std::function<engine::Status(const engine::files::Contents& part)>;
+
+// The same with a table of steps of the caller's (tests), and their sync.
 engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const std::filesystem::path& data,
-                            const Report& report);
+                            const Report& report, const SyncFn& sync = {});
 
 // True when the folder's "converted.txt" holds a "disc=" line and the line
 // "converter=81".

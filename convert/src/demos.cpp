@@ -3,6 +3,7 @@
 #include "convert/src/extract.hpp"
 #include "convert/src/files.hpp"
 #include "convert/src/layout.hpp"
+#include "convert/src/step_records.hpp"
 #include "game/src/data.hpp"
 
 namespace convert::demos {
@@ -19,7 +20,7 @@ engine::Status one(const Disc& disc, const std::filesystem::path& folder, std::u
   if (!bytes) return std::move(bytes).take_error();
   auto value = read(tables3d::Bytes(name, *bytes), disc.release());
   if (!value) return engine::fail("{} ({}): {}", name, prefix, value.error());
-  if (auto s = engine::named::write_record(folder, entry.record, *value); !s) {
+  if (auto s = convert::write_record(folder, entry.record, *value); !s) {
     return engine::fail("{}: {}", entry.record, s.error());
   }
   disc.source(entry.record, name);

@@ -1,5 +1,7 @@
 #include "convert/src/files.hpp"
 
+#include "convert/src/step_records.hpp"
+
 namespace convert::files {
 
 std::string Entry::disc_name() const {
@@ -42,7 +44,7 @@ game::data::FileTable table(std::span<const Row> rows) {
 
 engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   game::data::FileTable list = table(disc.rows());
-  if (auto s = engine::named::write_record(folder, game::data::FILES, list); !s) {
+  if (auto s = convert::write_record(folder, game::data::FILES, list); !s) {
     return engine::fail("{}: {}", game::data::FILES, s.error());
   }
   if (const auto& file = disc.release().file_table.file) disc.source(game::data::FILES, *file);

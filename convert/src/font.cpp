@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/src/extract.hpp"
+#include "convert/src/step_records.hpp"
 
 namespace convert::font {
 
@@ -107,7 +108,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   if (!file) return std::move(file).take_error();
   auto font = large(*program, *file);
   if (!font) return std::move(font).take_error();
-  if (auto written = engine::named::write_record(folder, "font/font", *font); !written) {
+  if (auto written = convert::write_record(folder, "font/font", *font); !written) {
     return fail("font/font: {}", written.error());
   }
 
@@ -115,7 +116,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   if (!small_file) return std::move(small_file).take_error();
   auto small_font = small(*small_file);
   if (!small_font) return std::move(small_font).take_error();
-  if (auto written = engine::named::write_record(folder, "font/small", *small_font); !written) {
+  if (auto written = convert::write_record(folder, "font/small", *small_font); !written) {
     return fail("font/{}: {}", "small", written.error());
   }
   return {};

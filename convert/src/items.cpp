@@ -14,6 +14,7 @@
 #include "convert/src/meshes.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/pictures.hpp"
+#include "convert/src/step_records.hpp"
 #include "convert/src/tables3d.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/scene.hpp"
@@ -585,7 +586,7 @@ engine::Status convert_file(const Disc& disc, const std::filesystem::path& folde
     }
     const std::string mesh_name = fmt::format("{}.{}", record, m);
     disc.source("meshes/" + mesh_name, name);
-    if (auto written = engine::named::write_record(folder, "meshes/" + mesh_name, built->mesh); !written) {
+    if (auto written = convert::write_record(folder, "meshes/" + mesh_name, built->mesh); !written) {
       return fail("meshes/{}: {}", mesh_name, written.error());
     }
   }

@@ -6,6 +6,7 @@
 #include "convert/src/extract.hpp"
 #include "convert/src/facts.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::maps {
@@ -925,7 +926,7 @@ engine::Result<rec::Maps> maps(const Disc& disc, unsigned threads) {
 
 engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   QM_TRY(record, maps(disc));
-  if (auto written = engine::named::write_record(folder, rec::MAPS, record); !written) {
+  if (auto written = convert::write_record(folder, rec::MAPS, record); !written) {
     return engine::fail("the maps' record: {}", written.error());
   }
   return {};

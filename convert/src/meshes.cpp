@@ -19,6 +19,7 @@
 #include "convert/src/maps.hpp"
 #include "convert/src/models.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 
@@ -851,7 +852,7 @@ struct LibraryJob {
 engine::Status write_mesh(const fs::path& folder, const std::string& name, const std::string& disc_name,
                           Mesh& mesh, Noted& sources) {
   sources.emplace_back("meshes/" + name, disc_name);
-  if (auto written = engine::named::write_record(folder, "meshes/" + name, mesh); !written) {
+  if (auto written = convert::write_record(folder, "meshes/" + name, mesh); !written) {
     return engine::fail("meshes/{}: {}", name, written.error());
   }
   return {};
@@ -892,7 +893,7 @@ engine::Status convert_library(const Disc& disc, const fs::path& folder,
     job.sources.emplace_back("skeletons/" + job.record, file);
     auto made = skeleton(*anim);
     if (!made) return engine::fail("{}: {}", file, made.error());
-    if (auto written = engine::named::write_record(folder, "skeletons/" + job.record, *made); !written) {
+    if (auto written = convert::write_record(folder, "skeletons/" + job.record, *made); !written) {
       return engine::fail("skeletons/{}: {}", job.record, written.error());
     }
   }

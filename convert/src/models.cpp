@@ -5,6 +5,7 @@
 
 #include "convert/src/extract.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/named.hpp"
 
 namespace convert::models {
@@ -284,7 +285,7 @@ engine::Status convert_one(Job& job, std::span<const std::uint8_t> bytes, const 
   if (!lib) return engine::fail("{}: {}", job.disc_name, lib.error());
   if (job.replaced) return {};
   job.reached = true;
-  auto written = engine::named::write_record(folder, "models/" + job.record, *lib);
+  auto written = convert::write_record(folder, "models/" + job.record, *lib);
   if (!written) return engine::fail("models/{}: {}", job.record, written.error());
   return {};
 }

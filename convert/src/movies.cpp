@@ -10,6 +10,7 @@
 #include "convert/src/extract.hpp"
 #include "convert/src/files.hpp"
 #include "convert/src/movie_pictures.hpp"
+#include "convert/src/step_records.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/threads.hpp"
@@ -59,7 +60,7 @@ engine::Result<std::vector<MovieFrame>> pictures(const std::filesystem::path& fo
     MoviePicture picture;
     picture.rgb.assign(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
     const std::string name = MoviePicture::name(movie, first_index + static_cast<std::uint32_t>(i));
-    if (auto written = engine::named::write_record(folder, "movie_pictures/" + name, picture); !written) {
+    if (auto written = convert::write_record(folder, "movie_pictures/" + name, picture); !written) {
       return fail("movie_pictures/{}: {}", name, written.error());
     }
     done.push_back(MovieFrame{e.number, e.show, e.frame->width, e.frame->height});
@@ -250,7 +251,7 @@ engine::Status write(const Disc& disc, const std::filesystem::path& folder, std:
   record.frames = std::move(*listed);
   record.sound = std::move(*sound);
   disc.source("movies/" + std::string(name), file.disc_name());
-  return engine::named::write_record(folder, "movies/" + std::string(name), record);
+  return convert::write_record(folder, "movies/" + std::string(name), record);
 }
 
 engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {

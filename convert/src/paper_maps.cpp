@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/src/extract.hpp"
+#include "convert/src/step_records.hpp"
 
 namespace convert::paper_maps {
 
@@ -129,7 +130,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   if (auto checked = convert::disc::check_program(disc, PROGRAM, *program); !checked) return checked;
   auto maps = read(*program);
   if (!maps) return std::move(maps).take_error();
-  if (auto written = engine::named::write_record(folder, game::records::paper_maps::PAPER_MAPS, *maps); !written) {
+  if (auto written = convert::write_record(folder, game::records::paper_maps::PAPER_MAPS, *maps); !written) {
     return fail("paper_maps/{}: {}", "paper_maps", written.error());
   }
   return {};

@@ -5,6 +5,7 @@
 
 #include "convert/src/extract.hpp"
 #include "convert/src/spread.hpp"
+#include "convert/src/step_records.hpp"
 
 namespace convert::pictures {
 
@@ -334,7 +335,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder, un
     const std::size_t unwritten = spread::each(
         records.size(), threads,
         [&](std::size_t i) -> engine::Status {
-          auto written = engine::named::write_record(folder, records[i].path, *records[i].picture);
+          auto written = convert::write_record(folder, records[i].path, *records[i].picture);
           if (!written) return fail("{}: {}", records[i].path, written.error());
           return {};
         },

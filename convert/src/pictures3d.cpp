@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "convert/src/extract.hpp"
+#include "convert/src/step_records.hpp"
 #include "engine/core/src/assets.hpp"
 
 namespace convert::pictures3d {
@@ -159,7 +160,7 @@ engine::Status write(const Disc& disc, const std::filesystem::path& folder, std:
   }
   layers.texels.reserve(bytes);
   for (const Picture& p : pictures) layers.texels.insert(layers.texels.end(), p.texels.begin(), p.texels.end());
-  if (auto written = engine::named::write_record(folder, path, layers); !written) {
+  if (auto written = convert::write_record(folder, path, layers); !written) {
     return fail("pictures3d/{}: {}", record, written.error());
   }
   return {};
@@ -432,7 +433,7 @@ engine::Result<Converted> convert_all(const Disc& disc, const std::filesystem::p
     }
   }
   game::records::pictures3d::Pictures3d index{entries};
-  if (auto written = engine::named::write_record(folder, game::records::pictures3d::INDEX, index); !written) {
+  if (auto written = convert::write_record(folder, game::records::pictures3d::INDEX, index); !written) {
     return fail("pictures3d/{}: {}", "index", written.error());
   }
   return out;

@@ -7,6 +7,7 @@
 #include "convert/src/envelopes.hpp"
 #include "convert/src/extract.hpp"
 #include "convert/src/files.hpp"
+#include "convert/src/step_records.hpp"
 
 namespace convert::songs {
 
@@ -129,7 +130,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   }
   for (Parsed& p : parsed) {
     disc.source("songs/" + p.name, p.path);
-    if (auto written = engine::named::write_record(folder, "songs/" + p.name, p.song); !written) {
+    if (auto written = convert::write_record(folder, "songs/" + p.name, p.song); !written) {
       return fail("song {}'s record: {}", p.name, written.error());
     }
   }

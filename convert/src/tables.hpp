@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/src/disc.hpp"
+#include "convert/src/step_records.hpp"
 #include "convert/src/tables3d.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/result.hpp"
@@ -30,7 +31,7 @@ engine::Result<Program> program(const Disc& disc);
 template <engine::named::Record T>
 engine::Status write(const Disc& disc, const Program& from, const std::filesystem::path& folder, std::string_view name,
                      T& value) {
-  if (auto s = engine::named::write_record(folder, name, value); !s) return engine::fail("{}: {}", name, s.error());
+  if (auto s = convert::write_record(folder, name, value); !s) return engine::fail("{}: {}", name, s.error());
   disc.source(name, from.name);
   return {};
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "convert/src/extract.hpp"
+#include "convert/src/step_records.hpp"
 
 namespace convert::xa {
 
@@ -205,7 +206,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
         auto decoded = decode(*raw, line.file_number, line.channel);
         if (!decoded) return fail("{}: {}", name, decoded.error());
         disc.source("streams/" + record, name);
-        if (auto written = engine::named::write_record(folder, "streams/" + record, *decoded); !written) {
+        if (auto written = convert::write_record(folder, "streams/" + record, *decoded); !written) {
           return fail("streams/{}: {}", record, written.error());
         }
         found = streams.emplace(record, decoded->stereo).first;
@@ -216,7 +217,7 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
       table.lines[n] = {record, before * per_sector, line.length};
     }
   }
-  if (auto written = engine::named::write_record(folder, game::records::streams::VOICE_LINES, table); !written) {
+  if (auto written = convert::write_record(folder, game::records::streams::VOICE_LINES, table); !written) {
     return fail("streams/{}: {}", "voice_lines", written.error());
   }
   return {};

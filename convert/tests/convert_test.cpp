@@ -90,6 +90,31 @@ TEST(convert, a_new_conversion_replaces_the_old_data_whole) {
   EXPECT_EQ(entries_of(s.folder.path), (std::vector<std::string>{"data", "image"}));
 }
 
+TEST(convert, the_steps_records_are_synced_together_in_the_part_folder_before_the_stamp) {
+  Synthetic s;
+  ASSERT_TRUE(s.disc);
+  ran.clear();
+  const fs::path data = s.folder.path / "data";
+  ASSERT_TRUE(engine::files::write_replacing(data / "converted.txt", std::string_view("disc=1 00000000\nconverter=80\n")));
+  int syncs = 0;
+  auto status = convert_with(
+      GOOD, *s.disc, data, {},
+      [&](const engine::files::Contents& part) -> engine::Status {
+        ++syncs;
+        // After every step, before the stamp, while the old data is still in place.
+        EXPECT_EQ(part.folder(), s.folder.path / fmt::format("data.part-{}", ::getpid()));
+        EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+        EXPECT_EQ(entries_of(part.folder()), std::vector<std::string>{"files"});
+        EXPECT_EQ(entries_of(part.folder() / "files"), (std::vector<std::string>{"first", "second", "third"}));
+        EXPECT_FALSE(is_current(data));
+        return part.sync();
+      });
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(syncs, 1);
+  EXPECT_TRUE(is_current(data));
+  EXPECT_EQ(entries_of(data), (std::vector<std::string>{"converted.txt", "files"}));
+}
+
 engine::Status notes(const Disc& disc, const fs::path&) {
   disc.source("files/1ST-FONT16", "1ST/FONT16.TIM");
   return {};
@@ -116,6 +141,10 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
     std::optional<std::uint64_t> stop_at;  // the report that answers a failure
     std::string message;
     std::vector<std::string> ran;
+    SyncFn sync = {};
+  };
+  const SyncFn failing_sync = [](const engine::files::Contents& part) -> engine::Status {
+    return engine::fail("{}: not synced (Input/output error)", part.folder().filename().string());
   };
   const std::array<Step, 2> unbuilt = {{{"first", first}, {"", nullptr}}};
   const std::vector<Case> cases = {
@@ -124,6 +153,8 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
       {"stopped after the second step", GOOD, 2, "stopped by the player", {"first", "second"}},
       {"stopped after the last step", GOOD, 3, "stopped by the player", {"first", "second", "third"}},
       {"a step not built yet", unbuilt, std::nullopt, "conversion step 2 is not built yet", {"first"}},
+      {"the records' sync fails", GOOD, std::nullopt, fmt::format("data.part-{}: not synced (Input/output error)", ::getpid()),
+       {"first", "second", "third"}, failing_sync},
   };
   for (const Case& c : cases) {
     Synthetic s;
@@ -132,10 +163,13 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
     const fs::path data = s.folder.path / "data";
     ASSERT_TRUE(engine::files::write_replacing(data / "converted.txt", std::string_view("disc=1 00000000\nconverter=81\n")));
     ASSERT_TRUE(engine::files::write_replacing(data / "maps" / "maps.rec", std::string_view("kept")));
-    auto status = convert_with(c.steps, *s.disc, data, [&](std::uint64_t done, std::uint64_t) -> engine::Status {
-      if (c.stop_at && done == *c.stop_at) return engine::fail("stopped by the player");
-      return {};
-    });
+    auto status = convert_with(
+        c.steps, *s.disc, data,
+        [&](std::uint64_t done, std::uint64_t) -> engine::Status {
+          if (c.stop_at && done == *c.stop_at) return engine::fail("stopped by the player");
+          return {};
+        },
+        c.sync);
     ASSERT_FALSE(status) << c.what;
     EXPECT_EQ(status.error(), c.message) << c.what;
     EXPECT_EQ(ran, c.ran) << c.what;

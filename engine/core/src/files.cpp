@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace engine::files {
 namespace fs = std::filesystem;
@@ -70,7 +71,7 @@ Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
 
 }  // namespace
 
-Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
+Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   std::error_code ec;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::create_directories(folder, ec);
@@ -93,7 +94,7 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   }
 
   Status written = write_all(fd, bytes.data(), bytes.size(), path);
-  if (written && ::fsync(fd) != 0) written = fail("{}: not synced ({})", path.string(), system_error(errno));
+  if (written && sync == Sync::now && ::fsync(fd) != 0) written = fail("{}: not synced ({})", path.string(), system_error(errno));
   if (::close(fd) != 0 && written) written = fail("{}: not written ({})", path.string(), system_error(errno));
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
     written = fail("{}: not put in place ({})", path.string(), system_error(errno));
@@ -102,6 +103,7 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
     fs::remove(temporary, ec);
     return written;
   }
+  if (sync == Sync::later) return {};
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -110,8 +112,35 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   return {};
 }
 
-Status write_replacing(const fs::path& path, std::string_view text) {
-  return write_replacing(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+Status write_replacing(const fs::path& path, std::string_view text, Sync sync) {
+  return write_replacing(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), sync);
+}
+
+Result<Contents> Contents::open(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail("{}: not opened ({})", folder.string(), system_error(errno));
+  return Contents(folder, fd);
+}
+
+Contents::Contents(Contents&& other) noexcept : folder_(std::move(other.folder_)), fd_(std::exchange(other.fd_, -1)) {}
+
+Contents& Contents::operator=(Contents&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    folder_ = std::move(other.folder_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Contents::~Contents() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status Contents::sync() const {
+  if (fd_ < 0) return fail("{}: not synced (not open)", folder_.string());
+  if (::syncfs(fd_) != 0) return fail("{}: not synced ({})", folder_.string(), system_error(errno));
+  return {};
 }
 
 Result<std::vector<std::uint8_t>> read_whole(const fs::path& path, std::uint64_t most) {

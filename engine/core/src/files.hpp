@@ -21,13 +21,45 @@ inline constexpr std::uint64_t LINES_BOUND = std::uint64_t{16} << 10;
 // A text the player may edit (settings): far more than any real one.
 inline constexpr std::uint64_t TEXT_BOUND = std::uint64_t{1} << 20;
 
+// Whether a write waits for its bytes to reach the disk. `later` is only for
+// files inside a private folder that is synced whole (`Contents`) before it
+// is put where anyone reads it: a sync per file would buy nothing there.
+enum class Sync { now, later };
+
 // Writes `bytes` to `path`: creates the parent folder, writes a temporary
 // file beside the target, syncs it, renames it over the target and syncs the
-// folder. On failure the target is as it was and the temporary is gone. The
-// temporary is made new (never an existing file or a link's target), and the
-// rename replaces a link at `path` rather than writing where it leads.
-Status write_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-Status write_replacing(const std::filesystem::path& path, std::string_view text);
+// folder (neither sync with `Sync::later`). On failure the target is as it
+// was and the temporary is gone. The temporary is made new (never an existing
+// file or a link's target), and the rename replaces a link at `path` rather
+// than writing where it leads.
+Status write_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                       Sync sync = Sync::now);
+Status write_replacing(const std::filesystem::path& path, std::string_view text, Sync sync = Sync::now);
+
+// A folder whose contents are written with `Sync::later` and then made
+// durable together by one sync of the file system that holds it. Opened
+// before those writes, so that a failure of the system's own write-back
+// among them is reported by `sync` and not lost.
+class Contents {
+ public:
+  // The folder itself, not a link to one.
+  static Result<Contents> open(const std::filesystem::path& folder);
+  Contents(Contents&& other) noexcept;
+  Contents& operator=(Contents&& other) noexcept;
+  Contents(const Contents&) = delete;
+  Contents& operator=(const Contents&) = delete;
+  ~Contents();
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // Everything written so far on the folder's file system reaches the disk:
+  // "{folder}: not synced ({why})" otherwise.
+  Status sync() const;
+
+ private:
+  Contents(std::filesystem::path folder, int fd) : folder_(std::move(folder)), fd_(fd) {}
+  std::filesystem::path folder_;
+  int fd_ = -1;
+};
 
 // Reads a whole regular file of at most `most` bytes. Without blocking on a
 // pipe or device ("{path}: not a file"); a larger file is refused, naming its

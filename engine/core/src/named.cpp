@@ -827,8 +827,8 @@ Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::
   return path;
 }
 
-Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  return files::write_replacing(path, bytes);
+Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, files::Sync sync) {
+  return files::write_replacing(path, bytes, sync);
 }
 
 Result<std::vector<std::uint8_t>> read_record_bytes(const std::filesystem::path& folder, std::string_view name) {

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/result.hpp"
 
 namespace engine::named {
@@ -246,16 +247,19 @@ Result<T> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {})
 Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::string_view name);
 
 // Creates the parent folder and writes the bytes through a temporary file
-// renamed over the target.
-Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// renamed over the target, synced unless `sync` says later
+// (files::write_replacing).
+Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        files::Sync sync = files::Sync::now);
 
 template <Record T>
-Status write_record(const std::filesystem::path& folder, std::string_view name, T& value) {
+Status write_record(const std::filesystem::path& folder, std::string_view name, T& value,
+                    files::Sync sync = files::Sync::now) {
   auto path = file_of(folder, name);
   if (!path) return std::move(path).take_error();
   auto bytes = encode(value);
   if (!bytes) return std::move(bytes).take_error();
-  return write_into_place(*path, *bytes);
+  return write_into_place(*path, *bytes, sync);
 }
 
 // Reads the whole file of a record; errors name the path.

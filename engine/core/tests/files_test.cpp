@@ -25,17 +25,44 @@ struct Folder {
 };
 
 TEST(files, write_replacing_makes_the_folder_and_replaces_the_file) {
+  for (Sync sync : {Sync::now, Sync::later}) {
+    Folder folder;
+    const fs::path target = folder.path / "deep" / "er" / "a.txt";
+    ASSERT_TRUE(write_replacing(target, std::string_view("first"), sync));
+    ASSERT_TRUE(write_replacing(target, std::string_view("second, longer"), sync));
+    auto text = read_text(target, TEXT_BOUND);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "second, longer");
+    // Nothing but the target is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1);
+  }
+}
+
+TEST(files, contents_open_only_a_folder_itself_and_sync_it) {
   Folder folder;
-  const fs::path target = folder.path / "deep" / "er" / "a.txt";
-  ASSERT_TRUE(write_replacing(target, std::string_view("first")));
-  ASSERT_TRUE(write_replacing(target, std::string_view("second, longer")));
-  auto text = read_text(target, TEXT_BOUND);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "second, longer");
-  // Nothing but the target is left beside it.
-  int entries = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path())) ++entries;
-  EXPECT_EQ(entries, 1);
+  const fs::path ours = folder.path / "ours";
+  ASSERT_TRUE(write_replacing(ours / "a.rec", std::string_view("a"), Sync::later));
+  fs::create_directory_symlink(ours, folder.path / "link");
+  ASSERT_TRUE(write_replacing(folder.path / "file", std::string_view("f")));
+  auto contents = Contents::open(ours);
+  ASSERT_TRUE(contents) << contents.error();
+  EXPECT_EQ(contents->folder(), ours);
+  EXPECT_TRUE(contents->sync());
+  Contents moved = std::move(*contents);
+  EXPECT_TRUE(moved.sync());
+  struct Case {
+    std::string name;
+    std::string why;
+  };
+  const std::vector<Case> refused = {
+      {"link", "Not a directory"}, {"file", "Not a directory"}, {"none", "No such file or directory"}};
+  for (const Case& c : refused) {
+    auto opened = Contents::open(folder.path / c.name);
+    ASSERT_FALSE(opened) << c.name;
+    EXPECT_EQ(opened.error(), fmt::format("{}: not opened ({})", (folder.path / c.name).string(), c.why));
+  }
 }
 
 TEST(files, a_failed_write_leaves_the_old_file) {
@@ -152,34 +179,36 @@ TEST(files, each_reader_refuses_what_is_not_a_small_regular_file_without_blockin
 }
 
 TEST(files, the_writer_replaces_whatever_stands_at_the_target_and_writes_nothing_outside) {
-  for (const Shape& shape : shapes()) {
-    Folder folder;
-    const fs::path ours = folder.path / "ours";
-    const fs::path outside = folder.path / "outside";
-    fs::create_directories(ours);
-    fs::create_directories(outside);
-    const fs::path at = ours / "file.txt";
-    shape.make(at, outside);
-    const Status written = write_replacing(at, std::string_view("ours"));
-    if (shape.what == "a folder") {
-      // A folder is never written over: the write fails naming the path, and the folder stays.
-      ASSERT_FALSE(written) << shape.what;
-      EXPECT_EQ(written.error().rfind(at.string() + ": not put in place (", 0), 0u) << written.error();
-      EXPECT_TRUE(fs::is_directory(at / "inner")) << shape.what;
-    } else {
-      ASSERT_TRUE(written) << shape.what << ": " << written.error();
-      EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::regular) << shape.what;
-      EXPECT_EQ(text_of(at), "ours") << shape.what;
+  for (Sync sync : {Sync::now, Sync::later}) {
+    for (const Shape& shape : shapes()) {
+      Folder folder;
+      const fs::path ours = folder.path / "ours";
+      const fs::path outside = folder.path / "outside";
+      fs::create_directories(ours);
+      fs::create_directories(outside);
+      const fs::path at = ours / "file.txt";
+      shape.make(at, outside);
+      const Status written = write_replacing(at, std::string_view("ours"), sync);
+      if (shape.what == "a folder") {
+        // A folder is never written over: the write fails naming the path, and the folder stays.
+        ASSERT_FALSE(written) << shape.what;
+        EXPECT_EQ(written.error().rfind(at.string() + ": not put in place (", 0), 0u) << written.error();
+        EXPECT_TRUE(fs::is_directory(at / "inner")) << shape.what;
+      } else {
+        ASSERT_TRUE(written) << shape.what << ": " << written.error();
+        EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::regular) << shape.what;
+        EXPECT_EQ(text_of(at), "ours") << shape.what;
+      }
+      // What lay outside is as it was.
+      if (fs::exists(outside / "theirs.txt")) {
+        EXPECT_EQ(text_of(outside / "theirs.txt"), "theirs") << shape.what;
+      }
+      if (fs::exists(fs::symlink_status(outside / "pipe"))) {
+        EXPECT_TRUE(fs::is_fifo(outside / "pipe")) << shape.what;
+      }
+      // No temporary is left beside it.
+      for (const auto& entry : fs::directory_iterator(ours)) EXPECT_EQ(entry.path(), at) << shape.what;
     }
-    // What lay outside is as it was.
-    if (fs::exists(outside / "theirs.txt")) {
-      EXPECT_EQ(text_of(outside / "theirs.txt"), "theirs") << shape.what;
-    }
-    if (fs::exists(fs::symlink_status(outside / "pipe"))) {
-      EXPECT_TRUE(fs::is_fifo(outside / "pipe")) << shape.what;
-    }
-    // No temporary is left beside it.
-    for (const auto& entry : fs::directory_iterator(ours)) EXPECT_EQ(entry.path(), at) << shape.what;
   }
 }
 
