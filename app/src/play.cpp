@@ -181,6 +181,8 @@ engine::Status Play::record_named(const std::filesystem::path& path, engine::nam
   if (moments.last.size() < moments.watched.size()) moments.last.resize(moments.watched.size());
   named.emplace(recorders::NamedLine{std::move(moments), std::move(*file)});
   named_values = std::move(values);
+  // The named line lists the sound numbers the game asked for.
+  world.sound.requests.recording = true;
   return {};
 }
 
@@ -329,8 +331,7 @@ bool Play::step(platform::runner::StepArgs args) {
     mark(Stage::Named);
     recorders::FlagLists flags{world.save.story_flags, world.flags_raised, world.flags_recorded, host.load_screen_seen};
     recorders::Source source{[this] { return named_values ? named_values(world) : engine::named::Values{}; },
-                             // The game keeps no list of sound requests since the last moment yet.
-                             [] {}};
+                             [this] { world.sound.requests.recorded.clear(); }};
     const auto text = recorders::named_lines(named->moments, static_cast<double>(*steps),
                                              world.game_state == GameState::LoadScreen, flags, source);
     if (auto written = named->file.write(text); !written) {
@@ -338,6 +339,11 @@ bool Play::step(platform::runner::StepArgs args) {
       named.reset();
     }
   }
+
+  // The step's recorded requests and effects are taken (nothing here
+  // keeps them past the named line).
+  world.sound.requests.recorded.clear();
+  world.sound.requests.recorded_effects.clear();
 
   // 14. The step's sound goes out.
   mark(Stage::Sound);

@@ -317,13 +317,7 @@ play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Ba
     engine::log::line("app", "no sound: {}", device.error());
     return play::sound_out::Nothing{};
   }
-  play::sound_out::Device out;
-  out.rate = (*device)->rate();
-  out.prepare = (*device)->prepare();
-  out.steps = (*device)->steps;
-  out.returned = (*device)->trash;
-  out.output = std::shared_ptr<engine_sound::device::Device>(std::move(*device));
-  return out;
+  return play::sound_out::from(std::move(*device));
 }
 
 // ---- opening ----

@@ -295,6 +295,35 @@ TEST(Play, DisplaySettingsInForceAndForTheDrawing) {
   if (!b.play->step({host, frame, {}})) EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth);
 }
 
+TEST(Play, TheNamedLineListsTheStepsSoundRequestsWhichAreTakenEachStep) {
+  Built b("");
+  ASSERT_TRUE(b.play) << b.error;
+  auto& requests = b.play->world.sound.requests;
+  EXPECT_FALSE(requests.recording);
+  engine::named::Moments moments;
+  moments.start_name = "asked";
+  moments.start_value = engine::named::Value(std::int64_t{2});
+  const ValuesOf asked = [](const game::world::World& w) {
+    return engine::named::Values{{"asked", engine::named::Value(static_cast<std::int64_t>(w.sound.requests.recorded.size()))}};
+  };
+  ASSERT_TRUE(b.play->record_named(b.root / "named.jsonl", moments, asked).ok());
+  EXPECT_TRUE(requests.recording) << "the named line turns recording on";
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  // Two requests asked before the step count as the step's own; the first
+  // moment sees them, the step line sees them taken.
+  requests.recorded = {1305, 1306};
+  requests.recorded_effects = {{0, 1305}};
+  b.play->step({host, frame, {}});
+  EXPECT_TRUE(requests.recorded.empty());
+  EXPECT_TRUE(requests.recorded_effects.empty());
+  ASSERT_TRUE(b.play->end_named().ok());
+  const auto lines = split_lines(read_file(b.root / "named.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(R"("moment":"asked=2")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(R"("asked":0)"), std::string::npos) << lines[1];
+}
+
 TEST(Play, ShippedDisplaySettingsFromTheCarriedFile) {
   std::random_device rd;
   const fs::path resources = fs::temp_directory_path() / fmt::format("qm-play-shipped-{}", rd());

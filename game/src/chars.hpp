@@ -1,6 +1,6 @@
 #pragma once
-// The characters: the slot record and the list. Their update, spawning and
-// models are not built yet; those stand-ins keep their real names and the
+// The characters: the slot record and the list. Their update and spawning
+// are not built yet; those stand-ins keep their real names and the
 // owning work fills them in without changing callers.
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "game/src/anim/playback.hpp"
 #include "game/src/chars/extras.hpp"
 #include "game/src/chars/models.hpp"
+#include "game/src/chars/shared.hpp"
 #include "game/src/combat.hpp"
 
 namespace game::world { struct World; }
@@ -116,8 +117,20 @@ struct Chars {
   std::optional<std::uint8_t> first_kind;  // replaces the running map's first creature kind
   std::vector<models::KindModel> models;  // one per asked kind; the first of a kind is used
   std::unordered_map<std::string, models::Picture> pictures;  // shared by the models, by name
+  models::PicturesIndex pictures3d;  // the pictures index the models' lists are made from
+  // Loads still out for model entries that were dropped; let go by the next
+  // taking of loads, so the loader does not keep them for ever.
+  std::vector<engine::loads::LoadId> dropped_loads;
   // The running map's animation tables in its record's order, as status rows.
   std::vector<std::vector<anim::playback::StatusRow>> map_anims;
+  // What the characters of one kind share.
+  Dimmets dimmets;
+  AirSkrells air_skrells;
+  Tendraks tendraks;
+  HovrakShared hovrak;
+  Mirlets mirlets;
+  HangedNoosels hanged_noosels;
+  Holleks holleks;
 };
 
 // Holds slot `index` for a scripted character: the list grows with empty

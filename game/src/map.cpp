@@ -6,6 +6,8 @@
 
 namespace game::map {
 
+// Map entry's take-over fills the characters' animation tables here:
+// chars::tables::take_map_anims(world.chars, world.data->map(<the map's name>)).
 void enter_step(world::World&, StepIo&) {}
 void draw_world_chunks(world::World& world, StepIo&) { draw_world_chunks(world); }
 

@@ -206,7 +206,8 @@ Values values(const world::World& world) {
   add(out, "files.queue_length", number(world.files.open()));
   add(out, "song", number(world.sound.requests.current_song));
   add(out, "song.layer_volumes", Value(list_of(world.song_player.layer_volumes, 9)));
-  add(out, "sound.requests", Value(list_of(world.sound.started.data(), world.sound.started.size())));
+  const auto& asked = world.sound.requests.recorded;
+  add(out, "sound.requests", Value(list_of(asked.data(), asked.size())));
   add(out, "clock.ticks", number(world.clock.ticks));
   add(out, "clock.frames", number(world.clock.frames));
   add(out, "clock.uncapped_frames", number(world.clock.uncapped_frames));

@@ -86,6 +86,9 @@ struct Requests {
   std::int32_t chosen_song = 0, chosen_ambience = 0;
   std::int8_t song_in_place = 0, ambience_in_place = 0;
   bool radio_noise = false;
+  // The place entry's step counter that the song and the ambience starts
+  // step; the map entry resets it before each of the two.
+  std::int32_t place_step = 0;
 };
 
 // The World's sound state.

@@ -5,6 +5,8 @@
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+#include <fmt/format.h>
+
 namespace {
 
 using game::chars::Chars;
@@ -80,6 +82,142 @@ TEST(Extras, AskingForAnotherKindSwapsInItsZeroedFields) {
   EXPECT_EQ(e.tag(), 19);
   EXPECT_EQ(e.as<extras::Dimmet>().timer, 0);
   EXPECT_EQ(e.tag(), 3);
+}
+
+// ---- named values -------------------------------------------------------------
+
+using engine::named::Value;
+using VList = std::vector<Value>;
+
+std::vector<std::string> names_of(const engine::named::Values& values) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : values) out.push_back(name);
+  return out;
+}
+
+const Value* value_of(const engine::named::Values& values, std::string_view name) {
+  for (const auto& [n, v] : values) {
+    if (n == name) return &v;
+  }
+  return nullptr;
+}
+
+// The names of the list and shared fields, in order, up to the slots.
+const std::vector<std::string> LIST_NAMES{
+    "chars.limit", "chars.next_id", "chars.wyndra_turn", "chars.quarra_blood_spilt", "chars.drossler_shot",
+    "chars.spawned", "dimmets.ahead", "dimmets.speeds", "dimmets.headings", "dimmets.last", "dimmets.frames",
+    "dimmets.group_flags", "air_skrells.flags", "air_skrells.channels", "air_skrells.ground_below",
+    "air_skrells.velocity", "air_skrells.push_velocity", "air_skrells.bounce", "air_skrells.push_bounce",
+    "air_skrells.sensed", "air_skrells.corve_distance", "air_skrells.corve_angles", "air_skrells.corve_draw",
+    "air_skrells.corve_noise", "tendraks.awake", "tendraks.preferred", "tendraks.dirt.origin",
+    "tendraks.dirt.earth_source", "tendraks.dirt.clouds", "tendraks.dirt.marks", "tendraks.dirt.cracks",
+    "tendraks.dirt.rubble", "tendraks.dirt.slots", "hovrak.flap_rate", "hovrak.recoil_timer", "hovrak.spit_pause",
+    "hovrak.push", "hovrak.trail", "hovrak.bends", "mirlets.unanswered", "hanged_noosels.fall_anim_speed",
+    "holleks.run_pace", "chars.map_anims", "chars.count"};
+
+const std::vector<std::string> COMMON{
+    "id", "used", "kind", "spawn_point", "control_state", "state_step", "anim.status", "anim.map_status_start",
+    "anim.unlocked", "anim.visible", "anim.time", "anim.keyframe", "anim.alpha", "heading", "move_speed",
+    "fall_speed", "health", "damage", "attack_received", "flags", "death_time", "fade", "palette", "position",
+    "rotation", "push", "shape", "shape.extras", "npc", "attack"};
+
+std::size_t length(const Value* v) { return v ? std::get<VList>(v->held).size() : 0; }
+
+TEST(Named, NoSlotsGiveTheListFieldsAndACountOfNone) {
+  game::world::World world(game::testing::boot_data());
+  world.chars.limit = 5;
+  world.chars.hovrak.spit_pause = -2;
+  world.chars.mirlets.unanswered = -1;
+  world.chars.dimmets.headings[4] = 0xFFFF;
+  const auto values = game::chars::named(world);
+  EXPECT_EQ(names_of(values), LIST_NAMES);
+  EXPECT_EQ(*value_of(values, "chars.limit"), Value(std::int64_t{5}));
+  EXPECT_EQ(*value_of(values, "chars.count"), Value(std::int64_t{0}));
+  EXPECT_EQ(*value_of(values, "chars.spawned"), Value(VList{}));
+  EXPECT_EQ(*value_of(values, "chars.map_anims"), Value(VList{}));
+  EXPECT_EQ(*value_of(values, "hovrak.spit_pause"), Value(std::int64_t{-2}));  // widened with its sign
+  EXPECT_EQ(*value_of(values, "mirlets.unanswered"), Value(std::int64_t{-1}));
+  EXPECT_EQ(std::get<VList>(value_of(values, "dimmets.headings")->held)[4], Value(std::int64_t{65535}));
+  // The shapes of the lists.
+  const std::vector<std::pair<const char*, std::size_t>> sizes{
+      {"dimmets.ahead", 2},       {"dimmets.speeds", 5},           {"air_skrells.channels", 6},
+      {"tendraks.preferred", 24}, {"tendraks.dirt.clouds", 16},     {"tendraks.dirt.marks", 16},
+      {"tendraks.dirt.cracks", 3}, {"tendraks.dirt.rubble", 2},     {"tendraks.dirt.slots", 3},
+      {"hovrak.push", 3},         {"hovrak.trail", 24},            {"hovrak.bends", 15}};
+  for (const auto& [name, size] : sizes) EXPECT_EQ(length(value_of(values, name)), size) << name;
+  const auto& clouds = std::get<VList>(value_of(values, "tendraks.dirt.clouds")->held);
+  EXPECT_EQ(length(&clouds[0]), 13u);
+  EXPECT_EQ(length(&std::get<VList>(value_of(values, "tendraks.dirt.marks")->held)[0]), 5u);
+  EXPECT_EQ(length(&std::get<VList>(value_of(values, "air_skrells.channels")->held)[5]), 4u);
+}
+
+TEST(Named, SlotsListTheirCommonFieldsThenTheirExtras) {
+  game::world::World world(game::testing::boot_data());
+  auto& chars = world.chars;
+  chars.slots.resize(3);  // slot 0 stays empty
+  auto& dimmet = chars.slots[1];
+  dimmet.kind = 3;
+  dimmet.flags = 0x8001;
+  dimmet.palette = -3;
+  dimmet.position = {1, -2, 3};
+  dimmet.shape.values[9] = -7;
+  dimmet.shape.kind = -1;
+  dimmet.shape.extras.push_back({10, 20, 30, -1, -2, 5, 1});
+  dimmet.npc.halves[1] = -9;
+  dimmet.attack.phase = -1;
+  dimmet.attack.kind = 7;
+  dimmet.attack.hit_mask = 0xFFFFFFFFu;
+  dimmet.attack.yaw = 0xFFFF;
+  dimmet.attack.progress = 11;
+  dimmet.attack.origin = {100, 101, 102};
+  dimmet.attack.push_offset = {0, 0, -5};
+  dimmet.extras.as<extras::Dimmet>().sound_timer = 0xFFFF;
+  chars.slots[2].extras.as<extras::Cat>().second_meow = 1;
+
+  const auto values = game::chars::named(world);
+  std::vector<std::string> want = LIST_NAMES;
+  for (int j = 0; j < 3; ++j) {
+    for (const auto& n : COMMON) want.push_back(fmt::format("chars.{}.{}", j, n));
+    if (j == 1) {
+      for (const char* n : {"flags", "step_x", "step_z", "target_x", "target_z", "timer", "from_keyframe",
+                            "to_keyframe", "target_heading", "sound", "hold_time", "sound_timer", "sound_priority",
+                            "recent_damage", "max_health", "head_turn", "hunt_timer", "attack_height"}) {
+        want.push_back(fmt::format("chars.1.dimmet.{}", n));
+      }
+    }
+    if (j == 2) want.push_back("chars.2.cat.second_meow");
+  }
+  EXPECT_EQ(names_of(values), want);
+  const auto n = [](std::int64_t v) { return Value(v); };
+  EXPECT_EQ(*value_of(values, "chars.count"), n(3));
+  EXPECT_EQ(*value_of(values, "chars.1.flags"), n(-32767));  // read as signed 16-bit
+  EXPECT_EQ(*value_of(values, "chars.1.palette"), n(-3));
+  EXPECT_EQ(*value_of(values, "chars.1.position"), Value(VList{n(1), n(-2), n(3)}));
+  EXPECT_EQ(*value_of(values, "chars.1.shape"),
+            Value(VList{n(0), n(0), n(0), n(0), n(0), n(0), n(0), n(0), n(0), n(-7), n(-1)}));
+  EXPECT_EQ(*value_of(values, "chars.1.shape.extras"),
+            Value(VList{Value(VList{n(10), n(20), n(30), n(-1), n(-2), n(5), n(1)})}));
+  EXPECT_EQ(*value_of(values, "chars.1.npc"), Value(VList{n(0), n(0), n(0), n(0), n(0), n(0), n(0), n(-9)}));
+  VList attack{n(-1), n(7), n(4294967295), n(0), n(0), n(65535), n(0), n(0), n(0), n(11), n(100), n(101), n(102)};
+  attack.resize(31, n(0));
+  attack[30] = n(-5);
+  EXPECT_EQ(*value_of(values, "chars.1.attack"), Value(attack));
+  EXPECT_EQ(*value_of(values, "chars.1.dimmet.sound_timer"), n(65535));
+  EXPECT_EQ(*value_of(values, "chars.2.cat.second_meow"), n(1));
+  EXPECT_EQ(*value_of(values, "chars.0.kind"), n(0));
+}
+
+TEST(Named, AVariableRowShowsItsSpeedAsVariable) {
+  game::world::World world(game::testing::boot_data());
+  game::anim::playback::StatusRow fixed{0, 4096, 2, 9};
+  game::anim::playback::StatusRow variable{1, 777, 0, 3};
+  game::anim::playback::StatusRow other{2, -8192, 5, 1};  // only a flags word of 1 is variable
+  world.chars.map_anims = {{fixed, variable}, {}, {other}};
+  const auto values = game::chars::named(world);
+  const auto n = [](std::int64_t v) { return Value(v); };
+  EXPECT_EQ(*value_of(values, "chars.map_anims"),
+            Value(VList{Value(VList{Value(VList{n(4096), n(2), n(9)}), Value(VList{Value("variable"), n(0), n(3)})}),
+                        Value(VList{}), Value(VList{Value(VList{n(-8192), n(5), n(1)})})}));
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ TEST(moments, a_fixed_world_names_its_values_as_the_golden_list) {
   w.options.controls = {1u << 14, 1u << 12, 0, 1u << 13, (1u << 10) | (1u << 11)};
   w.save.story_flags = {0, 1, 0, 1};
   w.flags_recorded = {0, 0, 1};
+  // One character in play: its slot and its kind's fields are listed.
+  auto& dimmet = game::chars::spawn::fresh(w.chars, 0);
+  dimmet.kind = 3;
+  dimmet.health = 4096;
+  dimmet.extras.as<game::chars::extras::Dimmet>().timer = 12;
+  w.chars.map_anims = {{{0, 4096, 0, 7, 1, 0, 0}, {1, 0, 8, 9, 0, 1, 0}}};
   std::vector<std::string> lines;
   const auto line = [&](std::string_view moment) {
     lines.push_back(engine::named::moment_line(moment, 0.5, mo::values(w)));

@@ -11,7 +11,7 @@ void hand_to_device(Device& d, engine::mixer::StepCommands commands, const engin
   if (d.returned) engine_sound::ring::drain(*d.returned);
 
   // A held stretch is reported once it has stopped growing.
-  const std::uint64_t held = d.shared ? d.shared->held.load(std::memory_order_relaxed) : 0;
+  const std::uint64_t held = d.status ? d.status->held_frames.load(std::memory_order_relaxed) : 0;
   if (held != d.held_reported && held == d.held_seen) {
     const double seconds = static_cast<double>(held - d.held_reported) / static_cast<double>(d.rate ? d.rate : 1);
     engine::log::line("sound", "held with the game for {:.2f} s (its window off the screen)", seconds);
@@ -21,10 +21,21 @@ void hand_to_device(Device& d, engine::mixer::StepCommands commands, const engin
 
   auto step = d.prepare.step(std::move(commands), mixer.samples, mixer.streams);
   if (d.steps) d.backlog.hand_over(std::move(step), *d.steps);
-  if (d.shared) d.shared->handed.fetch_add(1, std::memory_order_relaxed);
+  if (d.status) d.status->steps_handed.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+Device from(std::unique_ptr<engine_sound::device::Device> device) {
+  Device d;
+  d.prepare = device->prepare();
+  d.steps = device->steps;
+  d.returned = device->trash;
+  d.status = device->status;
+  d.rate = device->rate();
+  d.output = std::shared_ptr<engine_sound::device::Device>(std::move(device));
+  return d;
+}
 
 void hand_over(SoundOut& out, engine::mixer::StepCommands commands, const engine::mixer::Mixer& mixer) {
   if (auto* device = std::get_if<Device>(&out)) {

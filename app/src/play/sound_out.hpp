@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "engine/core/src/mixer.hpp"
+#include "engine/sound/src/device.hpp"
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/ring.hpp"
 #include "engine/sound/src/steps.hpp"
 
 namespace quellmoor_vantorel::play::sound_out {
-
-// The sound renderer's counters shared with the game thread.
-struct RendererShared {
-  std::atomic<std::uint64_t> held{0};    // output frames during which the renderer held for the game
-  std::atomic<std::uint64_t> handed{0};  // steps handed over by the game
-};
 
 // The live output: the rings and counters shared with the audio callback,
 // and the game side's preparer and backlog.
@@ -31,7 +26,9 @@ struct Device {
   engine_sound::steps::Backlog backlog;
   std::shared_ptr<engine_sound::ring::Shared<engine_sound::steps::Step>> steps;
   std::shared_ptr<engine_sound::ring::Shared<engine_sound::render::Trash>> returned;
-  std::shared_ptr<RendererShared> shared;
+  // The audio side's counters: held frames (the renderer held for the game)
+  // and the steps handed over, among others.
+  std::shared_ptr<engine_sound::device::Status> status;
   std::uint64_t held_reported = 0;
   std::uint64_t held_seen = 0;
   std::uint32_t rate = 48000;
@@ -46,6 +43,9 @@ struct Kept {
 struct Nothing {};
 
 using SoundOut = std::variant<Device, Kept, Nothing>;
+
+// The live output's game side of an opened audio device, which it keeps open.
+Device from(std::unique_ptr<engine_sound::device::Device> device);
 
 // Hands one step's commands to the output: the device's returned items are
 // freed here, a held stretch that ended is reported, and the step is

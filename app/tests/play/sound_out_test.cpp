@@ -28,7 +28,7 @@ Device device(std::uint64_t ring) {
   d.prepare = engine_sound::steps::Prepare::for_device(48000);
   d.steps = std::make_shared<engine_sound::ring::Shared<engine_sound::steps::Step>>(ring);
   d.returned = std::make_shared<engine_sound::ring::Shared<engine_sound::render::Trash>>(8);
-  d.shared = std::make_shared<RendererShared>();
+  d.status = std::make_shared<engine_sound::device::Status>();
   return d;
 }
 
@@ -45,7 +45,7 @@ TEST(SoundOut, StalledDeviceLetsTheOldestGoWithOneWarning) {
   EXPECT_EQ(d.backlog.waiting.size(), 1024u);
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.contains("nothing took the sound's steps for half a minute: the oldest are let go"));
-  EXPECT_EQ(d.shared->handed.load(), 1027u);
+  EXPECT_EQ(d.status->steps_handed.load(), 1027u);
   EXPECT_EQ(d.backlog.waiting.front().step, 3u) << "the oldest went";
 }
 
@@ -56,10 +56,10 @@ TEST(SoundOut, ReturnedItemsFreedAndHeldStretchReported) {
   engine_sound::render::Trash item = std::vector<float>(16);
   ASSERT_TRUE(d.returned->push(item));
   engine::log::Capture log;
-  d.shared->held = 4800;
+  d.status->held_frames = 4800;
   hand_over(out, mixer.end_step(), mixer);
   EXPECT_EQ(d.returned->size(), 0u);
-  d.shared->held = 9600;
+  d.status->held_frames = 9600;
   hand_over(out, mixer.end_step(), mixer);
   EXPECT_TRUE(log.lines().empty()) << "still growing";
   hand_over(out, mixer.end_step(), mixer);
@@ -67,6 +67,23 @@ TEST(SoundOut, ReturnedItemsFreedAndHeldStretchReported) {
   EXPECT_TRUE(log.contains("[sound] held with the game for 0.20 s (its window off the screen)"));
   hand_over(out, mixer.end_step(), mixer);
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(SoundOut, AnOpenedDeviceTakesTheStepsAndStaysOpenWithIt) {
+  // The dummy driver (the tests' environment) plays unheard.
+  auto opened = engine_sound::device::Device::open();
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto status = (*opened)->status;
+  const std::uint32_t rate = (*opened)->rate();
+  SoundOut out = from(std::move(*opened));
+  auto& d = std::get<Device>(out);
+  EXPECT_EQ(d.rate, rate);
+  EXPECT_EQ(d.status, status);
+  ASSERT_TRUE(d.output);
+  engine::mixer::Mixer mixer;
+  for (int i = 0; i < 3; ++i) hand_over(out, mixer.end_step(), mixer);
+  EXPECT_EQ(status->steps_handed.load(), 3u);
+  out = Nothing{};  // closes the device and ends its keeper
 }
 
 }  // namespace

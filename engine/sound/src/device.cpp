@@ -26,6 +26,9 @@ struct SdlStream : Stream {
   ~SdlStream() override {
     if (id != 0) SDL_CloseAudioDevice(id);
   }
+  // SDL stops a device that was removed; that stands for the disconnect notice.
+  bool stopped() override { return SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED; }
+  void pause() override { SDL_PauseAudioDevice(id, 1); }
 };
 
 void sdl_callback(void* user, Uint8* bytes, int length) {
@@ -78,19 +81,90 @@ struct Sdl : Backend {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// One game step in seconds.
+constexpr double STEP_SECONDS = 0.016717562;
+
+enum class Mode { Normal, Ramp, Held };
+
+// The window-off hold for one buffer of `frames` after `n` steps came:
+// the mode, and for a ramp the gain before it and its signed step. The
+// drift counts only frames that play: none while the clock stands for
+// want of steps (`stalled`).
+struct Gain {
+  Mode mode = Mode::Normal;
+  float from = 1.0f, step = 0.0f;
+};
+Gain window_hold(Player& p, std::size_t n, std::uint64_t frames, bool stalled) {
+  const bool off = p.window_off && p.window_off->load(std::memory_order_relaxed);
+  const double h = p.step_frames;
+  const std::uint64_t gap = n == 0 ? p.gap : 0;
+  p.run = static_cast<double>(gap) < 2.0 * h ? saturating_add(p.run, frames) : 0;
+  bool short_run = false;
+  float target = 1.0f;
+  if (!off && !p.off_held) {
+    p.drift = 0.0;
+    p.gap = saturating_add(gap, frames);
+  } else {
+    short_run = p.run < p.run_limit;
+    if (short_run) p.drift -= h * static_cast<double>(n);
+    else p.drift = 0.0;
+    if (p.off_held) {
+      p.off_held = (p.drift > 0.0 && off) || n == 0;
+      p.gap = saturating_add(gap, frames);
+      if (p.run >= p.run_limit || p.off_held) {
+        target = p.off_held ? 0.0f : 1.0f;
+      } else {
+        // Leaving the hold inside a short run: the streams go back by the drift.
+        p.rewind = static_cast<std::uint64_t>(std::llround(std::max(p.drift, 0.0)));
+        p.drift = 0.0;
+      }
+    } else {
+      p.off_held = gap >= p.run_limit;
+      p.gap = saturating_add(gap, frames);
+      target = p.off_held ? 0.0f : 1.0f;
+    }
+  }
+  if (p.gain == target) {
+    if (!p.off_held && short_run && !stalled) p.drift += static_cast<double>(frames);
+    return {p.off_held ? Mode::Held : Mode::Normal, p.gain, 0.0f};
+  }
+  const float step = p.off_held ? -p.ramp_step : p.ramp_step;
+  const Gain ramp{Mode::Ramp, p.gain, step};
+  p.gain = std::clamp(p.gain + step * static_cast<float>(frames), 0.0f, 1.0f);
+  if (short_run && !stalled) p.drift += static_cast<double>(frames);
+  return ramp;
+}
+
+// Hands the tap of this call to the controllers' feed.
+void hand_tap(Player& p) {
+  const auto& r = p.renderer;
+  p.tap_out.clear();
+  for (const auto& t : r.tap_frames) p.tap_out.push_back({t.mono, t.left, t.right});
+  p.marks_out.clear();
+  for (const auto& [at, mark] : r.marks) p.marks_out.emplace_back(static_cast<std::uint32_t>(at), mark);
+  p.feed->push_with(p.rate, p.tap_out, p.marks_out);
+}
+
 }  // namespace
 
 std::shared_ptr<Backend> sdl_backend() { return std::make_shared<Sdl>(); }
 
-Player::Player(std::uint32_t r)
+Player::Player(std::uint32_t r, Feed f, WindowOff off)
     : renderer(r),
       scratch(SCRATCH_VALUES, 0.0f),
       steps_in(std::make_shared<ring::Shared<steps::Step>>(ring::STEPS_CAPACITY)),
       trash_out(std::make_shared<ring::Shared<render::Trash>>(ring::TRASH_CAPACITY)),
       status(std::make_shared<Status>()),
       rate(r),
-      lead(static_cast<std::uint64_t>(std::llround(r * 0.05))) {
+      lead(static_cast<std::uint64_t>(std::llround(r * 0.05))),
+      feed(std::move(f)),
+      window_off(std::move(off)),
+      step_frames(r * STEP_SECONDS),
+      run_limit(static_cast<std::uint64_t>(std::ceil(30.0 * r * STEP_SECONDS))),
+      ramp_step(1.0f / (static_cast<float>(r) * 0.01f)) {
   renderer.deferred_frees = true;
+  tap_out.reserve(SCRATCH_VALUES / 2);
+  marks_out.reserve(16);
   const char* silent = std::getenv("QM_SILENT");
   muted = silent != nullptr && std::strcmp(silent, "1") == 0;
 }
@@ -113,25 +187,38 @@ void Player::move_trash() {
 }
 
 void fill(Player& p, float* buffer, std::size_t count, std::uint16_t channels, Clock::time_point stamp) {
-  p.take_steps();
+  const std::size_t n = p.take_steps();
   const std::uint16_t ch = std::max<std::uint16_t>(channels, 1);
   const std::size_t frames = count / ch;
   if (p.scratch.size() < 2 * frames) p.scratch.resize(2 * frames, 0.0f);
+  auto& r = p.renderer;
   // The clock stands while no step covers this buffer, and moves again once
   // the steps lead it by the device offset.
-  auto& r = p.renderer;
   const std::uint64_t now = r.now;
   if (p.held) {
     p.held = r.latest_end < saturating_add(now, p.lead);
   } else {
     p.held = r.latest_end < saturating_add(now, frames);
   }
+  const Gain gain = window_hold(p, n, frames, p.held);
+  if (p.rewind != 0) {
+    for (auto& s : r.streams) s.position = std::max(s.position - s.step * static_cast<double>(p.rewind), s.start);
+    p.rewind = 0;
+  }
   const std::span<float> out(p.scratch.data(), 2 * frames);
-  if (p.held) {
+  if (p.held || gain.mode == Mode::Held) {
     std::fill(out.begin(), out.end(), 0.0f);
     p.status->held_frames.fetch_add(frames, std::memory_order_relaxed);
   } else {
     r.render(out);
+    if (gain.mode == Mode::Ramp) {
+      for (std::size_t f = 0; f < frames; ++f) {
+        const float g = std::clamp(gain.from + gain.step * static_cast<float>(f), 0.0f, 1.0f);
+        out[2 * f] *= g;
+        out[2 * f + 1] *= g;
+      }
+    }
+    if (r.tap_written && !p.muted && p.feed) hand_tap(p);
   }
   for (std::size_t f = 0; f < frames; ++f) {
     const float left = out[2 * f], right = out[2 * f + 1];
@@ -180,12 +267,17 @@ engine::Result<Output> output(Backend& backend, std::optional<std::uint32_t> rat
 }
 
 engine::Result<std::unique_ptr<Device>> Device::open(std::shared_ptr<Backend> backend, Timing timing) {
+  return open(nullptr, nullptr, std::move(backend), timing);
+}
+
+engine::Result<std::unique_ptr<Device>> Device::open(Feed feed, WindowOff window_off, std::shared_ptr<Backend> backend,
+                                                     Timing timing) {
   std::unique_ptr<Device> d(new Device());
   d->backend_ = std::move(backend);
   d->timing_ = timing;
   auto described = output(*d->backend_, std::nullopt);
   d->rate_ = described ? described->rate : 48000;
-  d->player_ = std::make_shared<Player>(d->rate_);
+  d->player_ = std::make_shared<Player>(d->rate_, std::move(feed), std::move(window_off));
   d->steps = d->player_->steps_in;
   d->trash = d->player_->trash_out;
   d->status = d->player_->status;
@@ -249,12 +341,20 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
   started->set_value();
   std::uint64_t offset = 0;
   bool attempt_due = false;
+  bool paused = false;  // the running stream was paused for its device's loss
   for (;;) {
     {
       std::unique_lock lock(stop_mutex_);
       if (stop_wake_.wait_for(lock, timing_.tick, [&] { return stop_; })) break;
     }
     const auto now = Clock::now();
+    if (stream && !paused && stream->stopped()) {
+      // The device went away: pause the stream and count it; the stop test
+      // below notices that the callbacks no longer come.
+      stream->pause();
+      s.errors.fetch_add(1, std::memory_order_relaxed);
+      paused = true;
+    }
     const std::uint64_t calls = s.callbacks.load(), handed = s.steps_handed.load();
     if (stream) {
       if (calls != reference_calls || handed == reference_steps) {
@@ -297,6 +397,7 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
       auto opened = described ? start_stream(*described) : engine::Result<std::unique_ptr<Stream>>(engine::fail("{}", described.error()));
       if (opened) {
         stream = std::move(*opened);
+        paused = false;
         playing_ = true;
         engine::log::line("sound", PLAYING);
         printed.reset();

@@ -9,7 +9,11 @@
 // The renderer's clock stands while no game step covers the next buffer, and
 // starts again once the steps lead it by the device offset: the first step
 // and every step after a stall (a long load, a hidden window) then keep their
-// 50 ms lead, so no event is late.
+// 50 ms lead, so no event is late. While the game's window is off the screen
+// and no step has come for thirty game steps, the output also fades out over
+// 10 ms and holds, and fades in again when steps come; leaving that hold in a
+// short run of steps pulls the streams back by the drift, so that voice lines
+// stay with the picture.
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/src/controller_sound.hpp"
 #include "engine/core/src/result.hpp"
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/ring.hpp"
@@ -53,6 +58,10 @@ using Callback = std::function<void(float* buffer, std::size_t count, std::uint1
 // A running output stream; dropping it closes the device.
 struct Stream {
   virtual ~Stream() = default;
+  // Whether the library says the device stopped playing (it was removed).
+  virtual bool stopped() { return false; }
+  // Pauses the stream.
+  virtual void pause() {}
 };
 
 // The audio library: the one seam to SDL2, faked in tests.
@@ -75,10 +84,16 @@ struct Status {
       trash_dropped{0}, held_frames{0}, renderer_now{0}, playback_clock{0}, steps_handed{0};
 };
 
+// Set by the platform shell while the game's window is off the screen; the
+// callback reads it without a lock.
+using WindowOff = std::shared_ptr<std::atomic<bool>>;
+// The controller-sound tap's destination.
+using Feed = std::shared_ptr<engine::controller_sound::Feed>;
+
 // Everything the render callback needs; one mutex guards it, which the
 // callback only ever tries.
 struct Player {
-  explicit Player(std::uint32_t rate);
+  explicit Player(std::uint32_t rate, Feed feed = nullptr, WindowOff window_off = nullptr);
 
   std::mutex mutex;
   render::Renderer renderer;
@@ -91,6 +106,21 @@ struct Player {
   bool held = true;           // the clock stands until the first step
   bool muted = false;
   std::optional<std::chrono::steady_clock::time_point> first_play;
+  Feed feed;
+  WindowOff window_off;
+  // The window-off hold (frame counts add with saturation).
+  double step_frames = 0.0;            // output frames per game step
+  std::uint64_t run_limit = 0;         // thirty game steps
+  std::uint64_t gap = 0;               // frames since the last call that received a step
+  std::uint64_t run = 0;               // the current regular run of steps
+  double drift = 0.0;                  // in a short run: frames played less step frames received
+  float ramp_step = 0.0f;              // gain change per frame: 10 ms
+  float gain = 1.0f;
+  bool off_held = false;               // held for the window
+  std::uint64_t rewind = 0;            // frames the streams move back, carried out at once
+  // The tap's frames and marks handed to the feed, reserved up front.
+  std::vector<engine::controller_sound::Frame> tap_out;
+  std::vector<std::pair<std::uint32_t, engine::controller_sound::Mark>> marks_out;
 
   // Takes the waiting steps; answers how many.
   std::size_t take_steps();
@@ -127,6 +157,11 @@ class Device {
   // Opens the default output (or plays unheard at 48 kHz without one) and
   // starts the keeper; waits at most `first_wait` for its first attempt.
   static engine::Result<std::unique_ptr<Device>> open(std::shared_ptr<Backend> backend = sdl_backend(),
+                                                      Timing timing = {});
+  // The same, with the controller-sound feed the tap goes to (none: no tap)
+  // and the window-off flag (none: the window counts as on the screen).
+  static engine::Result<std::unique_ptr<Device>> open(Feed feed, WindowOff window_off,
+                                                      std::shared_ptr<Backend> backend = sdl_backend(),
                                                       Timing timing = {});
   ~Device();
   Device(const Device&) = delete;

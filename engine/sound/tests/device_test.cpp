@@ -19,9 +19,18 @@
 namespace engine_sound::device {
 namespace {
 
+// The fake library's device state, shared with its streams.
+struct FakeDevice {
+  std::atomic<bool> removed{false};
+  std::atomic<int> pauses{0};
+};
+
 struct FakeStream : Stream {
   std::shared_ptr<Callback> held;
+  std::shared_ptr<FakeDevice> device;
   ~FakeStream() override { held->operator=(nullptr); }
+  bool stopped() override { return device->removed.load(); }
+  void pause() override { device->pauses.fetch_add(1); }
 };
 
 // A library whose default device and stream starts the test sets.
@@ -31,6 +40,7 @@ struct Fake : Backend {
   bool start_fails = false;
   std::vector<Output> started;
   std::shared_ptr<Callback> live = std::make_shared<Callback>();
+  std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
 
   engine::Result<std::optional<Format>> default_format() override {
     std::lock_guard lock(mutex);
@@ -38,11 +48,12 @@ struct Fake : Backend {
   }
   engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
     std::lock_guard lock(mutex);
-    if (start_fails) return engine::fail("the sound device: gone");
+    if (start_fails || device->removed) return engine::fail("the sound device: gone");
     started.push_back(out);
     *live = std::move(cb);
     auto s = std::make_unique<FakeStream>();
     s->held = live;
+    s->device = device;
     return std::unique_ptr<Stream>(std::move(s));
   }
 };
@@ -122,6 +133,129 @@ TEST(Callback, TheClockStandsUntilAStepLeadsItThenRunsAndStandsAgainWhenStarved)
   EXPECT_EQ(p.renderer.late_events, 0u);
 }
 
+// Step 0 starts the constant stream; steps 1 .. count - 1 add nothing and
+// end 802 frames apart, as the game's would.
+std::vector<steps::Step> steps_from(std::uint64_t first, std::uint64_t count) {
+  std::vector<steps::Step> out;
+  for (std::uint64_t k = first; k < first + count; ++k)
+    out.push_back(k == 0 ? constant_step() : steps::Step{{}, k, 3202 + 802 * k});
+  return out;
+}
+
+struct Hold {
+  Player p{48000, nullptr, std::make_shared<std::atomic<bool>>(false)};
+  std::uint64_t next = 0;
+  std::vector<float> buffer = std::vector<float>(1024, -1.0f);  // 512 frames
+  Hold() { p.muted = false; }
+  void hand(std::uint64_t count) {
+    for (auto& s : steps_from(next, count)) ASSERT_TRUE(p.steps_in->push(s));
+    next += count;
+  }
+  void call() { callback(p, buffer.data(), buffer.size(), 2); }
+  float left(std::size_t frame) const { return buffer[2 * frame]; }
+};
+
+TEST(WindowOff, NoStepForThirtyStepsFadesOutHoldsThenFadesInAndPullsStreamsBack) {
+  Hold h;
+  h.p.window_off->store(true);
+  h.hand(45);  // steps far ahead: the clock never waits for them
+  for (int i = 0; i < 48; ++i) {
+    h.call();
+    ASSERT_NEAR(h.left(500), i < 4 ? 0.0f : 0.5f, 0.01f) << "still playing at call " << i;
+  }
+  // At 48 x 512 frames without a step (at least 30 game steps) the output
+  // fades out over 10 ms (480 frames).
+  h.call();
+  EXPECT_NEAR(h.left(0), 0.5f, 0.01f);
+  EXPECT_NEAR(h.left(240), 0.25f, 0.01f);
+  EXPECT_EQ(h.left(480), 0.0f);
+  const std::uint64_t stood = h.p.renderer.now;
+  const std::uint64_t held_before = h.p.status->held_frames.load();
+  for (int i = 0; i < 10; ++i) {
+    h.call();
+    EXPECT_EQ(h.left(100), 0.0f);
+  }
+  EXPECT_EQ(h.p.renderer.now, stood) << "the clock stands";
+  EXPECT_EQ(h.p.status->held_frames.load(), held_before + 10 * 512);
+  // The window comes back with a step: the output fades in; the steps are
+  // still ahead of the sound (the drift is not positive), so the streams
+  // stay where they are.
+  h.p.window_off->store(false);
+  const double drift = h.p.drift, position = h.p.renderer.streams.at(0).position;
+  h.hand(1);
+  h.call();
+  EXPECT_LT(drift, 0.0);
+  EXPECT_DOUBLE_EQ(h.p.renderer.streams.at(0).position, position + 512);
+  EXPECT_NEAR(h.left(0), 0.0f, 0.01f);
+  EXPECT_NEAR(h.left(240), 0.25f, 0.01f);
+  EXPECT_NEAR(h.left(500), 0.5f, 0.01f);
+  EXPECT_EQ(h.p.renderer.now, stood + 512);
+}
+
+TEST(WindowOff, OnTheScreenTheSameGapDoesNotFade) {
+  Hold h;
+  h.hand(45);
+  for (int i = 0; i < 60; ++i) h.call();
+  EXPECT_NEAR(h.left(300), 0.5f, 0.01f);
+  EXPECT_EQ(h.p.renderer.now, 60u * 512);
+}
+
+TEST(WindowOff, AHoldLeftInAShortRunPullsTheStreamsBackByTheDrift) {
+  Hold h;
+  h.p.window_off->store(true);
+  h.hand(1);
+  // Steps come one a call for a long run: no drift is kept.
+  for (int i = 0; i < 48; ++i) {
+    h.hand(1);
+    h.call();
+  }
+  EXPECT_EQ(h.p.drift, 0.0);
+  // Then none: the output plays the steps' lead and stands, and after thirty
+  // steps' time the window-off hold takes over.
+  for (int i = 0; i < 60; ++i) h.call();
+  EXPECT_TRUE(h.p.off_held);
+  const double drift = h.p.drift;
+  EXPECT_GT(drift, 10000.0) << "the frames played since the run ended";
+  // A step while the window is still off does not end the hold: the drift is positive.
+  h.hand(1);
+  h.call();
+  EXPECT_TRUE(h.p.off_held);
+  EXPECT_EQ(h.p.drift, drift - h.p.step_frames);
+  // With the window back the next steps (enough to lead the clock again)
+  // end it, pulling the stream back by what is left of the drift.
+  h.p.window_off->store(false);
+  const double position = h.p.renderer.streams.at(0).position;
+  h.hand(4);
+  h.call();
+  EXPECT_FALSE(h.p.off_held);
+  const auto rewind = static_cast<double>(std::llround(drift - 5 * h.p.step_frames));
+  EXPECT_DOUBLE_EQ(h.p.renderer.streams.at(0).position, position - rewind + 512);
+}
+
+TEST(Callback, TheTapGoesToTheFeedUnlessSilent) {
+  for (const bool muted : {false, true}) {
+    auto feed = std::make_shared<engine::controller_sound::Feed>();
+    Player p(48000, feed);
+    p.muted = muted;
+    engine::mixer::Mixer mixer;
+    mixer.samples.add(engine::mixer::Pcm{std::uint64_t{0}, std::vector<std::int16_t>(64, 16384), 48000});
+    engine::mixer::StartVoice start;
+    start.sound = {1, 0, 0};
+    start.envelope.attack = {false, true, 0.0f, 1.0f, 0.0f};
+    start.envelope.decay = {false, false, 0.0f, 1.0f, 0.0f};
+    start.envelope.sustain = {false, false, INFINITY, 1.0f, 0.0f};
+    start.left = start.right = 1.0f;
+    const auto id = mixer.start_voice(start, 0);
+    mixer.send(engine::mixer::FeedController{id, 1.0f, 1.0f}, 0);
+    auto step = steps::Prepare::for_device(48000).step(mixer.end_step(), mixer.samples, mixer.streams);
+    ASSERT_TRUE(p.steps_in->push(step));
+    std::vector<float> buffer(8192, 0.0f);
+    callback(p, buffer.data(), buffer.size(), 2);
+    EXPECT_TRUE(p.renderer.tap_written);
+    EXPECT_EQ(feed->waiting(), muted ? 0u : 4096u) << muted;
+  }
+}
+
 TEST(Callback, SilentRendersAndCountsButPlaysZeros) {
   Player p(48000);
   p.muted = true;
@@ -197,6 +331,22 @@ TEST(Keeper, WithoutADeviceAtStartItPlaysUnheardAt48kAndOpensTheLaterDeviceAtTha
   ASSERT_TRUE(eventually([&] { return (*device)->playing(); }));
   std::lock_guard lock(fake->mutex);
   EXPECT_EQ(fake->started.back().rate, 48000u);
+}
+
+TEST(Keeper, ARemovedDeviceIsPausedCountedOnceAndItsStopNoticed) {
+  engine::log::Capture capture;
+  auto fake = std::make_shared<Fake>();
+  auto device = Device::open(fake, quick());
+  ASSERT_TRUE(device) << device.error();
+  Device& d = **device;
+  fake->device->removed = true;
+  ASSERT_TRUE(eventually([&] { return d.status->errors.load() == 1; }));
+  EXPECT_EQ(fake->device->pauses.load(), 1);
+  for (int i = 0; i < 40; ++i) d.status->steps_handed.fetch_add(1);
+  ASSERT_TRUE(eventually([&] { return capture.contains("stopped playing"); }));
+  fake->device->removed = false;  // the device comes back: the next stream plays
+  ASSERT_TRUE(eventually([&] { return d.playing(); }));
+  EXPECT_EQ(d.status->errors.load(), 1u);
 }
 
 TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {

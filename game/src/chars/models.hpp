@@ -3,10 +3,12 @@
 // pose, and the showing and hiding of its mesh slots by a state number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/src/anim/bones.hpp"
@@ -14,6 +16,11 @@
 #include "game/src/files.hpp"
 #include "game/src/records/anims.hpp"
 #include "game/src/records/models.hpp"
+#include "game/src/records/pictures3d.hpp"
+
+namespace engine::loads { class Loads; }
+namespace game::data { struct GameData; }
+namespace game::world { struct World; }
 
 namespace game::chars::models {
 
@@ -55,5 +62,47 @@ void swap_pairs(anim::skeleton::Skeleton& skeleton, std::uint8_t state, std::spa
 // Shows or hides the mesh slots of the kind's first model by its state: the
 // cast's clothing and held-object variants. Other kinds are left unchanged.
 void swap_meshes(std::vector<KindModel>& models, std::int32_t kind, std::uint8_t state);
+
+// The shared pictures index of the models and its request.
+struct PicturesIndex {
+  bool asked = false;
+  std::optional<files::Asked> pending;  // absent once settled
+  std::shared_ptr<const records::pictures3d::Pictures3d> index;  // absent until taken
+};
+
+// Adds a new entry for `kind` and asks for its animation (the caller's file
+// when given, else the kind's own), its model and the pictures of its
+// texture file. Answers the request of the last record asked; nothing when
+// that one is settled or nothing was asked.
+std::optional<files::Asked> ask_model(world::World& world, engine::loads::Loads& loads, std::int32_t kind,
+                                      std::optional<std::int32_t> animation_file = std::nullopt);
+// Asks for the kind's model only when no entry for it exists.
+std::optional<files::Asked> load_model(world::World& world, engine::loads::Loads& loads, std::int32_t kind);
+// With an animation file: drops the kind's entries and asks again with it;
+// without: `load_model`.
+std::optional<files::Asked> load_model_with_animation(world::World& world, engine::loads::Loads& loads,
+                                                      std::int32_t kind, std::optional<std::int32_t> animation_file);
+// Drops every entry but the player's (kind 1).
+void free_models(world::World& world);
+// Takes what the queue has answered, strictly in ticket order: animations
+// (bones made), models (slots made), the pictures index, each model's picture
+// list and its pictures; an entry whose pictures have all settled is ready.
+void finish_loads(world::World& world, engine::loads::Loads& loads);
+
+// The pictures a kind model draws with, group by group: each texture of a
+// group that the index knows by its material, in every palette of the group
+// (one unless the group is drawn in palette variants, then the palette count
+// of its last texture found). Each name once, in the order found.
+std::vector<std::string> picture_list(const records::models::Models& model,
+                                      const records::pictures3d::Pictures3d& index,
+                                      const std::function<bool(std::size_t group)>& palette_animated);
+
+// True when the conversion made group `group` of model record `name` (without
+// "models/") in palette variants: its first variant's mesh is among the
+// converted records.
+bool palette_animated(const data::GameData& data, std::string_view name, std::size_t group);
+
+// The bone a model group hangs on: the two digits its name begins with, else 0.
+std::uint8_t bone_of(std::string_view group_name);
 
 }  // namespace game::chars::models

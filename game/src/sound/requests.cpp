@@ -142,13 +142,7 @@ void play(world::World& w, std::uint32_t n) {
 }
 
 void play_at_with_pitch(world::World& w, std::uint32_t n, std::int32_t, std::int32_t volume, std::int32_t flags) {
-  // Placing by position needs the listener; until a caller hands one in, a
-  // placed sound plays centred at its volume.
-  const std::int32_t v = std::clamp(volume, 0, 255);
-  if (flags & 4) return update_playing(w, n, 0, 255 - v, 0);
-  Requests& r = w.sound.requests;
-  if (r.recording) r.recorded_effects.emplace_back(r.recorded.size(), static_cast<std::uint16_t>(n));
-  play_sound(w, n, 0, 255 - v);
+  play_at_with_pitch(w, n, requests::Position{}, volume, flags | 3);
 }
 
 void update_playing(world::World& w, std::uint32_t n, std::int32_t balance, std::int32_t attenuation,

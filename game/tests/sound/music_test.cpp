@@ -73,3 +73,34 @@ TEST(Layers, AChannelOfALayerTakesItsVolume) {
 
 }  // namespace
 }  // namespace game::sound::requests::music
+
+namespace game::sound::requests::music {
+namespace {
+
+TEST(Layers, TheFrameFlagsMoveLevelEightToItsDuck) {
+  struct Case {
+    std::uint32_t frame_flags;
+    bool radio;
+    std::int16_t level8;
+  };
+  for (const Case c : {Case{0, false, 0}, Case{DUCK_HALF, false, 2048}, Case{DUCK_QUARTER, false, 3072},
+                       Case{0, true, 3072}, Case{DUCK_HALF | DUCK_QUARTER, false, 3072}, Case{DUCK_WHOLLY, false, 4096},
+                       Case{SONG_CHANGING, false, 4096}}) {
+    testing::Rig rig;
+    rig.world.corve.health = 1;
+    rig.world.clock.delta_time = 68;
+    rig.world.sound.requests.current_song = 800;
+    rig.world.sound.requests.radio_noise = c.radio;
+    rig.world.sound.requests.layer_levels[8] = 1024;
+    for (int i = 0; i < 300; ++i) {
+      rig.world.scene_flags = c.frame_flags;
+      update_layers(rig.world, 0x0002, 0x8000);
+    }
+    EXPECT_EQ(rig.world.sound.requests.layer_levels[8], c.level8) << c.frame_flags;
+    // A song change fades every layer, whatever the caller asks.
+    EXPECT_EQ(rig.world.sound.requests.layer_levels[1], c.frame_flags == SONG_CHANGING ? 0 : 4096) << c.frame_flags;
+  }
+}
+
+}  // namespace
+}  // namespace game::sound::requests::music

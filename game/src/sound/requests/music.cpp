@@ -40,25 +40,26 @@ std::uint8_t layer_volume(world::World& w, std::uint8_t layer) {
   return 0;
 }
 
-void update_layers(world::World& w, std::uint32_t f, std::uint32_t step, std::optional<std::array<std::uint8_t, 8>> explicit_volumes,
-                   std::uint32_t m) {
+void update_layers(world::World& w, std::uint32_t f, std::uint32_t step,
+                   std::optional<std::array<std::uint8_t, 8>> explicit_volumes) {
   Requests& r = w.sound.requests;
+  std::uint32_t m = w.scene_flags;
   auto& levels = r.layer_levels;
   std::int64_t a = static_cast<std::int32_t>(step);
   if (w.corve.health < 1 || w.play_state == PlayState::GameOver) {
     f = (f & 0x100) | 1;
     a = 819;
   }
-  if (r.radio_noise && (f & 0x100) == 0) m |= 4;
-  if (m & 0x80) {
-    m |= 2;
+  if (r.radio_noise && (f & 0x100) == 0) m |= DUCK_QUARTER;
+  if (m & SONG_CHANGING) {
+    m |= DUCK_WHOLLY;
     f = 0x201;
   }
   const std::uint32_t h = (f & 1) ? (f & 0x300) : (f | 1);
   const std::int64_t g = w.clock.delta_time;
   const auto up = static_cast<std::int32_t>(g * a >> 11), down = static_cast<std::int32_t>(g * a >> 12);
   for (int i = 0; i < 8; ++i) levels[i] = toward(levels[i], (h >> i) & 1 ? 4096 : 0, up, down);
-  const std::int32_t duck = (m & 2) ? 4096 : (m & 4) ? 3072 : (m & 8) ? 2048 : 0;
+  const std::int32_t duck = (m & DUCK_WHOLLY) ? 4096 : (m & DUCK_QUARTER) ? 3072 : (m & DUCK_HALF) ? 2048 : 0;
   const auto speed8 = static_cast<std::int32_t>(g >> 2);
   levels[8] = toward(levels[8], duck, speed8, speed8);
 
@@ -134,7 +135,7 @@ void update_layers(world::World& w, std::uint32_t f, std::uint32_t step, std::op
 }
 
 void update_layers(world::World& w, std::uint32_t flags, std::uint32_t step) {
-  update_layers(w, flags, step, std::nullopt, 0);
+  update_layers(w, flags, step, std::nullopt);
 }
 
 }  // namespace game::sound::requests::music
