@@ -128,7 +128,6 @@ TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
   EXPECT_TRUE(fs::is_regular_file(*o.named));
   EXPECT_GT(fs::file_size(*o.named), 0u);
   EXPECT_TRUE(fs::is_regular_file(*o.sound_log));
-  EXPECT_TRUE(fs::is_regular_file(o.out / "settings.txt") || !fs::exists(o.out / "settings.txt"));
 }
 
 TEST(Headless, NoFramesStillWritesCountersAndHalfASecondOfSound) {
