@@ -1,8 +1,240 @@
-// The headless run is not built yet: it says so.
+// The windowless recorded run: the play driver stepped on a simulated screen
+// clock, every refresh drawn off screen, chosen game frames kept as PNG
+// pictures, and the whole run's sound and counters written at the end.
 #include "app/src/headless.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/src/headless/offline.hpp"
+#include "app/src/headless/outputs.hpp"
+#include "app/src/headless/recorded.hpp"
+#include "app/src/headless/run_hdr.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
+#include "app/src/inside.hpp"
+#include "app/src/on_corve.hpp"
+#include "app/src/play.hpp"
+#include "engine/core/src/black_level.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/hdr.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/flames.hpp"
+#include "engine/platform/src/looping.hpp"
+#include "engine/sound/src/render.hpp"
+#include "engine/sound/src/wav.hpp"
+#include "game/src/moments.hpp"
 
 namespace quellmoor_vantorel::headless {
 
-engine::Status run(const Options&) { return engine::fail("the headless run is not built yet"); }
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using platform::runner::PadInput;
+
+// The pad script's one reading a refresh, or none without a script.
+class ScriptPads final : public platform::runner::Controllers {
+ public:
+  explicit ScriptPads(std::optional<Recorded> script) : script_(std::move(script)) {}
+  void read(std::vector<PadInput>& readings) override {
+    if (script_) readings.push_back({script_->now(), 0, 0, 0, 0, 1});
+  }
+  void key(std::uint8_t, std::uint32_t) override {}
+  void front(bool) override {}
+
+ private:
+  std::optional<Recorded> script_;
+};
+
+// The play driver held back while loads, saves or the renderer's record
+// reader have answers out; after 20 s of real time the steps go on with
+// what has arrived.
+class Held final : public platform::runner::Game {
+ public:
+  Held(play::Play& play, std::optional<gpu::resources::Reader> reader) : play_(play), reader_(std::move(reader)) {}
+  bool step(platform::runner::StepArgs args) override { return play_.step(args); }
+  bool ready() override {
+    const bool in = play_.saves.in_now() & play_.loads.in_now() & (!reader_ || reader_->loads_in());
+    if (in) {
+      waiting_since_.reset();
+      return true;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!waiting_since_) waiting_since_ = now;
+    return now - *waiting_since_ >= std::chrono::seconds(20);
+  }
+
+ private:
+  play::Play& play_;
+  std::optional<gpu::resources::Reader> reader_;
+  std::optional<Clock::time_point> waiting_since_;
+};
+
+double seconds_since(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+}  // namespace
+
+engine::Status run(const Options& o) {
+  const Clock::time_point start = Clock::now();
+
+  // 1. The output folder.
+  {
+    std::error_code ec;
+    fs::create_directories(o.out, ec);
+    if (ec || !fs::is_directory(o.out)) return engine::fail("{}: {}", o.out.string(), ec ? ec.message() : "not a folder");
+  }
+
+  // 2-3. Settings and saves.
+  const fs::path settings_file = (o.app_dir ? *o.app_dir : o.out) / "settings.txt";
+  engine::settings::Settings settings = inside::settings(settings_file);
+  engine::save_files::Saves saves = o.app_dir ? engine::save_files::Saves::open(*o.app_dir / "saves")
+                                              : engine::save_files::Saves{};
+  if (o.load_save) {
+    const fs::path folder = o.saves ? *o.saves : (o.app_dir ? *o.app_dir : o.out) / "saves";
+    engine::save_files::Saves listed = engine::save_files::Saves::open(folder);
+    listed.settle();
+    if (!listed.listed()) return engine::fail("{}: the saves were not read", folder.string());
+    if (!listed.find(*o.load_save)) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
+    // Loading a chosen save at start is not built in the play driver yet: the
+    // run checks the number and plays from the title.
+    saves = std::move(listed);
+  }
+
+  // 4-5. Looks and the simulated HDR screen.
+  const gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
+  std::optional<RunHdr> run_hdr;
+  if (o.hdr)
+    run_hdr = RunHdr::make(engine::hdr::Hdr::from_settings(settings), engine::black_level::BlackLevel::from_settings(settings),
+                           engine::hdr::Looks::from_settings(settings), o.hdr->first, o.hdr->second);
+
+  // 6. The controller-feel record is not built yet.
+  if (o.feel_log) return engine::fail("the controller-feel record is not built yet");
+  if (o.watch) return engine::fail("the GPU watch is not built yet");
+
+  // 7. The play driver with its sound kept for rendering afterwards.
+  auto made = play::Play::make(o.data, std::move(settings), std::move(saves), play::sound_out::Kept{});
+  if (!made) return std::move(made).take_error();
+  std::unique_ptr<play::Play> owned = std::move(*made);
+  play::Play& play = *owned;
+
+  // 8-9. Designs and finer map pictures.
+  (void)on_corve::read((o.app_dir ? *o.app_dir : o.out) / "on-corve", play.settings);
+  if (const char* finished = std::getenv("QM_MAPS_FINISHED"); finished && *finished)
+    play.follow_clear_maps(finished, true);
+  else if (auto maps = inside::file("maps"))
+    play.follow_clear_maps(*maps, true);
+
+  // 10. The simulated screen has room above white.
+  if (run_hdr && run_hdr->mode != engine::hdr::OFF) play.two_d->from_drawing.extended_range = true;
+
+  // 11. Named values and the sound log.
+  if (o.named) {
+    if (engine::Status s = play.record_named(*o.named, game::moments::moments(), game::moments::values); !s)
+      return s;
+  }
+  if (o.sound_log) {
+    if (engine::Status s = play.record_sounds(*o.sound_log); !s) return s;
+  }
+
+  // 12. The pad script.
+  std::optional<Recorded> script;
+  if (o.pads) {
+    auto lines = Recorded::read(*o.pads);
+    if (!lines) return std::move(lines).take_error();
+    script = Recorded{std::move(*lines), play.steps};
+  }
+
+  // 13. The card, with no window.
+  gpu::device::Opened card = gpu::device::Gpu::headless();
+  if (auto* failed = std::get_if<gpu::device::GpuFailure>(&card)) {
+    if (failed->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failed->text);
+    return engine::fail("the graphics card would not open ({})", failed->text);
+  }
+  gpu::device::Gpu& gpu = std::get<gpu::device::Gpu>(card);
+
+  // 14-20. The off-screen drawing and what the play driver takes of it.
+  Keep keep{o.at, o.from, o.every};
+  const bool hdr_target = run_hdr.has_value();
+  auto offline = std::make_unique<Offline>(gpu, o.data, play.two_d, play.steps, o.out, std::move(keep), o.width,
+                                           o.height, hdr_target, o.measure_from);
+  Offline& drawing = *offline;
+  gpu::renderer::set_flames(drawing.renderer, flames);
+  if (run_hdr) {
+    gpu::renderer::set_hdr(drawing.renderer, run_hdr->look());
+    if (run_hdr->mode != engine::hdr::OFF) drawing.renderer.frame_state.room = run_hdr->now;
+  }
+  const gpu::resources::Reader reader = drawing.renderer.resources.loader.reader;
+  play.draw_with(std::make_unique<gpu::resources::Reader>(reader));
+
+  // 21. The frame driver on the game's step clock.
+  platform::looping::Looping looping = platform::looping::Looping::with_clock(
+      engine::pace::FrameClock::with(engine::pace::FrameClock::WINDOW_PERIOD, engine::pace::FrameClock::WINDOW_CATCH_UP),
+      {std::make_unique<ScriptPads>(std::move(script)), std::make_unique<Held>(play, reader), std::move(offline)});
+
+  // The refresh loop on the simulated clock.
+  const std::chrono::nanoseconds refresh =
+      o.screen_hz <= 1 ? std::chrono::nanoseconds(1'000'000'000) : std::chrono::nanoseconds(1'000'000'000 / o.screen_hz);
+  const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
+  std::string_view ended_by = "frames";
+  std::optional<std::uint64_t> printed;
+  std::chrono::nanoseconds last_refresh{0};
+  for (std::uint64_t j = 0; looping.runner.counters.steps < o.frames; ++j) {
+    if (Clock::now() >= deadline) {
+      ended_by = "deadline";
+      break;
+    }
+    last_refresh = refresh * static_cast<std::int64_t>(j);
+    looping.frame({last_refresh, last_refresh + refresh});
+    if (drawing.failure) return engine::fail("{}", *drawing.failure);
+    const std::uint64_t counted = looping.runner.counters.steps;
+    if ((counted == 1 || counted % 10 == 0) && printed != counted) {
+      printed = counted;
+      const double epoch =
+          std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::fprintf(stderr, "[fc-frame] %llu at=%.3f\n", static_cast<unsigned long long>(counted), epoch);
+    }
+  }
+
+  // The ending.
+  const double wall = seconds_since(start);
+  if (engine::Status s = play.end_named(); !s) return s;
+  if (engine::Status s = play.end_sound_log(); !s) return s;
+  const Clock::time_point sound_start = Clock::now();
+  auto* kept = std::get_if<play::sound_out::Kept>(&play.sound);
+  if (!kept) return engine::fail("internal error: entered unreachable code: the headless run keeps its sound offline");
+  engine_sound::wav::Wav wav;
+  wav.samples = engine_sound::render::render_offline(std::move(kept->steps), play.mixer.samples, play.mixer.streams);
+  float loudest = 0;
+  for (float v : wav.samples) loudest = std::max(loudest, std::abs(v));
+  if (engine::Status s = wav.write(o.out / "sound.wav"); !s) return s;
+
+  StepTallies steps{play.cpu_step, play.cpu_settle, play.cpu_drawing_wait, play.cpu_answer};
+  if (play.waits) {
+    steps.drawing_waits = play.waits->size();
+    for (const auto& w : *play.waits) steps.longest_drawing_wait = std::max(steps.longest_drawing_wait, w.waited);
+  }
+  RunEnd end;
+  end.card = gpu.name;
+  end.timed_passes = drawing.renderer.timer.has_value();
+  end.ended_by = ended_by;
+  end.sound_seconds = static_cast<double>(wav.samples.size()) / 2.0 / 48000.0;
+  end.sound_loudest = loudest;
+  end.wall_seconds = wall;
+  end.sound_render_seconds = seconds_since(sound_start);
+  end.last_refresh = last_refresh;
+  const std::string text = counters_text(looping.runner.counters, steps, drawing.tallies, end);
+  if (engine::Status s = engine::files::write_replacing(o.out / "counters.txt", text); !s)
+    return engine::fail("counters.txt: {}", s.error());
+  std::fputs(text.c_str(), stderr);
+  return {};
+}
 
 }  // namespace quellmoor_vantorel::headless

@@ -227,7 +227,7 @@ TEST(Main, DataRoadsInTheirOrder) {
       {{"--headless", "--records", records}, "--headless wants --out <folder>"},
       {{"--headless", "--records", records, "--out", "o"}, "--headless wants --frames N"},
       {{"--headless", "--records", records, "--out", "o", "--frames", "60", "--load-save", "1"},
-       "the headless run is not built yet"},
+       "--load-save: no save 1 in " + (root / "home" / ".local" / "share" / NAME / "saves").string()},
       // The bake runs: these records have no chunk list.
       {{"--headless", "--bake-grounding", "--records", records},
        "the chunks' list: " + (data / "chunks" / "chunks.rec").string() + ": not read (No such file or directory)"},

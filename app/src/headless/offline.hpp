@@ -1,0 +1,60 @@
+#pragma once
+// The headless run's drawing: every refresh is drawn into an off-screen
+// target by the same renderer the window uses, and chosen game frames are
+// read back and kept as numbered PNG pictures in the output folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/src/headless/outputs.hpp"
+#include "app/src/play.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/platform/src/runner.hpp"
+
+namespace quellmoor_vantorel::headless {
+
+// Which game frames are kept as pictures: the listed ones, or from `from` on
+// every `every` game frames (0 counts as 1). A game frame is kept once at most.
+struct Keep {
+  std::vector<std::uint64_t> at;
+  std::uint64_t from = 0;
+  std::uint64_t every = 60;
+
+  bool wants(std::uint64_t game_frame) const;
+};
+
+class Offline final : public platform::runner::Draw {
+ public:
+  // Builds the renderer over `data` and a `width` × `height` target
+  // (half-float with `hdr`, else 8-bit RGBA).
+  Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::shared_ptr<play::TwoD> two_d,
+          std::shared_ptr<const std::uint64_t> steps, std::filesystem::path out, Keep keep, std::uint32_t width,
+          std::uint32_t height, bool hdr, std::uint64_t measure_from);
+
+  void draw(const platform::runner::DrawArgs& args) override;
+  void handed_over(const engine::scene::Frame& current) override;
+  bool ready_for(const platform::runner::Runner&) override { return true; }
+
+  gpu::renderer::Renderer renderer;
+  DrawTallies tallies;
+  // A picture that could not be written: the run ends with it.
+  std::optional<std::string> failure;
+
+ private:
+  void keep_picture(std::uint64_t game_frame);
+
+  gpu::device::Offscreen target_;
+  std::shared_ptr<play::TwoD> two_d_;
+  std::shared_ptr<const std::uint64_t> steps_;
+  std::filesystem::path out_;
+  Keep keep_;
+  std::uint64_t measure_from_ = 0;
+  std::optional<std::uint64_t> last_kept_;
+};
+
+}  // namespace quellmoor_vantorel::headless

@@ -1,0 +1,208 @@
+// The windowless recorded run end to end on the software GPU, over the
+// synthetic data folder.
+#include "app/src/headless.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "app/src/headless/run_hdr.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace quellmoor_vantorel::headless {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Folder {
+  fs::path root;
+  Folder() {
+    std::random_device rd;
+    root = fs::temp_directory_path() / fmt::format("qm-headless-{}", rd());
+    auto written = ::testing::data_folder::stepping().write(root / "data");
+    EXPECT_TRUE(written.ok()) << written.error();
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  Options options(std::uint64_t frames) const {
+    Options o;
+    o.data = root / "data";
+    o.out = root / "out";
+    o.frames = frames;
+    return o;
+  }
+};
+
+// A PNG's size and RGBA pixels, read with libpng.
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+Picture read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.pixels.data(), 0, nullptr)) return {};
+  p.width = image.width;
+  p.height = image.height;
+  return p;
+}
+
+bool lit(const Picture& p) {
+  for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+    if (p.pixels[i] | p.pixels[i + 1] | p.pixels[i + 2]) return true;
+  return false;
+}
+
+// The value of `key=` in the counters text.
+std::string counter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key + "=");
+  if (at == std::string::npos) return "(none)";
+  const std::size_t from = at + key.size() + 1;
+  return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
+  Folder f;
+  Options o = f.options(64);
+  o.at = {1, 60};
+  o.named = f.root / "named.jsonl";
+  o.sound_log = f.root / "sound.log";
+  fs::create_directories(f.root / "pads");
+  std::ofstream(f.root / "pads" / "p.txt") << "# nothing pressed until the logos\n100 START\n";
+  o.pads = f.root / "pads" / "p.txt";
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+
+  const std::string counters = slurp(o.out / "counters.txt");
+  EXPECT_EQ(counter(counters, "ended_by"), "frames");
+  EXPECT_EQ(counter(counters, "game_frames"), "64");
+  EXPECT_EQ(counter(counters, "pngs"), "2");
+  EXPECT_EQ(counter(counters, "callbacks"), counter(counters, "pictures_drawn"));
+
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(o.out))
+    if (entry.path().extension() == ".png") kept.push_back(entry.path().filename().string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"frame-000001.png", "frame-000060.png"}));
+  const Picture first = read_png(o.out / "frame-000001.png");
+  const Picture later = read_png(o.out / "frame-000060.png");
+  EXPECT_EQ(first.width, 960u);
+  EXPECT_EQ(first.height, 720u);
+  EXPECT_EQ(later.width, 960u);
+  EXPECT_EQ(later.height, 720u);
+  EXPECT_FALSE(lit(first)) << "the first game frame shows nothing yet";
+  EXPECT_TRUE(lit(later)) << "the boot warning's picture is painted by game frame 60";
+
+  // sound.wav: 48000 Hz stereo float, as long as the counters say.
+  const std::string wav = slurp(o.out / "sound.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  const auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(wav[at])) | std::uint32_t(std::uint8_t(wav[at + 1])) << 8; };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  EXPECT_EQ(u16(20), 3u);  // float
+  EXPECT_EQ(u16(22), 2u);
+  EXPECT_EQ(u32(24), 48000u);
+  EXPECT_EQ(u16(34), 32u);
+  const double seconds = double(wav.size() - 44) / 4 / 2 / 48000;
+  EXPECT_EQ(counter(counters, "sound_seconds"), fmt::format("{:.2f}", seconds));
+
+  EXPECT_TRUE(fs::is_regular_file(*o.named));
+  EXPECT_GT(fs::file_size(*o.named), 0u);
+  EXPECT_TRUE(fs::is_regular_file(*o.sound_log));
+}
+
+TEST(Headless, NoFramesStillWritesCountersAndHalfASecondOfSound) {
+  Folder f;
+  engine::Status ran = run(f.options(0));
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const std::string counters = slurp(f.root / "out" / "counters.txt");
+  EXPECT_EQ(counter(counters, "ended_by"), "frames");
+  EXPECT_EQ(counter(counters, "callbacks"), "0");
+  EXPECT_EQ(counter(counters, "game_frames"), "0");
+  EXPECT_EQ(counter(counters, "pngs"), "0");
+  EXPECT_EQ(counter(counters, "sound_seconds"), "0.50");
+  EXPECT_EQ(counter(counters, "sound_loudest"), "0.0000");
+  EXPECT_FALSE(counters.find("pictures_again_differ") != std::string::npos);
+  EXPECT_EQ(fs::file_size(f.root / "out" / "sound.wav"), 44u + 24000u * 2 * 4);
+}
+
+TEST(Headless, FailuresBeforeAnyStep) {
+  Folder f;
+  fs::create_directories(f.root / "pads");
+  std::ofstream(f.root / "pads" / "bad.txt") << "1 START\n2\n";
+  Options o = f.options(10);
+  o.pads = f.root / "pads" / "bad.txt";
+  engine::Status bad = run(o);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), (f.root / "pads" / "bad.txt").string() + ":2: not `<game frame> <buttons>`: \"2\"");
+  EXPECT_FALSE(fs::exists(o.out / "counters.txt"));
+
+  o = f.options(10);
+  o.load_save = 7;
+  o.saves = f.root / "saves";
+  fs::create_directories(*o.saves);
+  engine::Status missing = run(o);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "--load-save: no save 7 in " + o.saves->string());
+
+  o = f.options(10);
+  ::setenv("VK_ICD_FILENAMES", (f.root / "no-such-driver.json").c_str(), 1);
+  engine::Status no_card = run(o);
+  ::unsetenv("VK_ICD_FILENAMES");
+  ASSERT_FALSE(no_card.ok());
+  EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
+}
+
+TEST(Headless, TheSimulatedScreensRoomAboveWhite) {
+  struct Case {
+    float now, most;
+    std::uint16_t peak;
+    float s, g;
+  };
+  const Case cases[] = {
+      {1, 16, 1600, 1, 1},                        // now at most 1: s = 1; m = 16 gives x = 16: g = 1
+      {0.5f, 1, 1600, 1, 1},                      // m = 1: g = 1
+      {2, 2, 1600, 2, 0.25f},                     // x = 2: ln 2 / ln 16
+      {2, 2, 800, 1.5f, 0.146241f},               // P below 1600: (2·800 + 800) / 1600; x = 1.5
+      {2, 4, 3200, 4, 0.701839f},                 // P above 1600: 2·3200 / 1600; x = 7
+      {4, 16, 1600, 4, 1},                        // x = 16 is not below 16
+      {4, 8, 1600, 4, 0.75f},                     // x = 8
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(picture_factor(c.now, c.peak), c.s) << c.now << " " << c.peak;
+    EXPECT_NEAR(strength_power(c.now, c.most, c.peak), c.g, 1e-5) << c.now << "/" << c.most << " " << c.peak;
+  }
+  engine::hdr::Hdr hdr;
+  hdr.mode = engine::hdr::LIT;
+  engine::black_level::BlackLevel black;
+  EXPECT_EQ(RunHdr::make(hdr, black, {}, 2, 16).mode, engine::hdr::LIT);
+  ASSERT_TRUE(RunHdr::make(hdr, black, {}, 2, 2).look());
+  EXPECT_FLOAT_EQ(RunHdr::make(hdr, black, {}, 2, 2).look()->profile.power, 0.25f);
+  black.on = false;
+  EXPECT_FALSE(RunHdr::make(hdr, black, {}, 2, 16).look());
+  black.on = true;
+  hdr.mode = engine::hdr::OFF;
+  EXPECT_FALSE(RunHdr::make(hdr, black, {}, 2, 16).look());
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::headless
