@@ -1,5 +1,7 @@
 #include "app/src/window.hpp"
 
+#include "engine/core/src/setting_values.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -45,15 +47,6 @@ std::string trim(std::string_view text) {
   const auto first = text.find_first_not_of(blank);
   if (first == std::string_view::npos) return {};
   return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
-}
-
-std::optional<std::uint16_t> u16_of(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint16_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // The value in the debug form: double quotes, with escapes.
@@ -128,8 +121,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::stri
   const std::string text = trim(value);
   const auto point = text.find('.');
   if (point == std::string::npos || text.find('.', point + 1) != std::string::npos) return std::nullopt;
-  const auto major = u16_of(std::string_view(text).substr(0, point));
-  const auto minor = u16_of(std::string_view(text).substr(point + 1));
+  const auto major = engine::setting_values::unsigned_16(std::string_view(text).substr(0, point));
+  const auto minor = engine::setting_values::unsigned_16(std::string_view(text).substr(point + 1));
   if (!major || !minor) return std::nullopt;
   return std::pair<std::uint32_t, std::uint32_t>(*major, *minor);
 }
@@ -362,13 +355,14 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   // The companion tool's feel; off with the rumble.
   const fs::path settings_path = settings.path();
   std::optional<std::string> feel_text;
-  if (auto text = engine::files::read_text(live::feel_file(), engine::files::TEXT_BOUND)) feel_text = std::move(*text);
+  const fs::path feel_path = live::feel_file();
+  if (auto text = engine::files::read_text(feel_path, engine::files::TEXT_BOUND)) feel_text = std::move(*text);
   feel::Feel feel = feel::Feel::from_studio(feel_text, settings);
   if (!tuning.on) feel.on = false;
 
   // The link that follows the companion tool's saves.
   auto [link_sender, link] = engine::channel::make<live::Saved>();
-  auto followed = live::Live::with(settings_path, live::feel_file(), app_folder / "on-corve", settings.keys(),
+  auto followed = live::Live::with(settings_path, feel_path, app_folder / "on-corve", settings.keys(),
                                    std::move(link_sender));
   if (engine::Status started = live::Live::start(std::move(followed)); !started) {
     engine::log::line("settings", "the thread that follows VE Doruvu's saves: {}: a save shows at the next start",

@@ -57,11 +57,6 @@ engine::scene::Transform scene_transform(const ground::Transform& t) {
   return s;
 }
 
-std::string_view last_part(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
 using State = gpu::resources::Slot<gpu::resources::GpuMesh>::State;
 
 struct Asked {

@@ -31,11 +31,6 @@ int hex(char c) {
   return -1;
 }
 
-std::string_view last_part(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
 // How one room ended.
 enum class Baked { Written, NotBaked };
 
@@ -43,6 +38,11 @@ constexpr auto WAIT_STEP = std::chrono::milliseconds(250);
 constexpr auto WAIT_MOST = std::chrono::seconds(60);
 
 }  // namespace
+
+std::string_view last_part(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
 
 Making::~Making() {
   std::error_code ec;

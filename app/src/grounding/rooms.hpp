@@ -45,4 +45,7 @@ struct Making {
 // puts the cache files and stamps in place.
 engine::Status rooms(const std::filesystem::path& data, bool only_roof, const Told& progress);
 
+// A record name's last part, after its final '/'.
+std::string_view last_part(std::string_view name);
+
 }  // namespace quellmoor_vantorel::grounding

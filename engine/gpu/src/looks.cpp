@@ -26,14 +26,12 @@ std::string to_string(Ways ways) { return fmt::format("Ways({})", ways.bits); }
 
 namespace {
 
-// A float's place in the total order as a signed integer: negative values
-// have their magnitude bits flipped so larger magnitudes sort lower.
+}  // namespace
+
 std::int32_t total_order(float f) {
   const auto bits = std::bit_cast<std::int32_t>(f);
   return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
-
-}  // namespace
 
 void order_occluders(std::vector<Occluder>& occluders) {
   std::stable_sort(occluders.begin(), occluders.end(),

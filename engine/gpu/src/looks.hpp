@@ -12,6 +12,10 @@
 
 namespace gpu::looks {
 
+// A float's place in the total order as a signed integer: negative values
+// have their magnitude bits flipped so larger magnitudes sort lower.
+std::int32_t total_order(float f);
+
 // The looks byte's bits, each a boolean override of the scene-with-looks module.
 inline constexpr std::uint8_t LIGHTING = 0x01;
 inline constexpr std::uint8_t SHADOWS = 0x02;

@@ -39,7 +39,6 @@ namespace {
 
 float unit(Sint16 v) {
   const float f = static_cast<float>(v) / 32767.0f;
-  if (!(f == f)) return 0.0f;
   return std::clamp(f, -1.0f, 1.0f);
 }
 

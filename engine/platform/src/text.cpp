@@ -11,44 +11,15 @@ namespace platform::text {
 std::vector<char32_t> decode(std::string_view text) {
   std::vector<char32_t> points;
   points.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    char32_t point = 0;
-    if (c < 0x80) {
-      points.push_back(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      more = 1;
-      point = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2;
-      point = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3;
-      point = c & 0x07;
+  // A byte that starts no whole character is shown as the replacement mark.
+  for (std::size_t i = 0; i < text.size();) {
+    if (auto c = engine::utf8::at(text, i)) {
+      points.push_back(c->value);
+      i = c->next;
     } else {
       points.push_back(U'\uFFFD');
       ++i;
-      continue;
     }
-    bool whole = i + more < text.size();
-    for (std::size_t k = 1; whole && k <= more; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) whole = false;
-      point = point << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past the last are no UTF-8.
-    static constexpr char32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (!whole || point < least[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      points.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    points.push_back(point);
-    i += more + 1;
   }
   return points;
 }

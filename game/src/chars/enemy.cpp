@@ -12,8 +12,6 @@ namespace game::chars::enemy {
 
 namespace {
 
-std::int32_t no_speed(void*) { return 0; }
-
 bool one_of(std::int32_t v, std::initializer_list<std::int32_t> set) {
   return std::find(set.begin(), set.end(), v) != set.end();
 }
@@ -62,7 +60,7 @@ void play_animation(world::World& world, Character& slot, const anim::playback::
   if (slot.npc.words[npc::DRIVEN_WORD] != 0) return;
   anim::playback::PoseSource source;
   source.anim = model->anim;
-  anim::playback::play(slot.anim, row, source, model->bones, world.clock.delta_time, nullptr, no_speed);
+  anim::playback::play(slot.anim, row, source, model->bones, world.clock.delta_time, nullptr, nullptr);
 }
 
 std::int32_t play_anim_sound(world::World& world, AnimSounds& sounds, Character& slot, std::int32_t status,

@@ -26,8 +26,6 @@ maths::Matrix rotation_of(const world::World& world, const Character& slot) {
   return r;
 }
 
-std::int32_t no_speed(void*) { return 0; }
-
 struct Choice {
   std::string_view map;
   std::int32_t kind;  // −1: any
@@ -127,7 +125,7 @@ void play(world::World& world, Character& slot, std::optional<std::size_t> table
   if (!model || !model->anim) return;
   anim::playback::PoseSource source;
   source.anim = model->anim;
-  anim::playback::play(slot.anim, rows[slot.anim.status], source, model->bones, world.clock.delta_time, nullptr, no_speed);
+  anim::playback::play(slot.anim, rows[slot.anim.status], source, model->bones, world.clock.delta_time, nullptr, nullptr);
 }
 
 std::optional<std::size_t> anim_table(const world::World& world, std::int32_t kind, bool switched) {

@@ -1,5 +1,7 @@
 #include "engine/gpu/src/renderer/gather.hpp"
 
+#include "engine/gpu/src/looks.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -56,12 +58,6 @@ std::uint32_t hold_of(std::uint8_t blend) {
     default:
       return 0;
   }
-}
-
-// The IEEE total order of an f32 as a signed integer.
-std::int32_t total_order(float v) {
-  const auto bits = std::bit_cast<std::int32_t>(v);
-  return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7FFF'FFFF) : bits;
 }
 
 bool changes_nothing(const Scratch& scratch, const Cmd& cmd) {
@@ -164,9 +160,9 @@ void finish_lists(Scratch& scratch) {
   // the library's stable sort takes a buffer of its own each call.
   for (std::size_t i = 1; i < blended.size(); ++i) {
     const Cmd cmd = blended[i];
-    const std::int32_t key = total_order(sort_key(cmd));
+    const std::int32_t key = looks::total_order(sort_key(cmd));
     std::size_t j = i;
-    while (j > 0 && total_order(sort_key(blended[j - 1])) < key) {
+    while (j > 0 && looks::total_order(sort_key(blended[j - 1])) < key) {
       blended[j] = blended[j - 1];
       --j;
     }

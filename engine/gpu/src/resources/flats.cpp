@@ -1,5 +1,7 @@
 #include "engine/gpu/src/resources/flats.hpp"
 
+#include "engine/gpu/src/looks.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
@@ -43,13 +45,6 @@ std::int32_t saturated(float value) {
   if (value >= 2147483648.0f) return INT32_MAX;
   if (value < -2147483648.0f) return INT32_MIN;
   return static_cast<std::int32_t>(value);
-}
-
-// The total order of 32-bit floats as a signed integer.
-std::int32_t ordered(float value) {
-  std::int32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
 }
 
 double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -327,7 +322,7 @@ void group(const std::vector<Tri>& tris, const std::map<Key, std::vector<std::ui
     keys.clear();
     for (std::uint32_t t : list)
       keys.push_back(
-          (std::uint64_t{static_cast<std::uint32_t>(ordered(tris[t].bounds[axis])) ^ 0x80000000u} << 32) | t);
+          (std::uint64_t{static_cast<std::uint32_t>(looks::total_order(tris[t].bounds[axis])) ^ 0x80000000u} << 32) | t);
     std::sort(keys.begin(), keys.end());
     for (std::size_t k = 0; k < keys.size(); ++k) list[k] = static_cast<std::uint32_t>(keys[k]);
 

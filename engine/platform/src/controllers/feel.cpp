@@ -287,10 +287,9 @@ std::pair<float, float> Sines::frame(float rate) {
     left += clamp_sample(v * s.left, -1, 1);
     right += clamp_sample(v * s.right, -1, 1);
   }
-  if (std::any_of(list.begin(), list.end(), [](const Sine& s) { return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0; }))
-    std::erase_if(list, [](const Sine& s) {
-      return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0;
-    });
+  std::erase_if(list, [](const Sine& s) {
+    return s.target_left == 0 && s.target_right == 0 && s.left == 0 && s.right == 0;
+  });
   return {clamp_sample(left, -1, 1), clamp_sample(right, -1, 1)};
 }
 

@@ -99,7 +99,6 @@ class DualSense final : public Output {
 
   bool opened() const { return reports_.has_value(); }
   const feel::Pass& pass() const { return pass_; }
-  bool has_cable() const { return cable_ != nullptr; }
 
  private:
   void drop_cable() {

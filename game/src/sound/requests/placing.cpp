@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "game/src/maths.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
@@ -20,8 +21,6 @@ std::int64_t floor_root(std::int64_t v) {
   return r;
 }
 
-std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-
 // The root's mantissa: s brought to 7..8 bits by an even shift, and
 // sqrt(n x 2^18) of it.
 struct Root {
@@ -37,9 +36,7 @@ Root mantissa_root(std::uint32_t s) {
 
 // About 64 x sqrt(s), a multiple of 64 (the falloff's distance).
 std::int64_t falloff_distance(std::uint32_t s) {
-  if (s == 0) return 0;
-  const Root m = mantissa_root(s);
-  return ((m.r << ((m.zeros >> 1) ^ 15)) >> 6) & 0x3FFFFC0;
+  return std::int64_t{maths::isqrt(s)} << 6;
 }
 
 // About 64 x sqrt(s) (the heard level's distance).
@@ -74,26 +71,22 @@ std::int64_t factor(const std::vector<std::int16_t>& table, std::int64_t t, std:
 
 Position corve_at(const world::World& w) { return {w.corve.x, w.corve.y, w.corve.z}; }
 
-std::int32_t balance_of(const world::World& w, const Position& at) {
-  return w.options.mono ? 0 : sfx::stereo_balance(w, at);
-}
-
 }  // namespace
 
 void play_pitched_at(world::World& w, std::uint32_t n, const Position& at, std::int8_t pitch) {
   const std::int32_t v = sfx::volume_at_distance(w, at, 64);
-  sfx::play_with_pitch(w, n, balance_of(w, at), v ^ 255, pitch);
+  sfx::play_with_pitch(w, n, sfx::stereo_balance(w, at), v ^ 255, pitch);
 }
 
 void update_with_falloff(world::World& w, std::uint32_t n, const Position& at, std::int32_t level,
                          std::int32_t falloff, std::int8_t pitch) {
   if (level < 0) return;
   const std::int64_t m = std::min(level, 255);
-  const std::int32_t balance = balance_of(w, at);
+  const std::int32_t balance = sfx::stereo_balance(w, at);
   const Position q = corve_at(w);
   std::uint32_t s = 0;
   for (int i = 0; i < 3; ++i) {
-    const std::int32_t d = wrap32(static_cast<std::int64_t>(q[i]) - at[i]) >> 6;
+    const std::int32_t d = maths::wrap(static_cast<std::uint32_t>(static_cast<std::int64_t>(q[i]) - at[i])) >> 6;
     s += static_cast<std::uint32_t>(static_cast<std::int64_t>(d) * d);
   }
   // In 64 bits: a far sound's distance times the level must not wrap into
@@ -108,7 +101,7 @@ void update_with_falloff(world::World& w, std::uint32_t n, const Position& at, s
 namespace game::sound::requests::sfx {
 
 void play_at_with_pitch(world::World& w, std::uint32_t n, const Position& at, std::int32_t volume, std::int32_t flags) {
-  const std::int32_t balance = (flags & 1) ? 0 : balance_of(w, at);
+  const std::int32_t balance = (flags & 1) ? 0 : sfx::stereo_balance(w, at);
   std::int32_t v = std::clamp(volume, 0, 255);
   if ((flags & 2) == 0) v = volume_at_distance(w, at, v);
   if (flags & 4) return update_playing(w, n, balance, 255 - v, 0);
@@ -135,8 +128,8 @@ std::int32_t stereo_balance(const world::World& w, const Position& at) {
   const std::int64_t s = floor_root((std::int64_t{1} << 30) / n);
   const std::int32_t k = (30 - e) >> 1;
   std::int64_t t = 0;
-  for (int i = 0; i < 3; ++i) t += static_cast<std::int64_t>(wrap32(s * d[i]) >> k) * m[i][0];
-  return std::clamp<std::int32_t>(wrap32(t) >> 17, -127, 127);
+  for (int i = 0; i < 3; ++i) t += static_cast<std::int64_t>(maths::wrap(static_cast<std::uint32_t>(s * d[i])) >> k) * m[i][0];
+  return std::clamp<std::int32_t>(maths::wrap(static_cast<std::uint32_t>(t)) >> 17, -127, 127);
 }
 
 std::int32_t volume_at_distance(const world::World& w, const Position& at, std::int32_t base) {
