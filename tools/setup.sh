@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config lld
   libzstd-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools
+  libsdl2-dev libx11-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools
   libshaderc-dev spirv-tools
   libhidapi-dev libpng-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth xorriso sox ffmpeg

@@ -7,6 +7,7 @@
 
 #include "engine/platform/src/chooser.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "engine/platform/src/x_errors.hpp"
 
 namespace platform::panel {
 
@@ -151,6 +152,7 @@ engine::Result<Panel> Panel::make(std::optional<std::chrono::nanoseconds> answer
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return engine::fail("no display to show the panel on: {}", SDL_GetError());
   }
+  x_errors::quiet_lost_window_sends();
   auto state = std::make_unique<State>();
   auto bold = text::Font::open(text::BOLD_FONT, MESSAGE_PIXELS);
   if (!bold) return std::move(bold).take_error();

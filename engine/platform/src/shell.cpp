@@ -10,6 +10,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "engine/platform/src/x_errors.hpp"
 
 namespace platform::shell {
 namespace {
@@ -373,6 +374,7 @@ std::optional<std::string> rate_line(std::optional<std::uint32_t> frame_rate, st
 
 engine::Status run_app(WindowOptions options, Opening opening, Start start, timer::Clock* clock) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return engine::fail("{}", SDL_GetError());
+  x_errors::quiet_lost_window_sends();
   timer::SteadyClock steady;
   WindowApp app(clock ? *clock : steady);
   app.options = std::move(options);
