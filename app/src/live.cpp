@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/src/inside.hpp"
+#include "app/src/places.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/threads.hpp"
 
@@ -56,14 +57,7 @@ std::optional<std::string> read_feel(const fs::path& path) {
 }  // namespace
 
 fs::path tool_folder() {
-  fs::path home;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    home = data;
-  } else {
-    const char* user = std::getenv("HOME");
-    home = fs::path(user ? user : ".") / ".local" / "share";
-  }
-  return home / "VE Doruvu";
+  return data_home().value_or(fs::path(".") / ".local" / "share") / "VE Doruvu";
 }
 
 fs::path feel_file() {

@@ -24,17 +24,20 @@ std::optional<std::filesystem::path> resources_folder() {
   return resources_of(*folder);
 }
 
-engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given) {
-  if (given) return std::filesystem::path(*given);
-  const std::string name(platform::menu::DISPLAY_NAME);
+std::optional<std::filesystem::path> data_home() {
   // A relative data home is no data home (it would move with the working folder).
   const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
-    return std::filesystem::path(data_home) / name;
-  }
+  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) return data_home;
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return engine::fail("no home folder (HOME)");
-  return std::filesystem::path(home) / ".local" / "share" / name;
+  if (!home || !*home) return std::nullopt;
+  return std::filesystem::path(home) / ".local" / "share";
+}
+
+engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given) {
+  if (given) return std::filesystem::path(*given);
+  auto home = data_home();
+  if (!home) return engine::fail("no home folder (HOME)");
+  return *home / std::string(platform::menu::DISPLAY_NAME);
 }
 
 }  // namespace quellmoor_vantorel

@@ -20,6 +20,10 @@ std::filesystem::path resources_of(const std::filesystem::path& executable_folde
 // The bundle's resources of the running executable, or none without its path.
 std::optional<std::filesystem::path> resources_folder();
 
+// The user's data home: $XDG_DATA_HOME when that is an absolute path, else
+// $HOME/.local/share; none without either.
+std::optional<std::filesystem::path> data_home();
+
 // The application folder: `given` unchanged when there is one; else the
 // display name joined onto $XDG_DATA_HOME when that is an absolute path, else
 // onto $HOME/.local/share. Without either: "no home folder (HOME)".

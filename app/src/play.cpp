@@ -70,14 +70,7 @@ void read_display(write_back::State& wb, const engine::settings::Settings& setti
 std::filesystem::path note_source(const std::optional<std::filesystem::path>& resources) {
   if (const char* file = std::getenv("QM_NOTE_FILE")) return file;
   // The tool keeps its files in the user's data home, as this app does.
-  std::filesystem::path folder;
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
-    folder = data_home;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::filesystem::path(home ? home : ".") / ".local" / "share";
-  }
+  const auto folder = data_home().value_or(std::filesystem::path(".") / ".local" / "share");
   return inside::or_carried_from(resources, folder / "VE Doruvu" / "note.txt", "note.txt");
 }
 

@@ -137,6 +137,13 @@ TEST(Live, TheToolsFiles) {
   const std::string kept = data ? data : "";
   ::setenv("XDG_DATA_HOME", "/data/home", 1);
   EXPECT_EQ(tool_folder(), fs::path("/data/home/VE Doruvu"));
+  // A relative data home would move with the working folder: the home's own is used.
+  const char* home = std::getenv("HOME");
+  const std::string kept_home = home ? home : "";
+  ::setenv("HOME", "/the/home", 1);
+  ::setenv("XDG_DATA_HOME", "data/home", 1);
+  EXPECT_EQ(tool_folder(), fs::path("/the/home/.local/share/VE Doruvu"));
+  if (home) ::setenv("HOME", kept_home.c_str(), 1); else ::unsetenv("HOME");
   if (data) ::setenv("XDG_DATA_HOME", kept.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
 }
 
