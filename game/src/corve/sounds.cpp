@@ -9,18 +9,19 @@
 
 namespace game::corve::sounds {
 
-void WorldSinks::play_at(std::uint32_t sound, const Point&, std::int32_t level, std::uint32_t mode) {
-  sound::requests::sfx::play_at_with_pitch(world, sound, 0, level, static_cast<std::int32_t>(mode & 3));
+void WorldSinks::play_at(std::uint32_t sound, const Point& at, std::int32_t level, std::uint32_t mode) {
+  sound::requests::sfx::play_at_with_pitch(world, sound, at, level, static_cast<std::int32_t>(mode & 3));
 }
 
 void WorldSinks::play_with_pitch(std::uint32_t sound, std::int32_t balance, std::int32_t volume, std::int32_t pitch) {
   sound::requests::sfx::play_with_pitch(world, sound, balance, volume, pitch);
 }
 
-// Placing by position needs the listener the sound side does not hand in
-// yet: sounds are centred and heard at their own level.
-std::int32_t WorldSinks::stereo_balance(const Point&) { return 0; }
-std::int32_t WorldSinks::volume_at_distance(const Point&, std::int32_t level) { return level; }
+std::int32_t WorldSinks::stereo_balance(const Point& at) { return sound::requests::sfx::stereo_balance(world, at); }
+
+std::int32_t WorldSinks::volume_at_distance(const Point& at, std::int32_t level) {
+  return sound::requests::sfx::volume_at_distance(world, at, level);
+}
 
 void WorldSinks::request(std::uint32_t task) {
   sound::requests::tasks::request(world, static_cast<std::uint16_t>(task));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/src/corve/sounds.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/tests/sound/sound_fixture.hpp"
@@ -135,6 +136,20 @@ TEST(PlayAt, FlagBitTwoUpdatesThePlayingEffectLikeUpdatePlaying) {
   EXPECT_EQ(placed.world.sound.requests.log->size(), 1u);  // nothing new started
   EXPECT_EQ(placed.commands(), direct.commands());
   EXPECT_EQ(placed.commands().back().kind, Kind::Pitch);
+}
+
+TEST(PlayAt, ThePlayersSoundsArePlacedFromTheListener) {
+  // His step's sinks place a sound by where it is: far to the right it is
+  // heard on the right only, as the position form plays it.
+  Placing placed, direct;
+  corve::sounds::WorldSinks sinks(placed.world);
+  sinks.play_at(1281, {100000, 0, 0}, 255, 0);
+  sfx::play_at_with_pitch(direct.world, 1281, Position{100000, 0, 0}, 255, 0);
+  EXPECT_EQ(placed.commands(), direct.commands());
+  EXPECT_EQ(sinks.stereo_balance({100000, 0, 0}), 127);
+  EXPECT_EQ(sinks.stereo_balance({-100000, 0, 0}), -127);
+  EXPECT_EQ(sinks.volume_at_distance({24576, 0, 0}, 64), sfx::volume_at_distance(placed.world, {24576, 0, 0}, 64));
+  EXPECT_LT(sinks.volume_at_distance({1 << 20, 0, 0}, 255), 255);
 }
 
 TEST(PlayPitchedAt, TheLevelOfBaseSixtyFourAtThePlaceAndTheBalance) {
