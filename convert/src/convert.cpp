@@ -28,6 +28,7 @@
 #include "convert/src/texts.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/utf8.hpp"
 
 namespace convert {
 namespace fs = std::filesystem;
@@ -77,37 +78,6 @@ void sync_folder(const fs::path& folder) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-bool utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t least = 0;
-    std::uint32_t value = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      more = 1, least = 0x80, value = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2, least = 0x800, value = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3, least = 0x10000, value = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + more >= text.size()) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      value = value << 6 | (d & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += more + 1;
-  }
-  return true;
 }
 
 }  // namespace
@@ -215,7 +185,7 @@ std::vector<fs::path> left_by_ended_runs(const fs::path& folder, std::string_vie
     if (ec) break;
     const fs::path& path = it->path();
     const std::string name = path.filename().native();
-    if (!utf8(name) || name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+    if (!engine::utf8::valid(name) || name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
     const std::string_view digits = std::string_view(name).substr(base.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
     std::uint64_t number = 0;
