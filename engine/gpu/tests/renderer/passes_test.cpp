@@ -38,6 +38,7 @@ struct Face {
   std::vector<Vec3> corners;
   std::uint8_t shade = 128;
   Vec3 normal{0, 0, -1};
+  bool repeated = false;  // a triangle stored as a quad whose fourth corner repeats the second
 };
 
 // A mesh of faces, one part each, all with `material`.
@@ -58,7 +59,9 @@ Mesh mesh_of(const std::vector<Face>& faces, const Material& material) {
       }
     }
     const auto at = static_cast<std::uint32_t>(m.indices.size());
-    if (f.corners.size() == 4) {
+    if (f.repeated) {
+      m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 1});
+    } else if (f.corners.size() == 4) {
       m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
     } else {
       m.indices.insert(m.indices.end(), {first, first + 1, first + 2});
@@ -150,6 +153,14 @@ int written(int texel_byte, int level, bool dithered) {
   return static_cast<int>(laid(static_cast<float>(lit_texel(texel_5bit(texel_byte), level)), dithered));
 }
 
+// Where a view place lands on a target of w × h (the frame's own picture).
+std::pair<std::uint32_t, std::uint32_t> pixel_of(const Frame& f, const Vec3& v, std::uint32_t w, std::uint32_t h) {
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  const float x = (lens.fx * v[0] / v[2] + 1.0f) * 0.5f * static_cast<float>(w);
+  const float y = (lens.fy * v[1] / v[2] + 1.0f) * 0.5f * static_cast<float>(h);
+  return {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+}
+
 // ---- texels times corner colours ---------------------------------------------
 
 TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
@@ -159,32 +170,301 @@ TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
     std::uint8_t shade;
     float ambient;
     bool dither;
+    std::optional<engine::scene::Light> light;
   };
+  engine::scene::Light ahead;  // from one way, straight at the wall
+  ahead.kind = 1;
+  ahead.direction = {0, 0, 1};
+  ahead.strength = 0.5f;
+  engine::scene::Light faint = ahead;  // a shade under 8 with no fog: black
+  faint.strength = 0.05f;
   const Case cases[] = {
-      {"unchanged", 255, 128, 1.0f, false},  // 31 steps × 128: the game's white
-      {"dithered white", 255, 128, 1.0f, true},
-      {"darker", 200, 200, 0.75f, false},
-      {"dithered dark", 16, 128, 1.0f, true},  // 16 - 4
-      {"past white", 255, 255, 1.0f, false},  // held at 255, written 248
+      {"unchanged", 255, 128, 1.0f, false, std::nullopt},  // 31 steps × 128: the game's white
+      {"dithered white", 255, 128, 1.0f, true, std::nullopt},
+      {"darker", 200, 200, 0.75f, false, std::nullopt},
+      {"dithered dark", 16, 128, 1.0f, true, std::nullopt},  // 16 - 4
+      {"past white", 255, 255, 1.0f, false, std::nullopt},   // held at 255, written 248
+      {"lit from one way", 160, 128, 0.25f, false, ahead},
+      {"a shade under 8 is black", 255, 128, 0.0f, false, faint},
   };
+  Renderer r = build();
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Renderer r = build();
-    put("pictures3d/stone", plain_picture(c.texel, c.texel, c.texel, 255));
-    put("meshes/wall", mesh_of({wall(2.0f, c.shade)}, textured("pictures3d/stone", Blend::Opaque, false, c.dither)));
+    const std::string picture = "pictures3d/p" + std::to_string(n), mesh = "meshes/m" + std::to_string(n);
+    ++n;
+    put(picture, plain_picture(c.texel, c.texel, c.texel, 255));
+    put(mesh, mesh_of({wall(2.0f, c.shade)}, textured(picture, Blend::Opaque, false, c.dither)));
     Frame f = frame_with_camera();
     f.environment.ambient = c.ambient;
-    f.rooms.push_back(room("meshes/wall"));
+    if (c.light) f.lights.push_back(*c.light);
+    f.rooms.push_back(room(mesh));
     settle(r, f, 8, 6);
     gpu::lighting::CornerIn in;
     in.shade = c.shade / 255.0f;
     in.depth = 2;
     in.normal = {0, 0, -1};
-    const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+    const int level = gpu::lighting::game_corner(f.environment, c.light ? &*c.light : nullptr, in).lit[0];
     const Scene s = scene(r);
     EXPECT_EQ(s.whole(4, 3), grey(written(c.texel, level, c.dither)));
     EXPECT_EQ(s.alpha(4, 3), 0.0f);
   }
+}
+
+TEST_F(Passes, AnEffectsCornersTakeItsRecordAndColour) {
+  Renderer r = build();
+  put("pictures3d/spark", plain_picture(255, 128, 64, 255));
+  Frame f = frame_with_camera();
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 2};
+  sprite.width = sprite.height = 1;
+  sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/spark");
+  item.colour = {0.5f, 1, 1, 0};
+  f.items.push_back(item);
+  settle(r, f, 16, 12);
+  const Scene s = scene(r);
+  // As handed: the draw's colour times the corner's 128.
+  EXPECT_EQ(s.whole(8, 6), (std::array<int, 3>{written(255, 64, false), 128, 64}));
+  EXPECT_EQ(s.whole(0, 0), grey(0));  // the sky without fog
+}
+
+TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
+  Renderer r = build();
+  put("pictures3d/skin", plain_picture(255, 255, 255, 255));
+  put("meshes/body", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/skin")));
+  Frame f = frame_with_camera();
+  f.environment.ambient = 0.5f;
+  engine::scene::Character c;
+  engine::scene::Transform bone;
+  bone.move = {0.4f, 0, 2};  // the body stands 2 m ahead, a little right
+  c.bones = {bone};
+  c.parts = {{engine::scene::Name("meshes/body"), 0}};
+  f.characters.push_back(c);
+  settle(r, f, 64, 48);
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::Character;
+  in.middle = bone.move;
+  in.middle_depth = 2;
+  in.normal = {0, 0, -1};
+  const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+  EXPECT_EQ(level, 64);
+  const Scene s = scene(r);
+  const auto [x, y] = pixel_of(f, {0.4f, 0, 2}, 64, 48);
+  EXPECT_EQ(s.whole(x, y), grey(written(255, level, false)));
+  const auto [left, top] = pixel_of(f, {-0.3f, 0, 2}, 64, 48);
+  EXPECT_EQ(s.whole(left, top), grey(0));  // where it would stand without its bone
+}
+
+// ---- fog ---------------------------------------------------------------------
+
+TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
+  Renderer r = build();
+  // Left half solid, right half see-through.
+  engine::assets::Picture halves{2, 1, 1, {255, 255, 255, 255, 255, 255, 255, 128}};
+  put("pictures3d/halves", halves);
+  Mesh m = mesh_of({wall(15.0f, 128, 40.0f)}, textured("pictures3d/halves"));
+  m.places = {0, 0, 2, 0, 0, 1, 2, 1};
+  put("meshes/foggy", m);
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 10;
+  e.fog_ramp = {0.25f, 0.5f, 0.75f, 1.0f};
+  e.fog_colour = {0.5f, 0.25f, 0.125f};
+  e.fog_intensity = 0.1f;
+  f.rooms.push_back(room("meshes/foggy"));
+  settle(r, f, 16, 12);
+  gpu::lighting::CornerIn in;
+  in.depth = 15;
+  in.normal = {0, 0, -1};
+  const auto corner = gpu::lighting::game_corner(e, nullptr, in);
+  const int c = written(255, corner.lit[0], false);
+  const float A = std::round(corner.fog[1] * 4096.0f) / 4096.0f;
+  std::array<int, 3> fogged{};
+  for (int k = 0; k < 3; ++k) {
+    const float F = std::round(e.fog_colour[static_cast<std::size_t>(k)] * 255.0f);
+    fogged[static_cast<std::size_t>(k)] = std::min(c + static_cast<int>(laid(F * A, false)), 248);
+  }
+  const Scene s = scene(r);
+  EXPECT_EQ(s.whole(3, 6), grey(c));
+  EXPECT_EQ(s.alpha(3, 6), 0.0f);
+  EXPECT_EQ(s.whole(12, 6), fogged);
+  EXPECT_NEAR(s.alpha(12, 6), A, 1e-3);
+
+  // Nothing drawn: the sky is the fog's colour as a dithered shape.
+  f.rooms.clear();
+  settle(r, f, 16, 12);
+  const Scene sky = scene(r);
+  EXPECT_EQ(sky.whole(5, 5), (std::array<int, 3>{128 - 4, 64 - 4, 32 - 4}));
+  EXPECT_EQ(sky.alpha(5, 5), 1.0f);
+}
+
+// ---- blends and their holds ----------------------------------------------------
+
+TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
+  struct Case {
+    const char* name;
+    Blend blend;
+    std::uint8_t front;
+    int expected;  // over a wall of 96
+  };
+  const Case cases[] = {
+      {"add", Blend::Add, 64, 160},
+      {"add held at white", Blend::Add, 200, 248},
+      {"subtract", Blend::Subtract, 64, 32},
+      {"subtract held at black", Blend::SubtractHeld, 200, 0},
+      {"average", Blend::Average, 64, (96 + 60) / 2},
+      {"add a quarter", Blend::AddQuarter, 200, 96 + (200 - 12) / 4},
+  };
+  Renderer r = build();
+  put("pictures3d/back", plain_picture(96, 96, 96, 255));
+  put("meshes/back", mesh_of({wall(4.0f)}, textured("pictures3d/back")));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = "pictures3d/f" + std::to_string(n), mesh = "meshes/f" + std::to_string(n);
+    ++n;
+    put(picture, plain_picture(c.front, c.front, c.front, 128));
+    put(mesh, mesh_of({wall(2.0f, 128, 0.5f)}, textured(picture, Blend::Opaque, true)));
+    Frame f = frame_with_camera();
+    f.rooms = {room("meshes/back")};
+    // A model whose blend replaces its materials' own.
+    engine::scene::Model front;
+    front.mesh = engine::scene::Name(mesh);
+    front.blend_override = static_cast<std::uint8_t>(c.blend);
+    front.see_through = 2;
+    f.models.push_back(front);
+    settle(r, f, 16, 12);
+    const Scene s = scene(r);
+    EXPECT_EQ(s.whole(8, 6), grey(c.expected));
+    EXPECT_EQ(s.whole(0, 0), grey(96));  // outside the front
+  }
+}
+
+// ---- placing and facing --------------------------------------------------------
+
+TEST_F(Passes, ACornerByTheCameraIsDrawnWithoutMoving) {
+  Renderer r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  const Vec3 near{0.005f, 0, 0.01f};
+  put("meshes/near", mesh_of({Face{{{-3, -2, 2}, near, {-3, 2, 2}}}}, textured("pictures3d/white")));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/near")};
+  settle(r, f, 64, 48);
+  const Scene s = scene(r);
+  const auto [x, y] = pixel_of(f, near, 64, 48);
+  EXPECT_EQ(s.whole(x - 3, 23), grey(248));
+  EXPECT_EQ(s.whole(x + 3, 23), grey(0));
+  EXPECT_EQ(s.whole(2, 23), grey(248));
+}
+
+TEST_F(Passes, TheFacingRuleJudgesQuadsWholeAndRepeatedCornersByTheirRealTriangle) {
+  Renderer r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  // a, b, c faces away; c, b, d faces the camera: the whole quad is drawn.
+  const Vec3 a{1.8f, 1.8f, 2}, b{1, -1, 2}, c{-1, 1, 2}, d{0.2f, 0.2f, 2};
+  const Vec3 inside_abc_only{0.9f, 0.9f, 2};
+  struct Case {
+    const char* name;
+    Face face;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"second half faces", Face{{a, b, c, d}}, true},
+      {"a lone triangle facing away", Face{{a, b, c}}, false},
+      {"a repeated corner facing away", Face{{a, b, c}, 128, {0, 0, -1}, true}, false},
+      {"a repeated corner facing the camera", Face{{c, b, a}, 128, {0, 0, -1}, true}, true},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string mesh = "meshes/q" + std::to_string(n++);
+    put(mesh, mesh_of({k.face}, textured("pictures3d/white")));
+    Frame f = frame_with_camera();
+    f.rooms = {room(mesh)};
+    settle(r, f, 64, 48);
+    const auto [x, y] = pixel_of(f, inside_abc_only, 64, 48);
+    EXPECT_EQ(scene(r).whole(x, y), grey(k.drawn ? 248 : 0));
+  }
+}
+
+// ---- the passes ------------------------------------------------------------------
+
+TEST_F(Passes, OneScenePassOrTheSceneThenTheBlendWithTheLaysFirst) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  // A see-through added shape with a clear texel: its fog's second write
+  // draws only where the pixel is unmarked.
+  engine::assets::Picture holes{2, 1, 1, {255, 255, 255, 255, 0, 0, 0, 0}};
+  put("pictures3d/holes", holes);
+  put("meshes/plain", mesh_of({wall(4.0f)}, textured("pictures3d/white")));
+  put("meshes/glow", mesh_of({wall(2.0f, 128, 0.5f)}, textured("pictures3d/holes", Blend::Add, true)));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/plain")};
+  settle(r, f, 16, 12);
+  EXPECT_EQ(r.frame_state.passes.front(), "scene");
+  EXPECT_EQ(r.frame_state.passes[1], "shown");
+  f.rooms.push_back(room("meshes/glow"));
+  f.environment.fog = 1;
+  f.environment.metres_per_entry = 10;
+  f.environment.fog_ramp = {0.5f};
+  settle(r, f, 16, 12);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "blend", "shown"}));
+  // Sky, wall, the shape; the lay, the fog's second write and its hold; the shown picture.
+  EXPECT_EQ(r.frame_state.counts.draws, 3u + 3u + 1u);
+}
+
+TEST_F(Passes, AMeshStillLoadingIsLeftOutAndTheOrderKept) {
+  Renderer r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  put("meshes/wall", mesh_of({wall(2.0f)}, textured("pictures3d/white")));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/wall")};
+  settle(r, f, 16, 12);
+  std::vector<Cmd> opaque;
+  Cmd wall_cmd;
+  wall_cmd.mesh = r.resources.mesh_ids.at("meshes/wall");
+  wall_cmd.count = 6;
+  wall_cmd.picture = r.resources.picture_ids.at("pictures3d/white");
+  Cmd loading = wall_cmd;
+  loading.mesh = r.resources.mesh_id("meshes/not yet", false);
+  opaque = {wall_cmd, loading, wall_cmd};
+  const Targets& t = *r.targets;
+  PassTargets targets;
+  targets.colour = &t.scene_view;
+  targets.depth = &t.depth_view;
+  targets.marks = &t.marks_view;
+  targets.marks_group = &t.marks;
+  gpu_backend::CommandEncoder encoder = gpu().device.create_command_encoder("test");
+  const std::uint32_t drawn =
+      scene_pass(r, encoder, Lists{opaque, {}, false}, targets, {0, 0, 16, 12}, PassOptions{});
+  gpu().queue.submit({encoder.finish()});
+  EXPECT_EQ(drawn, 2u);
+  EXPECT_EQ(scene(r).whole(8, 6), grey(248));
+  // An empty viewport draws nothing.
+  gpu_backend::CommandEncoder again = gpu().device.create_command_encoder("test");
+  EXPECT_EQ(scene_pass(r, again, Lists{opaque, {}, false}, targets, {0, 0, 0, 12}, PassOptions{}), 0u);
+  gpu().queue.submit({again.finish()});
+}
+
+TEST(PassKinds, TheKeyOfACommandsPipeline) {
+  Cmd c;
+  c.light_layer = 1;
+  EXPECT_EQ(kind_of(c, true, true), (Kind{0, 0, false, true, true, false}));
+  c.light_layer = 0;
+  c.cuts = 1;
+  EXPECT_EQ(kind_of(c, true, false), (Kind{0, 0, true, true, false, true}));
+  c.blend = 5;  // subtract held draws as a subtract
+  c.marks = 2;
+  c.run = 1;
+  EXPECT_EQ(kind_of(c, true, true), (Kind{2, 2, true, false, false, false}));
+  EXPECT_EQ(kind_of(c, false, true), (Kind{2, 0, true, false, false, false}));
+  c.program = 6;
+  EXPECT_EQ(kind_of(c, true, false).shade, 6u);
 }
 
 }  // namespace
