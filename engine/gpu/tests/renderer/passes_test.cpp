@@ -12,7 +12,13 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/output.hpp"
 #include "engine/gpu/src/renderer/scene.hpp"
+#include "convert/tests/png_out.hpp"
 #include "engine/gpu/tests/built.hpp"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -100,12 +106,32 @@ engine::scene::Room room(std::string mesh) {
   return r;
 }
 
-class Passes : public gpu::testing::BuiltRenderer {
+// One renderer serves every test of the program (making one takes seconds
+// on the software card); each test names its own records.
+class Passes : public gpu::testing::GpuTest {
  protected:
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+    if (folder_) std::filesystem::remove_all(*folder_);
+    delete folder_;
+    folder_ = nullptr;
+  }
+  Renderer& build() {
+    if (!shared_) {
+      folder_ = new std::filesystem::path(gpu::testing::fresh_folder("passes"));
+      auto [resources, sight] = Renderer::parts(gpu().device, gpu().queue, *folder_);
+      shared_ = new Renderer(Renderer::with(gpu(), std::move(resources), std::move(sight), false));
+    }
+    shared_->frame_state.logging = false;
+    return *shared_;
+  }
   template <typename T>
   void put(std::string_view name, T record) {
-    ASSERT_TRUE(engine::named::write_record(folder_, name, record));
+    ASSERT_TRUE(engine::named::write_record(*folder_, name, record));
   }
+  static inline Renderer* shared_ = nullptr;
+  static inline std::filesystem::path* folder_ = nullptr;
 
   // Draws the frame until every mesh and picture it names is on the card.
   void settle(Renderer& r, const Frame& frame, std::uint32_t w, std::uint32_t h) {
@@ -187,7 +213,7 @@ TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
       {"lit from one way", 160, 128, 0.25f, false, ahead},
       {"a shade under 8 is black", 255, 128, 0.0f, false, faint},
   };
-  Renderer r = build();
+  Renderer& r = build();
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +238,7 @@ TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
 }
 
 TEST_F(Passes, AnEffectsCornersTakeItsRecordAndColour) {
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/spark", plain_picture(255, 128, 64, 255));
   Frame f = frame_with_camera();
   engine::scene::Item item;
@@ -232,7 +258,7 @@ TEST_F(Passes, AnEffectsCornersTakeItsRecordAndColour) {
 }
 
 TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/skin", plain_picture(255, 255, 255, 255));
   put("meshes/body", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/skin")));
   Frame f = frame_with_camera();
@@ -261,7 +287,7 @@ TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
 // ---- fog ---------------------------------------------------------------------
 
 TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
-  Renderer r = build();
+  Renderer& r = build();
   // Left half solid, right half see-through.
   engine::assets::Picture halves{2, 1, 1, {255, 255, 255, 255, 255, 255, 255, 128}};
   put("pictures3d/halves", halves);
@@ -319,7 +345,7 @@ TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
       {"average", Blend::Average, 64, (96 + 60) / 2},
       {"add a quarter", Blend::AddQuarter, 200, 96 + (200 - 12) / 4},
   };
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/back", plain_picture(96, 96, 96, 255));
   put("meshes/back", mesh_of({wall(4.0f)}, textured("pictures3d/back")));
   int n = 0;
@@ -347,7 +373,7 @@ TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
 // ---- placing and facing --------------------------------------------------------
 
 TEST_F(Passes, ACornerByTheCameraIsDrawnWithoutMoving) {
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/white", plain_picture(255, 255, 255, 255));
   const Vec3 near{0.005f, 0, 0.01f};
   put("meshes/near", mesh_of({Face{{{-3, -2, 2}, near, {-3, 2, 2}}}}, textured("pictures3d/white")));
@@ -362,7 +388,7 @@ TEST_F(Passes, ACornerByTheCameraIsDrawnWithoutMoving) {
 }
 
 TEST_F(Passes, TheFacingRuleJudgesQuadsWholeAndRepeatedCornersByTheirRealTriangle) {
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/white", plain_picture(255, 255, 255, 255));
   // a, b, c faces away; c, b, d faces the camera: the whole quad is drawn.
   const Vec3 a{1.8f, 1.8f, 2}, b{1, -1, 2}, c{-1, 1, 2}, d{0.2f, 0.2f, 2};
@@ -394,7 +420,7 @@ TEST_F(Passes, TheFacingRuleJudgesQuadsWholeAndRepeatedCornersByTheirRealTriangl
 // ---- the passes ------------------------------------------------------------------
 
 TEST_F(Passes, OneScenePassOrTheSceneThenTheBlendWithTheLaysFirst) {
-  Renderer r = build();
+  Renderer& r = build();
   r.frame_state.logging = true;
   put("pictures3d/white", plain_picture(255, 255, 255, 255));
   // A see-through added shape with a clear texel: its fog's second write
@@ -419,7 +445,7 @@ TEST_F(Passes, OneScenePassOrTheSceneThenTheBlendWithTheLaysFirst) {
 }
 
 TEST_F(Passes, AMeshStillLoadingIsLeftOutAndTheOrderKept) {
-  Renderer r = build();
+  Renderer& r = build();
   put("pictures3d/white", plain_picture(255, 255, 255, 255));
   put("meshes/wall", mesh_of({wall(2.0f)}, textured("pictures3d/white")));
   Frame f = frame_with_camera();
@@ -449,6 +475,122 @@ TEST_F(Passes, AMeshStillLoadingIsLeftOutAndTheOrderKept) {
   gpu_backend::CommandEncoder again = gpu().device.create_command_encoder("test");
   EXPECT_EQ(scene_pass(r, again, Lists{opaque, {}, false}, targets, {0, 0, 0, 12}, PassOptions{}), 0u);
   gpu().queue.submit({again.finish()});
+}
+
+// ---- the whole frame's golden ---------------------------------------------------
+
+// Reads back a PNG that `write_png` wrote (rows of filter 0, RGBA); empty on any fault.
+std::vector<std::uint8_t> read_own_png(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  std::string packed;
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const auto u = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::uint32_t length = u(at) << 24 | u(at + 1) << 16 | u(at + 2) << 8 | u(at + 3);
+    if (at + 12 + length > bytes.size()) return {};
+    if (bytes.compare(at + 4, 4, "IDAT") == 0) packed += bytes.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> raw((std::size_t{width} * 4 + 1) * height);
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) !=
+          Z_OK ||
+      size != raw.size())
+    return {};
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto row = raw.begin() + static_cast<std::ptrdiff_t>(y * (std::size_t{width} * 4 + 1) + 1);
+    out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
+  }
+  return out;
+}
+
+TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
+  Renderer& r = build();
+  constexpr std::uint32_t W = 160, H = 112;
+  // A checked ground with see-through squares, a crate, a body and two effects.
+  engine::assets::Picture ground{8, 8, 1, {}};
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    const bool dark = ((i % 8) / 2 + (i / 8) / 2) % 2 != 0;
+    const std::uint8_t v = dark ? 72 : 200;
+    ground.texels.insert(ground.texels.end(), {v, static_cast<std::uint8_t>(v - 30), 96, i % 9 == 0 ? std::uint8_t{128} : std::uint8_t{255}});
+  }
+  put("pictures3d/place-ground", ground);
+  put("pictures3d/place-crate", plain_picture(180, 120, 60, 255));
+  put("pictures3d/place-skin", plain_picture(230, 190, 160, 255));
+  put("pictures3d/place-spark", plain_picture(255, 220, 120, 255));
+  Mesh floor = mesh_of({Face{{{-6, 1, 12}, {6, 1, 12}, {-6, 1, 1}, {6, 1, 1}}, 128, {0, -1, 0}}}, textured("pictures3d/place-ground"));
+  floor.places = {0, 0, 8, 0, 0, 8, 8, 8};
+  put("meshes/place-ground", floor);
+  put("meshes/place-crate", mesh_of({Face{{{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}}, 150},
+                               Face{{{-0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}}, 100, {-1, 0, 0}}},
+                              textured("pictures3d/place-crate")));
+  put("meshes/place-body", mesh_of({wall(0.0f, 128, 0.3f)}, textured("pictures3d/place-skin")));
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 5;
+  e.fog_ramp = {0.0f, 0.25f, 0.5f, 0.75f};
+  e.fog_colour = {0.2f, 0.2f, 0.3f};
+  e.ambient = 0.5f;
+  engine::scene::Light light;
+  light.place = {0, -1, 3};
+  light.strength = 1;
+  light.direction = {0, 1, 0};
+  f.lights.push_back(light);
+  f.rooms = {room("meshes/place-ground")};
+  engine::scene::Model crate;
+  crate.mesh = engine::scene::Name("meshes/place-crate");
+  crate.transform.turn = {0.8f, 0, 0.6f, 0, 1, 0, -0.6f, 0, 0.8f};
+  crate.transform.move = {1.2f, 0.5f, 4};
+  f.models.push_back(crate);
+  engine::scene::Character body;
+  engine::scene::Transform bone;
+  bone.move = {-1, 0.4f, 3};
+  body.bones = {bone};
+  body.parts = {{engine::scene::Name("meshes/place-body"), 0}};
+  f.characters.push_back(body);
+  for (int k = 0; k < 2; ++k) {
+    engine::scene::Item item;
+    engine::scene::Sprite sprite;
+    sprite.centre = {k == 0 ? -0.2f : 0.4f, -0.3f, k == 0 ? 5.0f : 2.5f};
+    sprite.width = sprite.height = 0.5f;
+    sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+    item.shape = sprite;
+    item.picture = engine::scene::Name("pictures3d/place-spark");
+    if (k == 1) {
+      item.blend = Blend::Add;  // an added light
+      item.light = engine::scene::Name("lamp");
+    }
+    f.items.push_back(item);
+  }
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
+  for (int i = 0; i < 4; ++i) {
+    draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
+    r.resources.wait(5s);
+  }
+  draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
+  const auto back = gpu::device::read_texture(gpu(), out.texture, out.format, W, H);
+  ASSERT_TRUE(back.came_back);
+  const char* source = std::getenv("QM_SOURCE_DIR");
+  ASSERT_TRUE(source);
+  const std::filesystem::path golden = std::filesystem::path(source) / "engine/gpu/tests/renderer/golden/synthetic_place.png";
+  if (std::getenv("QM_UPDATE_GOLDEN")) {
+    convert::tests::write_png(golden, W, H, back.bytes);
+    GTEST_SKIP() << "golden written";
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "no golden at " << golden;
+  const auto expected = read_own_png(gpu::testing::slurp(golden), W, H);
+  ASSERT_EQ(expected.size(), back.bytes.size());
+  // Exact where the whole-value rules fix a pixel; on triangle edges, where
+  // the card's interpolation may land a rounding apart, within one step.
+  std::size_t differ = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int d = std::abs(static_cast<int>(expected[i]) - static_cast<int>(back.bytes[i]));
+    differ += d != 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 9) << "QM_UPDATE_GOLDEN=1 writes the golden again";
+  EXPECT_LE(differ, expected.size() / 50);
 }
 
 TEST(PassKinds, TheKeyOfACommandsPipeline) {
