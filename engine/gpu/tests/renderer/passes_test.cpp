@@ -237,6 +237,35 @@ TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
   }
 }
 
+TEST_F(Passes, TheConsolesOwnDitherTakesTheDotOfEachGamePixel) {
+  Renderer& r = build();
+  r.picture_settings.original_dither = true;
+  put("pictures3d/dotted", plain_picture(100, 60, 20, 255));
+  put("meshes/dotted", mesh_of({wall(2.0f)}, textured("pictures3d/dotted", Blend::Opaque, false, true)));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/dotted")};
+  constexpr std::uint32_t W = 64, H = 48;
+  settle(r, f, W, H);
+  r.picture_settings.original_dither = false;
+  const Scene s = scene(r);
+  // The game's 320 × 224 pixels over the whole target.
+  const double across = 320.0 / W, down = 224.0 / H;
+  int checked = 0;
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const double gx = (x + 0.5) * across, gy = (y + 0.5) * down;
+      // Pixels whose middle lies on a game pixel's edge may fall either way.
+      if (std::abs(gx - std::round(gx)) < 1e-3 || std::abs(gy - std::round(gy)) < 1e-3) continue;
+      const auto px = static_cast<std::uint32_t>(gx), py = static_cast<std::uint32_t>(gy);
+      const std::array<int, 3> expected{console_dither(texel_5bit(100), px, py), console_dither(texel_5bit(60), px, py),
+                                        console_dither(texel_5bit(20), px, py)};
+      ASSERT_EQ(s.whole(x, y), expected) << x << ", " << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST_F(Passes, AnEffectsCornersTakeItsRecordAndColour) {
   Renderer& r = build();
   put("pictures3d/spark", plain_picture(255, 128, 64, 255));
