@@ -6,8 +6,13 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
+#include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/lighting.hpp"
+#include "engine/gpu/src/picture.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "engine/gpu/src/renderer/passes.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
 
 namespace gpu::renderer {
@@ -204,7 +209,7 @@ void make_targets(Renderer& r, std::uint32_t w, std::uint32_t h) {
   t.graded = texture_of(d, "graded", w, h, TextureFormat::rgba16float, TextureUsage::COPY_SRC | BIND | ATTACH);
   t.under_texture = texture_of(d, "under", w, h, TextureFormat::rgba16float, TextureUsage::COPY_DST | BIND);
   t.scene_view = t.scene.create_view();
-  t.depth_view = depth.create_view({"depth", TextureFormat::undefined, TextureViewDimension::d2, TextureAspect::depth_only});
+  t.depth_view = depth.create_view();
   t.marks_view = marks.create_view();
   t.graded_view = t.graded.create_view();
   const TextureView under = t.under_texture.create_view();
@@ -346,6 +351,96 @@ std::array<float, 4> picture_rect(const Geometry& g) {
   return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width), static_cast<float>(a.height)};
 }
 
+// The glow the frame's HDR look gives a kind of light.
+float glow_by_look(const void* look, std::string_view kind) {
+  return static_cast<const engine::hdr::Look*>(look)->glow_of(kind);
+}
+
+// The fire's size factor: the burning's kind's own, else the overall one.
+float fire_size_of(const gpu::flames::Flames& flames, const engine::scene::Frame& frame) {
+  if (frame.burning) {
+    for (const auto& [kind, own] : flames.own)
+      if (own.size && kind == frame.burning->name.text()) return *own.size;
+  }
+  return flames.size;
+}
+
+// Step 11's gathering: the View record and the draw lists with their
+// records. A camera that gives no view leaves the lists empty; whether it
+// gave one.
+bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& frame, CommandEncoder& encoder,
+                  const Geometry& g, bool hdr) {
+  scratch.clear();
+  const auto rows = gpu::camera::world_to_view(frame.camera);
+  const auto lens = gpu::camera::lens_of(frame.camera);
+  if (!rows || !lens) return false;
+  const std::array<float, 4> rect = picture_rect(g);
+  const auto j = gpu::picture::jitter_numbers(r.picture_settings, {rect[0], rect[1], rect[2], rect[3]},
+                                              g.canvas_width, g.canvas_height);
+  gpu::lighting::ViewNumbers numbers;
+  numbers.jitter = {j[0], j[1], j[2], j[3]};
+  numbers.jitter_from = {j[4], j[5], j[6], j[7]};
+  numbers.jitter_dots = {j[8], j[9], j[10], j[11]};
+  const engine::hdr::Look* look = hdr ? &r.frame_state.hdr_look->second : nullptr;
+  if (look) {
+    const auto area = lit_area(*look, frame);
+    numbers.lit_area = {area[0], area[1], area[2]};
+  }
+  const engine::scene::Light* light = frame.lights.empty() ? nullptr : &frame.lights[0];
+  const auto view = gpu::lighting::view_bytes(*rows, *lens, frame.environment, light, numbers);
+  r.belt.write(encoder, r.gpu.device, r.view, std::as_bytes(std::span(view)));
+  gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look);
+  scratch.lay_out_items();
+  sort_opaque_in_order(scratch);
+  return true;
+}
+
+// Steps 20, 22 and 23: "hdr layer cleared" when the scene does not draw
+// HDR's planes, the scene pass, and the blend pass when a blended draw
+// reads the marks.
+void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame, const Scratch& scratch,
+                const Viewport& viewport, std::uint8_t set, bool hdr, bool has_view) {
+  FrameState& s = r.frame_state;
+  const Targets& t = *r.targets;
+  const bool planes = hdr && s.planes.has_value();
+  const Lists lists{scratch.opaque, scratch.blended, false};
+  const bool plain = set == 2;
+  const bool sky = !plain && has_view;
+  const bool blur = !plain && frame.blur && r.blur.held.has_value();
+  const bool kept = !plain && frame.kept.has_value();
+  const bool scene_empty = lists.opaque.empty() && lists.blended.empty() && !sky && !blur && !kept;
+  const bool drawn = !(scene_empty && s.scene_was_empty);
+  // The planes are drawn by the scene pass only when it runs with them.
+  if (planes && !drawn) {
+    RenderPassDescriptor d;
+    d.label = "hdr layer cleared";
+    d.color_attachments.push_back({s.planes->layer, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
+    encoder.begin_render_pass(d).end();
+    logged(r, "hdr layer cleared");
+  }
+  s.scene_was_empty = scene_empty;
+  if (!drawn) return;
+  PassTargets targets;
+  targets.colour = &t.scene_view;
+  targets.depth = &t.depth_view;
+  targets.marks = &t.marks_view;
+  targets.marks_group = &t.marks;
+  targets.width = t.width;
+  targets.height = t.height;
+  if (planes) targets.hdr = std::array<const TextureView*, 3>{&s.planes->over, &s.planes->layer, &s.planes->lit};
+  PassOptions options;
+  options.set = set;
+  options.sky = sky;
+  options.blur = blur;
+  options.timestamps = true;
+  s.counts.draws += scene_pass(r, encoder, lists, targets, viewport, options);
+  logged(r, "scene");
+  if (!plain && lists.checks()) {
+    s.counts.draws += blend_pass(r, encoder, lists, targets, viewport, options);
+    logged(r, "blend");
+  }
+}
+
 }  // namespace
 
 // ---- The frame --------------------------------------------------------------
@@ -409,11 +504,10 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       logged(r, "blur: the held picture");
   }
 
-  // 11. Uploads: the draw lists (gathered by the scene's parts), then the
-  // records and the scene's buffers.
+  // 11. Uploads: the view, the draw lists and their records, the scene's buffers.
   Scratch scratch = std::move(r.scratch);
-  scratch.clear();
-  scratch.lay_out_items();
+  const Viewport viewport = picture_rect(g);
+  const bool has_view = gather_frame(r, scratch, frame, encoder, g, hdr);
   const auto& ramp = frame.environment.fog_ramp;
   if (ramp.empty()) {
     scratch.ramp.push_back(0.0f);
@@ -535,27 +629,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     grade_pipeline = fitted(r.grade_cache, GradeKey{hdr, gp}, r.ask_grade(hdr, gp));
   }
 
-  // 22. The scene: the scene's parts draw into it; an empty scene twice over
-  // is left as its last clear.
-  const bool scene_empty = scratch.opaque.empty() && scratch.blended.empty();
-  if (!(scene_empty && s.scene_was_empty)) {
-    RenderPassDescriptor d;
-    d.label = "scene";
-    d.color_attachments.push_back({t.scene_view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
-    if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::scene);
-    RenderPass pass = encoder.begin_render_pass(d);
-    pass.end();
-    logged(r, "scene");
-  }
-  s.scene_was_empty = scene_empty;
-  // 20. The scene draws no light layer yet: the layer plane starts clear.
-  if (hdr) {
-    RenderPassDescriptor d;
-    d.label = "hdr layer cleared";
-    d.color_attachments.push_back({s.planes->layer, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
-    encoder.begin_render_pass(d).end();
-    logged(r, "hdr layer cleared");
-  }
+  // 20, 22, 23. The scene and its blended list.
+  draw_scene(r, encoder, frame, scratch, viewport, set, hdr, has_view);
 
   // 25-27. The kept, relit and softened looks over the finished scene.
   if (set != 2) {

@@ -133,7 +133,7 @@ std::array<ColorTargetState, 3> hdr_planes(std::uint32_t shade) {
 // The targets of a scene or looks draw.
 std::vector<ColorTargetState> scene_targets(std::uint32_t shade, bool marked, bool hdr) {
   std::vector<ColorTargetState> out{written(TextureFormat::rgba16float, scene_blend(shade))};
-  if (marked) out.push_back(written(TextureFormat::rgba16float));
+  if (marked) out.push_back(written(TextureFormat::r8unorm));
   if (hdr) {
     if (!marked) out.push_back(hole());
     for (const auto& plane : hdr_planes(shade)) out.push_back(plane);
@@ -269,7 +269,8 @@ ScenePipelines scene_pipelines(const Device& device, const ShaderModule& module,
       d.primitive.unclipped_depth = true;
       d.depth_stencil = depth_state(depth_format, false, CompareFunction::always);
       with_stencil(*d.depth_stencil, CompareFunction::always, 1);
-      d.fragment = FragmentState{module, "fs_lay", c, silent(scene_targets(0, true, hdr))};
+      // Drawn in the blend pass, whose marks slot is empty.
+      d.fragment = FragmentState{module, "fs_lay", c, silent(scene_targets(0, false, hdr))};
       set.pipelines[Kind{7, 1, true, mesh, false, false}] = pipeline(device, "scene", std::move(d));
     }
   }
@@ -337,7 +338,7 @@ LooksPipelines looks_pipelines(const Device& device, const ShaderModule& vertex_
     d.primitive.unclipped_depth = true;
     d.depth_stencil = depth_state(depth_format, false, CompareFunction::always);
     with_stencil(*d.depth_stencil, CompareFunction::always, 1);
-    d.fragment = FragmentState{fragment_module, "fs_lay", base, silent(scene_targets(0, true, hdr))};
+    d.fragment = FragmentState{fragment_module, "fs_lay", base, silent(scene_targets(0, false, hdr))};
     set[Kind{7, 1, true, true, false, false}] = pipeline(device, "scene looks", std::move(d));
   }
   return set;

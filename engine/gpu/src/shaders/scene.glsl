@@ -1,5 +1,8 @@
-// Not built yet: this scene shader's bodies draw nothing; they declare the interface the pipelines are made against.
 #version 450
+// The scene: rooms, models, characters and effects placed by the console's
+// camera, lit by its formula in its whole colour values, and written into
+// the scene's picture as the console wrote them (5 bits a channel, the
+// game's white 248 stored as 1).
 #extension GL_EXT_samplerless_texture_functions : require
 
 const uint PATH_NEVER = 0u;
@@ -30,29 +33,340 @@ bool path_on(uint path, bool test) { return path == PATH_ALWAYS || (path == PATH
 
 // Group 0, "scene".
 layout(set = 0, binding = 0) uniform View { vec4 words[17]; } view;  // 272 bytes
-layout(set = 0, binding = 1) readonly buffer Draws { uvec4 draws[]; };
-layout(set = 0, binding = 2) readonly buffer Bones { vec4 bones[]; };
-layout(set = 0, binding = 3) readonly buffer FogRamp { vec4 fog_ramp[]; };
-layout(set = 0, binding = 4) readonly buffer Sheets { vec4 sheets[]; };
-layout(set = 0, binding = 6) readonly buffer Orders { uint orders[]; };
+layout(set = 0, binding = 1) readonly buffer Draws { uvec4 draws[]; };  // 8 a record
+layout(set = 0, binding = 2) readonly buffer Bones { vec4 bones[]; };   // 3 a bone
+layout(set = 0, binding = 3) readonly buffer FogRamp { float fog_ramp[]; };
+layout(set = 0, binding = 4) readonly buffer Sheets { float sheets[]; };
+layout(set = 0, binding = 6) readonly buffer Orders { vec4 orders[]; };
 
-#ifdef VERTEX
-#if defined(vs_scene) || defined(vs_mesh)
+// The View's rows.
+const uint V_ROW0 = 0u, V_LENS = 3u, V_FOG_COLOUR = 4u, V_FOG_RULE = 5u, V_GAME_LIGHT = 6u, V_TINT = 7u,
+           V_LIGHT_PLACE = 8u, V_LIGHT_WAY = 9u, V_LIGHT_COLOUR = 10u, V_PICK = 11u, V_JITTER = 12u,
+           V_JITTER_FROM = 13u, V_JITTER_DOTS = 14u, V_LIT_AREA = 15u, V_STEADY = 16u;
+// The record's rows.
+const uint R_WORLD0 = 0u, R_COLOUR = 3u, R_BONES = 4u, R_TEXELS = 5u, R_EXTRA = 6u, R_LIGHT = 7u;
+// How a draw is lit (`texels.w`).
+const uint SURFACE = 0u, CHARACTER = 1u, LIT_ITEM = 2u, AS_HANDED = 3u, FLAT = 4u;
+const uint NEAREST_TEXELS = 0x80000000u;
+const uint EFFECT = 0x80000000u;
+const float STACK_STEP = 0.001;
+const float WHITE = 248.0;
+
+vec4 record_f(uint d, uint row) { return uintBitsToFloat(draws[d * 8u + row]); }
+uvec4 record_u(uint d, uint row) { return draws[d * 8u + row]; }
+
+// A value kept as it is, so sums fold alike in every variant.
+float held(float v) { return max(v, -3.0e38); }
+// Rounding half away from zero, as the host's references round.
+float rnd(float v) { return sign(v) * floor(abs(v) + 0.5); }
+vec3 rnd(vec3 v) { return sign(v) * floor(abs(v) + 0.5); }
+
+bool fog_on() { return view.words[V_FOG_COLOUR].w > 0.5; }
+bool smooth_base() { return path_on(SMOOTH, view.words[V_JITTER_DOTS].z > 0.5); }
+// Values are carried whole unless the base is smooth.
+vec3 kept(vec3 v) { return smooth_base() ? v : floor(v); }
+vec3 cut(vec3 v) { return smooth_base() ? max(v - 0.5, 0.0) : floor(v); }
+
+// The ramp's entry at a view depth, as the console read it per corner.
+float fog_entry(float depth) {
+  const vec4 rule = view.words[V_FOG_RULE];
+  if (!fog_on() || !(rule.x > 0.0)) return 0.0;
+  const float i = floor(max(depth, 0.0) / rule.x);
+  if (i >= rule.y) return 1.0;
+  return fog_ramp[uint(i)];
+}
+
+#if defined(VERTEX) && (defined(vs_scene) || defined(vs_mesh))
 #include_corner
-#endif
 #ifdef vs_mesh
 // Group 2, "faces".
 layout(set = 2, binding = 0) readonly buffer FaceCorners { uint face_corners[]; };
 layout(set = 2, binding = 1) readonly buffer Faces { uvec4 faces[]; };
+const uint CORNER_WORDS = 11u;
+const uint CORNER_BONE = 9u;
+const uint NO_CORNER = 0xFFFFFFFFu;
 #endif
-#if defined(vs_scene) || defined(vs_mesh)
-void vs_scene() { gl_Position = nowhere(); }
-void vs_mesh() { gl_Position = nowhere(); }
+
+// The seen corner.
+layout(location = 0) out vec2 seen_place;
+layout(location = 1) flat out uint seen_draw;
+layout(location = 2) out float seen_depth;
+layout(location = 3) out vec3 seen_lit;
+layout(location = 4) out vec2 seen_fog;
+layout(location = 5) out vec3 seen_base;
+layout(location = 6) out float seen_over_base;
+layout(location = 7) out vec2 seen_across;
+
+// The reach of a squared offset in the game's 1/256 m.
+float light_reach(float r2) {
+  const float depth = min(floor(r2 / 4096.0), 65535.0);
+  return depth <= 8.0 ? 131071.0 / 65536.0 : 16.0 / depth;
+}
+
+// The console's point shade at offset `o` (metres) from the light.
+float point_shade(vec3 o, vec3 direction, float strength, float facing) {
+  const vec3 p = o * 256.0;
+  const float r2 = max(dot(p, p), 1.0);
+  const float k = light_reach(r2);
+  const float x = floor(clamp(k * strength * dot(direction, p), 0.0, 2047.0));
+  const float y = floor(clamp(k * facing * sqrt(r2), 0.0, 2047.0));
+  const float cue = floor(clamp(16.0 * k * floor(16.0 * strength), 0.0, 4096.0));
+  const float first = max(floor((x * y + y * floor(cue / 16.0)) / 32.0) - 16.0, 0.0);
+  const float second = min(floor(x / 2.0) + floor(cue / 4.0), 48.0);
+  return (first + second) / 128.0;
+}
+
+bool has_light() { return view.words[V_GAME_LIGHT].w > 0.5; }
+bool point_light() {
+  return path_on(POINT_LIGHT, view.words[V_GAME_LIGHT].w < 1.5) && has_light();
+}
+
+// The game's shade of a surface corner, in 128ths.
+float game_shade(vec3 place, vec3 normal) {
+  const vec4 gl = view.words[V_GAME_LIGHT];
+  const float a = floor(gl.x * 128.0);
+  if (!has_light()) return a;
+  const vec3 way = view.words[V_LIGHT_WAY].xyz;
+  if (point_light()) {
+    const vec3 light = view.words[V_LIGHT_PLACE].xyz;
+    const vec3 to_light = light - place;
+    const float distance = length(to_light);
+    const float facing = distance > 0.0 ? dot(normal, to_light) / distance : 0.0;
+    const float shade = point_shade(place - light, way, gl.z, facing);
+    return min(rnd(shade * 128.0) + a, floor(gl.y * 128.0));
+  }
+  return min(floor((gl.z * max(-dot(normal, way), 0.0) + gl.x) * 128.0), 255.0);
+}
+
+// The handed light's shade at a place, without ambient (lit items).
+float game_light_at(vec3 place, vec3 normal, bool has_normal) {
+  const vec4 gl = view.words[V_GAME_LIGHT];
+  if (!has_light()) return 0.0;
+  const vec3 way = view.words[V_LIGHT_WAY].xyz;
+  if (point_light()) {
+    const vec3 o = place - view.words[V_LIGHT_PLACE].xyz;
+    const float distance = length(o);
+    const float facing = has_normal && distance > 0.0 ? -dot(normal, o) / distance : 1.0;
+    return point_shade(o, way, gl.z, facing);
+  }
+  if (!has_normal) return gl.z;
+  return gl.z * max(-dot(normal, way), 0.0);
+}
+
+// The character light at a corner, from its part's middle; `ambient_share`
+// is the ambient it starts from, faded.
+float character_light(vec3 middle, float middle_depth, vec3 normal, out float ambient_share) {
+  const vec4 gl = view.words[V_GAME_LIGHT];
+  float fade = 1.0;
+  if (fog_on()) fade = (4096.0 - 16.0 * rnd(fog_entry(middle_depth) * 255.0)) / 4096.0;
+  const float ambient = gl.x * fade;
+  ambient_share = ambient;
+  if (!has_light()) return ambient;
+  if (point_light()) {
+    const vec3 light = view.words[V_LIGHT_PLACE].xyz;
+    const float shade = rnd(point_shade(middle - light, view.words[V_LIGHT_WAY].xyz, gl.z, 1.0) * 128.0);
+    const float strength = floor(min(floor(shade / 2.0), floor(gl.y * 128.0)) * fade);
+    const float around = min(floor(strength / 4.0), 40.0);
+    const vec3 toward = light - middle;
+    const vec3 way = length(toward) > 1e-6 ? normalize(toward) : vec3(0.0);
+    const vec3 row = clamp(way * (strength - around) / 128.0, vec3(-1.4), vec3(1.4));
+    return (held(ambient) + held(around / 128.0 * fade)) + 2.0 * max(dot(normal, row), 0.0);
+  }
+  const vec3 row = -view.words[V_LIGHT_WAY].xyz * gl.z * fade * 0.5;
+  return ambient + 2.0 * max(dot(normal, row), 0.0);
+}
+
+// A corner's colour in the game's values (0..255), its fog pair and HDR's share.
+void game_corner(uint d, vec3 shade_in, vec3 place, vec3 normal, float depth, vec3 middle, float middle_depth,
+                 bool has_normal, out vec3 lit, out vec2 fog, out vec3 unlit, out float over_base) {
+  const uvec4 texels = record_u(d, R_TEXELS);
+  const vec3 colour = record_f(d, R_COLOUR).rgb;
+  const vec3 tint = view.words[V_TINT].rgb;
+  const vec4 gl = view.words[V_GAME_LIGHT];
+  const vec3 shade = rnd(shade_in * 255.0);
+  const vec3 base = colour * shade;
+  const float f = path_on(FOG, fog_on()) ? fog_entry(depth) : 0.0;
+  const float over = min(f + view.words[V_FOG_RULE].z, 1.0) * (fog_on() ? 1.0 : 0.0);
+  const bool takes = texels.z == 1u || texels.z == 2u || texels.z == 4u;
+  fog = vec2(0.0);
+  over_base = 0.0;
+  if (texels.w == SURFACE) {
+    const float s = game_shade(place, normal);
+    const bool black = has_light() && !fog_on() && s < 8.0;
+    const float faded = takes ? 1.0 - over : 1.0 - f;
+    lit = black ? vec3(0.0) : base * tint * s / 128.0 * faded;
+    const float brightest = point_light() ? floor(gl.y * 128.0) : 255.0;
+    const float floor_share = min(floor(gl.x * 128.0), brightest);
+    unlit = base * tint * min(s, floor_share) / 128.0 * faded;
+    over_base = max(s - floor_share, 0.0);
+    fog = vec2(f, takes ? 0.0 : over);
+  } else if (texels.w == CHARACTER) {
+    float ambient;
+    const float l = character_light(middle, middle_depth, normal, ambient);
+    lit = base * tint * l;
+    unlit = base * tint * min(l, ambient);
+    over_base = max(l - ambient, 0.0) * 128.0;
+  } else if (texels.w == LIT_ITEM) {
+    const float handed = game_light_at(place, normal, has_normal);
+    const vec3 light_colour = view.words[V_LIGHT_COLOUR].rgb;
+    lit = shade * (colour + light_colour * handed * (1.0 - f));
+    unlit = shade * colour;
+    over_base = handed * (1.0 - f) * 128.0;
+    fog = vec2(f, takes ? 0.0 : over);
+  } else {
+    lit = base;
+    unlit = base;
+  }
+  lit = clamp(floor(lit), 0.0, 255.0);
+  unlit = clamp(floor(unlit), 0.0, 255.0);
+}
+
+// A place moved by the three rows.
+vec3 moved(vec4 r0, vec4 r1, vec4 r2, vec4 p) { return vec3(dot(r0, p), dot(r1, p), dot(r2, p)); }
+
+// The rows that place a corner of draw `d` naming bone `bone`.
+void system_of(uint d, uint bone, out vec4 r0, out vec4 r1, out vec4 r2) {
+  const uvec4 b = record_u(d, R_BONES);
+  if (b.w == 1u) {
+    const uint k = 3u * (b.x + (b.z == 1u ? bone : b.y));
+    r0 = bones[k];
+    r1 = bones[k + 1u];
+    r2 = bones[k + 2u];
+  } else {
+    r0 = record_f(d, R_WORLD0);
+    r1 = record_f(d, R_WORLD0 + 1u);
+    r2 = record_f(d, R_WORLD0 + 2u);
+  }
+}
+
+vec3 view_of(vec3 world) {
+  const vec4 p = vec4(world, 1.0);
+  return vec3(dot(view.words[V_ROW0], p), dot(view.words[V_ROW0 + 1u], p), dot(view.words[V_ROW0 + 2u], p));
+}
+
+// The clip place of a view place, drawn at the biased depth `b`.
+vec4 clip_of(vec3 v, float b) {
+  const vec4 lens = view.words[V_LENS];
+  const vec2 pick = view.words[V_PICK].xy;
+  const float near = lens.z;
+  const float z = max(v.z, near);
+  return vec4(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, min(near * z / max(b, near), z), v.z);
+}
+
+// The depth a corner is drawn at: nearer by its draw's, its sheet's and its
+// stack's offsets, or the draw's fixed depth.
+float biased(uint d, vec3 v, uint stack, uint number) {
+  const vec4 extra = record_f(d, R_EXTRA);
+  if (extra.w > 0.0) return extra.w;
+  float b = v.z - extra.y - float(stack & 0xFFu) * STACK_STEP;
+  const uint sheet = stack >> 8u;
+  if (extra.w < 0.0 && sheet > 0u) b -= sheets[uint(-extra.w) - 1u + sheet - 1u];
+  if (SHAKE != 0.0) {
+    uint h = number * 2654435761u;
+    h ^= h >> 15u;
+    b -= SHAKE * float(h & 1023u) / 1023.0;
+  }
+  return b;
+}
+
+// The part's middle a character light is worked from, and its view depth.
+vec3 middle_of(uint d) {
+  const uvec4 b = record_u(d, R_BONES);
+  if (b.w == 1u) {
+    const uint k = 3u * (b.x + b.y);
+    return vec3(bones[k].w, bones[k + 1u].w, bones[k + 2u].w);
+  }
+  return vec3(record_f(d, R_WORLD0).w, record_f(d, R_WORLD0 + 1u).w, record_f(d, R_WORLD0 + 2u).w);
+}
+
+// Writes the seen corner of draw `d`.
+void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across) {
+  gl_Position = clip;
+  seen_place = place;
+  seen_draw = d;
+  seen_depth = v.z;
+  const vec3 middle = middle_of(d);
+  vec3 lit, unlit;
+  vec2 fog;
+  float over_base;
+  game_corner(d, shade.rgb, world, facing, v.z, middle, view_of(middle).z, any(notEqual(facing, vec3(0.0))), lit, fog,
+              unlit, over_base);
+  // A whole value spread across a shape never arrives a rounding under itself.
+  seen_lit = lit + 1.0 / 256.0;
+  seen_base = unlit + 1.0 / 256.0;
+  seen_over_base = over_base;
+  seen_fog = fog;
+  seen_across = across;
+}
+
+#ifdef vs_scene
+void vs_scene() {
+  const uint d = bone & ~EFFECT;
+  vec4 r0, r1, r2;
+  system_of(d, 0u, r0, r1, r2);
+  const vec3 world = moved(r0, r1, r2, vec4(position, 1.0));
+  const vec3 facing = moved(r0, r1, r2, vec4(normal, 0.0));
+  const vec3 v = view_of(world);
+  const uint k = uint(gl_VertexIndex) % 6u;
+  const vec2 across = vec2(k == 1u || k == 3u || k == 4u ? 1.0 : 0.0, k == 2u || k == 4u || k == 5u ? 1.0 : 0.0);
+  seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), across);
+}
 #endif
-void vs_whole() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
+
+#ifdef vs_mesh
+// The clip place of another corner of this corner's face.
+vec3 face_clip(uint d, uint c) {
+  const uint at = c * CORNER_WORDS;
+  const vec3 p = vec3(uintBitsToFloat(face_corners[at]), uintBitsToFloat(face_corners[at + 1u]),
+                      uintBitsToFloat(face_corners[at + 2u]));
+  vec4 r0, r1, r2;
+  system_of(d, face_corners[at + CORNER_BONE], r0, r1, r2);
+  const vec3 v = view_of(moved(r0, r1, r2, vec4(p, 1.0)));
+  const vec4 lens = view.words[V_LENS];
+  const vec2 pick = view.words[V_PICK].xy;
+  return vec3(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, v.z);
+}
+
+// A triangle faces the camera when its clip places' determinant is below 0.
+bool faces_camera(vec3 a, vec3 b, vec3 c) { return determinant(mat3(a, b, c)) < 0.0; }
+
+void vs_mesh() {
+  const uint d = uint(gl_InstanceIndex);
+  const uvec4 face = faces[gl_VertexIndex];
+  const vec3 c0 = face_clip(d, face.x), c1 = face_clip(d, face.y), c2 = face_clip(d, face.z);
+  bool drawn = faces_camera(c0, c1, c2);
+  if (!drawn && face.w != NO_CORNER) drawn = faces_camera(c2, c1, face_clip(d, face.w));
+  vec4 r0, r1, r2;
+  system_of(d, bone, r0, r1, r2);
+  const vec3 world = moved(r0, r1, r2, vec4(position, 1.0));
+  const vec3 facing = moved(r0, r1, r2, vec4(normal, 0.0));
+  const vec3 v = view_of(world);
+  seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), vec2(0.0));
+  // A face that faces away is put off the screen by each of its corners alike.
+  if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
+}
+#endif
+#endif
+
+#ifdef VERTEX
+void vs_whole() {
+  const int i = gl_VertexIndex;
+  gl_Position = vec4(float(((i << 1) & 2) * 2 - 1), float(1 - (i & 2) * 2), 0.0, 1.0);
+}
 #endif
 
 #ifdef FRAGMENT
+#if defined(fs_opaque) || defined(fs_opaque_unmarked) || defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || \
+    defined(fs_average) || defined(fs_blend) || defined(fs_hold) || defined(fs_hold_white) ||                      \
+    defined(fs_average_hdr) || defined(fs_blend_hdr) || defined(fs_hold_hdr) || defined(fs_area_mark) ||          \
+    defined(fs_area_mark_stencil)
+#define SCENE_DRAW
+#endif
+#if defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || defined(fs_average_hdr) || defined(fs_blend_hdr) || \
+    defined(fs_hold_hdr)
+#define SCENE_HDR
+#endif
+
 #ifdef fs_lay
 // Group 1, "marks": the marks laid so far.
 layout(set = 1, binding = 7) uniform texture2D marks_laid;
@@ -65,35 +379,395 @@ layout(set = 0, binding = 5) uniform texture2D order_picture;
 
 #if defined(fs_area_mark) || defined(fs_order) || defined(fs_order_clear)
 layout(location = 0) out vec4 one;
-#elif !defined(fs_lay)
+#elif !defined(fs_lay) && !defined(fs_area_mark_stencil)
 layout(location = 0) out vec4 scene;
 #endif
 #if defined(fs_opaque) || defined(fs_opaque_hdr) || defined(fs_sky)
 layout(location = 1) out vec4 mark;
 #endif
-#if defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || defined(fs_average_hdr) || \
-    defined(fs_blend_hdr) || defined(fs_hold_hdr)
+#ifdef SCENE_HDR
 layout(location = 2) out vec4 over;
 layout(location = 3) out vec4 layer;
 layout(location = 4) out vec4 lit;
 #endif
 
-void fs_opaque() { discard; }
-void fs_opaque_unmarked() { discard; }
-void fs_opaque_hdr() { discard; }
-void fs_opaque_hdr_unmarked() { discard; }
-void fs_average() { discard; }
-void fs_blend() { discard; }
-void fs_hold() { discard; }
-void fs_hold_white() { discard; }
-void fs_average_hdr() { discard; }
-void fs_blend_hdr() { discard; }
-void fs_hold_hdr() { discard; }
-void fs_lay() { discard; }
-void fs_sky() { discard; }
-void fs_sky_unmarked() { discard; }
-void fs_area_mark() { discard; }
-void fs_area_mark_stencil() { discard; }
+// The console's 4 × 4 dot at a game pixel, −4..3, from the place's bits.
+float console_dot(ivec2 p) {
+  const int a = p.x ^ p.y;
+  return float(((((a & 1) << 3) | ((p.y & 1) << 2) | (a & 2) | ((p.y & 2) >> 1)) >> 1) - 4);
+}
+
+// The game pixel this pixel lies in, on a grid of `down` dots a pixel down.
+ivec2 dot_place(float down) {
+  const vec4 from = view.words[V_JITTER_FROM];
+  return ivec2(floor(vec2((gl_FragCoord.x - from.x) * down * from.w, (gl_FragCoord.y - from.y) * down)));
+}
+
+// The console dither of a whole value at this pixel's game pixel.
+vec3 console_dither(vec3 v) {
+  const float dot = console_dot(dot_place(view.words[V_JITTER_FROM].z));
+  return clamp(floor((v + dot) / 8.0), 0.0, 31.0) * 8.0;
+}
+
+vec3 toward_grey(vec3 d) {
+  const float grey = dot(d, vec3(0.299, 0.587, 0.114));
+  return mix(vec3(grey), d, view.words[V_JITTER].y);
+}
+
+// The write rule: a value of the game (0..255) of a shape it dithers or
+// not, as the picture's value (the game's white 1). `layer_way`: a light
+// layer the console's own way may write.
+vec3 laid(vec3 v, bool dith, bool layer_way) {
+  const vec4 jitter = view.words[V_JITTER];
+  const vec3 whole = floor(v);
+  const vec3 own = floor(min(whole, 255.0) / 8.0) * 8.0;
+  const vec3 base = kept(v);
+  const vec3 shaded = min(max(base - 4.0, 0.0), WHITE);
+  if (layer_way && path_on(EFFECTS_ORIGINAL, jitter.w < -0.5)) {
+    return (dith ? console_dither(whole) : own) / WHITE;
+  }
+  if (path_on(OWN_PICTURE, jitter.w > 0.5)) {
+    if (jitter.w > 1.5 && dith) return console_dither(whole) / WHITE;
+    return (dith ? shaded : own) / WHITE;
+  }
+  if (!dith) return own / WHITE;
+  if (path_on(JITTER, jitter.x > 0.0)) {
+    const vec4 dots = view.words[V_JITTER_DOTS];
+    const bool per_pixel = path_on(DOTS_PIXEL, dots.x > 1.5);
+    const ivec2 at = per_pixel ? ivec2(floor(gl_FragCoord.xy * dots.y)) : dot_place(jitter.z);
+    const float d0 = console_dot(at);
+    const vec3 y = min(max(whole - 4.0, 0.0), WHITE);
+    vec3 written;
+    if (path_on(FINE_JITTER, dots.w > 0.0)) {
+      const float s = dots.w;
+      const vec3 stepped = clamp(floor((y + (d0 + 4.5) * s / 8.0) / s) * s, 0.0, WHITE);
+      written = clamp(shaded + jitter.x * toward_grey(stepped - y), 0.0, WHITE);
+      if (!smooth_base()) written = rnd(written);
+    } else {
+      const vec3 console = clamp(floor((whole + d0) / 8.0), 0.0, 31.0) * 8.0;
+      written = clamp(rnd(shaded + jitter.x * toward_grey(console - y)), 0.0, WHITE);
+      if (smooth_base()) written = min(written + (v - whole), WHITE);
+    }
+    return written / WHITE;
+  }
+  return shaded / WHITE;
+}
+
+// The sky: the fog's colour behind everything, a dithered shape.
+vec4 sky_colour() {
+  const vec4 fog = view.words[V_FOG_COLOUR];
+  const float on = fog.w > 0.5 ? 1.0 : 0.0;
+  return vec4(laid(floor(fog.rgb * on * 255.0 + 0.5), true, false), on);
+}
+
+#ifdef SCENE_DRAW
+layout(location = 0) in vec2 seen_place;
+layout(location = 1) flat in uint seen_draw;
+layout(location = 2) in float seen_depth;
+layout(location = 3) in vec3 seen_lit;
+layout(location = 4) in vec2 seen_fog;
+layout(location = 5) in vec3 seen_base;
+layout(location = 6) in float seen_over_base;
+layout(location = 7) in vec2 seen_across;
+
+const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
+
+// What a pixel of a draw takes and writes.
+struct Pixel {
+  vec3 c;        // the texel times the corner colour, 0..255
+  vec3 over_c;   // the same with no cut at white
+  vec3 unlit_c;  // the texel times the unlit base
+  uint mark;     // the texel's mark
+  bool black;    // a texel of no colour
+};
+
+uint mark_of(float alpha) { return alpha < 0.25 ? CLEAR : alpha < 0.75 ? SEE_THROUGH : SOLID; }
+
+bool drawn(uint rule, uint mark, bool black) {
+  switch (rule) {
+    case 1u: return mark == SOLID;
+    case 2u: return mark == SEE_THROUGH;
+    case 4u: return true;
+    case 5u: return mark == SOLID || (mark == SEE_THROUGH && !black);
+    case 6u: return mark == CLEAR;
+    default: return mark != CLEAR;
+  }
+}
+
+vec4 texel_at(uint d) {
+  const uint word = record_u(d, R_TEXELS).x;
+  uint detail = (word >> 16u) & 0x7FFFu;
+  if (detail == 0u) detail = 1u;
+  vec2 p = seen_place;
+  // Its places name texel middles, as the console's drawing took them.
+  if ((word & NEAREST_TEXELS) != 0u) p += 0.5;
+  const ivec3 size = textureSize(picture, 0);
+  const ivec2 at = clamp(ivec2(floor(p * float(detail))), ivec2(0), size.xy - 1);
+  const int layer = min(int(word & 0xFFFFu), size.z - 1);
+  return texelFetch(picture, ivec3(at, layer), 0);
+}
+
+// The pixel's texel and colour; discards what the draw does not draw.
+Pixel colour_of(uint d) {
+  const uvec4 texels = record_u(d, R_TEXELS);
+  const float limit = view.words[V_FOG_RULE].w;
+  if (CUTS && (texels.w == SURFACE || texels.w == LIT_ITEM || texels.w == FLAT) && limit > 0.0 && seen_depth > limit)
+    discard;
+  const vec4 texel = texel_at(d);
+  Pixel p;
+  p.mark = mark_of(texel.a);
+  const vec3 t = floor(rnd(texel.rgb * 255.0) / 8.0) * 8.0;
+  p.black = all(equal(t, vec3(0.0)));
+  if (CUTS && !drawn(texels.y, p.mark, p.black)) discard;
+  const vec3 l = cut(seen_lit);
+  p.over_c = cut(t * l / 128.0);
+  p.c = min(p.over_c, 255.0);
+  p.unlit_c = min(cut(t * cut(seen_base) / 128.0), 255.0);
+  return p;
+}
+
+bool dithered(uint d) { return record_f(d, R_EXTRA).z > 0.5; }
+bool console_layer(uint d) { return record_f(d, R_LIGHT).y > 0.5; }
+bool adds_or_takes(uint blend) { return blend == 1u || blend == 2u || blend == 4u; }
+// The fog laid as a layer of its own: no light, or a fog colour not black.
+bool fog_layer() {
+  const bool dark = all(lessThanEqual(view.words[V_FOG_COLOUR].rgb, vec3(0.0)));
+  return fog_on() && (!(view.words[V_GAME_LIGHT].w > 0.5) || !dark);
+}
+
+// The fog laid over the pixel's colour: the written value and the share of
+// the fog's colour laid.
+vec4 written(uint d, Pixel p, vec3 c) {
+  const uvec4 texels = record_u(d, R_TEXELS);
+  const bool dith = dithered(d);
+  const bool layer = console_layer(d);
+  const float on = fog_on() ? 1.0 : 0.0;
+  if (!path_on(FOG, fog_on())) return vec4(laid(c, dith, layer), 0.0);
+  const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
+  const float A = rnd(seen_fog.y * 4096.0) / 4096.0;
+  if (texels.y == 6u) {
+    const float O = rnd(min(seen_fog.x + view.words[V_FOG_RULE].z, 1.0) * on * 4096.0) / 4096.0;
+    return vec4(laid(F * O, dith, layer), texels.z == 0u ? O : 0.0);
+  }
+  if (adds_or_takes(texels.z)) return vec4(laid(c, dith, layer), 0.0);
+  if (texels.w == CHARACTER) {
+    const bool marked = texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH);
+    if (marked) return vec4(laid(c, dith, layer), 0.0);
+    const float share = record_f(d, R_EXTRA).x;
+    return vec4(min(laid(c, dith, layer) + laid(F * share, dith, layer), 1.0), share * on);
+  }
+  if (texels.w == SURFACE || texels.w == LIT_ITEM) {
+    const bool shape = texels.y == 3u || texels.w == LIT_ITEM;
+    const bool adds_fog = shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH;
+    if (adds_fog) return vec4(min(laid(c, dith, layer) + laid(F * A, dith, layer), 1.0), A);
+  }
+  return vec4(laid(c, dith, layer), 0.0);
+}
+
+// The console's mark the opaque write leaves.
+float mark_written(uint d, Pixel p) {
+  const uvec4 texels = record_u(d, R_TEXELS);
+  if (texels.y == 3u && texels.w == SURFACE && fog_layer()) return 1.0;
+  if (texels.w == LIT_ITEM && fog_on()) return 1.0;
+  if (texels.w == CHARACTER && fog_on()) return 1.0;
+  if (texels.y == 5u) return 0.0;
+  return p.mark == SEE_THROUGH ? 1.0 : 0.0;
+}
+
+bool light_layer(uint d) {
+  const vec4 l = record_f(d, R_LIGHT);
+  return !NO_LAYER && (l.y > 0.5 || l.w > 0.5);
+}
+bool world_surface(uint d) {
+  const uint w = record_u(d, R_TEXELS).w;
+  const vec4 l = record_f(d, R_LIGHT);
+  return (w == SURFACE || w == CHARACTER || w == LIT_ITEM) && !(l.y > 0.5 || l.w > 0.5);
+}
+
+// HDR's planes of a pixel: over, layer, lit.
+void lights_of(uint d, Pixel p, vec4 w, out vec4 o, out vec4 la, out vec4 li) {
+  const bool dith = dithered(d);
+  o = vec4(0.0);
+  if (HDR_OVER) {
+    const vec3 v = dith ? max(floor(p.over_c) - 4.0, 0.0) : floor(floor(p.over_c) / 8.0) * 8.0;
+    o = vec4(v / WHITE + max(w.rgb - laid(p.c, dith, false), 0.0), world_surface(d) ? 1.0 : 0.0);
+  }
+  la = light_layer(d) ? vec4(w.rgb, record_f(d, R_LIGHT).x) : vec4(0.0);
+  li = vec4(0.0);
+  const vec4 area = view.words[V_LIT_AREA];
+  if (HDR_LIT && world_surface(d) && area.x > 0.0) {
+    const float reach = seen_over_base <= area.y ? 0.0 : (area.z > 0.0 ? smoothstep(area.y, area.y + area.z, seen_over_base) : 1.0);
+    if (reach > 0.0) li = vec4(max(w.rgb - laid(p.unlit_c, dith, false), 0.0), area.x * reach);
+  }
+}
+
+// The opaque entries' colour: the write, or the draw's number in a check.
+vec4 opaque_colour(uint d, vec4 w) {
+  if (NAMES) return vec4(float(d % 1024u), float(d / 1024u), 1.0, 1.0);
+  return w;
+}
+#endif
+
+#ifdef fs_opaque
+void fs_opaque() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  scene = opaque_colour(d, written(d, p, p.c));
+  mark = vec4(mark_written(d, p), 0.0, 0.0, 0.0);
+}
+#endif
+#ifdef fs_opaque_unmarked
+void fs_opaque_unmarked() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  scene = opaque_colour(d, written(d, p, p.c));
+}
+#endif
+#ifdef fs_opaque_hdr
+void fs_opaque_hdr() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  const vec4 w = written(d, p, p.c);
+  scene = opaque_colour(d, w);
+  mark = vec4(mark_written(d, p), 0.0, 0.0, 0.0);
+  lights_of(d, p, w, over, layer, lit);
+}
+#endif
+#ifdef fs_opaque_hdr_unmarked
+void fs_opaque_hdr_unmarked() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  const vec4 w = written(d, p, p.c);
+  scene = opaque_colour(d, w);
+  lights_of(d, p, w, over, layer, lit);
+}
+#endif
+
+#if defined(fs_average) || defined(fs_average_hdr)
+// The averaged blend: the console's whole-number half lost 4 on average.
+vec4 averaged(uint d, vec3 v) {
+  const float share = record_f(d, R_COLOUR).a;
+  const vec4 jitter = view.words[V_JITTER];
+  const vec3 h = path_on(OWN_PICTURE, jitter.w > 2.5) ? v : max(v - 4.0 / WHITE, 0.0);
+  return vec4(h * share, share);
+}
+#endif
+#ifdef fs_average
+void fs_average() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  scene = averaged(d, written(d, p, p.c).rgb);
+}
+#endif
+#ifdef fs_average_hdr
+void fs_average_hdr() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  const vec4 w = written(d, p, p.c);
+  scene = averaged(d, w.rgb);
+  lights_of(d, p, w, over, layer, lit);
+  const float share = record_f(d, R_COLOUR).a;
+  over = vec4(over.rgb * share, share);
+  layer = vec4(layer.rgb * share, layer.a);
+  lit = vec4(0.0);
+}
+#endif
+
+#if defined(fs_blend) || defined(fs_blend_hdr)
+// Added, subtracted or a quarter added: the pipelines' blends do the sums.
+vec3 blended(uint d, vec3 v) {
+  const uvec4 texels = record_u(d, R_TEXELS);
+  const vec4 jitter = view.words[V_JITTER];
+  const bool console = path_on(OWN_PICTURE, jitter.w > 2.5) ||
+                       (console_layer(d) && path_on(EFFECTS_ORIGINAL, jitter.w < -0.5));
+  const vec3 whole = rnd(v * WHITE);
+  if (texels.z == 4u) return floor(max(whole - 12.0, 0.0) / 4.0) / WHITE;
+  if (console) return floor(whole / 32.0) * 8.0 / WHITE;
+  return v;
+}
+#endif
+#ifdef fs_blend
+void fs_blend() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  scene = vec4(blended(d, written(d, p, p.c).rgb), 0.0);
+}
+#endif
+#ifdef fs_blend_hdr
+void fs_blend_hdr() {
+  const uint d = seen_draw;
+  const Pixel p = colour_of(d);
+  const vec4 w = written(d, p, p.c);
+  const vec3 v = blended(d, w.rgb);
+  scene = vec4(v, 0.0);
+  lights_of(d, p, vec4(v, w.a), over, layer, lit);
+  over = vec4(over.rgb, 0.0);
+  lit = vec4(0.0);
+}
+#endif
+#ifdef fs_hold
+void fs_hold() {
+  colour_of(seen_draw);
+  scene = vec4(0.0);
+}
+#endif
+#ifdef fs_hold_white
+void fs_hold_white() {
+  colour_of(seen_draw);
+  scene = vec4(1.0);
+}
+#endif
+#ifdef fs_hold_hdr
+void fs_hold_hdr() {
+  colour_of(seen_draw);
+  scene = vec4(0.0);
+  over = vec4(0.0);
+  layer = vec4(0.0);
+  lit = vec4(0.0);
+}
+#endif
+
+#if defined(fs_area_mark) || defined(fs_area_mark_stencil)
+// A light layer marks each pixel where its write is above black.
+void area_marked() {
+  const uint d = seen_draw;
+  if (!(record_f(d, R_LIGHT).y > 0.5)) discard;
+  const Pixel p = colour_of(d);
+  const vec3 c = floor(p.c);
+  if (all(lessThanEqual(c, vec3(0.0)))) discard;
+}
+#endif
+#ifdef fs_area_mark
+void fs_area_mark() {
+  area_marked();
+  one = vec4(1.0);
+}
+#endif
+#ifdef fs_area_mark_stencil
+void fs_area_mark_stencil() { area_marked(); }
+#endif
+
+#ifdef fs_lay
+// The marks laid into the stencil under a draw that reads them.
+void fs_lay() {
+  if (texelFetch(marks_laid, ivec2(gl_FragCoord.xy), 0).r < 0.5) discard;
+}
+#endif
+
+#ifdef fs_sky
+void fs_sky() {
+  scene = sky_colour();
+  mark = vec4(1.0, 0.0, 0.0, 0.0);
+}
+#endif
+#ifdef fs_sky_unmarked
+void fs_sky_unmarked() { scene = sky_colour(); }
+#endif
+// The console's drawing order is drawn by its own programs; these leave the picture as it is.
+#ifdef fs_order
 void fs_order() { discard; }
+#endif
+#ifdef fs_order_clear
 void fs_order_clear() { discard; }
+#endif
 #endif

@@ -340,16 +340,20 @@ TEST_F(FrameTest, TheHeldLooksRunInTheirPlacesOnceAStep) {
   EXPECT_EQ(r.frame_state.passes,
             (std::vector<std::string>{"relit: the held picture", "relit marks", "blur: the held picture", "scene",
                                       "relit", "softened", "shown", "relit: the held copy"}));
-  // Another frame of the step: nothing copied again; the kept picture laid.
+  // Another frame of the step: nothing copied again; the blur's and the
+  // kept picture's lays keep the scene drawn.
   frame.kept = engine::scene::Kept{1, 64};
   draw_as(r, frame, Canvas{}, target_of(out), 0, true);
-  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"kept", "relit", "softened", "shown"}));
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "kept", "relit", "softened", "shown"}));
   // The next step flips to the held copy instead of copying.
   frame.step = 2;
   draw_as(r, frame, Canvas{}, target_of(out), 0, true);
-  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"relit marks", "blur: the held picture", "kept", "relit",
-                                                             "softened", "shown", "relit: the held copy"}));
-  // The second looks set lays none of kept, relit and softened.
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"relit marks", "blur: the held picture", "scene", "kept",
+                                                             "relit", "softened", "shown", "relit: the held copy"}));
+  // The second looks set lays none of kept, relit and softened; its plain
+  // scene is empty, drawn once since the last one was not.
+  draw_as(r, frame, Canvas{}, target_of(out), 2, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "shown"}));
   draw_as(r, frame, Canvas{}, target_of(out), 2, true);
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
 }

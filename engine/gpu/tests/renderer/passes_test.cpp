@@ -1,0 +1,641 @@
+#include "engine/gpu/src/renderer/passes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/src/named.hpp"
+#include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/lighting.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/output.hpp"
+#include "engine/gpu/src/renderer/scene.hpp"
+#include "convert/tests/png_out.hpp"
+#include "engine/gpu/tests/built.hpp"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace gpu::renderer;
+using namespace std::chrono_literals;
+using engine::assets::Material;
+using engine::assets::Mesh;
+using engine::scene::Blend;
+using engine::scene::Frame;
+using engine::scene::Vec3;
+
+// A picture of one colour: every texel (r, g, b, a).
+engine::assets::Picture plain_picture(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
+                                      std::uint32_t size = 4) {
+  engine::assets::Picture p{size, size, 1, {}};
+  for (std::uint32_t i = 0; i < size * size; ++i) p.texels.insert(p.texels.end(), {r, g, b, a});
+  return p;
+}
+
+// One face of a mesh, in the view's own axes (x right, y down, z ahead):
+// three corners, or four drawn as (a, b, c)(c, b, d).
+struct Face {
+  std::vector<Vec3> corners;
+  std::uint8_t shade = 128;
+  Vec3 normal{0, 0, -1};
+  bool repeated = false;  // a triangle stored as a quad whose fourth corner repeats the second
+};
+
+// A mesh of faces, one part each, all with `material`.
+Mesh mesh_of(const std::vector<Face>& faces, const Material& material) {
+  Mesh m;
+  std::array<float, 6> box{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+  for (const Face& f : faces) {
+    const auto first = static_cast<std::uint32_t>(m.positions.size() / 3);
+    for (const Vec3& c : f.corners) {
+      m.positions.insert(m.positions.end(), c.begin(), c.end());
+      m.normals.insert(m.normals.end(), f.normal.begin(), f.normal.end());
+      m.places.insert(m.places.end(), {1.5f, 1.5f});
+      m.colours.insert(m.colours.end(), {f.shade, f.shade, f.shade, 128});
+      m.bones.push_back(0);
+      for (int a = 0; a < 3; ++a) {
+        box[a] = std::min(box[a], c[a]);
+        box[3 + a] = std::max(box[3 + a], c[a]);
+      }
+    }
+    const auto at = static_cast<std::uint32_t>(m.indices.size());
+    if (f.repeated) {
+      m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 1});
+    } else if (f.corners.size() == 4) {
+      m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+    } else {
+      m.indices.insert(m.indices.end(), {first, first + 1, first + 2});
+    }
+    m.parts.push_back({0, at, static_cast<std::uint32_t>(m.indices.size()) - at, 0, 0});
+  }
+  m.materials = {material};
+  m.bounds.assign(box.begin(), box.end());
+  return m;
+}
+
+// A wall square to the view at depth z, wider than the picture.
+Face wall(float z, std::uint8_t shade = 128, float half = 5.0f) {
+  return {{{-half, -half, z}, {half, -half, z}, {-half, half, z}, {half, half, z}}, shade};
+}
+
+Material textured(std::string picture, Blend blend = Blend::Opaque, bool see_through = false, bool dither = false) {
+  return Material{std::move(picture), 0, static_cast<std::uint8_t>(blend), see_through, dither, 0, false};
+}
+
+// The game's camera at the origin looking ahead, 320 × 224.
+Frame frame_with_camera() {
+  Frame f;
+  f.step = 1;
+  f.camera.projection = 160;
+  f.camera.screen_width = 320;
+  f.camera.screen_height = 224;
+  f.environment.ambient = 1;
+  return f;
+}
+
+engine::scene::Room room(std::string mesh) {
+  engine::scene::Room r;
+  r.mesh = engine::scene::Name(mesh);
+  r.shown_groups = {0};
+  return r;
+}
+
+// One renderer serves every test of the program (making one takes seconds
+// on the software card); each test names its own records.
+class Passes : public gpu::testing::GpuTest {
+ protected:
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+    if (folder_) std::filesystem::remove_all(*folder_);
+    delete folder_;
+    folder_ = nullptr;
+  }
+  Renderer& build() {
+    if (!shared_) {
+      folder_ = new std::filesystem::path(gpu::testing::fresh_folder("passes"));
+      auto [resources, sight] = Renderer::parts(gpu().device, gpu().queue, *folder_);
+      shared_ = new Renderer(Renderer::with(gpu(), std::move(resources), std::move(sight), false));
+    }
+    shared_->frame_state.logging = false;
+    return *shared_;
+  }
+  template <typename T>
+  void put(std::string_view name, T record) {
+    ASSERT_TRUE(engine::named::write_record(*folder_, name, record));
+  }
+  static inline Renderer* shared_ = nullptr;
+  static inline std::filesystem::path* folder_ = nullptr;
+
+  // Draws the frame until every mesh and picture it names is on the card.
+  void settle(Renderer& r, const Frame& frame, std::uint32_t w, std::uint32_t h) {
+    auto out = gpu::device::Offscreen::make(gpu().device, w, h, gpu_backend::TextureFormat::rgba8unorm);
+    for (int i = 0; i < 4; ++i) {
+      draw_as(r, frame, engine::draw2d::Canvas{}, {out.view, out.format, w, h}, 0, true);
+      r.resources.wait(5s);
+    }
+    draw_as(r, frame, engine::draw2d::Canvas{}, {out.view, out.format, w, h}, 0, true);
+  }
+
+  // The scene picture in the game's whole values: round(value × 248), and its alpha.
+  struct Scene {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::array<float, 4>> pixels;
+    std::array<int, 3> whole(std::uint32_t x, std::uint32_t y) const {
+      const auto& p = pixels[y * width + x];
+      return {static_cast<int>(std::lround(p[0] * 248)), static_cast<int>(std::lround(p[1] * 248)),
+              static_cast<int>(std::lround(p[2] * 248))};
+    }
+    float alpha(std::uint32_t x, std::uint32_t y) const { return pixels[y * width + x][3]; }
+  };
+  Scene scene(const Renderer& r) {
+    const Targets& t = *r.targets;
+    auto back = gpu::device::read_texture(gpu(), t.scene, gpu_backend::TextureFormat::rgba16float, t.width, t.height);
+    EXPECT_TRUE(back.came_back);
+    Scene s{t.width, t.height, {}};
+    for (std::size_t i = 0; i + 8 <= back.bytes.size(); i += 8) {
+      std::array<float, 4> p{};
+      for (int c = 0; c < 4; ++c) {
+        std::uint16_t h;
+        std::memcpy(&h, back.bytes.data() + i + 2 * c, 2);
+        p[c] = gpu::testing::half_value(h);
+      }
+      s.pixels.push_back(p);
+    }
+    return s;
+  }
+};
+
+std::array<int, 3> grey(int v) { return {v, v, v}; }
+
+// The CPU reference of a plain or dithered write of texel × corner colour.
+int written(int texel_byte, int level, bool dithered) {
+  return static_cast<int>(laid(static_cast<float>(lit_texel(texel_5bit(texel_byte), level)), dithered));
+}
+
+// Where a view place lands on a target of w × h (the frame's own picture).
+std::pair<std::uint32_t, std::uint32_t> pixel_of(const Frame& f, const Vec3& v, std::uint32_t w, std::uint32_t h) {
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  const float x = (lens.fx * v[0] / v[2] + 1.0f) * 0.5f * static_cast<float>(w);
+  const float y = (lens.fy * v[1] / v[2] + 1.0f) * 0.5f * static_cast<float>(h);
+  return {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+}
+
+// ---- texels times corner colours ---------------------------------------------
+
+TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
+  struct Case {
+    const char* name;
+    std::uint8_t texel;
+    std::uint8_t shade;
+    float ambient;
+    bool dither;
+    std::optional<engine::scene::Light> light;
+  };
+  engine::scene::Light ahead;  // from one way, straight at the wall
+  ahead.kind = 1;
+  ahead.direction = {0, 0, 1};
+  ahead.strength = 0.5f;
+  engine::scene::Light faint = ahead;  // a shade under 8 with no fog: black
+  faint.strength = 0.05f;
+  const Case cases[] = {
+      {"unchanged", 255, 128, 1.0f, false, std::nullopt},  // 31 steps × 128: the game's white
+      {"dithered white", 255, 128, 1.0f, true, std::nullopt},
+      {"darker", 200, 200, 0.75f, false, std::nullopt},
+      {"dithered dark", 16, 128, 1.0f, true, std::nullopt},  // 16 - 4
+      {"past white", 255, 255, 1.0f, false, std::nullopt},   // held at 255, written 248
+      {"lit from one way", 160, 128, 0.25f, false, ahead},
+      {"a shade under 8 is black", 255, 128, 0.0f, false, faint},
+  };
+  Renderer& r = build();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = "pictures3d/p" + std::to_string(n), mesh = "meshes/m" + std::to_string(n);
+    ++n;
+    put(picture, plain_picture(c.texel, c.texel, c.texel, 255));
+    put(mesh, mesh_of({wall(2.0f, c.shade)}, textured(picture, Blend::Opaque, false, c.dither)));
+    Frame f = frame_with_camera();
+    f.environment.ambient = c.ambient;
+    if (c.light) f.lights.push_back(*c.light);
+    f.rooms.push_back(room(mesh));
+    settle(r, f, 8, 6);
+    gpu::lighting::CornerIn in;
+    in.shade = c.shade / 255.0f;
+    in.depth = 2;
+    in.normal = {0, 0, -1};
+    const int level = gpu::lighting::game_corner(f.environment, c.light ? &*c.light : nullptr, in).lit[0];
+    const Scene s = scene(r);
+    EXPECT_EQ(s.whole(4, 3), grey(written(c.texel, level, c.dither)));
+    EXPECT_EQ(s.alpha(4, 3), 0.0f);
+  }
+}
+
+TEST_F(Passes, TheConsolesOwnDitherTakesTheDotOfEachGamePixel) {
+  Renderer& r = build();
+  r.picture_settings.original_dither = true;
+  put("pictures3d/dotted", plain_picture(100, 60, 20, 255));
+  put("meshes/dotted", mesh_of({wall(2.0f)}, textured("pictures3d/dotted", Blend::Opaque, false, true)));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/dotted")};
+  constexpr std::uint32_t W = 64, H = 48;
+  settle(r, f, W, H);
+  r.picture_settings.original_dither = false;
+  const Scene s = scene(r);
+  // The game's 320 × 224 pixels over the whole target.
+  const double across = 320.0 / W, down = 224.0 / H;
+  int checked = 0;
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const double gx = (x + 0.5) * across, gy = (y + 0.5) * down;
+      // Pixels whose middle lies on a game pixel's edge may fall either way.
+      if (std::abs(gx - std::round(gx)) < 1e-3 || std::abs(gy - std::round(gy)) < 1e-3) continue;
+      const auto px = static_cast<std::uint32_t>(gx), py = static_cast<std::uint32_t>(gy);
+      const std::array<int, 3> expected{console_dither(texel_5bit(100), px, py), console_dither(texel_5bit(60), px, py),
+                                        console_dither(texel_5bit(20), px, py)};
+      ASSERT_EQ(s.whole(x, y), expected) << x << ", " << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+TEST_F(Passes, AnEffectsCornersTakeItsRecordAndColour) {
+  Renderer& r = build();
+  put("pictures3d/spark", plain_picture(255, 128, 64, 255));
+  Frame f = frame_with_camera();
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 2};
+  sprite.width = sprite.height = 1;
+  sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/spark");
+  item.colour = {0.5f, 1, 1, 0};
+  f.items.push_back(item);
+  settle(r, f, 16, 12);
+  const Scene s = scene(r);
+  // As handed: the draw's colour times the corner's 128.
+  EXPECT_EQ(s.whole(8, 6), (std::array<int, 3>{written(255, 64, false), 128, 64}));
+  EXPECT_EQ(s.whole(0, 0), grey(0));  // the sky without fog
+}
+
+TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
+  Renderer& r = build();
+  put("pictures3d/skin", plain_picture(255, 255, 255, 255));
+  put("meshes/body", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/skin")));
+  Frame f = frame_with_camera();
+  f.environment.ambient = 0.5f;
+  engine::scene::Character c;
+  engine::scene::Transform bone;
+  bone.move = {0.4f, 0, 2};  // the body stands 2 m ahead, a little right
+  c.bones = {bone};
+  c.parts = {{engine::scene::Name("meshes/body"), 0}};
+  f.characters.push_back(c);
+  settle(r, f, 64, 48);
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::Character;
+  in.middle = bone.move;
+  in.middle_depth = 2;
+  in.normal = {0, 0, -1};
+  const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+  EXPECT_EQ(level, 64);
+  const Scene s = scene(r);
+  const auto [x, y] = pixel_of(f, {0.4f, 0, 2}, 64, 48);
+  EXPECT_EQ(s.whole(x, y), grey(written(255, level, false)));
+  const auto [left, top] = pixel_of(f, {-0.3f, 0, 2}, 64, 48);
+  EXPECT_EQ(s.whole(left, top), grey(0));  // where it would stand without its bone
+}
+
+// ---- fog ---------------------------------------------------------------------
+
+TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
+  Renderer& r = build();
+  // Left half solid, right half see-through.
+  engine::assets::Picture halves{2, 1, 1, {255, 255, 255, 255, 255, 255, 255, 128}};
+  put("pictures3d/halves", halves);
+  Mesh m = mesh_of({wall(15.0f, 128, 40.0f)}, textured("pictures3d/halves"));
+  m.places = {0, 0, 2, 0, 0, 1, 2, 1};
+  put("meshes/foggy", m);
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 10;
+  e.fog_ramp = {0.25f, 0.5f, 0.75f, 1.0f};
+  e.fog_colour = {0.5f, 0.25f, 0.125f};
+  e.fog_intensity = 0.1f;
+  f.rooms.push_back(room("meshes/foggy"));
+  settle(r, f, 16, 12);
+  gpu::lighting::CornerIn in;
+  in.depth = 15;
+  in.normal = {0, 0, -1};
+  const auto corner = gpu::lighting::game_corner(e, nullptr, in);
+  const int c = written(255, corner.lit[0], false);
+  const float A = std::round(corner.fog[1] * 4096.0f) / 4096.0f;
+  std::array<int, 3> fogged{};
+  for (int k = 0; k < 3; ++k) {
+    const float F = std::round(e.fog_colour[static_cast<std::size_t>(k)] * 255.0f);
+    fogged[static_cast<std::size_t>(k)] = std::min(c + static_cast<int>(laid(F * A, false)), 248);
+  }
+  const Scene s = scene(r);
+  EXPECT_EQ(s.whole(3, 6), grey(c));
+  EXPECT_EQ(s.alpha(3, 6), 0.0f);
+  EXPECT_EQ(s.whole(12, 6), fogged);
+  EXPECT_NEAR(s.alpha(12, 6), A, 1e-3);
+
+  // Nothing drawn: the sky is the fog's colour as a dithered shape.
+  f.rooms.clear();
+  settle(r, f, 16, 12);
+  const Scene sky = scene(r);
+  EXPECT_EQ(sky.whole(5, 5), (std::array<int, 3>{128 - 4, 64 - 4, 32 - 4}));
+  EXPECT_EQ(sky.alpha(5, 5), 1.0f);
+}
+
+// ---- blends and their holds ----------------------------------------------------
+
+TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
+  struct Case {
+    const char* name;
+    Blend blend;
+    std::uint8_t front;
+    int expected;  // over a wall of 96
+  };
+  const Case cases[] = {
+      {"add", Blend::Add, 64, 160},
+      {"add held at white", Blend::Add, 200, 248},
+      {"subtract", Blend::Subtract, 64, 32},
+      {"subtract held at black", Blend::SubtractHeld, 200, 0},
+      {"average", Blend::Average, 64, (96 + 60) / 2},
+      {"add a quarter", Blend::AddQuarter, 200, 96 + (200 - 12) / 4},
+  };
+  Renderer& r = build();
+  put("pictures3d/back", plain_picture(96, 96, 96, 255));
+  put("meshes/back", mesh_of({wall(4.0f)}, textured("pictures3d/back")));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = "pictures3d/f" + std::to_string(n), mesh = "meshes/f" + std::to_string(n);
+    ++n;
+    put(picture, plain_picture(c.front, c.front, c.front, 128));
+    put(mesh, mesh_of({wall(2.0f, 128, 0.5f)}, textured(picture, Blend::Opaque, true)));
+    Frame f = frame_with_camera();
+    f.rooms = {room("meshes/back")};
+    // A model whose blend replaces its materials' own.
+    engine::scene::Model front;
+    front.mesh = engine::scene::Name(mesh);
+    front.blend_override = static_cast<std::uint8_t>(c.blend);
+    front.see_through = 2;
+    f.models.push_back(front);
+    settle(r, f, 16, 12);
+    const Scene s = scene(r);
+    EXPECT_EQ(s.whole(8, 6), grey(c.expected));
+    EXPECT_EQ(s.whole(0, 0), grey(96));  // outside the front
+  }
+}
+
+// ---- placing and facing --------------------------------------------------------
+
+TEST_F(Passes, ACornerByTheCameraIsDrawnWithoutMoving) {
+  Renderer& r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  const Vec3 near{0.005f, 0, 0.01f};
+  put("meshes/near", mesh_of({Face{{{-3, -2, 2}, near, {-3, 2, 2}}}}, textured("pictures3d/white")));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/near")};
+  settle(r, f, 64, 48);
+  const Scene s = scene(r);
+  const auto [x, y] = pixel_of(f, near, 64, 48);
+  EXPECT_EQ(s.whole(x - 3, 23), grey(248));
+  EXPECT_EQ(s.whole(x + 3, 23), grey(0));
+  EXPECT_EQ(s.whole(2, 23), grey(248));
+}
+
+TEST_F(Passes, TheFacingRuleJudgesQuadsWholeAndRepeatedCornersByTheirRealTriangle) {
+  Renderer& r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  // a, b, c faces away; c, b, d faces the camera: the whole quad is drawn.
+  const Vec3 a{1.8f, 1.8f, 2}, b{1, -1, 2}, c{-1, 1, 2}, d{0.2f, 0.2f, 2};
+  const Vec3 inside_abc_only{0.9f, 0.9f, 2};
+  struct Case {
+    const char* name;
+    Face face;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"second half faces", Face{{a, b, c, d}}, true},
+      {"a lone triangle facing away", Face{{a, b, c}}, false},
+      {"a repeated corner facing away", Face{{a, b, c}, 128, {0, 0, -1}, true}, false},
+      {"a repeated corner facing the camera", Face{{c, b, a}, 128, {0, 0, -1}, true}, true},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string mesh = "meshes/q" + std::to_string(n++);
+    put(mesh, mesh_of({k.face}, textured("pictures3d/white")));
+    Frame f = frame_with_camera();
+    f.rooms = {room(mesh)};
+    settle(r, f, 64, 48);
+    const auto [x, y] = pixel_of(f, inside_abc_only, 64, 48);
+    EXPECT_EQ(scene(r).whole(x, y), grey(k.drawn ? 248 : 0));
+  }
+}
+
+// ---- the passes ------------------------------------------------------------------
+
+TEST_F(Passes, OneScenePassOrTheSceneThenTheBlendWithTheLaysFirst) {
+  Renderer& r = build();
+  r.frame_state.logging = true;
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  // A see-through added shape with a clear texel: its fog's second write
+  // draws only where the pixel is unmarked.
+  engine::assets::Picture holes{2, 1, 1, {255, 255, 255, 255, 0, 0, 0, 0}};
+  put("pictures3d/holes", holes);
+  put("meshes/plain", mesh_of({wall(4.0f)}, textured("pictures3d/white")));
+  put("meshes/glow", mesh_of({wall(2.0f, 128, 0.5f)}, textured("pictures3d/holes", Blend::Add, true)));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/plain")};
+  settle(r, f, 16, 12);
+  EXPECT_EQ(r.frame_state.passes.front(), "scene");
+  EXPECT_EQ(r.frame_state.passes[1], "shown");
+  f.rooms.push_back(room("meshes/glow"));
+  f.environment.fog = 1;
+  f.environment.metres_per_entry = 10;
+  f.environment.fog_ramp = {0.5f};
+  settle(r, f, 16, 12);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "blend", "shown"}));
+  // Sky, wall, the shape; the lay, the fog's second write and its hold; the shown picture.
+  EXPECT_EQ(r.frame_state.counts.draws, 3u + 3u + 1u);
+}
+
+TEST_F(Passes, AMeshStillLoadingIsLeftOutAndTheOrderKept) {
+  Renderer& r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  put("meshes/wall", mesh_of({wall(2.0f)}, textured("pictures3d/white")));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/wall")};
+  settle(r, f, 16, 12);
+  std::vector<Cmd> opaque;
+  Cmd wall_cmd;
+  wall_cmd.mesh = r.resources.mesh_ids.at("meshes/wall");
+  wall_cmd.count = 6;
+  wall_cmd.picture = r.resources.picture_ids.at("pictures3d/white");
+  Cmd loading = wall_cmd;
+  loading.mesh = r.resources.mesh_id("meshes/not yet", false);
+  opaque = {wall_cmd, loading, wall_cmd};
+  const Targets& t = *r.targets;
+  PassTargets targets;
+  targets.colour = &t.scene_view;
+  targets.depth = &t.depth_view;
+  targets.marks = &t.marks_view;
+  targets.marks_group = &t.marks;
+  gpu_backend::CommandEncoder encoder = gpu().device.create_command_encoder("test");
+  const std::uint32_t drawn =
+      scene_pass(r, encoder, Lists{opaque, {}, false}, targets, {0, 0, 16, 12}, PassOptions{});
+  gpu().queue.submit({encoder.finish()});
+  EXPECT_EQ(drawn, 2u);
+  EXPECT_EQ(scene(r).whole(8, 6), grey(248));
+  // An empty viewport draws nothing.
+  gpu_backend::CommandEncoder again = gpu().device.create_command_encoder("test");
+  EXPECT_EQ(scene_pass(r, again, Lists{opaque, {}, false}, targets, {0, 0, 0, 12}, PassOptions{}), 0u);
+  gpu().queue.submit({again.finish()});
+}
+
+// ---- the whole frame's golden ---------------------------------------------------
+
+// Reads back a PNG that `write_png` wrote (rows of filter 0, RGBA); empty on any fault.
+std::vector<std::uint8_t> read_own_png(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  std::string packed;
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const auto u = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::uint32_t length = u(at) << 24 | u(at + 1) << 16 | u(at + 2) << 8 | u(at + 3);
+    if (at + 12 + length > bytes.size()) return {};
+    if (bytes.compare(at + 4, 4, "IDAT") == 0) packed += bytes.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> raw((std::size_t{width} * 4 + 1) * height);
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) !=
+          Z_OK ||
+      size != raw.size())
+    return {};
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto row = raw.begin() + static_cast<std::ptrdiff_t>(y * (std::size_t{width} * 4 + 1) + 1);
+    out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
+  }
+  return out;
+}
+
+TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
+  Renderer& r = build();
+  constexpr std::uint32_t W = 160, H = 112;
+  // A checked ground with see-through squares, a crate, a body and two effects.
+  engine::assets::Picture ground{8, 8, 1, {}};
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    const bool dark = ((i % 8) / 2 + (i / 8) / 2) % 2 != 0;
+    const std::uint8_t v = dark ? 72 : 200;
+    ground.texels.insert(ground.texels.end(), {v, static_cast<std::uint8_t>(v - 30), 96, i % 9 == 0 ? std::uint8_t{128} : std::uint8_t{255}});
+  }
+  put("pictures3d/place-ground", ground);
+  put("pictures3d/place-crate", plain_picture(180, 120, 60, 255));
+  put("pictures3d/place-skin", plain_picture(230, 190, 160, 255));
+  put("pictures3d/place-spark", plain_picture(255, 220, 120, 255));
+  Mesh floor = mesh_of({Face{{{-6, 1, 12}, {6, 1, 12}, {-6, 1, 1}, {6, 1, 1}}, 128, {0, -1, 0}}}, textured("pictures3d/place-ground"));
+  floor.places = {0, 0, 8, 0, 0, 8, 8, 8};
+  put("meshes/place-ground", floor);
+  put("meshes/place-crate", mesh_of({Face{{{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}}, 150},
+                               Face{{{-0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}}, 100, {-1, 0, 0}}},
+                              textured("pictures3d/place-crate")));
+  put("meshes/place-body", mesh_of({wall(0.0f, 128, 0.3f)}, textured("pictures3d/place-skin")));
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 5;
+  e.fog_ramp = {0.0f, 0.25f, 0.5f, 0.75f};
+  e.fog_colour = {0.2f, 0.2f, 0.3f};
+  e.ambient = 0.5f;
+  engine::scene::Light light;
+  light.place = {0, -1, 3};
+  light.strength = 1;
+  light.direction = {0, 1, 0};
+  f.lights.push_back(light);
+  f.rooms = {room("meshes/place-ground")};
+  engine::scene::Model crate;
+  crate.mesh = engine::scene::Name("meshes/place-crate");
+  crate.transform.turn = {0.8f, 0, 0.6f, 0, 1, 0, -0.6f, 0, 0.8f};
+  crate.transform.move = {1.2f, 0.5f, 4};
+  f.models.push_back(crate);
+  engine::scene::Character body;
+  engine::scene::Transform bone;
+  bone.move = {-1, 0.4f, 3};
+  body.bones = {bone};
+  body.parts = {{engine::scene::Name("meshes/place-body"), 0}};
+  f.characters.push_back(body);
+  for (int k = 0; k < 2; ++k) {
+    engine::scene::Item item;
+    engine::scene::Sprite sprite;
+    sprite.centre = {k == 0 ? -0.2f : 0.4f, -0.3f, k == 0 ? 5.0f : 2.5f};
+    sprite.width = sprite.height = 0.5f;
+    sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+    item.shape = sprite;
+    item.picture = engine::scene::Name("pictures3d/place-spark");
+    if (k == 1) {
+      item.blend = Blend::Add;  // an added light
+      item.light = engine::scene::Name("lamp");
+    }
+    f.items.push_back(item);
+  }
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
+  for (int i = 0; i < 4; ++i) {
+    draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
+    r.resources.wait(5s);
+  }
+  draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
+  const auto back = gpu::device::read_texture(gpu(), out.texture, out.format, W, H);
+  ASSERT_TRUE(back.came_back);
+  const char* source = std::getenv("QM_SOURCE_DIR");
+  ASSERT_TRUE(source);
+  const std::filesystem::path golden = std::filesystem::path(source) / "engine/gpu/tests/renderer/golden/synthetic_place.png";
+  if (std::getenv("QM_UPDATE_GOLDEN")) {
+    convert::tests::write_png(golden, W, H, back.bytes);
+    GTEST_SKIP() << "golden written";
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "no golden at " << golden;
+  const auto expected = read_own_png(gpu::testing::slurp(golden), W, H);
+  ASSERT_EQ(expected.size(), back.bytes.size());
+  // Exact where the whole-value rules fix a pixel; on triangle edges, where
+  // the card's interpolation may land a rounding apart, within one step.
+  std::size_t differ = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int d = std::abs(static_cast<int>(expected[i]) - static_cast<int>(back.bytes[i]));
+    differ += d != 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 9) << "QM_UPDATE_GOLDEN=1 writes the golden again";
+  EXPECT_LE(differ, expected.size() / 50);
+}
+
+TEST(PassKinds, TheKeyOfACommandsPipeline) {
+  Cmd c;
+  c.light_layer = 1;
+  EXPECT_EQ(kind_of(c, true, true), (Kind{0, 0, false, true, true, false}));
+  c.light_layer = 0;
+  c.cuts = 1;
+  EXPECT_EQ(kind_of(c, true, false), (Kind{0, 0, true, true, false, true}));
+  c.blend = 5;  // subtract held draws as a subtract
+  c.marks = 2;
+  c.run = 1;
+  EXPECT_EQ(kind_of(c, true, true), (Kind{2, 2, true, false, false, false}));
+  EXPECT_EQ(kind_of(c, false, true), (Kind{2, 0, true, false, false, false}));
+  c.program = 6;
+  EXPECT_EQ(kind_of(c, true, false).shade, 6u);
+}
+
+}  // namespace
