@@ -442,7 +442,8 @@ struct Counted final : platform::runner::Game {
 };
 
 // Opens the window over the synthetic data until the game took `steps`
-// steps (or a minute passed) and reads back a few presented pictures.
+// steps (or five minutes passed: the first making of the programs is slow on a
+// loaded software card) and reads back a few presented pictures.
 Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
   Outcome run;
   Folder folder;
@@ -456,7 +457,7 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
   const std::string kept = cache ? cache : "";
   ::setenv("XDG_CACHE_HOME", (folder.root / "cache").c_str(), 1);
   engine::log::Capture capture;
-  auto opened = opening(folder.root / "data", folder.root / "app", 60s);
+  auto opened = opening(folder.root / "data", folder.root / "app", 300s);
   EXPECT_TRUE(opened) << opened.error();
   if (!opened) return run;
   std::shared_ptr<std::uint64_t> steps;
