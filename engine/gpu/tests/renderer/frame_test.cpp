@@ -355,3 +355,38 @@ TEST_F(FrameTest, TheHeldLooksRunInTheirPlacesOnceAStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The item view is drawn after the held looks and before the grade, and the
+// canvas lays its picture as a run; without a lens nothing of it is drawn.
+TEST_F(FrameTest, TheItemViewIsDrawnBeforeTheGradeAndLaidByTheCanvas) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  auto out = offscreen(64, 48);
+  Frame frame;
+  frame.step = 1;
+  frame.softened = true;
+  frame.has_item_view = true;
+  frame.item_view.projection = 300;
+  frame.item_view.screen_width = 320;
+  frame.item_view.screen_height = 240;
+  engine::scene::Thing thing;
+  thing.mesh = engine::scene::MeshName("meshes/not-there");
+  thing.id = 9;
+  frame.item_view.things.push_back(thing);
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "softened", "item view", "grade", "final"}));
+  EXPECT_EQ(r.frame_state.counts.runs, 1u);
+  EXPECT_TRUE(r.item_views.drawn);
+  ASSERT_EQ(r.item_views.left_out.size(), 1u);
+  EXPECT_EQ(r.item_views.left_out[0].id, 9u);
+  // A projection distance of 0 gives no lens: no item view this frame.
+  frame.item_view.projection = 0;
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"softened", "shown"}));
+  EXPECT_EQ(r.frame_state.counts.runs, 0u);
+  EXPECT_FALSE(r.item_views.drawn);
+}
+
+}  // namespace
