@@ -81,7 +81,8 @@ std::uint32_t Renderer::ask(const engine::scene::Frame& frame) {
   const engine::scene::Light* light = frame.lights.empty() ? nullptr : &frame.lights[0];
   const lighting::ViewRecord record = lighting::view_bytes(*rows, a->lens, frame.environment, light, numbers);
   belt.write(encoder, device, view, std::as_bytes(std::span(record)));
-  const Gathered gathered = gather(s, resources, frame, *rows);
+  const AskedView narrow{a->lens, a->pick};
+  const Gathered gathered = gather(s, resources, frame, *rows, 1.0f, nullptr, nullptr, &narrow);
   s.lay_out_items();
   const auto& ramp = frame.environment.fog_ramp;
   if (ramp.empty()) {
