@@ -473,4 +473,103 @@ TEST_F(ItemViewDrawn, ACubeLitFromOneWayAndByTheAmbientAloneMatchesTheProgramOnT
   }
 }
 
+// A square facing the camera, `half` metres each way, one texel of its picture.
+engine::assets::Mesh square(float half) {
+  engine::assets::Mesh m;
+  const float xs[4] = {-half, half, -half, half}, ys[4] = {-half, -half, half, half};
+  for (int k = 0; k < 4; ++k) {
+    m.positions.insert(m.positions.end(), {xs[k], ys[k], 0});
+    m.normals.insert(m.normals.end(), {0, 0, -1});
+    m.places.insert(m.places.end(), {0.5f, 0.5f});
+    m.colours.insert(m.colours.end(), {128, 128, 128, 255});
+    m.bones.push_back(0);
+  }
+  m.indices = {0, 1, 2, 2, 1, 3};
+  engine::assets::MeshPart part;
+  part.count = 6;
+  m.parts.push_back(part);
+  m.materials.push_back({});
+  m.bounds = {-half, -half, 0, half, half, 0};
+  return m;
+}
+
+// A see-through square over a solid one: its solid texels (none) drawn with
+// the solid list, its see-through texels after it by its blend, each as the
+// item program writes them over what the blend finds there.
+TEST_F(ItemViewDrawn, SeeThroughTexelsBlendOverTheSolidDrawnBeforeThem) {
+  using namespace gpu_backend;
+  Resources resources = Resources::make(gpu().device, gpu().queue, folder_, 1);
+  const std::uint8_t back_texel[4] = {255, 255, 255, 255}, front_texel[4] = {100, 180, 60, 128};
+  const auto back_picture = resources.picture_id("pictures3d/back", false);
+  const auto front_picture = resources.picture_id("pictures3d/front", false);
+  resources.pictures[back_picture].item = gpu::resources::upload_texels(
+      gpu().device, gpu().queue, resources.picture_layout, 1, 1, 1, back_texel, "test picture");
+  resources.pictures[front_picture].item = gpu::resources::upload_texels(
+      gpu().device, gpu().queue, resources.picture_layout, 1, 1, 1, front_texel, "test picture");
+  for (auto id : {back_picture, front_picture}) resources.pictures[id].state = Slot<GpuPicture>::State::Ready;
+  const auto place = [&](const char* name, float half, MaterialDraw m) {
+    const auto id = resources.mesh_id(name, false);
+    resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, resources.faces_layout, square(half));
+    resources.meshes[id].item->materials = {m};
+    resources.meshes[id].state = Slot<GpuMesh>::State::Ready;
+  };
+  place("meshes/back", 1.0f, material(back_picture));
+  ItemViews views = ItemViews::make(gpu().device, resources.picture_layout, resources.faces_layout);
+  views.extra_usage = TextureUsage::COPY_SRC;
+  constexpr std::uint32_t W = 16, H = 12;
+  // The front texel in 5 bits: 96, 176, 56.
+  const double t[3] = {96, 176, 56};
+  struct Case {
+    Blend blend;
+    bool dither;
+    std::array<double, 3> want;  // over the back's 248
+  };
+  const auto each = [&](auto f) { return std::array<double, 3>{f(t[0]), f(t[1]), f(t[2])}; };
+  const Case cases[] = {
+      {Blend::Opaque, false, each([](double v) { return (248 + (v - 4)) / 2; })},  // averaged when it names none
+      {Blend::Average, true, each([](double v) { return (248 + (v - 8)) / 2; })},   // dithered: 4 lower, then 4 again
+      {Blend::Add, false, each([](double v) { return 248 + v; })},
+      {Blend::Subtract, false, each([](double v) { return 248 - v; })},
+      {Blend::SubtractHeld, false, each([](double v) { return 248 - v; })},
+      {Blend::AddQuarter, false, each([](double v) { return 248 + std::floor((v - 12) / 4) * 4 / 4; })},
+  };
+  for (const Case& c : cases) {
+    MaterialDraw m = material(front_picture, true, c.blend);
+    m.dither = c.dither;
+    place("meshes/front", 0.5f, m);
+    engine::scene::ItemView item;
+    item.projection = 240;
+    item.screen_width = 320;
+    item.screen_height = 240;
+    engine::scene::Thing front = thing("meshes/front", 1), back = thing("meshes/back", 2);
+    front.placement.move = {0, 0, 3};
+    back.placement.move = {0, 0, 4};
+    // The nearer one handed first: the lists, not the hand order, put the back under it.
+    item.things.push_back(front);
+    item.things.push_back(back);
+    gpu::renderer::Belt belt;
+    CommandEncoder encoder = gpu().device.create_command_encoder("test");
+    ASSERT_TRUE(views.set_up(gpu().device, belt, encoder, resources, item, {0, 0, W, H}, W, H, {},
+                             resources.picture_layout));
+    belt.finish();
+    EXPECT_EQ(views.draw(encoder, resources), 3u);
+    gpu().queue.submit({encoder.finish()});
+    belt.recall();
+    const auto back_bytes = gpu::device::read_texture(gpu(), views.targets->colour, TextureFormat::rgba16float, W, H);
+    for (std::uint32_t x : {W / 2 - 1, W / 2}) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        std::uint16_t h;
+        std::memcpy(&h, back_bytes.bytes.data() + 8 * ((H / 2) * W + x) + 2 * k, 2);
+        const double want = k < 3 ? c.want[k] / 248 : 1.0;
+        EXPECT_NEAR(gpu::testing::half_value(h), want, 2e-3)
+            << "blend " << static_cast<int>(c.blend) << " pixel " << x << " channel " << k;
+      }
+    }
+    // Outside the front square only the back shows.
+    std::uint16_t corner;
+    std::memcpy(&corner, back_bytes.bytes.data() + 8 * (6 * W + 5), 2);
+    EXPECT_NEAR(gpu::testing::half_value(corner), 1.0, 1e-3);
+  }
+}
+
 }  // namespace
