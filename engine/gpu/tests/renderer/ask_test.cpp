@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/core/src/named.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "engine/gpu/tests/ground_scene.hpp"
 
 namespace {
 
@@ -94,6 +96,27 @@ TEST_F(AskTest, AskingWithRecordsAsksOnceWhenNothingIsMissing) {
   Renderer r = build();
   EXPECT_TRUE(r.ask_with_records(question(3, {0, 0, 2}), std::chrono::steady_clock::now() + std::chrono::seconds(5)));
   EXPECT_EQ(r.sight.answer(), (gpu::sight::Given{Is::answered, 3, true}));
+}
+
+TEST_F(AskTest, AskingWithRecordsAsksAgainWhenTheMissingMeshArrives) {
+  auto mesh = gpu::testing::box(1);
+  ASSERT_TRUE(engine::named::write_record(folder_, "meshes/near", mesh));
+  Renderer r = build();
+  Frame f = question(4, {0, 0, 10});
+  engine::scene::Room room;
+  room.mesh = engine::scene::Name("meshes/near");
+  room.transform.move = {-0.5f, 0.5f, 9.5f};
+  room.shown_groups = {mesh.parts.empty() ? std::uint16_t{0} : mesh.parts[0].group};
+  f.hand_room(room);
+  const auto asked_before = r.sight.shared->inner.asked;
+  EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  // The first ask left the mesh out; it arrived during the wait, so it asked again.
+  EXPECT_EQ(r.sight.shared->inner.asked - asked_before, 2u);
+  const auto id = r.resources.mesh_id("meshes/near", false);
+  EXPECT_TRUE(r.resources.meshes[id].ready());
+  EXPECT_EQ(r.asking.opaque.size(), mesh.parts.size());
+  // Now on the card: one ask, nothing left out.
+  EXPECT_EQ(r.ask(f), 0u);
 }
 
 }  // namespace
