@@ -572,4 +572,52 @@ TEST_F(ItemViewDrawn, SeeThroughTexelsBlendOverTheSolidDrawnBeforeThem) {
   }
 }
 
+// Steady 3D's snapping puts the corners on the middles of the game's pixels:
+// with a game screen of 16 × 12 on a 64 × 48 picture (a game pixel is 4 × 4),
+// a square's corners move to the nearest middles inside their game pixels.
+TEST_F(ItemViewDrawn, SnappedCornersLieOnTheMiddlesOfTheGamesPixels) {
+  using namespace gpu_backend;
+  Resources resources = Resources::make(gpu().device, gpu().queue, folder_, 1);
+  const auto id = resources.mesh_id("meshes/square", false);
+  resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, resources.faces_layout, square(0.45f));
+  resources.meshes[id].item->materials = {material(std::nullopt)};
+  resources.meshes[id].state = Slot<GpuMesh>::State::Ready;
+  ItemViews views = ItemViews::make(gpu().device, resources.picture_layout, resources.faces_layout);
+  views.extra_usage = TextureUsage::COPY_SRC;
+  constexpr std::uint32_t W = 64, H = 48;
+  engine::scene::ItemView item;
+  item.projection = 240;
+  item.screen_width = 320;
+  item.screen_height = 240;
+  engine::scene::Thing t = thing("meshes/square", 1);
+  t.placement.move = {0, 0, 3};
+  item.things.push_back(t);
+  // Unsnapped the square's edges lie at 24.8, 39.2 across and 16.8, 31.2
+  // down; snapped at 26, 38 and 18, 30. Flat textures alone move nothing.
+  const struct {
+    float jobs;
+    std::uint32_t left, right, top, bottom;
+  } cases[] = {{0, 25, 39, 17, 31}, {1, 26, 38, 18, 30}, {2, 25, 39, 17, 31}, {3, 26, 38, 18, 30}};
+  for (const auto& c : cases) {
+    gpu::item_view::Numbers numbers;
+    numbers.steady = {8, 6, c.jobs, 0};
+    gpu::renderer::Belt belt;
+    CommandEncoder encoder = gpu().device.create_command_encoder("test");
+    ASSERT_TRUE(views.set_up(gpu().device, belt, encoder, resources, item, {0, 0, W, H}, W, H, numbers,
+                             resources.picture_layout));
+    belt.finish();
+    views.draw(encoder, resources);
+    gpu().queue.submit({encoder.finish()});
+    belt.recall();
+    const auto back = gpu::device::read_texture(gpu(), views.targets->colour, TextureFormat::rgba16float, W, H);
+    for (std::uint32_t y = 0; y < H; ++y)
+      for (std::uint32_t x = 0; x < W; ++x) {
+        std::uint16_t alpha;
+        std::memcpy(&alpha, back.bytes.data() + 8 * (y * W + x) + 6, 2);
+        const bool in = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+        ASSERT_EQ(gpu::testing::half_value(alpha), in ? 1.0f : 0.0f) << "jobs " << c.jobs << " at " << x << ", " << y;
+      }
+  }
+}
+
 }  // namespace
