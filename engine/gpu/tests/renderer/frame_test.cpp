@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/resources/meshes.hpp"
 #include "engine/gpu/tests/built.hpp"
 
 namespace {
@@ -387,6 +388,46 @@ TEST_F(FrameTest, TheItemViewIsDrawnBeforeTheGradeAndLaidByTheCanvas) {
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"softened", "shown"}));
   EXPECT_EQ(r.frame_state.counts.runs, 0u);
   EXPECT_FALSE(r.item_views.drawn);
+}
+
+// The item view's picture reaches the target through the canvas: a white
+// square before its camera shows white in the middle, black around it.
+TEST_F(FrameTest, TheItemViewsPictureIsLaidOnTheTarget) {
+  Renderer r = build();
+  auto& resources = r.resources;
+  engine::assets::Mesh m;
+  const float xs[4] = {-0.5f, 0.5f, -0.5f, 0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+  for (int k = 0; k < 4; ++k) {
+    m.positions.insert(m.positions.end(), {xs[k], ys[k], 0});
+    m.normals.insert(m.normals.end(), {0, 0, -1});
+    m.places.insert(m.places.end(), {0.5f, 0.5f});
+    m.colours.insert(m.colours.end(), {128, 128, 128, 255});
+    m.bones.push_back(0);
+  }
+  m.indices = {0, 1, 2, 2, 1, 3};
+  m.parts.push_back({});
+  m.parts[0].count = 6;
+  m.materials.push_back({});
+  const auto id = resources.mesh_id("meshes/square", false);
+  resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, resources.faces_layout, m);
+  resources.meshes[id].item->materials = {gpu::resources::MaterialDraw{}};
+  resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
+  auto out = offscreen(64, 48);
+  Frame frame;
+  frame.has_item_view = true;
+  frame.item_view.projection = 240;
+  frame.item_view.screen_width = 320;
+  frame.item_view.screen_height = 240;
+  frame.item_view.ambient = 2;  // the untextured corner 128 × 2: the game's white
+  engine::scene::Thing thing;
+  thing.mesh = engine::scene::MeshName("meshes/square");
+  thing.placement.move = {0, 0, 3};
+  frame.item_view.things.push_back(thing);
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  const auto bytes = read(out);
+  const auto at = [&](int x, int y) { return bytes[static_cast<std::size_t>((y * 64 + x) * 4)]; };
+  EXPECT_GT(at(32, 24), 200);
+  EXPECT_EQ(at(2, 2), 0);
 }
 
 }  // namespace
