@@ -8,6 +8,7 @@
 // passes and of the presenting.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -133,6 +134,7 @@ struct Renderer {
   std::optional<OnePixel> one_pixel;
   gpu::blur::Blur blur;
   Scratch scratch;
+  Scratch asking;  // the asked views' own lists, kept between asks
   gpu::canvas::Painting painting;
   Belt belt;
   engine::scene::Frame coming;
@@ -217,6 +219,16 @@ struct Renderer {
   void end_further(NoFurther reason);
   // The variant sets made and on their way in every cache.
   std::uint64_t sets_count() const;
+
+  // The frame's sight question drawn into one pixel and copied to a slot of
+  // the sight; answered at once as not seen when it is not valid. The
+  // number of meshes and pictures left out as not yet on the card.
+  std::uint32_t ask(const engine::scene::Frame& frame);
+  // Asks again while things were left out and the resources delivered more
+  // of them while waiting (until the deadline); what the last wait gave.
+  bool ask_with_records(const engine::scene::Frame& frame, std::chrono::steady_clock::time_point deadline);
+  // Draws issued by the last ask.
+  std::uint64_t asked_draws = 0;
 };
 
 

@@ -294,8 +294,10 @@ const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::d
       return &r.resources.white.bind_group;
     case gpu::canvas::FROM_UNTEXTURED:
       return &r.resources.untextured.bind_group;
+    case gpu::canvas::FROM_ITEM_VIEW:
+      return r.item_views.picture_group();
     default:
-      return nullptr;  // the item view's picture is not drawn yet
+      return nullptr;
   }
 }
 
@@ -538,15 +540,29 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       black_level_numbers(s.black_level, frame, hdr_profile, frame.blur, s.black_kept);
   r.belt.write(encoder, device, r.black_level, bytes_of(black));
 
-  // 14. The 2D canvas, painted at the scene's size over the game's area on it.
   const Targets& t = *r.targets;
+  const engine::picture::Area game_area =
+      g.own_pixels ? g.area : engine::picture::area_of(g.scene_width, g.scene_height);
+  const std::array<float, 4> game_rect{static_cast<float>(game_area.x), static_cast<float>(game_area.y),
+                                       static_cast<float>(game_area.width), static_cast<float>(game_area.height)};
+  // 13. The item view's targets and records.
+  r.item_views.drawn = false;
+  if (frame.has_item_view) {
+    gpu::item_view::Numbers numbers;
+    numbers.jitter = gpu::picture::jitter_numbers(
+        r.picture_settings, {game_rect[0], game_rect[1], game_rect[2], game_rect[3]}, g.canvas_width, g.canvas_height);
+    numbers.steady = gpu::item_view::steady_numbers(r.picture_settings, frame.item_view.screen_width,
+                                                    frame.item_view.screen_height);
+    r.item_views.set_up(device, r.belt, encoder, r.resources, frame.item_view, game_rect, t.width, t.height, numbers,
+                        r.resources.picture_layout);
+  }
+
+  // 14. The 2D canvas, painted at the scene's size over the game's area on it.
   r.painting.clear(t.width, t.height);
   {
     gpu::canvas::PaintingInputs in;
-    const engine::picture::Area area =
-        g.own_pixels ? g.area : engine::picture::area_of(g.scene_width, g.scene_height);
-    in.area = {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.width),
-               static_cast<float>(area.height)};
+    in.area = game_rect;
+    if (r.item_views.drawn) in.item_view = frame.item_view.order;
     in.scale_of = [&r](engine::draw2d::TexId id) -> std::optional<std::array<std::uint32_t, 2>> {
       const auto it = r.resources.canvas.find(id);
       if (it == r.resources.canvas.end()) return std::nullopt;
@@ -644,6 +660,12 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       r.softened.step(device, r.gpu.queue, encoder, t.scene, t.scene_view, t.width, t.height, rect[2]);
       logged(r, "softened");
     }
+  }
+
+  // 28. The item view into its own picture.
+  if (r.item_views.drawn) {
+    s.counts.draws += r.item_views.draw(encoder, r.resources);
+    logged(r, "item view");
   }
 
   const bool no_3d = !(frame.camera.screen_width > 0 && frame.camera.screen_height > 0);

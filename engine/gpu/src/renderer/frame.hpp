@@ -39,8 +39,13 @@ struct OrderPictures {
   gpu_backend::TextureView order_view, depth_view;
 };
 
-// The one-pixel read-back of the frame drawing.
-struct OnePixel {};
+// The asked view's targets: one pixel of colour, depth and marks, made the
+// first time a view is asked and kept.
+struct OnePixel {
+  gpu_backend::Texture asked;  // "asked", copied to the sight's slot
+  gpu_backend::TextureView asked_view, depth_view, marks_view;
+  gpu_backend::BindGroup marks;  // "marks" over "asked marks"
+};
 
 // The drawing target of one frame, owned by the caller.
 struct DrawingTarget {

@@ -263,6 +263,21 @@ float depth_at(const camera::ViewRows& rows, const engine::scene::Transform& t, 
 
 lighting::Box box_of(const std::array<float, 6>& b) { return {{b[0], b[1], b[2]}, {b[3], b[4], b[5]}}; }
 
+// Whether a part's box (or its mesh's) under a transform lies wholly outside the asked view.
+bool part_outside(const AskedView& asked, const camera::ViewRows& rows, const engine::scene::Transform& t,
+                  const GpuMesh& mesh, std::size_t part) {
+  const auto& b = part < mesh.part_bounds.size() && mesh.part_bounds[part] ? *mesh.part_bounds[part] : mesh.bounds;
+  std::array<std::array<float, 3>, 8> places{};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const Vec3 c{b[k & 1 ? 3 : 0], b[k & 2 ? 4 : 1], b[k & 4 ? 5 : 2]};
+    Vec3 world{};
+    for (std::size_t r = 0; r < 3; ++r)
+      world[r] = t.turn[3 * r] * c[0] + t.turn[3 * r + 1] * c[1] + t.turn[3 * r + 2] * c[2] + t.move[r];
+    places[k] = camera::apply(rows, world);
+  }
+  return outside(asked, places);
+}
+
 // The picture id and layer a material draws, after the frame's choices.
 struct Gathering {
   Scratch& scratch;
@@ -271,6 +286,7 @@ struct Gathering {
   const camera::ViewRows& rows;
   Gathered out;
   std::vector<std::pair<std::uint32_t, std::uint32_t>>* layers;
+  const AskedView* asked = nullptr;
 
   const GpuPicture* picture(std::uint32_t id) {
     if (id >= resources.pictures.size()) return nullptr;
@@ -423,6 +439,11 @@ struct Gathering {
       picture_name = chosen->picture;
       quad.places = chosen->places;
     }
+    if (asked) {
+      std::array<std::array<float, 3>, 4> places{};
+      for (std::size_t k = 0; k < 4; ++k) places[k] = camera::apply(rows, quad.corners[k]);
+      if (outside(*asked, places)) return;
+    }
     Cmd cmd;
     cmd.run = 1;
     const GpuPicture* picture = nullptr;
@@ -546,13 +567,27 @@ struct Gathering {
 
 }  // namespace
 
+bool outside(const AskedView& asked, std::span<const std::array<float, 3>> view_places) {
+  // Bits of the sides a place lies beyond: right, left, above, below, nearer.
+  std::uint32_t all = 0x1F;
+  for (const auto& v : view_places) {
+    const float x = asked.lens.fx * v[0] - asked.pick[0] * v[2];
+    const float y = -asked.lens.fy * v[1] - asked.pick[1] * v[2];
+    const float w = v[2];
+    const std::uint32_t beyond = (x > w ? 1u : 0u) | (x < -w ? 2u : 0u) | (y > w ? 4u : 0u) | (y < -w ? 8u : 0u) |
+                                 (v[2] < asked.lens.near ? 16u : 0u);
+    all &= beyond;
+  }
+  return !view_places.empty() && all != 0;
+}
+
 Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& frame, const camera::ViewRows& rows,
-                float fire_size, GlowOf glow, const void* look) {
+                float fire_size, GlowOf glow, const void* look, const AskedView* asked) {
   (void)fire_size;
   scratch.clear();
   auto& layers = scratch.picture_layers;
   layers.clear();
-  Gathering g{scratch, resources, frame, rows, {}, &layers};
+  Gathering g{scratch, resources, frame, rows, {}, &layers, asked};
   const auto& environment = frame.environment;
   g.out.fog_on = lighting::fog_on(environment);
   const bool dark_fog = environment.fog_colour[0] <= 0 && environment.fog_colour[1] <= 0 && environment.fog_colour[2] <= 0;
@@ -584,6 +619,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
       const auto group = mesh->parts[i].group;
       // A group listed twice still draws the part once.
       if (std::find(room.shown_groups.begin(), room.shown_groups.end(), group) == room.shown_groups.end()) continue;
+      if (asked && part_outside(*asked, rows, room.transform, *mesh, i)) continue;
       scratch.order[0] = mesh->parts[i].behind;
       g.draw_part(thing, id, *mesh, i);
     }
@@ -611,6 +647,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
                      model.light_kind ? 1.0f : 0.0f, static_cast<float>(model.held), 0};
     scratch.order = {0, 0, 0.4f, 0};
     for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
+      if (asked && part_outside(*asked, rows, model.transform, *mesh, i)) continue;
       scratch.order[0] = mesh->parts[i].behind;
       g.draw_part(thing, id, *mesh, i);
     }

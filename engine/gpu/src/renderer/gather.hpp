@@ -32,13 +32,25 @@ struct Gathered {
 // A glow by light kind (0 for every kind without HDR).
 using GlowOf = float (*)(const void* look, std::string_view kind);
 
+// An asked view's narrow lens: the one pixel's clip space is its whole view.
+struct AskedView {
+  camera::Lens lens;
+  std::array<float, 2> pick{0, 0};
+};
+
+// Whether view places lie wholly outside one side of the asked view: all
+// beyond the same one of its four side planes, or all nearer than its near.
+bool outside(const AskedView& asked, std::span<const std::array<float, 3>> view_places);
+
 // Turns the frame into the scratch's opaque and blended lists with their
 // records, bone rows and effect corners, then finishes the lists. The
 // scratch is emptied first. `glow` (with its `look`) gives a light kind's
-// glow when HDR is on; `fire_size` the burning's size factor.
+// glow when HDR is on; `fire_size` the burning's size factor. With an
+// asked view, every room or model part and every item wholly outside it is
+// left out.
 Gathered gather(Scratch& scratch, resources::Resources& resources, const engine::scene::Frame& frame,
                 const camera::ViewRows& rows, float fire_size = 1.0f, GlowOf glow = nullptr,
-                const void* look = nullptr);
+                const void* look = nullptr, const AskedView* asked = nullptr);
 
 // The record's lighting ways (`texels.w`).
 inline constexpr std::uint32_t LIT_SURFACE = 0, LIT_CHARACTER = 1, LIT_ITEM = 2, LIT_AS_HANDED = 3, LIT_FLAT = 4;

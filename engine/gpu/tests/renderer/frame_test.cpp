@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/resources/meshes.hpp"
 #include "engine/gpu/tests/built.hpp"
 
 namespace {
@@ -356,6 +357,81 @@ TEST_F(FrameTest, TheHeldLooksRunInTheirPlacesOnceAStep) {
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "shown"}));
   draw_as(r, frame, Canvas{}, target_of(out), 2, true);
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The item view is drawn after the held looks and before the grade, and the
+// canvas lays its picture as a run; without a lens nothing of it is drawn.
+TEST_F(FrameTest, TheItemViewIsDrawnBeforeTheGradeAndLaidByTheCanvas) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  auto out = offscreen(64, 48);
+  Frame frame;
+  frame.step = 1;
+  frame.softened = true;
+  frame.has_item_view = true;
+  frame.item_view.projection = 300;
+  frame.item_view.screen_width = 320;
+  frame.item_view.screen_height = 240;
+  engine::scene::Thing thing;
+  thing.mesh = engine::scene::MeshName("meshes/not-there");
+  thing.id = 9;
+  frame.item_view.things.push_back(thing);
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"scene", "softened", "item view", "grade", "final"}));
+  EXPECT_EQ(r.frame_state.counts.runs, 1u);
+  EXPECT_TRUE(r.item_views.drawn);
+  ASSERT_EQ(r.item_views.left_out.size(), 1u);
+  EXPECT_EQ(r.item_views.left_out[0].id, 9u);
+  // A projection distance of 0 gives no lens: no item view this frame.
+  frame.item_view.projection = 0;
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"softened", "shown"}));
+  EXPECT_EQ(r.frame_state.counts.runs, 0u);
+  EXPECT_FALSE(r.item_views.drawn);
+}
+
+// The item view's picture reaches the target through the canvas: a white
+// square before its camera shows white in the middle, black around it.
+TEST_F(FrameTest, TheItemViewsPictureIsLaidOnTheTarget) {
+  Renderer r = build();
+  auto& resources = r.resources;
+  engine::assets::Mesh m;
+  const float xs[4] = {-0.5f, 0.5f, -0.5f, 0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+  for (int k = 0; k < 4; ++k) {
+    m.positions.insert(m.positions.end(), {xs[k], ys[k], 0});
+    m.normals.insert(m.normals.end(), {0, 0, -1});
+    m.places.insert(m.places.end(), {0.5f, 0.5f});
+    m.colours.insert(m.colours.end(), {128, 128, 128, 255});
+    m.bones.push_back(0);
+  }
+  m.indices = {0, 1, 2, 2, 1, 3};
+  m.parts.push_back({});
+  m.parts[0].count = 6;
+  m.materials.push_back({});
+  const auto id = resources.mesh_id("meshes/square", false);
+  resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, resources.faces_layout, m);
+  resources.meshes[id].item->materials = {gpu::resources::MaterialDraw{}};
+  resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
+  auto out = offscreen(64, 48);
+  Frame frame;
+  frame.has_item_view = true;
+  frame.item_view.projection = 240;
+  frame.item_view.screen_width = 320;
+  frame.item_view.screen_height = 240;
+  frame.item_view.ambient = 2;  // the untextured corner 128 × 2: the game's white
+  engine::scene::Thing thing;
+  thing.mesh = engine::scene::MeshName("meshes/square");
+  thing.placement.move = {0, 0, 3};
+  frame.item_view.things.push_back(thing);
+  draw_as(r, frame, Canvas{}, target_of(out), 0, true);
+  const auto bytes = read(out);
+  const auto at = [&](int x, int y) { return bytes[static_cast<std::size_t>((y * 64 + x) * 4)]; };
+  EXPECT_GT(at(32, 24), 200);
+  EXPECT_EQ(at(2, 2), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/gpu/src/renderer/gather.hpp"
 
+#include "engine/gpu/src/renderer/ask.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -491,6 +493,64 @@ TEST(GatherFrame, FlatAddedPartsAreTheLightSourcesLayer) {
     EXPECT_EQ(light, (Vec4{0, 0, 0, 0}));
     EXPECT_EQ(scratch.opaque[1].light_layer, 0);
   }
+}
+
+// An asked view of one pixel leaves out every room and model part and every
+// item wholly outside it, before any draw.
+TEST(GatherFrame, TheAskedViewLeavesOutWhatLiesOutsideItsPixel) {
+  struct Row {
+    float x, z;
+    std::size_t draws;
+  };
+  // The box is 2 m wide; the point asked lies at (0, 0, 10).
+  const Row rows[] = {
+      {0, 10, 1},   // around the point
+      {0, 30, 1},   // behind it, still in the pixel's column (depth decides later)
+      {0.9f, 10, 1},  // its edge reaches the point's line
+      {1.5f, 10, 0},  // wholly to one side
+      {-1.5f, 10, 0},
+      {0, -5, 0},   // behind the camera
+  };
+  const auto camera = camera_of(320, 240);
+  const auto view = plain_view();
+  const auto lens = asked_lens(camera, view, engine::scene::Vec3{0, 0, 10});
+  ASSERT_TRUE(lens);
+  const AskedView asked{lens->lens, lens->pick};
+  for (const auto& r : rows) {
+    Store store({part_of(0, 1)}, {textured()}, 2);
+    auto frame = frame_with_room(r.z, {1});
+    frame.camera = camera;
+    frame.rooms[0].transform.move[0] = r.x;
+    engine::scene::Model model;
+    model.mesh = engine::scene::Name("meshes/box");
+    model.transform = frame.rooms[0].transform;
+    model.see_through = 2;
+    frame.hand_model(model);
+    Scratch scratch;
+    gather(scratch, store.resources, frame, view, 1.0f, nullptr, nullptr, &asked);
+    EXPECT_EQ(scratch.opaque.size(), 2 * r.draws) << r.x << " " << r.z;
+    // The frame's own view keeps them all.
+    gather(scratch, store.resources, frame, view);
+    EXPECT_EQ(scratch.opaque.size(), 2u);
+  }
+}
+
+TEST(AskedView, OutsideOneSideOrNearerThanNear) {
+  AskedView a;
+  a.lens = {2, 2, 0.05f};
+  using P = std::array<float, 3>;
+  const auto out = [&](std::initializer_list<P> places) { return outside(a, std::vector<P>(places)); };
+  EXPECT_FALSE(out({P{0, 0, 5}}));
+  EXPECT_TRUE(out({P{3, 0, 5}, P{3, 1, 5}}));     // right of the pixel: x > w
+  EXPECT_TRUE(out({P{-3, 0, 5}, P{-4, -1, 5}}));  // left
+  EXPECT_FALSE(out({P{3, 0, 5}, P{-3, 0, 5}}));   // across it, one place on each side
+  EXPECT_TRUE(out({P{0, -3, 5}}));                // above (y down in the view)
+  EXPECT_TRUE(out({P{0, 0, 0.04f}, P{0, 0, -1}}));
+  EXPECT_FALSE(out({P{0, 0, 0.04f}, P{0, 0, 1}}));
+  // The pick moves the pixel: with pick x 0.4 the place at x = 1, z = 5 is its middle.
+  a.pick = {0.4f, 0};
+  EXPECT_FALSE(out({P{1, 0, 5}}));
+  EXPECT_TRUE(out({P{-2, 0, 5}}));  // clip x −4 − 2 = −6, past −w
 }
 
 }  // namespace
