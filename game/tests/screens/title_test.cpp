@@ -387,4 +387,46 @@ TEST(DrawEntry, CursorPrefixTextMarkerAndSuffix) {
   EXPECT_EQ(lit[0].y, 112 + 2);
 }
 
+TEST(DrawPreparing, TextCentredAndTheBarAsTabled) {
+  struct Case {
+    title::Progress progress;
+    bool first_start;
+    std::optional<std::int32_t> grey;  // none: no bar
+    std::size_t glyphs;
+  };
+  // "Preparing_the_game": 16 glyphs of 10 and two spaces of 6, 172 wide;
+  // "First_start_only" at three quarters adds its 14 glyphs.
+  const Case cases[] = {
+      {{false, 1, 2}, false, std::nullopt, 16},
+      {{true, 0, 0}, false, 0, 16},
+      {{true, 1, 2}, true, 80, 30},
+      {{true, 3, 4}, false, 120, 16},
+      {{true, 4, 4}, false, 160, 16},
+      {{true, 9, 4}, false, 160, 16},  // more done than asked: never past the track
+  };
+  for (const auto& c : cases) {
+    game::testing::Host h;
+    auto& w = h.world;
+    w.text.loaded = true;
+    w.text.widths.assign(84, 10);
+    w.text.layer = 40;
+    h.canvas.width = 320;
+    h.canvas.height = 448;
+    title::draw_preparing(w, h.canvas, c.progress, 204, c.first_start);
+    std::vector<engine::draw2d::Draw> glyphs, bars;
+    for (const auto& d : h.canvas.draws) (d.kind == engine::draw2d::Kind::Picture ? glyphs : bars).push_back(d);
+    ASSERT_EQ(glyphs.size(), c.glyphs);
+    EXPECT_EQ(glyphs[0].rect.x, 160 - 86 - 2);
+    EXPECT_EQ(glyphs[0].rect.y, 224 + 204 - 112);
+    if (!c.grey) {
+      EXPECT_TRUE(bars.empty());
+      continue;
+    }
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].rect, (engine::draw2d::Rect{160 - 82, 224 + 204 - 68, 160, 4}));
+    EXPECT_EQ(bars[1].rect.width, *c.grey);
+    EXPECT_EQ(bars[1].layer, 15);
+  }
+}
+
 }  // namespace
