@@ -1,5 +1,6 @@
 #include "app/src/play.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -49,6 +50,18 @@ bool readout_left_of(const engine::settings::Settings& settings) {
   if (text == "right") return false;
   engine::log::line("settings", "readout.side={}: right or left: right kept", text);
   return false;
+}
+
+// What the title shows of the drawing side: the version, how the GPU
+// programs came and their making under way.
+void title_values(game::screens::title::Title& title, const FromDrawing& from) {
+  if (from.version) {
+    title.version = std::pair{static_cast<std::uint16_t>(std::min<std::uint32_t>(from.version->first, 0xFFFF)),
+                              static_cast<std::uint16_t>(std::min<std::uint32_t>(from.version->second, 0xFFFF))};
+  }
+  title.programs_way = from.pack_state;
+  title.preparing = {from.making != 0, from.making_thousandths, from.making_scale};
+  title.first_start = from.new_programs;
 }
 
 }  // namespace
@@ -250,6 +263,7 @@ bool Play::step(platform::runner::StepArgs args) {
   TwoD& d = *two_d;
   host.from_drawing = d.from_drawing;
   d.building.clear_step();
+  title_values(world.title, host.from_drawing);
 
   // 4. The finer map pictures: reading and laying them in is not built yet.
   if (clear_maps) mark(Stage::ClearMaps);
@@ -261,6 +275,7 @@ bool Play::step(platform::runner::StepArgs args) {
   game::StepIo io{args.host.elapsed, loads, d.building, d.textures, args.frame, settings, saves, &mixer};
   const bool answer = game::step(world, io, pads_);
   args.frame.screen = screen_before || screen_flag(world);
+  if (world.title.exit_request) host.wishes.exit_chosen = true;
 
   // 6. The flare's waits.
   mark(Stage::Answers);

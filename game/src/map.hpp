@@ -53,4 +53,12 @@ void update_room(world::World& world);
 namespace game::map::enter {
 // Starts the reads that a map needs on entry.
 void start_map_read(world::World& world, StepIo& io, std::int32_t map);
+// Resets the save to a new game at a difficulty choice (0, 1 or 2).
+void new_save(world::World& world, std::int32_t difficulty);
+// Builds the parts of the in-game world that do not depend on the map.
+void init_world(world::World& world, StepIo& io);
+// Makes a map the current one.
+void take_over_map(world::World& world, std::int32_t map);
+// The entry's step machine, one step a call (the idle title runs it for a demo).
+void start_up(world::World& world, StepIo& io);
 }  // namespace game::map::enter

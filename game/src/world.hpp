@@ -159,6 +159,9 @@ struct World {
   bool skip_head = false;
   std::uint8_t load_wait = 0;  // 0 none, 1 or 2 waiting, 3 emptied
   std::int32_t skip_count = 0;
+  std::int32_t idle_steps = 0;  // counted up each step; the title and the save screen zero it
+  bool started = false;  // the title's start or the map entry's start-up has run
+  std::int32_t entry_mode = 0;  // the map entry's road: 4 new game, 8 continue, 16 load, 32 demo
 
   BootWarning warning;
 

@@ -609,8 +609,10 @@ TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
   EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
   h.world.reset_request = 1;
   h.step();
-  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
   EXPECT_EQ(h.frame.step, handed);
+  // The warm boot waits for the title picture it asked for, then the title.
+  for (int i = 0; i < 20 && h.world.warm_boot_stage != 0; ++i) h.step();
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
   EXPECT_EQ(h.world.previous, GameState::InGame);
 }
 

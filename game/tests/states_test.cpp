@@ -125,6 +125,15 @@ TEST(SoftReset, NoPadClearsTheCounterAndFiresNothing) {
   EXPECT_EQ(w.held_reset, 0);
 }
 
+// Runs the warm boot on as later steps do until it has ended: it waits for
+// the title picture it asks for.
+void finish_warm_boot(Host& h) {
+  for (int i = 0; i < 20 && h.world.warm_boot_stage != 0; ++i) {
+    h.loads.settle();
+    game::states::warm_boot(h.world, h.io);
+  }
+}
+
 TEST(WarmBoot, BackToTheTitleWithTheOptionsADemoChanged) {
   Host h(false);
   auto& w = h.world;
@@ -140,7 +149,10 @@ TEST(WarmBoot, BackToTheTitleWithTheOptionsADemoChanged) {
   w.title_movie = 0;
   ASSERT_TRUE(game::states::warm_reset_step(w));
   game::states::warm_boot(w, h.io);
-  EXPECT_EQ(w.warm_boot_stage, 0);  // nothing had to wait
+  EXPECT_EQ(w.warm_boot_stage, 5);  // the title picture asked for
+  EXPECT_EQ(w.game_state, GameState::InGame);
+  finish_warm_boot(h);
+  EXPECT_EQ(w.warm_boot_stage, 0);
   EXPECT_EQ(w.game_state, GameState::MainMenu);
   EXPECT_EQ(w.previous, GameState::InGame);
   EXPECT_FALSE(game::world::demo_plays(w));
@@ -171,6 +183,7 @@ TEST(WarmBoot, TheTitleMovieFlagEndsInTheIntroAndIsCleared) {
   w.game_state = GameState::Options;
   w.title_movie = 1;
   game::states::warm_boot(w, h.io);
+  finish_warm_boot(h);
   EXPECT_EQ(w.game_state, GameState::MovieIntro);
   EXPECT_EQ(w.title_movie, 0);
 }
@@ -181,6 +194,7 @@ TEST(WarmBoot, WaitsForTheFileQueueAndGoesOnInLaterSteps) {
   w.warning.stage = 3;
   w.game_state = GameState::InGame;
   game::states::warm_boot(w, h.io);
+  finish_warm_boot(h);
   EXPECT_EQ(w.warm_boot_stage, 0);
   // A title picture that never comes holds stage 5.
   Host held(false);

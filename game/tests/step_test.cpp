@@ -123,6 +123,10 @@ TEST(Step, AnswersWhetherThePassIsStillToCome) {
   EXPECT_FALSE(host.step());  // a warning step
   host.world.warning.stage = 3;
   host.world.game_state = GameState::MainMenu;
+  // The title already up in a menu turn: its step holds no pass back.
+  host.world.steps[0] = 1;
+  host.world.title.state = game::screens::title::MAIN;
+  host.world.title.attract = 2;
   host.world.clock.minimum_frames = 2;
   host.world.clock.waiting = 1;
   host.world.clock.last_frame_sum = host.world.clock.frame_sum;

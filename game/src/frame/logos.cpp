@@ -248,20 +248,23 @@ void bryl(World& world, StepIo& io) {
   }
 }
 
-void follow_save_listing(World& world, StepIo& io) {
+void follow_save_listing(World& world, StepIo& io, Ties ties) {
   auto& c = world.save_choice;
   if (io.saves.changes() == c.seen_changes) return;
   c.seen_changes = io.saves.changes();
   if (c.chosen) return;
   const auto& entries = io.saves.entries();
-  std::optional<std::size_t> pick;
+  std::optional<std::size_t> kept, highest;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (c.present) {
-      if (entries[i].number == c.number) pick = i;
-    } else if (!pick || entries[i].number >= entries[*pick].number) {
-      pick = i;
+    if (c.present && entries[i].number == c.number && (!kept || ties == Ties::Later)) kept = i;
+    if (!highest || entries[i].number > entries[*highest].number ||
+        (ties == Ties::Later && entries[i].number == entries[*highest].number)) {
+      highest = i;
     }
   }
+  // The logos keep the cursor when the kept save is not listed; the title
+  // falls back to the highest.
+  const auto pick = c.present && ties == Ties::Later ? kept : kept ? kept : highest;
   if (pick) c.cursor = static_cast<std::uint32_t>(*pick);
   world.steps[1] = world.steps[2] = 0;
 }

@@ -20,10 +20,14 @@ void boot_warning(world::World& world, StepIo& io);
 void torvan(world::World& world, StepIo& io);
 void bryl(world::World& world, StepIo& io);
 
+// Which of equal save numbers a listing picks.
+enum class Ties : std::uint8_t { Later, First };
 // Follows the save listing: on a new listing, chooses the entry the
-// automatic load would take (the chosen save's number, else the highest;
-// the later of equal numbers).
-void follow_save_listing(world::World& world, StepIo& io);
+// automatic load would take (the chosen save's number, else the highest).
+// With later ties (the logos') the later of equal numbers, and a chosen save
+// not listed keeps the cursor; with first ties (the title's) the first, and
+// an unlisted chosen save gives the highest.
+void follow_save_listing(world::World& world, StepIo& io, Ties ties = Ties::Later);
 
 // Clamps the options' screen offset (−11 … 11, −8 … 8) and keeps it.
 void clamp_offset(world::World& world);

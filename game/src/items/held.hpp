@@ -18,4 +18,7 @@ struct HeldWeapon {
   friend bool operator==(const HeldWeapon&, const HeldWeapon&) = default;
 };
 
+// Makes the hand-held weapon model follow the equipped weapon.
+void hold_last_weapon(HeldWeapon& held);
+
 }  // namespace game::items::held

@@ -57,6 +57,10 @@ bool wait_for_files(world::World& world, StepIo& io) {
   }
 }
 
+std::uint32_t read_picture(world::World& world, StepIo& io, std::uint32_t n) {
+  return world.files.request_picture(io.loads, world.data->record_name(n));
+}
+
 namespace {
 
 std::string_view trim(std::string_view s) {

@@ -30,6 +30,8 @@ void draw_logo(world::World& world, StepIo& io, bool shown, std::uint32_t textur
 // True once, at the end of a wait of at least three calls: the first starts
 // the wait (and the pad's start pattern), the next ones ask the file queue.
 bool wait_for_files(world::World& world, StepIo& io);
+// Asks the file queue for the picture of disc file `n`; answers its ticket.
+std::uint32_t read_picture(world::World& world, StepIo& io, std::uint32_t n);
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,12 +1,14 @@
 #pragma once
-// The title screen: its state, its rising fog and its version line. The
-// title's own step is not built yet (it does nothing); the fog and the
-// version line are.
+// The title screen: five entries (load, continue, start, option and EXIT),
+// the difficulty choice of a new game, the attract turns that alternate
+// demos with the intro movie, a rising fog over the title picture, and a
+// preparing view while the application makes its GPU programs.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,12 +19,29 @@ namespace game { struct StepIo; }
 
 namespace game::screens::title {
 
+// The application's GPU programs being made: whether it says so, and how
+// many of how many are done.
+struct Progress {
+  bool known = false;
+  std::uint32_t done = 0, total = 0;
+};
+
+// The entries, by number.
+inline constexpr std::uint32_t LOAD = 0, CONTINUE = 1, START = 2, OPTION = 3, EXIT = 4;
+// The title's sub-states.
+inline constexpr std::uint32_t STARTING = 0, MAIN = 1, LOADING = 2, DIFFICULTY = 3, NEW_GAME = 4;
+
 // The title screen's state.
 struct Title {
-  std::uint32_t state = 0;  // 0 starting, 1 choosing, 3 difficulty, 2 and 4 leaving
-  std::uint32_t selected = 2;  // "start"
-  std::uint32_t shown = 12;  // entries 2 and 3, "start" and "option"
+  std::uint32_t state = STARTING;
+  std::uint32_t selected = START;
+  std::uint32_t shown = 12;  // bit per entry 0 … 3 on offer: "start" and "option"
   std::uint32_t difficulty = 1;
+  std::int8_t attract = 0;  // attract turns; (attract + 1) % 3 == 0 is a menu turn
+  std::int32_t saves_seen = 0;  // saves listed at the previous step
+  bool pause_start = false;  // the starting step asked the main pass to skip a step
+  bool pause_wait = false;   // so did the leaving wait
+  std::optional<std::uint32_t> options_ticket;  // the options screen's picture, asked on leaving for it
   std::vector<std::uint8_t> fog;  // 22 rows of 21 cells; the last row is the source
   std::uint32_t fog_generator = 0;
   std::int32_t fog_phase = 0;  // an index into the wave table
@@ -31,6 +50,8 @@ struct Title {
   // programs came (0 carried, 1 mixed, 2 compiled here; others untold).
   std::optional<std::pair<std::uint16_t, std::uint16_t>> version;
   std::uint8_t programs_way = 255;
+  Progress preparing;
+  bool first_start = false;  // this build's first start: making takes longer
   bool exit_request = false;  // "EXIT" was chosen; the application quits
 };
 
@@ -47,10 +68,17 @@ void draw_fog(const Title& title, std::span<const std::array<std::uint8_t, 3>> p
 
 // The title's work for one step.
 void update(world::World& world, StepIo& io);
-// Asks for the title picture.
+// Asks for the title picture unless it has already come.
 void load_title_image(world::World& world, StepIo& io);
-// Draws the preparing line with a progress value.
-void draw_preparing(world::World& world, StepIo& io, std::uint32_t progress, std::uint32_t value);
+// One entry's line at a text row: the prefix (the highlighted one when
+// highlighted), the text, the marker when highlighted, the suffix; left of
+// the centre by the half width (159 keeps the cursor's x, row -1 its y).
+void draw_entry(world::World& world, engine::draw2d::Canvas& canvas, std::string_view text,
+                std::uint32_t half_width, std::int32_t row, bool highlighted);
+// "Preparing_the_game" centred at a text row, "First_start_only" under it on
+// a first start, and a progress bar when the progress is known.
+void draw_preparing(world::World& world, engine::draw2d::Canvas& canvas, const Progress& progress, std::int32_t row,
+                    bool first_start);
 // The version line in the game's text: "Version_1.2", then the way the GPU
 // programs came after "__|__"; the way alone without a version; none
 // without either.
