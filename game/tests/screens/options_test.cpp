@@ -665,3 +665,17 @@ TEST(BrightnessRows, AHighlightedRowHasItsArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsFlow, OpeningAsksTheBackgroundAndKeepsWhereFrom) {
+  Menu m(GameState::MainMenu, GameState::MovieIntro);
+  options::open(m.world, m.io);
+  EXPECT_EQ(m.world.game_state, GameState::Options);
+  EXPECT_EQ(m.world.previous, GameState::MainMenu);
+  EXPECT_TRUE(m.world.options_screen.background.asked);
+  EXPECT_EQ(m.world.files.open(), 1u);
+  EXPECT_FALSE(options::backdrop(Menu(GameState::InGame).world).has_value());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "game/src/moments.hpp"
 #include "game/src/screens/saves/draw.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
@@ -195,6 +196,16 @@ TEST(SaveScreen, ADamagedSaveIsListedAndRefused) {
   EXPECT_EQ(s.step(), saves::BROWSING);
   EXPECT_EQ(s.world.game_state, GameState::LoadSavegameScreen);
   EXPECT_TRUE(log.contains("[saves] save 5: "));
+  // The readout names the screen's state.
+  const auto values = game::moments::values(s.world);
+  const auto value = [&](std::string_view name) {
+    const auto at = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+    return at == values.end() ? engine::named::Value() : at->second;
+  };
+  EXPECT_EQ(value("save_screen.message"), engine::named::Value("Loading.Damaged"));
+  EXPECT_EQ(value("save_screen.message_time"), engine::named::Value(std::int64_t{saves::MESSAGE_STEPS - 1}));
+  EXPECT_EQ(value("save_screen.chosen"), engine::named::Value(std::int64_t{0}));
+  EXPECT_EQ(value("save_screen.step"), engine::named::Value(std::int64_t{saves::BROWSING}));
 }
 
 TEST(SaveScreen, NineSavesScrollToKeepTheHighlightShown) {
