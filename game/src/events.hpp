@@ -169,7 +169,6 @@ struct Events {
   std::vector<WalkPoint> path;
   std::uint16_t path_heading = 0;
   Walk path_walk;
-  std::uint32_t options_picture = 0;  // the options screen's picture ticket
   std::int32_t target_x = 0, target_z = 0;  // where the area change places the player
   std::int32_t area_sounds = 0;
   std::uint8_t pair_7_byte = 0;  // cleared by an area change with sound pair 7  // the sound set of the area being entered

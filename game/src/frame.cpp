@@ -142,6 +142,7 @@ void auto_load_step(World& world, StepIo& io) {
       screens::saves::start(world, io);
       break;
     case 3:
+    case 5:  // the save screen's own number for continuing after a load
       screens::saves::continue_game(world, io);
       break;
     case 2:

@@ -291,10 +291,14 @@ Values values(const world::World& world) {
   if (gs == GameState::AutoLoadSavegame || gs == GameState::LoadSavegameScreen || gs == GameState::SaveScreen) {
     add(out, "save_screen.step", number(world.steps[0]));
     add(out, "save_screen.sub_step", number(world.steps[1]));
-    add(out, "save_screen.chosen", number(world.save_choice.cursor));
-    add(out, "save_screen.yes", number(0));
-    add(out, "save_screen.message", Value(std::string(saves::screen::name(saves::screen::Task::None))));
-    add(out, "save_screen.message_time", number(0));
+    const auto& screen = world.save_screen;
+    // The new-save row reads -1, a listed save its index.
+    add(out, "save_screen.chosen", number(screen.new_row ? -1 : std::int64_t{world.save_choice.cursor}));
+    add(out, "save_screen.yes", number(screen.yes));
+    std::string message(saves::screen::name(screen.task));
+    if (screen.task != saves::screen::Task::None) message += fmt::format(".{}", saves::screen::name(screen.outcome));
+    add(out, "save_screen.message", Value(std::move(message)));
+    add(out, "save_screen.message_time", number(screen.message_time));
   }
 
   // 10. the player's body, items and combat, the characters

@@ -32,6 +32,8 @@
 #include "game/src/saves.hpp"
 #include "game/src/saves/record.hpp"
 #include "game/src/screens/movie.hpp"
+#include "game/src/screens/options.hpp"
+#include "game/src/screens/saves.hpp"
 #include "game/src/screens/options/show_game.hpp"
 #include "game/src/screens/paper_map.hpp"
 #include "game/src/screens/title.hpp"
@@ -189,6 +191,10 @@ struct World {
 
   Flare flare;
   SaveChoice save_choice;
+
+  // ---- the options and save screens ----
+  screens::options::Screen options_screen;
+  screens::saves::Screen save_screen;
 };
 
 // Bits of the World's words.

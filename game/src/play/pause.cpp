@@ -7,6 +7,7 @@
 #include "game/src/events.hpp"
 #include "game/src/play/play_states.hpp"
 #include "game/src/screens/options.hpp"
+#include "game/src/screens/options/draw.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
@@ -147,28 +148,34 @@ void keys(world::World& world) {
 
 void draw(world::World& world, StepIo& io) {
   const Pause& p = world.events.pause;
+  screens::options::Links links;
+  // A row's bullets and highlight end 14 below its text's cursor.
+  const auto bullets = [&](std::int32_t x, std::int32_t y, bool chosen) {
+    screens::options::draw_bullet_pair(links, x, y + 14, !chosen);
+  };
   if (p.mode == 2) {
     const auto& ease = world.data->tables.ease;
     const std::size_t at = static_cast<std::size_t>(std::clamp(p.moves, 0, MOVES) * 128);
     const std::int64_t t = at < ease.size() ? ease[at] : (p.moves >= MOVES ? 4096 : 0);
-    const std::int64_t top = 36 + 16 * p.previous + ((16 * t * (p.row - p.previous)) >> 12);
+    const std::int64_t bottom = 36 + 16 * p.previous + ((16 * t * (p.row - p.previous)) >> 12);
     const std::int64_t width = p.previous_width + ((t * (p.width - p.previous_width)) >> 12);
-    screens::options::draw_highlight(world, io, -83, static_cast<std::int32_t>(top),
-                                     static_cast<std::int32_t>(width + 83 + 4 + 54 + TEXT_X), 16);
+    const auto y = static_cast<std::int32_t>(bottom);
+    screens::options::draw_highlight(links, -83, y, static_cast<std::int32_t>(width + 4 + 54 + TEXT_X), y);
     for (std::int32_t r = 0; r < 4; ++r) {
       const Row& row = ROWS[static_cast<std::size_t>(r)];
-      screens::options::draw_bullet(world, io, -82, row.y, r == p.row);
-      screens::options::draw_bullet(world, io, -70, row.y, r == p.row);
+      bullets(-82, row.y, r == p.row);
       write(world, io, TEXT_X, row.y, row.text);
     }
+    links.flush(io.canvas);
     return;
   }
   centred(world, io, 22, "Return_to_the_title?");
   centred(world, io, 40, "Unsaved_progress_will_be_lost.");
   write(world, io, -48, 70, "Yes");
   write(world, io, 40, 70, "No");
-  screens::options::draw_bullet(world, io, -60, 70, p.mode == 1);
-  screens::options::draw_bullet(world, io, 28, 70, p.mode == 0);
+  bullets(-66, 70, p.mode == 1);
+  bullets(22, 70, p.mode == 0);
+  links.flush(io.canvas);
 }
 
 }  // namespace

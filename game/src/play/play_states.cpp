@@ -113,7 +113,8 @@ void options_menu(world::World& world, StepIo& io) {
   } else if (step == 1) {
     if (!loads_settled(world, io)) return;
     sound::requests::tasks::request(world, 19);
-    world.events.options_picture = world.files.request_picture(io.loads, world.data->record_name(1919));
+    world.options_screen.background = {
+        true, world.files.request_picture(io.loads, world.data->record_name(screens::options::BACKGROUND_FILE))};
     step = 2;
   } else if (world.events.gate == 1) {
     enter(world, GameState::Options);
