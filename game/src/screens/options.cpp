@@ -268,12 +268,11 @@ void extra_input(World& world) {
 // The title's preparing view in place of the menu.
 void preparing_view(World& world, StepIo& io) {
   const auto& s = world.options_screen;
-  std::uint32_t progress = 0;
+  title::Progress progress;
   if (s.preparing_progress && s.preparing_progress->first < s.preparing_progress->second) {
-    progress = static_cast<std::uint32_t>(std::uint64_t{s.preparing_progress->first} * 100 /
-                                          s.preparing_progress->second);
+    progress = {true, s.preparing_progress->first, s.preparing_progress->second};
   }
-  title::draw_preparing(world, io, progress, 92);
+  title::draw_preparing(world, io.canvas, progress, 92, world.title.first_start);
 }
 
 // The wait for the application's picture, at the end of every step.
