@@ -44,7 +44,7 @@ bool pressed(const World& world, Action a) { return (pad0(world).pressed & world
 
 bool offered(const Title& t, std::uint32_t entry) { return entry == EXIT || (t.shown >> entry & 1) != 0; }
 
-const saves::record::Save* snapshot(const World& world) {
+const game::saves::record::Save* snapshot(const World& world) {
   const auto* s = world.save_list.for_continuing();
   return s && s->health > 0 ? s : nullptr;
 }
@@ -144,12 +144,12 @@ void confirm(World& world, StepIo& io) {
   t.state = LOADING;
   sound::requests::tasks::request(world, entry <= CONTINUE ? SOUND_START : SOUND_CHOOSE);
   switch (entry) {
-    case LOAD: saves::screen::load_picture(world, io); break;
+    case LOAD: game::saves::screen::load_picture(world, io); break;
     case CONTINUE:
       if (const auto* s = snapshot(world)) {
         world.save = *s;
       } else {
-        saves::screen::load_picture(world, io);
+        game::saves::screen::load_picture(world, io);
       }
       map::enter::init_world(world, io);
       world.entry_mode = ENTRY_CONTINUE;
