@@ -249,6 +249,34 @@ TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
   EXPECT_TRUE(back) << "the click did not bring the focus back";
 }
 
+TEST_F(Shell, AHiddenWindowIsOffTheScreenForTheSound) {
+  Seen seen;
+  bool before = true, hidden = false, shown_again = true;
+  auto ran = run_app(small(30s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+    // Several steps may run in one pass of the loop: each phase waits for
+    // the flag the loop sets.
+    return fake_parts(seen, [&, w, asks, phase = 0](int step) mutable {
+      const bool off = asks->off_screen->load();
+      if (phase == 0) {
+        before = off;
+        SDL_HideWindow(w);
+        phase = 1;
+      } else if (phase == 1 && (off || step > 600)) {
+        hidden = off;
+        SDL_ShowWindow(w);
+        phase = 2;
+      } else if (phase == 2 && (!off || step > 1200)) {
+        shown_again = !off;
+        asks->quit = true;
+      }
+    });
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(shown_again);
+}
+
 TEST(ShellRates, PreferredRateTable) {
   struct Case {
     std::optional<std::uint32_t> asked;
