@@ -40,11 +40,13 @@ struct Quiet final : Drawer {
   void ask(const engine::scene::Frame&) override {}
   std::pair<std::uint64_t, std::uint64_t> again_counts() const override { return {}; }
   const gpu::device::Gpu* gpu() const override { return nullptr; }
+  void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>&) override {}
   bool has_up_front() const override { return true; }
   bool waited() override { return true; }
   bool making() override { return false; }
   void wait() override {}
-  void every_setting(const std::vector<MixSettings>&, std::pair<std::uint32_t, std::uint32_t>, bool) override {}
+  void every_setting(const std::vector<MixSettings>&, std::pair<std::uint32_t, std::uint32_t>, bool,
+                     const Prepared&) override {}
   void behind(const std::vector<MixSettings>&, std::pair<std::uint32_t, std::uint32_t>, const Prepared&, bool,
               bool) override {}
   std::vector<std::uint64_t> sets_of(const MixSettings&, std::pair<std::uint32_t, std::uint32_t>) override {

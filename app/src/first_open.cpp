@@ -3,10 +3,21 @@
 #include "app/src/first_open.hpp"
 
 #include "app/src/leftovers.hpp"
+#include "app/src/places.hpp"
+#include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel::first_open {
 
-engine::Status run(const std::filesystem::path&, const std::optional<std::string>&, std::optional<std::uint64_t>) {
+engine::Status run(const std::filesystem::path& data, const std::optional<std::string>& app_dir,
+                   std::optional<std::uint64_t> deadline_secs) {
+  auto folder = app_folder(app_dir);
+  if (!folder) return std::move(folder).take_error();
+  return mac::run(data, *folder, deadline_secs, std::nullopt);
+}
+
+engine::Status mac::run(const std::filesystem::path&, const std::filesystem::path&, std::optional<std::uint64_t>,
+                        std::optional<std::string>) {
+  platform::menu::name_app();
   return engine::fail("the first-open panel is not built yet");
 }
 

@@ -13,10 +13,19 @@
 
 namespace quellmoor_vantorel::first_open {
 
-// Runs the first-open panel for the data folder; it prepares the game and
-// opens the game window at its end. Answers when the application quits.
+// Finds the application folder and runs the first-open panel for the data
+// folder with no reason; it prepares the game and opens the game window at
+// its end. Answers when the application quits.
 engine::Status run(const std::filesystem::path& data, const std::optional<std::string>& app_dir,
                    std::optional<std::uint64_t> deadline_secs);
+
+namespace mac {
+// Names the application and runs the first-open panel in the application
+// folder; `reason` says why the game is prepared again (the game window's
+// failed opening).
+engine::Status run(const std::filesystem::path& data, const std::filesystem::path& app_folder,
+                   std::optional<std::uint64_t> deadline_secs, std::optional<std::string> reason);
+}  // namespace mac
 // Adds the "Bring Saves…" item to the application menu (the game window
 // adds it once it exists).
 void add_to_menu(const std::filesystem::path& app_folder);

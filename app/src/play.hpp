@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/src/carried.hpp"
 #include "app/src/play/feel.hpp"
 #include "app/src/play/hold.hpp"
 #include "app/src/play/recorders.hpp"
@@ -122,13 +123,15 @@ struct WindowWishes {
 };
 
 // The host's own values of the game that the World does not keep yet: the
-// drawing side's values, the write-back's state, the window wishes and the
-// named line's mark.
+// drawing side's values, the write-back's state, the window wishes, the
+// named line's mark, the player's carried items and the companion's back.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
   WindowWishes wishes;
   bool load_screen_seen = false;
+  carried::OnCorve on_corve;
+  carried::OnBack on_back;
 };
 
 // The follower of the companion tool's finer map pictures: the folder it

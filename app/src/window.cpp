@@ -11,6 +11,7 @@
 #include <SDL_vulkan.h>
 #include <fmt/format.h>
 
+#include "app/src/carried.hpp"
 #include "app/src/feel.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
@@ -148,11 +149,6 @@ Shape shape_of(const engine::settings::Settings& settings) {
   return shape;
 }
 
-bool silent() {
-  const char* value = std::getenv("QM_SILENT");
-  return value && std::string_view(value) == "1";
-}
-
 fs::path maps_finished() {
   if (const char* named = std::getenv("QM_MAPS_FINISHED")) return named;
   return live::tool_folder() / "maps" / "finished";
@@ -207,20 +203,31 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
         settings.remove(key);
       }
     }
+    const auto any = [&taken](std::string_view prefix) {
+      return std::any_of(taken.begin(), taken.end(), [prefix](const std::string& k) { return k.starts_with(prefix); });
+    };
+    // What the drawing reads changes in the settings in force and in the 2D
+    // record at once, before the next shown step copies them.
     auto& in_force = play->host.write_back;
+    auto& shown = play->two_d->shown_values;
     if (auto level = engine::black_level::BlackLevel::from_settings(settings);
         !(level == engine::black_level::BlackLevel::from_settings(old)))
-      in_force.black_level = level;
+      in_force.black_level = shown.black_level = level;
     if (auto hdr = engine::hdr::Hdr::from_settings(settings); !(hdr == engine::hdr::Hdr::from_settings(old)))
-      in_force.hdr = hdr;
+      in_force.hdr = shown.hdr = hdr;
     if (auto picture = engine::picture::Picture::from_settings(settings);
         !(picture == engine::picture::Picture::from_settings(old)))
-      in_force.picture = picture;
+      in_force.picture = shown.picture = picture;
+    if (any("vessa.")) carried::make_anew(play->host.on_back);
     std::string list;
     for (const std::string& key : taken) list += (list.empty() ? "" : ", ") + key;
     engine::log::line("settings", "a new save from outside the game: {} taken from now", list);
-    const bool rumble = std::any_of(taken.begin(), taken.end(), [](const std::string& k) { return k.starts_with("rumble"); });
-    if (rumble && rumble_on) {
+    // Looks changed from outside: the drawing takes them at its next refresh.
+    play::TwoD& two_d = *play->two_d;
+    if (any("fire.")) two_d.new_flames = gpu::flames::Flames::from_settings(settings);
+    if (any("hdr.")) two_d.new_hdr_profiles = engine::hdr::Looks::from_settings(settings);
+    if (any("looks.")) two_d.new_looks = engine::looks::Looks::from_settings(settings);
+    if (any("rumble") && rumble_on) {
       const auto tuning = platform::controllers::rumble::RumbleTuning::from_settings(settings);
       if (!tuning.on) {
         engine::log::line("settings", "rumble=off: taken at the next start");
@@ -251,8 +258,8 @@ bool Rumbling::step(platform::runner::StepArgs args) {
       feel_text = std::move(feel_saved->text);
       new_feel();
     } else if (auto* designs = std::get_if<live::DesignsSaved>(&saved)) {
-      // The game's carried items are not built yet: nothing wears them.
       engine::log::line("on corve", "the designs saved again: {} read, worn from his next draw", designs->designs.size());
+      carried::take_designs(play->host.on_corve, std::move(designs->designs));
     } else {
       auto& changed = std::get<live::SettingsSaved>(saved);
       settings_saved(changed.before, changed.after);
@@ -319,11 +326,11 @@ bool Rumbling::ready() {
 
 // ---- the sound ----
 
-play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::device::WindowOff window_off,
+                            std::shared_ptr<engine_sound::device::Backend> backend,
                             engine_sound::device::Timing timing) {
-  // The device side has no muted form of its own: muted, it is not opened.
-  if (muted) return play::sound_out::Nothing{};
-  auto device = engine_sound::device::Device::open(std::move(backend), timing);
+  // QM_SILENT mutes the device side itself: it still keeps the game's clock.
+  auto device = engine_sound::device::Device::open(std::move(feed), std::move(window_off), std::move(backend), timing);
   if (!device) {
     engine::log::line("app", "no sound: {}", device.error());
     return play::sound_out::Nothing{};
@@ -382,9 +389,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   // Held until the on-open action takes it: the action is copyable, the driver is not.
   auto held = std::make_shared<std::unique_ptr<play::Play>>(std::move(*made));
   play::Play* play = held->get();
-  // The carried items' designs: the game's carried items are not built yet,
-  // so nothing holds them.
-  (void)on_corve::read(app_folder / "on-corve", play->settings);
+  play->host.on_corve.designs = on_corve::read(app_folder / "on-corve", play->settings);
   play->follow_clear_maps(inside::or_carried(maps_finished(), "maps"), false);
   // The link's receiving end and the feel, held for the game object.
   auto linked = std::make_shared<Linked>(Linked{std::move(link), std::move(feel_text), std::move(feel)});
@@ -408,7 +413,10 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
         engine::log::line("settings", "the thread that writes the settings file: {}: written at once", started.error());
       }
     }
-    play->sound = sound_output(silent(), engine_sound::device::sdl_backend());
+    // The controller sound's feed goes to the device side always, to the
+    // controllers only with the rumble on.
+    auto feed = std::make_shared<engine::controller_sound::Feed>();
+    play->sound = sound_output(feed, asks->off_screen, engine_sound::device::sdl_backend());
 
     // The store of made programs, before any program is made this run.
     if (auto folder = store_folder()) {
@@ -451,7 +459,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
           drawing.profiles = profiles;
           drawing.looks_cache.reset();
           drawing.hdr = HdrRecord{};
-          drawing.sizes = sizes;
+          drawing.take_sizes(sizes);
           drawing.asks = asks;
         };
         parts.draw = std::make_unique<Window>(
@@ -460,7 +468,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     }
 
     auto wishes = std::make_shared<platform::controllers::rumble::PadWishes>();
-    auto feed = tuning.on ? std::make_shared<engine::controller_sound::Feed>() : nullptr;
+    if (!tuning.on) feed.reset();
     if (auto controllers = platform::controllers::GameControllers::open(tuning, wishes, feed)) {
       parts.controllers = std::move(controllers);
     } else {
@@ -494,7 +502,7 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
   if (!opened) {
     if (plain) {
       engine::log::line("app", "{}: the first open's window prepares the game again", opened.error());
-      return first_open::run(data, app_dir, deadline_secs);
+      return first_open::mac::run(data, *folder, deadline_secs, opened.error());
     }
     return std::move(opened).take_error();
   }

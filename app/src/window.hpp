@@ -61,9 +61,6 @@ struct Shape {
 };
 Shape shape_of(const engine::settings::Settings& settings);
 
-// Whether the sound is muted: QM_SILENT exactly "1".
-bool silent();
-
 // The folder of the finer map pictures: QM_MAPS_FINISHED when set, else the
 // companion tool's folder in the user's data home.
 std::filesystem::path maps_finished();
@@ -134,10 +131,11 @@ class Rumbling final : public platform::runner::Game {
 
 };
 
-// The play driver's sound on the computer's output: the device form, or
-// the nothing form when the device side cannot start (said) or the sound is
-// muted.
-play::SoundOut sound_output(bool muted, std::shared_ptr<engine_sound::device::Backend> backend,
+// The play driver's sound on the computer's output: the device form with
+// the controller sound's feed and the window's off-screen cell, or the
+// nothing form when the device side cannot start (said).
+play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::device::WindowOff window_off,
+                            std::shared_ptr<engine_sound::device::Backend> backend,
                             engine_sound::device::Timing timing = {});
 
 // What the opening answers: the window options and the on-open action.

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/mixer.hpp"
 #include "engine/platform/tests/events.hpp"
+#include "engine/sound/tests/voices.hpp"
 #include "app/src/window/drawing.hpp"
+#include "game/src/states.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -88,15 +93,6 @@ TEST(WindowSettings, SizesAndFullScreen) {
   }
 }
 
-TEST(WindowSettings, SilentOnlyWithOne) {
-  ::setenv("QM_SILENT", "1", 1);
-  EXPECT_TRUE(silent());
-  ::setenv("QM_SILENT", "true", 1);
-  EXPECT_FALSE(silent());
-  ::unsetenv("QM_SILENT");
-  EXPECT_FALSE(silent());
-}
-
 TEST(WindowSettings, FinerMapsFolder) {
   ::setenv("QM_MAPS_FINISHED", "/some/where", 1);
   EXPECT_EQ(maps_finished(), fs::path("/some/where"));
@@ -138,19 +134,85 @@ struct Game {
 };
 
 TEST(WindowSaves, SavesFromOutsideAreTakenInOrder) {
-  Game game("hdr.dark.peak=1\nother=1\n", true);
+  Game game("hdr.dark.glow.fire=1\nother=1\n", true);
   auto& settings = game.rumbling->play->settings;
   engine::log::Capture capture;
-  const Keys first{{"hdr.dark.peak", "1"}, {"other", "1"}};
-  const Keys second{{"fire.glow", "2"}, {"hdr.dark.peak", "2"}};
+  const Keys first{{"hdr.dark.glow.fire", "1"}, {"other", "1"}};
+  const Keys second{{"fire.size", "120"}, {"hdr.dark.glow.fire", "2"}};
   game.rumbling->settings_saved(first, second);
-  game.rumbling->settings_saved(second, Keys{{"fire.glow", "3"}, {"hdr.dark.peak", "2"}});
-  EXPECT_EQ(settings.get("hdr.dark.peak"), "2");
-  EXPECT_EQ(settings.get("fire.glow"), "3");
+  game.rumbling->settings_saved(second, Keys{{"fire.size", "130"}, {"hdr.dark.glow.fire", "2"}});
+  EXPECT_EQ(settings.get("hdr.dark.glow.fire"), "2");
+  EXPECT_EQ(settings.get("fire.size"), "130");
   EXPECT_FALSE(settings.get("other"));
-  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                 "[settings] a new save from outside the game: fire.glow, hdr.dark.peak, other taken from now",
-                                 "[settings] a new save from outside the game: fire.glow taken from now"}));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{
+                "[settings] a new save from outside the game: fire.size, hdr.dark.glow.fire, other taken from now",
+                "[settings] a new save from outside the game: fire.size taken from now"}));
+}
+
+TEST(WindowSaves, WhatTheDrawingReadsReachesTheTwoDRecordAtOnce) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  play::TwoD& two_d = *r.play->two_d;
+  const play::ForDrawing before = two_d.shown_values;
+  engine::log::Capture capture;
+  // The black level and the picture change; the HDR setting does not.
+  r.settings_saved({}, Keys{{"black_level", "off"}, {"picture.size", "2"}, {"plain", "x"}});
+  const auto& settings = r.play->settings;
+  EXPECT_EQ(two_d.shown_values.black_level, engine::black_level::BlackLevel::from_settings(settings));
+  EXPECT_EQ(r.play->host.write_back.black_level, two_d.shown_values.black_level);
+  EXPECT_FALSE(two_d.shown_values.black_level == before.black_level);
+  EXPECT_EQ(two_d.shown_values.picture, engine::picture::Picture::from_settings(settings));
+  EXPECT_EQ(r.play->host.write_back.picture, two_d.shown_values.picture);
+  EXPECT_FALSE(two_d.shown_values.picture == before.picture);
+  EXPECT_EQ(two_d.shown_values.hdr, before.hdr);
+  // No looks key: nothing new for the drawing to take.
+  EXPECT_FALSE(two_d.new_flames || two_d.new_hdr_profiles || two_d.new_looks);
+}
+
+TEST(WindowSaves, EachLooksKindIsReplacedOnceBySaveAndOnlyWhenItsKeysChanged) {
+  struct Case {
+    Keys after;
+    bool flames, profiles, looks;
+  };
+  const std::vector<Case> cases{
+      {Keys{{"fire.size", "150"}, {"hdr.dark.glow.fire", "2"}}, true, true, false},
+      {Keys{{"looks.lighting", "on"}}, false, false, true},
+      {Keys{{"fire", "x"}, {"hdrs.dark", "x"}, {"looks", "x"}}, false, false, false},  // not under their prefixes
+      {Keys{{"fire.size", "150"}, {"fire.torch.size", "90"}, {"looks.lighting", "on"}, {"looks.grounding", "on"}},
+       true, false, true},
+  };
+  for (const Case& c : cases) {
+    Game game("", true);
+    Rumbling& r = *game.rumbling;
+    r.settings_saved({}, c.after);
+    play::TwoD& two_d = *r.play->two_d;
+    EXPECT_EQ(two_d.new_flames.has_value(), c.flames) << c.after.begin()->first;
+    EXPECT_EQ(two_d.new_hdr_profiles.has_value(), c.profiles) << c.after.begin()->first;
+    EXPECT_EQ(two_d.new_looks.has_value(), c.looks) << c.after.begin()->first;
+    if (c.flames) EXPECT_EQ(*two_d.new_flames, gpu::flames::Flames::from_settings(r.play->settings));
+    if (c.looks) EXPECT_EQ(*two_d.new_looks, engine::looks::Looks::from_settings(r.play->settings));
+  }
+}
+
+TEST(WindowSaves, TheCompanionsBackIsMadeAnewOncePerSave) {
+  Game game("", true);
+  Rumbling& r = *game.rumbling;
+  carried::OnBack& back = r.play->host.on_back;
+  back.made = true;
+  back.progress = 9;
+  back.piece_names = {{"made-a", "made-b"}, {"made-c"}};
+  r.settings_saved({}, Keys{{"vessa.arm", "1"}, {"vessa.leg", "2"}});
+  EXPECT_EQ(back.generation, 1u);
+  EXPECT_EQ(back.progress, 0u);
+  EXPECT_FALSE(back.made);
+  ASSERT_EQ(back.piece_names.size(), 2u);
+  EXPECT_TRUE(back.piece_names[0].empty() && back.piece_names[1].empty());
+  // Other keys leave it as it is.
+  back.made = true;
+  r.settings_saved({}, Keys{{"vessa", "1"}, {"other.vessa.x", "1"}});
+  EXPECT_EQ(back.generation, 1u);
+  EXPECT_TRUE(back.made);
 }
 
 TEST(WindowSaves, WindowAndOptionKeysWaitForTheNextStart) {
@@ -293,6 +355,12 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
                                  "[feel] VE Doruvu's feel file gone: the owner's built in",
                                  "[feel] off: the motors alone from now",
                              }));
+  // The designs replace the carried items' and what was made from the old goes.
+  const carried::OnCorve& carried = r.play->host.on_corve;
+  ASSERT_EQ(carried.designs.size(), 2u);
+  EXPECT_EQ(carried.designs[1].name, "hat");
+  EXPECT_EQ(carried.generation, 1u);
+  EXPECT_FALSE(carried.mesh_made);
   EXPECT_FALSE(r.steps.on);
   EXPECT_FALSE(r.feel_text);
   EXPECT_FALSE(r.feel_changed);  // the step after the change took it
@@ -371,6 +439,7 @@ struct FakeSound : engine_sound::device::Backend {
   std::mutex mutex;
   std::optional<engine_sound::device::Format> format;
   std::vector<engine_sound::device::Output> started;
+  engine_sound::device::Callback callback;
   int asked = 0;
 
   engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
@@ -379,18 +448,19 @@ struct FakeSound : engine_sound::device::Backend {
     return format;
   }
   engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
-                                                                      engine_sound::device::Callback) override {
+                                                                      engine_sound::device::Callback call) override {
     std::lock_guard lock(mutex);
     started.push_back(out);
+    callback = std::move(call);
     return std::make_unique<engine_sound::device::Stream>();
   }
 };
 
-TEST(WindowSound, TheDeviceFormUnlessMuted) {
+TEST(WindowSound, TheDeviceForm) {
   {
     auto fake = std::make_shared<FakeSound>();
     fake->format = engine_sound::device::Format{44100, 2};
-    play::SoundOut out = sound_output(false, fake);
+    play::SoundOut out = sound_output(nullptr, nullptr, fake);
     auto* device = std::get_if<play::sound_out::Device>(&out);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->rate, 44100u);
@@ -402,18 +472,44 @@ TEST(WindowSound, TheDeviceFormUnlessMuted) {
   {
     // No output device: the sound plays on unheard at 48 kHz.
     auto fake = std::make_shared<FakeSound>();
-    play::SoundOut out = sound_output(false, fake);
+    play::SoundOut out = sound_output(nullptr, nullptr, fake);
     auto* device = std::get_if<play::sound_out::Device>(&out);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->rate, 48000u);
   }
-  {
-    // Muted: the computer's output is not even asked.
+}
+
+TEST(WindowSound, TheControllerSoundReachesItsFeedUnlessSilent) {
+  for (const bool silent : {false, true}) {
+    if (silent) ::setenv("QM_SILENT", "1", 1); else ::setenv("QM_SILENT", "true", 1);
     auto fake = std::make_shared<FakeSound>();
-    fake->format = engine_sound::device::Format{};
-    play::SoundOut out = sound_output(true, fake);
-    EXPECT_TRUE(std::holds_alternative<play::sound_out::Nothing>(out));
-    EXPECT_EQ(fake->asked, 0);
+    fake->format = engine_sound::device::Format{48000, 2};
+    auto feed = std::make_shared<engine::controller_sound::Feed>();
+    auto off = std::make_shared<std::atomic<bool>>(false);
+    play::SoundOut out = sound_output(feed, off, fake);
+    ::unsetenv("QM_SILENT");
+    // Muted or not, the device side runs: it keeps the game's clock.
+    auto* device = std::get_if<play::sound_out::Device>(&out);
+    ASSERT_TRUE(device) << silent;
+    EXPECT_GT(off.use_count(), 1) << "the device side reads the window's off-screen cell";
+    engine::mixer::Mixer mixer;
+    engine_sound::testing::start_controller_voice(mixer);
+    auto step = device->prepare.step(mixer.end_step(), mixer.samples, mixer.streams);
+    ASSERT_TRUE(device->steps->push(step));
+    engine_sound::device::Callback callback;
+    {
+      std::lock_guard lock(fake->mutex);
+      callback = fake->callback;
+    }
+    ASSERT_TRUE(callback);
+    std::vector<float> buffer(8192, 0.0f);
+    // The keeper may hold the player's lock for a moment: a busy call plays zeros.
+    for (int i = 0; i < 100 && feed->waiting() == 0; ++i) callback(buffer.data(), buffer.size(), 2);
+    if (silent) {
+      EXPECT_EQ(feed->waiting(), 0u);
+    } else {
+      EXPECT_EQ(feed->waiting(), 4096u);
+    }
   }
 }
 
@@ -427,14 +523,21 @@ struct Outcome {
   std::vector<std::string> lines;
 };
 
+// What a test does after each step: the game object, the window's number
+// and the asks.
+using EachStep = std::function<void(Rumbling&, std::uint32_t, platform::asks::WindowAsks&)>;
+
 // The game object that closes the window after a number of steps.
 struct Counted final : platform::runner::Game {
   std::unique_ptr<platform::runner::Game> inner;
   std::shared_ptr<platform::asks::WindowAsks> asks;
   std::uint64_t steps = 0;
   std::uint64_t until = 0;
+  std::uint32_t window = 0;
+  EachStep each;
   bool step(platform::runner::StepArgs args) override {
     const bool result = inner->step(args);
+    if (each) each(static_cast<Rumbling&>(*inner), window, *asks);
     if (++steps >= until) asks->quit = true;
     return result;
   }
@@ -444,7 +547,7 @@ struct Counted final : platform::runner::Game {
 // Opens the window over the synthetic data until the game took `steps`
 // steps (or five minutes passed: the first making of the programs is slow on a
 // loaded software card) and reads back a few presented pictures.
-Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
+Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, EachStep each = {}) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
@@ -470,6 +573,8 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}) {
         counted->inner = std::move(parts.game);
         counted->asks = asks;
         counted->until = steps_until;
+        counted->window = SDL_GetWindowID(w);
+        counted->each = std::move(each);
         parts.game = std::move(counted);
         Screen* screen = nullptr;
         if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
@@ -510,6 +615,23 @@ bool has_line(const Outcome& run, std::string_view text) {
   return false;
 }
 
+TEST(WindowOpen, AFailedOpeningGoesToTheFirstOpenOnlyOnAPlainStart) {
+  Folder folder;
+  fs::create_directories(folder.root / "no records");
+  const std::string app = (folder.root / "app").string();
+  engine::log::Capture capture;
+  // After --records or --disc the failure is the program's.
+  auto given = open(folder.root / "no records", app, std::nullopt, false);
+  ASSERT_FALSE(given);
+  const std::string why = given.error();
+  for (const auto& line : capture.lines()) EXPECT_EQ(line.find("first open"), std::string::npos) << line;
+  // On a plain start the first-open panel prepares the game again, told why.
+  auto plain = open(folder.root / "no records", app, std::nullopt, true);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "the first-open panel is not built yet");
+  EXPECT_TRUE(capture.contains(fmt::format("[app] {}: the first open's window prepares the game again", why)));
+}
+
 TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   const Outcome run = run_window(40);
@@ -545,6 +667,38 @@ TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
   EXPECT_TRUE(run.window);
   EXPECT_GE(run.steps, 100u);
   EXPECT_TRUE(run.lit);
+}
+
+TEST(WindowOpen, ReturnHastensALogosFade) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  // The logo's steps when Return went down, and when its fade-out began;
+  // left alone, a logo shows for 181 steps.
+  std::optional<std::int32_t> pressed, faded;
+  const Outcome run = run_window(
+      2000, "window.width = 160\nwindow.height = 120\n",
+      [&](Rumbling& game, std::uint32_t window, platform::asks::WindowAsks& asks) {
+        const game::world::World& world = game.play->world;
+        if (world.game_state != game::GameState::TorvanLogo || faded) return;
+        if (world.steps[0] == 2) {
+          if (!pressed) pressed = world.steps[3];
+          // Held: pressed again each step (a window taking the focus on the
+          // shared test screen lets every key go).
+          SDL_Event down{};
+          down.type = SDL_KEYDOWN;
+          down.key.windowID = window;
+          down.key.state = SDL_PRESSED;
+          down.key.keysym.sym = SDLK_RETURN;
+          down.key.keysym.scancode = SDL_SCANCODE_RETURN;
+          SDL_PushEvent(&down);
+        } else if (world.steps[0] == 3) {
+          faded = world.steps[3];
+          asks.quit = true;
+        }
+      });
+  EXPECT_FALSE(has_line(run, "[app] no Game Controller framework: no controllers, no keyboard"));
+  ASSERT_TRUE(pressed && faded) << "the game stepped " << run.steps << " times";
+  EXPECT_LT(*faded, 181);
+  EXPECT_LE(*faded - *pressed, 10);
 }
 
 TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {

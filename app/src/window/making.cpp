@@ -46,11 +46,6 @@ std::vector<MixSettings> settings_of_all(const std::vector<NamedMix>& mixes, con
   return all;
 }
 
-bool listed(const Prepared& record, const std::string& name) {
-  const std::string line = fmt::format("{} {}", record.stamp, name);
-  return std::find(record.lines.begin(), record.lines.end(), line) != record.lines.end();
-}
-
 }  // namespace
 
 std::uint32_t progress_of(std::uint32_t last, std::uint64_t made, std::uint64_t wanted, std::uint64_t at_start) {
@@ -89,7 +84,7 @@ void plan(Planning& planning, Maker& maker, Prepared& record, const MakingNow& n
     const bool every =
         !planning.planned_once && (keep || (record.first_start && now.holds != FirstStartHolds::InForceOnly));
     if (every) {
-      if (now.up_front == 2) maker.every_setting(mixes, now.size, keep);
+      if (now.up_front == 2) maker.every_setting(mixes, now.size, keep, record);
     } else if (now.up_front == 2) {
       maker.behind(mixes, now.size, record, true, false);
     }
@@ -167,7 +162,7 @@ void progress(Planning& planning, Maker& maker, Prepared& record, play::FromDraw
       p.made_at_start = p.counts.first;
     }
     for (std::string& name : names) {
-      if (!listed(record, name)) p.came_unlisted = true;
+      if (!record.lists(name)) p.came_unlisted = true;
       record.pending.push_back(std::move(name));
     }
     if (!p.came_unlisted && now.now - *p.start < QUIET) {

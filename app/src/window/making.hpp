@@ -31,9 +31,10 @@ struct Maker {
   virtual bool making() = 0;
   // Waits for every set asked and marks them waited for.
   virtual void wait() = 0;
-  // Asks every new set of the mixes at once (the first is the settings in force).
+  // Asks every new set of the mixes at once (the first is the settings in
+  // force); unless `keep`, the sets the record lists for this build are not new.
   virtual void every_setting(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t> size,
-                             bool keep) = 0;
+                             bool keep, const Prepared& record) = 0;
   // Queues the sets of the mixes that are neither made, asked nor recorded
   // behind the title and the Options; `fresh` empties the queue first.
   virtual void behind(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t> size,

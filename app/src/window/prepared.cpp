@@ -241,12 +241,16 @@ Prepared Prepared::load(const std::optional<fs::path>& folder, std::string stamp
   return record;
 }
 
+bool Prepared::lists(std::string_view name) const {
+  const std::string line = fmt::format("{} {}", stamp, name);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 std::size_t Prepared::record(const std::vector<std::string>& names) {
   std::size_t added = 0;
   for (const std::string& name : names) {
-    std::string line = fmt::format("{} {}", stamp, name);
-    if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
-    lines.push_back(std::move(line));
+    if (lists(name)) continue;
+    lines.push_back(fmt::format("{} {}", stamp, name));
     ++added;
   }
   if (added == 0 || !path) return added;

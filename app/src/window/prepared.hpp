@@ -79,6 +79,8 @@ struct Prepared {
   // Reads "prepared.txt" of the store folder (none: kept in memory only)
   // and reports what was made before.
   static Prepared load(const std::optional<std::filesystem::path>& folder, std::string stamp, bool emptied);
+  // Whether this build's lines hold the set's name.
+  bool lists(std::string_view name) const;
   // Adds a line for each name not recorded yet and writes the file when
   // any was added; answers how many were.
   std::size_t record(const std::vector<std::string>& names);

@@ -67,17 +67,22 @@ class RendererDrawer final : public Drawer {
     return {again_.shown_again, again_.held_count};
   }
   const gpu::device::Gpu* gpu() const override { return &renderer_.gpu; }
+  void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) override {
+    renderer_.frame_state.other_sizes = sizes;
+  }
 
   // ---- the making ----
   bool has_up_front() const override { return true; }
   bool waited() override { return renderer_.up_front.waited; }
   bool making() override { return renderer_.up_front_making() > 0; }
   void wait() override { renderer_.wait_up_front(); }
-  void every_setting(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t> size,
-                     bool keep) override {
+  void every_setting(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t> size, bool keep,
+                     const Prepared& record) override {
     std::vector<gpu::renderer::Mix> all;
     for (const MixSettings& m : mixes) all.push_back(m.mix);
-    renderer_.prepare_also(all, size.first, size.second, keep);
+    std::function<bool(const gpu::renderer::Prepared&)> recorded;
+    if (!keep) recorded = [&record](const gpu::renderer::Prepared& p) { return record.lists(gpu::renderer::to_string(p)); };
+    renderer_.prepare_also(all, size.first, size.second, keep, recorded);
     // The hold engages until the settings in force are made.
     renderer_.up_front.waited = false;
   }
@@ -98,8 +103,7 @@ class RendererDrawer final : public Drawer {
         const std::string text = gpu::renderer::to_string(p);
         if (std::find(u.drawn.begin(), u.drawn.end(), p) != u.drawn.end() || in(u.besides, text) || in(u.made, text))
           continue;
-        if (std::find(record.lines.begin(), record.lines.end(), record.stamp + " " + text) != record.lines.end())
-          continue;
+        if (record.lists(text)) continue;
         if (std::any_of(u.behind.begin(), u.behind.end(), [&](const auto& b) { return b.label == text; })) continue;
         std::vector<gpu::renderer::SetKeys> singles;
         for (gpu::renderer::SetKeys& single : renderer_.set_keys(p).singles()) {
@@ -156,6 +160,7 @@ class RendererDrawer final : public Drawer {
   void hand_over_held() {
     renderer_.picture_settings = held.picture;
     renderer_.frame_state.black_level = held.black_level;
+    renderer_.frame_state.brightness = held.brightness;
     if (held.look) renderer_.looks = *held.look;
     renderer_.frame_state.picture_widths.clear();
     if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);
@@ -196,6 +201,11 @@ WindowDraw::~WindowDraw() {
 }
 
 void WindowDraw::handed_over(const engine::scene::Frame& current) { drawer->ask(current); }
+
+void WindowDraw::take_sizes(std::vector<std::pair<std::uint32_t, std::uint32_t>> list) {
+  sizes = std::move(list);
+  drawer->set_sizes(sizes);
+}
 
 void WindowDraw::draw(const platform::runner::DrawArgs& args) {
   // 1-3. The surface's picture and its size.

@@ -74,6 +74,8 @@ struct Drawer : Maker {
   virtual std::pair<std::uint64_t, std::uint64_t> again_counts() const = 0;
   // The GPU record, the previews' renderer is made from.
   virtual const gpu::device::Gpu* gpu() const = 0;
+  // The picture's sizes, whose settings in force the renderer makes too.
+  virtual void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) = 0;
 };
 
 // The renderer itself behind the seam, drawing on the window's screen.
@@ -110,6 +112,8 @@ struct WindowDraw {
 
   void draw(const platform::runner::DrawArgs& args);
   void handed_over(const engine::scene::Frame& current);
+  // Takes the picture's sizes and hands them to the renderer.
+  void take_sizes(std::vector<std::pair<std::uint32_t, std::uint32_t>> list);
 };
 
 }  // namespace quellmoor_vantorel::window

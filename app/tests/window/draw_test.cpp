@@ -131,6 +131,15 @@ TEST(WindowDraw, HandedOverFramesAskTheRenderer) {
   EXPECT_EQ(d.rec->calls, std::vector<std::string>{"ask"});
 }
 
+TEST(WindowDraw, ThePicturesSizesReachTheRenderer) {
+  Drawn d;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes{{1920, 1080}, {896, 672}};
+  d.drawing->take_sizes(sizes);
+  EXPECT_EQ(d.drawing->sizes, sizes);
+  EXPECT_EQ(d.rec->sizes, sizes);
+  EXPECT_EQ(count(d.rec->calls, "set_sizes"), 1);
+}
+
 TEST(WindowDraw, NewFlamesAreTakenOnce) {
   Drawn d;
   d.two_d->new_flames = gpu::flames::Flames{};

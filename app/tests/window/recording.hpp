@@ -34,6 +34,7 @@ struct Recording : Drawer {
   std::vector<std::vector<std::string>> every_asked;   // the mixes' names of each every-setting ask
   std::vector<std::vector<std::string>> behind_asked;  // of each behind queueing
   std::vector<std::uint64_t> keys{1};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // the picture's, as handed
 
   void note(std::string call) { calls.push_back(std::move(call)); }
   std::optional<std::pair<std::uint32_t, std::uint32_t>> next_drawable() override {
@@ -64,12 +65,17 @@ struct Recording : Drawer {
   void ask(const engine::scene::Frame&) override { note("ask"); }
   std::pair<std::uint64_t, std::uint64_t> again_counts() const override { return counts; }
   const gpu::device::Gpu* gpu() const override { return nullptr; }
+  void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& list) override {
+    note("set_sizes");
+    sizes = list;
+  }
 
   bool has_up_front() const override { return up_front; }
   bool waited() override { return done_before; }
   bool making() override { note("making"); return still_making; }
   void wait() override { note("wait"); }
-  void every_setting(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t>, bool) override {
+  void every_setting(const std::vector<MixSettings>& mixes, std::pair<std::uint32_t, std::uint32_t>, bool,
+                     const Prepared&) override {
     note("every_setting");
     std::vector<std::string> names;
     for (const auto& m : mixes) names.push_back(m.mix.names.at(0));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -206,8 +207,10 @@ struct Renderer {
   std::pair<std::uint64_t, std::uint64_t> programs() const;
 
   // The up-front making. A sweep over the mixes (the first is the settings
-  // in force), only in the full mode; the number of new sets.
-  std::size_t prepare_also(const std::vector<Mix>& mixes, std::uint32_t width, std::uint32_t height, bool keep);
+  // in force), only in the full mode, passing over the sets `skip` names
+  // (the caller's record of sets made in earlier runs); the number of new sets.
+  std::size_t prepare_also(const std::vector<Mix>& mixes, std::uint32_t width, std::uint32_t height, bool keep,
+                           const std::function<bool(const Prepared&)>& skip = {});
   // Takes what is made without waiting; the sets still on their way.
   std::size_t up_front_making();
   // Waits until every set asked is made.

@@ -1,8 +1,10 @@
 #pragma once
 // The requests and screen facts the game window's shell and the
 // application's objects share. Made once by the window's start and shared by
-// reference counting; every user is on the main thread, so there is no lock.
+// reference counting; every user is on the main thread, so there is no lock
+// (the off-screen cell, which the sound output reads, is atomic).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,8 +23,9 @@ struct Picture {
 
 struct WindowAsks {
   // True while the window shows on no screen and no full-screen change is
-  // under way; its own cell, because the sound output keeps it.
-  std::shared_ptr<bool> off_screen = std::make_shared<bool>(false);
+  // under way; its own cell, because the sound output keeps it and reads it
+  // on the audio thread.
+  std::shared_ptr<std::atomic<bool>> off_screen = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::uint32_t> frame_rate;  // the most pictures a second; none: the screen's rate
   std::optional<Picture> picture;           // none while there are no side bars
   double scale = 0;                         // the backing scale factor

@@ -243,7 +243,7 @@ struct WindowApp {
     const Uint32 flags = SDL_GetWindowFlags(o.window);
     o.visible = !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     const bool pending = o.watch.pending(now, o.visible);
-    *asks->off_screen = !pending && !o.visible;
+    asks->off_screen->store(!pending && !o.visible, std::memory_order_relaxed);
     if ((asks->side_bars || o.side.bars.active) && !asks->full_screen_now && !pending) {
       BarsOn on(o.window);
       o.side.look(geometry_of(o.window), now, on, *asks);

@@ -210,6 +210,73 @@ TEST_F(Shell, FullScreenOpeningAndAsks) {
   EXPECT_TRUE(hidden_before);
 }
 
+TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
+  Seen seen;
+  SDL_Window* other = nullptr;
+  std::uint32_t id = 0;
+  // 0: the window has its first focus, another window takes it; 1: it went,
+  // a click; 2: it came back.
+  int phase = 0;
+  int waited = 0;
+  bool back = false;
+  auto ran = run_app(small(30s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+    id = SDL_GetWindowID(w);
+    return fake_parts(seen, [&, asks](int) {
+      const bool in_front = !seen.fronts.empty() && seen.fronts.back();
+      if (phase == 0) {
+        if (!in_front) return;
+        other = SDL_CreateWindow("another program", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+        ASSERT_NE(other, nullptr);
+        SDL_SetWindowInputFocus(other);
+        phase = 1;
+      } else if (phase == 1) {
+        if (in_front) {
+          if (++waited % 30 == 0) SDL_SetWindowInputFocus(other);
+          return;
+        }
+        ev::mouse(SDL_MOUSEBUTTONDOWN, id, 10, 10);
+        ev::mouse(SDL_MOUSEBUTTONUP, id, 10, 10);
+        phase = 2;
+      } else if (phase == 2 && in_front) {
+        back = true;
+        asks->quit = true;
+      }
+    });
+  });
+  if (other) SDL_DestroyWindow(other);
+  ev::drain();
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(back) << "the click did not bring the focus back";
+}
+
+TEST_F(Shell, AHiddenWindowIsOffTheScreenForTheSound) {
+  Seen seen;
+  bool before = true, hidden = false, shown_again = true;
+  auto ran = run_app(small(30s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+    // Several steps may run in one pass of the loop: each phase waits for
+    // the flag the loop sets.
+    return fake_parts(seen, [&, w, asks, phase = 0](int step) mutable {
+      const bool off = asks->off_screen->load();
+      if (phase == 0) {
+        before = off;
+        SDL_HideWindow(w);
+        phase = 1;
+      } else if (phase == 1 && (off || step > 600)) {
+        hidden = off;
+        SDL_ShowWindow(w);
+        phase = 2;
+      } else if (phase == 2 && (!off || step > 1200)) {
+        shown_again = !off;
+        asks->quit = true;
+      }
+    });
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(shown_again);
+}
+
 TEST(ShellRates, PreferredRateTable) {
   struct Case {
     std::optional<std::uint32_t> asked;

@@ -14,6 +14,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/mixer.hpp"
+#include "engine/sound/tests/voices.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace engine_sound::device {
@@ -238,15 +239,7 @@ TEST(Callback, TheTapGoesToTheFeedUnlessSilent) {
     Player p(48000, feed);
     p.muted = muted;
     engine::mixer::Mixer mixer;
-    mixer.samples.add(engine::mixer::Pcm{std::uint64_t{0}, std::vector<std::int16_t>(64, 16384), 48000});
-    engine::mixer::StartVoice start;
-    start.sound = {1, 0, 0};
-    start.envelope.attack = {false, true, 0.0f, 1.0f, 0.0f};
-    start.envelope.decay = {false, false, 0.0f, 1.0f, 0.0f};
-    start.envelope.sustain = {false, false, INFINITY, 1.0f, 0.0f};
-    start.left = start.right = 1.0f;
-    const auto id = mixer.start_voice(start, 0);
-    mixer.send(engine::mixer::FeedController{id, 1.0f, 1.0f}, 0);
+    testing::start_controller_voice(mixer);
     auto step = steps::Prepare::for_device(48000).step(mixer.end_step(), mixer.samples, mixer.streams);
     ASSERT_TRUE(p.steps_in->push(step));
     std::vector<float> buffer(8192, 0.0f);
@@ -254,6 +247,18 @@ TEST(Callback, TheTapGoesToTheFeedUnlessSilent) {
     EXPECT_TRUE(p.renderer.tap_written);
     EXPECT_EQ(feed->waiting(), muted ? 0u : 4096u) << muted;
   }
+}
+
+TEST(Callback, SilentOnlyWithOne) {
+  const char* kept = std::getenv("QM_SILENT");
+  const std::string before = kept ? kept : "";
+  ::setenv("QM_SILENT", "1", 1);
+  EXPECT_TRUE(Player(48000).muted);
+  ::setenv("QM_SILENT", "true", 1);
+  EXPECT_FALSE(Player(48000).muted);
+  ::unsetenv("QM_SILENT");
+  EXPECT_FALSE(Player(48000).muted);
+  if (kept) ::setenv("QM_SILENT", before.c_str(), 1);
 }
 
 TEST(Callback, SilentRendersAndCountsButPlaysZeros) {

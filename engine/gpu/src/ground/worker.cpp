@@ -57,7 +57,7 @@ Pair sample(const RoomGround& g, float x, float y) {
   for (int c = 0; c < 2; ++c) {
     auto tap = [&](double dx, double dy) {
       const std::uint64_t i = (std::uint64_t{held(fy0 + dy, g.height)} * g.width + held(fx0 + dx, g.width)) * 2 + c;
-      return i < g.texels.size() ? double{g.texels[i]} : 255.0;
+      return i < g.texels.size() ? static_cast<double>(g.texels[i]) : 255.0;
     };
     const double v = (tap(0, 0) * (1 - fx) + tap(1, 0) * fx) * (1 - fy) + (tap(0, 1) * (1 - fx) + tap(1, 1) * fx) * fy;
     out[c] = static_cast<float>(v / 255.0);

@@ -95,10 +95,14 @@ struct FrameState {
   float ease = 0;
   bool scene_was_empty = false;
   engine::black_level::BlackLevel black_level;
+  std::uint8_t brightness = 0;  // the game's brightness level beside it, 0 … 7 (the window's copy)
   BlackLevelKept black_kept;
   std::optional<std::array<float, 4>> fixed_rect;  // the previews' picture rectangle
   bool fixed_on = false;
   std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t>> picture_widths;
+  // The window's sizes (the screen's whole, then the window's own) whose
+  // settings in force the full up-front mode makes too.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> other_sizes;
   std::optional<NoteIn> note;  // handed by the window
   std::optional<NoteIn> note_made;
   std::optional<std::uint64_t> readout_uploaded;

@@ -52,7 +52,7 @@ std::uint64_t Renderer::sets_count() const {
 }
 
 std::size_t Renderer::prepare_also(const std::vector<Mix>& mixes, std::uint32_t width, std::uint32_t height,
-                                   bool keep) {
+                                   bool keep, const std::function<bool(const Prepared&)>& skip) {
   UpFront& u = up_front;
   if (fit_mode() != 2 || (u.sweep && !u.sweep->done)) return 0;
   const auto start = std::chrono::steady_clock::now();
@@ -72,7 +72,7 @@ std::size_t Renderer::prepare_also(const std::vector<Mix>& mixes, std::uint32_t 
       first_drawn = static_cast<std::size_t>(std::count_if(sets.begin(), sets.end(), drawn));
     }
     for (const Prepared& p : sets) {
-      if (drawn(p)) continue;
+      if (drawn(p) || (skip && skip(p))) continue;
       auto same = std::find_if(news.begin(), news.end(), [&](const New& n) { return n.set == p; });
       if (same != news.end())
         same->labels.push_back(label);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <future>
 
@@ -57,6 +59,24 @@ TEST_F(UpFrontMaking, ASweepMadeAtFirstLookSaysSoOnce) {
   EXPECT_EQ(starting(capture, "[up-front] every setting: 0 sets let go (the driver's store keeps their programs)"), 1u);
   EXPECT_TRUE(r.up_front.sweep->done);
   EXPECT_FALSE(r.up_front.busy);
+}
+
+TEST_F(UpFrontMaking, SetsTheCallerSkipsAreNotNew) {
+  Renderer r = build();
+  const Mix m = in_force();
+  Mix other = in_force();
+  other.names = {"smooth switched"};
+  other.picture.smooth = !m.picture.smooth;
+  const std::vector<Prepared> before = r.prepared_of(m, 640, 480, TextureFormat::rgba16float);
+  std::vector<Prepared> fresh;
+  for (const Prepared& p : r.prepared_of(other, 640, 480, TextureFormat::rgba16float))
+    if (std::find(before.begin(), before.end(), p) == before.end()) fresh.push_back(p);
+  ASSERT_FALSE(fresh.empty());
+  // The sets of the settings in force were made in an earlier run.
+  const auto earlier = [&](const Prepared& p) { return std::find(before.begin(), before.end(), p) != before.end(); };
+  EXPECT_EQ(r.prepare_also({m, other}, 640, 480, true, earlier), fresh.size());
+  EXPECT_EQ(r.up_front.sweep_sets, fresh);
+  r.wait_up_front();
 }
 
 TEST_F(UpFrontMaking, ANewSetIsAskedAndReported) {
