@@ -137,6 +137,9 @@ TEST(camera_follow, at_entry_the_chest_point_comes_from_the_position_alone) {
 
 TEST(camera_follow, stepping_the_game_brings_the_camera_behind_the_player) {
   Follow p;
+  // A road around him and one far off that never comes near.
+  p.map().camera_roads = {game::testing::road({-100, 100, -100, 100}, {-200, 200, -200, 200}),
+                          game::testing::road({3000, 3100, 0, 100}, {3000, 3100, 0, 100})};
   p.world.corve.angles[1] = 0;  // facing +z
   p.world.camera.start_heading = 0;
   fo::start_corve_in_map(p.world);
@@ -147,6 +150,8 @@ TEST(camera_follow, stepping_the_game_brings_the_camera_behind_the_player) {
     p.step();
   }
   const auto& c = p.world.camera;
+  EXPECT_EQ(c.current.listed, 1);
+  EXPECT_EQ(c.current.index, 0u);
   EXPECT_LT(c.eye[2], p.world.corve.z - 4096);
   EXPECT_LT(std::abs(c.eye[0] - p.world.corve.x), 2048);
   EXPECT_LT(c.eye[1], p.world.corve.y);  // above him
