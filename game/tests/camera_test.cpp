@@ -162,6 +162,39 @@ TEST(camera, self_view_is_refused_inside_the_two_boxes) {
   }
 }
 
+TEST(camera, the_arrival_turn_lasts_while_he_stays_near_and_faces_away_from_where_it_began) {
+  struct Case {
+    std::int32_t z;  // where he stands, straight along +z from the turn point
+    std::uint16_t facing;
+    std::int32_t turn_time;  // before the step
+    bool creature;  // one 3000 away
+    bool turning;
+  };
+  const Case cases[] = {{1000, 2000, 0, false, true},    {3000, 796, 0, false, true},
+                        {3000, 797, 0, false, false},    {3000, 4096 - 796, 0, false, true},
+                        {3000, 0, 4847, true, true},     {3000, 0, 4848, true, false},
+                        {3000, 0, 30000, false, true},   {20000, 0, 0, false, false}};
+  for (const Case& c : cases) {
+    CameraRig r;
+    r.cam.turn_request = 1;
+    r.at(0, 0);
+    r.step();
+    ASSERT_EQ(r.cam.turning, 1);
+    ASSERT_EQ(r.cam.mode, cam::ARRIVAL_TURN);
+    ASSERT_EQ(r.cam.turn_point, (cam::Point{0, -7987, 0}));
+    r.at(0, c.z, c.facing);
+    r.cam.turn_time = c.turn_time;
+    if (c.creature) {
+      Sighted s;
+      s.id = 1, s.kind = 3, s.health = 100, s.z = c.z + 3000;
+      r.sighted = {s};
+    }
+    r.step();
+    EXPECT_EQ(r.cam.turning != 0, c.turning) << c.z << " " << c.facing << " " << c.turn_time;
+    EXPECT_EQ(r.cam.mode == cam::ARRIVAL_TURN, c.turning) << c.z << " " << c.facing << " " << c.turn_time;
+  }
+}
+
 TEST(camera, a_full_cut_lasts_one_step) {
   CameraRig r;
   std::uint32_t world_flags = cam::WORLD_TURN_REQUEST | 1u;
