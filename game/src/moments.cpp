@@ -279,10 +279,10 @@ Values values(const world::World& world) {
   add(out, "corve.y", number(c.y));
   add(out, "corve.z", number(c.z));
   add(out, "corve.heading", number(c.angles[1]));
-  add(out, "camera.x", number(world.camera.x));
-  add(out, "camera.y", number(world.camera.y));
-  add(out, "camera.z", number(world.camera.z));
-  add(out, "camera.heading", number(world.camera.heading));
+  add(out, "camera.x", number(world.camera.eye[0]));
+  add(out, "camera.y", number(world.camera.eye[1]));
+  add(out, "camera.z", number(world.camera.eye[2]));
+  add(out, "camera.heading", number(world.camera.view_angles[1]));
 
   // 8. the save
   save_values(out, world.save);

@@ -17,6 +17,7 @@
 #include "game/src/data.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/flare.hpp"
+#include "game/src/environment.hpp"
 #include "game/src/events.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
@@ -134,6 +135,10 @@ struct World {
   combat::Combat combat;
   camera::Camera camera;
   camera::View view;  // published by the camera each step
+  std::int32_t projection_distance = 0;  // the picture's, from the camera
+  environment::presets::Environment environment;  // the place's light presets and their blend
+  environment::fog::Fog fog;
+  environment::Scene scene_light;  // the step's light, handed to the frame
   events::Events events;
   effects::Effects effects;
   std::unique_ptr<effects::flare::Answers> answers;

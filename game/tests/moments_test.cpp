@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/files.hpp"
+#include "game/tests/golden.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace {
@@ -15,31 +16,13 @@ using engine::named::Value;
 using game::GameState;
 using game::PlayState;
 namespace mo = game::moments;
+using game::testing::golden;
 
 const Value* find(const engine::named::Values& values, std::string_view name) {
   for (const auto& [n, v] : values) {
     if (n == name) return &v;
   }
   return nullptr;
-}
-
-// Compares lines with the golden file; QM_UPDATE_GOLDEN=1 writes it instead.
-void golden(const std::string& file, const std::vector<std::string>& lines) {
-  const char* root = std::getenv("QM_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  const std::string path = std::string(root) + "/game/tests/golden/" + file;
-  std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  if (const char* up = std::getenv("QM_UPDATE_GOLDEN"); up && std::string(up) == "1") {
-    std::ofstream(path) << text;
-    return;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in.good()) << path;
-  std::vector<std::string> want;
-  for (std::string l; std::getline(in, l);) want.push_back(l);
-  ASSERT_EQ(want.size(), lines.size()) << path;
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], want[i]) << path << " line " << i + 1;
 }
 
 TEST(moments, game_states_are_named_by_the_table) {

@@ -537,7 +537,7 @@ std::int32_t fall_or_hold(world::World& world, sounds::Sinks& sinks) {
   switch (s) {
     case 2:
       c.step_speed = 0;
-      c.turn_start = static_cast<std::uint16_t>(world.camera.heading);
+      c.turn_start = static_cast<std::uint16_t>(world.camera.view_angles[1]);
       first_statuses(c, 34);
       // Free control would take over in this same step; it is not built yet.
       if (c.any_press || c.run_or_attack_press) enter(c, 0);

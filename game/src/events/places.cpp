@@ -23,7 +23,7 @@ void place_corve(world::World& world, StepIo&, const Point& entry) {
   }
   world.events.current.loading_screen = entry.loading_screen;
   if (entry.paper_map != 0) world.save.paper_map = entry.paper_map == 24 ? 0 : entry.paper_map;
-  world.camera.heading_memory = c.angles[1];
+  world.camera.start_heading = static_cast<std::uint16_t>(c.angles[1]);
   c.control_state = 0;
   c.target.present = 0;
   corve::reset_for_placement(world);

@@ -111,7 +111,7 @@ void update_borders(world::World& world, StepIo& io) {
   if ((world.flags[0] & BORDERS_KEEP_CAMERA) == 0) {
     const std::int32_t normal = world.camera.normal;
     world.camera.projection =
-        static_cast<std::uint16_t>(normal + (((377 - normal) * ev.border_progress) >> 12));
+        static_cast<std::int16_t>(normal + (((377 - normal) * ev.border_progress) >> 12));
   }
 }
 

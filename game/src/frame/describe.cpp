@@ -92,6 +92,47 @@ bool light_restamped(const world::World& world) {
   return world.map.light_changed && world.map.light_stamp == static_cast<std::uint32_t>(world.clock.ticks);
 }
 
+// Whether the drawn-characters list was rebuilt in this step and holds something.
+bool drawn_this_step(const world::World& world) {
+  const auto& drawn = world.chars.drawn;
+  return drawn.frame && *drawn.frame == static_cast<std::uint32_t>(world.clock.ticks) &&
+         (!drawn.records.empty() || drawn.held_mesh.has_value());
+}
+
+// The step's light and fog in the frame's units: levels and colour bytes to
+// 0..1, world units to metres (1/4096), the fog table as a ramp by depth.
+void hand_over_environment(world::World& world, engine::scene::Frame& f) {
+  if (!light_restamped(world) && !drawn_this_step(world)) return;
+  const auto& s = world.scene_light;
+  const auto& fog = world.fog;
+  auto& e = f.environment;
+  e.fog_ramp.resize(fog.table.size());
+  for (std::size_t i = 0; i < fog.table.size(); ++i) e.fog_ramp[i] = static_cast<float>(fog.table[i]) / 255.0f;
+  e.fog = s.fog_on ? 1 : 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    e.fog_colour[i] = static_cast<float>(s.fog_colour[i]) / 255.0f;
+    e.tint[i] = static_cast<float>(s.world_tint[i]) / 4096.0f;
+  }
+  // The table spans 2^shift units of 16 world units in 128 entries.
+  e.metres_per_entry = fog.shift >= 0 && fog.shift < 31
+                           ? static_cast<float>((std::int64_t{1} << fog.shift) * 16) / 128.0f / 4096.0f
+                           : 0.0f;
+  e.draw_limit = s.fog_on ? static_cast<float>(world.environment.final.fog_distance) / 4096.0f : 0.0f;
+  e.fog_intensity = 0;
+  e.ambient = static_cast<float>(s.world_light) / 4096.0f;
+  if (s.light_kind != 1 && s.light_kind != 2) return;
+  engine::scene::Light light;
+  const bool carries = (world.corve.item_bits & 2) != 0;
+  light.kind_name = Name::fixed(player_light_name(s.light_kind, false, carries, false, world.map.name));
+  light.kind = s.light_kind == 2 ? 1 : 0;  // daylight comes from one way, the flashlight from a place
+  for (std::size_t i = 0; i < 3; ++i) {
+    light.place[i] = static_cast<float>(s.position[i]) / 4096.0f;
+    light.direction[i] = static_cast<float>(s.direction[i]) / 4096.0f;
+  }
+  light.strength = static_cast<float>(s.faces[0][1]) / 4096.0f;
+  f.lights.push_back(light);
+}
+
 // Keeps the frame just built and its 2D draws for the options' backdrop.
 void keep(world::World& world, StepIo& io) {
   auto& kept = world.show_game;
@@ -177,8 +218,8 @@ void fill(world::World& world, StepIo& io) {
   for (auto n : LIGHTS) f.hdr_only_lights.push_back(Name::fixed(n));
   f.out_of_order_meshes.clear();
   for (auto n : MESHES) f.out_of_order_meshes.push_back(Name::fixed(n));
-  // 2, 3: the environment block and the player's light come with the
-  // environment update, which does not run yet.
+  // 2, 3. the environment and the player's light
+  hand_over_environment(world, f);
   // 4. the effects drawn before the characters
   effects::hand_over_before_characters(world, io);
   // 5. the drawn characters

@@ -27,6 +27,8 @@ struct PlaceEntry {
   bool (*resume)(world::World&) = nullptr;
   // The place's event routine, given the event argument.
   void (*event)(world::World&, StepIo&, std::int32_t) = nullptr;
+  // The place's light value: the position along a ranged light change.
+  std::int32_t (*light_value)(const world::World&) = nullptr;
 };
 
 // The place of the current map: its entry, or an empty one with no hooks

@@ -150,3 +150,66 @@ TEST(describe, the_options_pages_that_show_the_kept_game) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(describe, the_step_light_and_the_player_light_reach_the_frame_when_restamped) {
+  struct Case {
+    const char* map;
+    std::uint8_t kind;
+    bool carries;
+    const char* light;  // empty: no light entry
+  };
+  const Case cases[] = {{"map0_s00", 1, true, "flashlight"}, {"map4_s03", 1, true, "tv-room-flashlight"},
+                        {"map0_s00", 1, false, "place"},     {"map0_s00", 2, true, "daylight"},
+                        {"map0_s00", 0, true, ""}};
+  for (const Case& c : cases) {
+    Play p;
+    p.world.map.name = c.map;
+    p.world.corve.item_bits = c.carries ? 2 : 0;
+    p.world.clock.ticks = 9;
+    p.world.map.light_changed = true;
+    p.world.map.light_stamp = 9;
+    auto& s = p.world.scene_light;
+    s.light_kind = c.kind;
+    s.fog_on = true;
+    s.fog_colour = {255, 0, 51};
+    s.world_light = 2048;
+    s.direction = {0, 0, 4096};
+    s.position = {4096, -8192, 0};
+    std::array<std::int32_t, 17> curve{};
+    curve.fill(255);
+    p.world.fog.make(4096 * 16, curve);
+    d::fill(p.world, p.io);
+    const auto& e = p.frame.environment;
+    ASSERT_EQ(e.fog_ramp.size(), 128u) << c.map;
+    EXPECT_EQ(e.fog_ramp[0], 1.0f);
+    EXPECT_EQ(e.fog, 1);
+    EXPECT_EQ(e.fog_colour[2], 0.2f);
+    EXPECT_EQ(e.ambient, 0.5f);
+    EXPECT_FLOAT_EQ(e.metres_per_entry, 4096.0f * 16 / 128 / 4096);
+    if (*c.light == 0) {
+      EXPECT_TRUE(p.frame.lights.empty());
+      continue;
+    }
+    ASSERT_EQ(p.frame.lights.size(), 1u) << c.light;
+    const auto& l = p.frame.lights[0];
+    EXPECT_EQ(l.kind_name, c.light);
+    EXPECT_EQ(l.place[1], -2.0f);
+    EXPECT_EQ(l.direction[2], 1.0f);
+  }
+}
+
+TEST(describe, the_step_light_stays_out_of_a_frame_not_restamped) {
+  Play p;
+  p.world.clock.ticks = 9;
+  p.world.map.light_stamp = 8;
+  p.world.map.light_changed = true;
+  p.world.scene_light.light_kind = 1;
+  p.world.scene_light.fog_on = true;
+  d::fill(p.world, p.io);
+  EXPECT_TRUE(p.frame.environment.fog_ramp.empty());
+  EXPECT_TRUE(p.frame.lights.empty());
+}
+
+}  // namespace
