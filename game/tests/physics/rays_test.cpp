@@ -7,6 +7,7 @@
 #include "game/src/physics/movement.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "testing/src/data_folder.hpp"
 
 namespace {
 
@@ -16,14 +17,6 @@ using game::records::chunks::Collision;
 using game::records::chunks::Edge;
 using game::records::chunks::Post;
 using Vec = std::array<std::int32_t, 3>;
-
-std::vector<std::int16_t> sine_table() {
-  std::vector<std::int16_t> t(4096);
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    t[k] = static_cast<std::int16_t>(std::lround(std::sin(2 * 3.14159265358979323846 * static_cast<double>(k) / 4096) * 4096));
-  }
-  return t;
-}
 
 // A chunk of 4 x 4 cells of 2560 grid units at the map's origin, every
 // element listed in every cell; surfaces 0 (ground 1), 1 (ground 0), 2 (ground 12).
@@ -61,7 +54,7 @@ void list_everywhere(Collision& c) {
 
 // The held chunk (if any) and the bodies of one question.
 struct Scene {
-  std::vector<std::int16_t> sines = sine_table();
+  std::vector<std::int16_t> sines = testing::data_folder::game_data().tables.sine;
   game::map::chunks::Chunks chunks;
   ph::Physics physics;
   std::vector<game::chars::Shape> shapes;
@@ -174,7 +167,9 @@ TEST(Cast, SightRaysPassGroundKindsZeroAndTwelve) {
     Scene s(c);
     const ph::RayHit h = s.cast(false, grid(1000, -100, 4000), grid(8000, 0, 0));
     EXPECT_EQ(h.hit, k.hit) << k.what;
-    if (h.hit) EXPECT_EQ(h.ground, k.ground) << k.what;
+    if (h.hit) {
+      EXPECT_EQ(h.ground, k.ground) << k.what;
+    }
   }
   // A sight ray over a two-sided edge from its positive side takes the other normal.
   Chunk c = room();
