@@ -109,4 +109,36 @@ void BM_CreatureSenses(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatureSenses);
 
+// The senses' worst case, when every ray is cast and blocked: a creature
+// standing inside a thick post in a tenth chunk beside the others, so that
+// the clear heading search casts its 12 rays and the near search all 15.
+void BM_CreatureSensesAllRays(benchmark::State& state) {
+  Scene scene;
+  game::records::chunks::Chunk boxed;
+  auto& c = boxed.collision;
+  c.cell_size = 2560;
+  c.cells_x = c.cells_z = 4;
+  c.posts.push_back({5, 0, 0, 5120, -4000, 5120, 4000});
+  c.cells.assign(16, {});
+  for (auto& cell : c.cells) cell.elements = {0};
+  auto& slot = scene.chunks.slots.emplace_back();
+  slot.cell_x = slot.cell_z = 3;
+  slot.content.emplace();
+  slot.content->name = "BOXED";
+  slot.content->chunk = std::move(boxed);
+  scene.placed = scene.chunks.placed();
+  const std::int32_t at = 3 * 10240 * 16 + 5120 * 16;
+  scene.bodies[0].x = scene.bodies[0].z = at;
+  const ph::Space space = scene.space();
+  std::uint32_t random = 1;
+  std::int64_t blocked = 0;
+  for (auto _ : state) {
+    blocked += ph::Physics::clear_heading(scene.physics, space, random, 0, 0x4000, 80000, 80000, true) == 4096;
+    blocked += ph::Physics::clear_heading_near(scene.physics, space, random, 0, 0x4000, 1024) == 4096;
+  }
+  state.counters["blocked"] = static_cast<double>(blocked) / (2.0 * static_cast<double>(state.iterations()));
+  state.counters["frame_percent_20"] = frame_percent(static_cast<double>(state.iterations()), 20);
+}
+BENCHMARK(BM_CreatureSensesAllRays);
+
 }  // namespace

@@ -178,9 +178,8 @@ void test_body(const Line& l, Best& best, Ray& ray, const Space& space, std::siz
 
 }  // namespace
 
-void walk_cells(std::vector<std::array<std::int16_t, 2>>& out, const Collision& c, std::int32_t lx, std::int32_t lz,
-                std::int32_t mx, std::int32_t mz) {
-  out.clear();
+void walk_cells(Cells& out, const Collision& c, std::int32_t lx, std::int32_t lz, std::int32_t mx, std::int32_t mz) {
+  out.count = 0;
   if (c.cells_x == 0 || c.cells_z == 0 || c.cell_size <= 0) return;
   const std::int64_t size = c.cell_size;
   const std::int64_t width = static_cast<std::int64_t>(c.cells_x) * size;
@@ -188,6 +187,10 @@ void walk_cells(std::vector<std::array<std::int16_t, 2>>& out, const Collision& 
   const std::int64_t ex = std::int64_t{lx} + mx, ez = std::int64_t{lz} + mz;
   if (lx < 0 && ex < 0 && lz < 0 && ez < 0) return;
   if (lx >= width && ex >= width && lz >= depth && ez >= depth) return;
+  // The walk lists only cells of the grid within a cell of the ray's box:
+  // a ray whose box, so widened, misses the grid lists none.
+  if (std::max<std::int64_t>(lx, ex) + size < 0 || std::min<std::int64_t>(lx, ex) - size >= width) return;
+  if (std::max<std::int64_t>(lz, ez) + size < 0 || std::min<std::int64_t>(lz, ez) - size >= depth) return;
 
   const bool z_major = std::abs(mx) < std::abs(mz);
   const bool flip_x = mx < 0, flip_z = mz < 0;
@@ -229,7 +232,7 @@ void walk_cells(std::vector<std::array<std::int16_t, 2>>& out, const Collision& 
     }
     if ((a2 >> 12) > n) break;
     a = a2, b = b2;
-    if (out.size() >= 20) break;
+    if (out.count >= 20) break;
   }
 }
 
@@ -240,10 +243,18 @@ namespace game::physics {
 void Physics::cast(RayHit& out, Physics& physics, const Space& space, bool walls, std::int16_t min_post_radius,
                    const std::array<std::int32_t, 3>& start, const std::array<std::int32_t, 3>& vector,
                    std::vector<std::size_t> bodies) {
-  using rays::Best;
-  using rays::Line;
-  rays::Ray ray;
-  ray.bodies = std::move(bodies);
+  rays::cast_over(out, physics, space, walls, min_post_radius, start, vector, bodies);
+}
+
+}  // namespace game::physics
+
+namespace game::physics::rays {
+
+void cast_over(RayHit& out, Physics& physics, const Space& space, bool walls, std::int16_t min_post_radius,
+               const std::array<std::int32_t, 3>& start, const std::array<std::int32_t, 3>& vector,
+               std::span<const std::size_t> bodies) {
+  Ray ray;
+  ray.bodies = bodies;
   out = RayHit{};
   Line l;
   l.walls = walls;
@@ -268,7 +279,7 @@ void Physics::cast(RayHit& out, Physics& physics, const Space& space, bool walls
   l.ex = l.sx + l.mx, l.ey = l.sy + l.my, l.ez = l.sz + l.mz;
   l.low = l.my < 0 ? l.sy : l.ey;
 
-  auto& checks = checks_for(physics, space.placed);
+  auto& checks = Physics::checks_for(physics, space.placed);
   Best best;
   for (std::size_t i = 0; i < space.placed.size() && i < checks.size(); ++i) {
     const auto& placed = space.placed[i];
@@ -314,4 +325,4 @@ void Physics::cast(RayHit& out, Physics& physics, const Space& space, bool walls
   out.ground = best.ground;
 }
 
-}  // namespace game::physics
+}  // namespace game::physics::rays

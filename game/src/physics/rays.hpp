@@ -8,26 +8,43 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "game/src/physics.hpp"
 
 namespace game::physics::rays {
 
+// The most cells one chunk's walk lists.
+inline constexpr std::size_t MOST_CELLS = 21;
+
+// The cells listed for the chunk walked, in walk order.
+struct Cells {
+  std::array<std::array<std::int16_t, 2>, MOST_CELLS> list{};
+  std::size_t count = 0;
+  void push_back(const std::array<std::int16_t, 2>& c) {
+    if (count < MOST_CELLS) list[count++] = c;
+  }
+  const std::array<std::int16_t, 2>* begin() const { return list.data(); }
+  const std::array<std::int16_t, 2>* end() const { return list.data() + count; }
+};
+
 // The working record of one cast.
 struct Ray {
   std::optional<std::size_t> body;  // the body found so far
-  std::vector<std::size_t> bodies;  // the candidates, owned by the cast
-  std::vector<std::array<std::int16_t, 2>> cells;  // the cells listed for the chunk walked, at most 21
+  std::span<const std::size_t> bodies;  // the candidates, held by the cast's caller
+  Cells cells;
 };
-
-// The most cells one chunk's walk lists.
-inline constexpr std::size_t MOST_CELLS = 21;
 
 // The cells of a chunk's collision grid that a ray from the chunk-local grid
 // point (lx, lz) along (mx, mz) crosses, in walk order; the walk samples the
 // ray at whole cells of its major axis.
-void walk_cells(std::vector<std::array<std::int16_t, 2>>& out, const records::chunks::Collision& c, std::int32_t lx,
-                std::int32_t lz, std::int32_t mx, std::int32_t mz);
+void walk_cells(Cells& out, const records::chunks::Collision& c, std::int32_t lx, std::int32_t lz, std::int32_t mx,
+                std::int32_t mz);
+
+// A cast over bodies the caller keeps (the senses cast many rays over one list).
+void cast_over(RayHit& out, Physics& physics, const Space& space, bool walls, std::int16_t min_post_radius,
+               const std::array<std::int32_t, 3>& start, const std::array<std::int32_t, 3>& vector,
+               std::span<const std::size_t> bodies);
 
 }  // namespace game::physics::rays

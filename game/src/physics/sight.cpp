@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "game/src/physics.hpp"
+#include "game/src/physics/collide.hpp"
+#include "game/src/physics/rays.hpp"
 
 namespace game::physics {
 
@@ -19,14 +21,15 @@ std::int16_t folded(std::int32_t a) {
 }
 std::uint32_t draw(std::uint32_t& random) { return random = maths::step_random(random); }
 
-// A level walls ray from body i along heading h for `reach`.
-RayHit ray_along(Physics& physics, const Space& space, std::size_t i, std::int32_t reach, std::int32_t h) {
+// A level walls ray from body i along heading h for `reach`, over the bodies it meets.
+RayHit ray_along(Physics& physics, const Space& space, std::size_t i, std::span<const std::size_t> others,
+                 std::int32_t reach, std::int32_t h) {
   const Body& b = space.bodies[i];
   RayHit hit;
-  Physics::cast(hit, physics, space, true, 0, {b.x, b.y, b.z},
-                {maths::mul(reach, maths::sin(space.sines, h)) >> 12, 0,
-                 maths::mul(reach, maths::cos(space.sines, h)) >> 12},
-                collide::collidable(space.bodies, i, true));
+  rays::cast_over(hit, physics, space, true, 0, {b.x, b.y, b.z},
+                  {maths::mul(reach, maths::sin(space.sines, h)) >> 12, 0,
+                   maths::mul(reach, maths::cos(space.sines, h)) >> 12},
+                  others);
   return hit;
 }
 
@@ -34,12 +37,13 @@ RayHit ray_along(Physics& physics, const Space& space, std::size_t i, std::int32
 
 std::int16_t Physics::clear_heading(Physics& physics, const Space& space, std::uint32_t& random, std::size_t i,
                                     std::int32_t reach, std::int32_t target_x, std::int32_t target_z, bool toward) {
+  const std::vector<std::size_t> others = collide::collidable(space.bodies, i, true);
   std::optional<std::int32_t> heading;
   std::int32_t best = toward ? std::numeric_limits<std::int32_t>::max() : 0;
   for (std::int32_t sector = 0; sector < 360; sector += 30) {
     const std::int32_t degree = sector + static_cast<std::int32_t>((draw(random) >> 17) % 30);
     const std::int32_t h = (degree << 12) / 360;
-    const RayHit hit = ray_along(physics, space, i, reach, h);
+    const RayHit hit = ray_along(physics, space, i, others, reach, h);
     if (hit.hit) continue;
     const std::int32_t ox = maths::sub(target_x, hit.x) >> 6, oz = maths::sub(target_z, hit.z) >> 6;
     const std::int32_t score = maths::add(maths::mul(ox, ox), maths::mul(oz, oz));
@@ -53,6 +57,7 @@ std::int16_t Physics::clear_heading(Physics& physics, const Space& space, std::u
 
 std::int16_t Physics::clear_heading_near(Physics& physics, const Space& space, std::uint32_t& random, std::size_t i,
                                          std::int32_t reach, std::int32_t wanted) {
+  const std::vector<std::size_t> others = collide::collidable(space.bodies, i, true);
   std::optional<std::int32_t> answer;
   for (std::int32_t n = 0; n < 15; ++n) {
     const std::int32_t d = static_cast<std::int32_t>((draw(random) >> 17) & 63);
@@ -66,13 +71,13 @@ std::int16_t Physics::clear_heading_near(Physics& physics, const Space& space, s
     }
     // Once a clear way is known, only ways no wider are worth a ray.
     if (answer && std::abs(s16(offset)) > std::abs(s16(*answer))) continue;
-    if (!blocked_along(physics, space, i, reach, maths::add(wanted, offset))) answer = offset;
+    if (!ray_along(physics, space, i, others, reach, maths::add(wanted, offset)).hit) answer = offset;
   }
   return answer ? folded(maths::add(wanted, *answer)) : std::int16_t{4096};
 }
 
 bool Physics::blocked_along(Physics& physics, const Space& space, std::size_t i, std::int32_t reach, std::int32_t h) {
-  return ray_along(physics, space, i, reach, h).hit;
+  return ray_along(physics, space, i, collide::collidable(space.bodies, i, true), reach, h).hit;
 }
 
 bool Physics::wall_between(Physics& physics, const Space& space, std::size_t a, std::size_t b) {

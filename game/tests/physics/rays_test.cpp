@@ -276,17 +276,17 @@ TEST(WalkCells, ListsTheCrossedCellsInWalkOrder) {
       {"wholly beyond", 11000, 11000, 5000, 3000, {}},
   };
   for (const Case& k : cases) {
-    Cells out;
+    ph::rays::Cells out;
     ph::rays::walk_cells(out, c, k.lx, k.lz, k.mx, k.mz);
-    EXPECT_EQ(out, k.want) << k.what;
+    EXPECT_EQ(Cells(out.begin(), out.end()), k.want) << k.what;
   }
   // A long ray lists at most 21 cells.
   c.cell_size = 16;
   c.cells_x = c.cells_z = 1000;
-  Cells out;
+  ph::rays::Cells out;
   ph::rays::walk_cells(out, c, 0, 0, 9000, 7000);
-  EXPECT_LE(out.size(), ph::rays::MOST_CELLS);
-  EXPECT_GE(out.size(), 20u);
+  EXPECT_LE(out.count, ph::rays::MOST_CELLS);
+  EXPECT_GE(out.count, 20u);
 }
 
 TEST(SeesCorve, ReachFallsOffAwayFromTheFacing) {
