@@ -187,10 +187,11 @@ void walk_cells(Cells& out, const Collision& c, std::int32_t lx, std::int32_t lz
   const std::int64_t ex = std::int64_t{lx} + mx, ez = std::int64_t{lz} + mz;
   if (lx < 0 && ex < 0 && lz < 0 && ez < 0) return;
   if (lx >= width && ex >= width && lz >= depth && ez >= depth) return;
-  // The walk lists only cells of the grid within a cell of the ray's box:
-  // a ray whose box, so widened, misses the grid lists none.
-  if (std::max<std::int64_t>(lx, ex) + size < 0 || std::min<std::int64_t>(lx, ex) - size >= width) return;
-  if (std::max<std::int64_t>(lz, ez) + size < 0 || std::min<std::int64_t>(lz, ez) - size >= depth) return;
+  // The walk's samples overshoot the ray's end by less than two cells: a
+  // ray whose box, widened by two cells, misses the grid lists none.
+  const std::int64_t margin = 2 * size;
+  if (std::max<std::int64_t>(lx, ex) + margin < 0 || std::min<std::int64_t>(lx, ex) - margin >= width) return;
+  if (std::max<std::int64_t>(lz, ez) + margin < 0 || std::min<std::int64_t>(lz, ez) - margin >= depth) return;
 
   const bool z_major = std::abs(mx) < std::abs(mz);
   const bool flip_x = mx < 0, flip_z = mz < 0;
