@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "game/src/physics.hpp"
+#include "game/bench/frame_share.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
 namespace {
 
 namespace ph = game::physics;
 namespace df = testing::data_folder;
-
-constexpr double FRAME_SECONDS = 0.033;
-
-// A counter reading the measured calls, `per_step` of them, as a percentage
-// of the frame: total time / (iterations · frame / (per_step · 100)).
-benchmark::Counter frame_percent(double iterations, double per_step) {
-  return benchmark::Counter(iterations * FRAME_SECONDS / (per_step * 100.0),
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using game::bench::frame_percent;
 
 struct Scene {
   std::vector<std::int16_t> sines;

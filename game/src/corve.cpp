@@ -348,7 +348,10 @@ void update(world::World& world, sounds::Sinks& sinks, engine::loads::Loads& loa
     }
     if (c.motor_timer != 0) c.motor_timer = std::clamp(maths::sub(c.motor_timer, dt), 0, 0x3C000);
     const std::uint8_t w = held_weapon(world);
-    if (w == 2 || w == 5) combat::weapons::step_motor_sounds(world, w, c.motor_timer < 1 ? 2 : 4);
+    if (w == 2 || w == 5) {
+      combat::WorldSound sound(world);
+      combat::weapons::step_motor_sounds(world, &sound, w, c.motor_timer < 1 ? 2 : 4);
+    }
     auto& saturation = world.save.health_saturation;
     saturation = std::clamp(maths::sub(saturation, dt), 0, 0x12C000);
     if (saturation > 0) c.health = std::clamp(maths::add(c.health, dt), 0, FULL_HEALTH);

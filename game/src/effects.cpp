@@ -1,8 +1,13 @@
 // Not built yet: the effects (effects subsystem); these do nothing until it lands.
 #include "game/src/effects.hpp"
 
+#include "game/src/world.hpp"
+
 namespace game::effects {
-void update(world::World&, StepIo&) {}
+void update(world::World& world, StepIo&) {
+  world.effects.spills.clear();
+  world.effects.shots.clear();
+}
 }  // namespace game::effects
 
 namespace game::effects {

@@ -12,6 +12,26 @@
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
+namespace game::effects::blood {
+// A spill of blood asked of the effects.
+struct Spill {
+  bool on_character = false;
+  std::size_t slot = 0;
+  std::array<std::int32_t, 3> at{};
+  std::int32_t amount = 0;  // 1..7
+  std::int32_t kind = 0;  // the blood kind, its colours
+  friend bool operator==(const Spill&, const Spill&) = default;
+};
+}  // namespace game::effects::blood
+
+namespace game::effects::gunfire {
+// A muzzle flash, or a motor weapon's running effect, asked of the effects.
+struct Shot {
+  std::int32_t flash_kind = 0, angle = 0, facing = 0, count = 0, kind_id = 0;
+  friend bool operator==(const Shot&, const Shot&) = default;
+};
+}  // namespace game::effects::gunfire
+
 namespace game::effects {
 
 // The effects.
@@ -25,6 +45,10 @@ struct Effects {
   std::uint32_t status_ticks = 0;
   std::uint8_t status_byte = 0;
   std::int32_t flash_level = 0;  // the screen flash, 0 none
+  // Blood and gunfire asked since the last effects update: the effects are
+  // not built yet, so they are only kept for a step to be seen.
+  std::vector<blood::Spill> spills;
+  std::vector<gunfire::Shot> shots;
 };
 
 // The step's update of the effects.
@@ -34,6 +58,18 @@ void hand_over_before_characters(world::World& world, StepIo& io);
 
 }  // namespace game::effects
 
+
+namespace game::effects::blood {
+// Spills blood drops and splashes at a point (not built yet: kept for the step).
+void spill_on(world::World& world, bool on_character, std::size_t slot, const std::array<std::int32_t, 3>& at,
+              std::int32_t amount, std::int32_t kind);
+}  // namespace game::effects::blood
+
+namespace game::effects::gunfire {
+// A muzzle flash at the shooter or a motor weapon's running effect (not built yet: kept for the step).
+void shot(world::World& world, std::int32_t flash_kind, std::int32_t angle, std::int32_t facing, std::int32_t count,
+          std::int32_t kind_id = 0);
+}  // namespace game::effects::gunfire
 
 namespace game::effects::slots {
 // Hands every effect slot to the frame.

@@ -4,10 +4,12 @@
 // the characters' bodies. Every question is asked with a `Space`, a view of
 // the held chunks and the bodies made for it by the caller.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/src/chars.hpp"
@@ -77,6 +79,18 @@ struct Collided {
   friend bool operator==(const Collided&, const Collided&) = default;
 };
 
+// What a cast met: the nearest wall, post or body along the ray, world units.
+struct RayHit {
+  std::optional<std::size_t> body;  // the body met, by its index in the space's bodies
+  std::int32_t x = 0, y = 0, z = 0;  // the hit point; without a hit the ray's end
+  std::int32_t distance = 0;  // flat distance to the hit; without a hit the ray's flat length
+  std::int32_t height = 7680;  // top of what was met there
+  std::int16_t facing = 0;  // heading of the normal at the hit
+  bool hit = false;
+  std::uint8_t ground = 0;  // ground kind beside the edge, or the post's
+  friend bool operator==(const RayHit&, const RayHit&) = default;
+};
+
 // The map's collision state, kept across questions.
 struct Physics {
   std::vector<Box> boxes;  // near the player, refilled each step
@@ -92,6 +106,36 @@ struct Physics {
   // Turns body i's move into a safe displacement with the floor under its new place.
   static void collide_character(Collided& out, Physics& physics, const Space& space, std::size_t i, std::int32_t dx,
                                 std::int32_t dy, std::int32_t dz);
+
+  // ---- rays and sight ----
+  // What the segment from `start` along `vector` (world units) meets first,
+  // over the held chunks and the listed bodies (indices into the space's
+  // bodies). A walls ray meets what stops movement, a sight ray what stops
+  // sight and shots; posts thinner than min_post_radius (grid units) are passed.
+  static void cast(RayHit& out, Physics& physics, const Space& space, bool walls, std::int16_t min_post_radius,
+                   const std::array<std::int32_t, 3>& start, const std::array<std::int32_t, 3>& vector,
+                   std::vector<std::size_t> bodies);
+  // A clear heading for body i among twelve random ones, one per twelfth of a
+  // turn: the one whose clear ray ends nearest the target (toward) or
+  // farthest from it; 4096 when every ray is blocked. Draws twelve times.
+  static std::int16_t clear_heading(Physics& physics, const Space& space, std::uint32_t& random, std::size_t i,
+                                    std::int32_t reach, std::int32_t target_x, std::int32_t target_z, bool toward);
+  // The clear heading nearest `wanted` among fifteen widening tries; 4096
+  // when none is clear. Draws fifteen times.
+  static std::int16_t clear_heading_near(Physics& physics, const Space& space, std::uint32_t& random, std::size_t i,
+                                         std::int32_t reach, std::int32_t wanted);
+  // Whether a walls ray from body i along heading h for `reach` meets anything.
+  static bool blocked_along(Physics& physics, const Space& space, std::size_t i, std::int32_t reach, std::int32_t h);
+  // Whether a wall or post is the first thing met from body a towards body b.
+  static bool wall_between(Physics& physics, const Space& space, std::size_t a, std::size_t b);
+  // Whether body i sees the player: within a reach that falls off away from
+  // its facing, and the sight ray meets no wall first.
+  static bool sees_corve(Physics& physics, const Space& space, std::size_t i, std::int32_t falloff, std::int32_t near,
+                         std::int32_t far, std::uint8_t mode);
+  // How far a move of (dx, dz) from (x, z) goes before it enters a solid box,
+  // and that box's ceiling: (0x20000, -0x10000) when none is met.
+  static std::pair<std::int32_t, std::int32_t> trigger_ahead(std::span<const Box> boxes, std::int32_t x, std::int32_t z,
+                                                             std::int32_t dx, std::int32_t dz);
 };
 
 // Keeps the map's solid boxes whose box, widened by 0xFFFF world units each

@@ -508,7 +508,8 @@ void reset_after_death(world::World& world) {
   c.aim_pitch = c.aim_yaw = 0;
   c.pending_attack = -1;
   c.aiming = 0;
-  combat::weapons::stop_weapon_sounds(world);
+  combat::WorldSound sound(world);
+  combat::weapons::stop_weapon_sounds(world, &sound);
   c.motor_timer = 0;
   c.dead = c.no_damage = c.any_press = c.run_or_attack_press = 0;
   c.state_timer = c.walked = 0;

@@ -228,7 +228,8 @@ void freeze_corve(world::World& world) {
 }
 
 std::int32_t draw_map_message(world::World& world, StepIo& io, std::int32_t message) {
-  combat::weapons::step_motor_sounds(world, world.held.weapon, 2);
+  combat::WorldSound sound(world);
+  combat::weapons::step_motor_sounds(world, &sound, world.held.weapon, 2);
   Message& m = world.events.message;
   if (world.events.message_step == 0 || m.asked != message) {
     set_up(world, message, message);

@@ -27,7 +27,8 @@ void place_corve(world::World& world, StepIo&, const Point& entry) {
   c.control_state = 0;
   c.target.present = 0;
   corve::reset_for_placement(world);
-  combat::weapons::stop_weapon_sounds(world);
+  combat::WorldSound sound(world);
+  combat::weapons::stop_weapon_sounds(world, &sound);
   map::rooms::update_room(world);
 }
 

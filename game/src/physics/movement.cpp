@@ -1,5 +1,6 @@
 #include "game/src/physics/movement.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "game/src/physics.hpp"
@@ -46,6 +47,20 @@ std::int32_t move_character(world::World& world, std::size_t slot, std::int16_t 
     moved.fall_speed = 0;
   }
   return out.floor;
+}
+
+std::int32_t corve_noticed(const world::World& world, std::size_t n, std::int32_t distance, std::int16_t factor) {
+  const auto& c = world.corve;
+  if (distance == 0 && n < world.chars.slots.size()) {
+    const auto& p = world.chars.slots[n].position;
+    const std::int32_t ox = maths::sub(c.x, p[0]) >> 6, oz = maths::sub(c.z, p[2]) >> 6;
+    distance = maths::mul(static_cast<std::int32_t>(maths::isqrt(static_cast<std::uint32_t>(
+                              maths::add(maths::mul(ox, ox), maths::mul(oz, oz))))),
+                          64);
+  }
+  const std::int32_t level = maths::sub((factor * c.noise) >> 12,
+                                        static_cast<std::int32_t>(static_cast<std::uint32_t>(distance) / 256));
+  return std::max(level, 0);
 }
 
 void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, const records::maps::ShapeKeyframe& b) {

@@ -17,6 +17,11 @@ namespace game::physics::movement {
 // its new place. Answers that floor (0x8000: none).
 std::int32_t move_character(world::World& world, std::size_t slot, std::int16_t side_x, std::int16_t side_z);
 
+// How much character slot n hears of the player: the player's noise scaled
+// by `factor` (Q12), less a 256th of the distance, never below 0. A
+// distance of 0 is measured from the slot to the player.
+std::int32_t corve_noticed(const world::World& world, std::size_t n, std::int32_t distance, std::int16_t factor);
+
 // Sets the slot's ten shape values between rows A and B by its animation's blend.
 void blend_shape(chars::Character& slot, const records::maps::ShapeKeyframe& a, const records::maps::ShapeKeyframe& b);
 

@@ -19,14 +19,16 @@ void stop_motor(world::World& world) {
 
 void quiet_for_menu(world::World& world) {
   namespace weapons = combat::weapons;
-  weapons::set_weapon_loop(world, 0, 0);
+  combat::WorldSound sound(world);
+  const std::int8_t pitch = world.combat.motor_pitch;
+  weapons::set_weapon_loop(world, &sound, 0, 0, 0);
   const std::int32_t l1 = world.combat.loop_level_1, l2 = world.combat.loop_level_2;
   const std::int32_t level = l1 > LOOP_OFFSET ? (l1 - LOOP_OFFSET) >> 13 : 0;
   if (world.held.weapon == ROCK_DRILL) {
     // The rock drill's loops use channels 2 and 3.
-    if (weapons::set_weapon_loop(world, 2, level)) stop_motor(world);
-    weapons::set_weapon_loop(world, 3, ((l2 - LOOP_OFFSET) / 4096) / 2);
-  } else if (weapons::set_weapon_loop(world, 1, level)) {
+    if (weapons::set_weapon_loop(world, &sound, 2, level, pitch)) stop_motor(world);
+    weapons::set_weapon_loop(world, &sound, 3, ((l2 - LOOP_OFFSET) / 4096) / 2, pitch);
+  } else if (weapons::set_weapon_loop(world, &sound, 1, level, pitch)) {
     stop_motor(world);
   }
   if (world.save.map == 0) {
