@@ -373,6 +373,8 @@ float fire_size_of(const gpu::flames::Flames& flames, const engine::scene::Frame
 bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& frame, CommandEncoder& encoder,
                   const Geometry& g, bool hdr) {
   scratch.clear();
+  // The settings' flags the gathering reads: light layers written once a game pixel.
+  scratch.middle_layers = r.picture_settings.effects == engine::picture::Effects::Large;
   const auto rows = gpu::camera::world_to_view(frame.camera);
   const auto lens = gpu::camera::lens_of(frame.camera);
   if (!rows || !lens) return false;

@@ -121,41 +121,41 @@ bool point_light() {
   return path_on(POINT_LIGHT, view.words[V_GAME_LIGHT].w < 1.5) && has_light();
 }
 
-// The game's shade of a surface corner, in 128ths.
-float game_shade(vec3 place, vec3 normal) {
+// The point light's shade a corner asks for, worked once: at its own place
+// for a surface (facing by its normal) and a lit item (facing 1 without a
+// normal), at its part's middle for a character (facing 1).
+float point_shade_of(uint lighting, vec3 place, vec3 normal, vec3 middle, bool has_normal) {
+  if (!point_light()) return 0.0;
+  const vec3 light = view.words[V_LIGHT_PLACE].xyz;
+  const vec3 o = (lighting == CHARACTER ? middle : place) - light;
+  const float distance = length(o);
+  float facing = 1.0;
+  if (lighting == SURFACE) facing = distance > 0.0 ? -dot(normal, o) / distance : 0.0;
+  if (lighting == LIT_ITEM && has_normal && distance > 0.0) facing = -dot(normal, o) / distance;
+  return point_shade(o, view.words[V_LIGHT_WAY].xyz, view.words[V_GAME_LIGHT].z, facing);
+}
+
+// The game's shade of a surface corner, in 128ths; `shade` its point shade.
+float game_shade(vec3 normal, float shade) {
   const vec4 gl = view.words[V_GAME_LIGHT];
   const float a = floor(gl.x * 128.0);
   if (!has_light()) return a;
-  const vec3 way = view.words[V_LIGHT_WAY].xyz;
-  if (point_light()) {
-    const vec3 light = view.words[V_LIGHT_PLACE].xyz;
-    const vec3 to_light = light - place;
-    const float distance = length(to_light);
-    const float facing = distance > 0.0 ? dot(normal, to_light) / distance : 0.0;
-    const float shade = point_shade(place - light, way, gl.z, facing);
-    return min(rnd(shade * 128.0) + a, floor(gl.y * 128.0));
-  }
-  return min(floor((gl.z * max(-dot(normal, way), 0.0) + gl.x) * 128.0), 255.0);
+  if (point_light()) return min(rnd(shade * 128.0) + a, floor(gl.y * 128.0));
+  return min(floor((gl.z * max(-dot(normal, view.words[V_LIGHT_WAY].xyz), 0.0) + gl.x) * 128.0), 255.0);
 }
 
 // The handed light's shade at a place, without ambient (lit items).
-float game_light_at(vec3 place, vec3 normal, bool has_normal) {
+float game_light_at(vec3 normal, bool has_normal, float shade) {
   const vec4 gl = view.words[V_GAME_LIGHT];
   if (!has_light()) return 0.0;
-  const vec3 way = view.words[V_LIGHT_WAY].xyz;
-  if (point_light()) {
-    const vec3 o = place - view.words[V_LIGHT_PLACE].xyz;
-    const float distance = length(o);
-    const float facing = has_normal && distance > 0.0 ? -dot(normal, o) / distance : 1.0;
-    return point_shade(o, way, gl.z, facing);
-  }
+  if (point_light()) return shade;
   if (!has_normal) return gl.z;
-  return gl.z * max(-dot(normal, way), 0.0);
+  return gl.z * max(-dot(normal, view.words[V_LIGHT_WAY].xyz), 0.0);
 }
 
 // The character light at a corner, from its part's middle; `ambient_share`
 // is the ambient it starts from, faded.
-float character_light(vec3 middle, float middle_depth, vec3 normal, out float ambient_share) {
+float character_light(vec3 middle, float middle_depth, vec3 normal, float point, out float ambient_share) {
   const vec4 gl = view.words[V_GAME_LIGHT];
   float fade = 1.0;
   if (fog_on()) fade = (4096.0 - 16.0 * rnd(fog_entry(middle_depth) * 255.0)) / 4096.0;
@@ -164,7 +164,7 @@ float character_light(vec3 middle, float middle_depth, vec3 normal, out float am
   if (!has_light()) return ambient;
   if (point_light()) {
     const vec3 light = view.words[V_LIGHT_PLACE].xyz;
-    const float shade = rnd(point_shade(middle - light, view.words[V_LIGHT_WAY].xyz, gl.z, 1.0) * 128.0);
+    const float shade = rnd(point * 128.0);
     const float strength = floor(min(floor(shade / 2.0), floor(gl.y * 128.0)) * fade);
     const float around = min(floor(strength / 4.0), 40.0);
     const vec3 toward = light - middle;
@@ -190,8 +190,9 @@ void game_corner(uint d, vec3 shade_in, vec3 place, vec3 normal, float depth, ve
   const bool takes = texels.z == 1u || texels.z == 2u || texels.z == 4u;
   fog = vec2(0.0);
   over_base = 0.0;
+  const float point = point_shade_of(texels.w, place, normal, middle, has_normal);
   if (texels.w == SURFACE) {
-    const float s = game_shade(place, normal);
+    const float s = game_shade(normal, point);
     const bool black = has_light() && !fog_on() && s < 8.0;
     const float faded = takes ? 1.0 - over : 1.0 - f;
     lit = black ? vec3(0.0) : base * tint * s / 128.0 * faded;
@@ -202,12 +203,12 @@ void game_corner(uint d, vec3 shade_in, vec3 place, vec3 normal, float depth, ve
     fog = vec2(f, takes ? 0.0 : over);
   } else if (texels.w == CHARACTER) {
     float ambient;
-    const float l = character_light(middle, middle_depth, normal, ambient);
+    const float l = character_light(middle, middle_depth, normal, point, ambient);
     lit = base * tint * l;
     unlit = base * tint * min(l, ambient);
     over_base = max(l - ambient, 0.0) * 128.0;
   } else if (texels.w == LIT_ITEM) {
-    const float handed = game_light_at(place, normal, has_normal);
+    const float handed = game_light_at(normal, has_normal, point);
     const vec3 light_colour = view.words[V_LIGHT_COLOUR].rgb;
     lit = shade * (colour + light_colour * handed * (1.0 - f));
     unlit = shade * colour;
@@ -536,32 +537,46 @@ bool fog_layer() {
 }
 
 // The fog laid over the pixel's colour: the written value and the share of
-// the fog's colour laid.
+// the fog's colour laid. At most two writes are summed (the colour and the
+// fog's), through one use of the write rule.
 vec4 written(uint d, Pixel p, vec3 c) {
   const uvec4 texels = record_u(d, R_TEXELS);
+  const float on = fog_on() ? 1.0 : 0.0;
+  const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
+  vec3 first = c, second = vec3(0.0);
+  bool two = false;
+  float alpha = 0.0;
+  if (path_on(FOG, fog_on())) {
+    if (texels.y == 6u) {
+      const float O = rnd(min(seen_fog.x + view.words[V_FOG_RULE].z, 1.0) * on * 4096.0) / 4096.0;
+      first = F * O;
+      alpha = texels.z == 0u ? O : 0.0;
+    } else if (!adds_or_takes(texels.z)) {
+      if (texels.w == CHARACTER) {
+        const bool marked = texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH);
+        if (!marked) {
+          const float share = record_f(d, R_EXTRA).x;
+          second = F * share;
+          two = true;
+          alpha = share * on;
+        }
+      } else if (texels.w == SURFACE || texels.w == LIT_ITEM) {
+        const bool shape = texels.y == 3u || texels.w == LIT_ITEM;
+        if (shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH) {
+          const float A = rnd(seen_fog.y * 4096.0) / 4096.0;
+          second = F * A;
+          two = true;
+          alpha = A;
+        }
+      }
+    }
+  }
   const bool dith = dithered(d);
   const bool layer = console_layer(d);
-  const float on = fog_on() ? 1.0 : 0.0;
-  if (!path_on(FOG, fog_on())) return vec4(laid(c, dith, layer), 0.0);
-  const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
-  const float A = rnd(seen_fog.y * 4096.0) / 4096.0;
-  if (texels.y == 6u) {
-    const float O = rnd(min(seen_fog.x + view.words[V_FOG_RULE].z, 1.0) * on * 4096.0) / 4096.0;
-    return vec4(laid(F * O, dith, layer), texels.z == 0u ? O : 0.0);
-  }
-  if (adds_or_takes(texels.z)) return vec4(laid(c, dith, layer), 0.0);
-  if (texels.w == CHARACTER) {
-    const bool marked = texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH);
-    if (marked) return vec4(laid(c, dith, layer), 0.0);
-    const float share = record_f(d, R_EXTRA).x;
-    return vec4(min(laid(c, dith, layer) + laid(F * share, dith, layer), 1.0), share * on);
-  }
-  if (texels.w == SURFACE || texels.w == LIT_ITEM) {
-    const bool shape = texels.y == 3u || texels.w == LIT_ITEM;
-    const bool adds_fog = shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH;
-    if (adds_fog) return vec4(min(laid(c, dith, layer) + laid(F * A, dith, layer), 1.0), A);
-  }
-  return vec4(laid(c, dith, layer), 0.0);
+  vec3 sum = vec3(0.0);
+  const int writes = two ? 2 : 1;
+  for (int k = 0; k < writes; ++k) sum += laid(k == 0 ? first : second, dith, layer);
+  return vec4(two ? min(sum, 1.0) : sum, alpha);
 }
 
 // The console's mark the opaque write leaves.
@@ -584,20 +599,25 @@ bool world_surface(uint d) {
   return (w == SURFACE || w == CHARACTER || w == LIT_ITEM) && !(l.y > 0.5 || l.w > 0.5);
 }
 
+// The plain write rule alone (HDR's planes carry no dots).
+vec3 plain_write(vec3 v, bool dith) {
+  return (dith ? min(max(kept(v) - 4.0, 0.0), WHITE) : floor(min(floor(v), 255.0) / 8.0) * 8.0) / WHITE;
+}
+
 // HDR's planes of a pixel: over, layer, lit.
 void lights_of(uint d, Pixel p, vec4 w, out vec4 o, out vec4 la, out vec4 li) {
   const bool dith = dithered(d);
   o = vec4(0.0);
   if (HDR_OVER) {
     const vec3 v = dith ? max(floor(p.over_c) - 4.0, 0.0) : floor(floor(p.over_c) / 8.0) * 8.0;
-    o = vec4(v / WHITE + max(w.rgb - laid(p.c, dith, false), 0.0), world_surface(d) ? 1.0 : 0.0);
+    o = vec4(v / WHITE + max(w.rgb - plain_write(p.c, dith), 0.0), world_surface(d) ? 1.0 : 0.0);
   }
   la = light_layer(d) ? vec4(w.rgb, record_f(d, R_LIGHT).x) : vec4(0.0);
   li = vec4(0.0);
   const vec4 area = view.words[V_LIT_AREA];
   if (HDR_LIT && world_surface(d) && area.x > 0.0) {
     const float reach = seen_over_base <= area.y ? 0.0 : (area.z > 0.0 ? smoothstep(area.y, area.y + area.z, seen_over_base) : 1.0);
-    if (reach > 0.0) li = vec4(max(w.rgb - laid(p.unlit_c, dith, false), 0.0), area.x * reach);
+    if (reach > 0.0) li = vec4(max(w.rgb - plain_write(p.unlit_c, dith), 0.0), area.x * reach);
   }
 }
 
