@@ -263,10 +263,44 @@ float depth_at(const camera::ViewRows& rows, const engine::scene::Transform& t, 
 
 lighting::Box box_of(const std::array<float, 6>& b) { return {{b[0], b[1], b[2]}, {b[3], b[4], b[5]}}; }
 
+// Whether a ball in the view (its middle and radius) lies wholly beyond one
+// side of the asked view; then every place inside it does too.
+bool ball_outside(const AskedView& a, const std::array<float, 3>& v, float radius) {
+  const auto beyond = [&](float nx, float ny, float nz, float at) {
+    return nx * v[0] + ny * v[1] + nz * v[2] + at > std::sqrt(nx * nx + ny * ny + nz * nz) * radius;
+  };
+  const float fx = a.lens.fx, fy = a.lens.fy, px = a.pick[0], py = a.pick[1];
+  return beyond(fx, 0, -px - 1, 0) || beyond(-fx, 0, px - 1, 0) || beyond(0, -fy, -py - 1, 0) ||
+         beyond(0, fy, py - 1, 0) || beyond(0, 0, -1, a.lens.near);
+}
+
+// At least the most a matrix of rows can stretch a length: the root of its
+// largest row sum times its largest column sum (of magnitudes).
+template <typename Rows>
+float stretch_of(const Rows& m) {
+  float row = 0, column = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    row = std::max(row, std::fabs(m[i][0]) + std::fabs(m[i][1]) + std::fabs(m[i][2]));
+    column = std::max(column, std::fabs(m[0][i]) + std::fabs(m[1][i]) + std::fabs(m[2][i]));
+  }
+  return std::sqrt(row * column);
+}
+
 // Whether a part's box (or its mesh's) under a transform lies wholly outside the asked view.
 bool part_outside(const AskedView& asked, const camera::ViewRows& rows, const engine::scene::Transform& t,
                   const GpuMesh& mesh, std::size_t part) {
   const auto& b = part < mesh.part_bounds.size() && mesh.part_bounds[part] ? *mesh.part_bounds[part] : mesh.bounds;
+  // Most things lie far to one side: the box's ball answers them first.
+  const Vec3 middle{(b[0] + b[3]) * 0.5f, (b[1] + b[4]) * 0.5f, (b[2] + b[5]) * 0.5f};
+  const float half = 0.5f * std::sqrt((b[3] - b[0]) * (b[3] - b[0]) + (b[4] - b[1]) * (b[4] - b[1]) +
+                                      (b[5] - b[2]) * (b[5] - b[2]));
+  const std::array<std::array<float, 3>, 3> turn{{{t.turn[0], t.turn[1], t.turn[2]},
+                                                  {t.turn[3], t.turn[4], t.turn[5]},
+                                                  {t.turn[6], t.turn[7], t.turn[8]}}};
+  Vec3 world_middle{};
+  for (std::size_t r = 0; r < 3; ++r)
+    world_middle[r] = turn[r][0] * middle[0] + turn[r][1] * middle[1] + turn[r][2] * middle[2] + t.move[r];
+  if (ball_outside(asked, camera::apply(rows, world_middle), half * stretch_of(turn) * stretch_of(rows))) return true;
   std::array<std::array<float, 3>, 8> places{};
   for (std::size_t k = 0; k < 8; ++k) {
     const Vec3 c{b[k & 1 ? 3 : 0], b[k & 2 ? 4 : 1], b[k & 4 ? 5 : 2]};

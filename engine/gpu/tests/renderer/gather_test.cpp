@@ -508,6 +508,8 @@ TEST(GatherFrame, TheAskedViewLeavesOutWhatLiesOutsideItsPixel) {
       {0, 30, 1},   // behind it, still in the pixel's column (depth decides later)
       {0.9f, 10, 1},  // its edge reaches the point's line
       {1.5f, 10, 0},  // wholly to one side
+      {8, 10, 0},     // far to one side
+      {0, 0.5f, 1},   // reaching from the near plane to past the point
       {-1.5f, 10, 0},
       {0, -5, 0},   // behind the camera
   };
