@@ -63,8 +63,8 @@ struct Combat {
   std::uint32_t motor_steps = 0;  // steps the motor has run, for its running effect
   std::uint8_t attacking = 0;  // the player's attack was tested this step
   // The place is dark: the light environment's dark flag, which widens
-  // shots' spread and counts them as shots in the dark. Copied in each step
-  // by whoever owns the environment's flag.
+  // shots' spread and counts them as shots in the dark. Copied each play step
+  // right after the light's own step.
   bool dark = false;
 };
 

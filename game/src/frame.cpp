@@ -296,6 +296,8 @@ void in_game(World& world, StepIo& io) {
     corve::update(world, io);
     restore();
     environment::environment_update(world);
+    // Attacks read the light's dark flag through combat's own copy.
+    world.combat.dark = environment::dark(world);
     if (world.save.map != 42) {
       maps::run_particles(world, 1);
       restore();
