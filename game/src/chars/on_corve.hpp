@@ -17,6 +17,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/chars/on_back.hpp"
 #include "game/src/chars/on_corve/design.hpp"
+#include "game/src/records/anims.hpp"
 
 namespace engine::settings { class Settings; }
 namespace engine::loads { class Loads; }
@@ -90,6 +91,47 @@ struct Wearing {
   std::vector<std::pair<std::size_t, engine::scene::MeshName>> swaps;  // body parts drawn as seats
   friend bool operator==(const Wearing&, const Wearing&) = default;
 };
+
+// A mesh under construction: the lists of a mesh record. Corners are never
+// shared between triangles.
+struct Making {
+  struct Corner {
+    float u = 0, v = 0;
+    std::array<float, 3> position{};
+    std::array<float, 3> normal{};
+    std::array<std::uint8_t, 4> colour{128, 128, 128, 128};
+    std::uint16_t bone = 0;
+  };
+  engine::assets::Mesh mesh;
+
+  // Appends one triangle of that material; consecutive triangles of one
+  // material share a part.
+  void triangle(std::int32_t material, const Corner& a, const Corner& b, const Corner& c);
+  // The mesh with its bounds (all 0 without positions).
+  engine::assets::Mesh finish() &&;
+};
+
+// A bone's rest transform: its rotation row by row, then its translation.
+using Rest = std::array<float, 12>;
+
+// The player model's rest pose: keyframe 0 of its animation record, per bone
+// the rotation over 4096 and the translation over 256.
+std::vector<Rest> rest(const records::anims::Anim& anim);
+
+// The placement matrix of a worn design: a design point p goes to
+// L·(F·p/100) + t, F negating x and y.
+struct Fit {
+  std::array<std::array<float, 3>, 3> l{};
+  std::array<float, 3> t{};
+  std::array<float, 3> point(float x, float y, float z) const;
+  std::array<float, 3> normal(float x, float y, float z) const;
+};
+Fit fit_of(const design::Placement& placement, std::uint16_t size);
+
+// What to draw with the player at this draw: picks the designs when needed,
+// builds what can be built, keeps the flashlight's item view and the lying
+// flashlights in step, and answers the shown items' made meshes.
+Wearing wearing(world::World& world, engine::loads::Loads& loads, const engine::settings::Settings& settings);
 
 // The designs the settings' "on_corve." keys pick, in key order; each
 // fault is one "[on corve] " line and leaves only its own pick out.

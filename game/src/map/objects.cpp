@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/src/chars/on_corve/item_view.hpp"
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
 
@@ -147,8 +148,10 @@ bool in_use(const chunks::Active& slot, const files::Queue& queue) {
 
 // The mesh to draw for an object: its own, or a lying flashlight's made
 // replacement while the player wears his flashlight in a case.
-engine::scene::MeshName shown_mesh(world::World&, std::string_view, std::string mesh) {
-  return engine::scene::MeshName(mesh);
+engine::scene::MeshName shown_mesh(world::World& world, std::string_view model, std::string mesh) {
+  engine::scene::MeshName own(mesh);
+  if (model != "FLASH_HI" || !chars::on_corve::flashlight_in_case(world)) return own;
+  return chars::on_corve::lying_mesh(world, std::move(own));
 }
 
 }  // namespace

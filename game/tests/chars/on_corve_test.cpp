@@ -5,6 +5,9 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/settings.hpp"
 
+#include <cmath>
+#include <map>
+
 namespace game::chars::on_corve {
 namespace {
 
@@ -157,6 +160,204 @@ TEST(Reload, StartsEverythingAgainUnderTheNextGeneration) {
   EXPECT_TRUE(std::holds_alternative<Undecided>(o.lying[0].replacement));
   EXPECT_EQ(capture.lines(),
             std::vector<std::string>{"[on corve] the designs saved again: 1 read, worn from his next draw"});
+}
+
+}  // namespace
+}  // namespace game::chars::on_corve
+
+// ---- fitting on the body -----------------------------------------------------
+
+#include "engine/core/src/loads.hpp"
+#include "engine/core/src/named.hpp"
+#include "game/src/world.hpp"
+#include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
+
+namespace game::chars::on_corve {
+namespace {
+
+// Keeps what the loader is handed, by name.
+struct Kept : engine::loads::Drawing {
+  std::map<std::string, std::vector<std::uint8_t>>* kept;
+  explicit Kept(std::map<std::string, std::vector<std::uint8_t>>* m) : kept(m) {}
+  void ask(std::string_view) override {}
+  void made(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    (*kept)[std::string(name)] = {bytes.begin(), bytes.end()};
+  }
+  std::uint64_t settle(std::chrono::nanoseconds) override { return 0; }
+};
+
+std::array<float, 3> near(std::array<float, 3> v) {
+  for (float& x : v) x = std::round(x * 1e5f) / 1e5f;
+  return v;
+}
+
+TEST(Fit, SizeScalesAboutTheHoldAndTurnsFollowTheFrames) {
+  design::Placement p;
+  p.at = {1, 2, 3};
+  EXPECT_EQ(near(fit_of(p, 150).point(10, 0, 0)), (std::array<float, 3>{-0.16f, -0.02f, 0.03f}));
+  p.hold = {5, 5, 5};
+  EXPECT_EQ(near(fit_of(p, 100).point(10, 0, 0)), (std::array<float, 3>{-0.11f, -0.02f, 0.03f}))
+      << "at size 100 the hold changes nothing";
+  // At 150 the design scales about its hold point: the hold stays where it was.
+  EXPECT_EQ(near(fit_of(p, 150).point(5, 5, 5)), near(fit_of(p, 100).point(5, 5, 5)));
+  design::Placement turned;
+  turned.turn = {0, 90, 0};
+  EXPECT_EQ(near(fit_of(turned, 100).point(100, 0, 0)), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(near(fit_of(turned, 100).normal(0, 0, 7)), (std::array<float, 3>{-1, 0, 0}));
+}
+
+TEST(Making, TrianglesShareAPartWhileTheirMaterialLasts) {
+  Making m;
+  Making::Corner a, b, c;
+  a.position = {1, 2, 3};
+  b.position = {-1, 0, 0};
+  c.position = {0, 5, -2};
+  m.triangle(0, a, b, c);
+  m.triangle(0, a, c, b);
+  m.triangle(1, a, b, c);
+  const auto mesh = std::move(m).finish();
+  ASSERT_EQ(mesh.parts.size(), 2u);
+  EXPECT_EQ(mesh.parts[0].count, 6u);
+  EXPECT_EQ(mesh.parts[1].first, 6u);
+  EXPECT_EQ(mesh.indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(mesh.bounds, (std::vector<float>{-1, 0, -2, 1, 5, 3}));
+  EXPECT_EQ(mesh.colours[0], 128);
+  EXPECT_EQ(Making{}.finish().bounds, (std::vector<float>{0, 0, 0, 0, 0, 0}));
+}
+
+// A World over a data folder with the player's model: one part per bone
+// 0 to 17, part 10 (the right hand) with a material and its picture.
+struct Wears : ::testing::Test {
+  ::testing::temp_folder::Folder root{"qm-wears"};
+  std::map<std::string, std::vector<std::uint8_t>> made;
+  engine::loads::Loads loads{root.path(), 1};
+  engine::settings::Settings settings;
+  world::World world{std::make_shared<data::GameData>(::testing::data_folder::game_data())};
+
+  Wears() {
+    loads.draw_with(std::make_unique<Kept>(&made));
+    engine::assets::Mesh hand;
+    hand.positions = {0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0};
+    hand.indices = {0, 1, 2};
+    hand.materials.push_back({"pictures3d/corve_body", 0, 0, false, true, 0, false});
+    hand.parts.push_back({0, 0, 3, 0, 0});
+    EXPECT_TRUE(engine::named::write_record(root.path(), "meshes/CORVE.10", hand).ok());
+    engine::assets::Picture body = ::testing::data_folder::picture(4, 4, 0x808080FF);
+    EXPECT_TRUE(engine::named::write_record(root.path(), "pictures3d/corve_body", body).ok());
+    models::KindModel model;
+    model.name = "CORVE";
+    model.kind = 1;
+    model.model = std::make_shared<records::models::Models>();
+    auto anim = std::make_shared<records::anims::Anim>();
+    anim->bone_count = 18;
+    anim->bones.resize(18, records::anims::Bone{0, -1, -1, {0, 0, 0}});
+    anim->bones[10].initial_translation = {16, 0, 0};
+    model.anim = anim;
+    for (std::int32_t b = 0; b < 18; ++b) model.skeleton.slots.push_back({b, static_cast<std::uint8_t>(b), 0});
+    model.skeleton.count = 18;
+    world.chars.models.push_back(std::move(model));
+    auto tin = files("Tin");
+    tin.placements_text = "[Hand]\nbone = right hand\n[Belt]\nbone = 10\npocket = 0.5\n";
+    tin.mesh_text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 1 1\nf 1/1 2 3\n";
+    auto lamp = files("Lamp", "item = flashlight");
+    lamp.placements_text = "[Belt]\nbone = 10\npocket = 0.5\n";
+    world.chars.on_corve.designs = {tin, lamp};
+    world.save.items[3].item = RADIO;
+    world.save.item_toggles = 1;  // the radio on
+  }
+  Wearing draw() { return wearing(world, loads, settings); }
+  engine::assets::Mesh mesh(const std::string& name) {
+    engine::assets::Mesh m;
+    EXPECT_TRUE(made.contains(name)) << name;
+    if (made.contains(name)) EXPECT_TRUE(engine::named::decode_into(made[name], m).ok());
+    return m;
+  }
+};
+
+TEST_F(Wears, NoPickAnswersEmptyWithoutTouchingTheModel) {
+  EXPECT_EQ(draw(), Wearing{});
+  EXPECT_TRUE(world.chars.on_corve.worn->empty());
+  EXPECT_TRUE(world.chars.on_corve.body_part_reads.empty());
+  EXPECT_EQ(loads.next_id(), 1u);
+}
+
+TEST_F(Wears, ADesignIsBuiltOnItsBoneOnceItsBodyPartsAreIn) {
+  settings.set("on_corve.radio", "Tin|Hand");
+  EXPECT_EQ(draw(), Wearing{}) << "the body part is only asked";
+  loads.settle();
+  EXPECT_EQ(draw(), Wearing{}) << "then the body picture";
+  loads.settle();
+  const Wearing w = draw();
+  ASSERT_EQ(w.extra.size(), 1u);
+  EXPECT_EQ(w.extra[0].first, std::string_view("meshes/made-on-corve-Tin-0-100-in-own-own"));
+  EXPECT_EQ(w.extra[0].second, 10);
+  EXPECT_TRUE(w.swaps.empty());
+  ASSERT_EQ(world.chars.on_corve.body_part_reads.size(), 1u);
+  EXPECT_EQ(world.chars.on_corve.body_part_reads[0].first, 10u);
+  EXPECT_EQ(world.chars.on_corve.body_picture->first, "pictures3d/corve_body");
+  EXPECT_TRUE(made.contains("pictures3d/made-on-corve-Tin-own"));
+  const auto m = mesh("meshes/made-on-corve-Tin-0-100-in-own-own");
+  ASSERT_EQ(m.positions.size(), 18u) << "one design triangle, both windings";
+  const auto corner = [&](std::size_t i) {
+    return near({m.positions[i * 3], m.positions[i * 3 + 1], m.positions[i * 3 + 2]});
+  };
+  EXPECT_EQ(corner(0), corner(3));
+  EXPECT_EQ(corner(1), corner(5));
+  EXPECT_EQ(corner(2), corner(4));
+  EXPECT_EQ(corner(1), (std::array<float, 3>{-0.01f, 0, 0})) << "centimetres to metres, x and y turned";
+  EXPECT_EQ(m.places[0], 2.0f) << "u 1 across a picture 2 wide";
+  EXPECT_EQ(m.places[1], 0.0f);
+  EXPECT_EQ(m.bones[0], 10);
+  ASSERT_EQ(m.materials.size(), 1u);
+  EXPECT_EQ(m.materials[0].picture, "pictures3d/made-on-corve-Tin-own");
+  EXPECT_TRUE(m.materials[0].dither);
+  // Built once: a later draw hands nothing more over.
+  made.clear();
+  EXPECT_EQ(draw(), w);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST_F(Wears, ToggleInventoryAndPutAwayDecideWhatShows) {
+  settings.set("on_corve.radio", "Tin|Hand");
+  settings.set("on_corve.flashlight", "Lamp|Belt");
+  for (int i = 0; i < 3; ++i) {
+    draw();
+    loads.settle();
+  }
+  world.save.items[4].item = FLASHLIGHT;
+  EXPECT_EQ(draw().extra.size(), 2u);
+  world.save.item_toggles = 0;
+  EXPECT_EQ(draw().extra.size(), 1u) << "the radio off: built, not drawn";
+  world.save.items[3].item = 255;
+  world.save.item_toggles = 1;
+  EXPECT_EQ(draw().extra.size(), 1u) << "the radio not carried";
+  world.save.item_toggles = 2;
+  world.chars.on_corve.put_away = 1;
+  EXPECT_TRUE(draw().extra.empty()) << "switched off from the inventory";
+  world.save.item_toggles = 0;
+  EXPECT_EQ(draw().extra.size(), 1u);
+  EXPECT_EQ(world.chars.on_corve.put_away, 0);
+  // The flashlight in its case: a second material from the body picture's layer.
+  const auto m = mesh("meshes/made-on-corve-Lamp-0-100-in-own-own");
+  ASSERT_EQ(m.materials.size(), 2u);
+  EXPECT_EQ(m.materials[1].picture, "pictures3d/corve_body");
+  EXPECT_EQ(m.materials[1].layer, static_cast<std::uint32_t>(1765.5f / 4));
+  EXPECT_EQ(m.positions.size(), (6u + 60u) * 3u);
+}
+
+TEST_F(Wears, AReloadBuildsUnderTheNextGenerationsNames) {
+  settings.set("on_corve.radio", "Tin|Hand");
+  for (int i = 0; i < 3; ++i) {
+    draw();
+    loads.settle();
+  }
+  reload(world.chars.on_corve, world.chars.on_corve.designs);
+  reload(world.chars.on_corve, world.chars.on_corve.designs);
+  const Wearing w = draw();
+  ASSERT_EQ(w.extra.size(), 1u) << "body parts and picture survive a reload";
+  EXPECT_EQ(w.extra[0].first, std::string_view("meshes/made-on-corve-Tin-0-100-in-own-own-r2"));
+  EXPECT_TRUE(made.contains("pictures3d/made-on-corve-Tin-own-r2"));
 }
 
 }  // namespace
