@@ -19,22 +19,9 @@ namespace game::chars::on_corve {
 
 namespace {
 
-constexpr std::string_view BLANKS = " \t\r\n\v\f";
 constexpr std::string_view PREFIX = "on_corve.";
-
-std::string_view trim(std::string_view t) {
-  const auto first = t.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  return t.substr(first, t.find_last_not_of(BLANKS) - first + 1);
-}
-
-std::string lower(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using design::lower;
+using design::trim;
 
 std::vector<std::string_view> pieces_of(std::string_view value) {
   std::vector<std::string_view> out;

@@ -169,23 +169,19 @@ TEST(Reload, StartsEverythingAgainUnderTheNextGeneration) {
 
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "game/src/chars.hpp"
+#include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/chars/on_corve/kept.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace game::chars::on_corve {
 namespace {
 
-// Keeps what the loader is handed, by name.
-struct Kept : engine::loads::Drawing {
-  std::map<std::string, std::vector<std::uint8_t>>* kept;
-  explicit Kept(std::map<std::string, std::vector<std::uint8_t>>* m) : kept(m) {}
-  void ask(std::string_view) override {}
-  void made(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    (*kept)[std::string(name)] = {bytes.begin(), bytes.end()};
-  }
-  std::uint64_t settle(std::chrono::nanoseconds) override { return 0; }
-};
+using testing::Kept;
 
 std::array<float, 3> near(std::array<float, 3> v) {
   for (float& x : v) x = std::round(x * 1e5f) / 1e5f;
@@ -230,7 +226,7 @@ TEST(Making, TrianglesShareAPartWhileTheirMaterialLasts) {
 // 0 to 17, part 10 (the right hand) with a material and its picture.
 struct Wears : ::testing::Test {
   ::testing::temp_folder::Folder root{"qm-wears"};
-  std::map<std::string, std::vector<std::uint8_t>> made;
+  std::map<std::string, engine::assets::Mesh> made;
   engine::loads::Loads loads{root.path(), 1};
   engine::settings::Settings settings;
   world::World world{std::make_shared<data::GameData>(::testing::data_folder::game_data())};
@@ -268,10 +264,8 @@ struct Wears : ::testing::Test {
   }
   Wearing draw() { return wearing(world, loads, settings); }
   engine::assets::Mesh mesh(const std::string& name) {
-    engine::assets::Mesh m;
     EXPECT_TRUE(made.contains(name)) << name;
-    if (made.contains(name)) EXPECT_TRUE(engine::named::decode_into(made[name], m).ok());
-    return m;
+    return made.contains(name) ? made[name] : engine::assets::Mesh{};
   }
 };
 
@@ -344,6 +338,29 @@ TEST_F(Wears, ToggleInventoryAndPutAwayDecideWhatShows) {
   EXPECT_EQ(m.materials[1].picture, "pictures3d/corve_body");
   EXPECT_EQ(m.materials[1].layer, static_cast<std::uint32_t>(1765.5f / 4));
   EXPECT_EQ(m.positions.size(), (6u + 60u) * 3u);
+}
+
+TEST_F(Wears, TheDrawnPlayerCarriesTheMadeMeshOnItsBone) {
+  settings.set("on_corve.radio", "Tin|Hand");
+  world.chars.models[0].ready = true;
+  for (std::uint32_t i = 0; i < 18; ++i) world.chars.models[0].skeleton.order.push_back(i);
+  std::uint32_t elapsed = 0;
+  engine::draw2d::Canvas canvas;
+  engine::draw2d::Textures textures;
+  engine::scene::Frame frame;
+  engine::save_files::Saves saves;
+  StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
+  for (int i = 0; i < 3; ++i) {
+    models::draw_corve(world, io);
+    loads.settle();
+  }
+  ASSERT_EQ(world.chars.drawn.records.size(), 1u);
+  const auto& record = world.chars.drawn.records[0];
+  EXPECT_EQ(record.parts.size(), 18u);
+  ASSERT_EQ(record.extra.size(), 1u);
+  EXPECT_EQ(record.extra[0].mesh, std::string_view("meshes/made-on-corve-Tin-0-100-in-own-own"));
+  EXPECT_EQ(record.extra[0].bone, 10);
+  EXPECT_TRUE(record.swaps.empty());
 }
 
 TEST_F(Wears, AReloadBuildsUnderTheNextGenerationsNames) {

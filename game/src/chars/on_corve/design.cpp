@@ -12,19 +12,6 @@ namespace {
 
 constexpr std::string_view BLANKS = " \t\r\n\v\f";
 
-std::string_view trim(std::string_view t) {
-  const auto first = t.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  return t.substr(first, t.find_last_not_of(BLANKS) - first + 1);
-}
-
-std::string lower(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The file's lines: cut at line feeds, a carriage return before one dropped,
 // no extra empty line after a final line feed.
@@ -71,11 +58,13 @@ std::optional<std::uint64_t> index_of(std::string_view t) {
   return v;
 }
 
-std::array<float, 3> unit(std::array<float, 3> v) {
-  const float l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (!(l2 > 0)) return v;
-  const float l = std::sqrt(l2);
-  return {v[0] / l, v[1] / l, v[2] / l};
+// Scaled to unit length when its squared length is above 0. Worked in
+// double so that a file's largest floats never square into infinities.
+std::array<float, 3> unit(std::array<double, 3> v) {
+  const double l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (!(l2 > 0)) return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+  const double l = std::sqrt(l2);
+  return {static_cast<float>(v[0] / l), static_cast<float>(v[1] / l), static_cast<float>(v[2] / l)};
 }
 
 constexpr std::string_view BONE_NAMES[BONES] = {
@@ -84,6 +73,20 @@ constexpr std::string_view BONE_NAMES[BONES] = {
     "left thigh", "left shin",     "left foot",    "right thigh",   "right shin",     "right foot"};
 
 }  // namespace
+
+std::string_view trim(std::string_view t) {
+  const auto first = t.find_first_not_of(BLANKS);
+  if (first == std::string_view::npos) return {};
+  return t.substr(first, t.find_last_not_of(BLANKS) - first + 1);
+}
+
+std::string lower(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";
@@ -232,11 +235,13 @@ Read<std::vector<MeshVertex>> parse_obj(std::string_view text) {
       const auto& p0 = corners[0].p;
       const auto& p1 = corners[1].p;
       const auto& p2 = corners[2].p;
-      const std::array<float, 3> a{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const std::array<float, 3> b{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+      const auto d = [](float x, float y) { return static_cast<double>(x) - static_cast<double>(y); };
+      const std::array<double, 3> a{d(p1[0], p0[0]), d(p1[1], p0[1]), d(p1[2], p0[2])};
+      const std::array<double, 3> b{d(p2[0], p0[0]), d(p2[1], p0[1]), d(p2[2], p0[2])};
       const auto face = unit({a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]});
       const auto vertex = [&](const Corner& c) {
-        const auto nm = unit(c.n ? *c.n : face);
+        const auto& n = c.n ? *c.n : face;
+        const auto nm = unit({n[0], n[1], n[2]});
         return MeshVertex{c.t[0], c.t[1], c.p[0], c.p[1], c.p[2], nm[0], nm[1], nm[2]};
       };
       for (std::size_t k = 1; k + 1 < corners.size(); ++k) {

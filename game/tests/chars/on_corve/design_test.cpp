@@ -1,5 +1,7 @@
 #include "game/src/chars/on_corve/design.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace game::chars::on_corve::design {
@@ -63,6 +65,15 @@ TEST(Obj, AFourCornerFaceIsAFan) {
     EXPECT_EQ(v[i].y, ys[i]) << i;
   }
   EXPECT_TRUE(std::get<0>(parse_obj("")).empty()) << "no triangle is not an error";
+}
+
+TEST(Obj, TheLargestFloatsGiveFiniteUnitNormals) {
+  const auto r = parse_obj("v -3e38 -3e38 0\nv 3e38 -3e38 0\nv 0 3e38 0\nvn 3e38 3e38 0\nf 1 2 3//1\n");
+  const auto& v = std::get<0>(r);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].nz, 1.0f);
+  EXPECT_NEAR(v[2].nx, 0.70710678f, 1e-6);
+  for (const auto& x : v) EXPECT_TRUE(std::isfinite(x.nx) && std::isfinite(x.ny) && std::isfinite(x.nz));
 }
 
 TEST(Obj, FaultsNameTheirLine) {

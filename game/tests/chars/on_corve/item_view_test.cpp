@@ -13,21 +13,13 @@
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
+#include "game/tests/chars/on_corve/kept.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace game::chars::on_corve {
 namespace {
 
-struct Kept : engine::loads::Drawing {
-  std::map<std::string, engine::assets::Mesh>* kept;
-  explicit Kept(std::map<std::string, engine::assets::Mesh>* m) : kept(m) {}
-  void ask(std::string_view) override {}
-  void made(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    engine::assets::Mesh m;
-    if (engine::named::decode_into(bytes, m).ok()) (*kept)[std::string(name)] = std::move(m);
-  }
-  std::uint64_t settle(std::chrono::nanoseconds) override { return 0; }
-};
+using testing::Kept;
 
 engine::assets::Mesh box(float x0, float y0, float z0, float x1, float y1, float z1) {
   engine::assets::Mesh m;

@@ -7,22 +7,13 @@
 
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/named.hpp"
+#include "game/tests/chars/on_corve/kept.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace game::chars::on_corve {
 namespace {
 
-struct Kept : engine::loads::Drawing {
-  std::map<std::string, engine::assets::Mesh>* kept;
-  explicit Kept(std::map<std::string, engine::assets::Mesh>* m) : kept(m) {}
-  void ask(std::string_view) override {}
-  void made(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    engine::assets::Mesh m;
-    EXPECT_TRUE(engine::named::decode_into(bytes, m).ok());
-    (*kept)[std::string(name)] = std::move(m);
-  }
-  std::uint64_t settle(std::chrono::nanoseconds) override { return 0; }
-};
+using testing::Kept;
 
 // The item rides in the back pocket at level 0; its placement puts the
 // design's origin at x 0.1 m, z -0.05 m of bone 11, unturned, so a design
