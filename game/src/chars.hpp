@@ -15,6 +15,7 @@
 #include "game/src/chars/drawn.hpp"
 #include "game/src/chars/extras.hpp"
 #include "game/src/chars/models.hpp"
+#include "game/src/chars/on_corve.hpp"
 #include "game/src/chars/shared.hpp"
 #include "game/src/combat.hpp"
 
@@ -133,6 +134,7 @@ struct Chars {
   Mirlets mirlets;
   HangedNoosels hanged_noosels;
   Holleks holleks;
+  on_corve::OnCorve on_corve;  // the player's carried items made from the user's designs
 };
 
 // Holds slot `index` for a scripted character: the list grows with empty

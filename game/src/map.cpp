@@ -1,4 +1,4 @@
-// Map entry, rooms and world objects do nothing until they land; the chunk drawing is built.
+// Map entry and rooms do nothing until they land; the chunk and object drawing are built.
 #include "game/src/map.hpp"
 
 #include "game/src/step.hpp"
@@ -19,7 +19,7 @@ void draw_world_chunks(world::World& world) {
   if (!global_missing && !global_open) list = chunks::shown_chunks(c, world.files);
   world.map.shown_list.emplace(static_cast<std::uint32_t>(world.clock.ticks), std::move(list));
 }
-void draw_world_objects(world::World&, StepIo&) {}
+void draw_world_objects(world::World& world, StepIo&) { draw_world_objects(world); }
 
 }  // namespace game::map
 

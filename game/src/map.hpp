@@ -1,7 +1,7 @@
 #pragma once
-// The map world's state. Its chunks and collision are built; map entry,
-// rooms and world objects are not yet: those stand-ins keep their real names
-// and the owning work fills them in without changing callers.
+// The map world's state. Its chunks, collision and world objects are built;
+// map entry and rooms are not yet: those stand-ins keep their real names and
+// the owning work fills them in without changing callers.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "game/src/files.hpp"
 #include "game/src/map/chunks.hpp"
+#include "game/src/map/objects.hpp"
 #include "game/src/physics.hpp"
 
 namespace game::world { struct World; }
@@ -33,6 +34,7 @@ struct Map {
   bool light_on = false;  // the player's carried light is on
   std::uint32_t light_stamp = 0;  // the tick the light record was last changed at
   bool light_changed = false;
+  objects::Objects objects;  // the places' separate models
 };
 
 // The LoadScreen state's work for one step; it makes its own transition to InGame.
@@ -40,8 +42,9 @@ void enter_step(world::World& world, StepIo& io);
 // Stores this frame's shown chunks.
 void draw_world_chunks(world::World& world, StepIo& io);
 void draw_world_chunks(world::World& world);
-// Hands the world objects to the scene.
+// Turns the step's registered world objects into the drawn-objects slot.
 void draw_world_objects(world::World& world, StepIo& io);
+void draw_world_objects(world::World& world);
 
 }  // namespace game::map
 

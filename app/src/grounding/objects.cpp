@@ -16,6 +16,9 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "game/src/data.hpp"
+#include "game/src/map/placements.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/src/records/chunks.hpp"
 
 namespace quellmoor_vantorel::grounding {
@@ -170,8 +173,25 @@ engine::Result<Baked> bake_one(ground::Baker& baker, const Placement& p, const s
 
 }  // namespace
 
-engine::Result<Listing> listed(const fs::path&) {
-  return engine::fail("the still objects' listing from the places' code (game::map::placements::list) is not built yet");
+engine::Result<Listing> listed(const fs::path& data) {
+  // An empty table would list nothing and stamp the bake as done for good.
+  if (game::maps::places::table().empty()) return engine::fail("the still objects' listing: no place is built yet");
+  auto game_data = game::data::GameData::read(data);
+  if (!game_data) return engine::fail("the still objects' listing: {}", game_data.error());
+  auto shared = std::make_shared<const game::data::GameData>(std::move(*game_data));
+  auto items = game::map::placements::items_library(*shared, data);
+  const auto got = game::map::placements::list(shared, data, std::move(items));
+  Listing out;
+  out.unheld_models = got.unheld.size();
+  out.stopped_places = got.stopped.size();
+  out.placements.reserve(got.placements.size());
+  for (const auto& p : got.placements) {
+    Placement placed{p.mesh, p.kind_tag, p.place, {}, {}};
+    std::copy_n(p.transform.begin(), 9, placed.turn.begin());
+    std::copy_n(p.transform.begin() + 9, 3, placed.move.begin());
+    out.placements.push_back(std::move(placed));
+  }
+  return out;
 }
 
 engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& progress, const Lister& list) {

@@ -35,8 +35,8 @@ struct Listing {
 // Lists the still objects of the data folder.
 using Lister = std::function<engine::Result<Listing>(const std::filesystem::path& data)>;
 
-// The still objects' listing from the places' code (not built yet: answers
-// a failure naming it, so no bake of an empty listing is ever stamped).
+// The still objects' listing from the places' code; a failure while the
+// place table holds no place, so no bake of an empty listing is stamped.
 engine::Result<Listing> listed(const std::filesystem::path& data);
 
 // The bake over the placements `list` gives.

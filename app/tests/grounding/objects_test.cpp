@@ -44,13 +44,13 @@ Lister giving(Listing listing) {
   return [listing](const fs::path&) -> engine::Result<Listing> { return listing; };
 }
 
-TEST(Objects, StandInListingNamesWhatIsMissingAndStampsNothing) {
+TEST(Objects, AListingWithoutPlacesNamesWhatIsMissingAndStampsNothing) {
   testing::temp_folder::Folder temp;
   write_world(temp.path());
   testing_rooms::Reports told;
   const auto s = objects(temp.path(), false, testing_rooms::recording(told));
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "the still objects' listing from the places' code (game::map::placements::list) is not built yet");
+  EXPECT_EQ(s.error(), "the still objects' listing: no place is built yet");
   EXPECT_FALSE(objects_baked(temp.path()));
   EXPECT_FALSE(fs::exists(temp.path() / "grounding-objects"));
 }

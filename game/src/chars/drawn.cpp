@@ -60,7 +60,7 @@ std::optional<DrawnCharacter> draw_model(const std::vector<records::tables3d::Ch
   return out;
 }
 
-void draw_corve(world::World& world, StepIo&) {
+void draw_corve(world::World& world, StepIo& io) {
   // Pending model loads are completed by the model loading's own step.
   auto& drawn = world.chars.drawn;
   const auto step = static_cast<std::uint32_t>(world.clock.ticks);
@@ -78,12 +78,15 @@ void draw_corve(world::World& world, StepIo&) {
       drawn.held_transform = bone_world(c.bones, hand);
     }
   }
-  // The carried items' fitting answers nothing until the carried items land.
+  const on_corve::Wearing wearing = on_corve::wearing(world, io.loads, io.settings);
   const KindModel* model = model_of(world.chars.models, 1);
   if (!model) return;
   auto record = draw_model(world.data->tables3d.characters, model->ready, model->name, model->skeleton, c.bones, 1, 0,
                            0, key_of(CORVE_TAG, 0));
-  if (record) drawn.add(step, std::move(*record));
+  if (!record) return;
+  for (const auto& [mesh, bone] : wearing.extra) record->extra.push_back({mesh, bone});
+  for (const auto& [part, mesh] : wearing.swaps) record->swaps.emplace_back(static_cast<std::int32_t>(part), mesh);
+  drawn.add(step, std::move(*record));
 }
 
 }  // namespace game::chars::models

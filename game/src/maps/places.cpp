@@ -9,4 +9,6 @@ const PlaceEntry& current(const world::World&) {
   return empty;
 }
 
+std::span<const PlaceEntry> table() { return {}; }
+
 }  // namespace game::maps::places

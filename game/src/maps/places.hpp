@@ -3,6 +3,7 @@
 // real names; the owning work fills it in without changing callers.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct MapState {};
 struct PlaceEntry {
   std::string_view name;
   void (*start_map_state)(world::World&) = nullptr;
+  void (*init_world_objects)(world::World&, StepIo&) = nullptr;
   void (*update_world_objects)(world::World&, StepIo&) = nullptr;
   void (*after_camera)(world::World&, StepIo&) = nullptr;
   void (*room_music)(world::World&, std::int32_t) = nullptr;
@@ -34,5 +36,8 @@ struct PlaceEntry {
 // The place of the current map: its entry, or an empty one with no hooks
 // (also while the place wants a state and has none yet).
 const PlaceEntry& current(const world::World& world);
+
+// Every place, in table order.
+std::span<const PlaceEntry> table();
 
 }  // namespace game::maps::places

@@ -1,0 +1,208 @@
+#include "game/src/map/objects.hpp"
+
+#include <memory>
+#include <source_location>
+
+#include <gtest/gtest.h>
+
+#include "game/src/map.hpp"
+#include "game/src/world.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace game::map::objects {
+namespace {
+
+using chunks::Library;
+
+std::shared_ptr<records::models::Models> models_of(std::initializer_list<const char*> names) {
+  auto m = std::make_shared<records::models::Models>();
+  for (const char* n : names) {
+    records::models::Model model;
+    model.name = n;
+    m->models.push_back(std::move(model));
+  }
+  return m;
+}
+
+Library library(std::string name, std::initializer_list<const char*> names) {
+  return Library{std::move(name), std::vector<std::string>{}, models_of(names), true, true};
+}
+
+struct Objects : ::testing::Test {
+  world::World world{std::make_shared<data::GameData>(::testing::data_folder::game_data())};
+
+  Objects() {
+    auto& c = world.map.chunks;
+    c.global = library("ITEM-GLOBAL", {"DOOR", "BOX"});
+    c.global_asked.state = chunks::Asked::State::Refused;  // finished
+  }
+  // Puts a chunk with those models into slot s at a cell.
+  void hold(std::size_t s, std::int32_t x, std::int32_t z, std::string name, std::initializer_list<const char*> names) {
+    auto& c = world.map.chunks;
+    if (c.slots.size() <= s) c.slots.resize(s + 1);
+    auto& slot = c.slots[s];
+    slot.content.emplace();
+    slot.content->name = name;
+    slot.content->library = library(name, names);
+    slot.asked.state = chunks::Asked::State::Refused;
+    slot.cell_x = x;
+    slot.cell_z = z;
+  }
+  const std::vector<DrawnObject>& draw() {
+    draw_world_objects(world);
+    return world.map.objects.drawn.objects;
+  }
+};
+
+// Two registrations from one line of code share a call site.
+void add_at(world::World& w, std::uint64_t o, std::array<std::int32_t, 3> p, std::uint64_t angles = 0,
+            std::source_location here = std::source_location::current()) {
+  add(w, o, std::nullopt, here, p, angles);
+}
+
+TEST_F(Objects, OneObjectTwiceAtOnePlaceIsOneEntryAndTwoPlacesCountInstances) {
+  const auto door = set_model_name(world, "DOOR");
+  EXPECT_EQ(door, 0u);
+  // One line of code, so one call site for all three.
+  for (std::int32_t x : {160, 160, 1600}) add_at(world, door, {x, 0, 320});
+  EXPECT_EQ(world.map.objects.shown.size(), 2u);
+  const auto& d = draw();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].key & 0xFFFF, 0u);
+  EXPECT_EQ(d[1].key & 0xFFFF, 1u);
+  EXPECT_EQ(d[0].key >> 48, 0x0102u);
+  EXPECT_EQ(d[0].mesh, std::string_view("meshes/ITEM-GLOBAL.0"));
+  EXPECT_EQ(d[0].position, (std::array<std::int32_t, 3>{10, 0, 20}));
+  EXPECT_EQ(d[1].position[0], 100);
+  EXPECT_EQ(world.map.objects.last_shown.size(), 2u);
+  EXPECT_TRUE(world.map.objects.shown.empty());
+  EXPECT_TRUE(world.map.objects.drawn.present);
+}
+
+TEST_F(Objects, TwoCallSitesGiveTwoKeysAtOnePlace) {
+  const auto box = set_model_name(world, "BOX");
+  add(world, box, std::nullopt, std::source_location::current(), {0, 0, 0}, 0);
+  add(world, box, std::nullopt, std::source_location::current(), {0, 0, 0}, 0);
+  const auto& d = draw();
+  ASSERT_EQ(d.size(), 1u) << "the same object, place and angles is one entry whatever its site";
+  add(world, box, std::nullopt, std::source_location::current(), {0, 0, 0}, 0);
+  add(world, box, std::nullopt, std::source_location::current(), {16, 0, 0}, 0);
+  const auto& e = draw();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_NE(e[0].key, e[1].key);
+  EXPECT_NE((e[0].key >> 16) & 0xFFFF, (e[1].key >> 16) & 0xFFFF);
+  EXPECT_EQ(e[0].key & 0xFFFF, 0u);
+  EXPECT_EQ(e[1].key & 0xFFFF, 0u);
+  // The model is the global library's second: its index is in the key.
+  EXPECT_EQ((e[0].key >> 32) & 0xFFFF, box);
+  EXPECT_EQ(e[0].mesh, std::string_view("meshes/ITEM-GLOBAL.1"));
+}
+
+TEST_F(Objects, GivenInstancesAreKept) {
+  const auto box = set_model_name(world, "BOX");
+  add(world, box, 7, std::source_location::current(), {0, 0, 0}, 0);
+  ASSERT_EQ(draw().size(), 1u);
+  EXPECT_EQ(world.map.objects.drawn.objects[0].key, key_of(box, 0, 7));
+}
+
+TEST_F(Objects, AnglesAndPositionsAreNarrowed) {
+  const auto box = set_model_name(world, "BOX");
+  struct Case {
+    std::int32_t ax, ay, az;
+    std::int32_t tx, ty, tz;
+  };
+  const Case cases[] = {
+      {0, 0x1000, 0, 0, 0, 0},        // a whole turn about y is stored as 0
+      {0, 0x0FFF, 0, 0, -1, 0},       // 12 bits, sign-extended
+      {7, 0, 7, 1, 0, 1},             // x and z lose their two lowest bits
+      {-4, 0, 0x7FFC, -1, 0, -1},     // 0x7FFC >> 2 = 0x1FFF, 10 bits: -1
+      {0x0800, 0x0800, 0, 0x200 - 0x400, -0x800, 0},
+  };
+  for (const Case& k : cases) {
+    world.map.objects.shown.clear();
+    add_at(world, box, {0, 0, 0}, pack_angles(k.ax, k.ay, k.az));
+    ASSERT_EQ(world.map.objects.shown.size(), 1u);
+    const auto& e = world.map.objects.shown[0];
+    EXPECT_EQ(e.turn_x, k.tx) << k.ax;
+    EXPECT_EQ(e.turn_y, k.ty) << k.ay;
+    EXPECT_EQ(e.turn_z, k.tz) << k.az;
+  }
+  world.map.objects.shown.clear();
+  // 18 bits for x and z (after >> 4), 14 for y.
+  add_at(world, box, {0x20000 << 4, 0x2000 << 4, (0x1FFFF) << 4});
+  const auto& e = world.map.objects.shown[0];
+  EXPECT_EQ(e.x, -0x20000);
+  EXPECT_EQ(e.y, -0x2000);
+  EXPECT_EQ(e.z, 0x1FFFF);
+}
+
+TEST_F(Objects, UnknownIndicesAndUnheldModelsRegisterNothing) {
+  const auto ghost = set_model_name(world, "GHOST");
+  add_at(world, ghost, {0, 0, 0});
+  add_at(world, 5, {0, 0, 0});
+  EXPECT_TRUE(world.map.objects.shown.empty());
+  EXPECT_EQ(world.map.objects.list[ghost].state, UNFOUND);
+  // Found later in the items' library once it is there.
+  world.map.items = library("ITEM-HELD", {"X", "GHOST"});
+  add_at(world, ghost, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[ghost].state, ITEMS);
+  const auto& d = draw();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].mesh, std::string_view("meshes/ITEM-HELD.1"));
+}
+
+TEST_F(Objects, AnUnloadedSlotDropsTheObjectForAStepThenItIsFoundAgain) {
+  world.map.chunks.nine_cells = false;
+  hold(0, 0, 0, "TOWN0000", {"LAMP"});
+  hold(1, 0, 0, "TOWN0001", {"LAMP", "LAMP"});
+  const auto lamp = set_model_name(world, "LAMP");
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[lamp].state, SLOT);
+  EXPECT_EQ(world.map.objects.list[lamp].slot, 0u) << "only the first slot of the player's cell";
+  ASSERT_EQ(draw().size(), 1u);
+  EXPECT_EQ(world.map.objects.drawn.objects[0].mesh, std::string_view("meshes/TOWN0000.0"));
+
+  // Slot 0 let go: dropped this step, found in slot 1 at the next registration.
+  world.map.chunks.slots[0].content.reset();
+  world.map.chunks.slots[0].asked = {};
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_TRUE(draw().empty());
+  EXPECT_EQ(world.map.objects.list[lamp].state, UNFOUND);
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[lamp].slot, 1u);
+  ASSERT_EQ(draw().size(), 1u);
+  EXPECT_EQ(world.map.objects.drawn.objects[0].mesh, std::string_view("meshes/TOWN0001.1"));
+
+  // Pictures not ready: skipped, the object keeps its library.
+  world.map.chunks.slots[1].content->library.pictures_ready = false;
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_TRUE(draw().empty());
+  EXPECT_EQ(world.map.objects.list[lamp].state, UNFOUND) << "a slot not in use lets go of its objects";
+}
+
+TEST_F(Objects, NineCellKindsResolveToTheNearerChunk) {
+  world.map.chunks.nine_cells = true;
+  hold(0, 1, 0, "TOWN0100", {"LAMP"});
+  hold(1, 0, 0, "TOWN0000", {"LAMP"});
+  hold(2, 3, 0, "TOWN0300", {"LAMP"});
+  const auto lamp = set_model_name(world, "LAMP");
+  // The player at x = 0.9 of cell 0: cell 1 is nearer than... cell 0 holds him.
+  world.corve.x = (10240 * 9 / 10) << 4;
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[lamp].slot, 1u);
+  // In cell 1, near its low edge: slot 0 holds his own cell.
+  world.map.objects.list[lamp].state = UNFOUND;
+  world.corve.x = (10240 + 100) << 4;
+  world.map.objects.shown.clear();
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[lamp].slot, 0u);
+  // In cell 2: cell 3 (distance 0 from his cell's neighbour at 1 cell) is nearer than cell 1.
+  world.map.objects.list[lamp].state = UNFOUND;
+  world.corve.x = (2 * 10240 + 9000) << 4;
+  world.map.objects.shown.clear();
+  add_at(world, lamp, {0, 0, 0});
+  EXPECT_EQ(world.map.objects.list[lamp].slot, 2u);
+}
+
+}  // namespace
+}  // namespace game::map::objects
