@@ -297,7 +297,7 @@ void in_game(World& world, StepIo& io) {
     restore();
     environment::environment_update(world);
     // Attacks read the light's dark flag through combat's own copy.
-    world.combat.dark = environment::dark(world);
+    world.combat.dark = world.environment.dark();
     if (world.save.map != 42) {
       maps::run_particles(world, 1);
       restore();
