@@ -49,8 +49,10 @@ struct Menu : Host {
     raise();
     pad(0);
   }
-  // One step of the save screen, with the listing settled first.
+  // One step of the save screen, with the listing and the loads settled
+  // first (as the play driver settles them before each step).
   void saves_step() {
+    loads.settle();
     saves.settle();
     canvas.clear_step();
     game::screens::saves::update(world, io);
