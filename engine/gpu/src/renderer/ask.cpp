@@ -6,6 +6,7 @@
 #include "engine/gpu/src/lighting.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
+#include "engine/gpu/src/renderer/passes.hpp"
 
 namespace gpu::renderer {
 
@@ -84,51 +85,29 @@ std::uint32_t Renderer::ask(const engine::scene::Frame& frame) {
   const AskedView narrow{a->lens, a->pick};
   const Gathered gathered = gather(s, resources, frame, *rows, 1.0f, nullptr, nullptr, &narrow);
   s.lay_out_items();
-  const auto& ramp = frame.environment.fog_ramp;
-  if (ramp.empty()) {
-    s.ramp.push_back(0.0f);
-  } else {
-    s.ramp.assign(ramp.begin(), ramp.end());
-  }
-  s.sheets.push_back(0.0f);
-  bool grew = false;
-  if (!s.orders.empty()) grew |= orders.write(device, belt, encoder, s.orders);
-  grew |= draws.write(device, belt, encoder, s.records);
-  grew |= bones.write(device, belt, encoder, s.bones);
-  grew |= fog_ramp.write(device, belt, encoder, std::as_bytes(std::span(s.ramp)));
-  grew |= sheets.write(device, belt, encoder, std::as_bytes(std::span(s.sheets)));
-  grew |= effects.write(device, belt, encoder, s.laid_corners);
-  if (grew || !scene_bind) {
-    scene_bind = device.create_bind_group({"scene",
-                                           scene_group,
-                                           {{0, BufferBinding{view}},
-                                            {1, BufferBinding{draws.buffer}},
-                                            {2, BufferBinding{bones.buffer}},
-                                            {3, BufferBinding{fog_ramp.buffer}},
-                                            {4, BufferBinding{sheets.buffer}},
-                                            {5, order_pictures ? order_pictures->order_view : no_order},
-                                            {6, BufferBinding{orders.buffer}}}});
-    scene_bind_plain.reset();
-  }
+  upload_scene(*this, s, frame, encoder);
   belt.finish();
 
-  // Only what lies in front of the point can draw over the white clear.
-  RenderPassDescriptor d;
-  d.label = "scene";
-  d.color_attachments.push_back({one_pixel->asked_view, LoadOp::clear, StoreOp::store, {1, 1, 1, 1}});
-  d.color_attachments.push_back({one_pixel->marks_view, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
-  RenderPassDepthStencilAttachment depth;
-  depth.view = one_pixel->depth_view;
-  depth.depth_clear_value = camera::NEAR / a->depth;
-  d.depth_stencil_attachment = depth;
-  {
-    RenderPass pass = encoder.begin_render_pass(d);
-    pass.set_viewport(0, 0, 1, 1, 0, 1);
-    // The scene's general draws (and the blend pass for blended draws
-    // drawn only where unmarked) join here once the scene pass draws.
-    pass.end();
-  }
-  asked_draws = 0;
+  // Only what lies in front of the point can draw over the white clear:
+  // depth is cleared to the point's own, and draws kept in front of
+  // everything are left out.
+  const Lists lists{s.opaque, s.blended, false};
+  PassTargets targets;
+  targets.colour = &one_pixel->asked_view;
+  targets.depth = &one_pixel->depth_view;
+  targets.marks = &one_pixel->marks_view;
+  targets.marks_group = &one_pixel->marks;
+  targets.width = 1;
+  targets.height = 1;
+  targets.set = &general;
+  PassOptions options;
+  options.clear = {1, 1, 1, 1};
+  options.depth_clear = camera::NEAR / a->depth;
+  options.every = false;
+  const Viewport viewport{0, 0, 1, 1};
+  std::uint32_t drawn = scene_pass(*this, encoder, lists, targets, viewport, options);
+  if (lists.checks()) drawn += blend_pass(*this, encoder, lists, targets, viewport, options);
+  asked_draws = drawn;
   sight.fill(encoder, *slot, one_pixel->asked);
   gpu.queue.submit({encoder.finish()});
   belt.recall();

@@ -447,6 +447,36 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
 
 }  // namespace
 
+void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& frame, CommandEncoder& encoder) {
+  const Device& device = r.gpu.device;
+  const auto& ramp = frame.environment.fog_ramp;
+  if (ramp.empty()) {
+    scratch.ramp.push_back(0.0f);
+  } else {
+    scratch.ramp.assign(ramp.begin(), ramp.end());
+  }
+  scratch.sheets.push_back(0.0f);
+  bool grew = false;
+  if (!scratch.orders.empty()) grew |= r.orders.write(device, r.belt, encoder, scratch.orders);
+  grew |= r.draws.write(device, r.belt, encoder, scratch.records);
+  grew |= r.bones.write(device, r.belt, encoder, scratch.bones);
+  grew |= r.fog_ramp.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.ramp)));
+  grew |= r.sheets.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.sheets)));
+  grew |= r.effects.write(device, r.belt, encoder, scratch.laid_corners);
+  if (!grew && r.scene_bind) return;
+  // A buffer made anew: the group names it again, and groups made from the old one go.
+  r.scene_bind = device.create_bind_group({"scene",
+                                           r.scene_group,
+                                           {{0, BufferBinding{r.view}},
+                                            {1, BufferBinding{r.draws.buffer}},
+                                            {2, BufferBinding{r.bones.buffer}},
+                                            {3, BufferBinding{r.fog_ramp.buffer}},
+                                            {4, BufferBinding{r.sheets.buffer}},
+                                            {5, r.order_pictures ? r.order_pictures->order_view : r.no_order},
+                                            {6, BufferBinding{r.orders.buffer}}}});
+  r.scene_bind_plain.reset();
+}
+
 // ---- The frame --------------------------------------------------------------
 
 void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2d::Canvas& canvas,
@@ -512,31 +542,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   Scratch scratch = std::move(r.scratch);
   const Viewport viewport = picture_rect(g);
   const bool has_view = gather_frame(r, scratch, frame, encoder, g, hdr);
-  const auto& ramp = frame.environment.fog_ramp;
-  if (ramp.empty()) {
-    scratch.ramp.push_back(0.0f);
-  } else {
-    scratch.ramp.assign(ramp.begin(), ramp.end());
-  }
-  scratch.sheets.push_back(0.0f);
-  bool grew = false;
-  if (!scratch.orders.empty()) grew |= r.orders.write(device, r.belt, encoder, scratch.orders);
-  grew |= r.draws.write(device, r.belt, encoder, scratch.records);
-  grew |= r.bones.write(device, r.belt, encoder, scratch.bones);
-  grew |= r.fog_ramp.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.ramp)));
-  grew |= r.sheets.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.sheets)));
-  grew |= r.effects.write(device, r.belt, encoder, scratch.laid_corners);
-  if (grew || !r.scene_bind) {
-    r.scene_bind = device.create_bind_group({"scene",
-                                             r.scene_group,
-                                             {{0, BufferBinding{r.view}},
-                                              {1, BufferBinding{r.draws.buffer}},
-                                              {2, BufferBinding{r.bones.buffer}},
-                                              {3, BufferBinding{r.fog_ramp.buffer}},
-                                              {4, BufferBinding{r.sheets.buffer}},
-                                              {5, r.order_pictures->order_view},
-                                              {6, BufferBinding{r.orders.buffer}}}});
-  }
+  upload_scene(r, scratch, frame, encoder);
   const bool hdr_profile = r.hdr_on.has_value() && set == 0;
   const BlackLevelNumbers black =
       black_level_numbers(s.black_level, frame, hdr_profile, frame.blur, s.black_kept);

@@ -126,6 +126,11 @@ Geometry geometry_of(const Renderer& renderer, const engine::draw2d::Canvas& can
 // Draws one frame into the target and submits it.
 void draw_as(Renderer& renderer, const engine::scene::Frame& frame, const engine::draw2d::Canvas& canvas,
              const DrawingTarget& target, std::uint8_t set, bool receive);
+// The scene's buffers of a gathered frame (fog ramp, sheets, records, bones,
+// orders, item corners) written through the belt, and the 'scene' group made
+// again when one of them was made anew or there is none yet.
+void upload_scene(Renderer& renderer, Scratch& scratch, const engine::scene::Frame& frame,
+                  gpu_backend::CommandEncoder& encoder);
 // Draws the coming frame (set 0, receiving), then keeps it as the drawn frame.
 void draw_coming(Renderer& renderer, const engine::draw2d::Canvas& canvas, const DrawingTarget& target);
 // Whether the refresh may show the last picture again; blends the coming frame.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/core/src/named.hpp"
@@ -90,6 +92,55 @@ TEST_F(AskTest, NothingInFrontIsSeenAndTheNewerAskWins) {
   r.ask(question(7, {0, 0, 0.01f}));  // answered at once, unseen
   r.ask(question(8, {0, 0, 3}));
   EXPECT_EQ(r.sight.answer(), (gpu::sight::Given{Is::answered, 8, true}));
+}
+
+// A wall across the view at depth z, one picture of texels `texel` under corners of 128.
+void put_wall(const std::filesystem::path& folder, const std::string& name, float z, std::uint8_t texel) {
+  engine::assets::Picture p{4, 4, 1, {}};
+  for (int i = 0; i < 16; ++i) p.texels.insert(p.texels.end(), {texel, texel, texel, 255});
+  ASSERT_TRUE(engine::named::write_record(folder, "pictures3d/" + name, p));
+  engine::assets::Mesh m;
+  for (const Vec3& c : {Vec3{-5, -5, z}, Vec3{5, -5, z}, Vec3{-5, 5, z}, Vec3{5, 5, z}}) {
+    m.positions.insert(m.positions.end(), c.begin(), c.end());
+    m.normals.insert(m.normals.end(), {0, 0, -1});
+    m.places.insert(m.places.end(), {1.5f, 1.5f});
+    m.colours.insert(m.colours.end(), {128, 128, 128, 128});
+    m.bones.push_back(0);
+  }
+  m.indices = {0, 1, 2, 2, 1, 3};
+  m.parts.push_back({0, 0, 6, 0, 0});
+  m.materials = {engine::assets::Material{"pictures3d/" + name, 0, 0, false, false, 0, false}};
+  m.bounds = {-5, -5, z, 5, 5, z};
+  ASSERT_TRUE(engine::named::write_record(folder, "meshes/" + name, m));
+}
+
+TEST_F(AskTest, OnlyWhatLiesInFrontOfThePointAndLeavesAChannelBelowWhiteHidesIt) {
+  struct Case {
+    const char* name;
+    float z;
+    std::uint8_t texel;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"grey in front", 2, 128, false},
+      {"white in front", 2, 255, true},  // 31 steps × 128: the game's full white
+      {"grey behind", 6, 128, true},
+  };
+  Renderer r = build();
+  std::uint64_t step = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_wall(folder_, c.name, c.z, c.texel);
+    Frame f = question(++step, {0.25f, -0.25f, 4});
+    engine::scene::Room room;
+    room.mesh = engine::scene::Name("meshes/" + std::string(c.name));
+    room.shown_groups = {0};
+    f.hand_room(room);
+    EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    EXPECT_EQ(r.ask(f), 0u) << "everything on the card";
+    EXPECT_EQ(r.sight.answer(), (gpu::sight::Given{Is::answered, step, c.seen}));
+    EXPECT_EQ(r.asked_draws, 1u) << "drawn, behind the point too: the depth keeps it out";
+  }
 }
 
 TEST_F(AskTest, AskingWithRecordsAsksOnceWhenNothingIsMissing) {
