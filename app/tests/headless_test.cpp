@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "app/src/headless/offline.hpp"
 #include "app/src/headless/run_hdr.hpp"
 #include "testing/src/data_folder.hpp"
 
@@ -202,6 +203,36 @@ TEST(Headless, TheSimulatedScreensRoomAboveWhite) {
   black.on = true;
   hdr.mode = engine::hdr::OFF;
   EXPECT_FALSE(RunHdr::make(hdr, black, {}, 2, 16).look());
+}
+
+// A handed-over frame is asked about at once; only frames with a point to
+// ask about, from the measured game frame on, count in the asking's spread.
+TEST(Headless, AHandedOverFrameIsAskedAboutAndMeasured) {
+  Folder f;
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  auto steps = std::make_shared<std::uint64_t>(4);
+  Offline offline(std::get<gpu::device::Gpu>(opened), f.root / "data", std::make_shared<play::TwoD>(), steps,
+                  f.root / "out", Keep{}, 64, 48, false, 5);
+  engine::scene::Frame frame;
+  frame.step = 3;
+  frame.camera.projection = 160;
+  frame.camera.screen_width = 320;
+  frame.camera.screen_height = 240;
+  frame.sight_question = engine::scene::Vec3{0, 0, 2};
+  offline.handed_over(frame);  // game frame 4: before --measure-from 5
+  EXPECT_EQ(offline.renderer.sight.answer(), (gpu::sight::Given{gpu::sight::Given::Is::answered, 3, true}));
+  EXPECT_EQ(offline.tallies.cpu_ask.count, 0u);
+  *steps = 5;
+  frame.step = 4;
+  offline.handed_over(frame);
+  EXPECT_EQ(offline.renderer.sight.answer(), (gpu::sight::Given{gpu::sight::Given::Is::answered, 4, true}));
+  EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
+  EXPECT_EQ(offline.tallies.ask_draws_sum, offline.renderer.asked_draws);
+  frame.step = 5;
+  frame.sight_question.reset();
+  offline.handed_over(frame);
+  EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
 }
 
 }  // namespace

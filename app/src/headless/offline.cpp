@@ -13,6 +13,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using gpu_backend::TextureFormat;
 
+// How long one wait for the records of a handed-over frame may take.
+constexpr std::chrono::seconds ASK_LIMIT{30};
+
 }  // namespace
 
 bool Keep::wants(std::uint64_t game_frame) const {
@@ -37,9 +40,16 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
                                          hdr ? TextureFormat::rgba16float : TextureFormat::rgba8unorm);
 }
 
-void Offline::handed_over(const engine::scene::Frame&) {
-  // Asking for every record the newest frame needs and waiting for it
-  // (pictures of their own) is not built yet: the drawing takes what has arrived.
+void Offline::handed_over(const engine::scene::Frame& current) {
+  // Every record the newest frame needs is asked for and waited on, so kept
+  // pictures are complete whatever the loaders' pace.
+  const Clock::time_point start = Clock::now();
+  (void)renderer.ask_with_records(current, start + ASK_LIMIT);
+  const std::uint64_t game_frame = steps_ ? *steps_ : 0;
+  if (!current.sight_question || game_frame < measure_from_) return;
+  tallies.cpu_ask.add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start));
+  tallies.ask_draws_sum += renderer.asked_draws;
+  tallies.ask_draws_most = std::max(tallies.ask_draws_most, renderer.asked_draws);
 }
 
 void Offline::draw(const platform::runner::DrawArgs& args) {
