@@ -237,9 +237,17 @@ TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
         ev::mouse(SDL_MOUSEBUTTONDOWN, id, 10, 10);
         ev::mouse(SDL_MOUSEBUTTONUP, id, 10, 10);
         phase = 2;
-      } else if (phase == 2 && in_front) {
-        back = true;
-        asks->quit = true;
+        waited = 0;
+      } else if (phase == 2) {
+        if (in_front) {
+          back = true;
+          asks->quit = true;
+        } else if (++waited % 30 == 0) {
+          // Other tests' windows on the same display may take the focus
+          // between the click and its answer: click again.
+          ev::mouse(SDL_MOUSEBUTTONDOWN, id, 10, 10);
+          ev::mouse(SDL_MOUSEBUTTONUP, id, 10, 10);
+        }
       }
     });
   });
