@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -211,6 +212,11 @@ TEST_F(Shell, FullScreenOpeningAndAsks) {
 }
 
 TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
+  // The focus belongs to the whole display: when the suite's programs share
+  // one, their windows take it from this test at any moment. It runs only
+  // on a display of its own:
+  //   QM_OWN_DISPLAY=1 xvfb-run -a tests/test_engine_platform_shell
+  if (!std::getenv("QM_OWN_DISPLAY")) GTEST_SKIP() << "needs a display of its own (QM_OWN_DISPLAY=1)";
   Seen seen;
   SDL_Window* other = nullptr;
   std::uint32_t id = 0;
