@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 
 #include <fmt/format.h>
+#include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::live {
 namespace {
@@ -13,16 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folder {
-  fs::path root;
-  Folder() {
-    std::random_device rd;
-    root = fs::temp_directory_path() / fmt::format("qm-live-{}", rd());
-    fs::create_directories(root);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  ::testing::temp_folder::Folder root{"qm-live"};
 };
 
 void write(const fs::path& path, std::string_view text) {

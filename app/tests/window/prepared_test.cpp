@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -19,16 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folder {
-  fs::path root;
-  Folder() {
-    std::random_device rd;
-    root = fs::temp_directory_path() / fmt::format("qm-prepared-{}", rd());
-    fs::create_directories(root);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  ::testing::temp_folder::Folder root{"qm-prepared"};
 };
 
 void write(const fs::path& path, std::string_view text) {
