@@ -235,7 +235,6 @@ TEST(Main, DataRoadsInTheirOrder) {
       {{"--records", (root / "stale").string(), "--app-dir", app.string()},
        "no converted records in " + (root / "stale").string() +
            ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)"},
-      {{"--import-saves", "old", "--list-saves", "--app-dir", app.string()}, "bringing saves in is not built yet"},
   };
   for (const auto& [args, message] : cases) {
     Ended ended = entry(root, args);
@@ -247,6 +246,31 @@ TEST(Main, DataRoadsInTheirOrder) {
   Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
   EXPECT_EQ(window.status, 1);
   EXPECT_EQ(window.err, window_failure(app, records));
+}
+
+TEST(Main, ImportSavesReportsWhatItCouldNotRead) {
+  auto root = fresh_folder("import");
+  const fs::path app = root / "app";
+  const fs::path in = root / "in";
+  fs::create_directories(in);
+  std::string junk(100, '\0');
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 37 + 11);
+  std::string old(672, '\0');
+  old.replace(0, 8, "QM1-SAVE");
+  old[8] = 2;
+  ASSERT_TRUE(engine::files::write_replacing(in / "junk.bin", junk));
+  ASSERT_TRUE(engine::files::write_replacing(in / "old.qmsave", old));
+  ASSERT_TRUE(engine::files::write_replacing(in / "save-3.save", std::string_view("not a record")));
+  Ended ended = entry(root, {"--app-dir", app.string(), "--import-saves", (in / "junk.bin").string(),
+                             (in / "old.qmsave").string(), (in / "save-3.save").string()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_TRUE(ended.out.starts_with("2 save files read, 0 distinct saves: 0 written to " + (app / "saves").string() +
+                                    ", 0 already there\nnot imported: " + (in / "junk.bin").string() +
+                                    ": not a save the import knows (100 bytes)\nnot imported: " +
+                                    (in / "old.qmsave").string() + ": a Version 1 save file of format 2, not 1\n"))
+      << ended.out;
+  EXPECT_NE(ended.out.find("the extras unlocked: none read"), std::string::npos);
+  EXPECT_FALSE(fs::exists(app / "saves"));
 }
 
 TEST(Main, BakeGroundingBakesWhatIsMissing) {
