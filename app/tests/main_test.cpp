@@ -99,7 +99,7 @@ TEST(Main, APlainStartTakesTheLockInTheDataHomeAndWantsTheFirstOpen) {
   auto root = fresh_folder("plain");
   Ended ended = entry(root, {"-psn_0_4711"});
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, "[app] the first-open panel is not built yet\n");
+  EXPECT_EQ(ended.err, "[app] no display to show the panel on\n");
   EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "running.lock"));
 
   Ended xdg = entry(root, {}, [&] { ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1); });
@@ -328,7 +328,7 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   Ended ended = roads(root, {"--deadline-secs", "3"}, resources);
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "[settings] " + (named / "settings.txt").string() +
-                           ": started as the app's own (a new player)\n[app] the first-open panel is not built yet\n");
+                           ": started as the app's own (a new player)\n[app] no display to show the panel on\n");
   EXPECT_EQ(read_file(named / "settings.txt"), "# first\nlooks = warm\n");
   EXPECT_TRUE(fs::exists(named / "running.lock"));
 
@@ -417,8 +417,8 @@ TEST(Main, OutsideFilesThatAreNotSmallRegularFilesEndTheRoadNamingThem) {
   Ended started = entry(root, {"--app-dir", linked.string()});
   EXPECT_EQ(started.status, 1);
   EXPECT_EQ(started.err, "[app] " + (linked / "running.lock").string() +
-                             ": a link, not followed: one running copy not held\n[app] the first-open panel is not "
-                             "built yet\n");
+                             ": a link, not followed: one running copy not held\n[app] no display to show the panel "
+                             "on\n");
   EXPECT_EQ(read_file(root / "theirs.txt"), "theirs");
   fs::remove_all(root);
 }

@@ -1,4 +1,5 @@
 #include "app/src/window.hpp"
+#include "engine/platform/src/menu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -626,9 +627,15 @@ TEST(WindowOpen, AFailedOpeningGoesToTheFirstOpenOnlyOnAPlainStart) {
   const std::string why = given.error();
   for (const auto& line : capture.lines()) EXPECT_EQ(line.find("first open"), std::string::npos) << line;
   // On a plain start the first-open panel prepares the game again, told why.
-  auto plain = open(folder.root / "no records", app, std::nullopt, true);
-  ASSERT_FALSE(plain);
-  EXPECT_EQ(plain.error(), "the first-open panel is not built yet");
+  auto plain = open(folder.root / "no records", app, std::uint64_t{1}, true);
+  if (platform::menu::has_display()) {
+    // The panel's time runs out on the disc screen: the player quit.
+    EXPECT_TRUE(plain.ok());
+    EXPECT_TRUE(capture.contains("[first open] the game's choice: Closed"));
+  } else {
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error(), "no display to show the panel on");
+  }
   EXPECT_TRUE(capture.contains(fmt::format("[app] {}: the first open's window prepares the game again", why)));
 }
 
