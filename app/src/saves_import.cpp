@@ -97,29 +97,6 @@ std::string file_name_start(std::string_view name) {
 
 std::string system_error(int number) { return std::error_code(number, std::generic_category()).message(); }
 
-// Reads `settings.txt` beside a saves folder for the unlocked extras.
-void extras_beside(const fs::path& saves_folder, Sources& sources, Report& report) {
-  const fs::path settings_path = saves_folder.parent_path() / "settings.txt";
-  std::error_code ec;
-  if (!fs::is_regular_file(settings_path, ec)) return;
-  const auto settings = engine::settings::Settings::open(settings_path);
-  const auto value = settings.get(EXTRAS_KEY);
-  if (!value) return;
-  std::string_view text = *value;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  unsigned number = 0;
-  bool good = !text.empty() && text.size() <= 3;
-  for (const char c : text) {
-    if (c < '0' || c > '9') good = false;
-    else number = number * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (!good || number > 255) {
-    report.reasons.push_back(fmt::format("{}: {}={}: not the game's extras", settings_path.string(), EXTRAS_KEY, *value));
-    return;
-  }
-  sources.extras = static_cast<std::uint8_t>(sources.extras.value_or(0) | number);
-}
-
 // A decimal number 0 to 255 (a leading "+" allowed), or none.
 std::optional<std::uint8_t> extras_value(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
@@ -133,6 +110,22 @@ std::optional<std::uint8_t> extras_value(const std::optional<std::string>& value
   }
   if (number > 255) return std::nullopt;
   return static_cast<std::uint8_t>(number);
+}
+
+// Reads `settings.txt` beside a saves folder for the unlocked extras.
+void extras_beside(const fs::path& saves_folder, Sources& sources, Report& report) {
+  const fs::path settings_path = saves_folder.parent_path() / "settings.txt";
+  std::error_code ec;
+  if (!fs::is_regular_file(settings_path, ec)) return;
+  const auto settings = engine::settings::Settings::open(settings_path);
+  const auto value = settings.get(EXTRAS_KEY);
+  if (!value) return;
+  const auto number = extras_value(value);
+  if (!number) {
+    report.reasons.push_back(fmt::format("{}: {}={}: not the game's extras", settings_path.string(), EXTRAS_KEY, *value));
+    return;
+  }
+  sources.extras = static_cast<std::uint8_t>(sources.extras.value_or(0) | *number);
 }
 
 engine::Status set_date(const fs::path& path, std::int64_t date) {

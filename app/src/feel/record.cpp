@@ -157,4 +157,23 @@ engine::Status write(const fs::path& folder, const std::vector<Hand>& hands,
   return out.write(folder / "controller.wav");
 }
 
+Recorder Recorder::with(const std::optional<std::string>& text, const engine::settings::Settings& settings) {
+  Recorder recorder;
+  recorder.steps.replace(Feel::from_studio(text, settings));
+  return recorder;
+}
+
+void Recorder::after_step(play::Play& play) {
+  const auto& vibration = play.world.vibration;
+  Hand hand;
+  Steps::after(steps, game::input::feel::moment(play.world), vibration.motor0_on ? 1 : 0, vibration.motor1_level, hand,
+               play.feel);
+  hands.push_back(hand);
+}
+
+engine::Status Recorder::write(const fs::path& folder, const std::vector<engine::mixer::StepCommands>& commands,
+                               const engine::mixer::Mixer& mixer, const c::Tuning& tuning) const {
+  return record::write(folder, hands, commands, mixer.samples, mixer.streams, tuning);
+}
+
 }  // namespace quellmoor_vantorel::feel::record

@@ -31,4 +31,19 @@ engine::Status write(const std::filesystem::path& folder, const std::vector<Hand
                      const std::vector<engine::mixer::StepCommands>& commands, const engine::mixer::Samples& samples,
                      const engine::mixer::Streams& streams, const platform::controllers::feel::Tuning& tuning);
 
+// What a headless run keeps for the record: the feel steps over the play
+// driver, with the record each step handed to the controllers.
+struct Recorder {
+  Steps steps;
+  std::vector<Hand> hands;
+
+  // The feel of the run: the carried feel text (or none) under the settings.
+  static Recorder with(const std::optional<std::string>& text, const engine::settings::Settings& settings);
+  // After each game step.
+  void after_step(play::Play& play);
+  // After the run: replays the kept steps into `folder`.
+  engine::Status write(const std::filesystem::path& folder, const std::vector<engine::mixer::StepCommands>& commands,
+                       const engine::mixer::Mixer& mixer, const platform::controllers::feel::Tuning& tuning) const;
+};
+
 }  // namespace quellmoor_vantorel::feel::record

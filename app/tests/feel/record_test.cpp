@@ -63,3 +63,19 @@ TEST(record, a_step_with_a_running_motor_shows_its_part) {
 
 }  // namespace
 }  // namespace quellmoor_vantorel::feel::record
+
+namespace quellmoor_vantorel::feel::record {
+namespace {
+
+TEST(record, the_recorder_follows_the_settings_feel) {
+  engine::settings::Settings off;
+  off.set("feel", "off");
+  EXPECT_FALSE(Recorder::with(std::nullopt, off).steps.feel);
+  engine::settings::Settings none;
+  const Recorder on = Recorder::with(std::nullopt, none);
+  ASSERT_TRUE(on.steps.feel);
+  EXPECT_EQ(on.steps.state, Steps::Run::Fresh);
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::feel::record
