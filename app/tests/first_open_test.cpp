@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/child.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -293,6 +294,44 @@ TEST(first_open, a_game_that_does_not_open_is_prepared_again_with_the_reason) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].title, "Choose your Quellmoor game again");
   EXPECT_TRUE(screens[0].message.ends_with("\n\nIf you report it: rooms/r01: not read"));
+}
+
+TEST(first_open, uninstall_chosen_twice_while_preparing_waits_for_the_step_and_removes_once) {
+  Harness h;
+  h.current = true;
+  ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/settings.txt", std::string_view("a=1\n")));
+  h.bake = [](const grounding::Told& told) {
+    while (true) {
+      if (auto s = told(1, 1, 9); !s) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  Scripted& face = *h.panels[0];
+  face.on_pass = [](const std::vector<Screen>& screens) -> std::optional<Answer> {
+    if (!screens.empty() && screens.back().message.find("the rooms, 1 of 9") != std::string::npos) {
+      // The flag is the process's: the child that runs this test takes it with it.
+      ask_uninstall();
+      ask_uninstall();
+    }
+    return std::nullopt;
+  };
+  // In a child: the flag is process-wide, and the uninstall ends the process.
+  const auto ended = testing_child::in_child(h.folder / "scratch", [&] {
+    Flow flow = h.flow();
+    flow.end_process = [](int status) {
+      std::fflush(stderr);
+      ::_exit(status);
+    };
+    (void)first_open::flow(std::move(flow));
+    return 3;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_NE(ended.err.find("[first open] preparing stopped for Uninstall: Unbaked(\"stopped by the player\")"),
+            std::string::npos)
+      << ended.err;
+  EXPECT_NE(ended.err.find(fmt::format("[uninstall] removed {}", (h.folder / "app").string())), std::string::npos);
+  EXPECT_EQ(ended.err.find("[uninstall] removed", ended.err.find("[uninstall] removed") + 1), std::string::npos);
+  EXPECT_FALSE(fs::exists(h.folder / "app"));
 }
 
 TEST(first_open, the_worker_checks_first_and_stops_when_asked) {
