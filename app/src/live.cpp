@@ -48,9 +48,22 @@ bool on_corve_changed(const Keys& a, const Keys& b) {
   return false;
 }
 
+bool utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::optional<std::string> read_feel(const fs::path& path) {
   auto text = engine::files::read_text(path, engine::files::TEXT_BOUND);
-  if (!text) return std::nullopt;
+  if (!text || !utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 
@@ -98,9 +111,13 @@ bool Live::look() {
     settings_stamp = s;
     now = inside::settings(settings_path);
     Keys after = now->keys();
-    designs = on_corve_changed(seen, after) || on_corve_changed(after, seen);
-    Keys before = std::exchange(seen, after);
-    if (!sender.send(SettingsSaved{std::move(before), std::move(after)})) return false;
+    // A save that changed no key or value (a touch, the game's own write
+    // read back) is no news.
+    if (after != seen) {
+      designs = on_corve_changed(seen, after) || on_corve_changed(after, seen);
+      Keys before = std::exchange(seen, after);
+      if (!sender.send(SettingsSaved{std::move(before), std::move(after)})) return false;
+    }
   }
   if (auto s = stamp(feel_path); s != feel_stamp) {
     feel_stamp = s;
@@ -120,7 +137,10 @@ bool Live::look() {
 engine::Status Live::start(Live live) {
   try {
     engine::threads::start("settings saved", [live = std::move(live)]() mutable {
-      while (live.look()) std::this_thread::sleep_for(std::chrono::seconds(1));
+      // The stamps were taken at the start: each pass sleeps first.
+      do {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      } while (live.look());
     }).detach();
   } catch (const std::system_error& e) {
     return engine::fail("{}", e.what());

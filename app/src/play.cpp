@@ -265,8 +265,13 @@ bool Play::step(platform::runner::StepArgs args) {
   d.building.clear_step();
   title_values(world.title, host.from_drawing);
 
-  // 4. The finer map pictures: reading and laying them in is not built yet.
-  if (clear_maps) mark(Stage::ClearMaps);
+  // 4. The finer map pictures. The paper map screen names no map it shows
+  // yet, so nothing is wanted: what arrives is dropped, and the option's
+  // switch takes every picture off the card.
+  if (clear_maps) {
+    mark(Stage::ClearMaps);
+    clear_maps->step(host.write_back.picture.clear_maps, {}, d.textures, Clock::now());
+  }
 
   // 5. The game step.
   mark(Stage::Game);

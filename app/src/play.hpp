@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/src/carried.hpp"
+#include "app/src/clear_maps.hpp"
 #include "app/src/play/feel.hpp"
 #include "app/src/play/hold.hpp"
 #include "app/src/play/recorders.hpp"
@@ -134,12 +135,8 @@ struct Host {
   carried::OnBack on_back;
 };
 
-// The follower of the companion tool's finer map pictures: the folder it
-// reads them from and whether it reads them on the step's own thread.
-struct ClearMaps {
-  std::filesystem::path folder;
-  bool read_at_once = false;
-};
+// The follower of the companion tool's finer map pictures.
+using ClearMaps = clear_maps::ClearMaps;
 
 // Where the named-value line takes the game's named values from.
 using ValuesOf = std::function<engine::named::Values(const game::world::World&)>;

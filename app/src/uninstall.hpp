@@ -1,12 +1,50 @@
 #pragma once
-// Removing the program and everything it made for the player, from an item
-// of the application menu. Not built yet: the item is not added.
+// Removing the program and everything it keeps for the player, from an item
+// of the application menu: the question first (with a way to look at the
+// saves before), then the removal list, refusing any place that would take
+// the home folder or a top folder with it, then the process ends. Outside an
+// installed bundle the list is the application folder alone.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/src/result.hpp"
 
 namespace quellmoor_vantorel::uninstall {
 
-// Adds the uninstall item to the application menu.
+// The item's title: "Uninstall {display name}…".
+std::string item_title();
+// The question's informative text.
+extern const std::string_view QUESTION;
+
+// Adds the uninstall item to the application menu (once a process).
 void add_to_menu(const std::filesystem::path& app_folder);
+// The item's action: the question, then what the answer asks.
+void chosen(const std::filesystem::path& app_folder);
+
+// The places removed, in order.
+std::vector<std::filesystem::path> removal_list(const std::filesystem::path& app_folder);
+
+// Removes the places in order and answers the lines kept for the player
+// ("{path}: {reason}") of those that stayed. `home` is the home folder, when
+// there is one. Links are removed themselves, never followed.
+std::vector<std::string> remove_places(const std::vector<std::filesystem::path>& places,
+                                       const std::optional<std::filesystem::path>& home);
+
+// The player's reason for a removal that failed with `error`.
+std::string reason_for(const std::error_code& error);
+
+// Shows the saves folder (or the application folder) in the desktop's file
+// manager, started without a shell.
+engine::Status show_saves(const std::filesystem::path& app_folder);
+
+// Removes the list, tells the player what stayed, and ends the process
+// through `end_process` (the process's exit unless a test gives its own).
+[[noreturn]] void remove_and_quit(const std::filesystem::path& app_folder,
+                                  const std::function<void(int)>& end_process = {});
 
 }  // namespace quellmoor_vantorel::uninstall

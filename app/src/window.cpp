@@ -283,29 +283,17 @@ bool Rumbling::step(platform::runner::StepArgs args) {
     engine::log::line("title", "EXIT chosen: the app ends");
     asks->quit = true;
   }
-  if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes, feel_changed);
+  if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes);
   return result;
 }
 
 void Rumbling::new_feel() {
   if (!rumble_on || !pad_wishes) return;
-  feel::Feel next = feel::Feel::from_studio(feel_text, play->settings);
-  if (!next.on) {
-    steps.on = false;
-    steps.restart();
-    engine::log::line("feel", "off: the motors alone from now");
-    feel_changed = true;
-    return;
-  }
-  if (steps.on) {
-    if (next == feel) return;
-  } else {
-    steps.on = true;
-    steps.restart();
-  }
-  feel = std::move(next);
-  engine::log::line("feel", "a new feel saved: played from now");
-  feel_changed = true;
+  std::optional<feel::Feel> next = feel::Feel::from_studio(feel_text, play->settings);
+  if (next == feel) return;
+  feel = next;
+  steps.replace(std::move(next));
+  engine::log::line("feel", "{}", feel ? "a new feel saved: played from now" : "off: the motors alone from now");
 }
 
 bool Rumbling::ready() {
@@ -346,7 +334,7 @@ namespace {
 struct Linked {
   engine::channel::Receiver<live::Saved> link;
   std::optional<std::string> feel_text;
-  feel::Feel feel;
+  std::optional<feel::Feel> feel;
 };
 
 }  // namespace
@@ -364,8 +352,8 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   std::optional<std::string> feel_text;
   const fs::path feel_path = live::feel_file();
   if (auto text = engine::files::read_text(feel_path, engine::files::TEXT_BOUND)) feel_text = std::move(*text);
-  feel::Feel feel = feel::Feel::from_studio(feel_text, settings);
-  if (!tuning.on) feel.on = false;
+  std::optional<feel::Feel> feel = feel::Feel::from_studio(feel_text, settings);
+  if (!tuning.on) feel.reset();
 
   // The link that follows the companion tool's saves.
   auto [link_sender, link] = engine::channel::make<live::Saved>();
@@ -375,7 +363,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     engine::log::line("settings", "the thread that follows VE Doruvu's saves: {}: a save shows at the next start",
                       started.error());
   }
-  if (!feel.on) {
+  if (!feel) {
     engine::log::line("settings", "controller feel off");
   } else {
     engine::log::line("settings", "controller feel on ({}; the settings' feel.* keys over it)",
@@ -483,8 +471,8 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     game->link = std::move(linked->link);
     game->feel_text = std::move(linked->feel_text);
     game->feel = std::move(linked->feel);
-    if (!controllers) game->feel.on = false;
-    game->steps.on = controllers && game->feel.on;
+    if (!controllers) game->feel.reset();
+    game->steps.replace(game->feel);
     parts.game = std::move(game);
     return parts;
   };

@@ -122,8 +122,7 @@ class Rumbling final : public platform::runner::Game {
   engine::channel::Receiver<live::Saved> link;
   std::optional<std::string> feel_text;
   feel::Steps steps;
-  feel::Feel feel{false, std::nullopt};
-  bool feel_changed = false;  // a new feel took effect; cleared after the next step
+  std::optional<feel::Feel> feel;  // none: the motors alone
 
   // Builds the feel again from the feel text and the settings and puts it
   // into effect when it differs.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <fmt/format.h>
@@ -90,6 +93,50 @@ TEST(Live, TheDesignsFolderChanges) {
   write(f.on_corve / "coat" / "item.txt", "x");
   EXPECT_TRUE(f.live.look());
   auto all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[0]));
+}
+
+TEST(Live, ATouchOrTheSameKeysSendNothing) {
+  Followed f;
+  write(f.settings, "on_corve.size=2\na=1\n");  // another order, the same keys and values
+  const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.settings.c_str(), later, 0), 0);
+  EXPECT_TRUE(f.live.look());
+  EXPECT_TRUE(taken(f.link).empty());
+}
+
+TEST(Live, TheSameFeelBytesSavedAgainAndTextThatIsNotText) {
+  Followed f;
+  write(f.feel, "handgun: strength 1\n");
+  EXPECT_TRUE(f.live.look());
+  EXPECT_EQ(taken(f.link).size(), 1u);
+  const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.feel.c_str(), later, 0), 0);
+  EXPECT_TRUE(f.live.look());
+  auto all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::get<FeelSaved>(all[0]).text, std::optional<std::string>("handgun: strength 1\n"));
+  write(f.feel, "handgun: \xff\xfe\n");
+  EXPECT_TRUE(f.live.look());
+  all = taken(f.link);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::get<FeelSaved>(all[0]).text, std::nullopt);
+}
+
+TEST(Live, ALinkBackUpTheDesignsFolderIsNotWalked) {
+  Followed f;
+  write(f.on_corve / "coat" / "item.txt", "x");
+  fs::create_directory_symlink(f.folder.root.path(), f.on_corve / "coat" / "up");
+  const FolderStamp listing = folder_stamp(f.on_corve);
+  ASSERT_EQ(listing.size(), 2u);
+  EXPECT_EQ(listing[0].first, f.on_corve / "coat" / "item.txt");
+  EXPECT_EQ(listing[1].first, f.on_corve / "coat" / "up");
+  // A folder made later with files in it is news.
+  Followed g;
+  write(g.on_corve / "hat" / "sub" / "mesh.obj", "v 0 0 0\n");
+  EXPECT_TRUE(g.live.look());
+  auto all = taken(g.link);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[0]));
 }

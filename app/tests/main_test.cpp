@@ -99,7 +99,7 @@ TEST(Main, APlainStartTakesTheLockInTheDataHomeAndWantsTheFirstOpen) {
   auto root = fresh_folder("plain");
   Ended ended = entry(root, {"-psn_0_4711"});
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, "[app] the first-open panel is not built yet\n");
+  EXPECT_EQ(ended.err, "[app] no display to show the panel on\n");
   EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "running.lock"));
 
   Ended xdg = entry(root, {}, [&] { ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1); });
@@ -235,7 +235,6 @@ TEST(Main, DataRoadsInTheirOrder) {
       {{"--records", (root / "stale").string(), "--app-dir", app.string()},
        "no converted records in " + (root / "stale").string() +
            ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)"},
-      {{"--import-saves", "old", "--list-saves", "--app-dir", app.string()}, "bringing saves in is not built yet"},
   };
   for (const auto& [args, message] : cases) {
     Ended ended = entry(root, args);
@@ -247,6 +246,31 @@ TEST(Main, DataRoadsInTheirOrder) {
   Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
   EXPECT_EQ(window.status, 1);
   EXPECT_EQ(window.err, window_failure(app, records));
+}
+
+TEST(Main, ImportSavesReportsWhatItCouldNotRead) {
+  auto root = fresh_folder("import");
+  const fs::path app = root / "app";
+  const fs::path in = root / "in";
+  fs::create_directories(in);
+  std::string junk(100, '\0');
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 37 + 11);
+  std::string old(672, '\0');
+  old.replace(0, 8, "QM1-SAVE");
+  old[8] = 2;
+  ASSERT_TRUE(engine::files::write_replacing(in / "junk.bin", junk));
+  ASSERT_TRUE(engine::files::write_replacing(in / "old.qmsave", old));
+  ASSERT_TRUE(engine::files::write_replacing(in / "save-3.save", std::string_view("not a record")));
+  Ended ended = entry(root, {"--app-dir", app.string(), "--import-saves", (in / "junk.bin").string(),
+                             (in / "old.qmsave").string(), (in / "save-3.save").string()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_TRUE(ended.out.starts_with("2 save files read, 0 distinct saves: 0 written to " + (app / "saves").string() +
+                                    ", 0 already there\nnot imported: " + (in / "junk.bin").string() +
+                                    ": not a save the import knows (100 bytes)\nnot imported: " +
+                                    (in / "old.qmsave").string() + ": a Version 1 save file of format 2, not 1\n"))
+      << ended.out;
+  EXPECT_NE(ended.out.find("the extras unlocked: none read"), std::string::npos);
+  EXPECT_FALSE(fs::exists(app / "saves"));
 }
 
 TEST(Main, BakeGroundingBakesWhatIsMissing) {
@@ -304,7 +328,7 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   Ended ended = roads(root, {"--deadline-secs", "3"}, resources);
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "[settings] " + (named / "settings.txt").string() +
-                           ": started as the app's own (a new player)\n[app] the first-open panel is not built yet\n");
+                           ": started as the app's own (a new player)\n[app] no display to show the panel on\n");
   EXPECT_EQ(read_file(named / "settings.txt"), "# first\nlooks = warm\n");
   EXPECT_TRUE(fs::exists(named / "running.lock"));
 
@@ -393,8 +417,8 @@ TEST(Main, OutsideFilesThatAreNotSmallRegularFilesEndTheRoadNamingThem) {
   Ended started = entry(root, {"--app-dir", linked.string()});
   EXPECT_EQ(started.status, 1);
   EXPECT_EQ(started.err, "[app] " + (linked / "running.lock").string() +
-                             ": a link, not followed: one running copy not held\n[app] the first-open panel is not "
-                             "built yet\n");
+                             ": a link, not followed: one running copy not held\n[app] no display to show the panel "
+                             "on\n");
   EXPECT_EQ(read_file(root / "theirs.txt"), "theirs");
   fs::remove_all(root);
 }

@@ -1,4 +1,5 @@
 #include "app/src/window.hpp"
+#include "engine/platform/src/menu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,6 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
                                  "[feel] off: the motors alone from now",
                                  "[on corve] the designs saved again: 2 read, worn from his next draw",
                                  "[feel] VE Doruvu's feel file gone: the owner's built in",
-                                 "[feel] off: the motors alone from now",
                              }));
   // The designs replace the carried items' and what was made from the old goes.
   const carried::OnCorve& carried = r.play->host.on_corve;
@@ -361,9 +361,9 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
   EXPECT_EQ(carried.designs[1].name, "hat");
   EXPECT_EQ(carried.generation, 1u);
   EXPECT_FALSE(carried.mesh_made);
-  EXPECT_FALSE(r.steps.on);
+  EXPECT_FALSE(r.feel);
   EXPECT_FALSE(r.feel_text);
-  EXPECT_FALSE(r.feel_changed);  // the step after the change took it
+  EXPECT_FALSE(r.steps.changed);  // the step after the change took it
   }
 
   // On again; the same feel once more changes nothing.
@@ -376,7 +376,7 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
                                  "[feel] a new feel saved: played from now",
                                  "[feel] VE Doruvu's feel file gone: the owner's built in",
                              }));
-  EXPECT_TRUE(r.steps.on);
+  EXPECT_TRUE(r.feel);
 }
 
 TEST(WindowGame, FeelNeedsRumbleAtTheStart) {
@@ -386,7 +386,7 @@ TEST(WindowGame, FeelNeedsRumbleAtTheStart) {
   r.feel_text = "a feel";
   r.new_feel();
   EXPECT_TRUE(capture.lines().empty());
-  EXPECT_FALSE(r.steps.on);
+  EXPECT_FALSE(r.feel);
 }
 
 TEST(WindowGame, TheMotorsReachTheControllersAfterEachStep) {
@@ -395,13 +395,13 @@ TEST(WindowGame, TheMotorsReachTheControllersAfterEachStep) {
   r.pad_wishes->small_on = 7;
   r.pad_wishes->large = 99;
   r.play->feel.effects.emplace();
-  r.feel_changed = true;
+  r.steps.changed = true;
   step(r);
   EXPECT_EQ(r.pad_wishes->small_on, r.play->world.vibration.motor0_on ? 1 : 0);
   EXPECT_EQ(r.pad_wishes->large, r.play->world.vibration.motor1_level);
   EXPECT_FALSE(r.pad_wishes->feel);
   EXPECT_FALSE(r.play->feel.effects);  // the feel is off: no feel table
-  EXPECT_FALSE(r.feel_changed);
+  EXPECT_FALSE(r.steps.changed);
 }
 
 TEST(WindowOpening, TheFeelIsSaid) {
@@ -626,9 +626,15 @@ TEST(WindowOpen, AFailedOpeningGoesToTheFirstOpenOnlyOnAPlainStart) {
   const std::string why = given.error();
   for (const auto& line : capture.lines()) EXPECT_EQ(line.find("first open"), std::string::npos) << line;
   // On a plain start the first-open panel prepares the game again, told why.
-  auto plain = open(folder.root / "no records", app, std::nullopt, true);
-  ASSERT_FALSE(plain);
-  EXPECT_EQ(plain.error(), "the first-open panel is not built yet");
+  auto plain = open(folder.root / "no records", app, std::uint64_t{1}, true);
+  if (platform::menu::has_display()) {
+    // The panel's time runs out on the disc screen: the player quit.
+    EXPECT_TRUE(plain.ok());
+    EXPECT_TRUE(capture.contains("[first open] the game's choice: Closed"));
+  } else {
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error(), "no display to show the panel on");
+  }
   EXPECT_TRUE(capture.contains(fmt::format("[app] {}: the first open's window prepares the game again", why)));
 }
 

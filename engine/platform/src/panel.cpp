@@ -123,6 +123,9 @@ struct Panel::State {
   std::optional<std::size_t> pressing;
   std::optional<Choosing> choosing;
   Clock::time_point made = Clock::now();
+  // One pass's end: a wait that reaches it answers nothing.
+  std::optional<Clock::time_point> pass_until;
+  bool passed = false;
 
   ~State();
   void draw();
@@ -304,9 +307,16 @@ bool Panel::State::wait(const std::function<bool(const SDL_Event&)>& on_event) {
     }
     const auto now = Clock::now();
     if (deadline && now >= *deadline) return true;
+    if (pass_until && now >= *pass_until) {
+      passed = true;
+      return false;
+    }
     auto wait_for = std::chrono::milliseconds(100);
     if (deadline) {
       wait_for = std::min(wait_for, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
+    }
+    if (pass_until) {
+      wait_for = std::min(wait_for, std::chrono::ceil<std::chrono::milliseconds>(*pass_until - now));
     }
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(wait_for.count()))) continue;
@@ -361,6 +371,18 @@ Answer Panel::ask() {
   if (closed || !answer) return Answer::closed();
   return *answer;
 }
+
+std::optional<Answer> Panel::ask_within(std::chrono::milliseconds most) {
+  State& s = *state_;
+  s.pass_until = Clock::now() + most;
+  s.passed = false;
+  const Answer answer = ask();
+  s.pass_until.reset();
+  if (s.passed) return std::nullopt;
+  return answer;
+}
+
+bool Panel::past_deadline() const { return state_->deadline && Clock::now() >= *state_->deadline; }
 
 std::optional<std::vector<std::string>> Panel::choose(std::string_view message, std::string_view prompt,
                                                       bool folders, bool several) {

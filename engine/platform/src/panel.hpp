@@ -92,6 +92,11 @@ class Panel {
   // pressed, Return presses the first button (with `default_first`), the
   // window is closed, Quit is chosen or the time runs out.
   Answer ask();
+  // One pass of the same wait, at most `most` long: the answer, or none when
+  // nothing answered within it.
+  std::optional<Answer> ask_within(std::chrono::milliseconds most);
+  // Whether the panel's time has run out.
+  bool past_deadline() const;
   // A file chooser in the panel's window: the message, a path field, the
   // listed folder (starting at the home folder), files dropped on the window,
   // `prompt` as the OK button and Cancel. Answers the chosen paths with their
