@@ -1,5 +1,6 @@
 #include "engine/gpu/src/ground.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gpu/src/ground/rooms.hpp"
@@ -136,14 +137,31 @@ std::optional<std::array<std::uint32_t, 3>> Ground::place_chart(const Device& de
     atlas = std::move(grown);
   }
   for (const Owner& gone : placed->let_go) let_go(gone);
+  // Letting the taken-back owners go forgets them in every layer, which could
+  // take this chart's owner with them; it keeps its record on its layer.
+  std::vector<Owner>& held = charts.owners[placed->at[2]];
+  if (std::find(held.begin(), held.end(), owner) == held.end()) held.push_back(owner);
   return placed->at;
 }
 
 void Ground::let_go(const Owner& owner) {
-  // A bake's charts live until the next fresh start. The run time's maps of
-  // rooms, still objects and recharted faces are let go with them once they exist.
+  // A bake's charts live until the next fresh start.
   if (std::holds_alternative<Owner::Bake>(owner.is)) return;
+  if (const auto* placement = std::get_if<Owner::Placement>(&owner.is)) return placement_let_go(placement->key);
+  if (const auto* face = std::get_if<Owner::Face>(&owner.is)) {
+    if (face->room) face_let_go(*face->room, face->face);
+    return;
+  }
+  const std::string& name = std::get<Owner::Room>(owner.is).name;
+  if (const auto found = rooms.find(name); found != rooms.end()) {
+    if (const auto* in = std::get_if<RoomAt::In>(&found->second.is)) blocks.give(in->first, in->count);
+    rooms.erase(found);
+  }
   atlas::forget(charts.owners, owner);
+  std::vector<std::uint32_t> faces;
+  for (auto it = recharted.lower_bound({name, 0}); it != recharted.end() && it->first.first == name; ++it)
+    faces.push_back(it->first.second);
+  for (const std::uint32_t face : faces) face_let_go(name, face);
 }
 
 void Ground::flush_texels(const Device& device, const Queue& queue) {

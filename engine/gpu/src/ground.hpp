@@ -6,18 +6,24 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/core/src/channel.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/ground/atlas.hpp"
 #include "engine/gpu/src/ground/fading.hpp"
+#include "engine/gpu/src/ground/laying.hpp"
 #include "engine/gpu/src/ground/objects.hpp"
 #include "engine/gpu/src/ground/shapes.hpp"
 #include "engine/gpu/src/ground/tree.hpp"
@@ -109,6 +115,34 @@ struct Ground {
   gpu_backend::ComputePipeline bake;
   gpu_backend::ComputePipeline reference;
 
+  // The run time: rooms asked and their readers' answers.
+  std::unordered_map<std::string, RoomAt, resources::TextHash, std::equal_to<>> rooms;
+  std::uint64_t next_ask = 0;  // shared by rooms and still objects, so answers lay in ask order
+  std::optional<engine::channel::Sender<RoomCame>> room_send;
+  engine::channel::Receiver<RoomCame> room_receive;
+  std::vector<std::pair<std::string, RoomGround>> waiting_rooms;  // no room in the atlas yet
+  // Still objects: those the latest frame showed, and the worker.
+  std::unordered_map<still::Key, still::Seen, still::KeyHash> seen;
+  std::uint64_t still_counter = 0;
+  std::uint64_t current_step = 0;
+  struct Worker {
+    engine::channel::Sender<still::Job> jobs;
+    engine::channel::Receiver<still::Done> answers;
+  };
+  std::optional<Worker> worker;
+  // Laying in order.
+  std::map<std::uint64_t, Came> arrivals;
+  std::uint64_t next_lay = 0;
+  std::unordered_map<still::Key, still::Placed, still::KeyHash> placed;
+  std::unordered_set<still::Key, still::KeyHash> asked;
+  std::unordered_set<still::Key, still::KeyHash> unbaked;
+  std::set<std::pair<std::uint64_t, std::string>> told;
+  std::map<std::pair<std::string, std::uint32_t>, still::Recharted> recharted;
+  std::unordered_map<still::Target, std::vector<still::Key>, still::TargetHash> target_keys;
+  std::unordered_set<still::Target, still::TargetHash> to_lay;
+  std::vector<std::array<std::uint64_t, 2>> changed;  // byte ranges of the places mirror
+  FramePlaces drawn;  // the latest frame's place records
+
   static Ground make(const gpu_backend::Device& device);
   // The key of a mesh placed by `transform` (its translation in whole
   // millimetres) and the texel size of each face, cached by key.
@@ -127,8 +161,38 @@ struct Ground {
   std::optional<std::array<std::uint32_t, 3>> place_chart(const gpu_backend::Device& device,
                                                           const gpu_backend::Queue& queue, std::uint32_t w,
                                                           std::uint32_t h, const Owner& owner);
-  // Lets an owner's charts go: forgets it in every layer.
+  // Lets an owner go: forgets it in every layer, and a room, still object or
+  // recharted face with everything that hangs on it.
   void let_go(const Owner& owner);
+
+  // The first place record of a room, or NO_PLACES while it has none (the
+  // first ask starts a "ground in" reader). Marks its layer as used.
+  std::uint32_t room_places(std::string_view name, const resources::Resources& store);
+  // Asks the worker for the frame's new still placements, then composes the
+  // targets of objects that started or stopped standing.
+  void still_step(const resources::Resources& store);
+  void ask_still(const resources::Resources& store);
+  // Lays what has come, in ask order: at most one room and one still object a call.
+  void lay_in_order(const gpu_backend::Device& device, const gpu_backend::Queue& queue);
+  // Lays one room asked for, or puts it on the waiting list.
+  void lay(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const std::string& name,
+           RoomGround ground);
+  void lay_still(const gpu_backend::Device& device, const gpu_backend::Queue& queue, still::Done done);
+  // Composes one target's texels again from what stands over it.
+  void lay_target(const still::Target& target);
+  void placement_let_go(const still::Key& key);
+  void face_let_go(const std::string& room, std::uint32_t face);
+  // Lays the waiting rooms again; forgets those unasked for WAITING_FRAMES.
+  void retry_waiting(const gpu_backend::Device& device, const gpu_backend::Queue& queue);
+  // Marks the layers of the frame's placed still objects, and of the faces they shade, as used.
+  void mark_still(const std::vector<std::optional<still::Key>>& keys);
+  // Notes which placements the frame shows, and since when.
+  void see(const engine::scene::Frame& frame, const std::vector<std::optional<still::Key>>& keys);
+  // Writes the changed place records up in merged runs.
+  void upload_changed(const gpu_backend::Queue& queue);
+  // The grounding steps of one drawn frame, in order; the place records it draws with.
+  const FramePlaces& frame_steps(const gpu_backend::Device& device, const gpu_backend::Queue& queue,
+                                 const engine::scene::Frame& frame, const resources::Resources& store);
   // Sends every pending texel block to the atlas, in one buffer and one submission.
   void flush_texels(const gpu_backend::Device& device, const gpu_backend::Queue& queue);
   // Stores 16-byte records from index `first` on in the places table.

@@ -1,23 +1,20 @@
 #include "engine/gpu/src/ground/placement_file.hpp"
 
-#include <zstd.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/utf8.hpp"
+#include "engine/gpu/src/ground/packed.hpp"
 
 namespace gpu::ground::objects {
+
+using packed::put_u32;
 
 namespace {
 
 constexpr std::string_view MAGIC = "GOBJ0001";
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
 
 void put_texels(std::vector<std::uint8_t>& out, const std::vector<std::uint16_t>& texels) {
   for (const std::uint16_t t : texels) {
@@ -54,9 +51,9 @@ struct Reader {
   }
   std::uint32_t u32() {
     if (!has(4)) return 0;
-    const std::uint8_t* p = body.data() + at;
+    const std::uint32_t v = packed::u32_at(body.data() + at);
     at += 4;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return v;
   }
   std::span<const std::uint8_t> bytes(std::uint64_t n) {
     if (!has(n)) return {};
@@ -80,31 +77,9 @@ struct Reader {
 
 // The frame's content up to the bound; none when damaged, cut or larger.
 std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> frame) {
-  ZSTD_DCtx* ctx = ZSTD_createDCtx();
-  if (!ctx) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  ZSTD_inBuffer in{frame.data(), frame.size(), 0};
-  std::size_t left = 1;
-  bool fine = true;
-  while (fine) {
-    if (out.size() >= PLACEMENT_BODY_MOST + 1) {
-      fine = false;
-      break;
-    }
-    const std::size_t have = out.size();
-    const std::size_t step =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, PLACEMENT_BODY_MOST + 1 - have));
-    out.resize(have + step);
-    ZSTD_outBuffer o{out.data() + have, step, 0};
-    left = ZSTD_decompressStream(ctx, &o, &in);
-    out.resize(have + o.pos);
-    if (ZSTD_isError(left)) fine = false;
-    else if (left == 0) break;                                  // the frame has ended
-    else if (in.pos == in.size && o.pos < step) fine = false;  // cut short
-  }
-  ZSTD_freeDCtx(ctx);
-  if (!fine || out.size() > PLACEMENT_BODY_MOST) return std::nullopt;
-  return out;
+  packed::Unpacker d(frame);
+  if (!d.fill(PLACEMENT_BODY_MOST + 1) || !d.finished || d.out.size() > PLACEMENT_BODY_MOST) return std::nullopt;
+  return std::move(d.out);
 }
 
 }  // namespace
@@ -158,13 +133,7 @@ std::vector<std::uint8_t> placement_bytes(std::string_view name, const engine::s
     put_u32(body, t.h);
     put_texels(body, t.takes);
   }
-  std::vector<std::uint8_t> out(MAGIC.begin(), MAGIC.end());
-  const std::size_t bound = ZSTD_compressBound(body.size());
-  out.resize(MAGIC.size() + bound);
-  const std::size_t size = ZSTD_compress(out.data() + MAGIC.size(), bound, body.data(), body.size(), 9);
-  // Compressing into a buffer of the bound's size cannot fail.
-  out.resize(MAGIC.size() + (ZSTD_isError(size) ? 0 : size));
-  return out;
+  return packed::pack(MAGIC, body);
 }
 
 engine::Status write_placement(const std::filesystem::path& path, std::string_view name,

@@ -1,13 +1,14 @@
 #include "engine/gpu/src/ground/room_file.hpp"
 
-#include <zstd.h>
-
 #include <cstring>
-#include <memory>
 
 #include "engine/core/src/files.hpp"
+#include "engine/gpu/src/ground/packed.hpp"
 
 namespace gpu::ground {
+
+using packed::put_u32;
+using packed::u32_at;
 
 namespace {
 
@@ -15,19 +16,6 @@ constexpr std::string_view MAGIC = "GROUND01";
 // Far more than any room's compressed file: the texels are at most 8 MiB
 // before compression.
 constexpr std::uint64_t FILE_MOST = std::uint64_t{256} << 20;
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-
-std::uint32_t u32_at(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
-}
-
-struct Decompressor {
-  ZSTD_DCtx* ctx = ZSTD_createDCtx();
-  ~Decompressor() { ZSTD_freeDCtx(ctx); }
-};
 
 }  // namespace
 
@@ -51,13 +39,7 @@ std::vector<std::uint8_t> room_bytes(const RoomGround& g) {
       put_u32(payload, bits);
     }
   }
-  std::vector<std::uint8_t> out(MAGIC.begin(), MAGIC.end());
-  const std::size_t bound = ZSTD_compressBound(payload.size());
-  out.resize(MAGIC.size() + bound);
-  const std::size_t size = ZSTD_compress(out.data() + MAGIC.size(), bound, payload.data(), payload.size(), 9);
-  // Compressing into a buffer of the bound's size cannot fail.
-  out.resize(MAGIC.size() + (ZSTD_isError(size) ? 0 : size));
-  return out;
+  return packed::pack(MAGIC, payload);
 }
 
 engine::Status write_room(const std::filesystem::path& path, const RoomGround& ground) {
@@ -66,29 +48,9 @@ engine::Status write_room(const std::filesystem::path& path, const RoomGround& g
 
 std::optional<RoomGround> room_of_bytes(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < MAGIC.size() || std::memcmp(bytes.data(), MAGIC.data(), MAGIC.size()) != 0) return std::nullopt;
-  Decompressor d;
-  if (!d.ctx) return std::nullopt;
-  ZSTD_inBuffer in{bytes.data() + MAGIC.size(), bytes.size() - MAGIC.size(), 0};
-  std::vector<std::uint8_t> payload;
-  // Decompresses until `want` bytes are out or the input ends; false on a
-  // damaged frame. Only what was asked is ever kept, so a frame claiming
-  // more than the format holds costs nothing.
-  bool ended = false;
-  auto fill = [&](std::uint64_t want) {
-    while (payload.size() < want && !ended) {
-      const std::size_t have = payload.size();
-      const std::uint64_t step = std::min<std::uint64_t>(want - have, std::uint64_t{1} << 20);
-      payload.resize(have + step);
-      ZSTD_outBuffer out{payload.data() + have, step, 0};
-      const std::size_t left = ZSTD_decompressStream(d.ctx, &out, &in);
-      if (ZSTD_isError(left)) return false;
-      payload.resize(have + out.pos);
-      // No more input and nothing more produced: the data has ended.
-      if (in.pos == in.size && out.pos < step) ended = true;
-    }
-    return true;
-  };
-  if (!fill(12) || payload.size() < 12) return std::nullopt;
+  packed::Unpacker d({bytes.data() + MAGIC.size(), bytes.size() - MAGIC.size()});
+  std::vector<std::uint8_t>& payload = d.out;
+  if (!d.fill(12) || payload.size() < 12) return std::nullopt;
   RoomGround g;
   g.width = u32_at(payload.data());
   g.height = u32_at(payload.data() + 4);
@@ -96,7 +58,7 @@ std::optional<RoomGround> room_of_bytes(const std::vector<std::uint8_t>& bytes) 
   if (g.width == 0 || g.height == 0 || g.width > ROOM_SIDE_MOST || g.height > ROOM_SIDE_MOST) return std::nullopt;
   const std::uint64_t texels = std::uint64_t{g.width} * g.height * 2;
   const std::uint64_t want = 12 + texels + std::uint64_t{count} * 8;
-  if (!fill(want) || payload.size() < want) return std::nullopt;
+  if (!d.fill(want) || payload.size() < want) return std::nullopt;
   g.texels.assign(payload.begin() + 12, payload.begin() + static_cast<std::ptrdiff_t>(12 + texels));
   g.positions.resize(count);
   const std::uint8_t* at = payload.data() + 12 + texels;

@@ -35,7 +35,23 @@ std::uint64_t word_at(const unsigned char* p, std::size_t n) {
   return m;
 }
 
+std::size_t mix(std::size_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
+
 }  // namespace
+
+std::size_t KeyHash::operator()(const Key& k) const {
+  std::size_t h = mix(0xcbf29ce484222325ull, k.area);
+  h = mix(h, k.mesh);
+  for (const std::int32_t t : k.turn) h = mix(h, static_cast<std::uint32_t>(t));
+  for (const std::int32_t p : k.place) h = mix(h, static_cast<std::uint32_t>(p));
+  return h;
+}
+
+std::size_t TargetHash::operator()(const Target& t) const {
+  if (const auto* key = std::get_if<Key>(&t.is)) return KeyHash{}(*key);
+  const auto& face = std::get<Target::Face>(t.is);
+  return mix(face.room ? std::hash<std::string>{}(*face.room) : 0, face.face);
+}
 
 std::uint64_t siphash13(std::string_view bytes) {
   Sip s;

@@ -21,9 +21,6 @@
 
 namespace gpu::ground::still {
 
-// (contact, sky) of a texel, each 0 .. 1.
-using Pair = std::array<float, 2>;
-
 struct Job {
   std::string name;
   std::optional<std::filesystem::path> data;

@@ -520,8 +520,11 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     make_planes(r, g.scene_width, g.scene_height);
     make_hdr_final(r, target.format);
   }
-  // 7, 10: the looks and grounding are drawn by their own parts when those
-  // are built; a frame without them draws as today.
+  // 7: the looks are drawn by their own parts when those are built; a frame
+  // without them draws as today.
+  // 10. Grounding: rooms and still objects asked, laid in and composed, once a drawn frame.
+  if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding)
+    r.looks_gpu->ground->frame_steps(device, r.gpu.queue, frame, r.resources);
   // 8. The relit held picture and its marks ("scene" still holds the last frame).
   const Targets& held_from = *r.targets;
   r.relit.held_step(device, encoder, held_from.scene, held_from.width, held_from.height, frame,

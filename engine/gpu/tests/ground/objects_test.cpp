@@ -9,6 +9,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/ground/reference.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -108,6 +109,30 @@ TEST(BakePlacement, BoxOnAFloorOnTheCard) {
   for (const auto& c : got->charts) {
     EXPECT_EQ(c.w, 26u);
     EXPECT_EQ(c.texels.size(), 28u * 28u);
+  }
+  // The object's own charts as the host port traces them against the box and
+  // the near floor: within 1 wherever a texel is open (closed ones are spread).
+  {
+    Ground& ground = baker->ground;
+    std::vector<Triangle> triangles;
+    std::vector<float> sides;
+    for (const auto& placed : {ground.shapes_of(room, store)->placed(room_at, 1), ground.shapes_of(model, store)->placed(at, 1)})
+      for (const auto& p : placed) triangles.push_back(p.corners), sides.push_back(p.side);
+    const Tree tree = Tree::of_sided(triangles, sides);
+    const reference::Tracer host{tree};
+    const auto least = std::numeric_limits<std::int32_t>::min();
+    const Baked& baked = ground.bakes.at(Key{model, least, least, least});
+    int compared = 0;
+    for (const Job& job : baked.jobs) {
+      const auto want = host.bake_texel(baked, job, RAYS, 0);
+      if (want[2] > 0.5f) continue;
+      const auto& chart = got->charts[job[0]];
+      const std::uint16_t texel = chart.texels[(job[1] >> 16) * (chart.w + 2) + (job[1] & 0xFFFF)];
+      EXPECT_LE(std::abs(int{static_cast<std::uint8_t>(texel)} - int{reference::unorm8(want[0])}), 1) << job[0];
+      EXPECT_LE(std::abs(int{static_cast<std::uint8_t>(texel >> 8)} - int{reference::unorm8(want[1])}), 1) << job[0];
+      ++compared;
+    }
+    EXPECT_GT(compared, 3000);
   }
   // The top sees the sky whole in its middle; a side is darker at its foot than at its top.
   EXPECT_GE(got->charts[0].texels[14 * 28 + 14] >> 8, 250);
