@@ -455,7 +455,7 @@ void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   } else {
     scratch.ramp.assign(ramp.begin(), ramp.end());
   }
-  scratch.sheets.push_back(0.0f);
+  if (scratch.sheets.empty()) scratch.sheets.push_back(0.0f);
   bool grew = false;
   if (!scratch.orders.empty()) grew |= r.orders.write(device, r.belt, encoder, scratch.orders);
   grew |= r.draws.write(device, r.belt, encoder, scratch.records);

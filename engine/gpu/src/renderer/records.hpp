@@ -84,6 +84,22 @@ inline constexpr std::size_t CORNER_BONE = 36;
 // An effect corner's bone word names its record with this bit.
 inline constexpr std::uint32_t EFFECT = 1u << 31;
 
+// One effect quad before it is drawn: corners top left, top right, bottom
+// left, bottom right, their picture places and colours (the game's bytes,
+// 128 the picture unchanged), and its facing (none when it has no plane).
+struct Quad {
+  std::array<engine::scene::Vec3, 4> corners{};
+  std::array<engine::scene::Place, 4> places{};
+  std::array<std::array<std::uint8_t, 4>, 4> colours{};
+  std::optional<engine::scene::Vec3> facing;
+};
+
+// An item's quad and the picture its chosen look draws.
+struct ItemShape {
+  Quad quad;
+  const engine::scene::PictureName* picture = nullptr;
+};
+
 // The thing a record is said to draw (for views that keep records).
 struct Thing {
   std::uint8_t kind = 0;
@@ -102,6 +118,8 @@ struct Scratch {
   std::vector<float> sheets;
   RoomFlats room_flats;  // kept while the rooms stay
   InPlaneWork in_plane;
+  std::vector<ItemShape> item_shapes;  // the frame's item quads, laid out before any record
+  std::vector<Corners4> item_corners;
   std::vector<std::byte> orders;
   std::vector<Cmd> opaque;
   std::vector<Cmd> blended;
