@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/gpu/src/lighting.hpp"
 
@@ -248,6 +249,8 @@ struct Drawn {
   bool reaches_limit = false;
   float share = 0.2f;
   float sheets_at = 0;  // `extra.w` naming where its sheets' raises begin, 0 for none
+  engine::scene::Transform transform;  // where its parts' boxes lie
+  const engine::scene::MeshName* mesh_name = nullptr;
 };
 
 std::array<Vec4, 3> rows_of(const engine::scene::Transform& t) {
@@ -322,6 +325,8 @@ struct Gathering {
   Gathered out;
   std::vector<std::pair<std::uint32_t, std::uint32_t>>* layers;
   const AskedView* asked = nullptr;
+  bool wanted = false;  // in-order drawing wanted by the settings
+  bool active = false;  // wanted, and the frame hands some items in order
 
   const GpuPicture* picture(std::uint32_t id) {
     if (id >= resources.pictures.size()) return nullptr;
@@ -407,6 +412,31 @@ struct Gathering {
       c.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
     };
     flags(cmd);
+    if (active) {
+      // Where the part reaches on the screen, and the latest time a face of it can have.
+      const auto& b = index < mesh.part_bounds.size() && mesh.part_bounds[index] ? *mesh.part_bounds[index] : mesh.bounds;
+      const auto& t = thing.transform;
+      cmd.reach = Reach{}.with(rows, b, placement_of(t));
+      const float n = lighting::nearest_depth(rows, t, box_of(b));
+      cmd.order_time = std::isfinite(n) ? (scratch.order[2] - scratch.order[0]) -
+                                              std::floor(std::max(256.0f * n, 32.0f) / 8.0f) + 1.0f
+                                        : std::numeric_limits<float>::infinity();
+    }
+    // A flat added light is drawn at its place in the game's order, unless
+    // the frame keeps its mesh out of the order.
+    const Vec4 kept_order = scratch.order;
+    struct RestoreOrder {
+      Scratch& scratch;
+      Vec4 order;
+      ~RestoreOrder() { scratch.order = order; }
+    } restore_order{scratch, kept_order};
+    if (wanted && flat && add && thing.mesh_name &&
+        std::find(frame.out_of_order_meshes.begin(), frame.out_of_order_meshes.end(), *thing.mesh_name) ==
+            frame.out_of_order_meshes.end()) {
+      cmd.in_order = 1;
+      scratch.order[1] = 0;
+      ++out.in_order;
+    }
     if (see_through && add && !flat && thing.blend_override == 0) {
       cmd.cuts = cuts_of(false);
       cmd.record = record(3, 0);
@@ -424,6 +454,7 @@ struct Gathering {
     if (see_through && blend != 0) {
       if (cmd.source != 3 && cmd.source != 4) {
         Cmd solid = cmd;
+        solid.in_order = 0;  // the solid texels are drawn as any opaque face
         solid.cuts = cuts_of(true);
         bool any = true;
         if (picture && solid.cuts && mesh.part_places[index]) any = picture->any_solid(layer, *mesh.part_places[index]);
@@ -530,6 +561,16 @@ struct Gathering {
     cmd.area_layer = scratch.light[1] > 0.5f ? 1 : 0;
     cmd.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
     scratch.order = {0, 0, 0.6f, 0};
+    // An item handed in order is drawn at its place in the game's order.
+    const bool ordered = wanted && std::find(frame.in_order.begin(), frame.in_order.end(), index) != frame.in_order.end();
+    if (ordered && fixed == 0.0f) {
+      scratch.order[2] = 0;
+      cmd.reach = Reach{}.with(rows, quad.corners);
+    }
+    if (active) {
+      if (!ordered) cmd.reach = Reach{}.with(rows, quad.corners);
+      cmd.order_time = std::numeric_limits<float>::infinity();
+    }
 
     const auto kind = engine::scene::kind_of(item.id);
     const bool today = std::find(frame.today_texels.begin(), frame.today_texels.end(), kind) != frame.today_texels.end();
@@ -572,9 +613,13 @@ struct Gathering {
       return c;
     };
     const std::uint8_t all = picture && picture->all_drawn(item.layer, region, false) ? 0 : 1;
+    const std::uint8_t in_order = ordered ? 1 : 0;
     if (item.blend == Blend::Opaque) {
+      cmd.in_order = in_order;
+      out.in_order += in_order;
       const Cmd opaque = drawn_with(0, 0, picture ? all : 0);
       scratch.opaque.push_back(opaque);
+      cmd.in_order = 0;
       if (item.lit && out.fog_on) {
         Cmd again = drawn_with(TEXELS_FOG_WRITE, static_cast<std::uint8_t>(Blend::Add), 1);
         again.marks = 2;
@@ -588,6 +633,8 @@ struct Gathering {
         scratch.opaque.push_back(drawn_with(1, 0, solid));
       }
       const auto blend = static_cast<std::uint8_t>(item.blend == Blend::SubtractHeld ? Blend::Subtract : item.blend);
+      cmd.in_order = in_order;
+      out.in_order += in_order;
       scratch.blended.push_back(drawn_with(2, blend, 1));
     }
     scratch.light = {0, 0, 0, 0};
@@ -637,6 +684,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   auto& layers = scratch.picture_layers;
   layers.clear();
   Gathering g{scratch, resources, frame, rows, {}, &layers, asked};
+  g.wanted = scratch.orders_wanted;
+  g.active = g.wanted && !frame.in_order.empty();
   const auto& environment = frame.environment;
   g.out.fog_on = lighting::fog_on(environment);
   const bool dark_fog = environment.fog_colour[0] <= 0 && environment.fog_colour[1] <= 0 && environment.fog_colour[2] <= 0;
@@ -672,6 +721,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     if (!g.within_limit(room.transform, *mesh, thing)) continue;
     thing.world = rows_of(room.transform);
     thing.sheets_at = in_plane.rooms[r];
+    thing.transform = room.transform;
+    thing.mesh_name = &room.mesh;
     const auto box = box_of(mesh->bounds);
     thing.depth = depth_at(rows, room.transform,
                            {(box.low[0] + box.high[0]) * 0.5f, (box.low[1] + box.high[1]) * 0.5f,
@@ -699,6 +750,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     if (!g.within_limit(model.transform, *mesh, thing)) continue;
     thing.world = rows_of(model.transform);
     thing.sheets_at = in_plane.models[m];
+    thing.transform = model.transform;
+    thing.mesh_name = &model.mesh;
     thing.colour = model.fade;
     thing.dither = model.dither ? 1.0f : 0.0f;
     thing.blend_override = model.blend_override;
@@ -758,6 +811,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
         continue;
       }
       thing.bones = {first_bone, part.bone, mesh->bent ? 1u : 0u, 1};
+      thing.transform = character.bones[part.bone];
+      thing.mesh_name = &part.mesh;
       thing.depth = camera::apply(rows, character.bones[part.bone].move)[2];
       for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
         scratch.order[0] = mesh->parts[i].behind;
