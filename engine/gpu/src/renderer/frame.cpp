@@ -12,6 +12,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "engine/gpu/src/renderer/order.hpp"
 #include "engine/gpu/src/renderer/passes.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
 
@@ -399,6 +400,45 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   return true;
 }
 
+// Step 21: the lights' order pass, when the frame draws lights in the
+// game's order and their pipelines are made; the in-order set the scene
+// draws them with (none: they are drawn as any other).
+const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame,
+                                      const Scratch& scratch, const Viewport& viewport, std::uint8_t set, bool lit) {
+  const auto in_order = [](const Cmd& c) { return c.in_order != 0; };
+  if (set != 0 || !r.order_pictures ||
+      (std::none_of(scratch.opaque.begin(), scratch.opaque.end(), in_order) &&
+       std::none_of(scratch.blended.begin(), scratch.blended.end(), in_order)))
+    return nullptr;
+  const Ordered order_key = Order{};
+  const Ordered scene_key = OrderedScene{lit, 0};
+  r.ask_ordered(order_key);
+  r.ask_ordered(scene_key);
+  if (!r.ordered_cache.asked(order_key) || !r.ordered_cache.asked(scene_key)) return nullptr;
+  const ScenePipelines* order = r.ordered_cache.get(order_key, r.makes_behind);
+  const ScenePipelines* scene = r.ordered_cache.get(scene_key, r.makes_behind);
+  if (!order || !scene || !(viewport[2] >= 1.0f && viewport[3] >= 1.0f) || !r.scene_bind) return nullptr;
+  const OrderPictures& o = *r.order_pictures;
+  const auto box = order_box(scratch.opaque, scratch.blended, gpu::camera::lens_of(frame.camera), viewport,
+                             {o.width, o.height});
+  // Nothing to keep in order on the screen: the lights are drawn as any other.
+  if (!box) return nullptr;
+  // The scene's group with no order picture: the pass draws into it.
+  const BindGroup group = r.gpu.device.create_bind_group({"lights' order",
+                                                          r.scene_group,
+                                                          {{0, BufferBinding{r.view}},
+                                                           {1, BufferBinding{r.draws.buffer}},
+                                                           {2, BufferBinding{r.bones.buffer}},
+                                                           {3, BufferBinding{r.fog_ramp.buffer}},
+                                                           {4, BufferBinding{r.sheets.buffer}},
+                                                           {5, r.no_order},
+                                                           {6, BufferBinding{r.orders.buffer}}}});
+  r.frame_state.counts.draws += order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, group,
+                                           order->pipelines, viewport, *box, gpu::camera::lens_of(frame.camera));
+  logged(r, "lights' order");
+  return scene;
+}
+
 // Steps 20, 22 and 23: "hdr layer cleared" when the scene does not draw
 // HDR's planes, the scene pass, and the blend pass when a blended draw
 // reads the marks.
@@ -424,7 +464,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   }
   s.scene_was_empty = scene_empty;
   if (!drawn) return;
+  const ScenePipelines* ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes);
   PassTargets targets;
+  targets.ordered = ordered;
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
   targets.marks = &t.marks_view;
@@ -455,7 +497,7 @@ void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   } else {
     scratch.ramp.assign(ramp.begin(), ramp.end());
   }
-  scratch.sheets.push_back(0.0f);
+  if (scratch.sheets.empty()) scratch.sheets.push_back(0.0f);
   bool grew = false;
   if (!scratch.orders.empty()) grew |= r.orders.write(device, r.belt, encoder, scratch.orders);
   grew |= r.draws.write(device, r.belt, encoder, scratch.records);
@@ -543,6 +585,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
 
   // 11. Uploads: the view, the draw lists and their records, the scene's buffers.
   Scratch scratch = std::move(r.scratch);
+  // The frame's own picture draws its lights in the game's order.
+  scratch.orders_wanted = set == 0;
   const Viewport viewport = picture_rect(g);
   const bool has_view = gather_frame(r, scratch, frame, encoder, g, hdr);
   upload_scene(r, scratch, frame, encoder);

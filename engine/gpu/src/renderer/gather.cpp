@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/gpu/src/lighting.hpp"
 
@@ -247,6 +248,9 @@ struct Drawn {
   float depth = 0;
   bool reaches_limit = false;
   float share = 0.2f;
+  float sheets_at = 0;  // `extra.w` naming where its sheets' raises begin, 0 for none
+  engine::scene::Transform transform;  // where its parts' boxes lie
+  const engine::scene::MeshName* mesh_name = nullptr;
 };
 
 std::array<Vec4, 3> rows_of(const engine::scene::Transform& t) {
@@ -321,6 +325,8 @@ struct Gathering {
   Gathered out;
   std::vector<std::pair<std::uint32_t, std::uint32_t>>* layers;
   const AskedView* asked = nullptr;
+  bool wanted = false;  // in-order drawing wanted by the settings
+  bool active = false;  // wanted, and the frame hands some items in order
 
   const GpuPicture* picture(std::uint32_t id) {
     if (id >= resources.pictures.size()) return nullptr;
@@ -372,7 +378,8 @@ struct Gathering {
     if (!picture) cmd.source = see_through && blend != 0 ? 3 : 2;
     const float ordered = material && material->ordered_at > 0 ? material->ordered_at : 0.0f;
     cmd.ordered_at = ordered;
-    const Vec4 extra{thing.fog, 0, std::max(thing.dither, material && material->dither ? 1.0f : 0.0f), ordered};
+    const Vec4 extra{thing.fog, 0, std::max(thing.dither, material && material->dither ? 1.0f : 0.0f),
+                     ordered > 0.0f ? ordered : thing.sheets_at};
     const std::uint32_t lit = flat ? LIT_FLAT : thing.lighting;
     std::uint32_t rule = 0;
     if (thing.see_through == 0) rule = 5;
@@ -405,6 +412,31 @@ struct Gathering {
       c.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
     };
     flags(cmd);
+    if (active) {
+      // Where the part reaches on the screen, and the latest time a face of it can have.
+      const auto& b = index < mesh.part_bounds.size() && mesh.part_bounds[index] ? *mesh.part_bounds[index] : mesh.bounds;
+      const auto& t = thing.transform;
+      cmd.reach = Reach{}.with(rows, b, placement_of(t));
+      const float n = lighting::nearest_depth(rows, t, box_of(b));
+      cmd.order_time = std::isfinite(n) ? (scratch.order[2] - scratch.order[0]) -
+                                              std::floor(std::max(256.0f * n, 32.0f) / 8.0f) + 1.0f
+                                        : std::numeric_limits<float>::infinity();
+    }
+    // A flat added light is drawn at its place in the game's order, unless
+    // the frame keeps its mesh out of the order.
+    const Vec4 kept_order = scratch.order;
+    struct RestoreOrder {
+      Scratch& scratch;
+      Vec4 order;
+      ~RestoreOrder() { scratch.order = order; }
+    } restore_order{scratch, kept_order};
+    if (wanted && flat && add && thing.mesh_name &&
+        std::find(frame.out_of_order_meshes.begin(), frame.out_of_order_meshes.end(), *thing.mesh_name) ==
+            frame.out_of_order_meshes.end()) {
+      cmd.in_order = 1;
+      scratch.order[1] = 0;
+      ++out.in_order;
+    }
     if (see_through && add && !flat && thing.blend_override == 0) {
       cmd.cuts = cuts_of(false);
       cmd.record = record(3, 0);
@@ -422,6 +454,7 @@ struct Gathering {
     if (see_through && blend != 0) {
       if (cmd.source != 3 && cmd.source != 4) {
         Cmd solid = cmd;
+        solid.in_order = 0;  // the solid texels are drawn as any opaque face
         solid.cuts = cuts_of(true);
         bool any = true;
         if (picture && solid.cuts && mesh.part_places[index]) any = picture->any_solid(layer, *mesh.part_places[index]);
@@ -442,8 +475,8 @@ struct Gathering {
     scratch.opaque.push_back(cmd);
   }
 
-  // An effect: its quad, its record, six corners and its commands.
-  void draw_item(std::uint32_t index, float fire_size, GlowOf glow, const void* look) {
+  // An item's quad, its look chosen by the depth of its middle.
+  ItemShape shape_of(std::uint32_t index, float fire_size) const {
     const engine::scene::Item& item = frame.items[index];
     const auto& camera = frame.camera;
     engine::scene::Item sized;
@@ -457,11 +490,12 @@ struct Gathering {
       sprite.height *= fire_size;
       shaped = &sized;
     }
-    Quad quad = quad_of(*shaped, camera);
+    ItemShape out;
+    out.quad = quad_of(*shaped, camera);
     Vec3 middle{0, 0, 0};
-    for (const auto& c : quad.corners) middle = add(middle, scale(c, 0.25f));
+    for (const auto& c : out.quad.corners) middle = add(middle, scale(c, 0.25f));
     const float middle_depth = camera::apply(rows, middle)[2];
-    engine::scene::PictureName picture_name = item.picture;
+    out.picture = &item.picture;
     if (const auto* chosen = look_at(item, middle_depth)) {
       std::optional<float> size;
       if (chosen->size_on_screen) {
@@ -469,10 +503,21 @@ struct Gathering {
       } else if (chosen->size > 0.0f) {
         size = chosen->size;
       }
-      if (size) quad = quad_of(*shaped, camera, size);
-      picture_name = chosen->picture;
-      quad.places = chosen->places;
+      if (size) out.quad = quad_of(*shaped, camera, size);
+      out.picture = &chosen->picture;
+      out.quad.places = chosen->places;
     }
+    return out;
+  }
+
+  // An effect: its record, six corners and its commands; its quad moved
+  // onto the surface it lies on and drawn nearer by its raise.
+  void draw_item(std::uint32_t index, const ItemShape& shape, const Vec3& move, float raised, GlowOf glow,
+                 const void* look) {
+    const engine::scene::Item& item = frame.items[index];
+    Quad quad = shape.quad;
+    for (auto& c : quad.corners) c = add(c, move);
+    const engine::scene::PictureName& picture_name = *shape.picture;
     if (asked) {
       std::array<std::array<float, 3>, 4> places{};
       for (std::size_t k = 0; k < 4; ++k) places[k] = camera::apply(rows, quad.corners[k]);
@@ -497,7 +542,8 @@ struct Gathering {
     cmd.depth = depth - bias;
     const float fixed = item.ordered_at && *item.ordered_at > 0.0f ? *item.ordered_at : 0.0f;
     cmd.ordered_at = fixed;
-    cmd.in_front = bias >= 1e6f ? 1 : 0;
+    const float nearer = bias + raised;
+    cmd.in_front = nearer >= 1e6f ? 1 : 0;
 
     // Its light: a handed light's name first, else its own kind.
     scratch.light = {0, 0, 0, 0};
@@ -515,13 +561,23 @@ struct Gathering {
     cmd.area_layer = scratch.light[1] > 0.5f ? 1 : 0;
     cmd.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
     scratch.order = {0, 0, 0.6f, 0};
+    // An item handed in order is drawn at its place in the game's order.
+    const bool ordered = wanted && std::find(frame.in_order.begin(), frame.in_order.end(), index) != frame.in_order.end();
+    if (ordered && fixed == 0.0f) {
+      scratch.order[2] = 0;
+      cmd.reach = Reach{}.with(rows, quad.corners);
+    }
+    if (active) {
+      if (!ordered) cmd.reach = Reach{}.with(rows, quad.corners);
+      cmd.order_time = std::numeric_limits<float>::infinity();
+    }
 
     const auto kind = engine::scene::kind_of(item.id);
     const bool today = std::find(frame.today_texels.begin(), frame.today_texels.end(), kind) != frame.today_texels.end();
     const std::uint32_t texel_word = (item.layer & 0xFFFFu) | (today ? 0u : (1u << 31));
     const std::uint32_t lit = item.lit ? LIT_ITEM : LIT_AS_HANDED;
     const Vec4 colour{item.colour[0], item.colour[1], item.colour[2], 0.5f};
-    const Vec4 extra{0, bias, item.dithered ? 1.0f : 0.0f, fixed};
+    const Vec4 extra{0, nearer, item.dithered ? 1.0f : 0.0f, fixed};
     const std::array<Vec4, 3> identity{Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Vec4{0, 0, 1, 0}};
     resources::Rectangle region{quad.places[0][0], quad.places[0][1], quad.places[0][0], quad.places[0][1]};
     for (const auto& p : quad.places) {
@@ -557,9 +613,13 @@ struct Gathering {
       return c;
     };
     const std::uint8_t all = picture && picture->all_drawn(item.layer, region, false) ? 0 : 1;
+    const std::uint8_t in_order = ordered ? 1 : 0;
     if (item.blend == Blend::Opaque) {
+      cmd.in_order = in_order;
+      out.in_order += in_order;
       const Cmd opaque = drawn_with(0, 0, picture ? all : 0);
       scratch.opaque.push_back(opaque);
+      cmd.in_order = 0;
       if (item.lit && out.fog_on) {
         Cmd again = drawn_with(TEXELS_FOG_WRITE, static_cast<std::uint8_t>(Blend::Add), 1);
         again.marks = 2;
@@ -573,6 +633,8 @@ struct Gathering {
         scratch.opaque.push_back(drawn_with(1, 0, solid));
       }
       const auto blend = static_cast<std::uint8_t>(item.blend == Blend::SubtractHeld ? Blend::Subtract : item.blend);
+      cmd.in_order = in_order;
+      out.in_order += in_order;
       scratch.blended.push_back(drawn_with(2, blend, 1));
     }
     scratch.light = {0, 0, 0, 0};
@@ -622,6 +684,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   auto& layers = scratch.picture_layers;
   layers.clear();
   Gathering g{scratch, resources, frame, rows, {}, &layers, asked};
+  g.wanted = scratch.orders_wanted;
+  g.active = g.wanted && !frame.in_order.empty();
   const auto& environment = frame.environment;
   g.out.fog_on = lighting::fog_on(environment);
   const bool dark_fog = environment.fog_colour[0] <= 0 && environment.fog_colour[1] <= 0 && environment.fog_colour[2] <= 0;
@@ -634,7 +698,19 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     layers.emplace_back(resources.picture_id(chosen.picture.text(), true), chosen.layer);
   }
 
-  for (const auto& room : frame.rooms) {
+  // The items' quads first: the in-plane placement reads them.
+  scratch.sheets.push_back(0.0f);
+  scratch.item_shapes.clear();
+  scratch.item_corners.clear();
+  for (std::uint32_t index = 0; index < frame.items.size(); ++index) {
+    scratch.item_shapes.push_back(g.shape_of(index, fire_size));
+    scratch.item_corners.push_back(scratch.item_shapes.back().quad.corners);
+  }
+  const InPlane in_plane = InPlane::of(resources, frame, scratch.item_corners, scratch.sheets, scratch.room_flats,
+                                       scratch.in_plane);
+
+  for (std::size_t r = 0; r < frame.rooms.size(); ++r) {
+    const auto& room = frame.rooms[r];
     std::uint32_t id = 0;
     GpuMesh* mesh = g.mesh(room.mesh, id);
     if (!mesh) {
@@ -644,6 +720,9 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     Drawn thing;
     if (!g.within_limit(room.transform, *mesh, thing)) continue;
     thing.world = rows_of(room.transform);
+    thing.sheets_at = in_plane.rooms[r];
+    thing.transform = room.transform;
+    thing.mesh_name = &room.mesh;
     const auto box = box_of(mesh->bounds);
     thing.depth = depth_at(rows, room.transform,
                            {(box.low[0] + box.high[0]) * 0.5f, (box.low[1] + box.high[1]) * 0.5f,
@@ -659,7 +738,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     }
   }
 
-  for (const auto& model : frame.models) {
+  for (std::size_t m = 0; m < frame.models.size(); ++m) {
+    const auto& model = frame.models[m];
     std::uint32_t id = 0;
     GpuMesh* mesh = g.mesh(model.mesh, id);
     if (!mesh) {
@@ -669,6 +749,9 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     Drawn thing;
     if (!g.within_limit(model.transform, *mesh, thing)) continue;
     thing.world = rows_of(model.transform);
+    thing.sheets_at = in_plane.models[m];
+    thing.transform = model.transform;
+    thing.mesh_name = &model.mesh;
     thing.colour = model.fade;
     thing.dither = model.dither ? 1.0f : 0.0f;
     thing.blend_override = model.blend_override;
@@ -688,7 +771,9 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     scratch.light = {0, 0, 0, 0};
   }
 
-  for (const auto& character : frame.characters) {
+  for (std::size_t c = 0; c < frame.characters.size(); ++c) {
+    const auto& character = frame.characters[c];
+    std::size_t part_index = in_plane.first_part[c];
     const auto first_bone = static_cast<std::uint32_t>(scratch.bones.size() / 48);
     if (environment.fog != 0 && environment.draw_limit > 0.0f && !character.bones.empty()) {
       float nearest = 0;
@@ -717,6 +802,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     scratch.light = {0, 0, 1, 0};
     scratch.order = {0, 1, 0.8f, 0};
     for (const auto& part : character.parts) {
+      thing.sheets_at = in_plane.parts[part_index++];
       if (part.bone >= character.bones.size()) continue;
       std::uint32_t id = 0;
       GpuMesh* mesh = g.mesh(part.mesh, id);
@@ -725,6 +811,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
         continue;
       }
       thing.bones = {first_bone, part.bone, mesh->bent ? 1u : 0u, 1};
+      thing.transform = character.bones[part.bone];
+      thing.mesh_name = &part.mesh;
       thing.depth = camera::apply(rows, character.bones[part.bone].move)[2];
       for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
         scratch.order[0] = mesh->parts[i].behind;
@@ -735,7 +823,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   }
 
   for (std::uint32_t index = 0; index < frame.items.size(); ++index) {
-    g.draw_item(index, fire_size, glow, look);
+    g.draw_item(index, scratch.item_shapes[index], in_plane.item_moves[index], in_plane.item_nearer[index], glow, look);
   }
 
   finish_lists(scratch);

@@ -59,16 +59,6 @@ inline constexpr std::uint32_t TEXELS_FOG_WRITE = 6;
 // Programs of the holds.
 inline constexpr std::uint32_t PROGRAM_HOLD_BLACK = 5, PROGRAM_HOLD_WHITE = 6;
 
-// One effect quad before it is drawn: corners top left, top right, bottom
-// left, bottom right, their picture places and colours (the game's bytes,
-// 128 the picture unchanged), and its facing (none when it has no plane).
-struct Quad {
-  std::array<engine::scene::Vec3, 4> corners{};
-  std::array<engine::scene::Place, 4> places{};
-  std::array<std::array<std::uint8_t, 4>, 4> colours{};
-  std::optional<engine::scene::Vec3> facing;
-};
-
 // The look an item uses at the view depth of its middle: the first whose
 // distance lies beyond it, else the last; none without looks.
 const engine::scene::Look* look_at(const engine::scene::Item& item, float depth);

@@ -331,4 +331,54 @@ std::uint32_t blend_pass(Renderer& r, CommandEncoder& encoder, const Lists& list
   return count;
 }
 
+std::uint32_t order_pass(Renderer& r, CommandEncoder& encoder, std::span<const Cmd> opaque, const TextureView& order,
+                         const TextureView& depth_view, const BindGroup& group, const PipelineMap& pipelines,
+                         const Viewport& viewport, const PixelReach& box, const std::optional<camera::Lens>& lens) {
+  RenderPassDescriptor d;
+  d.label = "lights' order";
+  d.color_attachments.push_back({order, LoadOp::load, StoreOp::store, {0, 0, 0, 0}});
+  RenderPassDepthStencilAttachment depth;
+  depth.view = depth_view;
+  depth.depth_load_op = LoadOp::clear;
+  depth.depth_store_op = StoreOp::discard;
+  depth.depth_clear_value = 0;
+  d.depth_stencil_attachment = depth;
+  RenderPass pass = encoder.begin_render_pass(d);
+  pass.set_viewport(viewport[0], viewport[1], viewport[2], viewport[3], 0, 1);
+  pass.set_scissor_rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  std::uint32_t count = 0;
+  if (const auto it = pipelines.find(Kind{0, 0, false, false, true, true}); it != pipelines.end()) {
+    pass.set_pipeline(it->second);
+    pass.draw(3, 1, 0, 0);
+    ++count;
+  }
+  pass.set_bind_group(0, group);
+  const std::array<std::uint32_t, 2> unclipped{0xFFFFFFFFu, 0xFFFFFFFFu};
+  Drawing state;
+  for (const Cmd& cmd : opaque) {
+    if (cmd.in_order) continue;
+    // A face that reaches no pixel of the box changes nothing there.
+    if (cmd.reach.tag == Reach::Tag::Area) {
+      const PixelReach at = cmd.reach.on(lens, {0, 0}, viewport, 1.0f, unclipped);
+      if (at.tag == PixelReach::Tag::Rectangle && (at.x1 <= box.x0 || at.y1 <= box.y0 || at.x0 >= box.x1 || at.y0 >= box.y1))
+        continue;
+    }
+    const BindGroup* picture = picture_group(r, cmd);
+    if (!picture) continue;
+    const resources::GpuMesh* mesh = nullptr;
+    if (cmd.run == 0) {
+      mesh = mesh_of(r, cmd);
+      if (!mesh) continue;
+    }
+    const auto it = pipelines.find(Kind{0, 0, cmd.cuts != 0, cmd.run == 0, false, false});
+    if (it == pipelines.end()) continue;
+    state.use(pass, it->second);
+    state.picture_of(pass, cmd, *picture);
+    state.draw(r, pass, cmd, mesh);
+    ++count;
+  }
+  pass.end();
+  return count;
+}
+
 }  // namespace gpu::renderer

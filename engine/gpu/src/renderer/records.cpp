@@ -1,5 +1,7 @@
 #include "engine/gpu/src/renderer/records.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gpu::renderer {
@@ -108,6 +110,67 @@ void Scratch::lay_out_items() {
     }
     list->resize(kept);
   }
+}
+
+namespace {
+
+Reach grown(Reach r, const std::array<float, 3>& v) {
+  if (r.tag == Reach::Tag::Everywhere) return r;
+  if (!(v[2] > 0.05f)) {
+    r.tag = Reach::Tag::Everywhere;
+    return r;
+  }
+  const float x = v[0] / v[2], y = v[1] / v[2];
+  if (r.tag == Reach::Tag::Nothing) {
+    r.tag = Reach::Tag::Area;
+    r.area = {x, y, x, y};
+  } else {
+    r.area = {std::min(r.area[0], x), std::min(r.area[1], y), std::max(r.area[2], x), std::max(r.area[3], y)};
+  }
+  return r;
+}
+
+}  // namespace
+
+Reach Reach::with(const camera::ViewRows& rows, const Corners4& points) const {
+  Reach r = *this;
+  for (const auto& p : points) r = grown(r, camera::apply(rows, p));
+  return r;
+}
+
+Reach Reach::with(const camera::ViewRows& rows, const Box6& box, const Placement& p) const {
+  Reach r = *this;
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::array<float, 3> c{box[k & 1 ? 3 : 0], box[k & 2 ? 4 : 1], box[k & 4 ? 5 : 2]};
+    const std::array<float, 3> w{p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[9],
+                                 p[3] * c[0] + p[4] * c[1] + p[5] * c[2] + p[10],
+                                 p[6] * c[0] + p[7] * c[1] + p[8] * c[2] + p[11]};
+    r = grown(r, camera::apply(rows, w));
+  }
+  return r;
+}
+
+PixelReach Reach::on(const std::optional<camera::Lens>& lens, std::array<float, 2> pick, std::array<float, 4> viewport,
+                     float margin, std::array<std::uint32_t, 2> size) const {
+  PixelReach out;
+  if (tag == Tag::Nothing) return out;
+  out.tag = PixelReach::Tag::Everywhere;
+  if (tag == Tag::Everywhere || !lens) return out;
+  const auto px = [&](float X) { return viewport[0] + viewport[2] * (lens->fx * X - pick[0] + 1.0f) / 2.0f; };
+  const auto py = [&](float Y) { return viewport[1] + viewport[3] * (lens->fy * Y + pick[1] + 1.0f) / 2.0f; };
+  const float ax = px(area[0]), bx = px(area[2]), ay = py(area[1]), by = py(area[3]);
+  const float lx = std::min(ax, bx) - margin, hx = std::max(ax, bx) + margin;
+  const float ly = std::min(ay, by) - margin, hy = std::max(ay, by) + margin;
+  if (!std::isfinite(lx) || !std::isfinite(hx) || !std::isfinite(ly) || !std::isfinite(hy)) return out;
+  const auto held = [](float v, std::uint32_t most) {
+    return static_cast<std::uint32_t>(std::clamp(static_cast<double>(v), 0.0, static_cast<double>(most)));
+  };
+  out.tag = PixelReach::Tag::Rectangle;
+  out.x0 = held(std::floor(lx), size[0]);
+  out.y0 = held(std::floor(ly), size[1]);
+  out.x1 = held(std::ceil(hx), size[0]);
+  out.y1 = held(std::ceil(hy), size[1]);
+  return out;
 }
 
 }  // namespace gpu::renderer

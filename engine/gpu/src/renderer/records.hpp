@@ -12,14 +12,35 @@
 #include <vector>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/renderer/in_plane.hpp"
 
 namespace gpu::renderer {
 
-// The screen area a draw reaches, in target pixels (empty: nothing).
+// A draw's reach on a target, in pixels (x1 and y1 exclusive).
+struct PixelReach {
+  enum class Tag : std::uint8_t { Nothing = 0, Rectangle = 1, Everywhere = 2 };
+  Tag tag = Tag::Nothing;
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PixelReach&) const = default;
+};
+
+// The screen area a draw's points cover, in view-ray units (X = x / z,
+// Y = y / z); everywhere once a point comes within 0.05 m of the eye.
 struct Reach {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  bool empty() const { return !(right > left && bottom > top); }
+  enum class Tag : std::uint8_t { Nothing = 0, Area = 1, Everywhere = 2 };
+  Tag tag = Tag::Nothing;
+  std::array<float, 4> area{0, 0, 0, 0};  // low X, low Y, high X, high Y
   bool operator==(const Reach&) const = default;
+
+  // Grown by four world points (an item quad's corners).
+  Reach with(const camera::ViewRows& rows, const Corners4& points) const;
+  // Grown by the eight corners of a box carried by a placement.
+  Reach with(const camera::ViewRows& rows, const Box6& box, const Placement& placement) const;
+  // On a target of `size` pixels through the lens (none: everywhere), the
+  // pick, the viewport (x, y, width, height) and a margin in pixels.
+  PixelReach on(const std::optional<camera::Lens>& lens, std::array<float, 2> pick, std::array<float, 4> viewport,
+                float margin, std::array<std::uint32_t, 2> size) const;
 };
 
 // One draw command of the frame's opaque or blended list.
@@ -29,6 +50,7 @@ struct Cmd {
   std::uint32_t first = 0;  // the part's first index; an effect run's corner count
   std::uint32_t count = 0;  // the part's index count
   Reach reach;
+  float order_time = 0;  // the latest time in the game's order a face of it can have
   std::uint32_t source = 0;  // 0 a 3D picture, 1 finer, 2 white, 3 untextured, 4 faces
   std::uint32_t picture = 0;
   std::uint32_t record = 0;
@@ -62,6 +84,22 @@ inline constexpr std::size_t CORNER_BONE = 36;
 // An effect corner's bone word names its record with this bit.
 inline constexpr std::uint32_t EFFECT = 1u << 31;
 
+// One effect quad before it is drawn: corners top left, top right, bottom
+// left, bottom right, their picture places and colours (the game's bytes,
+// 128 the picture unchanged), and its facing (none when it has no plane).
+struct Quad {
+  std::array<engine::scene::Vec3, 4> corners{};
+  std::array<engine::scene::Place, 4> places{};
+  std::array<std::array<std::uint8_t, 4>, 4> colours{};
+  std::optional<engine::scene::Vec3> facing;
+};
+
+// An item's quad and the picture its chosen look draws.
+struct ItemShape {
+  Quad quad;
+  const engine::scene::PictureName* picture = nullptr;
+};
+
 // The thing a record is said to draw (for views that keep records).
 struct Thing {
   std::uint8_t kind = 0;
@@ -78,6 +116,10 @@ struct Scratch {
   std::vector<std::byte> laid_corners;  // in draw order, each naming its record
   std::vector<float> ramp;
   std::vector<float> sheets;
+  RoomFlats room_flats;  // kept while the rooms stay
+  InPlaneWork in_plane;
+  std::vector<ItemShape> item_shapes;  // the frame's item quads, laid out before any record
+  std::vector<Corners4> item_corners;
   std::vector<std::byte> orders;
   std::vector<Cmd> opaque;
   std::vector<Cmd> blended;

@@ -50,6 +50,12 @@ const uint SURFACE = 0u, CHARACTER = 1u, LIT_ITEM = 2u, AS_HANDED = 3u, FLAT = 4
 const uint NEAREST_TEXELS = 0x80000000u;
 const uint EFFECT = 0x80000000u;
 const float STACK_STEP = 0.001;
+// The order picture where no opaque face has been drawn: earlier than any time.
+const float ORDER_NONE = -1.0e30;
+
+// A view depth in the console's ordering steps: its 1/256 m units, at least
+// 32, eight to a step.
+float order_steps(float z) { return floor(max(z * 256.0, 32.0) / 8.0); }
 const float WHITE = 248.0;
 
 vec4 record_f(uint d, uint row) { return uintBitsToFloat(draws[d * 8u + row]); }
@@ -96,6 +102,8 @@ layout(location = 4) out vec2 seen_fog;
 layout(location = 5) out vec3 seen_base;
 layout(location = 6) out float seen_over_base;
 layout(location = 7) out vec2 seen_across;
+// The face's time in the console's drawing order (greater is later).
+layout(location = 10) flat out float seen_order;
 
 // The reach of a squared offset in the game's 1/256 m.
 float light_reach(float r2) {
@@ -311,6 +319,13 @@ void vs_scene() {
   const uint k = uint(gl_VertexIndex) % 6u;
   const vec2 across = vec2(k == 1u || k == 3u || k == 4u ? 1.0 : 0.0, k == 2u || k == 4u || k == 5u ? 1.0 : 0.0);
   seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), across);
+  seen_order = 0.0;
+  if (IN_ORDER) {
+    // An effect goes into the order at its fixed place, else at its own depth less its bias.
+    const vec4 extra = record_f(d, R_EXTRA);
+    const float depth = extra.w > 0.0 ? extra.w : v.z - extra.y;
+    seen_order = orders[d].z - (orders[d].x + order_steps(depth));
+  }
 }
 #endif
 
@@ -328,6 +343,30 @@ vec3 face_clip(uint d, uint c) {
   return vec3(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, v.z);
 }
 
+// A corner of the face as drawn, seen through the view: its view depth.
+float face_depth(uint d, uint c) {
+  const uint at = c * CORNER_WORDS;
+  const vec3 p = vec3(uintBitsToFloat(face_corners[at]), uintBitsToFloat(face_corners[at + 1u]),
+                      uintBitsToFloat(face_corners[at + 2u]));
+  vec4 r0, r1, r2;
+  system_of(d, face_corners[at + CORNER_BONE], r0, r1, r2);
+  return view_of(moved(r0, r1, r2, vec4(p, 1.0))).z;
+}
+
+// The face's time in the console's order: its depth (the corners' average
+// for a character, else the farthest; a triangle's third corner counts
+// twice) in steps, after its layer's steps, its thing's share among faces
+// at one step breaking ties.
+float face_order(uint d, uvec4 face) {
+  const vec4 o = orders[d];
+  const uint last = face.w == NO_CORNER ? face.z : face.w;
+  const float z0 = face_depth(d, face.x), z1 = face_depth(d, face.y), z2 = face_depth(d, face.z);
+  const float z3 = face_depth(d, last);
+  const float far = max(max(max(0.0, z0), max(z1, z2)), z3);
+  const float depth = o.y > 0.5 ? (z0 + z1 + z2 + z3) / 4.0 : far;
+  return o.z - (o.x + order_steps(depth));
+}
+
 // A triangle faces the camera when its clip places' determinant is below 0.
 bool faces_camera(vec3 a, vec3 b, vec3 c) { return determinant(mat3(a, b, c)) < 0.0; }
 
@@ -343,6 +382,7 @@ void vs_mesh() {
   const vec3 facing = moved(r0, r1, r2, vec4(normal, 0.0));
   const vec3 v = view_of(world);
   seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), vec2(0.0));
+  seen_order = IN_ORDER ? face_order(d, face) : 0.0;
   // A face that faces away is put off the screen by each of its corners alike.
   if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
 }
@@ -360,7 +400,7 @@ void vs_whole() {
 #if defined(fs_opaque) || defined(fs_opaque_unmarked) || defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || \
     defined(fs_average) || defined(fs_blend) || defined(fs_hold) || defined(fs_hold_white) ||                      \
     defined(fs_average_hdr) || defined(fs_blend_hdr) || defined(fs_hold_hdr) || defined(fs_area_mark) ||          \
-    defined(fs_area_mark_stencil)
+    defined(fs_area_mark_stencil) || defined(fs_order)
 #define SCENE_DRAW
 #endif
 #if defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || defined(fs_average_hdr) || defined(fs_blend_hdr) || \
@@ -470,6 +510,13 @@ layout(location = 4) in vec2 seen_fog;
 layout(location = 5) in vec3 seen_base;
 layout(location = 6) in float seen_over_base;
 layout(location = 7) in vec2 seen_across;
+layout(location = 10) flat in float seen_order;
+
+// A light drawn in the console's order is left out where an opaque face is
+// drawn there at its time or later, however near it stands.
+void in_order() {
+  if (IN_ORDER && seen_order <= texelFetch(order_picture, ivec2(gl_FragCoord.xy), 0).r) discard;
+}
 
 const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
 
@@ -630,6 +677,7 @@ vec4 opaque_colour(uint d, vec4 w) {
 
 #ifdef fs_opaque
 void fs_opaque() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   scene = opaque_colour(d, written(d, p, p.c));
@@ -638,6 +686,7 @@ void fs_opaque() {
 #endif
 #ifdef fs_opaque_unmarked
 void fs_opaque_unmarked() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   scene = opaque_colour(d, written(d, p, p.c));
@@ -645,6 +694,7 @@ void fs_opaque_unmarked() {
 #endif
 #ifdef fs_opaque_hdr
 void fs_opaque_hdr() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   const vec4 w = written(d, p, p.c);
@@ -655,6 +705,7 @@ void fs_opaque_hdr() {
 #endif
 #ifdef fs_opaque_hdr_unmarked
 void fs_opaque_hdr_unmarked() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   const vec4 w = written(d, p, p.c);
@@ -708,6 +759,7 @@ vec3 blended(uint d, vec3 v) {
 #endif
 #ifdef fs_blend
 void fs_blend() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   scene = vec4(blended(d, written(d, p, p.c).rgb), 0.0);
@@ -715,6 +767,7 @@ void fs_blend() {
 #endif
 #ifdef fs_blend_hdr
 void fs_blend_hdr() {
+  in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   const vec4 w = written(d, p, p.c);
@@ -733,6 +786,7 @@ void fs_hold() {
 #endif
 #ifdef fs_hold_white
 void fs_hold_white() {
+  in_order();
   colour_of(seen_draw);
   scene = vec4(1.0);
 }
@@ -750,6 +804,7 @@ void fs_hold_hdr() {
 #if defined(fs_area_mark) || defined(fs_area_mark_stencil)
 // A light layer marks each pixel where its write is above black.
 void area_marked() {
+  in_order();
   const uint d = seen_draw;
   if (!(record_f(d, R_LIGHT).y > 0.5)) discard;
   const Pixel p = colour_of(d);
@@ -784,10 +839,16 @@ void fs_sky() {
 void fs_sky_unmarked() { scene = sky_colour(); }
 #endif
 // The console's drawing order is drawn by its own programs; these leave the picture as it is.
+// The order picture: each opaque face's time, kept where it is the latest
+// (its depth grows with the time), whichever face stands nearer.
 #ifdef fs_order
-void fs_order() { discard; }
+void fs_order() {
+  colour_of(seen_draw);  // leaves out the texels the draw leaves out
+  one = vec4(seen_order, 0.0, 0.0, 0.0);
+  gl_FragDepth = exp2((seen_order - 1.0) / 4096.0);
+}
 #endif
 #ifdef fs_order_clear
-void fs_order_clear() { discard; }
+void fs_order_clear() { one = vec4(ORDER_NONE, 0.0, 0.0, 0.0); }
 #endif
 #endif

@@ -470,6 +470,53 @@ TEST(GatherFrame, EffectsOpaqueAndBlended) {
   EXPECT_EQ(gather(scratch, store.resources, frame, plain_view()).missing, 1u);
 }
 
+TEST(GatherFrame, CoplanarThingsTakeTheirRaisesAndADecalIsMovedOntoTheFloor) {
+  Store store({part_of(0, 1)}, {textured()}, 2);
+  auto& mesh = *store.resources.meshes[0].item;
+  gpu::resources::Flat floor;
+  floor.plane = {0, 1, 0, 1};  // the box's floor at y = 1 (the view's y runs down)
+  floor.bounds = {-1, 1, -1, 1, 1, 1};
+  gpu::resources::Patch patch;
+  patch.bounds = floor.bounds;
+  floor.patches = {patch};
+  mesh.flats = {floor};
+  mesh.sheets = 1;
+  engine::scene::Frame frame;
+  engine::scene::Item item;
+  engine::scene::Decal decal;
+  decal.corners = {Vec3{-0.5f, 0.997f, 9.5f}, Vec3{0.5f, 0.997f, 9.5f}, Vec3{-0.5f, 0.997f, 10.5f},
+                   Vec3{0.5f, 0.997f, 10.5f}};
+  item.shape = decal;
+  item.picture = engine::scene::Name("pictures3d/marks");
+  item.colour = {1, 1, 1, 0.25f};
+  frame.hand_item(item);  // handed first: drawn over the floor
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name("meshes/box");
+  model.transform.move = {0, 0, 10};
+  frame.hand_model(model);
+  engine::scene::Room room;
+  room.mesh = engine::scene::Name("meshes/box");
+  room.transform.move = {0, 0, 10};
+  room.shown_groups = {1};
+  frame.hand_room(room);
+  Scratch scratch;
+  gather(scratch, store.resources, frame, plain_view());
+  const auto extra = [&](const Cmd& c) {
+    std::array<float, 4> e{};
+    std::memcpy(e.data(), scratch.records.data() + c.record * RECORD + record_at::EXTRA, 16);
+    return e;
+  };
+  ASSERT_EQ(scratch.opaque.size(), 3u);  // room, model, decal
+  EXPECT_EQ(extra(scratch.opaque[0])[3], 0.0f);   // the floor stays
+  EXPECT_EQ(extra(scratch.opaque[1])[3], -2.0f);  // the model over it
+  // The decal: moved onto the floor and drawn a step above the model (1 + 1 mm).
+  EXPECT_FLOAT_EQ(extra(scratch.opaque[2])[1], 0.25f + 0.002f);
+  float y = 0;
+  std::memcpy(&y, scratch.corners.data() + 4, sizeof y);
+  EXPECT_FLOAT_EQ(y, 1.0f);
+  EXPECT_EQ(scratch.sheets, (std::vector<float>{0.0f, 0.001f}));
+}
+
 TEST(GatherFrame, FlatAddedPartsAreTheLightSourcesLayer) {
   MaterialDraw lamp = textured(false, Blend::Add);
   lamp.flat = true;

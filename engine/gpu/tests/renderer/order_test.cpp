@@ -1,0 +1,252 @@
+#include "engine/gpu/src/renderer/order.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/resources/meshes.hpp"
+#include "engine/gpu/tests/built.hpp"
+
+namespace {
+
+using namespace gpu::renderer;
+using engine::scene::Frame;
+using engine::scene::Vec3;
+
+// ---- the order's numbers ------------------------------------------------------
+
+TEST(OrderSteps, DepthsInTheGamesUnitsEightToAStepAtLeastFour) {
+  struct Row {
+    float z;
+    float steps;
+  };
+  for (const Row r : {Row{0.05f, 4}, Row{0.12f, 4}, Row{0.125f, 4}, Row{0.25f, 8}, Row{1, 32}, Row{12.5f, 400}}) {
+    EXPECT_EQ(order_steps(r.z), r.steps) << r.z;
+  }
+}
+
+TEST(FaceOrder, ACharacterAveragesItsCornersAndARoomTakesTheFarthest) {
+  // A triangle at 1, 1 and 2 m: its third corner counts twice.
+  const std::array<float, 4> z{1, 1, 2, 2};
+  EXPECT_EQ(face_order({0, 1, 0.8f, 0}, z), 0.8f - 48);
+  EXPECT_EQ(face_order({0, 0, 0.2f, 0}, z), 0.2f - 64);
+  // A layer pushes the part back by whole steps.
+  EXPECT_EQ(face_order({3, 0, 0.2f, 0}, z), 0.2f - 67);
+  // An effect in order at a fixed place takes that place's steps.
+  EXPECT_EQ(effect_order({0, 0, 0, 0}, {0, 0.5f, 0, 12.5f}, 3), -400.0f);
+  EXPECT_EQ(effect_order({0, 0, 0.6f, 0}, {0, 1, 0, 0}, 3), 0.6f - 64);
+}
+
+TEST(NearerOf, SheetsStacksBiasesAndFixedPlaces) {
+  const std::vector<float> sheets{0, 0.004f, 0.002f};
+  struct Row {
+    Vec4 extra;
+    std::uint32_t stack;
+    float want;
+  };
+  const Row rows[] = {
+      {{0, 0, 0, -2}, 2u << 8, 5 - 0.002f},            // sheet bits 2: sheets[2]
+      {{0, 0, 0, -2}, 0, 5},                           // no sheet: nothing read
+      {{0, 0, 0, -3}, (1u << 8) | 3, 5 - 0.002f - 0.003f},  // raised 2 steps, stack 3: 5 mm
+      {{0, 0.25f, 0, 0}, 1, 5 - 0.25f - 0.001f},       // the draw's own bias
+      {{0, 0.25f, 0, 12.5f}, 7, 12.5f},                // a fixed place
+  };
+  for (const Row& r : rows) EXPECT_FLOAT_EQ(nearer_of(r.extra, r.stack, sheets, 5), r.want) << r.extra[3];
+}
+
+TEST(OrderBox, OnlyTheLightsInOrderAndNoneWhenThereAreNone) {
+  const gpu::camera::Lens lens{1, 1, 0.05f};
+  Cmd light;
+  light.in_order = 1;
+  light.reach.tag = Reach::Tag::Area;
+  light.reach.area = {-0.5f, -0.5f, 0, 0};
+  Cmd other = light;
+  other.in_order = 0;
+  other.reach.area = {0, 0, 0.5f, 0.5f};
+  const std::vector<Cmd> opaque{other}, blended{light};
+  EXPECT_FALSE(order_box(opaque, {}, lens, {0, 0, 100, 100}, {100, 100}));
+  const auto box = order_box(opaque, blended, lens, {0, 0, 100, 100}, {100, 100});
+  ASSERT_TRUE(box);
+  EXPECT_EQ(*box, (PixelReach{PixelReach::Tag::Rectangle, 24, 24, 51, 51}));
+  // A light whose reach is not known may be anywhere.
+  std::vector<Cmd> unknown{light};
+  unknown[0].reach = {};
+  EXPECT_EQ(*order_box({}, unknown, lens, {0, 0, 100, 100}, {100, 100}),
+            (PixelReach{PixelReach::Tag::Rectangle, 0, 0, 100, 100}));
+}
+
+// ---- drawn on the card --------------------------------------------------------
+
+class OrderDrawn : public gpu::testing::BuiltRenderer {
+ protected:
+  static constexpr std::uint32_t W = 64, H = 48;
+
+  // A quad of one mesh with the given corners, facing `n`, its material's blend.
+  void quad_mesh(Renderer& r, const std::string& name, std::array<Vec3, 4> c, Vec3 n,
+                 gpu::resources::MaterialDraw material = {}, std::uint8_t shade = 128) {
+    engine::assets::Mesh m;
+    for (const auto& p : c) {
+      m.positions.insert(m.positions.end(), p.begin(), p.end());
+      m.normals.insert(m.normals.end(), n.begin(), n.end());
+      m.places.insert(m.places.end(), {0.5f, 0.5f});
+      m.colours.insert(m.colours.end(), {shade, shade, shade, 255});
+      m.bones.push_back(0);
+    }
+    m.indices = {0, 1, 2, 2, 1, 3};
+    m.parts.push_back({});
+    m.parts[0].count = 6;
+    m.materials.push_back({});
+    m.bounds = {-10, -10, -10, 10, 10, 10};
+    auto& resources = r.resources;
+    const auto id = resources.mesh_id(name, false);
+    resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, resources.faces_layout, m);
+    resources.meshes[id].item->materials = {material};
+    resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
+  }
+
+  // A camera at `place` looking down by `angle` (radians) below the horizon.
+  static engine::scene::Camera camera(float angle, Vec3 place) {
+    engine::scene::Camera c;
+    const float s = std::sin(angle), k = std::cos(angle);
+    c.turn = {1, 0, 0, 0, k, s, 0, -s, k};
+    c.place = place;
+    c.projection = 256;
+    c.screen_width = 320;
+    c.screen_height = 240;
+    return c;
+  }
+
+  std::vector<std::uint8_t> drawn(Renderer& r, const Frame& frame) {
+    auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
+    draw_as(r, frame, engine::draw2d::Canvas{}, {out.view, out.format, out.width, out.height}, 0, true);
+    auto back = gpu::device::read_texture(gpu(), out.texture, out.format, out.width, out.height);
+    EXPECT_TRUE(back.came_back);
+    return back.bytes;
+  }
+};
+
+engine::scene::Item decal_at(std::array<Vec3, 4> corners) {
+  engine::scene::Item item;
+  engine::scene::Decal d;
+  d.corners = corners;
+  item.shape = d;
+  return item;
+}
+
+TEST_F(OrderDrawn, ADecalHandedBeforeItsFloorIsSeenEverywhereInEveryFrameAndView) {
+  Renderer r = build();
+  quad_mesh(r, "meshes/floor", {Vec3{-3, 0, 0}, Vec3{-3, 0, 8}, Vec3{3, 0, 0}, Vec3{3, 0, 8}}, {0, -1, 0}, {}, 40);
+  const auto decal = decal_at({Vec3{-1, 0, 2}, Vec3{1, 0, 2}, Vec3{-1, 0, 4}, Vec3{1, 0, 4}});
+  engine::scene::Room floor;
+  floor.mesh = engine::scene::Name("meshes/floor");
+  floor.shown_groups = {0};
+  for (const float angle : {0.35f, 0.6f, 1.0f}) {
+    Frame alone, both, bare, floor_first;
+    for (Frame* f : {&alone, &both, &bare, &floor_first}) f->camera = camera(angle, {0.1f, -1.5f, 0.3f});
+    // Handed after the floor, the decal is drawn under it: the floor is seen.
+    floor_first.hand_room(floor);
+    floor_first.hand_item(decal);
+    alone.hand_item(decal);
+    both.hand_item(decal);
+    both.hand_room(floor);
+    bare.hand_room(floor);
+    const auto want = drawn(r, alone);
+    const auto ground = drawn(r, bare);
+    const auto first = drawn(r, both);
+    EXPECT_EQ(drawn(r, floor_first), ground) << angle;
+    std::size_t decal_pixels = 0;
+    for (std::size_t i = 0; i < want.size(); i += 4) {
+      if (want[i] == 0) continue;  // outside the decal
+      ++decal_pixels;
+      ASSERT_NE(ground[i], want[i]) << "the floor must differ from the decal";
+      ASSERT_NE(ground[i], 0) << "the floor is seen under the decal";
+      ASSERT_EQ(first[i], want[i]) << "pixel " << i / 4 << " at angle " << angle;
+    }
+    EXPECT_GT(decal_pixels, 40u) << angle;
+    for (int k = 0; k < 49; ++k) ASSERT_EQ(drawn(r, both), first) << "frame " << k;
+  }
+}
+
+TEST_F(OrderDrawn, StackedFacesInOneMeshKeepTheirOrder) {
+  Renderer r = build();
+  // Two coplanar faces of one mesh, the second numbered one step over the first.
+  engine::assets::Mesh m;
+  const auto add = [&](float x0, float x1, std::uint8_t shade, std::uint8_t stack) {
+    const auto base = static_cast<std::uint32_t>(m.positions.size() / 3);
+    for (const Vec3& p : {Vec3{x0, -1, 5}, Vec3{x1, -1, 5}, Vec3{x0, 1, 5}, Vec3{x1, 1, 5}}) {
+      m.positions.insert(m.positions.end(), p.begin(), p.end());
+      m.normals.insert(m.normals.end(), {0, 0, -1});
+      m.places.insert(m.places.end(), {0.5f, 0.5f});
+      m.colours.insert(m.colours.end(), {shade, shade, shade, 255});
+      m.bones.push_back(0);
+      m.stacks.push_back(stack);
+    }
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+  };
+  add(-1, 1, 200, 0);
+  add(-0.5f, 0.5f, 60, 1);
+  m.parts.push_back({});
+  m.parts[0].count = 12;
+  m.materials.push_back({});
+  m.bounds = {-1, -1, 5, 1, 1, 5};
+  const auto id = r.resources.mesh_id("meshes/stacked", false);
+  r.resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, r.resources.faces_layout, m);
+  r.resources.meshes[id].item->materials = {gpu::resources::MaterialDraw{}};
+  r.resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
+  Frame frame;
+  frame.camera = camera(0, {0, 0, 0});
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name("meshes/stacked");
+  frame.hand_model(model);
+  const auto first = drawn(r, frame);
+  const auto at = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
+  const std::uint8_t middle = at(first, W / 2, H / 2), side = at(first, W / 2 - 8, H / 2);
+  EXPECT_LT(middle, side);  // the stacked dark face over the light one
+  for (int k = 0; k < 10; ++k) ASSERT_EQ(drawn(r, frame), first);
+}
+
+TEST_F(OrderDrawn, ALightInOrderIsHiddenWhereAFaceDrawnAfterItCoversItThoughFarther) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  gpu::resources::MaterialDraw light;
+  light.flat = true;
+  light.see_through = true;
+  light.blend = static_cast<std::uint8_t>(engine::scene::Blend::Add);
+  quad_mesh(r, "meshes/light", {Vec3{-1, -1, 5}, Vec3{1, -1, 5}, Vec3{-1, 1, 5}, Vec3{1, 1, 5}}, {0, 0, -1}, light);
+  // An opaque effect a little farther, at the same step of the order: an
+  // effect's share is later than a model's. It covers the light's left half.
+  auto cover = decal_at({Vec3{-2, -2, 5.02f}, Vec3{0, -2, 5.02f}, Vec3{-2, 2, 5.02f}, Vec3{0, 2, 5.02f}});
+  cover.colour = {0.25f, 0.25f, 0.25f, 0};
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name("meshes/light");
+  Frame lit, covered, both;
+  for (Frame* f : {&lit, &covered, &both}) f->camera = camera(0, {0, 0, 0});
+  lit.hand_model(model);
+  covered.hand_item(cover);
+  both.hand_model(model);
+  both.hand_item(cover);
+  const auto want_light = drawn(r, lit);
+  const auto& passes = r.frame_state.passes;
+  const auto order = std::find(passes.begin(), passes.end(), "lights' order");
+  ASSERT_NE(order, passes.end());
+  ASSERT_NE(order + 1, passes.end());
+  EXPECT_EQ(*(order + 1), "scene");
+  const auto want_cover = drawn(r, covered);
+  EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "scene"), r.frame_state.passes.end());
+  EXPECT_EQ(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "lights' order"),
+            r.frame_state.passes.end());
+  const auto got = drawn(r, both);
+  const auto px = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
+  const std::uint32_t y = H / 2;
+  // Left: only the cover; right: the light where no face covers it.
+  for (const std::uint32_t x : {W / 2 - 6, W / 2 - 3}) {
+    ASSERT_NE(px(want_light, x, y), px(want_cover, x, y));
+    EXPECT_EQ(px(got, x, y), px(want_cover, x, y)) << x;
+  }
+  for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
+}
+
+}  // namespace
