@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "app/src/feel/record.hpp"
 #include "app/src/headless/offline.hpp"
 #include "app/src/headless/outputs.hpp"
 #include "app/src/headless/recorded.hpp"
@@ -25,6 +26,7 @@
 #include "engine/core/src/hdr.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/flames.hpp"
+#include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/wav.hpp"
@@ -54,12 +56,19 @@ class ScriptPads final : public platform::runner::Controllers {
 
 // The play driver held back while loads, saves or the renderer's record
 // reader have answers out; after 20 s of real time the steps go on with
-// what has arrived.
+// what has arrived. A run keeping the controller-feel record is never held
+// back and keeps every step's record for the controllers.
 class Held final : public platform::runner::Game {
  public:
-  Held(play::Play& play, std::optional<gpu::resources::Reader> reader) : play_(play), reader_(std::move(reader)) {}
-  bool step(platform::runner::StepArgs args) override { return play_.step(args); }
+  Held(play::Play& play, std::optional<gpu::resources::Reader> reader, feel::record::Recorder* feel)
+      : play_(play), reader_(std::move(reader)), feel_(feel) {}
+  bool step(platform::runner::StepArgs args) override {
+    const bool answer = play_.step(args);
+    if (feel_) feel_->after_step(play_);
+    return answer;
+  }
   bool ready() override {
+    if (feel_) return true;
     const bool in = play_.saves.in_now() & play_.loads.in_now() & (!reader_ || reader_->loads_in());
     if (in) {
       waiting_since_.reset();
@@ -73,6 +82,7 @@ class Held final : public platform::runner::Game {
  private:
   play::Play& play_;
   std::optional<gpu::resources::Reader> reader_;
+  feel::record::Recorder* feel_;
   std::optional<Clock::time_point> waiting_since_;
 };
 
@@ -115,8 +125,15 @@ engine::Status run(const Options& o) {
     run_hdr = RunHdr::make(engine::hdr::Hdr::from_settings(settings), engine::black_level::BlackLevel::from_settings(settings),
                            engine::hdr::Looks::from_settings(settings), o.hdr->first, o.hdr->second);
 
-  // 6. The controller-feel record is not built yet.
-  if (o.feel_log) return engine::fail("the controller-feel record is not built yet");
+  // 6. The controller-feel record: the carried feel file under the settings.
+  const auto rumble = platform::controllers::rumble::RumbleTuning::from_settings(settings);
+  std::optional<feel::record::Recorder> feel_steps;
+  if (o.feel_log) {
+    std::optional<std::string> feel_text;
+    if (auto carried = inside::file("feel-playing.txt"))
+      if (auto text = engine::files::read_text(*carried, engine::files::TEXT_BOUND)) feel_text = std::move(*text);
+    feel_steps = feel::record::Recorder::with(feel_text, settings);
+  }
   if (o.watch) return engine::fail("the GPU watch is not built yet");
 
   // 7. The play driver with its sound kept for rendering afterwards.
@@ -177,7 +194,7 @@ engine::Status run(const Options& o) {
   // 21. The frame driver on the game's step clock.
   platform::looping::Looping looping = platform::looping::Looping::with_clock(
       engine::pace::FrameClock::with(engine::pace::FrameClock::WINDOW_PERIOD, engine::pace::FrameClock::WINDOW_CATCH_UP),
-      {std::make_unique<ScriptPads>(std::move(script)), std::make_unique<Held>(play, reader), std::move(offline)});
+      {std::make_unique<ScriptPads>(std::move(script)), std::make_unique<Held>(play, reader, feel_steps ? &*feel_steps : nullptr), std::move(offline)});
 
   // The refresh loop on the simulated clock.
   const std::chrono::nanoseconds refresh =
@@ -210,6 +227,9 @@ engine::Status run(const Options& o) {
   const Clock::time_point sound_start = Clock::now();
   auto* kept = std::get_if<play::sound_out::Kept>(&play.sound);
   if (!kept) return engine::fail("internal error: entered unreachable code: the headless run keeps its sound offline");
+  if (feel_steps) {
+    if (engine::Status s = feel_steps->write(*o.feel_log, kept->steps, play.mixer, rumble.values()); !s) return s;
+  }
   engine_sound::wav::Wav wav;
   wav.samples = engine_sound::render::render_offline(std::move(kept->steps), play.mixer.samples, play.mixer.streams);
   float loudest = 0;

@@ -146,6 +146,28 @@ TEST(Headless, NoFramesStillWritesCountersAndHalfASecondOfSound) {
   EXPECT_EQ(fs::file_size(f.root / "out" / "sound.wav"), 44u + 24000u * 2 * 4);
 }
 
+// The controller-feel record: nothing vibrates, lights or sounds for the
+// controllers while the boot warning shows, so the record is its header and
+// four channels of silence, 802 frames a game step.
+TEST(Headless, TheFeelRecordOfAQuietRun) {
+  Folder f;
+  Options o = f.options(20);
+  o.feel_log = f.root / "feel" / "record";
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const std::string counters = slurp(o.out / "counters.txt");
+  ASSERT_EQ(counter(counters, "game_frames"), "20");
+  EXPECT_EQ(slurp(*o.feel_log / "feel.txt"),
+            "# frame | each motor's vibration (small, large) | the report's motors (right, left) | light | R2 | "
+            "rumble bits | speaker | the grips' sines the steps asked for so far (each: level, Hz) | touches | "
+            "peaks of the 4 channels\n");
+  const std::string wav = slurp(*o.feel_log / "controller.wav");
+  ASSERT_EQ(wav.size(), 44u + 20u * 802 * 4 * 4);
+  EXPECT_EQ(wav[22], 4);  // channels
+  EXPECT_EQ(std::uint8_t(wav[24]) | std::uint8_t(wav[25]) << 8 | std::uint8_t(wav[26]) << 16, 48000);
+  EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos) << "the controller heard nothing";
+}
+
 TEST(Headless, FailuresBeforeAnyStep) {
   Folder f;
   fs::create_directories(f.root / "pads");

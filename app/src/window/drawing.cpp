@@ -128,6 +128,9 @@ bool Window::take_over() {
   const Clock::time_point now = Clock::now();
   engine::log::line("app", "the drawing made {:.2f} s after the card opened", seconds_between(w.card_opened, now));
   Prepared prepared = Prepared::load(store_folder(), build_stamp(), store_emptied());
+  // The window's readiness holds play for the making ahead itself (`hold`),
+  // so the renderer's frames never wait for it.
+  made->renderer.up_front.held = true;
   drawing_ = std::make_unique<WindowDraw>(renderer_drawer(std::move(made->renderer), std::move(made->again), std::move(screen_)),
                                           w.two_d, std::move(prepared), now);
   if (w.ready) w.ready(*drawing_);

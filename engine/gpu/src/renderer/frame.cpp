@@ -1,6 +1,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -57,7 +58,10 @@ bool repeats(Renderer& r, const engine::scene::Frames& frames, const engine::dra
   frames.blend_into(r.coming, fraction);
   FrameState& s = r.frame_state;
   // Errs on the side of drawing.
-  if (s.grounding && s.grounding->first && s.grounding->second != r.resources.meshes.size()) return false;
+  // The grounding still settling: meshes came since it ran, or rooms are out.
+  if (s.grounding && s.grounding->first &&
+      (s.grounding->second != r.resources.meshes.size() || (r.looks_gpu && s.rooms_out)))
+    return false;
   if (r.changed || s.looks_changing || s.variants_pending) return false;
   if (!s.last) return false;
   if (s.last->changes != r.resources.arrivals || s.last->width != width || s.last->height != height ||
@@ -142,6 +146,25 @@ HdrNumbers hdr_numbers(const engine::hdr::Look& look, const engine::scene::Frame
   if (n.lift[0] > 0 || n.lift[2] > 0) flags |= LIFTED;
   n.flags = {flags, 0, 0, 0};
   return n;
+}
+
+bool shows_3d(const engine::scene::Frame& frame, const Geometry& g) {
+  return frame.camera.screen_width > 0 && frame.camera.screen_height > 0 && g.scene_width > 0 && g.scene_height > 0 &&
+         gpu::camera::world_to_view(frame.camera) && gpu::camera::lens_of(frame.camera);
+}
+
+void before_play(Renderer& r, const engine::scene::Frame& frame, const Geometry& g, std::uint8_t set) {
+  UpFront& u = r.up_front;
+  if (!shows_3d(frame, g)) return;
+  // Play waits once for the variants of the settings asked so far, unless
+  // the window holds play for them itself.
+  if (fit_mode() != 0 && !u.waited && !u.held && u.current) r.wait_up_front();
+  if (set == 0 && !u.play_from) {
+    u.play_from = true;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    engine::log::line("up-front", "play from at={:.3f}", now);
+  }
 }
 
 // ---- Geometry and targets ---------------------------------------------------
@@ -562,8 +585,9 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     make_planes(r, g.scene_width, g.scene_height);
     make_hdr_final(r, target.format);
   }
-  // 7: the looks are drawn by their own parts when those are built; a frame
-  // without them draws as today.
+  // 7. Before the first 3D frame of play, the wait for the making ahead; the
+  // looks are drawn by their own parts when those are built.
+  before_play(r, frame, g, set);
   // 10. Grounding: rooms and still objects asked, laid in and composed, once a drawn frame.
   if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding)
     r.looks_gpu->ground->frame_steps(device, r.gpu.queue, frame, r.resources);

@@ -91,6 +91,9 @@ struct FrameState {
   bool variants_pending = false;
   bool looks_changing = false;
   std::optional<std::pair<bool, std::uint64_t>> grounding;  // ran, meshes known then
+  // Set by the grounding steps with the mark: rooms asked from the disk whose
+  // grounds have not all arrived, or arrived and still wait to be laid.
+  bool rooms_out = false;
   std::uint64_t eased_step = 0;
   float ease = 0;
   bool scene_was_empty = false;
@@ -123,6 +126,14 @@ struct Renderer;
 Geometry geometry_of(const Renderer& renderer, const engine::draw2d::Canvas& canvas, std::uint32_t width,
                      std::uint32_t height, std::uint8_t set);
 
+// Whether the frame shows a 3D view: its camera gives a view and both its
+// screen and the picture have a size.
+bool shows_3d(const engine::scene::Frame& frame, const Geometry& g);
+// The frame's wait before play: with the making ahead on, a frame showing 3D
+// waits for every variant asked (`wait_up_front`) while the last settings
+// asked were not waited for and the window does not hold play itself; the
+// first such frame of the ordinary set writes the line of play's start.
+void before_play(Renderer& renderer, const engine::scene::Frame& frame, const Geometry& g, std::uint8_t set);
 // Draws one frame into the target and submits it.
 void draw_as(Renderer& renderer, const engine::scene::Frame& frame, const engine::draw2d::Canvas& canvas,
              const DrawingTarget& target, std::uint8_t set, bool receive);

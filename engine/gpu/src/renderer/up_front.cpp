@@ -141,6 +141,7 @@ void Renderer::wait_up_front() {
   } while (also_making(0, true) != 0);
   up_front.all_made = true;
   up_front.waited = true;
+  up_front.in_play = true;
   engine::log::line("up-front", "every program made: {} sets in all, the first picture of play waited {} ms for the last {}",
                     sets_count(), whole_ms(start), waited_for);
   const auto& counts = gpu_backend::programs::PROGRAM_COUNTS;

@@ -59,6 +59,9 @@ struct UpFront {
   bool busy = false;
   bool all_made = false;
   bool waited = false;
+  bool held = false;       // the window holds play for the making itself: frames never wait
+  bool in_play = false;    // play has begun: raised by the wait, never lowered
+  bool play_from = false;  // the line of play's start was written
   std::uint64_t looks_changes = 0;
 };
 

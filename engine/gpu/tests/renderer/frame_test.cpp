@@ -135,6 +135,96 @@ TEST_F(FrameTest, RepeatsFollowsWhatCanChangeThePicture) {
   EXPECT_FALSE(rep(frames_of(frame), canvas));
 }
 
+// While the grounding settles every refresh draws: a mesh came since it ran,
+// or (with the looks' parts on the card) rooms are still out.
+TEST_F(FrameTest, RepeatsDrawWhileTheGroundingSettles) {
+  Renderer r = build();
+  auto out = offscreen(32, 24);
+  Canvas canvas;
+  canvas.draws.push_back(rect(1, 1, 4, 4, {20, 40, 60}));
+  const Frames frames = frames_of(Frame{});
+  const auto shown_again = [&] { return repeats(r, frames, canvas, 32, 24, TextureFormat::rgba8unorm, 1.0f); };
+  repeats(r, frames, canvas, 32, 24, TextureFormat::rgba8unorm, 1.0f);
+  draw_coming(r, canvas, target_of(out));
+  ASSERT_TRUE(shown_again());
+  FrameState& s = r.frame_state;
+  const std::uint64_t meshes = r.resources.meshes.size();
+  struct Row {
+    bool ran;
+    std::uint64_t meshes;
+    bool looks;
+    bool rooms_out;
+    bool again;
+  };
+  const Row rows[] = {
+      {true, meshes, false, false, true},     // settled
+      {true, meshes + 1, false, false, false},  // the resources know another number of meshes
+      {false, meshes + 1, false, false, true},  // the grounding did not run
+      {true, meshes, false, true, true},      // rooms out, but no looks' parts
+      {true, meshes, true, true, false},      // rooms out with the looks' parts
+      {true, meshes, true, false, true},      // every room laid
+      {false, meshes, true, true, true},      // the mark says it did not run
+  };
+  for (const Row& row : rows) {
+    s.grounding = std::pair{row.ran, row.meshes};
+    s.rooms_out = row.rooms_out;
+    if (row.looks && !r.looks_gpu)
+      r.looks_gpu = gpu::looks::LooksGpu::make(
+          gpu().device, {r.scene_group, r.resources.picture_layout, r.resources.faces_layout, r.marks_group});
+    EXPECT_EQ(shown_again(), row.again) << row.ran << " " << row.meshes - meshes << " " << row.looks << " " << row.rooms_out;
+  }
+}
+
+// The making ahead: a frame showing 3D waits for every variant asked while
+// the settings asked last were not waited for, never while the window holds
+// play itself; the ordinary set's first 3D frame writes the line of play's start.
+TEST_F(FrameTest, PlayWaitsOnceForTheMakingAhead) {
+  if (fit_mode() == 0) GTEST_SKIP() << "UP_FRONT=off: nothing is made ahead";
+  Renderer r = build();
+  auto out = offscreen(32, 24);
+  const Canvas canvas;
+  const Frame flat;
+  Frame viewed;
+  viewed.camera.projection = 256;
+  viewed.camera.screen_width = 320;
+  viewed.camera.screen_height = 224;
+  engine::log::Capture lines;
+  const auto waits = [&] { return gpu::testing::starting(lines, "[up-front] every program made: "); };
+  const auto starts = [&] { return gpu::testing::starting(lines, "[up-front] play from at="); };
+  UpFront& u = r.up_front;
+  struct Row {
+    const char* what;
+    const Frame* frame;
+    std::uint8_t set;
+    bool asked, waited, held;
+    std::size_t waits_after, starts_after;
+  };
+  const Row rows[] = {
+      {"a 2D frame with settings asked", &flat, 0, true, false, false, 0, 0},
+      {"a 3D frame of a headless check", &viewed, 2, false, false, false, 0, 0},
+      {"nothing asked yet: no wait, but play starts", &viewed, 0, false, false, false, 0, 1},
+      {"the window holds play itself", &viewed, 0, true, false, true, 0, 1},
+      {"settings asked, not waited for", &viewed, 0, true, false, false, 1, 1},
+      {"waited for already", &viewed, 0, true, true, false, 1, 1},
+      {"new settings asked in play: waits again", &viewed, 0, true, false, false, 2, 1},
+      {"a headless check with new settings", &viewed, 1, true, false, false, 3, 1},
+  };
+  for (const Row& row : rows) {
+    u.current.reset();
+    if (row.asked) u.current = Prepared{};
+    u.waited = row.waited;
+    u.held = row.held;
+    draw_as(r, *row.frame, canvas, target_of(out), row.set, true);
+    EXPECT_EQ(waits(), row.waits_after) << row.what;
+    EXPECT_EQ(starts(), row.starts_after) << row.what;
+    if (row.waits_after > 0) {
+      EXPECT_TRUE(u.in_play) << row.what;
+    } else {
+      EXPECT_FALSE(u.in_play) << row.what;
+    }
+  }
+}
+
 TEST(ShadowEase, ComesInOverEightStepsAndDropsAtOnce) {
   Frame f;
   f.lights.add().shadows = true;  // a point light that casts
@@ -298,6 +388,33 @@ TEST_F(FrameTest, PassesInOrderSegmentsAndTheEmptyScene) {
   draw_as(r, frame, canvas, target_of(bigger), 0, true);
   EXPECT_EQ(r.frame_state.passes.back(), "overlay");
   EXPECT_EQ(r.frame_state.passes.front(), "grade");
+}
+
+// The targets and the lights' order pictures are kept while the scene size
+// holds and made again, each frame, while it changes.
+TEST_F(FrameTest, TargetsAreMadeAgainOnlyWhenTheSceneSizeChanges) {
+  Renderer r = build();
+  const Frame frame;
+  const Canvas canvas;
+  auto small = offscreen(32, 24);
+  auto wide = offscreen(40, 24);
+  draw_as(r, frame, canvas, target_of(small), 0, true);
+  ASSERT_TRUE(r.targets && r.order_pictures);
+  const gpu_backend::Texture scene = r.targets->scene;
+  const gpu_backend::Texture order = r.order_pictures->order;
+  draw_as(r, frame, canvas, target_of(small), 0, true);
+  EXPECT_TRUE(r.targets->scene == scene);
+  EXPECT_TRUE(r.order_pictures->order == order);
+  gpu_backend::Texture last = scene, last_order = order;
+  for (int i = 0; i < 3; ++i) {
+    draw_as(r, frame, canvas, target_of(i % 2 ? small : wide), 0, true);
+    EXPECT_FALSE(r.targets->scene == last) << i;
+    EXPECT_FALSE(r.order_pictures->order == last_order) << i;
+    EXPECT_EQ(r.targets->width, i % 2 ? 32u : 40u);
+    EXPECT_EQ(r.order_pictures->width, i % 2 ? 32u : 40u);
+    last = r.targets->scene;
+    last_order = r.order_pictures->order;
+  }
 }
 
 TEST_F(FrameTest, TheReadoutIsLaidOverTheFinalAndTheShownPicture) {
