@@ -2,7 +2,7 @@
 // 600-frame run at 960 × 720 over the synthetic data folder: wall time per
 // simulated refresh beside the game's 16.7 ms step, with the run's own
 // step, draw and ask means from its counters. Then keeping one picture as
-// the run does (read back + PNG) beside the least it could cost: one copy
+// the run does (read back through its kept buffer + PNG) beside the least it could cost: one copy
 // into a buffer made once and libpng writing the mapped rows in place at
 // the same level and filter (aim: 1.2 times or less).
 
@@ -22,6 +22,7 @@
 #include "app/src/headless/outputs.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/kept_read.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace {
@@ -125,8 +126,9 @@ struct Target {
 void BM_KeepPicture(benchmark::State& state) {
   Target t;
   const fs::path png = t.s.root / "kept.png";
+  gpu::device::ReadBuffer kept;  // as the run keeps it from picture to picture
   for (auto _ : state) {
-    auto back = gpu::device::read_texture(t.gpu, t.out.texture, t.out.format, W, H);
+    auto back = gpu::device::read_texture_kept(t.gpu, kept, t.out.texture, t.out.format, W, H);
     if (engine::Status written = write_png(png, W, H, back.bytes); !written) {
       state.SkipWithError(written.error().c_str());
       return;

@@ -1,17 +1,16 @@
 #include "app/src/clear_maps.hpp"
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "app/src/png_read.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
 
@@ -46,79 +45,34 @@ constexpr std::array<std::string_view, 23> NAMES = {
     "Hospital 3F (other world)",
 };
 
-struct PngFailure {
-  std::string text;
-};
-
-void on_error(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  failure->text = message ? message : "not a PNG";
-  std::longjmp(png_jmpbuf(png), 1);
-}
-void on_warning(png_structp, png_const_charp) {}
-
-// Decodes a PNG as 8-bit RGB or RGBA; the failure's text otherwise.
+// Decodes a PNG as 8-bit RGB or RGBA in the console's colour look; the
+// failure's text otherwise.
 engine::Result<Picture> decode(std::FILE* in) {
-  PngFailure failure;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
-  if (!png) return engine::fail("no PNG reader");
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return engine::fail("no PNG reader");
-  }
-  // Everything the reader fills lives outside the jump's reach.
+  auto decoded = png_read::decode(in, {LARGEST_SIDE, false});
+  if (!decoded) return std::move(decoded).take_error();
+  if (decoded->colour != png_read::Colour::rgb && decoded->colour != png_read::Colour::rgba)
+    return engine::fail("not RGB");
+  const bool alpha = decoded->colour == png_read::Colour::rgba;
+  const std::uint32_t width = decoded->width;
   Picture picture;
-  std::vector<png_bytep> rows;
-  std::vector<std::uint8_t> raw;
-  bool grey = false;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return engine::fail("{}", failure.text);
-  }
-  png_init_io(png, in);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (width > LARGEST_SIDE || height > LARGEST_SIDE) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return engine::fail("{} x {}: larger than {} a side", width, height, LARGEST_SIDE);
-  }
-  png_set_strip_16(png);
-  png_set_palette_to_rgb(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  const int type = png_get_color_type(png, info);
-  if (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGB_ALPHA) {
-    grey = true;
-  } else {
-    const bool alpha = type == PNG_COLOR_TYPE_RGB_ALPHA;
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    raw.resize(row_bytes * height);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = raw.data() + y * row_bytes;
-    png_read_image(png, rows.data());
-    picture.width = width;
-    picture.height = height;
-    picture.rgba.resize(std::size_t{width} * height * 4);
-    // The console's 5-bit colour look; alpha only fully on, off or half.
-    const auto five = [](std::uint8_t v) { return static_cast<std::uint8_t>((v & 248) | (v >> 5)); };
-    for (png_uint_32 y = 0; y < height; ++y) {
-      const std::uint8_t* from = rows[y];
-      std::uint8_t* to = picture.rgba.data() + std::size_t{y} * width * 4;
-      for (png_uint_32 x = 0; x < width; ++x) {
-        const std::uint8_t* p = from + x * (alpha ? 4 : 3);
-        to[4 * x] = five(p[0]);
-        to[4 * x + 1] = five(p[1]);
-        to[4 * x + 2] = five(p[2]);
-        const std::uint8_t a = alpha ? p[3] : 255;
-        to[4 * x + 3] = a == 255 ? 255 : a == 0 ? 0 : 128;
-      }
+  picture.width = width;
+  picture.height = decoded->height;
+  picture.rgba.resize(std::size_t{width} * decoded->height * 4);
+  // The console's 5-bit colour look; alpha only fully on, off or half.
+  const auto five = [](std::uint8_t v) { return static_cast<std::uint8_t>((v & 248) | (v >> 5)); };
+  const std::size_t row_bytes = std::size_t{width} * (alpha ? 4 : 3);
+  for (std::uint32_t y = 0; y < decoded->height; ++y) {
+    const std::uint8_t* from = decoded->bytes.data() + y * row_bytes;
+    std::uint8_t* to = picture.rgba.data() + std::size_t{y} * width * 4;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = from + x * (alpha ? 4 : 3);
+      to[4 * x] = five(p[0]);
+      to[4 * x + 1] = five(p[1]);
+      to[4 * x + 2] = five(p[2]);
+      const std::uint8_t a = alpha ? p[3] : 255;
+      to[4 * x + 3] = a == 255 ? 255 : a == 0 ? 0 : 128;
     }
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (grey) return engine::fail("not RGB");
   return picture;
 }
 

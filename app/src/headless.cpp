@@ -86,6 +86,20 @@ class Held final : public platform::runner::Game {
   std::optional<Clock::time_point> waiting_since_;
 };
 
+// A store with no folder and no thread holding every save of `listed` as if
+// just written, so that the run reads them and writes nothing beside them.
+engine::save_files::Saves held_saves(const engine::save_files::Saves& listed, const fs::path& folder) {
+  namespace save_files = engine::save_files;
+  save_files::Saves held;
+  // An empty listing first: a store is read only once a listing came.
+  held.put(save_files::Listing{true, {}});
+  for (const save_files::Entry& entry : listed.entries())
+    held.put(save_files::Written{save_files::path(folder, entry.number), entry.number, entry.bytes, std::nullopt,
+                                 std::nullopt});
+  held.settle();
+  return held;
+}
+
 double seconds_since(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
@@ -113,9 +127,7 @@ engine::Status run(const Options& o) {
     listed.settle();
     if (!listed.listed()) return engine::fail("{}: the saves were not read", folder.string());
     if (!listed.find(*o.load_save)) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
-    // Loading a chosen save at start is not built in the play driver yet: the
-    // run checks the number and plays from the title.
-    saves = std::move(listed);
+    saves = held_saves(listed, folder);
   }
 
   // 4-5. Looks and the simulated HDR screen.
@@ -143,7 +155,7 @@ engine::Status run(const Options& o) {
   play::Play& play = *owned;
 
   // 8-9. Designs and finer map pictures.
-  (void)on_corve::read((o.app_dir ? *o.app_dir : o.out) / "on-corve", play.settings);
+  play.world.chars.on_corve.designs = on_corve::read(play.settings, (o.app_dir ? *o.app_dir : o.out) / "on-corve");
   if (const char* finished = std::getenv("QM_MAPS_FINISHED"); finished && *finished)
     play.follow_clear_maps(finished, true);
   else if (auto maps = inside::file("maps"))
@@ -151,6 +163,8 @@ engine::Status run(const Options& o) {
 
   // 10. The simulated screen has room above white.
   if (run_hdr && run_hdr->mode != engine::hdr::OFF) play.two_d->from_drawing.extended_range = true;
+  // The chosen save is the one the automatic load takes after the logos.
+  if (o.load_save) play.world.save_choice = {.present = true, .number = *o.load_save};
 
   // 11. Named values and the sound log.
   if (o.named) {
@@ -181,7 +195,7 @@ engine::Status run(const Options& o) {
   Keep keep{o.at, o.from, o.every};
   const bool hdr_target = run_hdr.has_value();
   auto offline = std::make_unique<Offline>(gpu, o.data, play.two_d, play.steps, o.out, std::move(keep), o.width,
-                                           o.height, hdr_target, o.measure_from);
+                                           o.height, hdr_target, o.measure_from, o.check_again);
   Offline& drawing = *offline;
   gpu::renderer::set_flames(drawing.renderer, flames);
   if (run_hdr) {

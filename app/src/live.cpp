@@ -129,7 +129,7 @@ bool Live::look() {
   }
   if (designs) {
     if (!now) now = inside::settings(settings_path);
-    if (!sender.send(DesignsSaved{on_corve::read(on_corve, *now)})) return false;
+    if (!sender.send(DesignsSaved{on_corve::read(*now, on_corve)})) return false;
   }
   return true;
 }

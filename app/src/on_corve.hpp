@@ -1,23 +1,26 @@
 #pragma once
 // The carried items' designs the companion tool saves in the application
-// folder's "on-corve" folder. The game's carried items are not built yet:
-// until they are, no design is read.
+// folder's "on-corve" folder, read as the files the game parses: the
+// settings' "on_corve." keys name which designs are read.
 
 #include <filesystem>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "engine/core/src/settings.hpp"
+#include "game/src/chars/on_corve/design.hpp"
 
 namespace quellmoor_vantorel::on_corve {
 
-// One design folder's files.
-struct DesignFiles {
-  std::string name;
-};
+using DesignFiles = game::chars::on_corve::design::DesignFiles;
 
-// The designs of `folder` (or the carried copy) with the settings'
-// "on_corve." keys; none yet.
-std::vector<DesignFiles> read(const std::filesystem::path& folder, const engine::settings::Settings& settings);
+// The designs that the "on_corve." keys of `settings` name, in key order and
+// each once, read from `folder` (or, for a design missing there, from the
+// bundle's carried "on-corve" copy). A design with a file that cannot be
+// read is left out with one "[on corve] {key}: {failure}: not drawn" line.
+std::vector<DesignFiles> read(const engine::settings::Settings& settings, const std::filesystem::path& folder);
+// As `read`, with the carried copy taken from the bundle of `resources`.
+std::vector<DesignFiles> read_from(const std::optional<std::filesystem::path>& resources,
+                                   const engine::settings::Settings& settings, const std::filesystem::path& folder);
 
 }  // namespace quellmoor_vantorel::on_corve

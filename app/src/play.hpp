@@ -125,13 +125,12 @@ struct WindowWishes {
 
 // The host's own values of the game that the World does not keep yet: the
 // drawing side's values, the write-back's state, the window wishes, the
-// named line's mark, the player's carried items and the companion's back.
+// named line's mark and the companion's back.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
   WindowWishes wishes;
   bool load_screen_seen = false;
-  carried::OnCorve on_corve;
   carried::OnBack on_back;
 };
 

@@ -258,8 +258,7 @@ bool Rumbling::step(platform::runner::StepArgs args) {
       feel_text = std::move(feel_saved->text);
       new_feel();
     } else if (auto* designs = std::get_if<live::DesignsSaved>(&saved)) {
-      engine::log::line("on corve", "the designs saved again: {} read, worn from his next draw", designs->designs.size());
-      carried::take_designs(play->host.on_corve, std::move(designs->designs));
+      game::chars::on_corve::reload(play->world.chars.on_corve, std::move(designs->designs));
     } else {
       auto& changed = std::get<live::SettingsSaved>(saved);
       settings_saved(changed.before, changed.after);
@@ -377,7 +376,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   // Held until the on-open action takes it: the action is copyable, the driver is not.
   auto held = std::make_shared<std::unique_ptr<play::Play>>(std::move(*made));
   play::Play* play = held->get();
-  play->host.on_corve.designs = on_corve::read(app_folder / "on-corve", play->settings);
+  play->world.chars.on_corve.designs = on_corve::read(play->settings, app_folder / "on-corve");
   play->follow_clear_maps(inside::or_carried(maps_finished(), "maps"), false);
   // The link's receiving end and the feel, held for the game object.
   auto linked = std::make_shared<Linked>(Linked{std::move(link), std::move(feel_text), std::move(feel)});

@@ -7,12 +7,19 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "app/src/headless/offline.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "game/src/moments.hpp"
+#include "game/src/saves/record.hpp"
+#include "game/src/states.hpp"
 #include "app/src/headless/run_hdr.hpp"
 #include "testing/src/data_folder.hpp"
 
@@ -20,6 +27,10 @@ namespace quellmoor_vantorel::headless {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Game frames from the start to past the automatic load of a chosen save
+// over the synthetic data folder.
+constexpr std::uint64_t FRAMES_TO_LOADED = 700;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -255,6 +266,142 @@ TEST(Headless, AHandedOverFrameIsAskedAboutAndMeasured) {
   frame.sight_question.reset();
   offline.handed_over(frame);
   EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
+}
+
+// A save chosen with --load-save is the one the run plays: the automatic
+// load after the logos takes it, not the newest.
+TEST(Headless, TheChosenSaveIsLoaded) {
+  Folder f;
+  const fs::path saves = f.root / "saves";
+  for (auto [number, made] : {std::pair{3u, 17}, std::pair{5u, 9}}) {
+    game::saves::record::Save save;
+    save.location = 3;
+    save.stats.saves_made = static_cast<std::int16_t>(made);
+    ASSERT_TRUE(engine::files::write_replacing(engine::save_files::path(saves, number), *save.to_bytes()).ok());
+  }
+  Options o = f.options(FRAMES_TO_LOADED);
+  o.width = 64;
+  o.height = 48;
+  o.load_save = 3;
+  o.saves = saves;
+  o.named = f.root / "named.jsonl";
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const std::string named = slurp(*o.named);
+  EXPECT_NE(named.find("\"game_state\":\"autoload\""), std::string::npos);
+  EXPECT_NE(named.find("\"save.stats.saves_made\":17"), std::string::npos);
+  EXPECT_EQ(named.find("\"save.stats.saves_made\":9"), std::string::npos);
+  // Nothing was written beside the saves read.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(saves)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"save-3.save", "save-5.save"}));
+}
+
+// With --check-again every picture shown again is compared with the one
+// before it and with the frame drawn afresh: the renderer's repeat test
+// holds, so nothing differs.
+TEST(Headless, PicturesShownAgainMatchTheFrameDrawnAfresh) {
+  Folder f;
+  Options o = f.options(90);
+  o.width = 96;
+  o.height = 72;
+  o.screen_hz = 120;
+  o.check_again = true;
+  o.at = {80};
+  engine::log::Capture capture;
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const std::string counters = slurp(o.out / "counters.txt");
+  EXPECT_EQ(counter(counters, "pictures_again_differ"), "0");
+  EXPECT_GT(std::stoull(counter(counters, "measured_shown_from_held")), 0u) << counters;
+  EXPECT_GT(std::stoull(counter(counters, "drawn_into_held")), 0u) << counters;
+  for (const std::string& line : capture.lines()) EXPECT_EQ(line.find("the picture again"), std::string::npos) << line;
+  // The kept picture is the frame's, whichever way it reached the target.
+  const Picture kept = read_png(o.out / "frame-000080.png");
+  EXPECT_EQ(kept.width, 96u);
+  EXPECT_TRUE(lit(kept));
+}
+
+// The text after `"key":` in a JSON line: a string with its quotes, a list
+// with its brackets or a number.
+std::string field(const std::string& line, const std::string& key) {
+  const std::string name = "\"" + key + "\":";
+  const std::size_t at = line.find(name);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t from = at + name.size();
+  std::size_t to = from;
+  if (line[from] == '[') {
+    to = line.find(']', from) + 1;
+  } else if (line[from] == '"') {
+    to = line.find('"', from + 1) + 1;
+  } else {
+    to = line.find_first_of(",}", from);
+  }
+  return line.substr(from, to - from);
+}
+
+std::vector<std::string> step_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("{\"moment\":\"step\"")) lines.push_back(line);
+  return lines;
+}
+
+// The play driver's own recorded steps, pressed as a pad script: the game
+// goes through the same states step for step, and two runs write the same
+// named lines.
+TEST(Headless, NamedLinesFollowThePlayDriversGoldenSteps) {
+  // The play driver's test holds the cross from 2.5 s to 2.75 s and from 4 s
+  // to 4.25 s of a 60 Hz screen: the game frames its refreshes begin at.
+  const auto frame_at = [](std::int64_t refresh) {
+    return (refresh - 1) * 16'666'666 / 16'717'562 + 1;
+  };
+  Folder f;
+  fs::create_directories(f.root / "pads");
+  const std::string cross = fmt::format("0x{:x}", engine::controller::CROSS);
+  std::ofstream(f.root / "pads" / "golden.txt") << frame_at(151) << " " << cross << "\n"
+                                                << frame_at(166) << " 0\n"
+                                                << frame_at(241) << " " << cross << "\n"
+                                                << frame_at(256) << " 0\n";
+  const fs::path source = std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".";
+  std::string golden_text = slurp(source / "app/tests/golden/named-60hz.jsonl");
+  const std::vector<std::string> golden = step_lines(golden_text);
+  ASSERT_FALSE(golden.empty());
+  std::string runs[2];
+  for (int r = 0; r < 2; ++r) {
+    Options o = f.options(golden.size());
+    o.out = f.root / fmt::format("out-{}", r);
+    o.width = 64;
+    o.height = 48;
+    o.pads = f.root / "pads" / "golden.txt";
+    o.named = f.root / fmt::format("named-{}.jsonl", r);
+    engine::Status ran = run(o);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    runs[r] = slurp(*o.named);
+  }
+  EXPECT_EQ(runs[0], runs[1]) << "two runs of one script agree";
+  // The golden lines name the states as the game's state machine does.
+  std::map<std::string, std::string> state_names;
+  for (int s = 0; s < 32; ++s) {
+    const auto state = static_cast<game::GameState>(s);
+    state_names["\"" + game::name(state) + "\""] = "\"" + game::moments::game_state(state) + "\"";
+  }
+  const std::vector<std::string> got = step_lines(runs[0]);
+  ASSERT_EQ(got.size(), golden.size());
+  for (std::size_t i = 0; i < golden.size(); ++i) {
+    const std::string& want = golden[i];
+    const std::string& line = got[i];
+    SCOPED_TRACE(fmt::format("step line {}", i));
+    ASSERT_EQ(field(line, "time"), field(want, "time"));
+    ASSERT_EQ(field(line, "game_state"), state_names[field(want, "state")]);
+    ASSERT_EQ(field(line, "states.previous"), state_names[field(want, "previous")]);
+    ASSERT_EQ(field(line, "states.steps"), field(want, "state.steps"));
+    ASSERT_EQ(field(line, "clock.ticks"), field(want, "ticks"));
+    ASSERT_EQ(field(line, "clock.frames"), field(want, "frames"));
+    ASSERT_EQ(field(line, "files.queue_length"), field(want, "queue"));
+  }
 }
 
 }  // namespace

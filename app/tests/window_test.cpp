@@ -342,7 +342,10 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
   r.link = std::move(link);
   sender.send(live::FeelSaved{"a feel"});
   sender.send(live::SettingsSaved{{}, Keys{{"feel", "OFF"}}});
-  sender.send(live::DesignsSaved{{{"coat"}, {"hat"}}});
+  on_corve::DesignFiles coat, hat;
+  coat.name = "coat";
+  hat.name = "hat";
+  sender.send(live::DesignsSaved{{coat, hat}});
   sender.send(live::FeelSaved{std::nullopt});
   {
   engine::log::Capture capture;
@@ -356,11 +359,11 @@ TEST(WindowGame, TheToolsSavesAreTakenInTheOrderTheyCame) {
                                  "[feel] VE Doruvu's feel file gone: the owner's built in",
                              }));
   // The designs replace the carried items' and what was made from the old goes.
-  const carried::OnCorve& carried = r.play->host.on_corve;
+  const game::chars::on_corve::OnCorve& carried = r.play->world.chars.on_corve;
   ASSERT_EQ(carried.designs.size(), 2u);
   EXPECT_EQ(carried.designs[1].name, "hat");
   EXPECT_EQ(carried.generation, 1u);
-  EXPECT_FALSE(carried.mesh_made);
+  EXPECT_FALSE(carried.worn.has_value());
   EXPECT_FALSE(r.feel);
   EXPECT_FALSE(r.feel_text);
   EXPECT_FALSE(r.steps.changed);  // the step after the change took it

@@ -8,11 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/src/headless/outputs.hpp"
 #include "app/src/play.hpp"
+#include "engine/gpu/src/again.hpp"
 #include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/kept_read.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/platform/src/runner.hpp"
 
@@ -31,10 +34,12 @@ struct Keep {
 class Offline final : public platform::runner::Draw {
  public:
   // Builds the renderer over `data` and a `width` × `height` target
-  // (half-float with `hdr`, else 8-bit RGBA).
+  // (half-float with `hdr`, else 8-bit RGBA). With `check_again` every
+  // picture shown again is compared with the one before it and with the
+  // frame drawn afresh.
   Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::shared_ptr<play::TwoD> two_d,
           std::shared_ptr<const std::uint64_t> steps, std::filesystem::path out, Keep keep, std::uint32_t width,
-          std::uint32_t height, bool hdr, std::uint64_t measure_from);
+          std::uint32_t height, bool hdr, std::uint64_t measure_from, bool check_again = false);
 
   void draw(const platform::runner::DrawArgs& args) override;
   void handed_over(const engine::scene::Frame& current) override;
@@ -47,8 +52,19 @@ class Offline final : public platform::runner::Draw {
 
  private:
   void keep_picture(std::uint64_t game_frame);
+  // Lays the held picture on the target as `way` says, drawing it first
+  // unless it is shown as it was held.
+  void again(const gpu::again::Way& way, bool repeat, std::uint64_t game_frame, bool measured);
+  gpu::device::ReadBack read_target();
+  // Counts and says a picture again that differs from the one before it.
+  void compare(const gpu::device::ReadBack& before, const gpu::device::ReadBack& after, std::uint64_t game_frame,
+               std::string_view how);
+  double shown_ms();
 
   gpu::device::Offscreen target_;
+  gpu::again::Again again_;
+  gpu::device::ReadBuffer read_buffer_;
+  bool check_again_ = false;
   std::shared_ptr<play::TwoD> two_d_;
   std::shared_ptr<const std::uint64_t> steps_;
   std::filesystem::path out_;
