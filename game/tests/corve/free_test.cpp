@@ -10,6 +10,7 @@
 #include "game/src/corve/lower_body.hpp"
 #include "game/src/corve/movement.hpp"
 #include "game/src/corve/upper_body.hpp"
+#include "game/src/corve/weapon_use.hpp"
 #include "game/src/maths.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
@@ -334,6 +335,190 @@ TEST(FreeLegs, AWallAheadStopsTheRunInTheRoom) {
   p.z = 5000 * 16 - 20000;
   p.wall_distance = 0;
   EXPECT_EQ(game::corve::movement::wall_ahead(t.world), 0);
+}
+
+// A gun raised in free control, with a creature standing before him.
+struct Armed : Free {
+  explicit Armed(std::int8_t weapon = 32) {
+    world.held.weapon = weapon;
+    world.save.equipped_weapon = static_cast<std::uint8_t>(weapon + 128);
+    c().aiming = 1;
+    c().lower_state = 20;
+    auto& info = c().weapon.info;
+    info.attack_sound = 1400;
+    info.empty_sound = 1401;
+    info.reload_sound = 1402;
+    info.anim_attack = 60;
+    info.anim_attack_hold = 61;
+    info.entries = 0x31;
+    c().weapon.keyframes[3] = {30, 40};
+    auto& magazines = data->tables.magazines;
+    magazines.resize(40, 0);
+    magazines[32] = magazines[33] = magazines[35] = 10;
+  }
+  // A creature the aim can see at distance r in direction d.
+  game::chars::Character& creature(std::size_t i, std::int32_t d, std::int32_t r = 3000) {
+    auto& s = slot(i);
+    const double t = d * 3.14159265358979 / 2048.0;
+    s.position = {static_cast<std::int32_t>(std::lround(r * std::sin(t))), 0,
+                  static_cast<std::int32_t>(std::lround(r * std::cos(t)))};
+    s.health = 4096;
+    s.shape.values[0] = -1600;
+    s.shape.values[2] = 1600;
+    s.shape.values[4] = s.shape.values[5] = 400;
+    s.shape.kind = 2;
+    return s;
+  }
+  std::int32_t direction_of(std::size_t i) {
+    const auto& p = world.chars.slots[i].position;
+    return game::maths::atan2(p[0], p[2]) & 0xFFF;
+  }
+};
+
+TEST(FreeWeapon, RaisingTowardATargetTurnsTheBodyOrOnlyTheAim) {
+  for (const bool auto_aim : {false, true}) {
+    Armed t;
+    t.c().aiming = 0;
+    t.c().lower_state = 0;
+    t.world.options.auto_aim = auto_aim;
+    t.creature(3, 500);
+    const std::int32_t D = t.direction_of(3);
+    t.step(AIM);
+    EXPECT_EQ(t.c().aiming, 1);
+    EXPECT_EQ(t.c().upper_state, 22) << t.last();
+    EXPECT_EQ(t.c().control_state, 1);
+    EXPECT_EQ(t.c().lower_state, 20);
+    EXPECT_EQ(t.c().target.present, 1);
+    for (int i = 0; i < 40 && t.c().upper_state == 22; ++i) t.step(0);
+    EXPECT_EQ(t.c().upper_state, 20) << t.last();
+    if (auto_aim) {
+      EXPECT_EQ(t.c().heading(), 0);
+      EXPECT_EQ(t.c().aim_heading, 384);
+    } else {
+      EXPECT_EQ(t.c().heading() & 0xFFF, D);
+      EXPECT_EQ(t.c().aim_heading, D);
+    }
+  }
+}
+
+TEST(FreeWeapon, SwitchingToAnEmptySideDropsTheAim) {
+  Armed t;
+  t.creature(3, 0);
+  t.c().control_state = 1;
+  t.c().upper_state = 20;
+  t.c().target = {1, t.world.chars.slots[3].id};
+  t.c().weapon.keyframes[1] = {40, 50};
+  t.c().upper_anim.status = 59;
+  t.c().upper_anim.keyframe = 50;
+  t.c().upper_started = 1;
+  t.step(lower::PAD_RIGHT);
+  EXPECT_EQ(t.c().upper_state, 19) << t.last();
+  EXPECT_EQ(t.c().control_state, 0);
+  EXPECT_EQ(t.c().target.present, 0);
+}
+
+TEST(FreeWeapon, AShotSpendsOneFromTheGunAndItsSlotAndAnEmptyGunClicksOnce) {
+  struct Case {
+    std::int8_t weapon;
+    std::uint8_t count, after;
+    std::uint32_t sound;
+    std::int32_t level;
+  };
+  for (const Case k : {Case{32, 5, 4, 1400, 128}, Case{35, 5, 5, 1400, 48}, Case{32, 0, 0, 1401, 128}}) {
+    Armed t(k.weapon);
+    t.world.save.items[0] = {static_cast<std::uint8_t>(k.weapon + 128), k.count, 0, 0};
+    t.world.held.slot = 0;
+    t.world.held.count = k.count;
+    t.c().upper_state = 25;
+    t.c().lower_state = 34;
+    t.step(0);
+    t.c().upper_anim.keyframe = 0;  // inside the window again
+    t.step(0);
+    EXPECT_EQ(t.world.held.count, k.after) << int(k.weapon);
+    EXPECT_EQ(t.world.save.items[0].count, k.after);
+    ASSERT_EQ(t.sinks.placed.size(), 1u) << int(k.weapon) << ": " << t.last();
+    EXPECT_EQ(t.sinks.placed[0].sound, k.sound);
+    EXPECT_EQ(t.sinks.placed[0].a, k.level);
+    if (k.count == 0) {
+      EXPECT_EQ(t.trace[0].find("noise 32") != std::string::npos, true) << t.trace[0];
+    }
+  }
+  // The click jumps to three keyframes before the end entry's last (entry 3: 40).
+  Armed t;
+  t.world.held.count = 0;
+  t.c().upper_state = 25;
+  t.c().lower_state = 20;
+  t.step(0);
+  EXPECT_EQ(t.c().upper_anim.keyframe, 37);
+  EXPECT_EQ(t.c().upper_anim.time, 37 << 12);
+  EXPECT_EQ(t.c().lower_anim.keyframe, 37);
+}
+
+TEST(FreeWeapon, AnEmptyGunWithSpareAmmunitionReloads) {
+  struct Case {
+    std::uint8_t count, spare, count_after, spare_after;
+  };
+  for (const Case k : {Case{3, 5, 8, 0}, Case{3, 20, 10, 13}}) {
+    Armed t;
+    t.world.save.items[0] = {160, k.count, 0, 0};
+    t.world.save.items[1] = {192, k.spare, 0, 0};
+    t.world.held.count = k.count;
+    t.world.held.loaded = k.spare;
+    t.c().upper_state = 26;
+    t.c().lower_state = 35;
+    t.step(0);
+    EXPECT_EQ(t.world.held.count, k.count_after) << t.last();
+    EXPECT_EQ(t.world.held.loaded, k.spare_after);
+    EXPECT_EQ(t.world.save.items[0].count, k.count_after);
+    EXPECT_EQ(t.world.save.items[1].count, k.spare_after);
+    EXPECT_EQ(t.c().upper_state, 19);
+    EXPECT_EQ(t.c().lower_state, 20);
+    ASSERT_FALSE(t.sinks.placed.empty());
+    EXPECT_EQ(t.sinks.placed[0].sound, 1402u);
+  }
+  // Asked to fire with none in the gun, it reloads instead.
+  Armed t;
+  t.world.held.count = 0;
+  t.world.held.loaded = 5;
+  t.c().upper_state = 19;
+  t.c().upper_anim.status = 57;
+  t.c().upper_anim.keyframe = 0;
+  t.c().upper_started = 1;
+  t.step(ATTACK);
+  EXPECT_EQ(t.c().upper_state, 26) << t.last();
+  EXPECT_EQ(t.c().lower_state, 35);
+}
+
+TEST(FreeWeapon, TheWeaponIsLoweredByReleaseOrBySecondPressByTheOption) {
+  for (const std::uint8_t control : {1, 0}) {
+    Armed t;
+    t.world.options.weapon_control = control;
+    t.c().upper_state = 19;
+    t.step(control ? AIM : 0);
+    EXPECT_EQ(t.c().upper_state, 19) << int(control) << ": " << t.last();
+    t.step(control ? 0 : AIM);
+    EXPECT_EQ(t.c().upper_state, 24) << int(control) << ": " << t.last();
+    EXPECT_EQ(t.c().aiming, 0);
+    EXPECT_EQ(t.c().lower_state, 0);
+  }
+}
+
+TEST(FreeWeapon, AHeldBlowIsItsOwnVariantWithoutFollowUp) {
+  for (const bool held : {true, false}) {
+    Armed t(1);
+    t.c().upper_state = 25;
+    t.c().lower_state = 34;
+    t.c().attack_held = held ? 1 : 0;
+    t.c().attack_tap = held ? 0 : 1;
+    game::corve::weapon_use::step(t.world, t.sinks);
+    EXPECT_EQ(t.world.held.weapon, held ? 11 : 1);
+    EXPECT_EQ(t.c().aim.attack_mode, held ? 1 : 0);
+    EXPECT_EQ(t.c().upper_anim.status, held ? 56 : 60);
+    t.c().upper_anim.status = 63;
+    t.c().upper_anim.keyframe = 644;  // inside weapon 1's follow-up window
+    game::corve::weapon_use::step(t.world, t.sinks);
+    EXPECT_EQ(t.c().aim.follow_up, held ? 0 : 1);
+  }
 }
 
 }  // namespace
