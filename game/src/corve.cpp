@@ -8,6 +8,7 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/damage.hpp"
 #include "game/src/corve/logic.hpp"
+#include "game/src/corve/lower_body.hpp"
 #include "game/src/corve/movement.hpp"
 #include "game/src/corve/sounds.hpp"
 #include "game/src/maths.hpp"
@@ -20,17 +21,14 @@ namespace {
 
 using input::Buttons;
 
-constexpr Buttons PAD_UP = 0x1000000, PAD_RIGHT = 0x2000000, PAD_DOWN = 0x4000000, PAD_LEFT = 0x8000000;
+using lower_body::PAD_DOWN;
+using lower_body::PAD_LEFT;
+using lower_body::PAD_RIGHT;
+using lower_body::PAD_UP;
 
 bool any_of(Buttons word, Buttons control) { return (word & control) != 0; }
 
-std::int32_t stick(float axis) {
-  const float v = axis * 128.0f;
-  const auto s = static_cast<std::int32_t>(v < 0 && static_cast<float>(static_cast<std::int32_t>(v)) != v
-                                               ? static_cast<std::int32_t>(v) - 1
-                                               : static_cast<std::int32_t>(v));
-  return std::clamp(s, -128, 127);
-}
+std::int32_t stick(float axis) { return lower_body::stick_value(axis); }
 
 // The hurt sound of the blow being taken.
 std::uint32_t hurt_sound(const world::World& world) {
@@ -170,7 +168,8 @@ bool run_state(world::World& world, sounds::Sinks& sinks) {
   auto& c = world.corve;
   switch (c.control_state) {
     case 0: case 1:
-      return false;  // free control is not built yet: he stands
+      logic::free(world, sinks);
+      return false;
     case 5: logic::kick_or_stomp(world, 8, 49); return false;
     case 6: logic::kick_or_stomp(world, 9, 51); return false;
     case 8: return logic::dying(world, sinks, 202, 32, true) == 1;

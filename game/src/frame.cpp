@@ -186,7 +186,7 @@ void status_screen_step(World& world, StepIo& io) {
     play::menus::quiet_for_menu(world);
     if (world.sound.busy_now()) sound::requests::tasks::request(world, 19);
     screens::inventory::flow::prepare(world, io);
-    items::files::read_map_item_models(world, io, world.save.map);
+    items::files::read_map_item_models(world, io.loads, static_cast<std::uint32_t>(world.save.map));
     world.steps[1] = world.steps[2] = world.steps[4] = 0;
     world.steps[0] = 1;
   }

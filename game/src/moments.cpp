@@ -312,10 +312,12 @@ Values values(const world::World& world) {
   add(out, "items.slots", Value(std::move(slots)));
   add(out, "items.slots_used", number(world.save.slots_used));
   add(out, "items.equipped", number(world.save.equipped_weapon));
-  add(out, "items.weapon", number(world.held.weapon));
-  add(out, "items.ammo", Value(List{}));
-  add(out, "items.picked_up", Value(List{}));
-  add(out, "items.held", number(0));
+  const auto& held = world.held;
+  add(out, "items.weapon", Value(List{number(held.weapon), number(held.slot)}));
+  add(out, "items.ammo", Value(List{number(held.count), number(held.loaded)}));
+  add(out, "items.picked_up", Value(List{number(world.save.stats.items_picked_up), number(world.save.inventory_flags),
+                                         number(world.save.special_items)}));
+  add(out, "items.held", Value(List{number(held.held), number(held.held_file), number(held.hidden)}));
   for (auto& v : combat::named(world)) out.push_back(std::move(v));
   for (auto& v : chars::named(world)) out.push_back(std::move(v));
 

@@ -130,6 +130,8 @@ struct World {
   map::Map map;
   corve::Corve corve;
   items::held::HeldWeapon held;  // the weapon in the player's hand
+  std::uint8_t ring_selected = 0;  // the inventory ring's selected slot, below the shown slots
+  std::uint8_t item_pictures = 0;  // which item pictures were asked for (items::files)
   std::uint8_t shown_item = 0;  // the item a scene shows; read when the player is drawn
   chars::Chars chars;
   combat::Combat combat;

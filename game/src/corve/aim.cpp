@@ -14,12 +14,6 @@ namespace {
 
 std::int64_t sq(std::int64_t v) { return v * v; }
 
-// A candidate's aim point: its position raised to its sight offsets.
-Point aim_point(const chars::Character& c) {
-  const auto& v = c.shape.values;
-  return {maths::add(c.position[0], v[6]), maths::add(c.position[1], v[3]), maths::add(c.position[2], v[7])};
-}
-
 bool candidate(const chars::Character& c) { return c.kind != 0 && c.health >= 0; }
 
 // The flat distance of (dx, dz) through the root at 1/64 scale, in world units.
@@ -33,14 +27,6 @@ std::int32_t elevation(const Point& d) { return maths::atan2(flat64(d[0], d[2]),
 
 std::int32_t folded(std::int32_t a) { return std::abs(maths::wrap_angle(a)); }
 
-std::optional<std::size_t> slot_with(const world::World& world, std::int32_t id) {
-  const auto& slots = world.chars.slots;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (candidate(slots[i]) && slots[i].id == id) return i;
-  }
-  return std::nullopt;
-}
-
 struct Candidate {
   std::size_t index = 0;
   std::int32_t e = 0, k = 0, d = 0;
@@ -49,6 +35,19 @@ struct Candidate {
 };
 
 }  // namespace
+
+Point aim_point(const chars::Character& c) {
+  const auto& v = c.shape.values;
+  return {maths::add(c.position[0], v[6]), maths::add(c.position[1], v[3]), maths::add(c.position[2], v[7])};
+}
+
+std::optional<std::size_t> slot_with(const world::World& world, std::int32_t id) {
+  const auto& slots = world.chars.slots;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (candidate(slots[i]) && slots[i].id == id) return i;
+  }
+  return std::nullopt;
+}
 
 Found pick_target(world::World& world, const Point& O, std::uint16_t v, std::uint32_t r, std::int32_t t) {
   auto& c = world.corve;

@@ -5,9 +5,12 @@
 // first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace game::world { struct World; }
+namespace game::chars { struct Character; }
 
 namespace game::corve::aim {
 
@@ -28,6 +31,11 @@ struct Closer {
   std::int16_t heading = -1;
   friend bool operator==(const Closer&, const Closer&) = default;
 };
+
+// A character's aim point: its position raised to its sight offsets.
+Point aim_point(const chars::Character& c);
+// The live character slot with that id, when there is one.
+std::optional<std::size_t> slot_with(const world::World& world, std::int32_t id);
 
 // The best visible character from `origin` by ordering t (0 to 5): 0 to 2
 // within reach r and an angle v of the heading (0 nearest the heading, 1

@@ -1,3 +1,4 @@
+#include "game/src/corve/upper_body.hpp"
 #include "game/src/corve/anims.hpp"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ void aim_bend(world::World& world) {
   }
   c.aim_pitch = static_cast<std::int16_t>(std::clamp(pitch, -640, 640));
   c.aim_yaw = static_cast<std::int16_t>(std::clamp(yaw, -384, 384));
-  // The upper body's bend follows with free control, which is not built yet.
+  upper_body::bend(world);
 }
 
 void bends(world::World& world) {
@@ -105,6 +106,7 @@ void bends(world::World& world) {
     toward_zero(c.aim_pitch, 32);
     toward_zero(c.aim_pitch, dt * 24 / 136);
     toward_zero(c.aim_yaw, dt * 24 / 136);
+    upper_body::bend(world);
   } else if (s == 1) {
     aim_bend(world);
   } else if (s == 180) {

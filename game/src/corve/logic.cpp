@@ -1,3 +1,6 @@
+#include "game/src/corve/lower_body.hpp"
+#include "game/src/corve/upper_body.hpp"
+#include "game/src/corve/weapon_use.hpp"
 #include "game/src/corve/logic.hpp"
 
 #include <algorithm>
@@ -577,6 +580,25 @@ std::int32_t fall_or_hold(world::World& world, sounds::Sinks& sinks) {
     default:
       return 0;  // no step of their own
   }
+}
+
+void free(world::World& world, sounds::Sinks& sinks) {
+  using upper_body::Next;
+  auto& c = world.corve;
+  lower_body::update(world, sinks);
+  if (c.control_state > 1) return;
+  if (c.upper_state != 20 && c.upper_state != 25) c.aim.aim_timer = 0;
+  const Next next = c.upper_state <= 18 ? upper_body::follow(world) : weapon_use::step(world, sinks);
+  if (next == Next::End) return;
+  if (next == Next::Tail) {
+    upper_body::sounds(world, sinks);
+    const std::int32_t u = c.upper_state;
+    const bool kicks = u == 0 || u == 1 || u == 4 || u == 5 || u == 8 || u == 11 || u == 12 || u == 19;
+    if (!weapon_use::aim_start(world) && kicks && upper_body::kick_check(world)) return;
+  } else if (upper_body::kick_check(world)) {
+    return;
+  }
+  weapon_use::aim_control(world);
 }
 
 }  // namespace game::corve::logic

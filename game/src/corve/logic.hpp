@@ -1,5 +1,5 @@
 #pragma once
-// The control states the player's step runs outside free control: special
+// The player's control states: free control and, outside it, special
 // animation rows, knock-downs, dying, his kick and stomp, the waiting pose,
 // ledge falls, the push-back of a blow, death, holds and recoveries.
 
@@ -9,6 +9,11 @@ namespace game::world { struct World; }
 namespace game::corve::sounds { struct Sinks; }
 
 namespace game::corve::logic {
+
+// One step of free control (control states 0 and 1): the legs, then the
+// upper body following them or using the weapon, its sounds, the aim start,
+// the kick check and the aim control.
+void free(world::World& world, sounds::Sinks& sinks);
 
 // Chooses the special row with that id for a state that has not chosen one.
 void blend_to_special(world::World& world, std::int32_t id);

@@ -204,4 +204,45 @@ void move_scripted(world::World& world) {
   root_to_position(c);
 }
 
+void turn(world::World& world, std::int32_t k) {
+  auto& c = world.corve;
+  const std::int32_t t = c.turn_right != 0 ? c.turn_right : c.turn_left;
+  if (t == 0) return;
+  std::int32_t s = c.turn_right != 0 ? 1 : -1;
+  if ((c.lower_state == 4 || c.lower_state == 24) && !world.options.retreat_turn) s = -s;
+  c.turn = static_cast<std::int32_t>((std::int64_t{s} * k * world.clock.delta_time * t) >> 6);
+}
+
+std::int32_t wall_ahead(world::World& world) {
+  auto& c = world.corve;
+  const auto& sines = world.data->tables.sine;
+  const std::int32_t h = c.move_heading & 0xFFF;
+  const std::int32_t sn = maths::sin(sines, h), cs = maths::cos(sines, h);
+  const std::int32_t reach = (c.step_speed >> 3) + 3072;
+  const std::array<std::int32_t, 3> vector{(reach * sn) >> 12, -(c.step_speed >> 4) - 2457, (reach * cs) >> 12};
+  // The feelers start to either side of him, across the heading.
+  const std::int32_t ox = (819 * cs) >> 12, oz = -((819 * sn) >> 12);
+  const std::vector<Body> list = physics::bodies(world);
+  std::vector<std::size_t> others;
+  // Every character with a body; the player, last, is where the feelers start.
+  for (std::size_t j = 0; j + 1 < list.size(); ++j) {
+    if (list[j].kind != 0 && list[j].shape != nullptr && list[j].shape->kind != 0) others.push_back(j);
+  }
+  const auto placed = world.map.chunks.placed();
+  const Space space{sines, placed, &world.map.chunks, list};
+  physics::RayHit first, second;
+  Physics::cast(first, world.map.physics, space, true, 0, {c.x + ox, c.y - 1638, c.z + oz}, vector, others);
+  Physics::cast(second, world.map.physics, space, true, 0, {c.x - ox, c.y - 1638, c.z - oz}, vector,
+                std::move(others));
+  if (!first.hit || !second.hit) return 0;
+  c.wall_distance = (first.distance + second.distance) >> 1;
+  c.wall_kind = first.ground;
+  const std::int32_t facing = ((first.facing + second.facing) >> 1) & 0xFFF;
+  const std::int32_t off = (facing - h) & 0xFFF;
+  if (off < 1821 || off > 2274) return 0;
+  if (first.height <= c.y - 5324 && first.ground != 0 && first.ground != 12) return 1;
+  if (first.height <= c.y - 1228) return 2;
+  return 0;
+}
+
 }  // namespace game::corve::movement

@@ -5,8 +5,8 @@
 #include "game/src/corve.hpp"
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
+#include "game/src/items/files.hpp"
 #include "game/src/items/inventory.hpp"
-#include "game/src/items/picked_up.hpp"
 #include "game/src/map.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -16,9 +16,7 @@ namespace game::events::items {
 namespace {
 
 void request_view(world::World& world, StepIo& io, std::int32_t item) {
-  if (auto file = game::items::picked_up::model_file(world, item)) {
-    game::items::picked_up::request_view(world, io, *file);
-  }
+  game::items::files::read_picked_up_model(world, io.loads, static_cast<std::uint8_t>(item));
 }
 
 }  // namespace
@@ -32,9 +30,8 @@ void take_item(world::World& world, StepIo& io, std::int32_t item, std::int32_t 
   switch (s[6]) {
     case 0:
       messages::freeze_corve(world);
-      if (auto file = game::items::picked_up::model_file(world, item)) {
-        game::items::picked_up::let_go_view(world, io, *file);
-      }
+      // No earlier copy of the view mesh is held: the file queue lets each
+      // load go once it has finished.
       if (map::chunks::chunks_loaded(world, io.loads)) request_view(world, io, item);
       s[7] = s[8] = 0;
       s[6] = 1;
@@ -73,7 +70,7 @@ void take_item(world::World& world, StepIo& io, std::int32_t item, std::int32_t 
       return;
     }
     case 3:
-      game::items::inventory::add_to(world, item, count);
+      game::items::inventory::add_to(world, static_cast<std::uint8_t>(item), static_cast<std::uint8_t>(count));
       s[6] = 4;
       return;
     default:

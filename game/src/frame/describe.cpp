@@ -6,6 +6,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/items/view.hpp"
 #include "game/src/screens/options.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -236,8 +237,9 @@ void fill(world::World& world, StepIo& io) {
   }
   f.grounding_skip = grounded(world.map.name);
   if (world.effects.flash_level > 0) flash(io.canvas, world.effects.flash_level);
-  // 10 … 12: the water's shine, the world items and the items on show come
-  // with the effects and the items.
+  // 10, 11: the water's shine and the world items come with the effects.
+  // 12. the items on show
+  if (world.game_state == GameState::InGame) items::view::hand_over(world, f);
   // 13. the game picture kept behind the options
   if (world.game_state == GameState::InGame && world.play_state == PlayState::Gameplay && light_restamped(world)) {
     keep(world, io);

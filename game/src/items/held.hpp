@@ -1,9 +1,9 @@
 #pragma once
 // The held weapon record: which weapon the player holds, its shots, its
-// slot and the disc file of the model drawn in his hand. Its operations
-// come with the inventory.
+// slot and the disc file of the model drawn in his hand.
 
 #include <cstdint>
+#include <optional>
 
 namespace game::items::held {
 
@@ -18,7 +18,11 @@ struct HeldWeapon {
   friend bool operator==(const HeldWeapon&, const HeldWeapon&) = default;
 };
 
-// Makes the hand-held weapon model follow the equipped weapon.
+// The disc file of the hand model of weapon code `code`, when it has one.
+std::optional<std::int32_t> hand_model_file(std::int32_t code);
+
+// Makes the hand model follow the held weapon: the weapon's item number
+// and, when the weapon has a hand model, its file.
 void hold_last_weapon(HeldWeapon& held);
 
 }  // namespace game::items::held

@@ -1,18 +1,13 @@
 #pragma once
-// Not built yet: the picked-up items' models (map subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The disc files of the items' models as shown when picked up or held up in
+// a scene.
 
 #include <cstdint>
-#include <optional>
-
-namespace game::world { struct World; }
-namespace game { struct StepIo; }
 
 namespace game::items::picked_up {
-// The disc file of an item's model, or nothing.
-std::optional<std::uint32_t> model_file(const world::World& world, std::int32_t item);
-// Lets go of the view mesh of an item's model file, when one is held.
-void let_go_view(world::World& world, StepIo& io, std::uint32_t file);
-// Requests the view mesh of an item's model file.
-void request_view(world::World& world, StepIo& io, std::uint32_t file);
+
+// The disc file of item `item`'s model; items without one of their own
+// share file 1515.
+std::uint32_t model_file(std::uint8_t item);
+
 }  // namespace game::items::picked_up

@@ -6,6 +6,7 @@
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/log.hpp"
 #include "game/src/chars/on_corve/kit.hpp"
+#include "game/src/items/view.hpp"
 #include "game/src/world.hpp"
 
 namespace game::chars::on_corve {
@@ -20,13 +21,6 @@ const Worn* cased_flashlight(const OnCorve& o) {
     if (w.item == FLASHLIGHT && p.pocket && !w.pick.outside && !p.holder) return &w;
   }
   return nullptr;
-}
-
-// The item-view mesh of a disc file, as the item files name it.
-std::string model_of_file(const data::GameData& data, std::uint32_t file) {
-  if (file >= data.files.size()) return "meshes/file-" + std::to_string(file) + ".0";
-  const auto& row = data.files[file];
-  return "meshes/" + row.folder + "-" + row.name.substr(0, row.name.find('.')) + ".0";
 }
 
 std::array<float, 6> bounds_of(const std::vector<float>& positions) {
@@ -56,7 +50,7 @@ void pad_corners(engine::assets::Mesh& mesh) {
 // fitted around it, when the design has the model's proportions.
 void decide_item_view(world::World& world, engine::loads::Loads& loads) {
   OnCorve& o = world.chars.on_corve;
-  const std::string model = model_of_file(*world.data, FLASHLIGHT_MODEL_FILE);
+  const std::string model(items::view::model_of_file(world.data->files, FLASHLIGHT_MODEL_FILE).text());
   const Worn* worn = cased_flashlight(o);
   if (!worn) {
     o.item_view = DecidedNone{};
