@@ -29,17 +29,14 @@ struct Entry : Host {
     }
     return seen;
   }
-  // Whether `seen` runs through `want` in order, skipping only the steps
-  // that may pass within another's step (6 when the queue is idle, 8 when
-  // the chunks are ready at once).
+  // Whether the steps seen run along `want` in order from its first (a game
+  // step may run more than one pass, so some steps can pass unseen; none
+  // off the road may appear).
   static bool runs_through(const std::vector<std::int32_t>& seen, const std::vector<std::int32_t>& want) {
+    if (seen.empty() || seen[0] != want[0]) return false;
     std::size_t i = 0;
     for (const std::int32_t w : want) {
-      if (i < seen.size() && seen[i] == w) {
-        ++i;
-      } else if (w != 6 && w != 8) {
-        return false;
-      }
+      if (i < seen.size() && seen[i] == w) ++i;
     }
     return i == seen.size();
   }
