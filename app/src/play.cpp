@@ -281,6 +281,7 @@ bool Play::step(platform::runner::StepArgs args) {
   const bool answer = game::step(world, io, pads_);
   args.frame.screen = screen_before || screen_flag(world);
   if (world.title.exit_request) host.wishes.exit_chosen = true;
+  if (world.stopped) host.wishes.stopped = world.stopped;
 
   // 6. The flare's waits.
   mark(Stage::Answers);

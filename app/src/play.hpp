@@ -121,6 +121,7 @@ struct WindowWishes {
   bool exit_chosen = false;             // the title's EXIT: the program ends
   std::optional<bool> full_screen_ask;  // a change of full screen asked for
   bool side_bars = false;               // bars around the 4:3 picture
+  std::optional<std::string> stopped;   // the game stopped: play ends with this message
 };
 
 // The host's own values of the game that the World does not keep yet: the

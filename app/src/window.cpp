@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace gpu_backend;
 
 bool running = false;
+// The game stopped with this message: the window closes and the program fails with it.
+std::optional<std::string> stopped_play;
 
 std::string plain_number(double value) {
   std::string text = fmt::format("{:.6f}", value);
@@ -282,6 +284,10 @@ bool Rumbling::step(platform::runner::StepArgs args) {
     engine::log::line("title", "EXIT chosen: the app ends");
     asks->quit = true;
   }
+  if (wishes.stopped && !stopped_play) {
+    stopped_play = wishes.stopped;
+    asks->quit = true;
+  }
   if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes);
   return result;
 }
@@ -501,7 +507,9 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     uninstall::add_to_menu(app_folder);
     return next(window, std::move(asks));
   };
-  return platform::shell::run_app(std::move(opened->options), std::move(on_open));
+  engine::Status ran = platform::shell::run_app(std::move(opened->options), std::move(on_open));
+  if (ran && stopped_play) return engine::fail("{}", *stopped_play);
+  return ran;
 }
 
 }  // namespace quellmoor_vantorel::window

@@ -3,11 +3,14 @@
 #include "game/src/chars.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "game/src/maps/places.hpp"
+#include "game/src/sound/requests.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -19,9 +22,205 @@ void reserve_place(world::World& world, std::size_t index) {
   slots[index].used = 1;
 }
 
-// Every character step begins by taking in the kinds' finished loads; the
-// slots' own update is not built yet.
-void update(world::World& world, StepIo& io) { models::finish_loads(world, io.loads); }
+namespace {
+
+// The distance measure between two points: squares of the 1/64-scale offsets over 4096.
+std::uint32_t measure(std::int32_t x, std::int32_t z, std::int32_t px, std::int32_t pz) {
+  const std::int64_t dx = (x >> 6) - (px >> 6), dz = (z >> 6) - (pz >> 6);
+  return static_cast<std::uint32_t>(((dx * dx) >> 12) + ((dz * dz) >> 12));
+}
+
+constexpr std::uint32_t FAR = 1600;  // 0x28000
+constexpr std::uint32_t FAR_DEFEATED = 576;  // 0x18000
+constexpr std::uint32_t SEEN = 226;
+constexpr std::int32_t KILLS_CAP = 4000;
+
+std::int32_t cell_of(std::int32_t v) { return static_cast<std::int32_t>((std::int64_t{v} + 0xA0000) / 0x28000); }
+
+// The three nearest creatures that may feed the radio.
+struct Near {
+  std::int32_t slot = -1;
+  std::uint32_t measure = 1024;
+  std::int32_t x = 0, z = 0;
+};
+
+void enter_near(std::array<Near, 3>& near, const Near& n) {
+  if (n.measure < near[0].measure) {
+    near[2] = near[1];
+    near[1] = near[0];
+    near[0] = n;
+  } else if (n.measure < near[1].measure) {
+    near[2] = near[1];
+    near[1] = n;
+  } else if (n.measure < near[2].measure) {
+    near[2] = n;
+  }
+}
+
+void let_go(Chars& chars, Character& c) {
+  c.kind = 0;
+  c.used = 0;
+  if (c.spawn_point >= 0) {
+    const auto n = static_cast<std::size_t>(c.spawn_point);
+    if (chars.spawned.size() <= n) chars.spawned.resize(n + 1);
+    chars.spawned[n] = 0;
+  }
+}
+
+// The box on three map kinds where the room flags word reads 4 while a routine runs.
+bool in_flag_box(std::int32_t kind, std::int32_t x, std::int32_t z) {
+  const auto u = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
+  if (kind == 3 || kind == 4) return u(std::int64_t{x} + 0x64000) <= 0x5800 && u(std::int64_t{z} + 0x464CC) <= 0x84CC;
+  if (kind == 0) return u(std::int64_t{x} - 0xBF999) <= 0x7333 && u(std::int64_t{z} + 0x60000) < 0x5B35;
+  return false;
+}
+
+void count_defeat(world::World& world, Character& c) {
+  if (c.health >= 1 || (c.flags & (DAMAGE_PENDING | DEFEAT_COUNTED)) != DAMAGE_PENDING) return;
+  auto& stats = world.save.stats;
+  const auto raise = [](std::uint16_t& v) { v = static_cast<std::uint16_t>(v >= KILLS_CAP - 1 ? KILLS_CAP : v + 1); };
+  if (c.attack_received <= 38) {
+    const auto& kinds = world.data->tables.attack_kinds;
+    const bool shot = c.attack_received >= 0 && static_cast<std::size_t>(c.attack_received) < kinds.size() &&
+                      kinds[static_cast<std::size_t>(c.attack_received)].hurt_kind == 3;
+    raise(shot ? stats.shot_kills : stats.fight_kills);
+  }
+  c.flags |= DEFEAT_COUNTED;
+}
+
+// The attack a routine did not hold this step ends.
+void end_attack(Character& c) {
+  c.attack.hit_ids.clear();
+  c.attack.hit_mask = 0;
+  c.attack.progress = 0;
+  c.attack.phase = 0;
+  c.attack.shots_fired = 0;
+  c.flags |= ATTACKING;
+}
+
+void draw(world::World& world, std::size_t j) {
+  Character& c = world.chars.slots[j];
+  const std::uint8_t jumped = c.jumped;
+  c.jumped = 0;
+  models::KindModel* model = models::model_of(world.chars.models, c.kind);
+  if (model == nullptr) return;
+  auto record = models::draw_model(world.data->tables3d.characters, model->ready, model->name, model->skeleton,
+                                   model->bones, c.kind, static_cast<std::uint16_t>(c.fade), c.palette,
+                                   models::key_of(models::CHARACTER_TAG, c.id));
+  if (!record) return;
+  record->jumped = jumped;
+  record->mode = model->mode;
+  record->shade = model->shade.value_or(0);
+  world.chars.drawn.add(static_cast<std::uint32_t>(world.clock.ticks), std::move(*record));
+}
+
+// The radio's static: two voices follow the two nearest creatures.
+void radio(world::World& world, const std::array<Near, 3>& near, bool open) {
+  const bool any = near[0].slot != -1 || near[1].slot != -1 || near[2].slot != -1;
+  const bool on = (world.save.item_toggles & 1) != 0;
+  world.sound.requests.radio_noise = any && on;
+  if (!on) return;
+  auto& words = world.sound.room_state;
+  const auto played = [&words](int v) { return static_cast<std::int32_t>(words[v] & 0xFFFFFFFF); };
+  std::array<std::int32_t, 2> follows{};
+  std::array<int, 2> entry{};
+  for (int v = 0; v < 2; ++v) {
+    const auto f = static_cast<std::int32_t>(words[v] >> 32);
+    follows[v] = -1;
+    for (int e = 0; e < 2; ++e) {
+      if (f != -1 && near[e].slot == f) {
+        follows[v] = f;
+        entry[v] = e;
+        break;
+      }
+    }
+  }
+  for (int v = 0; v < 2; ++v) {
+    if (follows[v] != -1) continue;
+    for (int e = 0; e < 2; ++e) {
+      if (near[e].slot != -1 && near[e].slot != follows[1 - v]) {
+        follows[v] = near[e].slot;
+        entry[v] = e;
+        break;
+      }
+    }
+  }
+  for (int v = 0; v < 2; ++v) {
+    const std::uint16_t sound = v == 0 ? 1321 : 1322;
+    const bool playing = played(v) != -1;
+    if (!playing && follows[v] != -1) {
+      sound::requests::tasks::request(world, sound);
+    } else if (playing && follows[v] == -1) {
+      sound::requests::stop(world, sound);
+    } else if (playing) {
+      const Near& n = near[static_cast<std::size_t>(entry[v])];
+      const std::int32_t balance = sound::requests::sfx::stereo_balance(world, {n.x, 0, n.z});
+      const auto root = static_cast<std::int32_t>(maths::isqrt(n.measure << 12));
+      const std::int32_t attenuation = std::clamp(root >> (open ? 9 : 8), 0, 255);
+      sound::requests::sfx::update_playing(world, sound, balance, attenuation, 0);
+    }
+    words[v] = (std::uint64_t{static_cast<std::uint32_t>(follows[v])} << 32) | static_cast<std::uint32_t>(follows[v]);
+  }
+}
+
+}  // namespace
+
+void update(world::World& world, StepIo& io) {
+  models::finish_loads(world, io.loads);
+  const std::int32_t px = world.corve.x, pz = world.corve.z;
+  const auto* record = world.data->map(world.map.name);
+  const std::int32_t map_kind = record ? record->kind : 0;
+  const auto* kind = record ? world.data->maps.kind_of(*record) : nullptr;
+  const bool open = kind == nullptr || !kind->closed();
+  const auto& camera = world.camera.eye;
+  const bool from_player = (world.camera_mode & 2) != 0;
+  std::array<Near, 3> near{};
+  for (std::size_t j = 0; j < world.chars.slots.size(); ++j) {
+    {
+      Character& c = world.chars.slots[j];
+      if (c.kind == 0 || c.kind == 44) continue;
+      if (c.kind >= 1 && c.kind <= 24) {
+        const std::int32_t x = c.position[0], z = c.position[2];
+        const std::uint32_t m = measure(x, z, px, pz);
+        bool far_cell = false;
+        if (c.health >= 1 && (c.flags & NOT_FOR_RADIO) == 0) {
+          if (open || (cell_of(x) == cell_of(px) && cell_of(z) == cell_of(pz))) {
+            enter_near(near, Near{static_cast<std::int32_t>(j), m, x, z});
+          } else {
+            far_cell = true;
+          }
+        }
+        const std::uint32_t reach = open && !far_cell && c.health < 0 ? FAR_DEFEATED : FAR;
+        if (m > reach) {
+          let_go(world.chars, c);
+          continue;
+        }
+        c.anim.visible = (from_player ? m : measure(x, z, camera[0], camera[2])) < SEEN ? 1 : 0;
+      }
+      c.anim.unlocked = 1;
+      c.flags &= static_cast<std::uint16_t>(~ATTACKING);
+      if (c.damage > 0) {
+        c.flags |= DAMAGE_PENDING;
+      } else {
+        c.flags &= static_cast<std::uint16_t>(~DAMAGE_PENDING);
+      }
+    }
+    const std::uint32_t room_flags = world.map.room_flags;
+    if (in_flag_box(map_kind, px, pz)) world.map.room_flags = (room_flags & ~2u) | 4u;
+    if (const auto routine = maps::places::routine_of(maps::places::current(world), world.chars.slots[j].kind)) {
+      run_update(world, io, j, *routine);
+    }
+    world.map.room_flags = room_flags;
+    if (world.stopped) return;
+    // The routine may have grown or emptied the list.
+    if (j >= world.chars.slots.size()) break;
+    Character& c = world.chars.slots[j];
+    count_defeat(world, c);
+    if ((c.flags & ATTACKING) == 0) end_attack(c);
+    if (c.anim.visible != 0) draw(world, j);
+  }
+  radio(world, near, open);
+}
 
 // ---- the named values ---------------------------------------------------------
 
@@ -482,22 +681,6 @@ engine::named::Values named(const world::World& world) {
   return values;
 }
 }  // namespace game::chars
-
-namespace game::chars::spawn {
-
-Character& fresh(Chars& chars, std::size_t index) {
-  if (chars.slots.size() <= index) chars.slots.resize(index + 1);
-  Character& slot = chars.slots[index];
-  const std::uint8_t used = slot.used;
-  slot = Character{};
-  slot.used = used;
-  chars.next_id = maths::add(chars.next_id, 1);
-  slot.id = chars.next_id;
-  return slot;
-}
-
-void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) {}
-}  // namespace game::chars::spawn
 
 namespace game::chars::models {
 void ask_model(world::World& world, StepIo& io, std::int32_t kind) { ask_model(world, io.loads, kind); }

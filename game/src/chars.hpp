@@ -17,6 +17,7 @@
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/on_corve.hpp"
 #include "game/src/chars/shared.hpp"
+#include "game/src/chars/spawn.hpp"
 #include "game/src/combat.hpp"
 
 namespace game::world { struct World; }
@@ -156,15 +157,6 @@ namespace game::chars::npc {
 // range or a kind without a table.
 std::optional<std::int32_t> end_keyframe(const world::World& world, std::size_t index);
 }  // namespace game::chars::npc
-
-namespace game::chars::spawn {
-// Resets slot `index`, growing the list with empty slots up to it: every
-// field cleared, its lists emptied, extras none, a new id; `used` is kept.
-// Answers the slot for the caller to fill.
-Character& fresh(Chars& chars, std::size_t index);
-// Spawns the place's creatures near the camera.
-void spawn_nearby(world::World& world, std::int32_t count, std::uint32_t save_word, bool flag);
-}  // namespace game::chars::spawn
 
 namespace game::chars::models {
 // Asks for a character kind's model (1 is the player character).

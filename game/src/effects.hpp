@@ -34,6 +34,37 @@ struct Shot {
 
 namespace game::effects {
 
+// An effect slot as map entry sees it: its variant tag (2 free), the byte
+// five variants keep for what they belong to, and a pool's index.
+struct Slot {
+  std::uint8_t tag = 2;
+  std::uint8_t kind = 0;
+  std::int32_t pool = -1;
+  friend bool operator==(const Slot&, const Slot&) = default;
+};
+
+// The weather words.
+struct Weather {
+  std::uint8_t snow_map = 0;
+  std::uint8_t light_kind = 0;
+  std::uint8_t weather = 0;
+  std::int32_t rain = 0;
+  std::int32_t rain_mode = 0;
+  std::uint32_t system = 0;
+  std::uint32_t second = 0;
+  std::uint8_t rain_kind = 0;
+  std::uint8_t heavy = 0;
+  std::uint32_t flags = 0;
+  friend bool operator==(const Weather&, const Weather&) = default;
+};
+
+// The boss lightning's lists.
+struct Bolts {
+  std::vector<std::array<std::int32_t, 8>> rows;
+  std::vector<std::array<std::int32_t, 11>> flashes;
+  friend bool operator==(const Bolts&, const Bolts&) = default;
+};
+
 // The effects.
 struct Effects {
   std::vector<std::array<std::uint8_t, 32>> entries = std::vector<std::array<std::uint8_t, 32>>(300);
@@ -49,6 +80,20 @@ struct Effects {
   // not built yet, so they are only kept for a step to be seen.
   std::vector<blood::Spill> spills;
   std::vector<gunfire::Shot> shots;
+
+  // What map entry resets and sets (the effects use them once they land).
+  std::array<std::uint8_t, 124> ramp{};  // the per-map byte ramp of the colour levels
+  std::uint32_t particle_count = 0;  // the weather particles' counters
+  std::uint32_t particle_next = 0;
+  std::uint8_t particle_state = 2;
+  std::vector<Slot> slots;  // the effect slot list
+  std::size_t slot_cursor = 0;
+  std::vector<std::int32_t> pools;  // the blood pool list, -1 free
+  std::size_t pool_cursor = 0;
+  Weather weather;
+  Bolts bolts;
+  std::uint8_t long_lasting = 0;  // the long-lasting effects' byte
+  std::uint8_t wind_halving = 0;
 };
 
 // The step's update of the effects.

@@ -314,7 +314,7 @@ void in_game(World& world, StepIo& io) {
       }
     }
     restore();
-    chars::spawn::spawn_nearby(world, 1, world.save.spawn_word, (world.flags[0] & (1u << 4)) != 0);
+    chars::spawn::spawn_nearby(world, true, world.save.difficulty, (world.flags[0] & (1u << 4)) != 0);
     if (demo) world.kept_random = world.random.state;
     chars::update(world, io);
     effects::update(world, io);

@@ -396,6 +396,15 @@ std::vector<Body> bodies(const world::World& world) {
   return out;
 }
 
+Ground ground_among_bodies(world::World& world, std::int32_t x, std::int32_t z) {
+  const auto placed = world.map.chunks.placed();
+  const auto list = bodies(world);
+  const Space space{world.data->tables.sine, placed, &world.map.chunks, list};
+  Ground g;
+  Physics::ground_at(g, world.map.physics, space, x, z);
+  return g;
+}
+
 std::optional<std::int32_t> ground_at(world::World& world, std::int32_t x, std::int32_t z) {
   const auto placed = world.map.chunks.placed();
   const Space space{world.data->tables.sine, placed, &world.map.chunks, {}};

@@ -146,6 +146,9 @@ void fill_boxes(Physics& physics, std::span<const records::maps::Trigger> boxes,
 // points into the slots: made again after anything that adds slots.
 std::vector<Body> bodies(const world::World& world);
 
+// The floor under (x, z) over the world's held chunks and every body.
+Ground ground_among_bodies(world::World& world, std::int32_t x, std::int32_t z);
+
 // The floor height under (x, z) over the world's held chunks; nothing where none is known.
 std::optional<std::int32_t> ground_at(world::World& world, std::int32_t x, std::int32_t z);
 

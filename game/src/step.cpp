@@ -38,6 +38,7 @@ bool step(world::World& world, StepIo& io, std::span<const input::PadReading> pa
     ~Unlink() { w.sound.links = {}; }
   } unlink{world};
 
+  if (world.stopped) return true;  // a stopped game takes no more steps
   const std::uint64_t elapsed = std::exchange(io.host_elapsed, 0u);
   world.sound.requests.display_ticks = static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, 0xFFFFFFFFu));
   auto& sum = world.clock.frame_sum;

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "game/src/camera.hpp"
 #include "game/src/chars.hpp"
+#include "game/src/chars/routines.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/data.hpp"
@@ -125,6 +128,9 @@ struct World {
   sound::SongPlayer song_player;
   files::Queue files;
   std::shared_ptr<const data::GameData> data;
+  // The tables the world runs its places and characters by; tests hand in their own.
+  std::span<const maps::places::PlaceEntry> places = maps::places::table();
+  std::span<const chars::Routine> routines = chars::routine_table();
   saves::record::Save save;
   saves::SaveList save_list;
   map::Map map;
@@ -138,6 +144,7 @@ struct World {
   camera::Camera camera;
   camera::View view;  // published by the camera each step
   std::int32_t projection_distance = 0;  // the picture's, from the camera
+  std::uint8_t camera_mode = 0;  // bit 1: characters are seen from the player, not the camera
   environment::presets::Environment environment;  // the place's light presets and their blend
   environment::fog::Fog fog;
   environment::Scene scene_light;  // the step's light, handed to the frame
@@ -171,6 +178,9 @@ struct World {
   std::int32_t idle_steps = 0;  // counted up each step; the title and the save screen zero it
   bool started = false;  // the title's start or the map entry's start-up has run
   std::int32_t entry_mode = 0;  // the map entry's road: 4 new game, 8 continue, 16 load, 32 demo
+
+  // Why the game stopped: the step ends at once and play ends with this message.
+  std::optional<std::string> stopped;
 
   BootWarning warning;
 
@@ -210,5 +220,10 @@ inline constexpr std::uint32_t FIRST_PLAY_PASS = 1u << 6;  // scene_flags: first
 inline constexpr std::uint32_t DEMO_PLAYS = 1u << 1;  // flags[1]
 
 inline bool demo_plays(const World& world) { return (world.flags[1] & DEMO_PLAYS) != 0; }
+
+// Stops the game with a message; the first message is kept.
+inline void stop(World& world, std::string message) {
+  if (!world.stopped) world.stopped = std::move(message);
+}
 
 }  // namespace game::world

@@ -221,3 +221,150 @@ TEST(Named, AVariableRowShowsItsSpeedAsVariable) {
 }
 
 }  // namespace
+
+// ---- the characters' step ----
+
+namespace {
+
+using game::maps::places::CharacterEntry;
+using game::maps::places::PlaceEntry;
+
+// Test routines: 0 counts its calls in the slot's move speed; 1 also adds
+// a kind-7 slot the first time it runs; 2 takes kind 12's extras.
+void counting(game::world::World& w, game::StepIo&, std::size_t j) { ++w.chars.slots[j].move_speed; }
+void adding(game::world::World& w, game::StepIo& io, std::size_t j) {
+  counting(w, io, j);
+  if (w.chars.slots.size() < 4) game::chars::spawn::fresh(w.chars, w.chars.slots.size()).kind = 7;
+}
+void hollek_timer(game::world::World& w, game::StepIo&, std::size_t j) {
+  auto& h = w.chars.slots[j].extras.as<extras::Hollek>();
+  h.timer = h.timer + 1;
+}
+constexpr game::chars::Routine TEST_ROUTINES[] = {counting, adding, hollek_timer};
+constexpr CharacterEntry TEST_CHARACTERS[] = {{7, 0}, {10, 1}, {7, 2}, {12, 2}};
+constexpr PlaceEntry TEST_PLACES[] = {{"map0_s00", TEST_CHARACTERS}};
+
+struct Step : game::testing::Host {
+  Step() {
+    world.places = TEST_PLACES;
+    world.routines = TEST_ROUTINES;
+    world.map.name = "map0_s00";
+    world.camera_mode = 2;  // seen from the player, at the origin
+    world.sound.room_state[0] = world.sound.room_state[1] = ~std::uint64_t{0};  // as map entry leaves them
+  }
+  Character& add(std::int32_t kind, std::int32_t x, std::int32_t health = 100) {
+    Character& c = game::chars::spawn::fresh(world.chars, world.chars.slots.size());
+    c.kind = kind;
+    c.used = 1;
+    c.health = health;
+    c.position = {x, 0, 0};
+    c.spawn_point = static_cast<std::int32_t>(world.chars.slots.size() - 1);
+    world.chars.spawned.resize(world.chars.slots.size(), 1);
+    return c;
+  }
+  void run() { game::chars::update(world, io); }
+};
+
+TEST(CharacterStep, LetGoByDistanceAndHealthOnAnOpenMap) {
+  struct Case {
+    std::int32_t x, health;
+    bool kept;
+  };
+  for (const Case& c : {Case{0x18000, -1, true}, Case{0x19000, -1, false}, Case{0x28000, 0, true},
+                        Case{0x29000, 0, false}, Case{0x28000, 5, true}, Case{0x29000, 5, false}}) {
+    Step s;
+    s.add(11, c.x, c.health);
+    s.run();
+    EXPECT_EQ(s.world.chars.slots[0].kind != 0, c.kept) << c.x << " " << c.health;
+    EXPECT_EQ(s.world.chars.slots[0].used != 0, c.kept);
+    EXPECT_EQ(s.world.chars.spawned[0] != 0, c.kept);  // may come again once let go
+  }
+}
+
+TEST(CharacterStep, VisibilityRoutinesAndWhatRunsThem) {
+  Step s;
+  s.add(7, 0xF000);   // measure 225: seen, routine 0
+  s.add(11, 0xF100);  // measure 226: not seen, not listed
+  s.add(10, 0);       // routine 1 adds a kind-7 slot, run in the same walk
+  s.run();
+  const auto& slots = s.world.chars.slots;
+  ASSERT_EQ(slots.size(), 4u);
+  EXPECT_EQ(slots[0].anim.visible, 1);
+  EXPECT_EQ(slots[1].anim.visible, 0);
+  EXPECT_EQ(slots[0].move_speed, 1);
+  EXPECT_EQ(slots[1].move_speed, 0);  // an unlisted kind runs nothing
+  EXPECT_EQ(slots[1].anim.unlocked, 1);  // but is still kept up
+  EXPECT_EQ(slots[2].move_speed, 1);
+  EXPECT_EQ(slots[3].move_speed, 1);
+  // Each kept slot's attack not held by its routine is ended.
+  EXPECT_NE(slots[1].flags & game::chars::ATTACKING, 0);
+  // From the camera instead: the camera far away sees none.
+  s.world.camera_mode = 0;
+  s.world.camera.eye = {0x100000, 0, 0};
+  s.run();
+  EXPECT_EQ(s.world.chars.slots[0].anim.visible, 0);
+}
+
+TEST(CharacterStep, AReusedSlotStartsWithItsKindsZeroedExtras) {
+  Step s;
+  Character& c = s.add(12, 0);
+  c.extras.as<extras::Dimmet>().timer = 50;
+  s.run();
+  EXPECT_EQ(s.world.chars.slots[0].extras.as<extras::Hollek>().timer, 1);
+}
+
+TEST(CharacterStep, ADefeatIsCountedOnceAndTheCountersStopAt4000) {
+  struct Case {
+    std::int32_t attack;
+    std::uint16_t shots_before, fights_before, shots_after, fights_after;
+  };
+  for (const Case& c : {Case{1, 0, 0, 1, 0}, Case{0, 0, 0, 0, 1}, Case{1, 3999, 0, 4000, 0}, Case{1, 4000, 0, 4000, 0},
+                        Case{7, 0, 0, 0, 1}, Case{39, 0, 0, 0, 0}}) {
+    Step s;
+    s.world.save.stats.shot_kills = c.shots_before;
+    s.world.save.stats.fight_kills = c.fights_before;
+    Character& k = s.add(11, 0, 0);
+    k.damage = 5;
+    k.attack_received = c.attack;
+    s.run();
+    s.run();
+    EXPECT_EQ(s.world.save.stats.shot_kills, c.shots_after) << c.attack;
+    EXPECT_EQ(s.world.save.stats.fight_kills, c.fights_after) << c.attack;
+    EXPECT_NE(s.world.chars.slots[0].flags & game::chars::DEFEAT_COUNTED, 0);
+  }
+}
+
+TEST(CharacterStep, RadioVoicesFollowTheTwoNearest) {
+  Step s;
+  s.world.save.item_toggles = 1;  // the radio is on
+  s.add(11, 0x8000);
+  s.add(11, 0x4000);
+  s.add(11, 0xC000);  // the farthest gets no voice
+  s.run();
+  const auto follows = [&s](int v) { return static_cast<std::int32_t>(s.world.sound.room_state[v] >> 32); };
+  EXPECT_TRUE(s.world.sound.requests.radio_noise);
+  EXPECT_EQ(follows(0), 1);
+  EXPECT_EQ(follows(1), 0);
+  // The two swap order: each voice keeps its creature.
+  s.world.chars.slots[0].position[0] = 0x2000;
+  s.run();
+  EXPECT_EQ(follows(0), 1);
+  EXPECT_EQ(follows(1), 0);
+  // The radio off: no static.
+  s.world.save.item_toggles = 0;
+  s.run();
+  EXPECT_FALSE(s.world.sound.requests.radio_noise);
+}
+
+TEST(CharacterStep, OnAClosedMapAnotherCellNeverFeedsTheRadio) {
+  Step s;
+  s.data->maps.maps[0].kind = 1;  // a closed kind
+  s.world.save.item_toggles = 1;
+  s.world.corve.x = 0x27000;  // cell 4
+  s.add(11, 0x29000);  // cell 5, close by
+  s.run();
+  EXPECT_FALSE(s.world.sound.requests.radio_noise);
+  EXPECT_EQ(s.world.chars.slots[0].kind, 11);
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ namespace game::chars::npc {
 std::optional<std::int32_t> end_keyframe(const world::World&, std::size_t) { return std::nullopt; }
 }  // namespace game::chars::npc
 namespace game::chars::spawn {
-void spawn_nearby(world::World&, std::int32_t, std::uint32_t, bool) { called("spawn_nearby"); }
+void spawn_nearby(world::World&, bool, std::int32_t, bool) { called("spawn_nearby"); }
 }  // namespace game::chars::spawn
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}
@@ -71,9 +71,11 @@ void choose_chunks(world::World&, StepIo&) { called("choose_chunks"); }
 
 namespace game::camera::follow {
 void follow(world::World&, std::int32_t) { called("follow"); }
+void start_corve_in_map(world::World&) {}
 }  // namespace game::camera::follow
 namespace game::environment {
 void environment_update(world::World&) { called("environment_update"); }
+void set_presets(world::World&, std::size_t, std::size_t) {}
 }  // namespace game::environment
 namespace game::maps {
 void run_particles(world::World&, std::int32_t) { called("run_particles"); }

@@ -131,6 +131,7 @@ struct Chunks {
   std::optional<engine::assets::Picture> glow;  // kept for the frame's glows
   Asked glow_asked;
   std::uint8_t glow_state = 2;  // 2 not yet examined, 1 usable, 0 not
+  std::vector<std::array<std::int32_t, 3>> glow_points;  // made once from the game data's glow records
   Asked index_asked;
   Grid grid;  // cell to disc file index; -1 no chunk
   std::unordered_map<std::string, Picture> pictures;

@@ -225,6 +225,7 @@ void area_change(world::World& world, StepIo& io, bool next) {
     if (map != 0) ev.next_area = map;
     if (start.loading_screen != 0) ev.loading_screen = start.loading_screen - 1;
   }
+  world.entry_mode = ev.load_kind;  // the road map entry takes
   set_flag(world, done_flag(world));
   io.frame.word |= engine::scene::WORLD_HIDDEN;
   enter(world, GameState::LoadScreen);

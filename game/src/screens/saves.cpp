@@ -285,6 +285,9 @@ void continue_game(World& world, StepIo& io) {
   if (world.steps[SUB_STEP] == 0) {
     world.save_list.keep(world.save);
     world.save_choice.chosen = false;
+    map::enter::init_world(world, io);
+    world.entry_mode = map::enter::CONTINUE;
+    map::enter::take_over_map(world, world.save.map);
     map::enter::start_map_read(world, io, world.save.map);
     world.fade.status = fade::OUT;
     world.steps[SUB_STEP] = 1;

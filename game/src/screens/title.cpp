@@ -84,13 +84,7 @@ void start_new_game(World& world, StepIo& io) {
   map::enter::take_over_map(world, 0);
   if (world.corve.map_keyframes.asked == 0) corve::anims::ask_keyframes(world, io.loads, 60, false);
   if ((world.entry_mode & 0x3C) != 0) items::held::hold_last_weapon(world.held);
-  std::uint32_t meshes = 1;
-  switch (world.held.weapon) {
-    case 0: case 1: case 2: case 4: case 5: case 6: case 7: meshes = 34; break;
-    case 32: case 33: case 34: meshes = 19; break;
-    default: break;
-  }
-  corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), meshes);
+  corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), map::enter::mesh_state(world.held.weapon));
   sound::requests::tasks::request(world, SOUND_START);
   world.fade.status = fade::OUT;
   t.state = NEW_GAME;

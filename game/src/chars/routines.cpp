@@ -1,0 +1,120 @@
+// The routine table: one row per routine number, in one list.
+#include "game/src/chars/routines.hpp"
+
+#include <array>
+
+#include "game/src/step.hpp"
+#include "game/src/world.hpp"
+
+namespace game::chars {
+
+namespace {
+
+// Routines 9 and 10: the set-up on the first step differs by variant only.
+template <std::int32_t Variant>
+void wire(world::World& world, StepIo& io, std::size_t slot) {
+  if (world.chars.slots[slot].control_state == 0) wirenan::init(world, slot, Variant);
+  wirenan::frame(world, io.sound, slot);
+}
+
+template <void (*Update)(world::World&, engine::mixer::Mixer*, std::size_t)>
+void creature(world::World& world, StepIo& io, std::size_t slot) {
+  Update(world, io.sound, slot);
+}
+
+constexpr std::array<Routine, ROUTINE_COUNT> ROUTINES = {
+    creature<air_skrell::update>,     // 0: Skrell
+    creature<varrow::update>,         // 1: Varrow
+    creature<larval_dimmet::update>,  // 2: larval Dimmet
+    dimmet::update,                   // 3: Dimmet
+    creature<hanged_noosel::update>,  // 4: Noosel
+    creature<mirlet::update>,         // 5: Mirlet
+    hollek::update,                   // 6: Hollek
+    creature<gorvane::update>,        // 7: Gorvane
+    hovrak::update,                   // 8: Hovrak
+    wire<0>,                          // 9: Wirenan
+    wire<1>,                          // 10: Wirelath
+    tendrak::update,                  // 11: Tendrak
+    sanguel::update,                  // 12: Sanguel
+    vexarch::update,                  // 13: Vexarch
+    monster_vessa::update,            // 14: possessed Vessa
+    cast::locker_body,                // 15
+    cast::vessa,                      // 16
+    cast::wyndra,                     // 17
+    cast::cat,                        // 18
+    cast::quarra,                     // 19
+    cast::teyl,                       // 20
+    cast::bloody_teyl,                // 21
+    cast::brinne,                     // 22
+    cast::ghost_child,                // 23
+    broodel::update,                  // 24: Broodel
+    broodel::update_bloody,           // 25: bloody Broodel
+    cast::drossler,                   // 26
+    cast::quorvex,                    // 27
+    vexarch::update_little,           // 28: little Vexarch
+    cast::ghost_doctor,               // 29
+    cast::parasite,                   // 30
+};
+
+}  // namespace
+
+std::span<const Routine> routine_table() { return ROUTINES; }
+
+void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t routine) {
+  if (routine < world.routines.size()) world.routines[routine](world, io, slot);
+}
+
+}  // namespace game::chars
+
+// Not built yet: each does nothing until its creature or cast member lands.
+namespace game::chars::air_skrell {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::varrow {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::larval_dimmet {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::hanged_noosel {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::mirlet {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::gorvane {
+void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}
+namespace game::chars::wirenan {
+void init(world::World&, std::size_t, std::int32_t) {}
+void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
+}  // namespace game::chars::wirenan
+namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::sanguel { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }
+namespace game::chars::vexarch {
+void update(world::World&, StepIo&, std::size_t) {}
+void update_little(world::World&, StepIo&, std::size_t) {}
+}  // namespace game::chars::vexarch
+namespace game::chars::broodel {
+void update(world::World&, StepIo&, std::size_t) {}
+void update_bloody(world::World&, StepIo&, std::size_t) {}
+}  // namespace game::chars::broodel
+namespace game::chars::cast {
+void locker_body(world::World&, StepIo&, std::size_t) {}
+void vessa(world::World&, StepIo&, std::size_t) {}
+void wyndra(world::World&, StepIo&, std::size_t) {}
+void cat(world::World&, StepIo&, std::size_t) {}
+void quarra(world::World&, StepIo&, std::size_t) {}
+void teyl(world::World&, StepIo&, std::size_t) {}
+void bloody_teyl(world::World&, StepIo&, std::size_t) {}
+void brinne(world::World&, StepIo&, std::size_t) {}
+void ghost_child(world::World&, StepIo&, std::size_t) {}
+void drossler(world::World&, StepIo&, std::size_t) {}
+void quorvex(world::World&, StepIo&, std::size_t) {}
+void ghost_doctor(world::World&, StepIo&, std::size_t) {}
+void parasite(world::World&, StepIo&, std::size_t) {}
+}  // namespace game::chars::cast

@@ -1,0 +1,82 @@
+#pragma once
+// The characters' update routines by number: one row per routine that the
+// place table pairs with a kind. Rows whose creature or cast member is not
+// built yet call its declared step, which does nothing until it lands.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace engine::mixer { class Mixer; }
+namespace game::world { struct World; }
+namespace game { struct StepIo; }
+
+namespace game::chars {
+
+// One routine: runs slot `slot`'s behaviour for one step.
+using Routine = void (*)(world::World& world, StepIo& io, std::size_t slot);
+
+inline constexpr std::size_t ROUTINE_COUNT = 31;
+
+// The game's routines, indexed by routine number.
+std::span<const Routine> routine_table();
+
+// Runs routine `routine` of the world's routine table for a live slot; a
+// number past the table runs nothing.
+void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t routine);
+
+}  // namespace game::chars
+
+// Not built yet: the creatures' and the cast's own steps. Each keeps its real
+// name and the owning work defines it in the creature's module.
+namespace game::chars::air_skrell {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::varrow {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::larval_dimmet {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::hanged_noosel {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::mirlet {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::gorvane {
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}
+namespace game::chars::wirenan {
+void init(world::World& world, std::size_t slot, std::int32_t variant);
+void frame(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
+}  // namespace game::chars::wirenan
+namespace game::chars::dimmet { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::hollek { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::hovrak { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::tendrak { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::sanguel { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::monster_vessa { void update(world::World& world, StepIo& io, std::size_t slot); }
+namespace game::chars::vexarch {
+void update(world::World& world, StepIo& io, std::size_t slot);
+void update_little(world::World& world, StepIo& io, std::size_t slot);
+}  // namespace game::chars::vexarch
+namespace game::chars::broodel {
+void update(world::World& world, StepIo& io, std::size_t slot);
+void update_bloody(world::World& world, StepIo& io, std::size_t slot);
+}  // namespace game::chars::broodel
+namespace game::chars::cast {
+void locker_body(world::World& world, StepIo& io, std::size_t slot);
+void vessa(world::World& world, StepIo& io, std::size_t slot);
+void wyndra(world::World& world, StepIo& io, std::size_t slot);
+void cat(world::World& world, StepIo& io, std::size_t slot);
+void quarra(world::World& world, StepIo& io, std::size_t slot);
+void teyl(world::World& world, StepIo& io, std::size_t slot);
+void bloody_teyl(world::World& world, StepIo& io, std::size_t slot);
+void brinne(world::World& world, StepIo& io, std::size_t slot);
+void ghost_child(world::World& world, StepIo& io, std::size_t slot);
+void drossler(world::World& world, StepIo& io, std::size_t slot);
+void quorvex(world::World& world, StepIo& io, std::size_t slot);
+void ghost_doctor(world::World& world, StepIo& io, std::size_t slot);
+void parasite(world::World& world, StepIo& io, std::size_t slot);
+}  // namespace game::chars::cast

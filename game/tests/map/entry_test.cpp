@@ -1,0 +1,299 @@
+// Every road into a map over the synthetic data folder, and the set-up the
+// roads' callers run first.
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/src/map.hpp"
+#include "game/src/states.hpp"
+#include "game/tests/boot_fixture.hpp"
+
+namespace game::map::enter {
+namespace {
+
+using game::testing::Host;
+
+struct Entry : Host {
+  Entry() { world.sound.requests.recording = true; }
+  records::maps::Map& map() { return data->maps.maps[0]; }
+
+  // Steps the game until it is in play or `limit` steps have run; answers
+  // the entry steps seen, each once, in order.
+  std::vector<std::int32_t> run_to_play(int limit = 4000) {
+    std::vector<std::int32_t> seen;
+    for (int i = 0; i < limit && world.game_state != GameState::InGame; ++i) {
+      const std::int32_t s = world.steps[0];
+      if (seen.empty() || seen.back() != s) seen.push_back(s);
+      step();
+    }
+    return seen;
+  }
+  // Whether the steps seen run along `want` in order from its first (a game
+  // step may run more than one pass, so some steps can pass unseen; none
+  // off the road may appear).
+  static bool runs_through(const std::vector<std::int32_t>& seen, const std::vector<std::int32_t>& want) {
+    if (seen.empty() || seen[0] != want[0]) return false;
+    std::size_t i = 0;
+    for (const std::int32_t w : want) {
+      if (i < seen.size() && seen[i] == w) ++i;
+    }
+    return i == seen.size();
+  }
+  bool recorded(std::uint16_t n) const {
+    const auto& r = world.sound.requests.recorded;
+    return std::find(r.begin(), r.end(), n) != r.end();
+  }
+};
+
+TEST(entry_setup, new_save_difficulty_and_fields) {
+  Entry e;
+  struct Case {
+    std::int32_t choice, difficulty;
+  };
+  for (const Case& c : {Case{-3, -1}, Case{0, -1}, Case{1, 0}, Case{2, 1}, Case{7, 1}}) {
+    e.world.save.map = 5;
+    e.world.save.items[3].item = 40;
+    new_save(e.world, c.choice);
+    EXPECT_EQ(e.world.save.difficulty, c.difficulty) << c.choice;
+  }
+  const auto& s = e.world.save;
+  EXPECT_EQ(s.map, 0);
+  EXPECT_EQ(s.items[3].item, 255);
+  EXPECT_EQ(s.enemy_states[44], ~0u);
+  EXPECT_EQ(s.paper_map, 1);
+  EXPECT_EQ(s.slots_used, 8);
+  EXPECT_EQ(s.health, 409600);
+  EXPECT_EQ(e.world.corve.health, 409600);
+}
+
+TEST(entry_setup, init_world_clamps_the_save) {
+  struct Case {
+    std::uint8_t slots, slots_after;
+    std::int32_t health, health_after;
+  };
+  for (const Case& c : {Case{0, 8, 0, 1}, Case{8, 8, 1, 1}, Case{9, 9, 2, 2}, Case{40, 40, 409600, 409600},
+                        Case{41, 40, 409601, 409600}}) {
+    Entry e;
+    e.world.save.slots_used = c.slots;
+    e.world.save.health = c.health;
+    init_world(e.world, e.io);
+    EXPECT_EQ(e.world.save.slots_used, c.slots_after) << int(c.slots);
+    EXPECT_EQ(e.world.corve.health, c.health_after) << c.health;
+  }
+  for (const auto& [difficulty, limit] : {std::pair{-1, 20480}, std::pair{0, 10240}, std::pair{1, 7372}}) {
+    Entry e;
+    e.world.save.difficulty = difficulty;
+    init_world(e.world, e.io);
+    EXPECT_EQ(e.world.corve.timer_limit, limit);
+  }
+}
+
+TEST(entry_setup, init_world_builds_the_ramp_glow_and_held_weapon) {
+  Entry e;
+  auto& s = e.world.save;
+  s.equipped_weapon = 0x81;  // weapon 1, no ammunition slot counted
+  s.items[2] = {0x81, 6, 0, 0};
+  s.items[5] = {0xA1, 30, 0, 0};
+  init_world(e.world, e.io);
+  const auto& ramp = e.world.effects.ramp;
+  // Levels 32, 64, 96, 128; past the fourth a level reads 0.
+  EXPECT_EQ(ramp[0], 0);
+  EXPECT_EQ(ramp[1], 8);
+  EXPECT_EQ(ramp[4], 32);
+  EXPECT_EQ(ramp[28], 128);
+  EXPECT_EQ(ramp[29], 112);
+  ASSERT_EQ(e.world.map.chunks.glow_points.size(), 1u);
+  EXPECT_EQ(e.world.map.chunks.glow_points[0][1], 200);
+  EXPECT_TRUE(e.world.map.chunks.glow_asked.waiting());
+  EXPECT_EQ(e.world.held.weapon, 1);
+  EXPECT_EQ(e.world.held.count, 6);
+  EXPECT_EQ(e.world.held.slot, 2);
+  EXPECT_EQ(e.world.held.loaded, 0);
+  s.equipped_weapon = 0x41;  // -64 and above: none
+  init_world(e.world, e.io);
+  EXPECT_EQ(e.world.held.weapon, -1);
+  EXPECT_EQ(e.world.held.slot, -1);
+  s.equipped_weapon = 0x81 | 0x20;  // 0xA1: the ammunition is counted
+  s.items[2] = {0xA1, 6, 0, 0};
+  s.items[5] = {0xC1, 30, 0, 0};
+  init_world(e.world, e.io);
+  EXPECT_EQ(e.world.held.weapon, 0x21);
+  EXPECT_EQ(e.world.held.loaded, 30);
+}
+
+TEST(entry_setup, take_over_map_names_the_map_and_resets_its_parts) {
+  Entry e;
+  e.world.map.probe = rooms::Probe{1, 2, 3, 4};
+  e.world.chars.spawn_steps.resize(3);
+  e.world.effects.long_lasting = 9;
+  take_over_map(e.world, 1);
+  EXPECT_EQ(e.world.map.name, "map0_s01");
+  EXPECT_EQ(e.world.map.probe, rooms::Probe{});
+  EXPECT_EQ(e.world.sound.requests.chosen_song, 2);
+  EXPECT_TRUE(e.world.chars.spawn_steps.empty());
+  EXPECT_EQ(e.world.chars.tendraks.preferred[5], 0x05);
+  EXPECT_EQ(e.world.chars.hovrak.flap_rate, 0xD000);
+  EXPECT_EQ(e.world.chars.holleks.run_pace, 0x18000);
+  EXPECT_EQ(e.world.effects.long_lasting, 0);
+  EXPECT_EQ(e.world.chars.map_anims.size(), 1u);
+  // Past the file table or negative: no name, no record.
+  take_over_map(e.world, 400);
+  EXPECT_EQ(e.world.map.name, "");
+  EXPECT_TRUE(e.world.chars.map_anims.empty());
+  take_over_map(e.world, -2);
+  EXPECT_EQ(e.world.map.name, "");
+}
+
+TEST(entry_setup, start_map_read_asks_pictures_and_keyframes) {
+  const auto asked = [](const world::World& w, std::string_view name) {
+    return std::any_of(w.effects.named_pictures.begin(), w.effects.named_pictures.end(),
+                       [name](const auto& p) { return p.first == name; });
+  };
+  {
+    Entry e;
+    start_map_read(e.world, e.io, 1);
+    EXPECT_TRUE(asked(e.world, "glass"));
+  }
+  {
+    Entry e;
+    e.world.save.set_story_flag(47);
+    start_map_read(e.world, e.io, 1);
+    EXPECT_FALSE(asked(e.world, "glass"));
+  }
+  Entry e;
+  start_map_read(e.world, e.io, 29);
+  EXPECT_TRUE(asked(e.world, "wave_reflection"));
+  // Keyframes once per map, but every time on map 37.
+  const std::uint32_t before = e.world.files.requested;
+  start_map_read(e.world, e.io, 29);
+  EXPECT_EQ(e.world.files.requested, before + 1);  // the picture only
+  start_map_read(e.world, e.io, 37);
+  const std::uint32_t at_37 = e.world.files.requested;
+  start_map_read(e.world, e.io, 37);
+  EXPECT_EQ(e.world.files.requested, at_37 + 1);
+  EXPECT_EQ(e.world.corve.map_keyframes.chosen_for, 37u);
+  EXPECT_EQ(mesh_state(5), 34u);
+  EXPECT_EQ(mesh_state(33), 19u);
+  EXPECT_EQ(mesh_state(-1), 1u);
+}
+
+TEST(entry_roads, a_new_game_runs_from_load_screen_to_play) {
+  Entry e;
+  new_save(e.world, 1);
+  init_world(e.world, e.io);
+  e.world.entry_mode = NEW_GAME;
+  take_over_map(e.world, 0);
+  states::go_to(e.world, GameState::LoadScreen);
+  const auto seen = e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  EXPECT_TRUE(Entry::runs_through(seen, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << ::testing::PrintToString(seen);
+  EXPECT_EQ(e.world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(e.world.map.entry.entered, 0);
+  EXPECT_EQ(e.world.chars.limit, 5u);
+  EXPECT_TRUE(e.recorded(19));
+  EXPECT_EQ(e.world.map.entry.show_player_while_loading, 0);
+}
+
+TEST(entry_roads, a_continue_shows_the_player_while_loading) {
+  Entry e;
+  init_world(e.world, e.io);
+  e.world.entry_mode = CONTINUE;
+  take_over_map(e.world, 0);
+  states::go_to(e.world, GameState::LoadScreen);
+  bool shown = false;
+  for (int i = 0; i < 4000 && e.world.game_state != GameState::InGame; ++i) {
+    e.step();
+    shown = shown || e.world.map.entry.player_shown == 1;
+  }
+  EXPECT_EQ(e.world.game_state, GameState::InGame);
+  EXPECT_TRUE(shown);
+}
+
+TEST(entry_roads, a_door_within_the_map_skips_to_step_7_and_restarts_at_1) {
+  Entry e;
+  init_world(e.world, e.io);
+  take_over_map(e.world, 0);
+  e.world.entry_mode = ROOM_CHANGE;
+  e.world.events.current.flags = 2;  // restart the map at step 1
+  e.world.events.current.sound_pair = 1;
+  e.world.events.target_x = 4096;
+  states::go_to(e.world, GameState::LoadScreen);
+  const auto seen = e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame);
+  EXPECT_TRUE(Entry::runs_through(seen, {0, 7, 8, 9, 10, 11, 12})) << ::testing::PrintToString(seen);
+  EXPECT_EQ(e.world.steps[0], 1);
+  EXPECT_EQ(e.world.corve.x, 4096);
+  EXPECT_TRUE(e.recorded(1303));  // the pair's second sound on arrival
+}
+
+TEST(entry_roads, the_delayed_door_sounds_play_on_the_21st_step) {
+  Entry e;
+  e.world.entry_mode = ROOM_CHANGE;
+  e.world.flags[0] |= events::SOUND_PAIR_7;
+  e.world.events.pair_7_byte = 0;
+  for (int i = 0; i < 20; ++i) enter_step(e.world, e.io);
+  EXPECT_FALSE(e.recorded(1502));
+  enter_step(e.world, e.io);
+  const auto& r = e.world.sound.requests.recorded;
+  const auto first = std::find(r.begin(), r.end(), 1502);
+  ASSERT_NE(first, r.end());
+  EXPECT_NE(std::find(first, r.end(), 1501), r.end());
+  EXPECT_EQ(e.world.flags[0] & events::SOUND_PAIR_7, 0u);
+}
+
+TEST(entry_roads, weather_words_by_weather_and_light_kind) {
+  struct Case {
+    std::int8_t weather, light_kind;
+    std::uint32_t system;
+    std::uint8_t light_after;
+  };
+  for (const Case& c : {Case{0, 0, 0x10000, 0}, Case{1, 0, 0x14900, 0}, Case{2, 1, 0x5B40, 1},
+                        Case{5, 4, 0x108024, 4}, Case{6, 2, 0x1902D, 3}, Case{3, 12, 0, 12}}) {
+    Entry e;
+    e.map().weather = c.weather;
+    e.map().light_kind = c.light_kind;
+    e.world.map.name = "map0_s00";
+    enter_map(e.world, e.io);
+    EXPECT_EQ(e.world.effects.weather.system, c.system) << int(c.weather) << " " << int(c.light_kind);
+    EXPECT_EQ(e.world.effects.weather.light_kind, c.light_after);
+  }
+}
+
+}  // namespace
+}  // namespace game::map::enter
+
+namespace game::map::enter {
+namespace {
+
+TEST(entry_roads, the_demo_waits_1200_frames_and_retries_five_times) {
+  Entry e;
+  e.data->tables.demos = {{9001, 9002}};  // files the folder does not hold
+  e.world.entry_mode = DEMO;
+  start_up(e.world, e.io);
+  EXPECT_EQ(e.world.steps[0], 1);
+  EXPECT_EQ(e.world.steps[3], 1);
+  const auto quiet = [&e] {
+    auto& r = e.world.sound.requests;
+    r.task_pending = false;
+    r.head_kind = 0;
+  };
+  quiet();
+  e.world.steps[3] = 1200;
+  start_up(e.world, e.io);
+  EXPECT_EQ(e.world.map.entry.demo_tries, 0);
+  for (int t = 1; t <= 4; ++t) {
+    e.world.steps[3] = 1201;
+    start_up(e.world, e.io);
+    e.loads.settle();
+    EXPECT_EQ(e.world.map.entry.demo_tries, t);
+    EXPECT_EQ(e.world.steps[3], 1201);
+  }
+  start_up(e.world, e.io);
+  EXPECT_EQ(e.world.map.entry.demo_tries, 0);
+  EXPECT_EQ(e.world.steps[3], 0);
+  EXPECT_EQ(e.world.steps[0], 1);
+}
+
+}  // namespace
+}  // namespace game::map::enter
