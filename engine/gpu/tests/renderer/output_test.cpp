@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -654,6 +655,15 @@ TEST_F(OutputTest, HdrWithARoomOfOneGivesTodaysLight) {
   r.frame_state.room = 1.0f;
   draw_as(r, frame, canvas, target_of(with_hdr), 0, true);
   EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"grade", "under", "grade", "final"}));
+  // The drawn-check sets never draw HDR, whatever the room.
+  r.frame_state.room = 2.0f;
+  for (std::uint8_t set : {1, 2}) {
+    draw_as(r, frame, canvas, target_of(with_hdr), set, true);
+    const auto& passes = r.frame_state.passes;
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "hdr layer cleared"), 0) << int(set);
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "2D lights"), 0) << int(set);
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "final"), 1) << int(set);
+  }
 }
 
 // A menu's bright 2D lifted above white by the look's picture lift, and
