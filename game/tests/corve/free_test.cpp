@@ -173,7 +173,9 @@ TEST(FreeLegs, AHopBackStartsOnlyAtItsKeyframes) {
     t.step(lower::PAD_DOWN | RUN);
     const bool hops = k == 46 || k == 47 || k == 66 || k == 67;
     EXPECT_EQ(t.c().lower_state, hops ? 11 : 4) << k << ": " << t.last();
-    if (hops) EXPECT_EQ(t.c().upper_state, 13);
+    if (hops) {
+      EXPECT_EQ(t.c().upper_state, 13);
+    }
   }
 }
 
@@ -335,6 +337,49 @@ TEST(FreeLegs, AWallAheadStopsTheRunInTheRoom) {
   p.z = 5000 * 16 - 20000;
   p.wall_distance = 0;
   EXPECT_EQ(game::corve::movement::wall_ahead(t.world), 0);
+}
+
+TEST(FreeLegs, TheSaveCountsWalkedAndRunDistancesByState) {
+  struct Case {
+    std::int32_t state;
+    bool walk, run;
+  };
+  for (const Case k : {Case{1, true, false}, Case{25, true, false}, Case{2, false, true}, Case{3, false, true},
+                        Case{0, false, false}, Case{20, false, false}, Case{34, false, false}}) {
+    Free t;
+    t.legs(k.state, 99, 0);
+    t.c().x = 3000;
+    t.c().z = 4000;
+    t.c().previous = {0, 0, 0};
+    lower::update(t.world, t.sinks);
+    EXPECT_EQ(t.world.save.walk_distance > 0, k.walk) << k.state;
+    EXPECT_EQ(t.world.save.run_distance > 0, k.run) << k.state;
+  }
+  Free t;  // held at its ceiling; a sum of 0 is kept as 1
+  t.legs(2, 99, 0);
+  t.world.save.run_distance = 0xF423FFFF;
+  t.c().x = 5000;
+  lower::update(t.world, t.sinks);
+  EXPECT_EQ(t.world.save.run_distance, 0xF4240000u);
+  t.c().previous = {t.c().x, 0, 0};
+  t.world.save.run_distance = 0;
+  lower::update(t.world, t.sinks);
+  EXPECT_EQ(t.world.save.run_distance, 1u);
+}
+
+TEST(FreeLegs, EachFootSoundsOnceACycle) {
+  Free t;
+  t.legs(1, 5, 0);
+  t.c().forward = 1;
+  std::vector<std::size_t> counts;
+  for (std::int32_t k : {0, 5, 6, 7, 17, 18, 19, 23, 0, 6}) {
+    t.c().lower_anim.keyframe = k;
+    t.c().forward = 1;
+    lower::update(t.world, t.sinks);
+    counts.push_back(t.sinks.pitched.size());
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0, 1, 1, 1, 2, 2, 2, 2, 3}));
+  EXPECT_NE(t.c().noise, 0);
 }
 
 // A gun raised in free control, with a creature standing before him.
