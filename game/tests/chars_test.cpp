@@ -240,8 +240,9 @@ void hollek_timer(game::world::World& w, game::StepIo&, std::size_t j) {
   auto& h = w.chars.slots[j].extras.as<extras::Hollek>();
   h.timer = h.timer + 1;
 }
-constexpr game::chars::Routine TEST_ROUTINES[] = {counting, adding, hollek_timer};
-constexpr CharacterEntry TEST_CHARACTERS[] = {{7, 0}, {10, 1}, {7, 2}, {12, 2}};
+void stopping(game::world::World& w, game::StepIo&, std::size_t) { game::world::stop(w, "the running map has no tables"); }
+constexpr game::chars::Routine TEST_ROUTINES[] = {counting, adding, hollek_timer, stopping};
+constexpr CharacterEntry TEST_CHARACTERS[] = {{7, 0}, {10, 1}, {7, 2}, {12, 2}, {14, 3}};
 constexpr PlaceEntry TEST_PLACES[] = {{"map0_s00", TEST_CHARACTERS}};
 
 struct Step : game::testing::Host {
@@ -303,6 +304,15 @@ TEST(CharacterStep, VisibilityRoutinesAndWhatRunsThem) {
   s.world.camera.eye = {0x100000, 0, 0};
   s.run();
   EXPECT_EQ(s.world.chars.slots[0].anim.visible, 0);
+}
+
+TEST(CharacterStep, AStoppingRoutineEndsTheStepAtOnce) {
+  Step s;
+  s.add(14, 0);
+  s.add(7, 0);
+  s.run();
+  EXPECT_EQ(s.world.stopped, "the running map has no tables");
+  EXPECT_EQ(s.world.chars.slots[1].move_speed, 0);
 }
 
 TEST(CharacterStep, AReusedSlotStartsWithItsKindsZeroedExtras) {

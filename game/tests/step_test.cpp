@@ -179,3 +179,20 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Step, AStoppedGameTakesNoMoreStepsAndKeepsItsFirstMessage) {
+  game::testing::Host h;
+  h.step();
+  const auto ticks = h.world.clock.ticks;
+  const auto state = h.world.game_state;
+  game::world::stop(h.world, "the running map map1_s03 holds no locker body");
+  game::world::stop(h.world, "a second message");
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(h.step());
+  EXPECT_EQ(h.world.clock.ticks, ticks);
+  EXPECT_EQ(h.world.game_state, state);
+  EXPECT_EQ(h.world.stopped, "the running map map1_s03 holds no locker body");
+}
+
+}  // namespace

@@ -114,6 +114,7 @@ std::optional<std::vector<Shown>> run(const std::shared_ptr<const data::GameData
       // Every object counts as found, so each registration is kept as it comes.
       for (auto& o : world.map.objects.list) o.state = objects::GLOBAL;
       if (place.update_world_objects) place.update_world_objects(world, scratch.io);
+      if (world.stopped) return std::nullopt;  // a stopped game is a failed run
       std::vector<Shown> out;
       out.reserve(world.map.objects.shown.size());
       for (const objects::WorldObject& e : world.map.objects.shown) {

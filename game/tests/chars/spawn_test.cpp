@@ -140,7 +140,9 @@ TEST_F(Spawning, entries_from_32_ignore_the_mask_and_overrides_apply) {
   for (const auto& c : world->chars.slots) {
     if (c.spawn_point == 5) five = c.state_step == 9;
     if (c.spawn_point == 12) twelve = c.position[0] == 0x10 && c.position[2] == 0x20;
-    if (c.spawn_point == 17) EXPECT_EQ(c.state_step, 4);
+    if (c.spawn_point == 17) {
+      EXPECT_EQ(c.state_step, 4);
+    }
   }
   EXPECT_TRUE(five);
   EXPECT_TRUE(twelve);

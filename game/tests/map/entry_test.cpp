@@ -297,3 +297,32 @@ TEST(entry_roads, the_demo_waits_1200_frames_and_retries_five_times) {
 
 }  // namespace
 }  // namespace game::map::enter
+
+namespace game::map::enter {
+namespace {
+
+TEST(entry_roads, a_door_to_another_map_takes_it_over_and_places_the_player) {
+  Entry e;
+  init_world(e.world, e.io);
+  take_over_map(e.world, 0);
+  e.world.save.map = 1;
+  e.world.entry_mode = MAP_CHANGE;
+  e.world.events.current.flags = 1 | 2 | 4;  // renew the libraries, restart at 1, keep the ambience
+  e.world.events.current.sound_pair = 0;
+  e.world.events.target_x = -4096;
+  e.world.events.target_z = 8192;
+  e.world.fade.status = 8 | 3;
+  states::go_to(e.world, GameState::LoadScreen);
+  const auto seen = e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  EXPECT_TRUE(Entry::runs_through(seen, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << ::testing::PrintToString(seen);
+  EXPECT_EQ(e.world.map.name, "map0_s01");
+  EXPECT_EQ(e.world.corve.x, -4096);
+  EXPECT_EQ(e.world.corve.z, 8192);
+  EXPECT_EQ(e.world.steps[0], 1);
+  EXPECT_EQ(e.world.fade.status & 0xC, 8 | 4);  // the white bit kept, the fade started again
+  EXPECT_TRUE(e.recorded(1301));
+}
+
+}  // namespace
+}  // namespace game::map::enter

@@ -99,6 +99,11 @@ void bad_index(world::World& w, StepIo&) {
   w.map.objects.shown.push_back({});  // object 0 of an empty list
 }
 
+void stops_the_game(world::World& w, StepIo&) {
+  ++RECORD.runs;
+  world::stop(w, "the running map holds no cat");
+}
+
 struct Placements : ::testing::Test {
   ::testing::data_folder::Temp root{"qm-placements"};
   std::shared_ptr<data::GameData> data;
@@ -192,6 +197,13 @@ TEST_F(Placements, AnObjectBeyondTheListStopsTheRun) {
   const auto l = over({{.name = "map0_s00", .update_world_objects = bad_index}});
   ASSERT_EQ(l.stopped.size(), 1u);
   EXPECT_EQ(l.stopped[0].second, 2u * POINTS);
+}
+
+TEST_F(Placements, AStoppedGameIsAFailedRun) {
+  const auto l = over({{.name = "map0_s00", .update_world_objects = stops_the_game}});
+  ASSERT_EQ(l.stopped.size(), 1u);
+  EXPECT_EQ(l.stopped[0].second, 2u * POINTS);
+  EXPECT_TRUE(l.placements.empty());
 }
 
 TEST_F(Placements, UnheldModelsAreSortedAndFoundOnesLeftOut) {

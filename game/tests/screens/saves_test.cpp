@@ -269,6 +269,10 @@ TEST(SaveScreen, LoadingContinuesIntoTheLoadScreen) {
   EXPECT_EQ(s.step(), saves::CONTINUING);
   s.saves_step();
   EXPECT_EQ(s.world.fade.status, 2);
+  // The in-game world is built and the save's map taken over for the continue road.
+  EXPECT_EQ(s.world.entry_mode, 8);
+  EXPECT_EQ(s.world.map.name, "map1_s00");
+  EXPECT_EQ(s.world.save.slots_used, 8);
   ASSERT_NE(s.world.save_list.for_continuing(), nullptr);
   EXPECT_EQ(*s.world.save_list.for_continuing(), kept);
   s.world.fade.status = 5;
