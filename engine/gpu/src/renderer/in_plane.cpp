@@ -35,6 +35,11 @@ std::int32_t whole(double v) {
   return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// A neighbouring distance key; the far ends wrap rather than overflow.
+std::int32_t shifted(std::int32_t key, std::int32_t by) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) + static_cast<std::uint32_t>(by));
+}
+
 std::int32_t distance_key(float distance) { return whole(std::floor(static_cast<double>(distance) / DISTANCE_CELL)); }
 
 // The placed flat's sides, the one to fill kept.
@@ -334,7 +339,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
       Cell c = cell_of(fi.flat.normal, fi.flat.distance);
       const std::int32_t d = c[3];
       for (const std::int32_t dk : {-1, 0, 1}) {
-        c[3] = d + dk;
+        c[3] = shifted(d, dk);
         const auto it = room_flats.cells.find(c);
         if (it == room_flats.cells.end()) continue;
         for (const std::size_t j : it->second) {
@@ -423,7 +428,10 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
           if (it == room_flats.cells.end()) continue;
           for (const std::size_t j : it->second) lying_on(sn, sd, search, room_flats.flats[j].flat);
         }
-        for (std::size_t s = 0; s < models_end; ++s) lying_on(sn, sd, search, work.flats[s].flat);
+        for (std::size_t s = 0; s < models_end; ++s) {
+          // Most of a model's flats face elsewhere: passed over before the call.
+          if (dot(sn, work.flats[s].flat.normal) >= SAME_NORMAL) lying_on(sn, sd, search, work.flats[s].flat);
+        }
       }
       if (search.best && std::fabs(search.best->e) > TOUCHING) {
         const auto& b = *search.best;
@@ -487,7 +495,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     const std::int32_t d = c[3];
     bool meets = false;
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = d + dk;
+      c[3] = shifted(d, dk);
       if (any_in(room_flats.cells, c) || any_in(work.thing_cells, c)) meets = true;
       if (const auto it = work.face_cells.find(c); !meets && it != work.face_cells.end()) {
         for (const std::size_t g : it->second) {
@@ -507,26 +515,51 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     work.thing_cells[cell_of(f.normal, f.distance)].push_back(s);
   }
 
-  // 9. Edges: the rooms' own, then every slot against rooms and later slots.
+  // 9. Edges: the rooms' own, then every slot against the rooms and every
+  // pair of slots in one cell or neighbouring ones. Pairs are found by a
+  // sweep along x over each cell sorted by its flats' low x edge; `raise`
+  // sorts the edges, so the order they are found in does not matter.
   work.edges.assign(room_flats.edges.begin(), room_flats.edges.end());
   for (std::size_t i = 0; i < work.in_use; ++i) {
     auto& si = work.flats[i];
     Cell c = cell_of(si.flat.normal, si.flat.distance);
     const std::int32_t d = c[3];
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = d + dk;
+      c[3] = shifted(d, dk);
       if (const auto it = room_flats.cells.find(c); it != room_flats.cells.end()) {
         for (const std::size_t j : it->second) {
           auto& rj = room_flats.flats[j];
           meet({si.flat, si.link, si.base}, {rj.flat, room_link[rj.room], rj.base}, work.found, work.edges);
         }
       }
-      if (const auto it = work.thing_cells.find(c); it != work.thing_cells.end()) {
-        for (const std::size_t j : it->second) {
-          if (j <= i) continue;
-          auto& sj = work.flats[j];
-          meet({si.flat, si.link, si.base}, {sj.flat, sj.link, sj.base}, work.found, work.edges);
-        }
+    }
+  }
+  const auto low = [&](std::size_t s) { return work.flats[s].flat.box[0]; };
+  const auto high = [&](std::size_t s) { return work.flats[s].flat.box[3]; };
+  for (auto& [cell, list] : work.thing_cells) {
+    std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      return low(a) < low(b) || (low(a) == low(b) && a < b);
+    });
+  }
+  const auto pair = [&](std::size_t a, std::size_t b) {
+    if (a > b) std::swap(a, b);
+    auto& sa = work.flats[a];
+    auto& sb = work.flats[b];
+    meet({sa.flat, sa.link, sa.base}, {sb.flat, sb.link, sb.base}, work.found, work.edges);
+  };
+  for (const auto& [cell, list] : work.thing_cells) {
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      for (std::size_t q = p + 1; q < list.size() && low(list[q]) <= high(list[p]) + TOUCHING; ++q)
+        pair(list[p], list[q]);
+    }
+    Cell next = cell;
+    next[3] = shifted(cell[3], 1);
+    const auto it = work.thing_cells.find(next);
+    if (it == work.thing_cells.end()) continue;
+    for (const std::size_t a : list) {
+      for (const std::size_t b : it->second) {
+        if (low(b) > high(a) + TOUCHING) break;
+        if (high(b) + TOUCHING >= low(a)) pair(a, b);
       }
     }
   }
