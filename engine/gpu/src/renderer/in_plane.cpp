@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace gpu::renderer {
 
@@ -214,30 +215,73 @@ void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32
   w.stamp = 0;
   w.coming.assign(sheets, 0);
   raises.assign(sheets, 0);
-  // Whether `to` is reached from `from` along the edges taken.
-  const auto reaches = [&](std::size_t from, std::size_t to) {
-    ++w.stamp;
-    w.stack.clear();
-    w.stack.push_back(from);
-    w.seen[from] = w.stamp;
-    while (!w.stack.empty()) {
-      const std::size_t s = w.stack.back();
-      w.stack.pop_back();
-      if (s == to) return true;
-      for (const auto& [next, steps] : w.graph[s]) {
-        if (w.seen[next] != w.stamp) {
-          w.seen[next] = w.stamp;
-          w.stack.push_back(next);
+  if (w.back.size() < sheets) w.back.resize(sheets);
+  for (std::size_t s = 0; s < sheets; ++s) w.back[s].clear();
+  // Any order of the sheets may start; last frame's fits this frame's
+  // edges almost everywhere, so few of them move anything.
+  if (w.ord.size() != sheets) {
+    w.ord.resize(sheets);
+    std::iota(w.ord.begin(), w.ord.end(), std::size_t{0});
+  }
+  // The edges taken are kept in a topological order of the sheets: an edge
+  // going forward in it closes no loop. One going back closes a loop only
+  // when its over sheet reaches its under sheet within the span between
+  // them; otherwise that span is ordered again so it goes forward.
+  for (const Edge& e : edges) {
+    const std::size_t u = e.under, v = e.over;
+    if (u >= sheets || v >= sheets || u == v) continue;
+    if (w.ord[u] > w.ord[v]) {
+      const std::size_t lb = w.ord[v], ub = w.ord[u];
+      bool loop = false;
+      ++w.stamp;
+      w.ahead.clear();
+      w.stack.assign(1, v);
+      w.seen[v] = w.stamp;
+      while (!w.stack.empty() && !loop) {
+        const std::size_t s = w.stack.back();
+        w.stack.pop_back();
+        w.ahead.push_back(s);
+        for (const auto& [next, steps] : w.graph[s]) {
+          if (next == u) {
+            loop = true;
+            break;
+          }
+          if (w.seen[next] != w.stamp && w.ord[next] < ub) {
+            w.seen[next] = w.stamp;
+            w.stack.push_back(next);
+          }
         }
       }
+      if (loop) continue;
+      ++w.stamp;
+      w.behind.clear();
+      w.stack.assign(1, u);
+      w.seen[u] = w.stamp;
+      while (!w.stack.empty()) {
+        const std::size_t s = w.stack.back();
+        w.stack.pop_back();
+        w.behind.push_back(s);
+        for (const std::size_t from : w.back[s]) {
+          if (w.seen[from] != w.stamp && w.ord[from] > lb) {
+            w.seen[from] = w.stamp;
+            w.stack.push_back(from);
+          }
+        }
+      }
+      const auto by_place = [&](std::size_t x, std::size_t y) { return w.ord[x] < w.ord[y]; };
+      std::sort(w.behind.begin(), w.behind.end(), by_place);
+      std::sort(w.ahead.begin(), w.ahead.end(), by_place);
+      w.places.clear();
+      for (const std::size_t x : w.behind) w.places.push_back(w.ord[x]);
+      for (const std::size_t x : w.ahead) w.places.push_back(w.ord[x]);
+      std::sort(w.places.begin(), w.places.end());
+      std::size_t k = 0;
+      for (const std::size_t x : w.behind) w.ord[x] = w.places[k++];
+      for (const std::size_t x : w.ahead) w.ord[x] = w.places[k++];
     }
-    return false;
-  };
-  for (const Edge& e : edges) {
-    if (e.under >= sheets || e.over >= sheets) continue;
-    if (reaches(e.over, e.under)) continue;
-    w.graph[e.under].emplace_back(e.over, e.steps);
-    ++w.coming[e.over];
+    w.graph[u].emplace_back(v, e.steps);
+    w.back[v].push_back(u);
+    ++w.coming[v];
   }
   w.stack.clear();
   for (std::size_t s = 0; s < sheets; ++s) {

@@ -118,6 +118,9 @@ struct RaiseWork {
   std::uint32_t stamp = 0;
   std::vector<std::size_t> stack;
   std::vector<std::uint32_t> coming;
+  std::vector<std::vector<std::size_t>> back;  // the edges taken, by over sheet
+  std::vector<std::size_t> ord;                // each sheet's place in a topological order
+  std::vector<std::size_t> ahead, behind, places;
 };
 
 // Each sheet's raise in steps: the longest chain of edges leading to it,
