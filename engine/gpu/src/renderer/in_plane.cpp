@@ -412,6 +412,11 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     for (const auto& flat : mesh->flats) slot(model_link[m], work.bases[R + m]).flat.place(flat, p);
   }
   const std::size_t models_end = work.in_use;
+  work.planes.clear();
+  for (std::size_t k = 0; k < models_end; ++k) {
+    const PlacedFlat& f = work.flats[k].flat;
+    work.planes.push_back({f.normal[0], f.normal[1], f.normal[2], f.distance});
+  }
 
   // 5. Character parts, each flat by its own bone or its part's.
   std::size_t thing = R + M;
@@ -473,8 +478,10 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
           for (const std::size_t j : it->second) lying_on(sn, sd, search, room_flats.flats[j].flat);
         }
         for (std::size_t s = 0; s < models_end; ++s) {
-          // Most of a model's flats face elsewhere: passed over before the call.
-          if (dot(sn, work.flats[s].flat.normal) >= SAME_NORMAL) lying_on(sn, sd, search, work.flats[s].flat);
+          // Most model flats face elsewhere or lie far: passed over from their planes alone.
+          const auto& plane = work.planes[s];
+          if (dot(sn, {plane[0], plane[1], plane[2]}) >= SAME_NORMAL && std::fabs(plane[3] - sd) <= LYING_ON)
+            lying_on(sn, sd, search, work.flats[s].flat);
         }
       }
       if (search.best && std::fabs(search.best->e) > TOUCHING) {

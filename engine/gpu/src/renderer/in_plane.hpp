@@ -173,6 +173,7 @@ struct InPlaneWork {
   std::vector<std::uint32_t> counts;
   std::vector<const resources::GpuMesh*> meshes;
   std::vector<std::size_t> item_sheets;
+  std::vector<std::array<float, 4>> planes;  // the models' flats' planes, read by the items' search
 };
 
 // The frame's in-plane values.
