@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace gpu::renderer {
 
@@ -33,6 +34,11 @@ bool overlap_axis(float alow, float ahigh, float blow, float bhigh) {
 std::int32_t whole(double v) {
   if (!(v == v)) return 0;
   return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// A neighbouring distance key; the far ends wrap rather than overflow.
+std::int32_t shifted(std::int32_t key, std::int32_t by) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) + static_cast<std::uint32_t>(by));
 }
 
 std::int32_t distance_key(float distance) { return whole(std::floor(static_cast<double>(distance) / DISTANCE_CELL)); }
@@ -209,30 +215,73 @@ void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32
   w.stamp = 0;
   w.coming.assign(sheets, 0);
   raises.assign(sheets, 0);
-  // Whether `to` is reached from `from` along the edges taken.
-  const auto reaches = [&](std::size_t from, std::size_t to) {
-    ++w.stamp;
-    w.stack.clear();
-    w.stack.push_back(from);
-    w.seen[from] = w.stamp;
-    while (!w.stack.empty()) {
-      const std::size_t s = w.stack.back();
-      w.stack.pop_back();
-      if (s == to) return true;
-      for (const auto& [next, steps] : w.graph[s]) {
-        if (w.seen[next] != w.stamp) {
-          w.seen[next] = w.stamp;
-          w.stack.push_back(next);
+  if (w.back.size() < sheets) w.back.resize(sheets);
+  for (std::size_t s = 0; s < sheets; ++s) w.back[s].clear();
+  // Any order of the sheets may start; last frame's fits this frame's
+  // edges almost everywhere, so few of them move anything.
+  if (w.ord.size() != sheets) {
+    w.ord.resize(sheets);
+    std::iota(w.ord.begin(), w.ord.end(), std::size_t{0});
+  }
+  // The edges taken are kept in a topological order of the sheets: an edge
+  // going forward in it closes no loop. One going back closes a loop only
+  // when its over sheet reaches its under sheet within the span between
+  // them; otherwise that span is ordered again so it goes forward.
+  for (const Edge& e : edges) {
+    const std::size_t u = e.under, v = e.over;
+    if (u >= sheets || v >= sheets || u == v) continue;
+    if (w.ord[u] > w.ord[v]) {
+      const std::size_t lb = w.ord[v], ub = w.ord[u];
+      bool loop = false;
+      ++w.stamp;
+      w.ahead.clear();
+      w.stack.assign(1, v);
+      w.seen[v] = w.stamp;
+      while (!w.stack.empty() && !loop) {
+        const std::size_t s = w.stack.back();
+        w.stack.pop_back();
+        w.ahead.push_back(s);
+        for (const auto& [next, steps] : w.graph[s]) {
+          if (next == u) {
+            loop = true;
+            break;
+          }
+          if (w.seen[next] != w.stamp && w.ord[next] < ub) {
+            w.seen[next] = w.stamp;
+            w.stack.push_back(next);
+          }
         }
       }
+      if (loop) continue;
+      ++w.stamp;
+      w.behind.clear();
+      w.stack.assign(1, u);
+      w.seen[u] = w.stamp;
+      while (!w.stack.empty()) {
+        const std::size_t s = w.stack.back();
+        w.stack.pop_back();
+        w.behind.push_back(s);
+        for (const std::size_t from : w.back[s]) {
+          if (w.seen[from] != w.stamp && w.ord[from] > lb) {
+            w.seen[from] = w.stamp;
+            w.stack.push_back(from);
+          }
+        }
+      }
+      const auto by_place = [&](std::size_t x, std::size_t y) { return w.ord[x] < w.ord[y]; };
+      std::sort(w.behind.begin(), w.behind.end(), by_place);
+      std::sort(w.ahead.begin(), w.ahead.end(), by_place);
+      w.places.clear();
+      for (const std::size_t x : w.behind) w.places.push_back(w.ord[x]);
+      for (const std::size_t x : w.ahead) w.places.push_back(w.ord[x]);
+      std::sort(w.places.begin(), w.places.end());
+      std::size_t k = 0;
+      for (const std::size_t x : w.behind) w.ord[x] = w.places[k++];
+      for (const std::size_t x : w.ahead) w.ord[x] = w.places[k++];
     }
-    return false;
-  };
-  for (const Edge& e : edges) {
-    if (e.under >= sheets || e.over >= sheets) continue;
-    if (reaches(e.over, e.under)) continue;
-    w.graph[e.under].emplace_back(e.over, e.steps);
-    ++w.coming[e.over];
+    w.graph[u].emplace_back(v, e.steps);
+    w.back[v].push_back(u);
+    ++w.coming[v];
   }
   w.stack.clear();
   for (std::size_t s = 0; s < sheets; ++s) {
@@ -334,7 +383,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
       Cell c = cell_of(fi.flat.normal, fi.flat.distance);
       const std::int32_t d = c[3];
       for (const std::int32_t dk : {-1, 0, 1}) {
-        c[3] = d + dk;
+        c[3] = shifted(d, dk);
         const auto it = room_flats.cells.find(c);
         if (it == room_flats.cells.end()) continue;
         for (const std::size_t j : it->second) {
@@ -363,6 +412,11 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     for (const auto& flat : mesh->flats) slot(model_link[m], work.bases[R + m]).flat.place(flat, p);
   }
   const std::size_t models_end = work.in_use;
+  work.planes.clear();
+  for (std::size_t k = 0; k < models_end; ++k) {
+    const PlacedFlat& f = work.flats[k].flat;
+    work.planes.push_back({f.normal[0], f.normal[1], f.normal[2], f.distance});
+  }
 
   // 5. Character parts, each flat by its own bone or its part's.
   std::size_t thing = R + M;
@@ -423,7 +477,12 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
           if (it == room_flats.cells.end()) continue;
           for (const std::size_t j : it->second) lying_on(sn, sd, search, room_flats.flats[j].flat);
         }
-        for (std::size_t s = 0; s < models_end; ++s) lying_on(sn, sd, search, work.flats[s].flat);
+        for (std::size_t s = 0; s < models_end; ++s) {
+          // Most model flats face elsewhere or lie far: passed over from their planes alone.
+          const auto& plane = work.planes[s];
+          if (dot(sn, {plane[0], plane[1], plane[2]}) >= SAME_NORMAL && std::fabs(plane[3] - sd) <= LYING_ON)
+            lying_on(sn, sd, search, work.flats[s].flat);
+        }
       }
       if (search.best && std::fabs(search.best->e) > TOUCHING) {
         const auto& b = *search.best;
@@ -487,7 +546,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     const std::int32_t d = c[3];
     bool meets = false;
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = d + dk;
+      c[3] = shifted(d, dk);
       if (any_in(room_flats.cells, c) || any_in(work.thing_cells, c)) meets = true;
       if (const auto it = work.face_cells.find(c); !meets && it != work.face_cells.end()) {
         for (const std::size_t g : it->second) {
@@ -507,26 +566,51 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     work.thing_cells[cell_of(f.normal, f.distance)].push_back(s);
   }
 
-  // 9. Edges: the rooms' own, then every slot against rooms and later slots.
+  // 9. Edges: the rooms' own, then every slot against the rooms and every
+  // pair of slots in one cell or neighbouring ones. Pairs are found by a
+  // sweep along x over each cell sorted by its flats' low x edge; `raise`
+  // sorts the edges, so the order they are found in does not matter.
   work.edges.assign(room_flats.edges.begin(), room_flats.edges.end());
   for (std::size_t i = 0; i < work.in_use; ++i) {
     auto& si = work.flats[i];
     Cell c = cell_of(si.flat.normal, si.flat.distance);
     const std::int32_t d = c[3];
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = d + dk;
+      c[3] = shifted(d, dk);
       if (const auto it = room_flats.cells.find(c); it != room_flats.cells.end()) {
         for (const std::size_t j : it->second) {
           auto& rj = room_flats.flats[j];
           meet({si.flat, si.link, si.base}, {rj.flat, room_link[rj.room], rj.base}, work.found, work.edges);
         }
       }
-      if (const auto it = work.thing_cells.find(c); it != work.thing_cells.end()) {
-        for (const std::size_t j : it->second) {
-          if (j <= i) continue;
-          auto& sj = work.flats[j];
-          meet({si.flat, si.link, si.base}, {sj.flat, sj.link, sj.base}, work.found, work.edges);
-        }
+    }
+  }
+  const auto low = [&](std::size_t s) { return work.flats[s].flat.box[0]; };
+  const auto high = [&](std::size_t s) { return work.flats[s].flat.box[3]; };
+  for (auto& [cell, list] : work.thing_cells) {
+    std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      return low(a) < low(b) || (low(a) == low(b) && a < b);
+    });
+  }
+  const auto pair = [&](std::size_t a, std::size_t b) {
+    if (a > b) std::swap(a, b);
+    auto& sa = work.flats[a];
+    auto& sb = work.flats[b];
+    meet({sa.flat, sa.link, sa.base}, {sb.flat, sb.link, sb.base}, work.found, work.edges);
+  };
+  for (const auto& [cell, list] : work.thing_cells) {
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      for (std::size_t q = p + 1; q < list.size() && low(list[q]) <= high(list[p]) + TOUCHING; ++q)
+        pair(list[p], list[q]);
+    }
+    Cell next = cell;
+    next[3] = shifted(cell[3], 1);
+    const auto it = work.thing_cells.find(next);
+    if (it == work.thing_cells.end()) continue;
+    for (const std::size_t a : list) {
+      for (const std::size_t b : it->second) {
+        if (low(b) > high(a) + TOUCHING) break;
+        if (high(b) + TOUCHING >= low(a)) pair(a, b);
       }
     }
   }

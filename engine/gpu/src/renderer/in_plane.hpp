@@ -118,6 +118,9 @@ struct RaiseWork {
   std::uint32_t stamp = 0;
   std::vector<std::size_t> stack;
   std::vector<std::uint32_t> coming;
+  std::vector<std::vector<std::size_t>> back;  // the edges taken, by over sheet
+  std::vector<std::size_t> ord;                // each sheet's place in a topological order
+  std::vector<std::size_t> ahead, behind, places;
 };
 
 // Each sheet's raise in steps: the longest chain of edges leading to it,
@@ -170,6 +173,7 @@ struct InPlaneWork {
   std::vector<std::uint32_t> counts;
   std::vector<const resources::GpuMesh*> meshes;
   std::vector<std::size_t> item_sheets;
+  std::vector<std::array<float, 4>> planes;  // the models' flats' planes, read by the items' search
 };
 
 // The frame's in-plane values.

@@ -544,6 +544,61 @@ TEST(GatherFrame, FlatAddedPartsAreTheLightSourcesLayer) {
 
 // An asked view of one pixel leaves out every room and model part and every
 // item wholly outside it, before any draw.
+TEST(GatherFrame, FlatAddedLightsAndItemsHandedInOrderAreDrawnInTheGamesOrder) {
+  MaterialDraw lamp = textured(true, Blend::Add);
+  lamp.flat = true;
+  struct Row {
+    bool wanted;
+    bool kept_out;  // the mesh is kept out of the order
+    std::uint32_t in_order;
+  };
+  for (const Row r : {Row{false, false, 0}, Row{true, false, 3}, Row{true, true, 2}}) {
+    Store store({part_of(0, 1)}, {lamp}, 1);
+    auto frame = frame_with_room(10, {1});
+    if (r.kept_out) frame.out_of_order_meshes.push_back(engine::scene::Name("meshes/box"));
+    engine::scene::Item item;
+    engine::scene::Sprite sprite;
+    sprite.centre = {0, 0, 6};
+    sprite.width = sprite.height = 1;
+    item.shape = sprite;
+    item.blend = Blend::Add;
+    frame.hand_item_in_order(item);
+    item.ordered_at = 4.0f;
+    frame.hand_item_in_order(item);
+    Scratch scratch;
+    scratch.orders_wanted = r.wanted;
+    const Gathered got = gather(scratch, store.resources, frame, plain_view());
+    std::uint32_t marked = 0;
+    for (const Cmd& c : scratch.blended) marked += c.program == 0 ? c.in_order : 0;  // not the holds
+    for (const Cmd& c : scratch.opaque) EXPECT_EQ(c.in_order, 0);  // solid texels are drawn as any face
+    EXPECT_EQ(got.in_order, marked);
+    EXPECT_EQ(marked, r.in_order);
+    if (!r.wanted) continue;
+    // The lamp (unless kept out) and both items.
+    const auto orders = [&](const Cmd& c) {
+      Vec4 o;
+      std::memcpy(o.data(), scratch.orders.data() + c.record * 16, 16);
+      return o;
+    };
+    const Cmd& room = scratch.blended[0];
+    EXPECT_EQ(room.in_order, r.kept_out ? 0 : 1);
+    EXPECT_EQ(orders(room)[1], 0.0f);
+    EXPECT_FLOAT_EQ(orders(room)[2], 0.2f);
+    // The room's reach and the latest time a face of it can have (its nearest depth 9 m: 288 steps).
+    EXPECT_EQ(room.reach.tag, Reach::Tag::Area);
+    EXPECT_FLOAT_EQ(room.order_time, 0.2f - 288 + 1);
+    // An item in order without a fixed place: share 0 and its reach; with one: no reach.
+    std::vector<const Cmd*> items;
+    for (const Cmd& c : scratch.blended)
+      if (c.run == 1) items.push_back(&c);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0]->in_order, 1);
+    EXPECT_EQ(orders(*items[0])[2], 0.0f);
+    EXPECT_EQ(items[0]->reach.tag, Reach::Tag::Area);
+    EXPECT_FLOAT_EQ(orders(*items[1])[2], 0.6f);
+  }
+}
+
 TEST(GatherFrame, TheAskedViewLeavesOutWhatLiesOutsideItsPixel) {
   struct Row {
     float x, z;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <string>
 
 namespace {
@@ -219,6 +221,57 @@ TEST(Raise, ALoopDropsItsLastEdgeAndFirmEdgesWin) {
   std::vector<Edge> chain{{0, 2, 1, false}, {0, 1, 2, false}, {1, 2, 2, false}, {3, 3, 1, false}, {0, 1, 2, false}};
   raise(chain, 4, raises, work);
   EXPECT_EQ(raises, (std::vector<std::uint32_t>{0, 2, 4, 0}));
+}
+
+// The raise worked the plain way: each edge, in sorted order, is taken
+// unless its over sheet already reaches its under sheet; then the longest
+// chain of steps to each sheet.
+std::vector<std::uint32_t> plain_raise(std::vector<Edge> edges, std::size_t n) {
+  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+    return std::tuple(!x.firm, x.under, x.over, x.steps) < std::tuple(!y.firm, y.under, y.over, y.steps);
+  });
+  std::vector<std::vector<std::pair<std::size_t, std::uint32_t>>> taken(n);
+  const auto reaches = [&](std::size_t from, std::size_t to) {
+    std::vector<bool> seen(n);
+    std::vector<std::size_t> stack{from};
+    while (!stack.empty()) {
+      const std::size_t s = stack.back();
+      stack.pop_back();
+      if (s == to) return true;
+      if (seen[s]) continue;
+      seen[s] = true;
+      for (const auto& [next, steps] : taken[s]) stack.push_back(next);
+    }
+    return false;
+  };
+  for (const Edge& e : edges)
+    if (!reaches(e.over, e.under)) taken[e.under].emplace_back(e.over, e.steps);
+  std::vector<std::uint32_t> raises(n, 0);
+  // Longest chains by relaxing n times (the graph has no loop).
+  for (std::size_t round = 0; round < n; ++round)
+    for (std::size_t s = 0; s < n; ++s)
+      for (const auto& [over, steps] : taken[s]) raises[over] = std::max(raises[over], raises[s] + steps);
+  return raises;
+}
+
+TEST(Raise, AgreesWithThePlainWayOnManyTangledOrders) {
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  RaiseWork work;
+  std::vector<std::uint32_t> raises;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = 2 + next(14);
+    std::vector<Edge> edges;
+    const std::uint32_t count = next(40);
+    for (std::uint32_t k = 0; k < count; ++k)
+      edges.push_back({next(static_cast<std::uint32_t>(n)), next(static_cast<std::uint32_t>(n)), next(4), next(3) == 0});
+    const auto want = plain_raise(edges, n);
+    raise(edges, n, raises, work);
+    ASSERT_EQ(raises, want) << "round " << round;
+  }
 }
 
 // ---- a frame's placement ------------------------------------------------------
