@@ -107,6 +107,22 @@ engine::scene::Room room(std::string mesh) {
   return r;
 }
 
+// The pixels of a read-back picture of four half floats each.
+template <typename Bytes>
+std::vector<std::array<float, 4>> half_pixels(const Bytes& bytes) {
+  std::vector<std::array<float, 4>> out;
+  for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+    std::array<float, 4> p{};
+    for (std::size_t c = 0; c < 4; ++c) {
+      std::uint16_t h;
+      std::memcpy(&h, bytes.data() + i + 2 * c, 2);
+      p[c] = gpu::testing::half_value(h);
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
 // One renderer serves every test of the program (making one takes seconds
 // on the software card); each test names its own records.
 class Passes : public gpu::testing::GpuTest {
@@ -159,17 +175,7 @@ class Passes : public gpu::testing::GpuTest {
     const Targets& t = *r.targets;
     auto back = gpu::device::read_texture(gpu(), t.scene, gpu_backend::TextureFormat::rgba16float, t.width, t.height);
     EXPECT_TRUE(back.came_back);
-    Scene s{t.width, t.height, {}};
-    for (std::size_t i = 0; i + 8 <= back.bytes.size(); i += 8) {
-      std::array<float, 4> p{};
-      for (int c = 0; c < 4; ++c) {
-        std::uint16_t h;
-        std::memcpy(&h, back.bytes.data() + i + 2 * c, 2);
-        p[c] = gpu::testing::half_value(h);
-      }
-      s.pixels.push_back(p);
-    }
-    return s;
+    return Scene{t.width, t.height, half_pixels(back.bytes)};
   }
 };
 
@@ -577,17 +583,7 @@ TEST_F(Passes, HdrPlanesCarryTheWritesPastWhiteAndMarkWorldSurfaces) {
   const auto plane = [&](const gpu_backend::Texture& t) {
     auto back = gpu::device::read_texture(gpu(), t, TextureFormat::rgba16float, W, H);
     EXPECT_TRUE(back.came_back);
-    std::vector<std::array<float, 4>> out;
-    for (std::size_t i = 0; i + 8 <= back.bytes.size(); i += 8) {
-      std::array<float, 4> p{};
-      for (int c = 0; c < 4; ++c) {
-        std::uint16_t h;
-        std::memcpy(&h, back.bytes.data() + i + 2 * c, 2);
-        p[static_cast<std::size_t>(c)] = gpu::testing::half_value(h);
-      }
-      out.push_back(p);
-    }
-    return out;
+    return half_pixels(back.bytes);
   };
   const auto scene_plane = plane(colour), over_plane = plane(over), layer_plane = plane(layer), lit_plane = plane(lit);
   const auto whole = [](float v) { return static_cast<int>(std::lround(v * 248)); };
