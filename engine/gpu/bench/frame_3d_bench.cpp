@@ -18,6 +18,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
+#include "engine/gpu/src/timing.hpp"
 
 // The program's allocation counter: the core's benchmarks replace the
 // global operator new once for the whole program and count into it.
@@ -176,9 +177,33 @@ struct Setup {
   }
 };
 
+// The passes' own times on the card, averaged over the frames that reported them.
+struct PassTimes {
+  gpu::timing::Times sum{};
+  int frames = 0;
+
+  void take(const Renderer& r) {
+    if (!r.timer || !r.timer->times) return;
+    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += (*r.timer->times)[k];
+    ++frames;
+  }
+  void report(benchmark::State& state) const {
+    if (frames == 0) return;
+    static constexpr const char* NAMES[] = {"scene_ms", "blend_ms", "grade_ms", "final_ms", "shown_ms"};
+    for (std::size_t k = 0; k < 5; ++k)
+      if (sum[k] > 0) state.counters[NAMES[k]] = sum[k] / frames;
+  }
+};
+
 void frame_3d(benchmark::State& state) {
   Setup s;
-  for (auto _ : state) s.draw();
+  s.renderer.timer = gpu::timing::Timer::make(s.gpu);
+  PassTimes times;
+  for (auto _ : state) {
+    s.draw();
+    times.take(s.renderer);
+  }
+  times.report(state);
   state.counters["draws"] = static_cast<double>(s.renderer.frame_state.counts.draws);
   state.counters["opaque"] = static_cast<double>(s.renderer.scratch.opaque.size());
   state.counters["blended"] = static_cast<double>(s.renderer.scratch.blended.size());
@@ -188,9 +213,15 @@ void frame_3d(benchmark::State& state) {
 // no 3D view (the output passes alone), to set beside `frame_3d`.
 void frame_without_3d(benchmark::State& state) {
   Setup s;
+  s.renderer.timer = gpu::timing::Timer::make(s.gpu);
   s.frame = engine::scene::Frame{};
   s.draw();
-  for (auto _ : state) s.draw();
+  PassTimes times;
+  for (auto _ : state) {
+    s.draw();
+    times.take(s.renderer);
+  }
+  times.report(state);
 }
 
 // The same triangles: the floor's and the box's own buffers (the box once
@@ -296,7 +327,8 @@ void gather_3d(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond);
-BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond);
+// The card's work is waited for: timed by the wall clock.
+BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gather_3d)->Unit(benchmark::kMicrosecond);

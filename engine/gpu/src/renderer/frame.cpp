@@ -167,6 +167,20 @@ void before_play(Renderer& r, const engine::scene::Frame& frame, const Geometry&
   }
 }
 
+std::array<float, 4> steady_numbers(const engine::picture::Picture& picture, const Geometry& geometry,
+                                    const engine::scene::Camera& camera) {
+  using engine::picture::Steady;
+  if (geometry.own_pixels || !picture.resolution.is_times(1)) return {0, 0, 0, 0};
+  // Off keeps the console's jumps (corners snapped, textures flat); the
+  // switches take each out where Steady 3D acts: everywhere, or for the
+  // characters' drawings alone.
+  constexpr float CONSOLE = 1 | 2;
+  const float chosen = static_cast<float>((picture.steady_corners ? 0u : 1u) | (picture.steady_textures ? 0u : 2u));
+  const float still = picture.steady == Steady::On ? chosen : CONSOLE;
+  const float character = picture.steady == Steady::Off ? CONSOLE : chosen;
+  return {std::floor(camera.screen_width) / 2, std::floor(camera.screen_height) / 2, still, character};
+}
+
 // ---- Geometry and targets ---------------------------------------------------
 
 Geometry geometry_of(const Renderer& r, const engine::draw2d::Canvas& canvas, std::uint32_t width,
@@ -409,6 +423,7 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   numbers.jitter = {j[0], j[1], j[2], j[3]};
   numbers.jitter_from = {j[4], j[5], j[6], j[7]};
   numbers.jitter_dots = {j[8], j[9], j[10], j[11]};
+  numbers.steady = steady_numbers(r.picture_settings, g, frame.camera);
   const engine::hdr::Look* look = hdr ? &r.frame_state.hdr_look->second : nullptr;
   if (look) {
     const auto area = lit_area(*look, frame);

@@ -135,6 +135,12 @@ bool shows_3d(const engine::scene::Frame& frame, const Geometry& g);
 // first such frame of the ordinary set writes the line of play's start.
 void before_play(Renderer& renderer, const engine::scene::Frame& frame, const Geometry& g, std::uint8_t set);
 // Draws one frame into the target and submits it.
+// Steady 3D's numbers of the scene's View: half the game's screen in its
+// pixels, the still things' and the characters' jobs; all 0 (not acting)
+// unless the 3D is drawn at the console's own pixels.
+std::array<float, 4> steady_numbers(const engine::picture::Picture& picture, const Geometry& geometry,
+                                    const engine::scene::Camera& camera);
+
 void draw_as(Renderer& renderer, const engine::scene::Frame& frame, const engine::draw2d::Canvas& canvas,
              const DrawingTarget& target, std::uint8_t set, bool receive);
 // The scene's buffers of a gathered frame (fog ramp, sheets, records, bones,

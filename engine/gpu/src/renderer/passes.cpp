@@ -108,7 +108,11 @@ const RenderPipeline* ordered_of(const PipelineMap* ordered, Kind kind) {
 // The pass's pipeline set.
 const ScenePipelines& set_of(const Renderer& r, const PassTargets& targets, const PassOptions& options) {
   if (targets.set) return *targets.set;
-  if (targets.hdr && r.general_hdr) return *r.general_hdr;
+  if (targets.hdr) {
+    // HDR's general set is kept with HDR's parts once they are made.
+    if (r.hdr_gpu) return r.hdr_gpu->general;
+    if (r.general_hdr) return *r.general_hdr;
+  }
   if (options.set == 1 && r.checks) return r.checks->first;
   if (options.set == 2 && r.checks) return r.checks->second;
   return r.general;
@@ -237,26 +241,42 @@ std::uint32_t scene_pass(Renderer& r, CommandEncoder& encoder, const Lists& list
   }
   const ScenePipelines& set = set_of(r, targets, options);
   std::uint32_t count = 0;
-  if (!plain && options.sky) {
+  const auto draw_sky = [&] {
     const auto& sky = marks ? set.sky_marked : set.sky_unmarked;
-    if (sky) {
-      pass.set_pipeline(*sky);
-      pass.set_bind_group(1, r.resources.white.bind_group);
-      pass.draw(3, 1, 0, 0);
-      ++count;
-    }
-  }
-  if (!plain && options.blur && r.blur.held) {
+    if (!sky) return;
+    pass.set_pipeline(*sky);
+    pass.set_bind_group(1, r.resources.white.bind_group);
+    pass.draw(3, 1, 0, 0);
+    ++count;
+  };
+  const bool blur = !plain && options.blur && r.blur.held;
+  // The sky lies at the farthest depth: drawn after the opaque draws that
+  // write depth, the card shades only the pixels none of them covered. The
+  // held blur and draws in the console's order write no depth, so the sky
+  // goes before them.
+  const bool sky = !plain && options.sky;
+  const bool sky_first = blur || options.load_depth || options.depth_clear != 0;
+  if (sky && sky_first) draw_sky();
+  if (blur) {
     r.blur.draw(pass, marks, targets.hdr.has_value(), targets.width, targets.height, viewport);
     pass.set_bind_group(0, *group);
     ++count;
   }
   // The passes' own draws begin with nothing bound but group 0.
-  count += draw_cmds(r, pass, set.pipelines, lists.opaque, options.every, targets.looks, targets.looks_group, marks,
-                     targets.ordered ? &targets.ordered->pipelines : nullptr);
+  const PipelineMap* ordered = targets.ordered ? &targets.ordered->pipelines : nullptr;
+  std::span<const Cmd> opaque = lists.opaque;
+  if (sky && !sky_first) {
+    const auto depth_written = std::find_if(opaque.begin(), opaque.end(), [](const Cmd& c) { return c.in_order; });
+    const auto split = static_cast<std::size_t>(depth_written - opaque.begin());
+    count += draw_cmds(r, pass, set.pipelines, opaque.first(split), options.every, targets.looks, targets.looks_group,
+                       marks, ordered);
+    draw_sky();
+    opaque = opaque.subspan(split);
+  }
+  count += draw_cmds(r, pass, set.pipelines, opaque, options.every, targets.looks, targets.looks_group, marks, ordered);
   if (!marks && !plain) {
     count += draw_cmds(r, pass, set.pipelines, lists.blended, options.every, targets.looks, targets.looks_group, false,
-                       targets.ordered ? &targets.ordered->pipelines : nullptr);
+                       ordered);
     if (targets.area_marks) {
       count += layers_marks(r, pass, lists, targets.area_marks->pipelines,
                             targets.ordered_area_marks ? &targets.ordered_area_marks->pipelines : nullptr);

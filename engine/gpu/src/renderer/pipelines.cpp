@@ -279,7 +279,8 @@ ScenePipelines scene_pipelines(const Device& device, const ShaderModule& module,
       RenderPipelineDescriptor d;
       d.layout = layouts.scene;
       d.vertex = {module, "vs_whole", path_constants, {}};
-      d.depth_stencil = depth_state(depth_format, false, CompareFunction::always);
+      // At the farthest depth: drawn after the opaque draws, only where none drew.
+      d.depth_stencil = depth_state(depth_format, false, CompareFunction::greater_equal);
       std::vector<ColorTargetState> targets = scene_targets(0, marked, hdr);
       // The sky's HDR planes are present but not written.
       for (std::size_t i = 2; i < targets.size(); ++i) targets[i] = not_written(TextureFormat::rgba16float);

@@ -104,6 +104,11 @@ layout(location = 6) out float seen_over_base;
 layout(location = 7) out vec2 seen_across;
 // The face's time in the console's drawing order (greater is later).
 layout(location = 10) flat out float seen_order;
+layout(location = 8) noperspective out vec2 seen_flat_place;
+layout(location = 9) flat out uint seen_jobs;
+
+// Steady 3D's jobs: corners on whole pixels of the game's screen, textures spread flat on it.
+const uint STEADY_SNAPPED = 1u, STEADY_FLAT = 2u;
 
 // The reach of a squared offset in the game's 1/256 m.
 float light_reach(float r2) {
@@ -288,10 +293,43 @@ vec3 middle_of(uint d) {
   return vec3(record_f(d, R_WORLD0).w, record_f(d, R_WORLD0 + 1u).w, record_f(d, R_WORLD0 + 2u).w);
 }
 
+// Steady 3D's jobs for a draw (none when it does not act).
+uint steady_jobs(uint d, bool effect) {
+  const vec4 steady = view.words[V_STEADY];
+  if (!path_on(STEADY_3D, steady.x > 0.0)) return 0u;
+  if (effect) return STEADY_SNAPPED | STEADY_FLAT;
+  return uint(record_f(d, R_LIGHT).z > 0.5 ? steady.w : steady.z);
+}
+
+// The corner moved to the middle of the game's pixel it lies in, at the
+// depth the plane of its face (view normal `n`) has there, its bias kept.
+vec4 snapped(vec4 clip, vec3 v, float b, vec3 n, bool has_plane) {
+  if (!(clip.w > 0.0)) return clip;
+  const vec2 half_view = view.words[V_STEADY].xy;
+  const vec2 pixels = (clip.xy / clip.w + 1.0) * half_view;
+  vec4 out_clip = clip;
+  out_clip.xy = ((floor(pixels) + 0.5) / half_view - 1.0) * clip.w;
+  const vec4 lens = view.words[V_LENS];
+  const float near = lens.z;
+  if (!has_plane || clip.w < near) return out_clip;
+  const vec3 before = vec3(clip.x / (clip.w * lens.x), -clip.y / (clip.w * lens.y), 1.0);
+  const vec3 after = vec3(out_clip.x / (clip.w * lens.x), -out_clip.y / (clip.w * lens.y), 1.0);
+  const float a = dot(n, before), c = dot(n, after);
+  const float edge = 1e-6 * length(n);
+  if (!(abs(a) > edge) || !(abs(c) > edge)) return out_clip;
+  const float moved_depth = b + v.z * a / c - v.z;
+  out_clip.z = min(near / max(moved_depth, near), 1.0) * clip.w;
+  return out_clip;
+}
+
 // Writes the seen corner of draw `d`.
-void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across) {
+void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across, uint jobs) {
   gl_Position = clip;
-  seen_place = place;
+  // A snapped corner's picture place lies a hair over its texel.
+  const vec2 at = (jobs & STEADY_SNAPPED) != 0u ? place + 1.0 / 256.0 : place;
+  seen_place = at;
+  seen_flat_place = at;
+  seen_jobs = jobs;
   seen_draw = d;
   seen_depth = v.z;
   const vec3 middle = middle_of(d);
@@ -318,7 +356,19 @@ void vs_scene() {
   const vec3 v = view_of(world);
   const uint k = uint(gl_VertexIndex) % 6u;
   const vec2 across = vec2(k == 1u || k == 3u || k == 4u ? 1.0 : 0.0, k == 2u || k == 4u || k == 5u ? 1.0 : 0.0);
-  seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), across);
+  const float b = biased(d, v, stack, uint(gl_VertexIndex));
+  vec4 clip = clip_of(v, b);
+  const uint jobs = steady_jobs(d, true);
+  if ((jobs & STEADY_SNAPPED) != 0u) {
+    // A sprite or streak faces the camera; a decal or shaded shape lies in its own plane.
+    vec3 n = vec3(0.0, 0.0, 1.0);
+    if (any(notEqual(facing, vec3(0.0)))) {
+      const vec3 r0 = view.words[V_ROW0].xyz, r1 = view.words[V_ROW0 + 1u].xyz, r2 = view.words[V_ROW0 + 2u].xyz;
+      n = vec3(dot(cross(r1, r2), facing), dot(cross(r2, r0), facing), dot(cross(r0, r1), facing));
+    }
+    clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
+  }
+  seen(d, world, facing, v, clip, across, jobs);
   seen_order = 0.0;
   if (IN_ORDER) {
     // An effect goes into the order at its fixed place, else at its own depth less its bias.
@@ -330,14 +380,18 @@ void vs_scene() {
 #endif
 
 #ifdef vs_mesh
-// The clip place of another corner of this corner's face.
-vec3 face_clip(uint d, uint c) {
+// The view place of another corner of this corner's face.
+vec3 face_view(uint d, uint c) {
   const uint at = c * CORNER_WORDS;
   const vec3 p = vec3(uintBitsToFloat(face_corners[at]), uintBitsToFloat(face_corners[at + 1u]),
                       uintBitsToFloat(face_corners[at + 2u]));
   vec4 r0, r1, r2;
   system_of(d, face_corners[at + CORNER_BONE], r0, r1, r2);
-  const vec3 v = view_of(moved(r0, r1, r2, vec4(p, 1.0)));
+  return view_of(moved(r0, r1, r2, vec4(p, 1.0)));
+}
+
+// A view place's clip place (x, y, w).
+vec3 face_clip(vec3 v) {
   const vec4 lens = view.words[V_LENS];
   const vec2 pick = view.words[V_PICK].xy;
   return vec3(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, v.z);
@@ -373,15 +427,27 @@ bool faces_camera(vec3 a, vec3 b, vec3 c) { return determinant(mat3(a, b, c)) < 
 void vs_mesh() {
   const uint d = uint(gl_InstanceIndex);
   const uvec4 face = faces[gl_VertexIndex];
-  const vec3 c0 = face_clip(d, face.x), c1 = face_clip(d, face.y), c2 = face_clip(d, face.z);
-  bool drawn = faces_camera(c0, c1, c2);
-  if (!drawn && face.w != NO_CORNER) drawn = faces_camera(c2, c1, face_clip(d, face.w));
+  const bool quad = face.w != NO_CORNER;
+  const vec3 v0 = face_view(d, face.x), v1 = face_view(d, face.y), v2 = face_view(d, face.z);
+  const vec3 v3 = quad ? face_view(d, face.w) : v2;
+  const vec3 c1 = face_clip(v1), c2 = face_clip(v2);
+  bool drawn = faces_camera(face_clip(v0), c1, c2);
+  if (!drawn && quad) drawn = faces_camera(c2, c1, face_clip(v3));
   vec4 r0, r1, r2;
   system_of(d, bone, r0, r1, r2);
   const vec3 world = moved(r0, r1, r2, vec4(position, 1.0));
   const vec3 facing = moved(r0, r1, r2, vec4(normal, 0.0));
   const vec3 v = view_of(world);
-  seen(d, world, facing, v, clip_of(v, biased(d, v, stack, uint(gl_VertexIndex))), vec2(0.0));
+  const float b = biased(d, v, stack, uint(gl_VertexIndex));
+  vec4 clip = clip_of(v, b);
+  const uint jobs = steady_jobs(d, false);
+  if ((jobs & STEADY_SNAPPED) != 0u) {
+    // The plane of the triangle the corner is drawn in; a quad's fourth corner lies in its second.
+    const bool fourth = quad && uint(gl_VertexIndex) == face.w;
+    const vec3 n = fourth ? cross(v1 - v2, v3 - v2) : cross(v1 - v0, v2 - v0);
+    clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
+  }
+  seen(d, world, facing, v, clip, vec2(0.0), jobs);
   seen_order = IN_ORDER ? face_order(d, face) : 0.0;
   // A face that faces away is put off the screen by each of its corners alike.
   if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
@@ -517,6 +583,8 @@ layout(location = 10) flat in float seen_order;
 void in_order() {
   if (IN_ORDER && seen_order <= texelFetch(order_picture, ivec2(gl_FragCoord.xy), 0).r) discard;
 }
+layout(location = 8) noperspective in vec2 seen_flat_place;
+layout(location = 9) flat in uint seen_jobs;
 
 const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
 
@@ -546,7 +614,8 @@ vec4 texel_at(uint d) {
   const uint word = record_u(d, R_TEXELS).x;
   uint detail = (word >> 16u) & 0x7FFFu;
   if (detail == 0u) detail = 1u;
-  vec2 p = seen_place;
+  // Steady 3D's flat job spreads the places flat on the screen.
+  vec2 p = (seen_jobs & 2u) != 0u ? seen_flat_place : seen_place;
   // Its places name texel middles, as the console's drawing took them.
   if ((word & NEAREST_TEXELS) != 0u) p += 0.5;
   const ivec3 size = textureSize(picture, 0);

@@ -249,6 +249,43 @@ TEST(ShadowEase, ComesInOverEightStepsAndDropsAtOnce) {
   EXPECT_EQ(shadow_ease(0, none, 0.5f).second, 0.0f);
 }
 
+TEST(SteadyNumbers, ActOnlyAtTheConsolesPixelsWithTheJobsOfEachChoice) {
+  using engine::picture::Steady;
+  engine::scene::Camera camera;
+  camera.screen_width = 320;
+  camera.screen_height = 224;
+  Geometry console;
+  console.own_pixels = false;
+  Geometry own;
+  own.own_pixels = true;
+  struct Case {
+    const char* name;
+    bool times_one;
+    const Geometry* g;
+    Steady steady;
+    bool corners, textures;
+    std::array<float, 4> want;
+  };
+  const Case cases[] = {
+      {"the console's jumps", true, &console, Steady::Off, true, true, {160, 112, 3, 3}},
+      {"off keeps them whatever the switches", true, &console, Steady::Off, false, false, {160, 112, 3, 3}},
+      {"on, both exact", true, &console, Steady::On, true, true, {160, 112, 0, 0}},
+      {"on, corners snapped", true, &console, Steady::On, false, true, {160, 112, 1, 1}},
+      {"on, textures flat", true, &console, Steady::On, true, false, {160, 112, 2, 2}},
+      {"moving: characters only", true, &console, Steady::Moving, true, true, {160, 112, 3, 0}},
+      {"twice the console's pixels", false, &console, Steady::Off, true, true, {0, 0, 0, 0}},
+      {"the target's own pixels", true, &own, Steady::Off, true, true, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    engine::picture::Picture p;
+    p.resolution = c.times_one ? engine::picture::Resolution::times(1) : engine::picture::Resolution::times(2);
+    p.steady = c.steady;
+    p.steady_corners = c.corners;
+    p.steady_textures = c.textures;
+    EXPECT_EQ(steady_numbers(p, *c.g, camera), c.want) << c.name;
+  }
+}
+
 TEST(SameAtAnyStep, OnlyAFrameWithoutThreeDOrHeldPictures) {
   Frame f;
   EXPECT_TRUE(same_at_any_step(f));

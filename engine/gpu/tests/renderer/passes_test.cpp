@@ -10,6 +10,7 @@
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/lighting.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/src/renderer/output.hpp"
 #include "engine/gpu/src/renderer/scene.hpp"
 #include "convert/tests/png_out.hpp"
@@ -106,6 +107,22 @@ engine::scene::Room room(std::string mesh) {
   return r;
 }
 
+// The pixels of a read-back picture of four half floats each.
+template <typename Bytes>
+std::vector<std::array<float, 4>> half_pixels(const Bytes& bytes) {
+  std::vector<std::array<float, 4>> out;
+  for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+    std::array<float, 4> p{};
+    for (std::size_t c = 0; c < 4; ++c) {
+      std::uint16_t h;
+      std::memcpy(&h, bytes.data() + i + 2 * c, 2);
+      p[c] = gpu::testing::half_value(h);
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
 // One renderer serves every test of the program (making one takes seconds
 // on the software card); each test names its own records.
 class Passes : public gpu::testing::GpuTest {
@@ -158,17 +175,7 @@ class Passes : public gpu::testing::GpuTest {
     const Targets& t = *r.targets;
     auto back = gpu::device::read_texture(gpu(), t.scene, gpu_backend::TextureFormat::rgba16float, t.width, t.height);
     EXPECT_TRUE(back.came_back);
-    Scene s{t.width, t.height, {}};
-    for (std::size_t i = 0; i + 8 <= back.bytes.size(); i += 8) {
-      std::array<float, 4> p{};
-      for (int c = 0; c < 4; ++c) {
-        std::uint16_t h;
-        std::memcpy(&h, back.bytes.data() + i + 2 * c, 2);
-        p[c] = gpu::testing::half_value(h);
-      }
-      s.pixels.push_back(p);
-    }
-    return s;
+    return Scene{t.width, t.height, half_pixels(back.bytes)};
   }
 };
 
@@ -443,6 +450,155 @@ TEST_F(Passes, TheFacingRuleJudgesQuadsWholeAndRepeatedCornersByTheirRealTriangl
     settle(r, f, 64, 48);
     const auto [x, y] = pixel_of(f, inside_abc_only, 64, 48);
     EXPECT_EQ(scene(r).whole(x, y), grey(k.drawn ? 248 : 0));
+  }
+}
+
+// ---- Steady 3D -------------------------------------------------------------------
+
+// The view place at depth z that lands on the game's pixel place (px, py) of 320 × 224.
+Vec3 at_game_pixel(const Frame& f, float px, float py, float z) {
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  return {(px / 160.0f - 1.0f) * z / lens.fx, (py / 112.0f - 1.0f) * z / lens.fy, z};
+}
+
+// The column of a 320 × 224 scene a place across the view (−1 … 1) lies in:
+// the game's 4:3 view is 298 pixels wide, 11 in.
+std::uint32_t scene_column(float across) { return static_cast<std::uint32_t>(11.0f + (across + 1.0f) * 149.0f); }
+
+// The picture drawn at the console's own pixels (320 × 224, scaled onto the target).
+void console_pixels(Renderer& r, engine::picture::Steady steady, bool corners, bool textures) {
+  r.picture_settings.resolution = engine::picture::Resolution::times(1);
+  r.picture_settings.steady = steady;
+  r.picture_settings.steady_corners = corners;
+  r.picture_settings.steady_textures = textures;
+}
+
+TEST_F(Passes, SteadyThreeDLeavesTheConsolesJumpsOrTakesThemOut) {
+  using engine::picture::Steady;
+  Renderer& r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  // A tilted square: its left edge 2 m ahead, its right 6 m; a texel of 64
+  // on its left half, one of 255 on its right.
+  put("pictures3d/two", engine::assets::Picture{2, 1, 1, {64, 64, 64, 255, 255, 255, 255, 255}});
+  Frame f = frame_with_camera();
+  // A wall whose left edge lies 0.4 of a game pixel inside pixel 103 (at
+  // 107.76 of the scene; snapped to its middle, at 107.38), its top 0.2
+  // inside pixel 50.
+  const Vec3 tl = at_game_pixel(f, 103.9f, 50.7f, 2), br = at_game_pixel(f, 200.3f, 150.3f, 2);
+  put("meshes/steady", mesh_of({Face{{tl, {br[0], tl[1], 2}, {tl[0], br[1], 2}, br}}}, textured("pictures3d/white")));
+  Mesh tilted = mesh_of({Face{{{-1, -1, 2}, {1, -1, 6}, {-1, 1, 2}, {1, 1, 6}}}}, textured("pictures3d/two"));
+  tilted.places = {0, 0, 2, 0, 0, 1, 2, 1};
+  put("meshes/tilted", tilted);
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  // Spread flat on the screen the texels part halfway between the edges
+  // (fx × −1/6), by depth under the world's middle (fx × 0): between them
+  // the flat texture shows the right texel.
+  const std::uint32_t between = scene_column(-lens.fx / 12.0f);
+  struct Case {
+    const char* name;
+    bool console;  // drawn at the console's own pixels
+    Steady steady;
+    bool corners, textures;
+    bool snapped, flat;
+  };
+  const Case cases[] = {
+      {"the console's jumps", true, Steady::Off, true, true, true, true},
+      {"steady everywhere", true, Steady::On, true, true, false, false},
+      {"snapped corners only", true, Steady::On, false, true, true, false},
+      {"flat textures only", true, Steady::On, true, false, false, true},
+      {"moving: still things keep the jumps", true, Steady::Moving, true, true, true, true},
+      {"a finer picture never snaps", false, Steady::Off, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.console) console_pixels(r, c.steady, c.corners, c.textures);
+    f.rooms = {room("meshes/steady")};
+    settle(r, f, c.console ? 640 : 320, c.console ? 480 : 224);
+    ASSERT_EQ(r.targets->width, 320u);
+    ASSERT_EQ(r.targets->height, 224u);
+    Scene s = scene(r);
+    // Snapped, the edges move to the middles of the game's pixels, taking in
+    // the scene's column 107 and row 50.
+    EXPECT_EQ(s.whole(107, 100), grey(c.snapped ? 248 : 0));
+    EXPECT_EQ(s.whole(150, 50), grey(c.snapped ? 248 : 0));
+    EXPECT_EQ(s.whole(108, 100), grey(248));
+    EXPECT_EQ(s.whole(106, 100), grey(0));
+    f.rooms = {room("meshes/tilted")};
+    settle(r, f, c.console ? 640 : 320, c.console ? 480 : 224);
+    s = scene(r);
+    EXPECT_EQ(s.whole(between, 112), grey(c.flat ? 248 : 64));
+    r.picture_settings = starting_picture();
+  }
+}
+
+// ---- HDR's planes ------------------------------------------------------------------
+
+TEST_F(Passes, HdrPlanesCarryTheWritesPastWhiteAndMarkWorldSurfaces) {
+  using gpu_backend::TextureFormat;
+  Renderer& r = build();
+  make_hdr(r);
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  put("meshes/wall", mesh_of({wall(2.0f)}, textured("pictures3d/white")));
+  // Twice the light: a corner colour of 255, a texel of 248 past white.
+  Frame f = frame_with_camera();
+  f.environment.ambient = 2;
+  f.rooms = {room("meshes/wall")};
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 1.5f};
+  sprite.width = sprite.height = 0.5f;
+  sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/white");
+  item.colour = {2, 2, 2, 0};
+  f.items.push_back(item);
+  constexpr std::uint32_t W = 16, H = 12;
+  settle(r, f, W, H);
+
+  // The settled lists drawn again by the scene pass into planes of the test's own.
+  const auto target = [&](const char* label, TextureFormat format) {
+    return gpu().device.create_texture({label, {W, H, 1}, 1, 1, gpu_backend::TextureDimension::d2, format,
+                                        gpu_backend::TextureUsage::RENDER_ATTACHMENT |
+                                            gpu_backend::TextureUsage::COPY_SRC});
+  };
+  const gpu_backend::Texture colour = target("colour", TextureFormat::rgba16float),
+                             depth = target("depth", r.depth_format), over = target("over", TextureFormat::rgba16float),
+                             layer = target("layer", TextureFormat::rgba16float),
+                             lit = target("lit", TextureFormat::rgba16float);
+  const gpu_backend::TextureView colour_view = colour.create_view(), depth_view = depth.create_view(),
+                                 over_view = over.create_view(), layer_view = layer.create_view(),
+                                 lit_view = lit.create_view();
+  PassTargets targets;
+  targets.colour = &colour_view;
+  targets.depth = &depth_view;
+  targets.width = W;
+  targets.height = H;
+  targets.hdr = std::array<const gpu_backend::TextureView*, 3>{&over_view, &layer_view, &lit_view};
+  PassOptions options;
+  options.sky = true;
+  gpu_backend::CommandEncoder encoder = gpu().device.create_command_encoder("test");
+  EXPECT_EQ(scene_pass(r, encoder, Lists{r.scratch.opaque, r.scratch.blended, false}, targets, {0, 0, W, H}, options),
+            3u);
+  gpu().queue.submit({encoder.finish()});
+  const auto plane = [&](const gpu_backend::Texture& t) {
+    auto back = gpu::device::read_texture(gpu(), t, TextureFormat::rgba16float, W, H);
+    EXPECT_TRUE(back.came_back);
+    return half_pixels(back.bytes);
+  };
+  const auto scene_plane = plane(colour), over_plane = plane(over), layer_plane = plane(layer), lit_plane = plane(lit);
+  const auto whole = [](float v) { return static_cast<int>(std::lround(v * 248)); };
+  // 248 × 255 / 128 = 494: the picture holds white, the over plane 5 bits of 494.
+  const int past = static_cast<int>(std::floor(std::floor(248.0 * 255.0 / 128.0) / 8.0) * 8.0);
+  EXPECT_EQ(past, 488);
+  for (const auto& [x, y, surface] : {std::tuple{1u, 1u, true}, std::tuple{8u, 6u, false}}) {
+    SCOPED_TRACE(surface ? "the wall" : "the effect");
+    const std::size_t i = y * W + x;
+    EXPECT_EQ(whole(scene_plane[i][0]), 248);
+    EXPECT_EQ(whole(over_plane[i][0]), past);
+    EXPECT_EQ(over_plane[i][3], surface ? 1.0f : 0.0f);
+    // Not a light layer, and no lit area: nothing in the other planes.
+    EXPECT_EQ(layer_plane[i], (std::array<float, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(lit_plane[i], (std::array<float, 4>{0, 0, 0, 0}));
   }
 }
 
