@@ -481,14 +481,15 @@ const FramePlaces& Ground::frame_steps(const Device& device, const Queue& queue,
                                        const resources::Resources& store) {
   ++frame;
   for (const auto& room : shown.rooms) room_places(room.name.text(), store);
-  mark_still(still::frame_keys(shown, store));
+  // Nothing in these steps changes the store's mesh names, so the frame's keys are worked out once.
+  const auto keys = still::frame_keys(shown, store);
+  mark_still(keys);
   lay_in_order(device, queue);
   retry_waiting(device, queue);
   drawn.rooms.clear();
   for (const auto& room : shown.rooms) drawn.rooms.push_back(room_places(room.name.text(), store));
   ++still_counter;
   current_step = shown.step;
-  const auto keys = still::frame_keys(shown, store);
   see(shown, keys);
   still_step(store);
   drawn.models.clear();
