@@ -11,7 +11,6 @@
 #include "game/src/screens/options/brightness_rows.hpp"
 #include "game/src/screens/options/flow.hpp"
 #include "game/src/step.hpp"
-#include "game/src/text.hpp"
 #include "game/src/world.hpp"
 
 namespace game::screens::options::brightness_page {
@@ -232,14 +231,6 @@ void views(World& world, engine::draw2d::Canvas& canvas, bool all_hdr, bool b_an
   view(3, 238 + c, 150 + c, 236 + c, e, s, s);
 }
 
-void centred(World& world, engine::draw2d::Canvas& canvas, std::string_view text, std::int32_t y) {
-  auto& t = world.text;
-  t.colour = 7;
-  t.layer = 6;
-  t.x = t.line_start = -static_cast<std::int32_t>(brightness_rows::width(t.widths, text)) / 2;
-  t.y = y;
-  text::draw_glyphs(world, canvas, text, 99);
-}
 
 bool game_shown_here(const World& world) {
   return world.options_screen.token == 2 && world.game_state == GameState::Options && from_play_with_scene(world);
@@ -281,8 +272,8 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
     box.order = 32;
     box.layer = 15;
     links.push(box);
-    centred(world, canvas, "Black_level_in_lit_places,_such_as", -86 - g);
-    centred(world, canvas, "the_cafe_and_the_town_by_day", -70 - g);
+    draw_centred(world, canvas, "Black_level_in_lit_places,_such_as", -86 - g, 6);
+    draw_centred(world, canvas, "the_cafe_and_the_town_by_day", -70 - g, 6);
   }
 }
 

@@ -8,13 +8,11 @@
 #include "game/src/fade.hpp"
 #include "game/src/frame/logos.hpp"
 #include "game/src/screens/options.hpp"
-#include "game/src/screens/options/brightness_rows.hpp"
 #include "game/src/screens/options/controller_config.hpp"
 #include "game/src/screens/options/flow.hpp"
 #include "game/src/settings.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
-#include "game/src/text.hpp"
 #include "game/src/world.hpp"
 
 namespace game::screens::options::controller_page {
@@ -222,12 +220,7 @@ void icons(World& world, Links& links, std::uint32_t i, std::int32_t y, std::int
 void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
   const auto& c = world.options_screen.controller;
   const auto masks = shown_masks(world);
-  auto& t = world.text;
-  t.colour = 7;
-  t.layer = 6;
-  t.x = t.line_start = -static_cast<std::int32_t>(brightness_rows::width(t.widths, "CONTROLLER_CONFIG")) / 2;
-  t.y = -112;
-  text::draw_glyphs(world, canvas, "CONTROLLER_CONFIG", 99);
+  draw_centred(world, canvas, "CONTROLLER_CONFIG", -112, 6);
   constexpr std::array<std::string_view, 4> TYPES = {"Exit", "Type_1", "Type_2", "Type_3"};
   for (std::uint32_t k = 0; k < TYPES.size(); ++k) {
     cc::row(world, canvas, links, 10, 158 + 16 * static_cast<std::int32_t>(k), 24, TYPES[k],
@@ -264,7 +257,7 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
       if (p.parts != 0 && (p.parts & ~lit) == 0) quad(p);
     }
   }
-  t.colour = 7;
+  world.text.colour = 7;
 }
 
 }  // namespace

@@ -220,6 +220,15 @@ void draw_entries(world::World& world, Canvas& canvas, std::string_view heading,
   }
 }
 
+void draw_centred(world::World& world, Canvas& canvas, std::string_view text, std::int32_t y, std::uint32_t layer) {
+  auto& t = world.text;
+  t.colour = 7;
+  t.layer = layer;
+  t.x = t.line_start = -static_cast<std::int32_t>(brightness_rows::width(t.widths, text)) / 2;
+  t.y = y;
+  text::draw_glyphs(world, canvas, text, 99);
+}
+
 std::int32_t draw_extra_entries(std::int32_t row) { return row; }
 
 void draw_arrow_moved(std::int32_t counter, Links& links, std::span<const data::Triangle> triangles,

@@ -47,6 +47,8 @@ void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::d
 void draw_entries(world::World& world, Canvas& canvas, std::string_view heading, std::int32_t heading_x,
                   std::span<const std::string> entries, std::int32_t rows, std::int32_t (*to_entry)(std::int32_t),
                   std::int32_t first_y);
+// A page text centred on the canvas at text row y, colour 7.
+void draw_centred(world::World& world, Canvas& canvas, std::string_view text, std::int32_t y, std::uint32_t layer);
 // The extra page's row-to-entry function: the row itself.
 std::int32_t draw_extra_entries(std::int32_t row);
 

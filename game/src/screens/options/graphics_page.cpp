@@ -374,18 +374,94 @@ void round_row(std::vector<Reached>& list, int row, const std::optional<std::str
   }
 }
 
-std::vector<Picture> every_reachable(const Picture& start, std::uint32_t height) {
-  std::vector<Picture> queue{start};
-  Seen seen;
-  seen.insert(key_of(start));
+namespace {
+
+// The fields stepping changes as one index into a mixed-radix space sized
+// from the start and the display, so the walk's seen set is a bit per
+// setting (about a megabyte at 2160 lines); none when the start holds a
+// value outside the space or the space is too large.
+class Dense {
+ public:
+  static std::optional<Dense> of(const Picture& start, std::uint32_t height) {
+    Dense d;
+    const std::uint32_t most_factor = height == 0 ? 8 : std::min<std::uint32_t>((height - 1) / 224, 20);
+    const std::uint32_t most_size = height < 224 ? 1 : std::min<std::uint32_t>(height / 224, 20);
+    // The look row's Original gives the multiple 1 even where no multiple fits.
+    d.factors_ = std::max<std::uint32_t>({most_factor, start.resolution.factor, 1}) + 1;
+    d.sizes_ = std::max<std::uint32_t>(most_size, start.size) + 1;
+    if (!d.within(start)) return std::nullopt;
+    const std::uint64_t count = std::uint64_t{d.factors_} * 4 * d.sizes_ * REST;
+    if (count > (std::uint64_t{1} << 28)) return std::nullopt;
+    d.bits_.assign(static_cast<std::size_t>((count + 63) / 64), 0);
+    return d;
+  }
+  bool insert(const Picture& p) {
+    const std::uint64_t i = index(p);
+    std::uint64_t& word = bits_[static_cast<std::size_t>(i >> 6)];
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
+
+ private:
+  // jitter 2, dither 2, effects 4, clear maps 2, steady 3, corners 2,
+  // textures 2, lighting 2, light way 3, smoothing 2, grounding 2, ground way 2.
+  static constexpr std::uint64_t REST = 2 * 2 * 4 * 2 * 3 * 2 * 2 * 2 * 3 * 2 * 2 * 2;
+  bool within(const Picture& p) const {
+    const bool zero_times = p.resolution.tag == Resolution::Tag::Times && p.resolution.factor == 0;
+    return !zero_times && static_cast<std::uint32_t>(p.steady) < 3 && static_cast<std::uint32_t>(p.light_way) < 3 &&
+           static_cast<std::uint32_t>(p.ground_way) < 2 && static_cast<std::uint32_t>(p.effects) < 4 &&
+           static_cast<std::uint32_t>(p.scale) < 4;
+  }
+  std::uint64_t index(const Picture& p) const {
+    const bool times = p.resolution.tag == Resolution::Tag::Times;
+    std::uint64_t i = times ? p.resolution.factor : 0;
+    const auto put = [&i](std::uint64_t value, std::uint64_t radix) { i = i * radix + value; };
+    put(static_cast<std::uint64_t>(p.scale), 4);
+    put(p.size, sizes_);
+    put(p.jitter.on, 2);
+    put(p.original_dither, 2);
+    put(static_cast<std::uint64_t>(p.effects), 4);
+    put(p.clear_maps, 2);
+    put(static_cast<std::uint64_t>(p.steady), 3);
+    put(p.steady_corners, 2);
+    put(p.steady_textures, 2);
+    put(p.lighting, 2);
+    put(static_cast<std::uint64_t>(p.light_way), 3);
+    put(p.smooth, 2);
+    put(p.grounding, 2);
+    put(static_cast<std::uint64_t>(p.ground_way), 2);
+    return i;
+  }
+  std::uint32_t factors_ = 1, sizes_ = 1;
+  std::vector<std::uint64_t> bits_;
+};
+
+template <typename Insert>
+void walk(std::vector<Picture>& queue, std::uint32_t height, Insert insert) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     for (int row = 0; row <= 15; ++row) {
       if (row == 1 || row == 11) continue;
       for (int d : {1, -1}) {
         Picture next = step_picture(queue[i], row, d, height);
-        if (seen.insert(key_of(next))) queue.push_back(next);
+        if (insert(next)) queue.push_back(next);
       }
     }
+  }
+}
+
+}  // namespace
+
+std::vector<Picture> every_reachable(const Picture& start, std::uint32_t height) {
+  std::vector<Picture> queue{start};
+  if (auto dense = Dense::of(start, height)) {
+    dense->insert(start);
+    walk(queue, height, [&](const Picture& p) { return dense->insert(p); });
+  } else {
+    Seen seen;
+    seen.insert(key_of(start));
+    walk(queue, height, [&](const Picture& p) { return seen.insert(key_of(p)); });
   }
   return queue;
 }
@@ -405,14 +481,6 @@ std::int32_t first_shown(std::int32_t row, std::int32_t kept) {
   return std::clamp(std::max(std::min(row, kept), row - (SHOWN - 1)), 0, LAST_FIRST);
 }
 
-void centred(World& world, engine::draw2d::Canvas& canvas, std::string_view text, std::int32_t y) {
-  auto& t = world.text;
-  t.colour = 7;
-  t.layer = 8;
-  t.x = t.line_start = -static_cast<std::int32_t>(brightness_rows::width(t.widths, text)) / 2;
-  t.y = y;
-  text::draw_glyphs(world, canvas, text, 99);
-}
 
 // The rows whose stepping is the page's own rather than the picture's.
 void step_row(Graphics& g, int row, int d) {
@@ -493,7 +561,7 @@ void input(World& world) {
 void run(World& world, StepIo& io, Links& links) {
   auto& s = world.options_screen;
   const std::int32_t a = from_play_with_scene(world) ? 16 : 0;
-  centred(world, io.canvas, "GRAPHICS_&_MUSIC", -92 - a);
+  draw_centred(world, io.canvas, "GRAPHICS_&_MUSIC", -92 - a, 8);
   const std::int32_t row = std::clamp(s.graphics_row, 0, COUNT - 1);
   const std::int32_t f = first_shown(row, s.graphics_first);
   for (std::int32_t k = 0; k < SHOWN; ++k) {
@@ -503,7 +571,7 @@ void run(World& world, StepIo& io, Links& links) {
   const std::int32_t counter = world.steps[ANIMATION];
   if (f > 0) draw_pulsing_triangle(counter, links, {pt(0, -66 - a), pt(-8, -58 - a), pt(8, -58 - a)});
   if (f < LAST_FIRST) draw_pulsing_triangle(counter, links, {pt(0, 92 - a), pt(-8, 84 - a), pt(8, 84 - a)});
-  centred(world, io.canvas, underscored(help_text(s.graphics, row)), 95 - a);
+  draw_centred(world, io.canvas, underscored(help_text(s.graphics, row)), 95 - a, 8);
   draw_highlight_and_bullets(world, links, Page::Graphics);
   draw_background(links);
   draw_options_picture(world, io.canvas);

@@ -27,11 +27,7 @@ constexpr std::uint32_t L1 = engine::controller::L1;
 // The page, entered from the main page and running (page step 2).
 struct BrightnessOpen : Menu {
   BrightnessOpen() : Menu(GameState::Options, GameState::MainMenu) {
-    for (int i = 0; i < 12 && world.steps[0] != options::MAIN_OPTIONS; ++i) {
-      world.skip_count = 0;
-      options_step();
-    }
-    for (int i = 0; i < 8; ++i) options_step();
+    to_main_page();
     world.steps[options::MAIN_ROW] = 1;
     pad(ENTER);
     options_step();

@@ -268,11 +268,7 @@ TEST(ControllerConfig, TheIconStripFromAMadeUpIconsPicture) {
 // The page, entered from the main page's row 2 and running.
 struct ControllerOpen : Menu {
   explicit ControllerOpen(std::vector<std::uint8_t> list = {}) : Menu(GameState::Options, GameState::MainMenu) {
-    for (int i = 0; i < 12 && world.steps[0] != options::MAIN_OPTIONS; ++i) {
-      world.skip_count = 0;
-      options_step();
-    }
-    for (int i = 0; i < 8; ++i) options_step();
+    to_main_page();
     data->tables.default_controls = {
         {ctl::CROSS, ctl::TRIANGLE, ctl::CREATE, ctl::SQUARE, ctl::R1, 0, 0, 0, 0, 0, 0, ctl::CIRCLE, 0, ctl::OPTIONS},
         {ctl::CIRCLE, ctl::CROSS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};

@@ -350,11 +350,7 @@ TEST(GraphicsPage, EveryReachableCounts) {
 // The page, entered from the main page and faded in.
 struct GraphicsOpen : Menu {
   explicit GraphicsOpen(GameState from = GameState::MainMenu) : Menu(GameState::Options, from) {
-    for (int i = 0; i < 12 && world.steps[0] != options::MAIN_OPTIONS; ++i) {
-      world.skip_count = 0;
-      options_step();
-    }
-    settle();
+    to_main_page();
     world.steps[options::MAIN_ROW] = 8;
     pad(game::testing::ENTER);
     options_step();
