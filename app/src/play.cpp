@@ -64,6 +64,41 @@ void title_values(game::screens::title::Title& title, const FromDrawing& from) {
   title.first_start = from.new_programs;
 }
 
+// The application's values that the options pages show and change, into
+// the World before the step and back after it.
+void options_in(game::screens::options::Screen& s, const Host& host) {
+  const auto& wb = host.write_back;
+  auto& g = s.graphics;
+  g.picture = wb.picture;
+  g.display_height = host.from_drawing.picture_height;
+  g.rate_chosen = wb.frame_rate.has_value();
+  g.rate = wb.frame_rate.value_or(0);
+  g.screen_rate = host.wishes.screen_rate;
+  g.full_screen = host.wishes.full_screen_ask.value_or(wb.full_screen);
+  g.readout = wb.readout;
+  g.side = wb.readout_left ? 1 : 0;
+  g.no_room = host.from_drawing.readout_no_room;
+  auto& b = s.brightness;
+  b.black_level = wb.black_level;
+  b.hdr = wb.hdr;
+  b.default_black_level = wb.shipped_black_level;
+  b.default_hdr = wb.shipped_hdr;
+  b.hdr_available = host.from_drawing.extended_range;
+  s.picture_preparing = host.from_drawing.making != 0;
+}
+
+void options_out(game::screens::options::Screen& s, Host& host) {
+  auto& wb = host.write_back;
+  auto& g = s.graphics;
+  wb.picture = g.picture;
+  wb.frame_rate = g.rate_chosen ? std::optional(g.rate) : std::nullopt;
+  wb.readout = g.readout;
+  wb.readout_left = g.side == 1;
+  if (auto ask = std::exchange(g.full_screen_ask, std::nullopt)) host.wishes.full_screen_ask = ask;
+  wb.black_level = s.brightness.black_level;
+  wb.hdr = s.brightness.hdr;
+}
+
 }  // namespace
 
 void read_display(write_back::State& wb, const engine::settings::Settings& settings,
@@ -278,7 +313,9 @@ bool Play::step(platform::runner::StepArgs args) {
   if (sound_log && !world.sound.requests.log) world.sound.requests.log.emplace();
   const bool screen_before = screen_flag(world);
   game::StepIo io{args.host.elapsed, loads, d.building, d.textures, args.frame, settings, saves, &mixer};
+  options_in(world.options_screen, host);
   const bool answer = game::step(world, io, pads_);
+  options_out(world.options_screen, host);
   args.frame.screen = screen_before || screen_flag(world);
   if (world.title.exit_request) host.wishes.exit_chosen = true;
   if (world.stopped) host.wishes.stopped = world.stopped;

@@ -8,8 +8,12 @@
 #include "engine/core/src/controller.hpp"
 #include "game/src/frame.hpp"
 #include "game/src/frame/logos.hpp"
+#include "game/src/screens/options/brightness_page.hpp"
 #include "game/src/screens/options/brightness_rows.hpp"
+#include "game/src/screens/options/controller_page.hpp"
 #include "game/src/screens/options/draw.hpp"
+#include "game/src/screens/options/flow.hpp"
+#include "game/src/screens/options/graphics_page.hpp"
 #include "game/src/screens/options/screen_position.hpp"
 #include "game/src/screens/title.hpp"
 #include "game/src/sound/requests.hpp"
@@ -29,27 +33,16 @@ using world::World;
 constexpr std::array<std::uint8_t, 4> BLOOD_COLOURS = {0, 2, 5, 11};
 constexpr std::uint32_t WAIT_SHOWN = 31;  // waiting steps before the preparing view shows
 
-bool black(const World& world) { return fade::held(world.fade); }
-bool opened_at_page(const World& world) { return world.events.pause.to_options; }
+using flow::black;
+using flow::opened_at_page;
+using flow::picture_wait;
+using flow::pressed;
+using flow::repeat;
+using flow::to;
+using flow::back_to_play;
+
 std::int32_t page_asked(const World& world) { return world.events.pause.options_row; }
-// The application still prepares the picture, and the screen goes back to play.
-bool picture_wait(const World& world) {
-  return world.options_screen.picture_preparing && world.previous != GameState::MainMenu;
-}
-
 const input::PadState* pad(const World& world) { return world.pads.empty() ? nullptr : &world.pads[0]; }
-std::uint32_t pressed(const World& world) { return pad(world) ? pad(world)->pressed : 0; }
-std::uint32_t repeat(const World& world) { return pad(world) ? pad(world)->repeat : 0; }
-bool pressed(const World& world, Action a) { return (pressed(world) & world.options.control(a)) != 0; }
-
-// A new options step: the page step, the step counter and the frames in
-// the step start again.
-void to(World& world, std::int32_t step) {
-  world.steps[0] = step;
-  world.steps[PAGE_STEP] = 0;
-  world.steps[STEP_COUNTER] = 0;
-  world.steps[FRAMES_IN_STEP] = 0;
-}
 
 void ask_brightness_picture(World& world, StepIo& io) {
   auto& s = world.options_screen;
@@ -57,18 +50,6 @@ void ask_brightness_picture(World& world, StepIo& io) {
 }
 
 void changed(World& world) { world.options_changed = true; }
-
-// Hands back to play from a page the pause menu opened: the pause menu
-// reopens with its cursor on the entry that was chosen.
-void back_to_play(World& world) {
-  auto& pause = world.events.pause;
-  pause.to_options = false;
-  states::go_to(world, world.previous);
-  world.play_state = PlayState::Paused;
-  pause.keep = true;
-  pause.kept_row = pause.options_row;
-  world.options_screen.waiting = 0;
-}
 
 // Step 0: set-up on entry and on return from the extra page. False when
 // the step ends here (the first entry's hold).
@@ -316,25 +297,6 @@ bool transition(World& world, StepIo& io, Links& links) {
     case SCREEN_POS:
       screen_position::run(world, io, links);
       break;
-    case BRIGHTNESS:
-      // Not built yet: the brightness page hands back at once.
-      if (opened_at_page(world)) {
-        world.steps[PAGE_STEP] = 3;
-        if (black(world) && !picture_wait(world)) {
-          back_to_play(world);
-          return false;
-        }
-      } else {
-        world.fade.status = fade::IN;
-        to(world, LEAVE_BRIGHTNESS);
-        s.position.backdrop = 0;
-      }
-      break;
-    case CONTROLLER:
-      // Not built yet: the controller page hands back at once.
-      world.fade.status = fade::IN;
-      to(world, LEAVE_CONTROLLER);
-      break;
     case LEAVE:
       if (!picture_wait(world)) {
         world.fade.status = fade::OUT;
@@ -354,10 +316,7 @@ bool transition(World& world, StepIo& io, Links& links) {
       }
       break;
     case ENTER_CONTROLLER:
-      if (black(world)) {
-        world.fade.status = 7;
-        to(world, CONTROLLER);
-      }
+      if (black(world)) controller_page::prepare(world, io, controller_page::carried_pictures());
       break;
     case LEAVE_SCREEN_POS:
     case LEAVE_BRIGHTNESS:
@@ -384,15 +343,6 @@ bool transition(World& world, StepIo& io, Links& links) {
         s.highlight = 0;
       }
       break;
-    case GRAPHICS_OPTIONS:
-      // Not built yet: the graphics page is left at once, as with Cancel.
-      if (opened_at_page(world) && picture_wait(world)) {
-        to(world, HOLD_GRAPHICS);
-      } else {
-        world.fade.status = fade::OUT;
-        to(world, LEAVE_GRAPHICS);
-      }
-      break;
     case LEAVE_GRAPHICS:
       if (!black(world)) break;
       if (!opened_at_page(world)) {
@@ -417,6 +367,39 @@ bool transition(World& world, StepIo& io, Links& links) {
 }
 
 }  // namespace
+
+namespace flow {
+
+void to(World& world, std::int32_t step) {
+  world.steps[0] = step;
+  world.steps[PAGE_STEP] = 0;
+  world.steps[STEP_COUNTER] = 0;
+  world.steps[FRAMES_IN_STEP] = 0;
+}
+
+bool black(const World& world) { return fade::held(world.fade); }
+bool opened_at_page(const World& world) { return world.events.pause.to_options; }
+bool picture_wait(const World& world) {
+  return world.options_screen.picture_preparing && world.previous != GameState::MainMenu;
+}
+
+// The pause menu reopens with its cursor on the entry that was chosen.
+void back_to_play(World& world) {
+  auto& pause = world.events.pause;
+  pause.to_options = false;
+  states::go_to(world, world.previous);
+  world.play_state = PlayState::Paused;
+  pause.keep = true;
+  pause.kept_row = pause.options_row;
+  world.options_screen.waiting = 0;
+}
+
+std::uint32_t pressed(const World& world) { return world.pads.empty() ? 0 : world.pads[0].pressed; }
+std::uint32_t repeat(const World& world) { return world.pads.empty() ? 0 : world.pads[0].repeat; }
+std::uint32_t held(const World& world) { return world.pads.empty() ? 0 : world.pads[0].held; }
+bool pressed(const World& world, Action a) { return (pressed(world) & world.options.control(a)) != 0; }
+
+}  // namespace flow
 
 std::optional<Backdrop> backdrop(const World& world) {
   if (world.game_state != GameState::Options) return std::nullopt;
@@ -547,6 +530,15 @@ void update(World& world, StepIo& io) {
     case LEAVE_EXTRA:
       draw_extra_page(world, io, links);
       if (world.steps[0] == EXTRA_OPTIONS) extra_input(world);
+      break;
+    case GRAPHICS_OPTIONS: case LEAVE_GRAPHICS: case HOLD_GRAPHICS:
+      graphics_page::run(world, io, links);
+      break;
+    case BRIGHTNESS:
+      if (!brightness_page::run(world, io, links)) return;
+      break;
+    case CONTROLLER:
+      controller_page::run(world, io, links);
       break;
     default:
       break;

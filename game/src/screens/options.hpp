@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/core/src/black_level.hpp"
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/hdr.hpp"
 #include "engine/core/src/loads.hpp"
+#include "engine/core/src/picture.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; struct Options; }
@@ -114,7 +116,66 @@ struct Brightness {
   engine::hdr::Hdr hdr;
   std::uint32_t adjusted = 0;  // countdown after an automatic adjustment
   bool hdr_available = false;  // the display shows more than full white (the application's)
+  // What "Default" restores (the application's).
+  engine::black_level::BlackLevel default_black_level;
+  engine::hdr::Hdr default_hdr;
+  // The page's own state.
+  std::int32_t row = 0;
+  std::uint32_t swallowed = 0;  // buttons a row used, ignored until released
+  std::uint8_t slide = 2;       // 2 none, 0 waiting, 1 a level step issued
+  std::uint8_t slide_level = 0;  // the level when the last step was issued
+  std::uint32_t slide_count = 0;
+  std::uint32_t slide_step = 0;  // the direction bit issued
+  std::uint32_t slide_tries = 0;
   bool operator==(const Brightness&) const = default;
+};
+
+// The World's copies of the application's graphics settings, which the
+// graphics page shows and changes (the application applies them), and the
+// display facts it writes each step.
+struct Graphics {
+  engine::picture::Picture picture;
+  std::uint32_t display_height = 0;  // the application's; 0 unknown
+  bool rate_chosen = false;          // else the screen's own rate
+  std::uint32_t rate = 0;
+  std::uint32_t screen_rate = 0;  // the application's; 0 when the display gives none
+  bool full_screen = false;
+  std::optional<bool> full_screen_ask;  // a display mode for the application to apply
+  std::uint8_t readout = 0;  // 0 off, 1 frame rate, 2 full
+  std::uint8_t side = 0;     // 1 left of the picture, else right
+  bool no_room = false;      // the application's: no bar beside the picture
+  bool operator==(const Graphics&) const = default;
+};
+
+// One piece of the controller picture in its atlas: where it lies in the
+// atlas, where on the 320 × 240 canvas, and the pad parts it lights.
+struct Placement {
+  std::int32_t atlas_x = 0, atlas_y = 0, width = 0, height = 0;
+  std::int32_t x = 0, y = 0;
+  std::uint16_t parts = 0;
+  bool operator==(const Placement&) const = default;
+};
+
+// The controller page's state.
+struct Controller {
+  bool picking = false;  // a button is being chosen for the highlighted action
+  std::uint32_t offered = 0;  // the part on offer while picking
+  std::uint32_t type_row = 0;  // 0 "Exit", 1 … 3 the presets
+  std::uint32_t action_row = 0;
+  std::uint32_t first_shown = 0;  // the first of the action rows shown
+  bool actions_column = false;
+  std::optional<std::vector<Placement>> placements;  // none: the picture list did not read
+  Placement base;
+  engine::draw2d::TexId atlas = 0;
+  bool icons_asked = false;
+  engine::loads::LoadId icons_load = 0;
+  std::optional<engine::draw2d::TexId> strip;  // the 13 icon cells, once built
+  bool flash = false;  // the refused action blinks until the end step
+  std::uint32_t flash_action = 0, flash_end = 0;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> canvas_kept;
+  std::uint32_t count = 0;  // steps of the page
+  bool leaving = false;
+  bool operator==(const Controller&) const = default;
 };
 
 // The options screen's state in the World.
@@ -136,6 +197,8 @@ struct Screen {
   Icons icons;
   Position position;
   Brightness brightness;
+  Graphics graphics;
+  Controller controller;
   // Written by the application each step: the picture for the current
   // settings is still being prepared, and how far (done, total).
   bool picture_preparing = false;

@@ -59,6 +59,15 @@ struct Menu : Host {
     raise();
     pad(0);
   }
+  // Runs the options screen until its main page takes input, with the
+  // highlight's wait after entering run out.
+  void to_main_page() {
+    for (int i = 0; i < 12 && world.steps[0] != game::screens::options::MAIN_OPTIONS; ++i) {
+      world.skip_count = 0;
+      options_step();
+    }
+    for (int i = 0; i < 8; ++i) options_step();
+  }
   void raise() {
     for (std::size_t i : {3u, 4u, 10u}) ++world.steps[i];
   }

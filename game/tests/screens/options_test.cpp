@@ -345,6 +345,7 @@ TEST(OptionsFlow, OpenedFromThePauseMenuStraightToAPageAndBack) {
     for (int i = 0; i < 200 && m.world.game_state == GameState::Options; ++i) {
       m.world.fade.status = 5;  // black
       m.loads.settle();
+      m.pad(CANCEL);  // the page is left as soon as it takes input
       m.options_step();
     }
     EXPECT_EQ(m.world.game_state, GameState::InGame);
@@ -356,7 +357,7 @@ TEST(OptionsFlow, OpenedFromThePauseMenuStraightToAPageAndBack) {
   }
 }
 
-TEST(OptionsFlow, PagesNotBuiltYetHandBackToTheMainPage) {
+TEST(OptionsFlow, PagesLeftWithCancelHandBackToTheMainPage) {
   struct Case {
     std::int32_t row;
     std::int32_t through;
@@ -372,6 +373,7 @@ TEST(OptionsFlow, PagesNotBuiltYetHandBackToTheMainPage) {
     for (int i = 0; i < 200 && o.step() != options::MAIN_OPTIONS; ++i) {
       o.black();
       o.loads.settle();
+      o.pad(CANCEL | engine::controller::CIRCLE);  // the pages' ways back, as soon as they take input
       o.options_step();
     }
     EXPECT_EQ(o.step(), options::MAIN_OPTIONS);

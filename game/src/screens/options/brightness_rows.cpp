@@ -74,8 +74,13 @@ std::int32_t colour_value(const world::World& world, std::int32_t level) {
   const auto& b = world.options_screen.brightness;
   const auto at = static_cast<std::size_t>(std::clamp(level, 0, 7));
   if (b.black_level.colour[at]) return *b.black_level.colour[at];
+  return default_colour(world, level);
+}
+
+std::int32_t default_colour(const world::World& world, std::int32_t level) {
+  const auto& b = world.options_screen.brightness;
   if (b.hdr.mode != engine::hdr::OFF && b.black_level.on && b.hdr_available) return 37;
-  return DEFAULT_COLOURS[at];
+  return DEFAULT_COLOURS[static_cast<std::size_t>(std::clamp(level, 0, 7))];
 }
 
 Value value_of(const world::World& world, std::int32_t row) {

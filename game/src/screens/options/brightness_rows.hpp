@@ -34,6 +34,8 @@ Value value_of(const world::World& world, std::int32_t row);
 // The colour value of brightness level `level`: its override, else the
 // level's default (37 with HDR and the black level on over an HDR display).
 std::int32_t colour_value(const world::World& world, std::int32_t level);
+// The level's default colour value alone.
+std::int32_t default_colour(const world::World& world, std::int32_t level);
 
 // Two pulsing arrows beside a value: tips at left_x − 168 and right_x − 152,
 // over y − 114 … y − 98; a light frame over the held direction's arrow.

@@ -8,6 +8,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "game/src/screens/options.hpp"
+#include "game/src/screens/options/brightness_page.hpp"
 #include "game/src/screens/options/brightness_rows.hpp"
 #include "game/src/screens/options/graphics_page.hpp"
 #include "game/src/step.hpp"
@@ -145,16 +146,6 @@ std::int32_t end_x(const world::World& world, Page page, std::int32_t row) {
 
 }  // namespace
 
-void SmallFontRecord::visit(engine::named::Visitor& v) {
-  using engine::named::field;
-  field(v, "atlas", atlas);
-  field(v, "per_row", per_row);
-  field(v, "glyph_width", glyph_width);
-  field(v, "glyph_height", glyph_height);
-  field(v, "first", first);
-  field(v, "widths", widths);
-}
-
 Draw moved(Draw d, std::int32_t dx, std::int32_t dy) {
   const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
   const auto move = [&](std::size_t n) {
@@ -195,13 +186,13 @@ void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::d
   auto& f = world.options_screen.small_font;
   if (f.settled) return;
   if (!f.asked) {
-    f.load = loads.request<SmallFontRecord>("font/small");
+    f.load = loads.request<text::FontRecord>("font/small");
     f.asked = true;
     return;
   }
   if (!loads.is_done(f.load)) return;
   f.settled = true;
-  auto font = loads.take<SmallFontRecord>(f.load);
+  auto font = loads.take<text::FontRecord>(f.load);
   if (!font) return;
   const auto& a = font->atlas;
   const bool laid_out = font->per_row == 32 && font->glyph_width == 8 && font->glyph_height == 8 && font->first == '*';
@@ -229,24 +220,37 @@ void draw_entries(world::World& world, Canvas& canvas, std::string_view heading,
   }
 }
 
+void draw_centred(world::World& world, Canvas& canvas, std::string_view text, std::int32_t y, std::uint32_t layer) {
+  auto& t = world.text;
+  t.colour = 7;
+  t.layer = layer;
+  t.x = t.line_start = -static_cast<std::int32_t>(brightness_rows::width(t.widths, text)) / 2;
+  t.y = y;
+  text::draw_glyphs(world, canvas, text, 99);
+}
+
 std::int32_t draw_extra_entries(std::int32_t row) { return row; }
 
 void draw_arrow_moved(std::int32_t counter, Links& links, std::span<const data::Triangle> triangles,
                       std::int32_t index, bool filled, std::int32_t dy) {
   if (index < 0 || static_cast<std::size_t>(index) >= triangles.size()) return;
   const auto& t = triangles[static_cast<std::size_t>(index)];
-  std::array<Rgb, 4> colours{};
+  const std::array<Point, 3> at = {pt(t[0][0], t[0][1] + dy), pt(t[1][0], t[1][1] + dy), pt(t[2][0], t[2][1] + dy)};
   if (filled) {
-    const std::int32_t g = counter & 127;
-    const std::int32_t h = g < 32 ? g : g < 64 ? 32 : std::max(96 - g, 0);
-    const std::int32_t l = g < 32 ? 0 : g < 64 ? g - 32 : (g <= 95 ? 32 : 128 - g);
-    const Rgb first{0, static_cast<std::uint8_t>(7 * l), 255}, others{0, static_cast<std::uint8_t>(7 * h), 255};
-    colours = {first, others, others, BLACK};
+    draw_pulsing_triangle(counter, links, at);
   } else {
-    colours = {Rgb{0, 240, 240}, Rgb{0, 240, 240}, Rgb{0, 240, 240}, BLACK};
+    links.push(shaded({at[0], at[1], at[2], Point{}}, {Rgb{0, 240, 240}, Rgb{0, 240, 240}, Rgb{0, 240, 240}, BLACK},
+                      false, 22, 10, Blend::Opaque));
   }
-  links.push(shaded({pt(t[0][0], t[0][1] + dy), pt(t[1][0], t[1][1] + dy), pt(t[2][0], t[2][1] + dy), Point{}},
-                    colours, false, 22, 10, Blend::Opaque));
+}
+
+void draw_pulsing_triangle(std::int32_t counter, Links& links, std::array<Point, 3> corners) {
+  const std::int32_t g = counter & 127;
+  const std::int32_t h = g < 32 ? g : g < 64 ? 32 : std::max(96 - g, 0);
+  const std::int32_t l = g < 32 ? 0 : g < 64 ? g - 32 : (g <= 95 ? 32 : 128 - g);
+  const Rgb first{0, static_cast<std::uint8_t>(7 * l), 255}, others{0, static_cast<std::uint8_t>(7 * h), 255};
+  links.push(shaded({corners[0], corners[1], corners[2], Point{}}, {first, others, others, BLACK}, false, 22, 10,
+                    Blend::Opaque));
 }
 
 void draw_setting_arrows(world::World& world, Links& links, std::span<const data::Triangle> arrows,
@@ -334,7 +338,7 @@ void draw_background(Links& links) {
                     true, 24, 16, Blend::Add));
 }
 
-void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uint32_t ticket) {
+void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uint32_t ticket, std::int32_t raise) {
   world.scene_flags |= world::FULL_SCREEN_2D;
   if (!asked) return;
   const auto texture = world.files.picture(ticket);
@@ -342,7 +346,7 @@ void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uin
   const auto w = static_cast<std::int32_t>(canvas.width);
   const auto h = static_cast<std::int32_t>(canvas.height);
   const std::int32_t p = 240 << (h >> 8);
-  const std::int32_t t = h / 2 - p / 2;
+  const std::int32_t t = h / 2 - raise - p / 2;
   Draw d;
   d.kind = Kind::Picture;
   d.texture = *texture;
@@ -471,9 +475,11 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
           canvas.draws.push_back(moved(d, 0, 188 - top));
         }
       } else if (s.token == 2) {
-        total = brightness_rows::ROWS;
+        std::tie(row, total) = brightness_page::strip_row(world, canvas, strip);
       } else {
-        total = static_cast<std::int32_t>(graphics_page::ROWS.size());
+        total = graphics_page::COUNT;
+        row = std::clamp(s.graphics_row, 0, total - 1);
+        graphics_page::strip_row(world, canvas, strip);
       }
       const std::int32_t height = s.token == 2 ? 76 : 94;
       cursor(world, -105, 94, 7, 8);
@@ -483,10 +489,11 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
       cursor(world, 132 - static_cast<std::int32_t>(brightness_rows::width(world.text.widths, count)), height, 6, 8);
       text::draw_glyphs(world, canvas, count, 99);
       strip.flush(canvas);
-    } else if (main_page_step(step) || step == EXTRA_OPTIONS || step == LEAVE_EXTRA) {
+    } else if (page_token(step)) {
       const bool main = main_page_step(step);
       const std::int32_t rows = main ? 9 : s.extra_rows;
-      if ((rows - 1) * 16 + (main ? 70 : 78) > 190) {
+      const bool main_or_extra = main || step == EXTRA_OPTIONS || step == LEAVE_EXTRA;
+      if (main_or_extra && (rows - 1) * 16 + (main ? 70 : 78) > 190) {
         auto taken = canvas.take_from(std::min(s.canvas_start, canvas.draws.size()));
         for (const auto& d : taken) {
           const bool up = d.order == 2 || (d.order >= 20 && d.order <= 23);

@@ -5,6 +5,7 @@
 // the setting arrows, the shading bands, the background picture, the volume
 // bars, the show-the-game layout and the small font.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,7 +14,6 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/loads.hpp"
-#include "engine/core/src/named.hpp"
 #include "game/src/data.hpp"
 #include "game/src/text.hpp"
 
@@ -38,19 +38,8 @@ struct Links {
 // A draw moved by (dx, dy): every point its kind uses.
 Draw moved(Draw d, std::int32_t dx, std::int32_t dy);
 
-// The small 8-pixel font record "font/small".
-struct SmallFontRecord {
-  static constexpr std::string_view type_name = "game::screens::options::SmallFontRecord";
-  text::FontRecord::Atlas atlas;  // RGBA texels
-  std::uint32_t per_row = 32;
-  std::uint32_t glyph_width = 8;
-  std::uint32_t glyph_height = 8;
-  std::uint8_t first = '*';
-  std::vector<std::uint8_t> widths;
-  void visit(engine::named::Visitor& v);
-};
-
-// Keeps the small font loaded and its picture among the 2D textures.
+// Keeps the small 8-pixel font (record "font/small", read as a font record
+// without the two marks) loaded and its picture among the 2D textures.
 void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::draw2d::Textures& textures);
 
 // The page texts: the heading (x −1 keeps the cursor's x), then row j's
@@ -58,12 +47,16 @@ void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::d
 void draw_entries(world::World& world, Canvas& canvas, std::string_view heading, std::int32_t heading_x,
                   std::span<const std::string> entries, std::int32_t rows, std::int32_t (*to_entry)(std::int32_t),
                   std::int32_t first_y);
+// A page text centred on the canvas at text row y, colour 7.
+void draw_centred(world::World& world, Canvas& canvas, std::string_view text, std::int32_t y, std::uint32_t layer);
 // The extra page's row-to-entry function: the row itself.
 std::int32_t draw_extra_entries(std::int32_t row);
 
 // One arrow triangle of a list, filled with the pulsing colours or as a frame.
 void draw_arrow_moved(std::int32_t counter, Links& links, std::span<const data::Triangle> triangles,
                       std::int32_t index, bool filled, std::int32_t dy);
+// A triangle in the setting arrows' pulsing blues (first corner, others).
+void draw_pulsing_triangle(std::int32_t counter, Links& links, std::array<Point, 3> corners);
 // A row's two setting arrows, with the frame of the held direction.
 void draw_setting_arrows(world::World& world, Links& links, std::span<const data::Triangle> arrows,
                          std::span<const data::Triangle> frames, std::int32_t row, std::int32_t dy);
@@ -87,7 +80,9 @@ void draw_options_picture(world::World& world, Canvas& canvas);
 // A screen's background picture (a file queue ticket) across the canvas,
 // 240 << (height >> 8) high and centred, when it has come; either way the
 // step counts as drawing a 2D picture.
-void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uint32_t ticket);
+// `raise` lifts it by that many pixels.
+void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uint32_t ticket,
+                       std::int32_t raise = 0);
 // Volume bar k (0 music, 1 effects) at volume v.
 void draw_volume_bar(Links& links, std::int32_t k, std::int32_t v);
 
