@@ -225,6 +225,8 @@ engine::Status run(const Options& o) {
     last_refresh = refresh * static_cast<std::int64_t>(j);
     looping.frame({last_refresh, last_refresh + refresh});
     if (drawing.failure) return engine::fail("{}", *drawing.failure);
+    // A stopped game is the play driver's failure, worded as the game gave it.
+    if (play.host.wishes.stopped) return engine::fail("{}", *play.host.wishes.stopped);
     const std::uint64_t counted = looping.runner.counters.steps;
     if ((counted == 1 || counted % 10 == 0) && printed != counted) {
       printed = counted;

@@ -131,6 +131,9 @@ bool Window::take_over() {
   // The window's readiness holds play for the making ahead itself (`hold`),
   // so the renderer's frames never wait for it.
   made->renderer.up_front.held = true;
+  // From the window's opening a pipeline variant is taken when ready and
+  // drawn with the general pipelines meanwhile, never waited for.
+  made->renderer.makes_behind = true;
   drawing_ = std::make_unique<WindowDraw>(renderer_drawer(std::move(made->renderer), std::move(made->again), std::move(screen_)),
                                           w.two_d, std::move(prepared), now);
   if (w.ready) w.ready(*drawing_);

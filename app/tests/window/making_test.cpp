@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "app/tests/window/recording.hpp"
+#include "game/src/screens/options/graphics_page.hpp"
 #include "engine/core/src/log.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -14,6 +17,14 @@ using namespace std::chrono_literals;
 using testing::Recording;
 
 const std::vector<std::string> FIVE = {"in force", "Black Level off", "Lit Places off", "HDR dark", "HDR lit"};
+
+// The mix in force and the four switches around the graphics rows' steps.
+std::vector<std::string> ends(const std::vector<std::string>& names) {
+  if (names.size() < 5) return names;
+  std::vector<std::string> e{names.front()};
+  e.insert(e.end(), names.end() - 4, names.end());
+  return e;
+}
 
 struct Refresh {
   play::ForDrawing values;
@@ -93,8 +104,11 @@ TEST(Making, FirstPlanByStartAndSettings) {
     plan(planning, maker, record, r.at(c.every, c.up_front, c.holds));
     EXPECT_EQ(maker.every_asked.size(), c.every_setting ? 1u : 0u) << c.what;
     EXPECT_EQ(maker.behind_asked.size(), c.behind ? 1u : 0u) << c.what;
-    if (c.every_setting) EXPECT_EQ(maker.every_asked[0], FIVE) << c.what;
-    if (c.behind) EXPECT_EQ(maker.behind_asked[0], FIVE) << c.what;
+    if (c.every_setting) {
+      EXPECT_GT(maker.every_asked[0].size(), 5u) << c.what;
+      EXPECT_EQ(ends(maker.every_asked[0]), FIVE) << c.what;
+    }
+    if (c.behind) EXPECT_EQ(ends(maker.behind_asked[0]), FIVE) << c.what;
     EXPECT_EQ(planning.mixes.has_value(), c.walk) << c.what;
   }
 }
@@ -153,15 +167,26 @@ TEST(Making, TheWalkGoesOnBehindTheTitleOnly) {
   EXPECT_EQ(planning.mixes->looked_at, 0u);
   r.values.title_or_options = true;
   engine::log::Capture capture;
-  walk(planning, maker, record, r.at(false));
-  // The mix in force brings the one key; the five one switch away bring none.
-  EXPECT_EQ(planning.mixes->looked_at, 6u);
+  int walks = 0;
+  while (capture.lines().empty() && walks < 100) {
+    walk(planning, maker, record, r.at(false));
+    ++walks;
+  }
+  // The mix in force brings the one key and expands once into the mixes one
+  // switch away (the plan's list), which bring none: 16 steps a refresh.
+  const std::uint64_t looked = planning.mixes->looked_at;
+  ASSERT_FALSE(maker.behind_asked.empty());
+  EXPECT_EQ(looked, maker.behind_asked[0].size() + 1);
+  EXPECT_GT(looked, 6u);  // the graphics rows' steps, not only the four switches
+  EXPECT_EQ(walks, static_cast<int>((looked + 1 + 15) / 16));
   EXPECT_EQ(planning.mixes->brought_new, 1u);
   ASSERT_EQ(maker.behind_asked.size(), 2u);
   EXPECT_EQ(maker.behind_asked[1], std::vector<std::string>{"in force"});
   EXPECT_EQ(capture.lines(),
-            std::vector<std::string>{"[prepared] every mix of settings the menus reach: 6 looked at, 1 distinct sets of "
-                                     "programs; 6 settings wait to be made behind the title and the Options"});
+            std::vector<std::string>{fmt::format("[prepared] every mix of settings the menus reach: {} looked at, 1 "
+                                                 "distinct sets of programs; {} settings wait to be made behind the "
+                                                 "title and the Options",
+                                                 looked, maker.behind_asked[0].size() + 1)});
   walk(planning, maker, record, r.at(false));  // done: said once
   EXPECT_EQ(capture.lines().size(), 1u);
 }
@@ -185,13 +210,16 @@ TEST(Making, SixteenStepsARefreshAtMost) {
   engine::log::Capture capture;
   walk(planning, maker, record, r.at(false));
   const Mixes& m = *planning.mixes;
-  // 16 steps: the mix in force, an expansion, five mixes, an expansion,
-  // five, an expansion, two; three stay on the stack.
-  EXPECT_EQ(m.looked_at, 13u);
-  EXPECT_EQ(m.stack.size(), 3u);
+  // 16 steps: the mix in force, an expansion, then fourteen of the mixes one
+  // switch away (the plan's list); the rest stay on the stack.
+  ASSERT_FALSE(maker.behind_asked.empty());
+  const std::size_t away = maker.behind_asked[0].size();
+  ASSERT_GT(away, 14u);
+  EXPECT_EQ(m.looked_at, 15u);
+  EXPECT_EQ(m.stack.size(), away - 14);
   EXPECT_TRUE(capture.lines().empty());
   walk(planning, maker, record, r.at(false));
-  EXPECT_GT(planning.mixes->looked_at, 13u);
+  EXPECT_GT(planning.mixes->looked_at, 15u);
 }
 
 TEST(Making, ProgressOfTheEverySettingMaking) {
@@ -278,12 +306,18 @@ TEST(Making, NoUpFrontRecordAndThePackState) {
   EXPECT_EQ(untouched.making, 0u);
 }
 
-TEST(Making, TheSwitchedRowNeedsAPageThatSteps) {
+TEST(Making, TheSwitchedRowIsTheRowWhoseStepsReachTheMix) {
+  namespace page = game::screens::options::graphics_page;
   engine::picture::Picture a;
-  engine::picture::Picture b = a;
-  b.smooth = !a.smooth;
-  // The graphics page steps nowhere yet: no row reaches another picture.
-  EXPECT_EQ(switched_row(a, b, 480), std::nullopt);
+  engine::picture::Picture smooth = a;
+  smooth.smooth = !a.smooth;
+  const std::optional<int> row = switched_row(a, smooth, 480);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(page::step_picture(a, *row, 1, 480), smooth);
+  // Two settings changed at once: no one row reaches it.
+  engine::picture::Picture two = smooth;
+  two.grounding = !a.grounding;
+  EXPECT_EQ(switched_row(a, two, 480), std::nullopt);
 }
 
 }  // namespace

@@ -57,28 +57,38 @@ TEST(Mixes, RowsVisibleByResolutionAndHeight) {
 }
 
 TEST(Mixes, OneSwitchFromEndsWithTheFourSwitches) {
-  // The graphics page steps nowhere yet: the mix itself and its four switches.
+  // The mix itself first, then the graphics rows' steps (each changing only
+  // the picture), then the four switches.
   struct Case {
     std::uint8_t mode;
     bool black;
-    std::vector<std::string> names;
+    std::vector<std::string> last;
   };
   const Case cases[] = {
-      {engine::hdr::OFF, true, {"in force", "Black Level off", "Lit Places off", "HDR dark", "HDR lit"}},
-      {engine::hdr::LIT, false, {"in force", "Black Level on", "Lit Places off", "HDR off", "HDR dark"}},
-      {engine::hdr::DARK, true, {"in force", "Black Level off", "Lit Places off", "HDR lit", "HDR off"}},
+      {engine::hdr::OFF, true, {"Black Level off", "Lit Places off", "HDR dark", "HDR lit"}},
+      {engine::hdr::LIT, false, {"Black Level on", "Lit Places off", "HDR off", "HDR dark"}},
+      {engine::hdr::DARK, true, {"Black Level off", "Lit Places off", "HDR lit", "HDR off"}},
   };
   for (const Case& c : cases) {
     Mix mix;
     mix.hdr.mode = c.mode;
     mix.black_level.on = c.black;
     const auto mixes = one_switch_from(mix, 600, true, 4);
-    std::vector<std::string> names;
-    for (const auto& m : mixes) names.push_back(m.name);
-    EXPECT_EQ(names, c.names);
-    EXPECT_EQ(mixes[1].mix.black_level.on, !c.black);
-    EXPECT_EQ(mixes[2].mix.black_level.lit_places, !mix.black_level.lit_places);
-    for (const auto& m : mixes) EXPECT_EQ(m.mix.picture, mix.picture);
+    ASSERT_GT(mixes.size(), 5u);
+    EXPECT_EQ(mixes.front().name, "in force");
+    EXPECT_EQ(mixes.front().mix.picture, mix.picture);
+    const std::size_t first_switch = mixes.size() - 4;
+    std::vector<std::string> last;
+    for (std::size_t i = first_switch; i < mixes.size(); ++i) last.push_back(mixes[i].name);
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(mixes[first_switch].mix.black_level.on, !c.black);
+    EXPECT_EQ(mixes[first_switch + 1].mix.black_level.lit_places, !mix.black_level.lit_places);
+    for (std::size_t i = first_switch; i < mixes.size(); ++i) EXPECT_EQ(mixes[i].mix.picture, mix.picture);
+    for (std::size_t i = 1; i < first_switch; ++i) {
+      EXPECT_FALSE(mixes[i].mix.picture == mix.picture) << mixes[i].name;
+      EXPECT_EQ(mixes[i].mix.black_level.on, mix.black_level.on) << mixes[i].name;
+      EXPECT_EQ(mixes[i].mix.hdr.mode, mix.hdr.mode) << mixes[i].name;
+    }
   }
 }
 

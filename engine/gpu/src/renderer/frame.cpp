@@ -604,8 +604,16 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   // looks are drawn by their own parts when those are built.
   before_play(r, frame, g, set);
   // 10. Grounding: rooms and still objects asked, laid in and composed, once a drawn frame.
-  if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding)
-    r.looks_gpu->ground->frame_steps(device, r.gpu.queue, frame, r.resources);
+  if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding) {
+    gpu::ground::Ground& ground = *r.looks_gpu->ground;
+    ground.frame_steps(device, r.gpu.queue, frame, r.resources);
+    // The mark `repeats` reads: refreshes keep drawing while rooms are out.
+    r.frame_state.grounding = std::pair{true, static_cast<std::uint64_t>(r.resources.meshes.size())};
+    r.frame_state.rooms_out =
+        !ground.waiting_rooms.empty() ||
+        std::any_of(ground.rooms.begin(), ground.rooms.end(),
+                    [](const auto& room) { return std::holds_alternative<gpu::ground::RoomAt::Asked>(room.second.is); });
+  }
   // 8. The relit held picture and its marks ("scene" still holds the last frame).
   const Targets& held_from = *r.targets;
   r.relit.held_step(device, encoder, held_from.scene, held_from.width, held_from.height, frame,
