@@ -59,26 +59,34 @@ std::string underscored(std::string text) {
   return text;
 }
 
-// The fields stepping can change, packed; the others stay as the start had
-// them throughout a walk, so this key tells the walk's pictures apart.
+// The fields stepping can change, in one order, each with how many values it
+// takes (`sizes` for the size); the others stay as the start had them
+// throughout a walk. The packed key and the dense index both walk them.
+template <typename Put>
+void each_stepped_field(const Picture& p, std::uint64_t sizes, Put put) {
+  put(static_cast<std::uint64_t>(p.scale), 4);
+  put(p.size, sizes);
+  put(p.jitter.on, 2);
+  put(p.original_dither, 2);
+  put(static_cast<std::uint64_t>(p.effects), 4);
+  put(p.clear_maps, 2);
+  put(static_cast<std::uint64_t>(p.steady), 3);
+  put(p.steady_corners, 2);
+  put(p.steady_textures, 2);
+  put(p.lighting, 2);
+  put(static_cast<std::uint64_t>(p.light_way), 3);
+  put(p.smooth, 2);
+  put(p.grounding, 2);
+  put(static_cast<std::uint64_t>(p.ground_way), 2);
+}
+
+// The stepped fields packed, so this key tells the walk's pictures apart.
 std::uint64_t key_of(const Picture& p) {
   const bool times = p.resolution.tag == Resolution::Tag::Times;
   std::uint64_t k = times ? (std::uint64_t{1} << 8 | p.resolution.factor) : 0;
-  const auto put = [&k](std::uint64_t value, int bits) { k = k << bits | value; };
-  put(static_cast<std::uint64_t>(p.scale), 2);
-  put(p.size, 8);
-  put(p.jitter.on, 1);
-  put(p.original_dither, 1);
-  put(static_cast<std::uint64_t>(p.effects), 2);
-  put(p.clear_maps, 1);
-  put(static_cast<std::uint64_t>(p.steady), 2);
-  put(p.steady_corners, 1);
-  put(p.steady_textures, 1);
-  put(p.lighting, 1);
-  put(static_cast<std::uint64_t>(p.light_way), 2);
-  put(p.smooth, 1);
-  put(p.grounding, 1);
-  put(static_cast<std::uint64_t>(p.ground_way), 1);
+  each_stepped_field(p, 256, [&k](std::uint64_t value, std::uint64_t count) {
+    k = k << std::bit_width(count - 1) | value;
+  });
   return k | std::uint64_t{1} << 63;  // never the empty slot's 0
 }
 
@@ -417,21 +425,7 @@ class Dense {
   std::uint64_t index(const Picture& p) const {
     const bool times = p.resolution.tag == Resolution::Tag::Times;
     std::uint64_t i = times ? p.resolution.factor : 0;
-    const auto put = [&i](std::uint64_t value, std::uint64_t radix) { i = i * radix + value; };
-    put(static_cast<std::uint64_t>(p.scale), 4);
-    put(p.size, sizes_);
-    put(p.jitter.on, 2);
-    put(p.original_dither, 2);
-    put(static_cast<std::uint64_t>(p.effects), 4);
-    put(p.clear_maps, 2);
-    put(static_cast<std::uint64_t>(p.steady), 3);
-    put(p.steady_corners, 2);
-    put(p.steady_textures, 2);
-    put(p.lighting, 2);
-    put(static_cast<std::uint64_t>(p.light_way), 3);
-    put(p.smooth, 2);
-    put(p.grounding, 2);
-    put(static_cast<std::uint64_t>(p.ground_way), 2);
+    each_stepped_field(p, sizes_, [&i](std::uint64_t value, std::uint64_t radix) { i = i * radix + value; });
     return i;
   }
   std::uint32_t factors_ = 1, sizes_ = 1;
