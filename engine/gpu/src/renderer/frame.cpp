@@ -438,6 +438,21 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   return true;
 }
 
+// The scene's group over the renderer's buffers, with `order` as the order
+// picture it reads.
+BindGroup scene_group_with(const Renderer& r, const gpu_backend::Device& device, const char* label,
+                           const gpu_backend::TextureView& order) {
+  return device.create_bind_group({label,
+                                   r.scene_group,
+                                   {{0, BufferBinding{r.view}},
+                                    {1, BufferBinding{r.draws.buffer}},
+                                    {2, BufferBinding{r.bones.buffer}},
+                                    {3, BufferBinding{r.fog_ramp.buffer}},
+                                    {4, BufferBinding{r.sheets.buffer}},
+                                    {5, order},
+                                    {6, BufferBinding{r.orders.buffer}}}});
+}
+
 // Step 21: the lights' order pass, when the frame draws lights in the
 // game's order and their pipelines are made; the in-order set the scene
 // draws them with (none: they are drawn as any other).
@@ -462,15 +477,7 @@ const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, cons
   // Nothing to keep in order on the screen: the lights are drawn as any other.
   if (!box) return nullptr;
   // The scene's group with no order picture: the pass draws into it.
-  const BindGroup group = r.gpu.device.create_bind_group({"lights' order",
-                                                          r.scene_group,
-                                                          {{0, BufferBinding{r.view}},
-                                                           {1, BufferBinding{r.draws.buffer}},
-                                                           {2, BufferBinding{r.bones.buffer}},
-                                                           {3, BufferBinding{r.fog_ramp.buffer}},
-                                                           {4, BufferBinding{r.sheets.buffer}},
-                                                           {5, r.no_order},
-                                                           {6, BufferBinding{r.orders.buffer}}}});
+  const BindGroup group = scene_group_with(r, r.gpu.device, "lights' order", r.no_order);
   r.frame_state.counts.draws += order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, group,
                                            order->pipelines, viewport, *box, gpu::camera::lens_of(frame.camera));
   logged(r, "lights' order");
@@ -545,15 +552,7 @@ void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   grew |= r.effects.write(device, r.belt, encoder, scratch.laid_corners);
   if (!grew && r.scene_bind) return;
   // A buffer made anew: the group names it again, and groups made from the old one go.
-  r.scene_bind = device.create_bind_group({"scene",
-                                           r.scene_group,
-                                           {{0, BufferBinding{r.view}},
-                                            {1, BufferBinding{r.draws.buffer}},
-                                            {2, BufferBinding{r.bones.buffer}},
-                                            {3, BufferBinding{r.fog_ramp.buffer}},
-                                            {4, BufferBinding{r.sheets.buffer}},
-                                            {5, r.order_pictures ? r.order_pictures->order_view : r.no_order},
-                                            {6, BufferBinding{r.orders.buffer}}}});
+  r.scene_bind = scene_group_with(r, device, "scene", r.order_pictures ? r.order_pictures->order_view : r.no_order);
   r.scene_bind_plain.reset();
 }
 

@@ -397,25 +397,13 @@ vec3 face_clip(vec3 v) {
   return vec3(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, v.z);
 }
 
-// A corner of the face as drawn, seen through the view: its view depth.
-float face_depth(uint d, uint c) {
-  const uint at = c * CORNER_WORDS;
-  const vec3 p = vec3(uintBitsToFloat(face_corners[at]), uintBitsToFloat(face_corners[at + 1u]),
-                      uintBitsToFloat(face_corners[at + 2u]));
-  vec4 r0, r1, r2;
-  system_of(d, face_corners[at + CORNER_BONE], r0, r1, r2);
-  return view_of(moved(r0, r1, r2, vec4(p, 1.0))).z;
-}
-
 // The face's time in the console's order: its depth (the corners' average
 // for a character, else the farthest; a triangle's third corner counts
 // twice) in steps, after its layer's steps, its thing's share among faces
 // at one step breaking ties.
-float face_order(uint d, uvec4 face) {
+// The corners' view depths come from the places `vs_mesh` already worked out.
+float face_order(uint d, float z0, float z1, float z2, float z3) {
   const vec4 o = orders[d];
-  const uint last = face.w == NO_CORNER ? face.z : face.w;
-  const float z0 = face_depth(d, face.x), z1 = face_depth(d, face.y), z2 = face_depth(d, face.z);
-  const float z3 = face_depth(d, last);
   const float far = max(max(max(0.0, z0), max(z1, z2)), z3);
   const float depth = o.y > 0.5 ? (z0 + z1 + z2 + z3) / 4.0 : far;
   return o.z - (o.x + order_steps(depth));
@@ -448,7 +436,7 @@ void vs_mesh() {
     clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
   }
   seen(d, world, facing, v, clip, vec2(0.0), jobs);
-  seen_order = IN_ORDER ? face_order(d, face) : 0.0;
+  seen_order = IN_ORDER ? face_order(d, v0.z, v1.z, v2.z, v3.z) : 0.0;
   // A face that faces away is put off the screen by each of its corners alike.
   if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
 }
