@@ -5,16 +5,10 @@
 
 #include "engine/core/src/controller_sound.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel::feel {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const char* blank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blank) - first + 1);
-}
 
 // A plain decimal number (a leading "+" allowed) no larger than `most`.
 std::optional<std::uint32_t> whole(std::string_view text, std::uint32_t most) {
@@ -158,14 +152,14 @@ void read_text(Feel& feel, std::string_view text, std::vector<bool>* named, bool
     if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string_view head = trim(line.substr(0, colon));
+    const std::string_view head = engine::setting_values::trim(line.substr(0, colon));
     const std::string_view settings = line.substr(colon + 1);
     std::string_view kind, name = head;
     if (const auto space = head.find(' '); space != std::string_view::npos) {
       const std::string_view first = head.substr(0, space);
       if (any_first_word || first == "trigger" || first == "sound") {
         kind = first;
-        name = trim(head.substr(space + 1));
+        name = engine::setting_values::trim(head.substr(space + 1));
       }
     }
     const bool known = Feel::set(feel, kind, name, settings);

@@ -21,6 +21,7 @@
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/programs.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
@@ -31,13 +32,6 @@ using engine::Status;
 void print_line(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
   std::fflush(stdout);
-}
-
-std::string trimmed(std::string text) {
-  const char* blank = " \t\n\r\f\v";
-  std::size_t first = text.find_first_not_of(blank);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
 headless::Options headless_options(const CommandLine& line, const fs::path& data,
@@ -92,7 +86,7 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
   // An application folder the bundle names stands as if given.
   if (!line.app_dir && resources) {
     if (auto text = engine::files::read_text(*resources / "app-dir.txt", engine::files::LINES_BOUND)) {
-      std::string named = trimmed(*text);
+      std::string named(engine::setting_values::trim(*text));
       if (!named.empty()) line.app_dir = named;
     }
   }

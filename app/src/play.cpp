@@ -13,6 +13,7 @@
 #include "game/src/screens/skip_counter.hpp"
 #include "game/src/states.hpp"
 #include "game/src/step.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel::play {
 
@@ -25,16 +26,10 @@ std::chrono::nanoseconds since(Clock::time_point from, Clock::time_point to) {
   return to > from ? std::chrono::duration_cast<std::chrono::nanoseconds>(to - from) : std::chrono::nanoseconds{0};
 }
 
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::uint8_t readout_of(const engine::settings::Settings& settings) {
   const auto raw = settings.get("readout");
   if (!raw) return 0;
-  const auto text = trimmed(*raw);
+  const auto text = engine::setting_values::trim(*raw);
   if (text == "off") return 0;
   if (text == "simple") return 1;
   if (text == "full") return 2;
@@ -45,7 +40,7 @@ std::uint8_t readout_of(const engine::settings::Settings& settings) {
 bool readout_left_of(const engine::settings::Settings& settings) {
   const auto raw = settings.get("readout.side");
   if (!raw) return false;
-  const auto text = trimmed(*raw);
+  const auto text = engine::setting_values::trim(*raw);
   if (text == "left") return true;
   if (text == "right") return false;
   engine::log::line("settings", "readout.side={}: right or left: right kept", text);

@@ -15,6 +15,7 @@
 #include "app/src/command_line.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel::single_copy {
 namespace {
@@ -25,13 +26,6 @@ std::mutex held_mutex;
 std::vector<int> held_files;
 
 std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-std::string_view trimmed(std::string_view text) {
-  const char* blank = " \t\n\r\f\v";
-  std::size_t first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blank) - first + 1);
-}
 
 // The holder's number: a few bytes, read no further than a number can go.
 std::string read_all(int fd) {
@@ -73,7 +67,7 @@ int write_own_number(int fd) {
 }  // namespace
 
 std::uint32_t process_in(std::string_view text) {
-  auto number = whole_number(trimmed(text));
+  auto number = whole_number(engine::setting_values::trim(text));
   if (!number || *number > std::numeric_limits<std::uint32_t>::max()) return 0;
   return static_cast<std::uint32_t>(*number);
 }

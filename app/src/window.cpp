@@ -45,13 +45,6 @@ std::string plain_number(double value) {
   return text;
 }
 
-std::string trim(std::string_view text) {
-  const char* blank = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
-}
-
 // The value in the debug form: double quotes, with escapes.
 std::string quoted(std::string_view value) {
   std::string out = "\"";
@@ -121,7 +114,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_sizes(SDL_Window* w
 bool game_window_running() { return running; }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value) {
-  const std::string text = trim(value);
+  const std::string text(engine::setting_values::trim(value));
   const auto point = text.find('.');
   if (point == std::string::npos || text.find('.', point + 1) != std::string::npos) return std::nullopt;
   const auto major = engine::setting_values::unsigned_16(std::string_view(text).substr(0, point));

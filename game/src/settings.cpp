@@ -1,17 +1,11 @@
 #include "game/src/settings.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace game::settings {
 
 namespace {
 
 constexpr std::uint32_t ITEM_ONLY = 0x800;
-
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -31,13 +25,13 @@ void set_touch_pad(Controls& controls, std::uint32_t mask) {
 
 std::uint32_t touch_pad_mask(std::optional<std::string_view> value) {
   if (!value) return ITEM_ONLY;
-  const std::string_view text = trim(*value);
+  const std::string_view text = engine::setting_values::trim(*value);
   if (text == "none") return 0;
   std::uint32_t mask = 0;
   std::string_view rest = text;
   while (true) {
     const auto plus = rest.find('+');
-    const std::string_view part = trim(rest.substr(0, plus));
+    const std::string_view part = engine::setting_values::trim(rest.substr(0, plus));
     bool named = false;
     for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
       if (part == ACTIONS[i]) {

@@ -15,6 +15,7 @@
 #include "app/src/leftovers.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -28,13 +29,6 @@ constexpr std::array<char, 8> PACK_MAGIC = {'Q', 'M', 'P', 'R', 'O', 'G', 'S', '
 constexpr std::uint64_t INDEX_ENTRY = 40;
 
 bool emptied_this_run = false;
-
-std::string trim(std::string_view text) {
-  const char* blank = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
-}
 
 // The value of `key=` in an os-release text, without its quotes.
 std::string release_value(std::string_view text, std::string_view key) {
@@ -157,7 +151,7 @@ std::optional<std::uint64_t> pack_value(const fs::path& pack) {
 }
 
 std::optional<std::uint64_t> parse_programs(std::string_view text) {
-  std::string value = trim(text);
+  std::string value(engine::setting_values::trim(text));
   std::string_view digits = value;
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
 #include "engine/platform/tests/events.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -121,13 +121,14 @@ TEST(WindowHold, OptionsAndTheModeOffNeverHold) {
 
 // A window with a screen on it; nothing when there is no display or card.
 struct Opened {
+  // First, so it goes last: the screen's teardown may still write its store
+  // of made programs into the folder's cache.
+  testing::temp_folder::Folder folder{"qm-drawing"};
+  fs::path root = folder.path();
   SDL_Window* window = nullptr;
   std::unique_ptr<Screen> screen;
-  fs::path root;
   std::string cache;
   explicit Opened() {
-    std::random_device rd;
-    root = fs::temp_directory_path() / fmt::format("qm-drawing-{}", rd());
     fs::create_directories(root / "data");
     // The store of made programs goes into the test's own folder.
     if (const char* kept = std::getenv("XDG_CACHE_HOME")) cache = kept;
@@ -140,10 +141,10 @@ struct Opened {
     if (opened) screen = std::move(*opened);
   }
   ~Opened() {
+    // The screen draws on the window: it goes before the window does.
+    screen.reset();
     if (window) SDL_DestroyWindow(window);
     if (cache.empty()) ::unsetenv("XDG_CACHE_HOME"); else ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 };
 

@@ -38,9 +38,10 @@ std::optional<T> integer(std::string_view text, bool minus_allowed) {
 }  // namespace
 
 std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
+  constexpr std::string_view white = " \t\n\v\f\r";
+  const auto first = text.find_first_not_of(white);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  return text.substr(first, text.find_last_not_of(white) - first + 1);
 }
 
 std::optional<bool> on_off(std::string_view text) {

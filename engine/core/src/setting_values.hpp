@@ -9,7 +9,8 @@
 
 namespace engine::setting_values {
 
-// `text` without surrounding blanks, tabs and line ends.
+// `text` without surrounding white space (blanks, tabs, line and page ends):
+// the one trimming of every settings, options and small text reader.
 std::string_view trim(std::string_view text);
 
 // "on" gives true, "off" false, any other word nothing (compared exactly).

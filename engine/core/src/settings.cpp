@@ -6,28 +6,20 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace engine::settings {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view BLANKS = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(BLANKS);
-  return text.substr(first, last - first + 1);
-}
-
 // The key a line sets, or nothing for blank lines, comments and lines that
 // are not "key = value".
 std::optional<std::string_view> key_of(std::string_view line) {
-  const std::string_view bare = trim(line);
+  const std::string_view bare = engine::setting_values::trim(line);
   if (bare.empty() || bare.front() == '#') return std::nullopt;
   const auto equals = bare.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = trim(bare.substr(0, equals));
+  const std::string_view key = engine::setting_values::trim(bare.substr(0, equals));
   if (key.empty()) return std::nullopt;
   return key;
 }
@@ -35,7 +27,7 @@ std::optional<std::string_view> key_of(std::string_view line) {
 // A key or value the file can hold and give back as it was: no line breaks,
 // and a key that a line cannot mistake for a comment or split differently.
 std::optional<std::string> unkeepable(const Change& change) {
-  const std::string_view key = trim(change.key);
+  const std::string_view key = engine::setting_values::trim(change.key);
   if (key.empty() || key.front() == '#' || key.find_first_of("=\n\r") != std::string_view::npos) {
     return fmt::format("'{}' cannot be a settings key", change.key);
   }
@@ -63,14 +55,14 @@ std::map<std::string, std::string> parse(std::string_view text, const fs::path& 
     const auto end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    const std::string_view bare = trim(line);
+    const std::string_view bare = engine::setting_values::trim(line);
     if (bare.empty() || bare.front() == '#') continue;
     const auto key = key_of(line);
     if (!key) {
       log::line("settings", "{}: line {}: not \"key = value\": passed over", path.string(), number);
       continue;
     }
-    const std::string_view value = trim(bare.substr(bare.find('=') + 1));
+    const std::string_view value = engine::setting_values::trim(bare.substr(bare.find('=') + 1));
     keys.insert_or_assign(std::string(*key), std::string(value));
   }
   return keys;
@@ -248,9 +240,9 @@ std::vector<std::pair<std::string, std::string>> Settings::under(std::string_vie
 }
 
 void Settings::apply(const Change& change) {
-  std::string key(trim(change.key));
+  std::string key(engine::setting_values::trim(change.key));
   if (change.value) {
-    std::string value(trim(*change.value));
+    std::string value(engine::setting_values::trim(*change.value));
     keys_.insert_or_assign(key, value);
     pending_.insert_or_assign(std::move(key), std::move(value));
   } else {

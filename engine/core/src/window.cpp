@@ -5,17 +5,10 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace engine::window {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -40,7 +33,7 @@ FrameRate::Choice FrameRate::stepped(bool chosen, std::uint32_t rate, int direct
 
 FrameRate FrameRate::from_setting(std::optional<std::string_view> value) {
   if (!value) return FrameRate{};
-  const std::string_view text = trimmed(*value);
+  const std::string_view text = engine::setting_values::trim(*value);
   if (text == "native") return FrameRate{};
   for (std::uint32_t choice : CHOICES) {
     const FrameRate candidate{choice};

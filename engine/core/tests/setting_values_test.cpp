@@ -42,6 +42,7 @@ TEST(SettingValues, Floats) {
 TEST(SettingValues, WordsAndTrim) {
   EXPECT_EQ(trim(" \t a b \r\n"), "a b");
   EXPECT_EQ(trim("  "), "");
+  EXPECT_EQ(trim("\f\v7\v\f"), "7");
   EXPECT_EQ(on_off("on"), true);
   EXPECT_EQ(on_off("off"), false);
   EXPECT_EQ(on_off("On"), std::nullopt);

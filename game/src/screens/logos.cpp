@@ -12,6 +12,7 @@
 #include "game/src/settings.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace game::screens::logos {
 
@@ -63,13 +64,6 @@ std::uint32_t read_picture(world::World& world, StepIo& io, std::uint32_t n) {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Decimal digits with at most one leading "+" (or "-" for a signed type).
 template <typename T>
 bool parse_integer(std::string_view text, void* at) {
@@ -103,7 +97,7 @@ void FromKeys::leaf(std::string_view name, engine::named::LeafRef value) {
   }
   const auto raw = settings_.get(key);
   if (!raw) return;
-  const std::string_view text = trim(*raw);
+  const std::string_view text = engine::setting_values::trim(*raw);
   using engine::named::Type;
   switch (value.type) {
     case Type::I8: parse_integer<std::int8_t>(text, value.at); break;
