@@ -224,6 +224,15 @@ void make_final_pipeline(Renderer& renderer, TextureFormat format) {
                                   "vs_whole", "fs_final", {written(format)}, std::nullopt, output_constants(format));
 }
 
+void make_check_sets(Renderer& r, Paths paths) {
+  if (r.checks) return;
+  const auto set = [&](std::uint8_t check, std::uint8_t marks) {
+    return scene_pipelines(r.gpu.device, r.scene_module, r.scene_layouts, r.depth_format, check, false, paths, marks,
+                           std::nullopt);
+  };
+  r.checks.emplace(set(1, 2), set(2, 0));
+}
+
 void set_readout(Renderer& renderer, std::optional<gpu::overlay::Strip> strip) {
   const auto& old = renderer.overlays.readout;
   const bool same = old && strip && old->number == strip->number && old->value == strip->value &&

@@ -242,6 +242,11 @@ engine::picture::Picture starting_picture();
 // The general "final" pipeline for an output format, made once.
 void make_final_pipeline(Renderer& renderer, TextureFormat format);
 
+// The scene sets of the two drawn checks, made once: set choice 1 draws
+// the scene shaken, 2 names each pixel's draw (a plain pass, so only the
+// unmarked programs).
+void make_check_sets(Renderer& renderer, Paths paths = Paths{Paths::GENERAL});
+
 // Replaces the readout strip; a strip other than the one held (by number,
 // value and size) marks the renderer changed.
 void set_readout(Renderer& renderer, std::optional<gpu::overlay::Strip> strip);

@@ -509,17 +509,39 @@ vec3 toward_grey(vec3 d) {
   return mix(vec3(grey), d, view.words[V_JITTER].y);
 }
 
+// The grid cells a target pixel holds, `down` of them a pixel down.
+vec2 cells_of(float down) { return vec2(down * view.words[V_JITTER_FROM].w, down); }
+
+// From this pixel to the middle of the grid cell it lies in.
+vec2 to_middle(float down) {
+  const vec2 from = view.words[V_JITTER_FROM].xy;
+  const vec2 cells = cells_of(down);
+  return from + (floor((gl_FragCoord.xy - from) * cells) + 0.5) / cells - gl_FragCoord.xy;
+}
+
+bool effects_original() { return path_on(EFFECTS_ORIGINAL, view.words[V_JITTER].w < -0.5); }
+// Light layers written a game pixel whole: the dots as large as its pixels.
+bool layers_whole() { return effects_original() && !path_on(EFFECTS_FINE, view.words[V_JITTER].w < -1.5); }
+// The jitter's dots taken whole: each takes the value at its middle.
+bool dots_whole() {
+  const vec4 dots = view.words[V_JITTER_DOTS];
+  return path_on(JITTER, view.words[V_JITTER].x > 0.0) && !path_on(DOTS_PIXEL, dots.x > 1.5) && dots.x > 0.5;
+}
+
 // The write rule: a value of the game (0..255) of a shape it dithers or
-// not, as the picture's value (the game's white 1). `layer_way`: a light
-// layer the console's own way may write.
-vec3 laid(vec3 v, bool dith, bool layer_way) {
+// not, as the picture's value (the game's white 1). `at` is the value the
+// dot is taken of (the value itself, or the same write's value at the
+// middle of its dot or game pixel). `layer_way`: a light layer the
+// console's own way may write.
+vec3 laid(vec3 v, vec3 at, bool dith, bool layer_way) {
   const vec4 jitter = view.words[V_JITTER];
   const vec3 whole = floor(v);
   const vec3 own = floor(min(whole, 255.0) / 8.0) * 8.0;
   const vec3 base = kept(v);
   const vec3 shaded = min(max(base - 4.0, 0.0), WHITE);
-  if (layer_way && path_on(EFFECTS_ORIGINAL, jitter.w < -0.5)) {
-    return (dith ? console_dither(whole) : own) / WHITE;
+  if (layer_way && effects_original()) {
+    const vec3 whole_at = floor(at);
+    return (dith ? console_dither(whole_at) : floor(min(whole_at, 255.0) / 8.0) * 8.0) / WHITE;
   }
   if (path_on(OWN_PICTURE, jitter.w > 0.5)) {
     if (jitter.w > 1.5 && dith) return console_dither(whole) / WHITE;
@@ -529,9 +551,10 @@ vec3 laid(vec3 v, bool dith, bool layer_way) {
   if (path_on(JITTER, jitter.x > 0.0)) {
     const vec4 dots = view.words[V_JITTER_DOTS];
     const bool per_pixel = path_on(DOTS_PIXEL, dots.x > 1.5);
-    const ivec2 at = per_pixel ? ivec2(floor(gl_FragCoord.xy * dots.y)) : dot_place(jitter.z);
-    const float d0 = console_dot(at);
-    const vec3 y = min(max(whole - 4.0, 0.0), WHITE);
+    const ivec2 dot_at = per_pixel ? ivec2(floor(gl_FragCoord.xy * dots.y)) : dot_place(jitter.z);
+    const float d0 = console_dot(dot_at);
+    const vec3 whole_at = floor(at);
+    const vec3 y = min(max(whole_at - 4.0, 0.0), WHITE);
     vec3 written;
     if (path_on(FINE_JITTER, dots.w > 0.0)) {
       const float s = dots.w;
@@ -539,7 +562,7 @@ vec3 laid(vec3 v, bool dith, bool layer_way) {
       written = clamp(shaded + jitter.x * toward_grey(stepped - y), 0.0, WHITE);
       if (!smooth_base()) written = rnd(written);
     } else {
-      const vec3 console = clamp(floor((whole + d0) / 8.0), 0.0, 31.0) * 8.0;
+      const vec3 console = clamp(floor((whole_at + d0) / 8.0), 0.0, 31.0) * 8.0;
       written = clamp(rnd(shaded + jitter.x * toward_grey(console - y)), 0.0, WHITE);
       if (smooth_base()) written = min(written + (v - whole), WHITE);
     }
@@ -552,7 +575,8 @@ vec3 laid(vec3 v, bool dith, bool layer_way) {
 vec4 sky_colour() {
   const vec4 fog = view.words[V_FOG_COLOUR];
   const float on = fog.w > 0.5 ? 1.0 : 0.0;
-  return vec4(laid(floor(fog.rgb * on * 255.0 + 0.5), true, false), on);
+  const vec3 v = floor(fog.rgb * on * 255.0 + 0.5);
+  return vec4(laid(v, v, true, false), on);
 }
 
 #ifdef SCENE_DRAW
@@ -598,12 +622,11 @@ bool drawn(uint rule, uint mark, bool black) {
   }
 }
 
-vec4 texel_at(uint d) {
+// The texel of draw `d` at picture place `p`.
+vec4 texel_at(uint d, vec2 p) {
   const uint word = record_u(d, R_TEXELS).x;
   uint detail = (word >> 16u) & 0x7FFFu;
   if (detail == 0u) detail = 1u;
-  // Steady 3D's flat job spreads the places flat on the screen.
-  vec2 p = (seen_jobs & 2u) != 0u ? seen_flat_place : seen_place;
   // Its places name texel middles, as the console's drawing took them.
   if ((word & NEAREST_TEXELS) != 0u) p += 0.5;
   const ivec3 size = textureSize(picture, 0);
@@ -612,16 +635,22 @@ vec4 texel_at(uint d) {
   return texelFetch(picture, ivec3(at, layer), 0);
 }
 
+// The seen picture place; Steady 3D's flat job spreads it flat on the screen.
+vec2 seen_at() { return (seen_jobs & 2u) != 0u ? seen_flat_place : seen_place; }
+
+// A texel in the console's 5 bits, 0..248.
+vec3 texel_5bit(vec4 texel) { return floor(rnd(texel.rgb * 255.0) / 8.0) * 8.0; }
+
 // The pixel's texel and colour; discards what the draw does not draw.
 Pixel colour_of(uint d) {
   const uvec4 texels = record_u(d, R_TEXELS);
   const float limit = view.words[V_FOG_RULE].w;
   if (CUTS && (texels.w == SURFACE || texels.w == LIT_ITEM || texels.w == FLAT) && limit > 0.0 && seen_depth > limit)
     discard;
-  const vec4 texel = texel_at(d);
+  const vec4 texel = texel_at(d, seen_at());
   Pixel p;
   p.mark = mark_of(texel.a);
-  const vec3 t = floor(rnd(texel.rgb * 255.0) / 8.0) * 8.0;
+  const vec3 t = texel_5bit(texel);
   p.black = all(equal(t, vec3(0.0)));
   if (CUTS && !drawn(texels.y, p.mark, p.black)) discard;
   const vec3 l = cut(seen_lit);
@@ -640,20 +669,90 @@ bool fog_layer() {
   return fog_on() && (!(view.words[V_GAME_LIGHT].w > 0.5) || !dark);
 }
 
+// How the pixel's values change from one pixel to the next, taken before
+// any pixel is left out (a neighbour's values are there only while the
+// four pixels of a square are all still drawn), and only on pictures whose
+// writes read values at another place.
+struct Slopes {
+  vec2 place_x, place_y;
+  vec3 lit_x, lit_y;
+  vec2 fog_x, fog_y;
+  vec2 across_x, across_y;
+};
+Slopes slopes;
+void take_slopes() {
+  if (!(layers_whole() || dots_whole())) return;
+  const vec2 place = seen_at();
+  slopes.place_x = dFdxFine(place);
+  slopes.place_y = dFdyFine(place);
+  slopes.lit_x = dFdxFine(seen_lit);
+  slopes.lit_y = dFdyFine(seen_lit);
+  slopes.fog_x = dFdxFine(seen_fog);
+  slopes.fog_y = dFdyFine(seen_fog);
+  slopes.across_x = dFdxFine(seen_across);
+  slopes.across_y = dFdyFine(seen_across);
+}
+
+// The pixel's values `o` pixels away: its texel's colour (c) and its fog pair.
+struct Values {
+  vec3 c;
+  vec2 fog;
+};
+Values values_at(uint d, vec2 o) {
+  const vec2 place = seen_at() + slopes.place_x * o.x + slopes.place_y * o.y;
+  const vec3 lit = seen_lit + slopes.lit_x * o.x + slopes.lit_y * o.y;
+  Values v;
+  v.c = min(cut(texel_5bit(texel_at(d, place)) * cut(lit) / 128.0), 255.0);
+  v.fog = seen_fog + slopes.fog_x * o.x + slopes.fog_y * o.y;
+  return v;
+}
+
+// The offset `o`, moved no farther than the draw's own quad's edge.
+vec2 inside_quad(vec2 o) {
+  const mat2 j = mat2(slopes.across_x, slopes.across_y);
+  const vec2 there = seen_across + j * o;
+  const vec2 kept_in = clamp(there, 0.0, 1.0);
+  if (kept_in == there) return o;
+  const float det = determinant(j);
+  if (abs(det) < 1e-12) return o;
+  return o + inverse(j) * (kept_in - there);
+}
+
 // The fog laid over the pixel's colour: the written value and the share of
 // the fog's colour laid. At most two writes are summed (the colour and the
-// fog's), through one use of the write rule.
+// fog's), through one use of the write rule; the writes the pixel makes
+// are worked at its own place and, where the dots are taken at another
+// place, there too, the k-th write taking the k-th.
 vec4 written(uint d, Pixel p, vec3 c) {
   const uvec4 texels = record_u(d, R_TEXELS);
   const float on = fog_on() ? 1.0 : 0.0;
   const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
-  vec3 first = c, second = vec3(0.0);
+  const bool dith = dithered(d);
+  const bool layer = console_layer(d);
+  // Where the dots are taken: at the pixel, or a dot's or game pixel's middle.
+  bool elsewhere = false;
+  vec2 o = vec2(0.0);
+  if (layer && layers_whole()) {
+    o = inside_quad(to_middle(view.words[V_JITTER_FROM].z));
+    elsewhere = true;
+  } else if (dith && !(layer && effects_original()) && !path_on(OWN_PICTURE, view.words[V_JITTER].w > 0.5) &&
+             dots_whole()) {
+    o = to_middle(view.words[V_JITTER].z);
+    elsewhere = true;
+  }
+  Values here;
+  here.c = c;
+  here.fog = seen_fog;
+  const Values there = elsewhere ? values_at(d, o) : here;
+  vec3 first = c, second = vec3(0.0), first_at = there.c, second_at = vec3(0.0);
   bool two = false;
   float alpha = 0.0;
   if (path_on(FOG, fog_on())) {
     if (texels.y == 6u) {
-      const float O = rnd(min(seen_fog.x + view.words[V_FOG_RULE].z, 1.0) * on * 4096.0) / 4096.0;
+      const float fog_rule = view.words[V_FOG_RULE].z;
+      const float O = rnd(min(here.fog.x + fog_rule, 1.0) * on * 4096.0) / 4096.0;
       first = F * O;
+      first_at = F * (rnd(min(there.fog.x + fog_rule, 1.0) * on * 4096.0) / 4096.0);
       alpha = texels.z == 0u ? O : 0.0;
     } else if (!adds_or_takes(texels.z)) {
       if (texels.w == CHARACTER) {
@@ -661,25 +760,25 @@ vec4 written(uint d, Pixel p, vec3 c) {
         if (!marked) {
           const float share = record_f(d, R_EXTRA).x;
           second = F * share;
+          second_at = second;
           two = true;
           alpha = share * on;
         }
       } else if (texels.w == SURFACE || texels.w == LIT_ITEM) {
         const bool shape = texels.y == 3u || texels.w == LIT_ITEM;
         if (shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH) {
-          const float A = rnd(seen_fog.y * 4096.0) / 4096.0;
+          const float A = rnd(here.fog.y * 4096.0) / 4096.0;
           second = F * A;
+          second_at = F * (rnd(there.fog.y * 4096.0) / 4096.0);
           two = true;
           alpha = A;
         }
       }
     }
   }
-  const bool dith = dithered(d);
-  const bool layer = console_layer(d);
   vec3 sum = vec3(0.0);
   const int writes = two ? 2 : 1;
-  for (int k = 0; k < writes; ++k) sum += laid(k == 0 ? first : second, dith, layer);
+  for (int k = 0; k < writes; ++k) sum += laid(k == 0 ? first : second, k == 0 ? first_at : second_at, dith, layer);
   return vec4(two ? min(sum, 1.0) : sum, alpha);
 }
 
@@ -734,6 +833,7 @@ vec4 opaque_colour(uint d, vec4 w) {
 
 #ifdef fs_opaque
 void fs_opaque() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -743,6 +843,7 @@ void fs_opaque() {
 #endif
 #ifdef fs_opaque_unmarked
 void fs_opaque_unmarked() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -751,6 +852,7 @@ void fs_opaque_unmarked() {
 #endif
 #ifdef fs_opaque_hdr
 void fs_opaque_hdr() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -762,6 +864,7 @@ void fs_opaque_hdr() {
 #endif
 #ifdef fs_opaque_hdr_unmarked
 void fs_opaque_hdr_unmarked() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -782,6 +885,7 @@ vec4 averaged(uint d, vec3 v) {
 #endif
 #ifdef fs_average
 void fs_average() {
+  take_slopes();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   scene = averaged(d, written(d, p, p.c).rgb);
@@ -789,6 +893,7 @@ void fs_average() {
 #endif
 #ifdef fs_average_hdr
 void fs_average_hdr() {
+  take_slopes();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
   const vec4 w = written(d, p, p.c);
@@ -816,6 +921,7 @@ vec3 blended(uint d, vec3 v) {
 #endif
 #ifdef fs_blend
 void fs_blend() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -824,6 +930,7 @@ void fs_blend() {
 #endif
 #ifdef fs_blend_hdr
 void fs_blend_hdr() {
+  take_slopes();
   in_order();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);

@@ -531,6 +531,209 @@ TEST_F(Passes, SteadyThreeDLeavesTheConsolesJumpsOrTakesThemOut) {
   }
 }
 
+TEST_F(Passes, SteadyThreeDKeepsASnappedFaceInItsPlane) {
+  Renderer& r = build();
+  put("pictures3d/floor", plain_picture(64, 64, 64, 255));
+  Frame f = frame_with_camera();
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  // The place on the floor (1 m under the camera) that lands on the scene's
+  // pixel place (column, row) of 320 × 224 (the game's view 298 wide, 11 in).
+  const auto on_floor = [&](float column, float row) {
+    const float z = lens.fy / (row / 112.0f - 1.0f);
+    return Vec3{((column - 11.0f) / 149.0f - 1.0f) * z / lens.fx, 1.0f, z};
+  };
+  // The floor, and a square lying on it drawn a millimetre nearer, its
+  // corners 0.2 to 0.3 of a pixel from the middles they snap to: kept in
+  // its plane it stays in front of the floor wherever it is drawn.
+  Mesh m = mesh_of({Face{{{-3, 1, 8}, {3, 1, 8}, {-3, 1, 1.5f}, {3, 1, 1.5f}}, 128, {0, -1, 0}},
+                    Face{{on_floor(140.2f, 150.3f), on_floor(180.8f, 150.3f), on_floor(140.2f, 170.8f),
+                          on_floor(180.8f, 170.8f)},
+                         128,
+                         {0, -1, 0}}},
+                   textured("pictures3d/floor"));
+  m.stacks = {0, 0, 0, 0, 1, 1, 1, 1};
+  m.materials.push_back(textured("pictures3d/white"));
+  m.parts[1].material = 1;
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  put("meshes/stacked", m);
+  f.rooms = {room("meshes/stacked")};
+  console_pixels(r, engine::picture::Steady::Off, true, true);
+  settle(r, f, 640, 480);
+  r.picture_settings = starting_picture();
+  const Scene s = scene(r);
+  // Snapped to the middles: columns 140 … 180, rows 150 … 170.
+  int white = 0;
+  for (std::uint32_t y = 151; y < 170; ++y) {
+    for (std::uint32_t x = 141; x < 180; ++x) {
+      ASSERT_EQ(s.whole(x, y), grey(248)) << x << ", " << y;
+      ++white;
+    }
+  }
+  EXPECT_EQ(white, 19 * 39);
+  EXPECT_EQ(s.whole(160, 175), grey(64));
+  EXPECT_EQ(s.whole(135, 160), grey(64));
+}
+
+// ---- The drawn checks' sets ----------------------------------------------------------
+
+TEST_F(Passes, TheChecksSetsDrawShakenOrNamesInAPlainPass) {
+  Renderer& r = build();
+  put("pictures3d/white", plain_picture(255, 255, 255, 255));
+  put("meshes/named", mesh_of({wall(2.0f, 128, 0.5f)}, textured("pictures3d/white")));
+  Frame f = frame_with_camera();
+  f.rooms = {room("meshes/named")};
+  constexpr std::uint32_t W = 16, H = 12;
+  settle(r, f, W, H);
+  make_check_sets(r);
+  ASSERT_TRUE(r.checks.has_value());
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
+  const auto drawn_with = [&](std::uint8_t set) {
+    draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, set, true);
+    return scene(r);
+  };
+  const Scene ordinary = drawn_with(0), shaken = drawn_with(1), names = drawn_with(2);
+  // Shaken, a lone wall looks the same; off it the sky (no fog: alpha 0).
+  EXPECT_EQ(shaken.whole(8, 6), grey(248));
+  EXPECT_EQ(shaken.whole(8, 6), ordinary.whole(8, 6));
+  EXPECT_EQ(shaken.alpha(0, 0), 0.0f);
+  // Names: the wall's draw number; no sky, the clear colour around it.
+  const auto& named = names.pixels[6 * W + 8];
+  EXPECT_EQ(named[0], static_cast<float>(r.scratch.opaque.front().record % 1024));
+  EXPECT_EQ(named[1], 0.0f);
+  EXPECT_EQ(named[2], 1.0f);
+  EXPECT_EQ(named[3], 1.0f);
+  EXPECT_EQ(names.pixels[0], (std::array<float, 4>{0, 0, 0, 1}));
+}
+
+// ---- Values taken at a dot's or game pixel's middle ------------------------------------
+
+// A picture one texel high of grey texels.
+engine::assets::Picture stripes(const std::vector<std::uint8_t>& greys) {
+  engine::assets::Picture p{static_cast<std::uint32_t>(greys.size()), 1, 1, {}};
+  for (std::uint8_t g : greys) p.texels.insert(p.texels.end(), {g, g, g, 255});
+  return p;
+}
+
+// The game's pixel place (across, down) a target pixel's middle lies at, the
+// game's 320 × 224 over a target of w × h.
+std::pair<double, double> game_place(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+  return {(x + 0.5) * 320.0 / w, (y + 0.5) * 224.0 / h};
+}
+
+TEST_F(Passes, LightLayersWrittenAGamePixelWholeTakeItsMiddleKeptInTheirQuad) {
+  using engine::picture::Effects;
+  Renderer& r = build();
+  // Four white texels, then the twenty the decal shows.
+  std::vector<std::uint8_t> greys{255, 255, 255, 255};
+  for (int k = 0; k < 20; ++k) greys.push_back(static_cast<std::uint8_t>(20 + 11 * k));
+  put("pictures3d/lamp", stripes(greys));
+  Frame f = frame_with_camera();
+  // A light's decal over the game's pixels 100.8 … 110.8 across (half a
+  // game pixel a texel), 50.3 … 54.7 down: the middle of pixel 100 lies
+  // outside it, a texel before its first.
+  constexpr double L = 100.8, R = 110.8, T = 50.3, B = 54.7;
+  const auto corner = [&](double x, double y) {
+    return at_game_pixel(f, static_cast<float>(x), static_cast<float>(y), 2);
+  };
+  engine::scene::Decal decal;
+  decal.corners = {corner(L, T), corner(R, T), corner(L, B), corner(R, B)};
+  decal.places = {{{4, 0}, {24, 0}, {4, 1}, {24, 1}}};
+  engine::scene::Item item;
+  item.shape = decal;
+  item.picture = engine::scene::Name("pictures3d/lamp");
+  item.light = engine::scene::Name("lamp");
+  item.colour = {1, 1, 1, 0};
+  f.items.push_back(item);
+  // The texel at a place across (an effect's places name texel middles).
+  const auto texel_across = [&](double across) {
+    const int column = 4 + static_cast<int>(std::floor((across - L) / 0.5 + 0.5));
+    return texel_5bit(greys[static_cast<std::size_t>(std::clamp(column, 0, 23))]);
+  };
+  // Four target pixels a game pixel across.
+  constexpr std::uint32_t W = 1280, H = 960;
+  for (const Effects effects : {Effects::Full, Effects::Fine, Effects::Large}) {
+    SCOPED_TRACE(static_cast<int>(effects));
+    r.picture_settings.effects = effects;
+    settle(r, f, W, H);
+    const Scene s = scene(r);
+    int checked = 0, moved = 0, kept_in = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const auto [gx, gy] = game_place(x, y, W, H);
+        if (gx < L + 0.02 || gx > R - 0.02 || gy < T + 0.05 || gy > B - 0.05) continue;
+        // Large: the game pixel's middle, moved no farther than the quad's edge.
+        const double middle = std::floor(gx) + 0.5;
+        const double at = effects == Effects::Large ? std::clamp(middle, L, R) : gx;
+        moved += texel_across(at) != texel_across(gx);
+        kept_in += effects == Effects::Large && texel_across(at) != texel_across(middle);
+        ASSERT_EQ(s.whole(x, y), grey(texel_across(at))) << x << ", " << y;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 500);
+    if (effects == Effects::Large) {
+      EXPECT_GT(moved, 300);
+      EXPECT_GT(kept_in, 10);
+    }
+  }
+  r.picture_settings = starting_picture();
+}
+
+TEST_F(Passes, JitterDotsTakenWholeTakeTheValueAtTheirMiddle) {
+  using engine::picture::Dots;
+  Renderer& r = build();
+  std::vector<std::uint8_t> greys;
+  for (int k = 0; k < 18; ++k) greys.push_back(static_cast<std::uint8_t>(20 + 13 * k));
+  put("pictures3d/ramp", stripes(greys));
+  Frame f = frame_with_camera();
+  // A dithered wall over the game's pixels 100 … 112 across, 18 texels (two
+  // thirds of a game pixel each), 60 … 70 down.
+  constexpr double L = 100, R = 112, T = 60, B = 70;
+  const auto corner = [&](double x, double y) {
+    return at_game_pixel(f, static_cast<float>(x), static_cast<float>(y), 2);
+  };
+  Mesh m = mesh_of({Face{{corner(L, T), corner(R, T), corner(L, B), corner(R, B)}}},
+                   textured("pictures3d/ramp", Blend::Opaque, false, true));
+  m.places = {0, 0, 18, 0, 0, 1, 18, 1};
+  put("meshes/ramp", m);
+  f.rooms = {room("meshes/ramp")};
+  gpu::lighting::CornerIn in;
+  in.shade = 128 / 255.0f;
+  in.depth = 2;
+  in.normal = {0, 0, -1};
+  const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+  const auto value_at = [&](double across) {
+    const int column = std::clamp(static_cast<int>(std::floor((across - L) * 1.5)), 0, 17);
+    return lit_texel(texel_5bit(greys[static_cast<std::size_t>(column)]), level);
+  };
+  constexpr std::uint32_t W = 640, H = 480;
+  for (const Dots dots : {Dots::Grid, Dots::Whole}) {
+    SCOPED_TRACE(static_cast<int>(dots));
+    r.picture_settings.jitter = {true, 100, 100, 100, dots, engine::picture::JitterKind::Jitter, 256};
+    r.picture_settings.smooth = false;
+    settle(r, f, W, H);
+    const Scene s = scene(r);
+    int checked = 0, moved = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const auto [gx, gy] = game_place(x, y, W, H);
+        if (gx < L + 0.05 || gx > R - 0.05 || gy < T + 0.1 || gy > B - 0.1) continue;
+        const auto px = static_cast<std::uint32_t>(gx), py = static_cast<std::uint32_t>(gy);
+        // Whole: the dot (a game pixel here) is taken of the value at its middle.
+        const int own = value_at(gx), at = dots == Dots::Whole ? value_at(std::floor(gx) + 0.5) : own;
+        moved += at != own;
+        const int shaded = std::clamp(own - 4, 0, 248), below = std::clamp(at - 4, 0, 248);
+        const int console = std::clamp((at + console_dot(px, py)) >> 3, 0, 31) * 8;
+        ASSERT_EQ(s.whole(x, y), grey(std::clamp(shaded + console - below, 0, 248))) << x << ", " << y;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 400);
+    if (dots == Dots::Whole) EXPECT_GT(moved, 100);
+  }
+  r.picture_settings = starting_picture();
+}
+
 // ---- HDR's planes ------------------------------------------------------------------
 
 TEST_F(Passes, HdrPlanesCarryTheWritesPastWhiteAndMarkWorldSurfaces) {
