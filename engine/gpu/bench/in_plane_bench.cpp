@@ -2,13 +2,21 @@
 // rooms overlapping their neighbours), 40 boxes standing on the floors and
 // 300 decals lying 2 mm above them: with the rooms still (only their keys
 // compared) and with a room moving every frame (the room flats made
-// again); and the worst raise, 300 decals piled on one spot.
+// again); and the worst raise, 300 decals piled on one spot. The still
+// frame also counts the allocations it makes once warm.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/gpu/src/renderer/in_plane.hpp"
+
+// The program's allocation counter: the core's benchmarks replace the
+// global operator new once for the whole program and count into it.
+namespace engine::counted {
+inline std::atomic<long> allocations{0};
+}
 
 namespace {
 
@@ -96,15 +104,21 @@ struct Place {
 
   std::size_t once() {
     sheets.assign(1, 0.0f);
-    const InPlane got = InPlane::of(resources, frame, quads, sheets, rooms, work);
-    return got.item_nearer.size() + sheets.size();
+    InPlane got = InPlane::of(resources, frame, quads, sheets, rooms, work);
+    const std::size_t n = got.item_nearer.size() + sheets.size();
+    work.keep(std::move(got));
+    return n;
   }
 };
 
 void BM_InPlaneStillRooms(benchmark::State& state) {
   Place place(300, false);
   place.once();
+  place.once();
+  const long before = engine::counted::allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(place.once());
+  state.counters["allocations"] = benchmark::Counter(
+      static_cast<double>(engine::counted::allocations.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["edges"] = static_cast<double>(place.work.edges.size());
   state.counters["room_flats"] = static_cast<double>(place.rooms.flats.size());
 }

@@ -122,6 +122,7 @@ struct Renderer {
   std::optional<gpu_backend::BindGroup> scene_bind_plain;
   Fitted<Ordered, ScenePipelines> ordered_cache;
   std::optional<gpu_backend::BindGroup> scene_bind;
+  std::optional<gpu_backend::BindGroup> order_bind;  // "lights' order": the scene's group without the order picture
   gpu_backend::Buffer area_view;
   std::optional<gpu_backend::BindGroup> area_bind;
   ScenePipelines area_marks;

@@ -476,10 +476,12 @@ const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, cons
                              {o.width, o.height});
   // Nothing to keep in order on the screen: the lights are drawn as any other.
   if (!box) return nullptr;
-  // The scene's group with no order picture: the pass draws into it.
-  const BindGroup group = scene_group_with(r, r.gpu.device, "lights' order", r.no_order);
-  r.frame_state.counts.draws += order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, group,
-                                           order->pipelines, viewport, *box, gpu::camera::lens_of(frame.camera));
+  // The scene's group with no order picture (the pass draws into it), kept
+  // while the scene's buffers stay.
+  if (!r.order_bind) r.order_bind = scene_group_with(r, r.gpu.device, "lights' order", r.no_order);
+  r.frame_state.counts.draws +=
+      order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, *r.order_bind, order->pipelines, viewport,
+                 *box, earliest_in_order(scratch.opaque, scratch.blended), gpu::camera::lens_of(frame.camera));
   logged(r, "lights' order");
   return scene;
 }
@@ -554,6 +556,7 @@ void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   // A buffer made anew: the group names it again, and groups made from the old one go.
   r.scene_bind = scene_group_with(r, device, "scene", r.order_pictures ? r.order_pictures->order_view : r.no_order);
   r.scene_bind_plain.reset();
+  r.order_bind.reset();
 }
 
 // ---- The frame --------------------------------------------------------------

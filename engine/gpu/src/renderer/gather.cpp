@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/gpu/src/lighting.hpp"
+#include "engine/gpu/src/renderer/order.hpp"
 
 namespace gpu::renderer {
 
@@ -412,12 +413,13 @@ struct Gathering {
       c.light_layer = scratch.light[1] > 0.5f || scratch.light[3] > 0.5f ? 1 : 0;
     };
     flags(cmd);
+    const auto& part_box = index < mesh.part_bounds.size() && mesh.part_bounds[index] ? *mesh.part_bounds[index]
+                                                                                       : mesh.bounds;
     if (active) {
       // Where the part reaches on the screen, and the latest time a face of it can have.
-      const auto& b = index < mesh.part_bounds.size() && mesh.part_bounds[index] ? *mesh.part_bounds[index] : mesh.bounds;
       const auto& t = thing.transform;
-      cmd.reach = Reach{}.with(rows, b, placement_of(t));
-      const float n = lighting::nearest_depth(rows, t, box_of(b));
+      cmd.reach = Reach{}.with(rows, part_box, placement_of(t));
+      const float n = lighting::nearest_depth(rows, t, box_of(part_box));
       cmd.order_time = std::isfinite(n) ? (scratch.order[2] - scratch.order[0]) -
                                               std::floor(std::max(256.0f * n, 32.0f) / 8.0f) + 1.0f
                                         : std::numeric_limits<float>::infinity();
@@ -436,6 +438,11 @@ struct Gathering {
       cmd.in_order = 1;
       scratch.order[1] = 0;
       ++out.in_order;
+      if (active) {
+        // Its faces go into the order at their farthest corner: no earlier than the box's farthest.
+        const float f = lighting::farthest_depth(rows, thing.transform, box_of(part_box));
+        if (std::isfinite(f)) cmd.earliest_time = scratch.order[2] - (scratch.order[0] + order_steps(f));
+      }
     }
     if (see_through && add && !flat && thing.blend_override == 0) {
       cmd.cuts = cuts_of(false);
@@ -570,6 +577,15 @@ struct Gathering {
     if (active) {
       if (!ordered) cmd.reach = Reach{}.with(rows, quad.corners);
       cmd.order_time = std::numeric_limits<float>::infinity();
+      if (ordered) {
+        // Each corner's time is taken at its own depth less the bias, or at the fixed place.
+        float at = fixed;
+        if (fixed == 0.0f) {
+          at = -std::numeric_limits<float>::infinity();
+          for (const auto& c : quad.corners) at = std::max(at, camera::apply(rows, c)[2] - nearer);
+        }
+        if (std::isfinite(at)) cmd.earliest_time = scratch.order[2] - (scratch.order[0] + order_steps(at));
+      }
     }
 
     const auto kind = engine::scene::kind_of(item.id);
@@ -706,8 +722,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     scratch.item_shapes.push_back(g.shape_of(index, fire_size));
     scratch.item_corners.push_back(scratch.item_shapes.back().quad.corners);
   }
-  const InPlane in_plane = InPlane::of(resources, frame, scratch.item_corners, scratch.sheets, scratch.room_flats,
-                                       scratch.in_plane);
+  InPlane in_plane = InPlane::of(resources, frame, scratch.item_corners, scratch.sheets, scratch.room_flats,
+                                 scratch.in_plane);
 
   for (std::size_t r = 0; r < frame.rooms.size(); ++r) {
     const auto& room = frame.rooms[r];
@@ -825,6 +841,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   for (std::uint32_t index = 0; index < frame.items.size(); ++index) {
     g.draw_item(index, scratch.item_shapes[index], in_plane.item_moves[index], in_plane.item_nearer[index], glow, look);
   }
+  // Its lists' memory serves the next frame.
+  scratch.in_plane.keep(std::move(in_plane));
 
   finish_lists(scratch);
   return g.out;

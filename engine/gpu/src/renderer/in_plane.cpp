@@ -299,7 +299,10 @@ void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32
 
 InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame& frame, std::span<const Corners4> quads,
                     std::vector<float>& sheets, RoomFlats& room_flats, InPlaneWork& work) {
-  InPlane out;
+  InPlane out = std::move(work.kept);
+  for (auto* list : {&out.rooms, &out.models, &out.parts, &out.item_nearer}) list->clear();
+  out.first_part.clear();
+  out.item_moves.clear();
   const std::size_t R = frame.rooms.size(), M = frame.models.size(), C = frame.characters.size();
   const std::size_t I = std::min(frame.items.size(), quads.size());
 

@@ -128,6 +128,8 @@ struct RaiseWork {
 // Sorts `edges`.
 void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32_t>& raises, RaiseWork& work);
 
+struct InPlaneWork;
+
 // The rooms' flats, kept while the rooms stay as they are.
 struct RoomFlats {
   struct Entry {
@@ -148,6 +150,23 @@ struct ItemFace {
   engine::scene::Vec3 normal{};
   float distance = 0;
   Box6 box{};
+};
+
+// The frame's in-plane values.
+struct InPlane {
+  std::vector<float> rooms;   // each thing's `extra.w`: 0, or −(1 + its first index in `sheets`)
+  std::vector<float> models;
+  std::vector<float> parts;   // all characters' parts in one run
+  std::vector<std::size_t> first_part;  // per character, its first in `parts`
+  std::vector<float> item_nearer;       // metres each item is drawn nearer
+  std::vector<engine::scene::Vec3> item_moves;  // the move onto the surface it lies on
+
+  // Works the frame out; `quads` are the items' corners in item order
+  // (triangles 0-1-2 and 2-1-3). Only appends to `sheets`. The lists are
+  // the ones last handed back to `work.keep`, emptied.
+  static InPlane of(resources::Resources& resources, const engine::scene::Frame& frame,
+                    std::span<const Corners4> quads, std::vector<float>& sheets, RoomFlats& rooms,
+                    InPlaneWork& work);
 };
 
 // The memory the placement keeps from frame to frame.
@@ -174,22 +193,10 @@ struct InPlaneWork {
   std::vector<const resources::GpuMesh*> meshes;
   std::vector<std::size_t> item_sheets;
   std::vector<std::array<float, 4>> planes;  // the models' flats' planes, read by the items' search
-};
+  // The last frame's result, handed back so that the next one reuses its lists' memory.
+  InPlane kept;
 
-// The frame's in-plane values.
-struct InPlane {
-  std::vector<float> rooms;   // each thing's `extra.w`: 0, or −(1 + its first index in `sheets`)
-  std::vector<float> models;
-  std::vector<float> parts;   // all characters' parts in one run
-  std::vector<std::size_t> first_part;  // per character, its first in `parts`
-  std::vector<float> item_nearer;       // metres each item is drawn nearer
-  std::vector<engine::scene::Vec3> item_moves;  // the move onto the surface it lies on
-
-  // Works the frame out; `quads` are the items' corners in item order
-  // (triangles 0-1-2 and 2-1-3). Only appends to `sheets`.
-  static InPlane of(resources::Resources& resources, const engine::scene::Frame& frame,
-                    std::span<const Corners4> quads, std::vector<float>& sheets, RoomFlats& rooms,
-                    InPlaneWork& work);
+  void keep(InPlane&& done) { kept = std::move(done); }
 };
 
 }  // namespace gpu::renderer

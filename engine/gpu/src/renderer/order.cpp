@@ -56,4 +56,16 @@ std::optional<PixelReach> order_box(std::span<const Cmd> opaque, std::span<const
   return box;
 }
 
+std::optional<float> earliest_in_order(std::span<const Cmd> opaque, std::span<const Cmd> blended) {
+  std::optional<float> earliest;
+  for (const auto list : {opaque, blended}) {
+    for (const Cmd& c : list) {
+      if (!c.in_order) continue;
+      if (!std::isfinite(c.earliest_time)) return std::nullopt;
+      earliest = earliest ? std::min(*earliest, c.earliest_time) : c.earliest_time;
+    }
+  }
+  return earliest;
+}
+
 }  // namespace gpu::renderer

@@ -40,4 +40,9 @@ std::optional<PixelReach> order_box(std::span<const Cmd> opaque, std::span<const
                                     const std::optional<camera::Lens>& lens, std::array<float, 4> viewport,
                                     std::array<std::uint32_t, 2> size);
 
+// The earliest time a face of any command drawn in order can have; none
+// when some such command's is not known, or none is drawn in order. An
+// opaque face whose latest time is earlier hides none of them.
+std::optional<float> earliest_in_order(std::span<const Cmd> opaque, std::span<const Cmd> blended);
+
 }  // namespace gpu::renderer

@@ -353,7 +353,8 @@ std::uint32_t blend_pass(Renderer& r, CommandEncoder& encoder, const Lists& list
 
 std::uint32_t order_pass(Renderer& r, CommandEncoder& encoder, std::span<const Cmd> opaque, const TextureView& order,
                          const TextureView& depth_view, const BindGroup& group, const PipelineMap& pipelines,
-                         const Viewport& viewport, const PixelReach& box, const std::optional<camera::Lens>& lens) {
+                         const Viewport& viewport, const PixelReach& box, std::optional<float> earliest,
+                         const std::optional<camera::Lens>& lens) {
   RenderPassDescriptor d;
   d.label = "lights' order";
   d.color_attachments.push_back({order, LoadOp::load, StoreOp::store, {0, 0, 0, 0}});
@@ -377,6 +378,8 @@ std::uint32_t order_pass(Renderer& r, CommandEncoder& encoder, std::span<const C
   Drawing state;
   for (const Cmd& cmd : opaque) {
     if (cmd.in_order) continue;
+    // Drawn before every light in order: it hides none of them.
+    if (earliest && cmd.order_time < *earliest) continue;
     // A face that reaches no pixel of the box changes nothing there.
     if (cmd.reach.tag == Reach::Tag::Area) {
       const PixelReach at = cmd.reach.on(lens, {0, 0}, viewport, 1.0f, unclipped);

@@ -79,12 +79,13 @@ std::uint32_t layers_marks(Renderer& r, gpu_backend::RenderPass& pass, const Lis
 
 // Records the lights' order pass into `order` (kept outside `box`): the
 // box cleared to no face, then every opaque face not drawn in order that
-// reaches it, each keeping its time where it is the latest. The number of
-// draws issued.
+// reaches it and is not wholly earlier than `earliest` (the lights' earliest
+// time, when known), each keeping its time where it is the latest. The
+// number of draws issued.
 std::uint32_t order_pass(Renderer& r, gpu_backend::CommandEncoder& encoder, std::span<const Cmd> opaque,
                          const gpu_backend::TextureView& order, const gpu_backend::TextureView& depth,
                          const gpu_backend::BindGroup& group, const PipelineMap& pipelines, const Viewport& viewport,
-                         const PixelReach& box, const std::optional<camera::Lens>& lens);
+                         const PixelReach& box, std::optional<float> earliest, const std::optional<camera::Lens>& lens);
 
 // The key of a command's pipeline.
 Kind kind_of(const Cmd& cmd, bool stencil, bool marked);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -51,6 +52,8 @@ struct Cmd {
   std::uint32_t count = 0;  // the part's index count
   Reach reach;
   float order_time = 0;  // the latest time in the game's order a face of it can have
+  // A command drawn in order: the earliest time a face of it can have (−∞: not known).
+  float earliest_time = -std::numeric_limits<float>::infinity();
   std::uint32_t source = 0;  // 0 a 3D picture, 1 finer, 2 white, 3 untextured, 4 faces
   std::uint32_t picture = 0;
   std::uint32_t record = 0;

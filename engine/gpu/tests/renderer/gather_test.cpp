@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -596,6 +597,15 @@ TEST(GatherFrame, FlatAddedLightsAndItemsHandedInOrderAreDrawnInTheGamesOrder) {
     EXPECT_EQ(orders(*items[0])[2], 0.0f);
     EXPECT_EQ(items[0]->reach.tag, Reach::Tag::Area);
     EXPECT_FLOAT_EQ(orders(*items[1])[2], 0.6f);
+    // The earliest times their faces can have: the room's farthest corner
+    // (11 m: 352 steps), the sprite's own depth (6 m: 192), the fixed place (4 m: 128).
+    if (r.kept_out) {
+      EXPECT_EQ(room.earliest_time, -std::numeric_limits<float>::infinity());
+    } else {
+      EXPECT_FLOAT_EQ(room.earliest_time, 0.2f - 352);
+    }
+    EXPECT_FLOAT_EQ(items[0]->earliest_time, 0.0f - 192);
+    EXPECT_FLOAT_EQ(items[1]->earliest_time, 0.6f - 128);
   }
 }
 

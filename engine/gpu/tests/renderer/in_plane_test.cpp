@@ -454,4 +454,39 @@ TEST(InPlaneOf, ThingsNotHandedComeAfterAndRoomsLast) {
   EXPECT_EQ(got.models, std::vector<float>{-2.0f});
 }
 
+TEST(InPlaneOf, AResultHandedBackLendsItsMemoryNotItsValuesToTheNextFrame) {
+  Place p;
+  p.mesh("meshes/floor", {floor_at(0, 4)});
+  p.mesh("meshes/body", {floor_at(0, 4)});
+  p.decal(0.003f);
+  p.decal(0.5f);
+  p.room("meshes/floor");
+  p.model("meshes/floor");
+  engine::scene::Character c;
+  c.bones.resize(1);
+  c.parts.push_back({engine::scene::Name("meshes/body"), 0});
+  p.frame.hand_character(c);
+  InPlane first = p.of();
+  const InPlane want = first;
+  const float* rooms_at = first.rooms.data();
+  const Vec3* moves_at = first.item_moves.data();
+  p.work.keep(std::move(first));
+  p.sheets.assign(1, 0.0f);
+  const InPlane again = p.of();
+  const auto same = [](const InPlane& a, const InPlane& b) {
+    return a.rooms == b.rooms && a.models == b.models && a.parts == b.parts && a.first_part == b.first_part &&
+           a.item_nearer == b.item_nearer && a.item_moves == b.item_moves;
+  };
+  EXPECT_TRUE(same(again, want));
+  EXPECT_EQ(again.rooms.data(), rooms_at);
+  EXPECT_EQ(again.item_moves.data(), moves_at);
+  // A smaller frame after it keeps nothing of the larger one's values.
+  p.work.keep(InPlane{again});
+  p.frame = {};
+  p.quads.clear();
+  p.sheets.assign(1, 0.0f);
+  const InPlane empty = p.of();
+  EXPECT_TRUE(same(empty, InPlane{}));
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
@@ -76,6 +78,27 @@ TEST(OrderBox, OnlyTheLightsInOrderAndNoneWhenThereAreNone) {
   unknown[0].reach = {};
   EXPECT_EQ(*order_box({}, unknown, lens, {0, 0, 100, 100}, {100, 100}),
             (PixelReach{PixelReach::Tag::Rectangle, 0, 0, 100, 100}));
+}
+
+TEST(EarliestInOrder, TheLightsEarliestTimeOnlyWhenEveryOneIsKnown) {
+  const float unknown = -std::numeric_limits<float>::infinity();
+  const auto cmd = [](std::uint8_t in_order, float earliest) {
+    Cmd c;
+    c.in_order = in_order;
+    c.earliest_time = earliest;
+    return c;
+  };
+  struct Row {
+    std::vector<Cmd> opaque, blended;
+    std::optional<float> want;
+  };
+  const Row rows[] = {
+      {{}, {}, std::nullopt},                                            // nothing in order
+      {{cmd(0, unknown)}, {cmd(1, -100)}, -100.0f},                      // faces not in order do not count
+      {{cmd(1, -160)}, {cmd(1, -100), cmd(0, -900)}, -160.0f},           // the earliest of both lists
+      {{cmd(1, -160)}, {cmd(1, unknown)}, std::nullopt},                 // one not known: none
+  };
+  for (const Row& r : rows) EXPECT_EQ(earliest_in_order(r.opaque, r.blended), r.want);
 }
 
 // ---- drawn on the card --------------------------------------------------------
@@ -247,6 +270,125 @@ TEST_F(OrderDrawn, ALightInOrderIsHiddenWhereAFaceDrawnAfterItCoversItThoughFart
     EXPECT_EQ(px(got, x, y), px(want_cover, x, y)) << x;
   }
   for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
+}
+
+// The order picture read back.
+class OrderPicture : public OrderDrawn {
+ protected:
+  // The same pictures with a copy source, so that the test can read them.
+  void readable_order(Renderer& r) {
+    const auto w = r.order_pictures->width, h = r.order_pictures->height;
+    const auto texture = [&](const char* label, gpu_backend::TextureFormat format, std::uint32_t usage) {
+      gpu_backend::TextureDescriptor d;
+      d.label = label;
+      d.size = {w, h, 1};
+      d.format = format;
+      d.usage = usage;
+      return gpu().device.create_texture(d);
+    };
+    namespace TextureUsage = gpu_backend::TextureUsage;
+    OrderPictures& o = *r.order_pictures;
+    o.order = texture("lights' order", gpu_backend::TextureFormat::r32float,
+                      TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT | TextureUsage::COPY_SRC);
+    o.depth = texture("lights' order: depth", gpu_backend::TextureFormat::depth32float, TextureUsage::RENDER_ATTACHMENT);
+    o.order_view = o.order.create_view();
+    o.depth_view = o.depth.create_view();
+    r.scene_bind.reset();
+  }
+
+  std::vector<float> order_values(Renderer& r) {
+    const OrderPictures& o = *r.order_pictures;
+    const auto back = gpu::device::read_texture(gpu(), o.order, gpu_backend::TextureFormat::r32float, o.width, o.height);
+    EXPECT_TRUE(back.came_back);
+    std::vector<float> values(back.bytes.size() / 4);
+    std::memcpy(values.data(), back.bytes.data(), values.size() * 4);
+    return values;
+  }
+};
+
+bool has_pass(const Renderer& r, const char* label) {
+  const auto& passes = r.frame_state.passes;
+  return std::find(passes.begin(), passes.end(), label) != passes.end();
+}
+
+TEST_F(OrderPicture, TheOrderPictureOutsideTheBoxStaysAsItWasAndAnEmptyBoxDrawsNothing) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  quad_mesh(r, "meshes/wall", {Vec3{-10, -10, 0}, Vec3{10, -10, 0}, Vec3{-10, 10, 0}, Vec3{10, 10, 0}}, {0, 0, -1});
+  drawn(r, Frame{});
+  ASSERT_TRUE(r.order_pictures);
+  readable_order(r);
+  const std::uint32_t w = r.order_pictures->width, h = r.order_pictures->height;
+  // A light in order behind an opaque wall across the whole view (the
+  // wall is drawn after it), reaching from x0 to x1 at 8 m.
+  const auto frame = [&](float wall_at, float x0, float x1) {
+    Frame f;
+    f.camera = camera(0, {0, 0, 0});
+    engine::scene::Model wall;
+    wall.mesh = engine::scene::Name("meshes/wall");
+    wall.transform.move = {0, 0, wall_at};
+    f.hand_model(wall);
+    auto light = decal_at({Vec3{x0, -10, 8}, Vec3{x1, -10, 8}, Vec3{x0, 10, 8}, Vec3{x1, 10, 8}});
+    light.blend = engine::scene::Blend::Add;
+    f.hand_item_in_order(light);
+    return f;
+  };
+  const auto time_at = [](float z) { return 0.4f - order_steps(z); };  // a model's flat face
+  drawn(r, frame(5, -20, 20));
+  ASSERT_TRUE(has_pass(r, "lights' order"));
+  const auto whole = order_values(r);
+  for (const float v : whole) ASSERT_FLOAT_EQ(v, time_at(5));
+  // The light over the left half only: the right half keeps the last frame's times.
+  drawn(r, frame(6, -20, 0));
+  ASSERT_TRUE(has_pass(r, "lights' order"));
+  const auto half = order_values(r);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const float v = half[y * w + x];
+      if (x < w / 2 - 2) {
+        ASSERT_FLOAT_EQ(v, time_at(6)) << x << ", " << y;
+      } else if (x > w / 2 + 2) {
+        ASSERT_EQ(v, whole[y * w + x]) << x << ", " << y;
+      }
+    }
+  }
+  // A light off the screen: an empty box, no pass, the picture untouched.
+  drawn(r, frame(7, 100, 120));
+  EXPECT_FALSE(has_pass(r, "lights' order"));
+  EXPECT_TRUE(has_pass(r, "scene"));
+  EXPECT_EQ(order_values(r), half);
+}
+
+TEST_F(OrderDrawn, FacesDrawnBeforeEveryLightInOrderAreLeftOutOfTheOrderPass) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  quad_mesh(r, "meshes/wall", {Vec3{-10, -10, 0}, Vec3{10, -10, 0}, Vec3{-10, 10, 0}, Vec3{10, 10, 0}}, {0, 0, -1});
+  // The light in order at 8 m, and walls at the given depths behind or before it.
+  const auto frame = [&](std::vector<float> walls) {
+    Frame f;
+    f.camera = camera(0, {0, 0, 0});
+    for (const float z : walls) {
+      engine::scene::Model wall;
+      wall.mesh = engine::scene::Name("meshes/wall");
+      wall.transform.move = {0, 0, z};
+      f.hand_model(wall);
+    }
+    auto light = decal_at({Vec3{-20, -10, 8}, Vec3{20, -10, 8}, Vec3{-20, 10, 8}, Vec3{20, 10, 8}});
+    light.blend = engine::scene::Blend::Add;
+    f.hand_item_in_order(light);
+    return f;
+  };
+  const auto draws = [&](std::vector<float> walls) {
+    drawn(r, frame(std::move(walls)));
+    EXPECT_TRUE(has_pass(r, "lights' order"));
+    return r.frame_state.counts.draws;
+  };
+  const auto none = draws({});
+  // Behind the light (earlier in the order): drawn by the scene only.
+  EXPECT_EQ(draws({20}), none + 1);
+  // Before it (later): drawn by the order pass as well.
+  EXPECT_EQ(draws({5}), none + 2);
+  EXPECT_EQ(draws({20, 5}), none + 3);
 }
 
 }  // namespace
