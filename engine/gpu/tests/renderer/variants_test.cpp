@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/tests/built.hpp"
 
 namespace {
 
@@ -436,6 +439,163 @@ TEST(Variants, TheWindowsOtherSizesOnlyInTheFullModeAndOnlyWhatIsNew) {
                                   "made (10 new sets): [" + to_string(x) + ", " + to_string(y) + "]");
     // The frame's own line counts its own record's sets.
     EXPECT_EQ(capture.lines()[1].rfind("[up-front] 5 sets asked for " + to_string(a) + " in ", 0), 0u);
+  }
+}
+
+// ---- The promise on the card: fitted and general draw the same bytes -----------
+
+using engine::assets::Material;
+using engine::assets::Mesh;
+
+void quad(Mesh& m, std::array<std::array<float, 3>, 4> corners, std::uint8_t shade) {
+  const auto first = static_cast<std::uint32_t>(m.positions.size() / 3);
+  for (std::size_t i = 0; i < 4; ++i) {
+    m.positions.insert(m.positions.end(), corners[i].begin(), corners[i].end());
+    m.normals.insert(m.normals.end(), {0, -1, 0});
+    m.places.insert(m.places.end(), {static_cast<float>(i & 1) * 15.0f, static_cast<float>(i >> 1) * 15.0f});
+    m.colours.insert(m.colours.end(), {shade, static_cast<std::uint8_t>(255 - shade), 90, 128});
+    m.bones.push_back(0);
+  }
+  m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+}
+
+// A small place: a floor of 6 × 6 quads, three boxes' faces, effects added and
+// laid, in fog under a point light.
+engine::scene::Frame small_place(const std::filesystem::path& folder) {
+  Mesh floor;
+  for (int z = 0; z < 6; ++z)
+    for (int x = 0; x < 6; ++x) {
+      const float x0 = -3.0f + x, z0 = 1.0f + z;
+      quad(floor, {{{x0, 1.0f, z0 + 1}, {x0 + 1, 1.0f, z0 + 1}, {x0, 1.0f, z0}, {x0 + 1, 1.0f, z0}}},
+           static_cast<std::uint8_t>(40 + 30 * ((x + z) % 7)));
+    }
+  floor.parts = {{0, 0, static_cast<std::uint32_t>(floor.indices.size()), 0, 0}};
+  floor.materials = {Material{"pictures3d/ground", 0, 0, false, false, 0, false}};
+  floor.bounds = {-3, 1, 1, 3, 1, 7};
+  Mesh box;
+  quad(box, {{{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {-0.4f, 0.4f, 0}, {0.4f, 0.4f, 0}}}, 200);
+  box.parts = {{0, 0, static_cast<std::uint32_t>(box.indices.size()), 0, 0}};
+  box.materials = {Material{"pictures3d/ground", 0, 0, false, false, 0, false}};
+  box.bounds = {-0.4f, -0.4f, 0, 0.4f, 0.4f, 0};
+  engine::assets::Picture ground{16, 16, 1, {}};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>((i * 37) & 0xFF);
+    ground.texels.insert(ground.texels.end(), {v, static_cast<std::uint8_t>(255 - v), 77, 255});
+  }
+  engine::named::write_record(folder, "meshes/floor", floor);
+  engine::named::write_record(folder, "meshes/box", box);
+  engine::named::write_record(folder, "pictures3d/ground", ground);
+  engine::scene::Frame f;
+  f.step = 1;
+  f.camera.projection = 256;
+  f.camera.screen_width = 320;
+  f.camera.screen_height = 224;
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 2;
+  e.fog_ramp = {0, 0.2f, 0.4f, 0.6f};
+  e.fog_colour = {0.3f, 0.3f, 0.35f};
+  e.fog_intensity = 0.5f;
+  e.ambient = 0.5f;
+  engine::scene::Light light;
+  light.place = {0, -1, 3};
+  light.strength = 1;
+  f.lights.push_back(light);
+  engine::scene::Room room;
+  room.mesh = engine::scene::Name("meshes/floor");
+  room.shown_groups = {0};
+  f.rooms.push_back(room);
+  for (int i = 0; i < 3; ++i) {
+    engine::scene::Model m;
+    m.mesh = engine::scene::Name("meshes/box");
+    m.transform.move = {-1.0f + i, 0.3f, 3.0f + i};
+    f.models.push_back(m);
+  }
+  for (int i = 0; i < 6; ++i) {
+    engine::scene::Item item;
+    engine::scene::Sprite sprite;
+    sprite.centre = {-1.5f + i * 0.6f, 0.0f, 2.5f + (i % 3)};
+    sprite.width = sprite.height = 0.5f;
+    sprite.places = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
+    item.shape = sprite;
+    item.picture = engine::scene::Name("pictures3d/ground");
+    item.blend = i % 2 ? engine::scene::Blend::Add : engine::scene::Blend::Opaque;
+    item.id = static_cast<engine::scene::Id>(i);
+    f.items.push_back(item);
+  }
+  return f;
+}
+
+class VariantsOnCard : public gpu::testing::BuiltRenderer {};
+
+TEST_F(VariantsOnCard, FittedAndGeneralPipelinesDrawTheSameBytes) {
+  using engine::picture::Picture;
+  struct Case {
+    const char* name;
+    std::function<void(Picture&)> set;
+    bool black_level = true;
+    std::uint32_t width = 320, height = 224;
+  };
+  const Case cases[] = {
+      {"the jitter, effects fine", [](Picture&) {}},
+      {"Fine Jitter, no smooth base, effects large, no Black Level", [](Picture& p) {
+         p.jitter.kind = engine::picture::JitterKind::Fine;
+         p.smooth = false;
+         p.effects = engine::picture::Effects::Large;
+       }, false},
+      {"Original Dither", [](Picture& p) {
+         p.original_dither = true;
+         p.jitter.on = false;
+       }},
+      {"Steady 3D, scaled, the jitter's dots a pixel", [](Picture& p) {
+         p.steady = engine::picture::Steady::On;
+         p.resolution = engine::picture::Resolution::times(1);
+         p.jitter.dots = engine::picture::Dots::Pixel;
+       }, true, 640, 448},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer r = build();
+    r.up_front.mode = 2;
+    const engine::scene::Frame frame = small_place(folder_);
+    c.set(r.picture_settings);
+    r.frame_state.black_level.on = c.black_level;
+    auto out = gpu::device::Offscreen::make(gpu().device, c.width, c.height, TextureFormat::rgba8unorm);
+    const DrawingTarget target{out.view, out.format, c.width, c.height};
+    // Drawn until every mesh and picture is on the card.
+    for (int i = 0; i < 3; ++i) {
+      draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
+      r.resources.wait(std::chrono::seconds(10));
+    }
+    const auto drawn = [&] {
+      draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
+      gpu().device.poll(gpu_backend::Maintain::wait);
+      const Targets& t = *r.targets;
+      return std::pair{gpu::device::read_texture(gpu(), out.texture, out.format, c.width, c.height).bytes,
+                       gpu::device::read_texture(gpu(), t.graded, TextureFormat::rgba16float, t.width, t.height).bytes};
+    };
+    // The first 3D frame asked the frame's record and waited for it: the fitted variants draw.
+    EXPECT_TRUE(r.up_front.in_play);
+    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> fitted;
+    {
+      engine::log::Capture capture;
+      fitted = drawn();
+      EXPECT_EQ(count_of(capture, "[up-front] MISS in play: (Paths("), 0u) << "the scene drawn with its variant";
+    }
+    EXPECT_FALSE(r.scene_cache.made.empty());
+    const std::uint64_t misses = r.up_front.misses;
+    // Every variant let go, in play: each key is a miss and the general pipelines draw.
+    r.scene_cache = {};
+    r.looks_cache = {};
+    r.area_marks_cache = {};
+    r.ordered_cache = {};
+    r.grade_cache = {};
+    r.final_cache = {};
+    r.shown_cache = {};
+    const auto general = drawn();
+    EXPECT_GT(r.up_front.misses, misses);
+    EXPECT_TRUE(general.first == fitted.first) << "the output";
+    EXPECT_TRUE(general.second == fitted.second) << "graded";
   }
 }
 
