@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/renderer.hpp"
@@ -325,9 +326,48 @@ void gather_3d(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(scratch.record_count());
 }
 
+// The same frame with the general pipelines: every variant let go, in
+// play, so each key is a miss; beside `frame_3d`, which draws with the
+// variants its settings record asked.
+void frame_3d_general(benchmark::State& state) {
+  Setup s;
+  Renderer& r = s.renderer;
+  r.up_front.in_play = true;
+  r.scene_cache = {};
+  r.looks_cache = {};
+  r.area_marks_cache = {};
+  r.ordered_cache = {};
+  r.grade_cache = {};
+  r.final_cache = {};
+  r.shown_cache = {};
+  {
+    engine::log::Capture quiet;  // one miss line per key and frame
+    for (auto _ : state) s.draw();
+  }
+  state.counters["misses"] = static_cast<double>(r.up_front.misses);
+}
+
+// The effects' area drawing its own picture ("dither" effects) for the
+// place's effects taken as light layers, beside the same frame whose effects
+// are no lights (no area).
+void frame_3d_area(benchmark::State& state, bool lights) {
+  Setup s;
+  s.renderer.picture_settings.effects = engine::picture::Effects::Dither;
+  for (auto& item : s.frame.items)
+    if (lights) item.light = engine::scene::Name("spark");
+  s.draw();
+  for (auto _ : state) s.draw();
+  state.counters["passes"] = static_cast<double>(s.renderer.frame_state.counts.passes);
+}
+void frame_3d_area_on(benchmark::State& state) { frame_3d_area(state, true); }
+void frame_3d_area_off(benchmark::State& state) { frame_3d_area(state, false); }
+
 }  // namespace
 
 // The card's work is waited for: timed by the wall clock.
+BENCHMARK(frame_3d_general)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_3d_area_on)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_3d_area_off)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 // A fixture for tests that need a whole renderer on the card, in a folder of
 // its own that is removed afterwards.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,7 +26,11 @@ class BuiltRenderer : public GpuTest {
   }
   gpu::renderer::Renderer build(bool hdr = false) {
     auto [resources, sight] = gpu::renderer::Renderer::parts(gpu().device, gpu().queue, folder_);
-    return gpu::renderer::Renderer::with(gpu(), std::move(resources), std::move(sight), hdr);
+    gpu::renderer::Renderer r = gpu::renderer::Renderer::with(gpu(), std::move(resources), std::move(sight), hdr);
+    // A test's frames ask only the variants they draw with, unless it runs
+    // as a child with a mode of its own or sets one.
+    if (!std::getenv("QM_PROGRAMS_CHILD")) r.up_front.mode = 0;
+    return r;
   }
   std::filesystem::path folder_;
 };

@@ -13,7 +13,7 @@ using namespace gpu_backend;
 
 bool Renderer::ask_fit(Paths paths, bool hdr, bool marks, std::uint8_t looks_byte, Ways ways) {
   // The simple mode makes marked and unmarked forms in one set.
-  const std::uint8_t m = fit_mode() == 1 ? 2 : (marks ? 1 : 0);
+  const std::uint8_t m = up_front.mode.value_or(fit_mode()) == 1 ? 2 : (marks ? 1 : 0);
   ask_variant(marking, scene_cache, SceneKey{paths, hdr, marks}, [] { return true; }, [&] {
     return [device = gpu.device, module = scene_module, layouts = scene_layouts, depth = depth_format, hdr, paths,
             m] { return scene_pipelines(device, module, layouts, depth, 0, hdr, paths, m, std::nullopt); };
@@ -168,7 +168,9 @@ SetKeys set_keys_in(std::uint8_t mode, const Prepared& p) {
   return keys;
 }
 
-SetKeys Renderer::set_keys(const Prepared& prepared) const { return set_keys_in(fit_mode(), prepared); }
+SetKeys Renderer::set_keys(const Prepared& prepared) const {
+  return set_keys_in(up_front.mode.value_or(fit_mode()), prepared);
+}
 
 void Renderer::ask_keys(const SetKeys& keys) {
   for (const auto& [looks_byte, hdr] : keys.looks) make_looks(looks_byte, hdr);

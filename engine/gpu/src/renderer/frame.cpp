@@ -11,6 +11,7 @@
 #include "engine/gpu/src/lighting.hpp"
 #include "engine/gpu/src/picture.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/area_passes.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/src/renderer/order.hpp"
@@ -158,7 +159,7 @@ void before_play(Renderer& r, const engine::scene::Frame& frame, const Geometry&
   if (!shows_3d(frame, g)) return;
   // Play waits once for the variants of the settings asked so far, unless
   // the window holds play for them itself.
-  if (fit_mode() != 0 && !u.waited && !u.held && u.current) r.wait_up_front();
+  if (frames_mode(r) != 0 && !u.waited && !u.held && u.current) r.wait_up_front();
   if (set == 0 && !u.play_from) {
     u.play_from = true;
     const double now =
@@ -322,6 +323,8 @@ void logged(Renderer& r, const char* label) {
   if (r.frame_state.logging) r.frame_state.passes.emplace_back(label);
 }
 
+}  // namespace
+
 const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::draw2d::TexId tex) {
   switch (source) {
     case gpu::canvas::FROM_TABLE: {
@@ -338,6 +341,8 @@ const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::d
       return nullptr;
   }
 }
+
+namespace {
 
 // One grade segment's runs.
 void draw_runs(Renderer& r, RenderPass& pass, const gpu::canvas::CanvasSet& set, std::size_t from, std::size_t to) {
@@ -432,6 +437,13 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   const engine::scene::Light* light = frame.lights.empty() ? nullptr : &frame.lights[0];
   const auto view = gpu::lighting::view_bytes(*rows, *lens, frame.environment, light, numbers);
   r.belt.write(encoder, r.gpu.device, r.view, std::as_bytes(std::span(view)));
+  if (gpu::area::mode_of(r.picture_settings) == gpu::area::Mode::own_picture) {
+    // The area's own View: its jitter's w says which picture is drawn.
+    gpu::lighting::ViewRecord second = view;
+    const float write = gpu::area::write_of(r.picture_settings);
+    std::memcpy(second.data() + 12 * 16 + 12, &write, 4);
+    r.belt.write(encoder, r.gpu.device, r.area_view, std::as_bytes(std::span(second)));
+  }
   gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look);
   scratch.lay_out_items();
   sort_opaque_in_order(scratch);
@@ -441,10 +453,10 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
 // The scene's group over the renderer's buffers, with `order` as the order
 // picture it reads.
 BindGroup scene_group_with(const Renderer& r, const gpu_backend::Device& device, const char* label,
-                           const gpu_backend::TextureView& order) {
+                           const gpu_backend::TextureView& order, const Buffer* view = nullptr) {
   return device.create_bind_group({label,
                                    r.scene_group,
-                                   {{0, BufferBinding{r.view}},
+                                   {{0, BufferBinding{view ? *view : r.view}},
                                     {1, BufferBinding{r.draws.buffer}},
                                     {2, BufferBinding{r.bones.buffer}},
                                     {3, BufferBinding{r.fog_ramp.buffer}},
@@ -463,13 +475,8 @@ const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, cons
       (std::none_of(scratch.opaque.begin(), scratch.opaque.end(), in_order) &&
        std::none_of(scratch.blended.begin(), scratch.blended.end(), in_order)))
     return nullptr;
-  const Ordered order_key = Order{};
-  const Ordered scene_key = OrderedScene{lit, 0};
-  r.ask_ordered(order_key);
-  r.ask_ordered(scene_key);
-  if (!r.ordered_cache.asked(order_key) || !r.ordered_cache.asked(scene_key)) return nullptr;
-  const ScenePipelines* order = r.ordered_cache.get(order_key, r.makes_behind);
-  const ScenePipelines* scene = r.ordered_cache.get(scene_key, r.makes_behind);
+  const ScenePipelines* order = take_ordered(r, Order{});
+  const ScenePipelines* scene = take_ordered(r, OrderedScene{lit, 0});
   if (!order || !scene || !(viewport[2] >= 1.0f && viewport[3] >= 1.0f) || !r.scene_bind) return nullptr;
   const OrderPictures& o = *r.order_pictures;
   const auto box = order_box(scratch.opaque, scratch.blended, gpu::camera::lens_of(frame.camera), viewport,
@@ -490,7 +497,8 @@ const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, cons
 // HDR's planes, the scene pass, and the blend pass when a blended draw
 // reads the marks.
 void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame, const Scratch& scratch,
-                const Viewport& viewport, std::uint8_t set, bool hdr, bool has_view) {
+                const Viewport& viewport, std::uint8_t set, bool hdr, bool has_view, const ScenePipelines* fitted,
+                const AreaFrame& area) {
   FrameState& s = r.frame_state;
   const Targets& t = *r.targets;
   const bool planes = hdr && s.planes.has_value();
@@ -514,6 +522,8 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   const ScenePipelines* ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes);
   PassTargets targets;
   targets.ordered = ordered;
+  targets.set = fitted;
+  targets.area_marks = area.stencil_marks;
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
   targets.marks = &t.marks_view;
@@ -526,12 +536,27 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   options.sky = sky;
   options.blur = blur;
   options.timestamps = true;
+  // The area's marks read the scene's depth.
+  options.keep_depth = area.mode != gpu::area::Mode::none;
   s.counts.draws += scene_pass(r, encoder, lists, targets, viewport, options);
   logged(r, "scene");
   if (!plain && lists.checks()) {
     s.counts.draws += blend_pass(r, encoder, lists, targets, viewport, options);
     logged(r, "blend");
   }
+  // 24. The effects' area; its own picture is drawn again with the general set.
+  const auto again = [&](const PassTargets& own) {
+    PassOptions o = options;
+    o.timestamps = false;
+    o.load_depth = true;
+    s.counts.draws += scene_pass(r, encoder, lists, own, viewport, o);
+    logged(r, "scene");
+    if (lists.checks()) {
+      s.counts.draws += blend_pass(r, encoder, lists, own, viewport, o);
+      logged(r, "blend");
+    }
+  };
+  area_steps(r, encoder, scratch, area, viewport, again, [&r](const char* label) { logged(r, label); });
 }
 
 }  // namespace
@@ -557,6 +582,7 @@ void upload_scene(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   r.scene_bind = scene_group_with(r, device, "scene", r.order_pictures ? r.order_pictures->order_view : r.no_order);
   r.scene_bind_plain.reset();
   r.order_bind.reset();
+  r.area_bind.reset();
 }
 
 // ---- The frame --------------------------------------------------------------
@@ -602,8 +628,11 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     make_planes(r, g.scene_width, g.scene_height);
     make_hdr_final(r, target.format);
   }
-  // 7. Before the first 3D frame of play, the wait for the making ahead; the
-  // looks are drawn by their own parts when those are built.
+  // 7. The look of the frame's place; before the first 3D frame of play, the
+  // wait for the making ahead.
+  const gpu::area::Mode area_mode = gpu::area::mode_of(r.picture_settings);
+  const std::optional<FrameLook> frame_look_drawn =
+      frame_look(r, frame, set, hdr, area_mode == gpu::area::Mode::own_picture);
   before_play(r, frame, g, set);
   // 10. Grounding: rooms and still objects asked, laid in and composed, once a drawn frame.
   if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding) {
@@ -725,32 +754,39 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
 
   // 19. Variant choice.
   const gpu::picture::OutputPaths paths{static_cast<std::uint16_t>(output_paths_of(black, look).bits | hdr_paths)};
-  const bool take_ready = r.makes_behind;
-  const bool may_show = g.own_pixels && r.painting.runs.empty();
-  const RenderPipeline* shown = nullptr;
-  const RenderPipeline* final_pipeline = nullptr;
-  const RenderPipeline* grade_pipeline = nullptr;
-  const auto fitted = [&](auto& cache, const auto& key, bool asked) -> const RenderPipeline* {
-    if (!asked) return nullptr;
-    const RenderPipeline* made = cache.get(key, take_ready);
-    if (!made && cache.asked(key) && !cache.made.contains(key)) s.variants_pending = true;
-    return made;
-  };
-  if (may_show) {
-    const gpu::picture::OutputPaths p =
-        paths.masked(hdr ? gpu::picture::OutputPaths::SHOWN_HDR : gpu::picture::OutputPaths::SHOWN);
-    shown = fitted(r.shown_cache, OutputKey{target.format, hdr, p}, r.ask_shown(target.format, hdr, p));
+  FrameKeys keys;
+  keys.set = set;
+  keys.shows_3d = shows_3d(frame, g);
+  keys.hdr = hdr;
+  keys.game_light = hdr_paths & gpu::picture::OutputPaths::HDR_PAST_WHITE;
+  keys.over = keys.game_light && (hdr_paths & gpu::picture::OutputPaths::HDR_GREY);
+  keys.lit_area = hdr_paths & gpu::picture::OutputPaths::HDR_LIT_AREA;
+  keys.marks = Lists{scratch.opaque, scratch.blended, false}.checks();
+  keys.may_show = g.own_pixels && r.painting.runs.empty();
+  keys.area = area_mode == gpu::area::Mode::own_picture;
+  keys.dots = gpu::area::dots_of(r.picture_settings);
+  keys.jitter_2d = look.how[1] > 0;
+  {
+    const std::array<float, 4> rect = picture_rect(g);
+    keys.paths = scene_paths_of(gpu::picture::jitter_numbers(r.picture_settings, {rect[0], rect[1], rect[2], rect[3]},
+                                                             g.canvas_width, g.canvas_height),
+                                steady_numbers(r.picture_settings, g, frame.camera), frame);
   }
-  if (!shown) {
-    const gpu::picture::OutputPaths fp =
-        paths.masked(hdr ? gpu::picture::OutputPaths::FINAL_HDR : gpu::picture::OutputPaths::FINAL);
-    const gpu::picture::OutputPaths gp = paths.masked(gpu::picture::OutputPaths::GRADE);
-    final_pipeline = fitted(r.final_cache, OutputKey{target.format, hdr, fp}, r.ask_final(target.format, hdr, fp));
-    grade_pipeline = fitted(r.grade_cache, GradeKey{hdr, gp}, r.ask_grade(hdr, gp));
-  }
+  keys.output = paths;
+  keys.format = target.format;
+  keys.look = frame_look_drawn;
+  // 18. The effects' area: its numbers, pictures and box.
+  const AreaFrame area = area_frame(r, frame, scratch, game_rect, {g.canvas_width, g.canvas_height}, set,
+                                    hdr && s.planes.has_value(), has_view, keys.paths);
+  if (area.mode == gpu::area::Mode::own_picture && !r.area_bind && r.order_pictures)
+    r.area_bind = scene_group_with(r, device, "scene", r.order_pictures->order_view, &r.area_view);
+  const Chosen chosen = choose_variants(r, keys);
+  const RenderPipeline* shown = chosen.shown;
+  const RenderPipeline* final_pipeline = chosen.final_pipeline;
+  const RenderPipeline* grade_pipeline = chosen.grade;
 
   // 20, 22, 23. The scene and its blended list.
-  draw_scene(r, encoder, frame, scratch, viewport, set, hdr, has_view);
+  draw_scene(r, encoder, frame, scratch, viewport, set, hdr, has_view, chosen.scene, area);
 
   // 25-27. The kept, relit and softened looks over the finished scene.
   if (set != 2) {
@@ -784,7 +820,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     RenderPass pass = encoder.begin_render_pass(d);
     pass.set_pipeline(*shown);
     pass.set_bind_group(0, t.grade);
-    pass.set_bind_group(1, r.effects_area.grade_bind);
+    pass.set_bind_group(1, r.effects_area.grade());
     if (hdr) pass.set_bind_group(2, s.planes->group);
     pass.draw(3);
     ++s.counts.draws;
@@ -832,7 +868,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       if (first && !no_3d) {
         pass.set_pipeline(grade_pipeline ? *grade_pipeline : (hdr ? r.hdr_gpu->grade : r.grade));
         pass.set_bind_group(0, t.grade);
-        pass.set_bind_group(1, r.effects_area.grade_bind);
+        pass.set_bind_group(1, r.effects_area.grade());
         pass.draw(3);
         ++s.counts.draws;
       }
@@ -870,7 +906,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
                                      : (hdr ? r.hdr_gpu->finals.at(target.format) : r.finals.at(target.format)));
     pass.set_bind_group(0, t.final);
     if (hdr) {
-      pass.set_bind_group(1, r.effects_area.grade_bind);
+      pass.set_bind_group(1, r.effects_area.grade());
       pass.set_bind_group(2, s.planes->group);
     }
     pass.draw(3);

@@ -17,6 +17,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/renderer/output.hpp"
 #include "engine/gpu/src/renderer/records.hpp"
+#include "engine/gpu/src/renderer/variants.hpp"
 
 namespace gpu::renderer {
 
@@ -90,6 +91,7 @@ struct FrameState {
   std::optional<LastDrawing> last;
   bool variants_pending = false;
   bool looks_changing = false;
+  std::optional<FrameLook> last_look;  // the look the last ordinary frame drew with
   std::optional<std::pair<bool, std::uint64_t>> grounding;  // ran, meshes known then
   // Set by the grounding steps with the mark: rooms asked from the disk whose
   // grounds have not all arrived, or arrived and still wait to be laid.
@@ -148,6 +150,8 @@ void draw_as(Renderer& renderer, const engine::scene::Frame& frame, const engine
 // again when one of them was made anew or there is none yet.
 void upload_scene(Renderer& renderer, Scratch& scratch, const engine::scene::Frame& frame,
                   gpu_backend::CommandEncoder& encoder);
+// The group of a 2D draw's picture by its source (none: not on the card).
+const gpu_backend::BindGroup* canvas_group(const Renderer& renderer, std::uint32_t source, engine::draw2d::TexId tex);
 // Draws the coming frame (set 0, receiving), then keeps it as the drawn frame.
 void draw_coming(Renderer& renderer, const engine::draw2d::Canvas& canvas, const DrawingTarget& target);
 // Whether the refresh may show the last picture again; blends the coming frame.

@@ -187,6 +187,7 @@ std::uint32_t layers_marks(Renderer& r, RenderPass& pass, const Lists& lists, co
       }
       Kind kind = kind_of(cmd, stencil, false);
       kind.shade = cmd.blend <= 4 ? cmd.blend : 2;
+      kind.stencil = 0;  // the marks' sets hold no stencil forms
       kind.cuts = cmd.cuts != 0 || cmd.blend != 0;
       kind.no_layer = cmd.blend == 0 && cmd.light_layer == 0;
       const RenderPipeline* pipeline = cmd.in_order ? ordered_of(ordered, kind) : nullptr;

@@ -62,6 +62,11 @@ struct UpFront {
   bool held = false;       // the window holds play for the making itself: frames never wait
   bool in_play = false;    // play has begun: raised by the wait, never lowered
   bool play_from = false;  // the line of play's start was written
+  bool new_settings = false;  // a frame asked a new settings record
+  bool asking = false;        // the frame's records are being asked
+  std::uint64_t misses = 0;   // variants met in play neither made nor asked
+  // The frames' up-front mode; none: the run's (UP_FRONT). Tests set it.
+  std::optional<std::uint8_t> mode;
   std::uint64_t looks_changes = 0;
 };
 

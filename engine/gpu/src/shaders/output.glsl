@@ -177,8 +177,11 @@ vec4 grade_at(vec2 at) {
   vec4 c = texelFetch(scene_picture, p, 0);
   bool dots_on = path(EFFECTS_DOTS, LOOK.two_d.y > 0.0);
   if (dots_on) {
+    // The grown grid at the pixel's game pixel.
     ivec2 s = textureSize(area_picture, 0);
-    if (texelFetch(area_picture, clamp(p, ivec2(0), s - 1), 0).r > 0.5) c.a = unpackHalf2x16(packHalf2x16(vec2(c.a + 2.0))).x;
+    vec2 per = area_numbers.words[0].z * vec2(area_numbers.words[1].x > 0.0 ? area_numbers.words[1].x : 1.0, 1.0);
+    ivec2 g = clamp(ivec2(floor((at + 0.5 - area_numbers.words[0].xy) * per)), ivec2(0), s - 1);
+    if (texelFetch(area_picture, g, 0).r >= 0.5) c.a = unpackHalf2x16(packHalf2x16(vec2(c.a + 2.0))).x;
   }
   vec3 halves = floor(c.rgb * 496.0 + 0.5);
   bool own = c.a > 1.5;

@@ -175,12 +175,13 @@ TEST_F(FrameTest, RepeatsDrawWhileTheGroundingSettles) {
   }
 }
 
-// The making ahead: a frame showing 3D waits for every variant asked while
-// the settings asked last were not waited for, never while the window holds
-// play itself; the ordinary set's first 3D frame writes the line of play's start.
+// The making ahead: the ordinary set's frames ask their settings record; a
+// frame showing 3D waits for every variant asked while the record asked last
+// was not waited for, never while the window holds play itself; the ordinary
+// set's first 3D frame writes the line of play's start.
 TEST_F(FrameTest, PlayWaitsOnceForTheMakingAhead) {
-  if (fit_mode() == 0) GTEST_SKIP() << "UP_FRONT=off: nothing is made ahead";
   Renderer r = build();
+  r.up_front.mode = 2;
   auto out = offscreen(32, 24);
   const Canvas canvas;
   const Frame flat;
@@ -191,38 +192,43 @@ TEST_F(FrameTest, PlayWaitsOnceForTheMakingAhead) {
   engine::log::Capture lines;
   const auto waits = [&] { return gpu::testing::starting(lines, "[up-front] every program made: "); };
   const auto starts = [&] { return gpu::testing::starting(lines, "[up-front] play from at="); };
+  const auto records = [&] {
+    std::size_t n = 0;
+    for (const auto& line : lines.lines()) n += line.find(" sets asked for Prepared {") != std::string::npos;
+    return n;
+  };
   UpFront& u = r.up_front;
   struct Row {
     const char* what;
     const Frame* frame;
     std::uint8_t set;
-    bool asked, waited, held;
-    std::size_t waits_after, starts_after;
+    bool held;
+    bool new_settings;
+    std::size_t records_after, waits_after, starts_after;
   };
   const Row rows[] = {
-      {"a 2D frame with settings asked", &flat, 0, true, false, false, 0, 0},
-      {"a 3D frame of a headless check", &viewed, 2, false, false, false, 0, 0},
-      {"nothing asked yet: no wait, but play starts", &viewed, 0, false, false, false, 0, 1},
-      {"the window holds play itself", &viewed, 0, true, false, true, 0, 1},
-      {"settings asked, not waited for", &viewed, 0, true, false, false, 1, 1},
-      {"waited for already", &viewed, 0, true, true, false, 1, 1},
-      {"new settings asked in play: waits again", &viewed, 0, true, false, false, 2, 1},
-      {"a headless check with new settings", &viewed, 1, true, false, false, 3, 1},
+      {"a 2D frame asks its record, waits for nothing", &flat, 0, false, false, 1, 0, 0},
+      {"a 3D frame of a headless check asks nothing", &viewed, 2, true, false, 1, 0, 0},
+      {"the window holds play itself: play starts", &viewed, 0, true, false, 1, 0, 1},
+      {"the first 3D frame not held waits", &viewed, 0, false, false, 1, 1, 1},
+      {"later frames never wait", &viewed, 0, false, false, 1, 1, 1},
+      {"nor does a headless check", &viewed, 2, false, false, 1, 1, 1},
+      {"new settings in play: asked and waited for", &viewed, 0, false, true, 2, 2, 1},
+      {"a headless check with new settings asks nothing more", &viewed, 1, false, true, 2, 2, 1},
   };
+  bool smooth = r.picture_settings.smooth;
   for (const Row& row : rows) {
-    u.current.reset();
-    if (row.asked) u.current = Prepared{};
-    u.waited = row.waited;
     u.held = row.held;
+    if (row.new_settings) r.picture_settings.smooth = smooth = !smooth;
     draw_as(r, *row.frame, canvas, target_of(out), row.set, true);
+    EXPECT_EQ(records(), row.records_after) << row.what;
     EXPECT_EQ(waits(), row.waits_after) << row.what;
     EXPECT_EQ(starts(), row.starts_after) << row.what;
-    if (row.waits_after > 0) {
-      EXPECT_TRUE(u.in_play) << row.what;
-    } else {
-      EXPECT_FALSE(u.in_play) << row.what;
-    }
+    EXPECT_EQ(u.in_play, row.waits_after > 0) << row.what;
   }
+  EXPECT_EQ(u.drawn.size(), 2u);
+  EXPECT_EQ(u.besides.size(), 2u);
+  EXPECT_EQ(u.misses, 0u) << "every key the frames took was asked before play";
 }
 
 TEST(ShadowEase, ComesInOverEightStepsAndDropsAtOnce) {
