@@ -432,7 +432,9 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
   const engine::scene::Light* light = frame.lights.empty() ? nullptr : &frame.lights[0];
   const auto view = gpu::lighting::view_bytes(*rows, *lens, frame.environment, light, numbers);
   r.belt.write(encoder, r.gpu.device, r.view, std::as_bytes(std::span(view)));
-  gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look);
+  r.frame_state.counts.left_out =
+      gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look)
+          .missing;
   scratch.lay_out_items();
   sort_opaque_in_order(scratch);
   return true;
