@@ -36,6 +36,7 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
         auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, data);
         return gpu::renderer::Renderer::with(gpu, std::move(resources), std::move(sight), hdr);
       }()),
+      previews_(previews::Previews::start()),
       two_d_(std::move(two_d)),
       steps_(std::move(steps)),
       out_(std::move(out)),
@@ -104,10 +105,12 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
                                                        target_.format, args.blend);
   const std::uint64_t arrivals = renderer.resources.arrivals;
   const gpu::again::Way way = again_.way(renderer.gpu.device, repeat, {target_.width, target_.height});
-  if (way.is == gpu::again::Way::Is::direct)
+  if (way.is == gpu::again::Way::Is::direct) {
     gpu::renderer::draw_coming(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
-  else
+    previews_.draw(t.shown, target_.view);
+  } else {
     again(way, repeat, game_frame, measured);
+  }
   const bool drawn = way.is != gpu::again::Way::Is::again || check_again_;
   if (measured) {
     tallies.measured_refreshes += 1;
@@ -222,6 +225,7 @@ void Offline::again(const gpu::again::Way& way, bool repeat, std::uint64_t game_
     return;
   }
   gpu::renderer::draw_coming(renderer, two_d_->shown, {way.held, target_.format, target_.width, target_.height});
+  previews_.draw(two_d_->shown, way.held);
   again_.show(device, queue, target_.view);
   tallies.drawn_into_held += 1;
   if (before) {

@@ -15,6 +15,7 @@
 #include "app/src/headless/outputs.hpp"
 #include "app/src/headless/run_hdr.hpp"
 #include "app/src/play.hpp"
+#include "app/src/previews.hpp"
 #include "app/src/watch.hpp"
 #include "app/src/window/beside.hpp"
 #include "app/src/window/draw.hpp"
@@ -88,6 +89,8 @@ class Offline final : public platform::runner::Draw {
   gpu::device::Offscreen target_;
   gpu::again::Again again_;
   gpu::device::ReadBuffer read_buffer_;
+  // The Options' place previews, drawn over the picture (made without a renderer of their own).
+  previews::Previews previews_;
   bool check_again_ = false;
   std::shared_ptr<play::TwoD> two_d_;
   std::shared_ptr<const std::uint64_t> steps_;
