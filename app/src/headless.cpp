@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/src/feel/record.hpp"
+#include "app/src/headless/every_mix.hpp"
 #include "app/src/headless/offline.hpp"
 #include "app/src/headless/outputs.hpp"
 #include "app/src/headless/recorded.hpp"
@@ -21,11 +22,15 @@
 #include "app/src/inside.hpp"
 #include "app/src/on_corve.hpp"
 #include "app/src/play.hpp"
+#include "app/src/play/sight.hpp"
+#include "app/src/readout.hpp"
+#include "app/src/watch.hpp"
 #include "engine/core/src/black_level.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/hdr.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/flames.hpp"
+#include "engine/gpu/src/picture.hpp"
 #include "engine/platform/src/controllers/rumble.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "engine/sound/src/render.hpp"
@@ -108,6 +113,7 @@ double seconds_since(Clock::time_point from) {
 
 engine::Status run(const Options& o) {
   const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
 
   // 1. The output folder.
   {
@@ -132,6 +138,7 @@ engine::Status run(const Options& o) {
 
   // 4-5. Looks and the simulated HDR screen.
   const gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
+  const engine::looks::Looks looks = engine::looks::Looks::from_settings(settings);
   std::optional<RunHdr> run_hdr;
   if (o.hdr)
     run_hdr = RunHdr::make(engine::hdr::Hdr::from_settings(settings), engine::black_level::BlackLevel::from_settings(settings),
@@ -146,7 +153,6 @@ engine::Status run(const Options& o) {
       if (auto text = engine::files::read_text(*carried, engine::files::TEXT_BOUND)) feel_text = std::move(*text);
     feel_steps = feel::record::Recorder::with(feel_text, settings);
   }
-  if (o.watch) return engine::fail("the GPU watch is not built yet");
 
   // 7. The play driver with its sound kept for rendering afterwards.
   auto made = play::Play::make(o.data, std::move(settings), std::move(saves), play::sound_out::Kept{});
@@ -191,19 +197,47 @@ engine::Status run(const Options& o) {
   }
   gpu::device::Gpu& gpu = std::get<gpu::device::Gpu>(card);
 
-  // 14-20. The off-screen drawing and what the play driver takes of it.
+  // 14. The off-screen drawing.
   Keep keep{o.at, o.from, o.every};
   const bool hdr_target = run_hdr.has_value();
   auto offline = std::make_unique<Offline>(gpu, o.data, play.two_d, play.steps, o.out, std::move(keep), o.width,
                                            o.height, hdr_target, o.measure_from, o.check_again);
   Offline& drawing = *offline;
   gpu::renderer::set_flames(drawing.renderer, flames);
+
+  // 15. The still readout beside the picture, with example readings.
+  if (o.readout && *o.readout != 0) {
+    const readout::Example readings = readout::example();
+    const auto columns = gpu::picture::columns(play.two_d->shown_values.picture, o.width, o.height, std::nullopt);
+    gpu::renderer::set_readout(drawing.renderer, readout::still(*o.readout, o.readout_left, o.width, columns, readings,
+                                                                drawing.renderer.gpu.device));
+  }
+
+  // 16. The simulated screen's HDR and the looks.
   if (run_hdr) {
     gpu::renderer::set_hdr(drawing.renderer, run_hdr->look());
-    if (run_hdr->mode != engine::hdr::OFF) drawing.renderer.frame_state.room = run_hdr->now;
+    drawing.renderer.frame_state.room = run_hdr->now;
   }
+  drawing.run_hdr = std::move(run_hdr);
+  drawing.looks = looks;
+
+  // 17. The every-mix walk, with the looks read again from the play driver's settings.
+  drawing.every_mix = EveryMix::wanted(o, engine::hdr::Looks::from_settings(play.settings), deadline);
+
+  // 18. The play driver's loads follow the renderer's reader; its waits go to the drawing.
   const gpu::resources::Reader reader = drawing.renderer.resources.loader.reader;
   play.draw_with(std::make_unique<gpu::resources::Reader>(reader));
+  drawing.waits = play.keep_waits();
+
+  // 19. The watch.
+  if (o.watch) {
+    auto made = watch::Watch::make(*o.watch, o.watch_pictures, drawing.renderer);
+    if (!made) return std::move(made).take_error();
+    drawing.watch = std::move(*made);
+  }
+
+  // 20. The flare's sight answers read the renderer's.
+  play.read_sight(std::make_shared<play::sight::OfSight>(drawing.renderer.sight));
 
   // 21. The frame driver on the game's step clock.
   platform::looping::Looping looping = platform::looping::Looping::with_clock(
@@ -213,7 +247,6 @@ engine::Status run(const Options& o) {
   // The refresh loop on the simulated clock.
   const std::chrono::nanoseconds refresh =
       o.screen_hz <= 1 ? std::chrono::nanoseconds(1'000'000'000) : std::chrono::nanoseconds(1'000'000'000 / o.screen_hz);
-  const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
   std::string_view ended_by = "frames";
   std::optional<std::uint64_t> printed;
   std::chrono::nanoseconds last_refresh{0};
@@ -237,6 +270,9 @@ engine::Status run(const Options& o) {
   }
 
   // The ending.
+  if (drawing.watch) {
+    if (engine::Status s = drawing.watch->end(); !s) return s;
+  }
   const double wall = seconds_since(start);
   if (engine::Status s = play.end_named(); !s) return s;
   if (engine::Status s = play.end_sound_log(); !s) return s;
@@ -253,10 +289,8 @@ engine::Status run(const Options& o) {
   if (engine::Status s = wav.write(o.out / "sound.wav"); !s) return s;
 
   StepTallies steps{play.cpu_step, play.cpu_settle, play.cpu_drawing_wait, play.cpu_answer};
-  if (play.waits) {
-    steps.drawing_waits = play.waits->size();
-    for (const auto& w : *play.waits) steps.longest_drawing_wait = std::max(steps.longest_drawing_wait, w.waited);
-  }
+  steps.drawing_waits = drawing.tallies.drawing_waits;
+  steps.longest_drawing_wait = drawing.tallies.longest_drawing_wait;
   RunEnd end;
   end.card = gpu.name;
   end.timed_passes = drawing.renderer.timer.has_value();

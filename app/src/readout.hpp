@@ -12,6 +12,10 @@
 #include <optional>
 #include <semaphore>
 #include <thread>
+#include <utility>
+
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/overlay.hpp"
 
 namespace quellmoor_vantorel::readout {
 
@@ -49,5 +53,17 @@ struct Shared {
 
 // The thread's body: until asked to end, waits to be woken.
 void body(std::shared_ptr<Shared> shared);
+
+// The fixed readings a headless run shows in its still readout.
+struct Example {
+  double pictures_a_second = 120;
+};
+Example example();
+
+// One strip made without a thread for a window `width` wide whose picture
+// may cover `columns`; none for mode 0. The sheet is not drawn yet: none.
+std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::uint32_t width,
+                                         std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,
+                                         const gpu_backend::Device& device);
 
 }  // namespace quellmoor_vantorel::readout

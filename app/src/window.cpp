@@ -80,18 +80,6 @@ double size_of(const engine::settings::Settings& settings, std::string_view key,
   return parsed;
 }
 
-// The renderer's sight as the flare reads it; the handle shares its state
-// with the renderer's.
-class HeldSight final : public play::sight::Reader {
- public:
-  explicit HeldSight(gpu::sight::Sight sight) : sight_(std::move(sight)) {}
-  gpu::sight::Given answer_now() const override { return sight_.answer_now(); }
-  gpu::sight::Given answer() const override { return sight_.answer(); }
-
- private:
-  gpu::sight::Sight sight_;
-};
-
 // The sizes of the picture: the screen's whole size when it is known, then
 // the window's own, in pixels.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_sizes(SDL_Window* window) {
@@ -436,7 +424,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
         parts.draw = std::make_unique<NoDraw>(std::move(*screen));
       } else {
         play->draw_with(std::make_unique<gpu::resources::Reader>(loads));
-        play->read_sight(std::make_shared<HeldSight>(sight));
+        play->read_sight(std::make_shared<play::sight::OfSight>(sight));
         reader = loads;
         // The hand-over: what the opening read, given to the drawing once it exists.
         auto ready = [flames, profiles, looks, sizes = picture_sizes(window), asks](WindowDraw& drawing) {

@@ -92,6 +92,14 @@ std::string counter(const std::string& text, const std::string& key) {
   return text.substr(from, text.find_first_of(" \n", from) - from);
 }
 
+// The count of a "{name}_ms mean=… most=… count=N" line.
+std::uint64_t group_count(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find("\n" + name + "_ms mean=");
+  if (at == std::string::npos) return ~0ull;
+  const std::size_t count = text.find("count=", at);
+  return std::stoull(text.substr(count + 6));
+}
+
 TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
   Folder f;
   Options o = f.options(64);
@@ -109,6 +117,14 @@ TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
   EXPECT_EQ(counter(counters, "game_frames"), "64");
   EXPECT_EQ(counter(counters, "pngs"), "2");
   EXPECT_EQ(counter(counters, "callbacks"), counter(counters, "pictures_drawn"));
+  // The boot screens are 2D: no drawing counts as one of the 3D scene.
+  EXPECT_EQ(group_count(counters, "cpu_draw"), 65u);
+  EXPECT_EQ(group_count(counters, "cpu_draw_3d"), 0u);
+  EXPECT_EQ(group_count(counters, "gpu_3d_frame"), 0u);
+  if (counter(counters, "timed_passes") == "true") {
+    EXPECT_GT(group_count(counters, "gpu_frame"), 0u) << counters;
+    EXPECT_EQ(group_count(counters, "gpu_frame"), group_count(counters, "gpu_scene"));
+  }
 
   std::vector<std::string> kept;
   for (const auto& entry : fs::directory_iterator(o.out))
@@ -206,6 +222,72 @@ TEST(Headless, FailuresBeforeAnyStep) {
   EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
 }
 
+// A game frame listed twice is kept once; a run asked for the watch ends
+// with the watch's own message rather than writing nothing.
+TEST(Headless, AFrameListedTwiceIsKeptOnceAndTheWatchSaysItIsNotBuilt) {
+  Folder f;
+  Options o = f.options(31);
+  o.width = 64;
+  o.height = 48;
+  o.at = {30, 30};
+  engine::log::Capture capture;
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  EXPECT_EQ(counter(slurp(o.out / "counters.txt"), "pngs"), "1");
+  EXPECT_TRUE(fs::is_regular_file(o.out / "frame-000030.png"));
+  EXPECT_TRUE(capture.contains("[headless] written at game frame 30: refreshes 31 again "));
+
+  o = f.options(5);
+  o.out = f.root / "watched";
+  o.watch = f.root / "watch.txt";
+  engine::Status watched = run(o);
+  ASSERT_FALSE(watched.ok());
+  EXPECT_EQ(watched.error(), "--watch: the GPU watch is not built yet");
+  EXPECT_FALSE(fs::exists(o.out / "counters.txt"));
+}
+
+// The drawing follows the game's HDR setting at every refresh: one line
+// per change, none while it stays; the renderer gets the look in force.
+TEST(Headless, TheDrawingFollowsTheGamesHdrSetting) {
+  Folder f;
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  auto two_d = std::make_shared<play::TwoD>();
+  two_d->shown_values.hdr = {1000, engine::hdr::LIT};
+  Offline offline(std::get<gpu::device::Gpu>(opened), f.root / "data", two_d, std::make_shared<std::uint64_t>(1),
+                  f.root / "out", Keep{{99}}, 32, 24, true, 0);
+  EXPECT_FALSE(offline.renderer.makes_behind) << "pictures wait for their variants unless QM_ASIDE is set";
+  EXPECT_EQ(offline.renderer.timer.has_value(), offline.renderer.gpu.timestamps);
+  offline.run_hdr = RunHdr::make(two_d->shown_values.hdr, {}, {}, 2, 16);
+  engine::scene::Frames frames;
+  engine::log::Capture capture;
+  const auto hdr_lines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : capture.lines())
+      if (line.starts_with("[headless] HDR")) lines.push_back(line);
+    return lines;
+  };
+  const auto refresh = [&] { offline.draw(platform::runner::DrawArgs{platform::runner::Instant{0}, frames, 1.0f, false}); };
+  refresh();
+  EXPECT_TRUE(hdr_lines().empty()) << "the setting the run started with";
+  two_d->shown_values.hdr.mode = engine::hdr::DARK;
+  refresh();
+  refresh();
+  two_d->shown_values.black_level.on = false;
+  refresh();
+  EXPECT_EQ(hdr_lines(), (std::vector<std::string>{"[headless] HDR dark at HDR PEAK 1000",
+                                                   "[headless] HDR not in use"}));
+  EXPECT_FALSE(offline.renderer.hdr_on.has_value());
+  two_d->shown_values.black_level.on = true;
+  two_d->shown_values.hdr.peak = 2000;
+  refresh();
+  ASSERT_TRUE(offline.renderer.hdr_on.has_value());
+  EXPECT_FLOAT_EQ(offline.renderer.hdr_on->beside, picture_factor(2, 2000));
+  EXPECT_EQ(hdr_lines().size(), 3u);
+  EXPECT_EQ(offline.tallies.pictures_drawn, 5u);
+  EXPECT_EQ(offline.tallies.pngs, 0u);
+}
+
 TEST(Headless, TheSimulatedScreensRoomAboveWhite) {
   struct Case {
     float now, most;
@@ -268,6 +350,19 @@ TEST(Headless, AHandedOverFrameIsAskedAboutAndMeasured) {
   EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
 }
 
+// QM_ASIDE lets drawings go on with the general pipelines while the
+// variants they lack are made.
+TEST(Headless, SetAsideDrawsWithoutWaitingForVariants) {
+  Folder f;
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  ::setenv("QM_ASIDE", "", 1);
+  Offline offline(std::get<gpu::device::Gpu>(opened), f.root / "data", std::make_shared<play::TwoD>(),
+                  std::make_shared<std::uint64_t>(0), f.root / "out", Keep{}, 16, 16, false, 0);
+  ::unsetenv("QM_ASIDE");
+  EXPECT_TRUE(offline.renderer.makes_behind);
+}
+
 // A save chosen with --load-save is the one the run plays: the automatic
 // load after the logos takes it, not the newest.
 TEST(Headless, TheChosenSaveIsLoaded) {
@@ -317,6 +412,13 @@ TEST(Headless, PicturesShownAgainMatchTheFrameDrawnAfresh) {
   EXPECT_GT(std::stoull(counter(counters, "measured_shown_from_held")), 0u) << counters;
   EXPECT_GT(std::stoull(counter(counters, "drawn_into_held")), 0u) << counters;
   for (const std::string& line : capture.lines()) EXPECT_EQ(line.find("the picture again"), std::string::npos) << line;
+  // The card's pass times count only refreshes that were drawn, never repeats.
+  if (counter(counters, "timed_passes") == "true") {
+    const std::uint64_t drawn =
+        std::stoull(counter(counters, "measured_refreshes")) - std::stoull(counter(counters, "measured_again"));
+    EXPECT_GT(group_count(counters, "gpu_total"), 0u) << counters;
+    EXPECT_LE(group_count(counters, "gpu_total"), drawn) << counters;
+  }
   // The kept picture is the frame's, whichever way it reached the target.
   const Picture kept = read_png(o.out / "frame-000080.png");
   EXPECT_EQ(kept.width, 96u);

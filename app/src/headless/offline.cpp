@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/gpu/src/renderer/hdr.hpp"
 
 namespace quellmoor_vantorel::headless {
 
@@ -34,6 +36,7 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
         auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, data);
         return gpu::renderer::Renderer::with(gpu, std::move(resources), std::move(sight), hdr);
       }()),
+      previews_(previews::Previews::start()),
       two_d_(std::move(two_d)),
       steps_(std::move(steps)),
       out_(std::move(out)),
@@ -54,8 +57,15 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
           device.create_buffer({"again: times read", 16, BufferUsage::MAP_READ | BufferUsage::COPY_DST, false})};
     }
   }
+  // The pass timing ring, when the card makes timestamps.
+  renderer.timer = gpu::timing::Timer::make(renderer.gpu);
   check_again_ = check_again;
   if (check_again) tallies.pictures_again_differ = 0;
+  // Without it every drawing waits for the pipeline variants it needs, so
+  // that pictures do not depend on timing.
+  renderer.makes_behind = std::getenv("QM_ASIDE") != nullptr;
+  // The first refresh hands the game's display settings over whatever they are.
+  held_.changed = true;
 }
 
 void Offline::handed_over(const engine::scene::Frame& current) {
@@ -71,18 +81,37 @@ void Offline::handed_over(const engine::scene::Frame& current) {
 }
 
 void Offline::draw(const platform::runner::DrawArgs& args) {
-  const Clock::time_point start = Clock::now();
   const std::uint64_t game_frame = steps_ ? *steps_ : 0;
   const bool measured = game_frame >= measure_from_;
-  gpu::renderer::sync_textures(renderer, two_d_->textures);
-  const gpu::renderer::DrawingTarget target{target_.view, target_.format, target_.width, target_.height};
-  const bool repeat = gpu::renderer::repeats(renderer, args.frames, two_d_->shown, target_.width, target_.height,
-                                             target_.format, args.blend);
+  // The steps that waited for loads since the last refresh.
+  if (waits) {
+    for (const play::Waited& w : *waits) {
+      tallies.drawing_waits += 1;
+      tallies.longest_drawing_wait = std::max(tallies.longest_drawing_wait, w.waited);
+    }
+    waits->clear();
+  }
+  const Clock::time_point start = Clock::now();
+  play::TwoD& t = *two_d_;
+  gpu::renderer::sync_textures(renderer, t.textures);
+  follow_settings(t);
+  if (every_mix) {
+    const play::ForDrawing& v = t.shown_values;
+    EveryMix::ask(*std::exchange(every_mix, std::nullopt), renderer, window::Mix{v.picture, v.black_level, v.hdr},
+                  t.from_drawing.picture_height, target_.width, target_.height, looks);
+  }
+  // A watch tallies every picture drawn, so none is shown again.
+  const bool repeat = !watch && gpu::renderer::repeats(renderer, args.frames, t.shown, target_.width, target_.height,
+                                                       target_.format, args.blend);
+  const std::uint64_t arrivals = renderer.resources.arrivals;
   const gpu::again::Way way = again_.way(renderer.gpu.device, repeat, {target_.width, target_.height});
-  if (way.is == gpu::again::Way::Is::direct)
-    gpu::renderer::draw_coming(renderer, two_d_->shown, target);
-  else
+  if (way.is == gpu::again::Way::Is::direct) {
+    gpu::renderer::draw_coming(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
+    previews_.draw(t.shown, target_.view);
+  } else {
     again(way, repeat, game_frame, measured);
+  }
+  const bool drawn = way.is != gpu::again::Way::Is::again || check_again_;
   if (measured) {
     tallies.measured_refreshes += 1;
     if (repeat) tallies.measured_again += 1;
@@ -92,14 +121,88 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
       tallies.measured_drawn += 1;
   }
   if (repeat) tallies.pictures_again += 1;
-  const auto took = Clock::now() - start;
-  tallies.cpu_draw.add(std::chrono::duration_cast<std::chrono::nanoseconds>(took));
-  tallies.pictures_drawn += 1;
-  tallies.most_draws_a_picture = std::max(tallies.most_draws_a_picture, renderer.frame_state.counts.draws);
-  if (keep_.wants(game_frame) && last_kept_ != game_frame) {
-    last_kept_ = game_frame;
-    keep_picture(game_frame);
+
+  const bool drew_3d =
+      drawn && gpu::renderer::shows_3d(renderer.drawn_frame,
+                                       gpu::renderer::geometry_of(renderer, t.shown, target_.width, target_.height, 0));
+  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+  tallies.cpu_draw.add(took);
+  if (drew_3d) tallies.cpu_draw_3d.add(took);
+  const gpu::renderer::Counts& counts = renderer.frame_state.counts;
+  if (drawn) tallies.things_left_out += counts.left_out;
+  tallies.most_draws_a_picture = std::max(tallies.most_draws_a_picture, counts.draws);
+
+  if (!renderer.resources.wait(ASK_LIMIT) && !failure)
+    engine::log::line("headless", "picture {}: records still loading after {}s", tallies.pictures_drawn,
+                      ASK_LIMIT.count());
+
+  if (keeps(game_frame)) {
+    // Records came while things were left out: the next refresh's picture is the complete one.
+    if (drawn && counts.left_out > 0 && renderer.resources.arrivals != arrivals) {
+      pending_keep_ = true;
+      gpu::device::settle(renderer.gpu.device);
+    } else {
+      pending_keep_ = false;
+      last_kept_ = game_frame;
+      keep_picture(game_frame);
+      engine::log::line("headless", "written at game frame {}: refreshes {} again {} shown from the held picture {}",
+                        game_frame, tallies.pictures_drawn + 1, tallies.pictures_again, again_.shown_again);
+    }
+  } else {
+    gpu::device::settle(renderer.gpu.device);
   }
+  if (renderer.timer && !repeat && measured) pass_times(drew_3d);
+  tallies.pictures_drawn += 1;
+}
+
+bool Offline::keeps(std::uint64_t game_frame) {
+  return pending_keep_ || (last_kept_ != game_frame && keep_.wants(game_frame));
+}
+
+void Offline::follow_settings(play::TwoD& t) {
+  const play::ForDrawing& values = t.shown_values;
+  window::black_level_and_picture(held_, values);
+  if (run_hdr) follow_hdr(values);
+  window::looks_of_play(held_, looks_triple_, looks, t.new_looks, values.picture);
+  // The height of the target's 4:3 picture area.
+  t.from_drawing.picture_height =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{target_.width} * 3 / 4, target_.height));
+  window::note_overlay(held_, note_, t, target_.width, target_.height);
+  if (!std::exchange(held_.changed, false)) return;
+  renderer.picture_settings = held_.picture;
+  renderer.frame_state.black_level = held_.black_level;
+  renderer.frame_state.brightness = held_.brightness;
+  if (held_.look) renderer.looks = *held_.look;
+  // The note's pixels are not drawn yet (there is never an overlay).
+  renderer.frame_state.note.reset();
+  renderer.changed = true;
+}
+
+void Offline::follow_hdr(const play::ForDrawing& values) {
+  if (!run_hdr->follow(values.hdr, values.black_level)) return;
+  gpu::renderer::set_hdr(renderer, run_hdr->look());
+  engine::log::line("headless", "HDR {}", run_hdr->said(values.hdr.peak));
+}
+
+void Offline::pass_times(bool drew_3d) {
+  const std::optional<gpu::timing::Times> times = std::exchange(renderer.timer->times, std::nullopt);
+  if (!times) return;
+  // scene, blend, grade, final, shown, their total, the whole frame
+  double values[7] = {};
+  for (std::size_t k = 0; k < gpu::timing::PASSES; ++k) {
+    values[k] = (*times)[k];
+    values[5] += (*times)[k];
+  }
+  values[6] = (*times)[5];
+  const auto add = [&values](PassTimes& group) {
+    for (std::size_t k = 0; k < 7; ++k) {
+      group.sum[k] += values[k];
+      group.most[k] = std::max(group.most[k], values[k]);
+    }
+    group.count += 1;
+  };
+  add(tallies.gpu);
+  if (drew_3d) add(tallies.gpu_3d);
 }
 
 void Offline::again(const gpu::again::Way& way, bool repeat, std::uint64_t game_frame, bool measured) {
@@ -122,6 +225,7 @@ void Offline::again(const gpu::again::Way& way, bool repeat, std::uint64_t game_
     return;
   }
   gpu::renderer::draw_coming(renderer, two_d_->shown, {way.held, target_.format, target_.width, target_.height});
+  previews_.draw(two_d_->shown, way.held);
   again_.show(device, queue, target_.view);
   tallies.drawn_into_held += 1;
   if (before) {

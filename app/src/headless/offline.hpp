@@ -11,8 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/src/headless/every_mix.hpp"
 #include "app/src/headless/outputs.hpp"
+#include "app/src/headless/run_hdr.hpp"
 #include "app/src/play.hpp"
+#include "app/src/previews.hpp"
+#include "app/src/watch.hpp"
+#include "app/src/window/beside.hpp"
+#include "app/src/window/draw.hpp"
+#include "app/src/x_note.hpp"
 #include "engine/gpu/src/again.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/kept_read.hpp"
@@ -50,7 +57,25 @@ class Offline final : public platform::runner::Draw {
   // A picture that could not be written: the run ends with it.
   std::optional<std::string> failure;
 
+  // What the run gives once it is made: the simulated HDR screen, the looks
+  // read from the settings, the every-mix walk (taken at the first
+  // refresh), the watch and the play driver's record of its waits.
+  std::optional<RunHdr> run_hdr;
+  engine::looks::Looks looks;
+  std::optional<EveryMix> every_mix;
+  std::optional<watch::Watch> watch;
+  std::shared_ptr<std::vector<play::Waited>> waits;
+
  private:
+  // The game's display settings, looks, HDR and note become the renderer's
+  // when they changed.
+  void follow_settings(play::TwoD& two_d);
+  void follow_hdr(const play::ForDrawing& values);
+  // Whether this refresh's picture is kept (before drawing, or at the end
+  // where a kept game frame is used up).
+  bool keeps(std::uint64_t game_frame);
+  // The renderer's latest GPU pass times, each taken once, into the groups.
+  void pass_times(bool drew_3d);
   void keep_picture(std::uint64_t game_frame);
   // Lays the held picture on the target as `way` says, drawing it first
   // unless it is shown as it was held.
@@ -64,6 +89,8 @@ class Offline final : public platform::runner::Draw {
   gpu::device::Offscreen target_;
   gpu::again::Again again_;
   gpu::device::ReadBuffer read_buffer_;
+  // The Options' place previews, drawn over the picture (made without a renderer of their own).
+  previews::Previews previews_;
   bool check_again_ = false;
   std::shared_ptr<play::TwoD> two_d_;
   std::shared_ptr<const std::uint64_t> steps_;
@@ -71,6 +98,10 @@ class Offline final : public platform::runner::Draw {
   Keep keep_;
   std::uint64_t measure_from_ = 0;
   std::optional<std::uint64_t> last_kept_;
+  bool pending_keep_ = false;
+  window::InForce held_;
+  std::optional<window::LooksTriple> looks_triple_;
+  x_note::NoteDraw note_;
 };
 
 }  // namespace quellmoor_vantorel::headless

@@ -63,6 +63,9 @@ struct DrawTallies {
   std::uint64_t most_draws_a_picture = 0;
   std::uint64_t things_left_out = 0;
   std::uint64_t wholly_fogged_left_out = 0;
+  // The play driver's steps that waited for loads, as the drawing took them.
+  std::uint64_t drawing_waits = 0;
+  std::chrono::nanoseconds longest_drawing_wait{0};
 };
 
 // The play driver's counters.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace quellmoor_vantorel::headless {
 
 float picture_factor(float now, std::uint16_t peak) {
@@ -25,11 +27,28 @@ RunHdr RunHdr::make(const engine::hdr::Hdr& hdr, const engine::black_level::Blac
   r.looks = std::move(looks);
   r.now = now;
   r.most = most;
-  if (hdr.mode == engine::hdr::OFF || !black_level.on) return r;
-  r.mode = hdr.mode;
-  r.s = picture_factor(now, hdr.peak);
-  r.g = strength_power(now, most, hdr.peak);
+  r.follow(hdr, black_level);
   return r;
+}
+
+bool RunHdr::follow(const engine::hdr::Hdr& hdr, const engine::black_level::BlackLevel& black_level) {
+  std::uint8_t m = engine::hdr::OFF;
+  float new_s = 1.0f, new_g = 1.0f;
+  if (hdr.mode != engine::hdr::OFF && black_level.on) {
+    m = hdr.mode;
+    new_s = picture_factor(now, hdr.peak);
+    new_g = strength_power(now, most, hdr.peak);
+  }
+  if (m == mode && new_s == s && new_g == g) return false;
+  mode = m;
+  s = new_s;
+  g = new_g;
+  return true;
+}
+
+std::string RunHdr::said(std::uint16_t peak) const {
+  if (mode == engine::hdr::OFF) return "not in use";
+  return fmt::format("{} at HDR PEAK {}", mode == engine::hdr::DARK ? "dark" : "lit", peak);
 }
 
 std::optional<gpu::renderer::HdrOn> RunHdr::look() const {

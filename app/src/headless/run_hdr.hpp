@@ -4,6 +4,7 @@
 // look is raised to (g, the strengths being sized for a room of 16).
 
 #include <optional>
+#include <string>
 
 #include "engine/core/src/black_level.hpp"
 #include "engine/core/src/hdr.hpp"
@@ -25,6 +26,11 @@ struct RunHdr {
   // The HDR look for the renderer: the mode's profile with g, beside s; none
   // when not in effect.
   std::optional<gpu::renderer::HdrOn> look() const;
+  // The game's HDR and black-level settings as they are now: the mode, s and
+  // g worked out again; true when any of them changed.
+  bool follow(const engine::hdr::Hdr& hdr, const engine::black_level::BlackLevel& black_level);
+  // "dark at HDR PEAK {}", "lit at HDR PEAK {}" or "not in use".
+  std::string said(std::uint16_t peak) const;
 };
 
 // The picture factor and strength power for a peak `peak`.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/gpu/src/sight.hpp"
 #include "engine/platform/src/counters.hpp"
@@ -24,15 +25,16 @@ class Reader {
   virtual gpu::sight::Given answer() const = 0;
 };
 
-// The renderer's sight as a reader; it must outlive the answers.
+// The renderer's sight as a reader; the handle shares its state with the
+// renderer's, so the answers may outlive the renderer.
 class OfSight final : public Reader {
  public:
-  explicit OfSight(const gpu::sight::Sight& sight) : sight_(sight) {}
+  explicit OfSight(gpu::sight::Sight sight) : sight_(std::move(sight)) {}
   gpu::sight::Given answer_now() const override { return sight_.answer_now(); }
   gpu::sight::Given answer() const override { return sight_.answer(); }
 
  private:
-  const gpu::sight::Sight& sight_;
+  gpu::sight::Sight sight_;
 };
 
 // The game's answers as the flare reads them: the read-back's key as the

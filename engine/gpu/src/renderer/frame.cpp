@@ -444,7 +444,9 @@ bool gather_frame(Renderer& r, Scratch& scratch, const engine::scene::Frame& fra
     std::memcpy(second.data() + 12 * 16 + 12, &write, 4);
     r.belt.write(encoder, r.gpu.device, r.area_view, std::as_bytes(std::span(second)));
   }
-  gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look);
+  r.frame_state.counts.left_out =
+      gather(scratch, r.resources, frame, *rows, fire_size_of(r.flames, frame), look ? glow_by_look : nullptr, look)
+          .missing;
   scratch.lay_out_items();
   sort_opaque_in_order(scratch);
   return true;
