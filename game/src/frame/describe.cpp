@@ -18,14 +18,19 @@ namespace {
 
 using engine::scene::Name;
 
-// A bone's world transform, Q12 to floats.
-engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
+// A Q12 rotation and a place to floats, the place divided by `unit`.
+engine::scene::Transform transform_of(const maths::Matrix& turn, const std::array<std::int32_t, 3>& place, float unit) {
   engine::scene::Transform t;
   for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(b.rotation[r][c]) / 4096.0f;
-    t.move[r] = static_cast<float>(b.translation[r]) / 4096.0f;
+    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(turn[r][c]) / 4096.0f;
+    t.move[r] = static_cast<float>(place[r]) / unit;
   }
   return t;
+}
+
+// A bone's world transform, Q12 to floats.
+engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
+  return transform_of(b.rotation, b.translation, 4096.0f);
 }
 
 // The drawn characters, when their list was rebuilt in this step: the held
@@ -56,9 +61,9 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
   }
 }
 
-// The map's world objects drawn in this step, as models: Q12 turns, and
-// places in world units >> 4 to metres, the same steps the grounding bake
-// takes for the listed placements so that both agree exactly.
+// The map's world objects drawn in this step, as models. Places in world
+// units >> 4 become metres by the same steps the grounding bake takes for
+// the listed placements, so that both agree exactly.
 void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
   const auto& drawn = world.map.objects.drawn;
   if (!drawn.present || drawn.frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
@@ -66,10 +71,7 @@ void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
     engine::scene::Model m;
     m.mesh = d.mesh;
     m.id = d.key;
-    for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t c = 0; c < 3; ++c) m.transform.turn[r * 3 + c] = static_cast<float>(d.rotation[r][c]) / 4096.0f;
-      m.transform.move[r] = static_cast<float>(d.position[r]) / 256.0f;
-    }
+    m.transform = transform_of(d.rotation, d.position, 256.0f);
     f.hand_model(m);
   }
 }
