@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   bank.sounds.resize(in.byte() % 4);
   const std::uint8_t tracks = in.byte() % 8;
   for (std::uint8_t t = 0; t < tracks && !in.rest.empty(); ++t) {
-    const std::size_t length = std::min<std::size_t>(in.byte() * 4u, in.rest.size());
+    // The length byte is taken before the rest is measured: as two arguments
+    // of one call their order would be the compiler's choice.
+    const std::size_t asked = in.byte() * 4u;
+    const std::size_t length = std::min(asked, in.rest.size());
     song.tracks.push_back({{in.rest.begin(), in.rest.begin() + static_cast<std::ptrdiff_t>(length)}});
     in.rest = in.rest.subspan(length);
   }

@@ -7,6 +7,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/items/view.hpp"
+#include "game/src/map/objects.hpp"
 #include "game/src/screens/options.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -17,14 +18,19 @@ namespace {
 
 using engine::scene::Name;
 
-// A bone's world transform, Q12 to floats.
-engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
+// A Q12 rotation and a place to floats, the place divided by `unit`.
+engine::scene::Transform transform_of(const maths::Matrix& turn, const std::array<std::int32_t, 3>& place, float unit) {
   engine::scene::Transform t;
   for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(b.rotation[r][c]) / 4096.0f;
-    t.move[r] = static_cast<float>(b.translation[r]) / 4096.0f;
+    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(turn[r][c]) / 4096.0f;
+    t.move[r] = static_cast<float>(place[r]) / unit;
   }
   return t;
+}
+
+// A bone's world transform, Q12 to floats.
+engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
+  return transform_of(b.rotation, b.translation, 4096.0f);
 }
 
 // The drawn characters, when their list was rebuilt in this step: the held
@@ -52,6 +58,21 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
     ch.light = static_cast<float>(4096 - r.fade) / 4096.0f;
     ch.id = r.key;
     f.hand_character(ch);
+  }
+}
+
+// The map's world objects drawn in this step, as models. Places in world
+// units >> 4 become metres by the same steps the grounding bake takes for
+// the listed placements, so that both agree exactly.
+void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
+  const auto& drawn = world.map.objects.drawn;
+  if (!drawn.present || drawn.frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  for (const auto& d : drawn.objects) {
+    engine::scene::Model m;
+    m.mesh = d.mesh;
+    m.id = d.key;
+    m.transform = transform_of(d.rotation, d.position, 256.0f);
+    f.hand_model(m);
   }
 }
 
@@ -227,7 +248,9 @@ void fill(world::World& world, StepIo& io) {
   hand_over_drawn(world, f);
   // 6. every effect slot
   effects::slots::hand_over(world, io);
-  // 7, 8: the boss pieces and the map's models come with their owners.
+  // 7: the boss pieces come with their owners.
+  // 8. the map's world objects, when its light was restamped in this step
+  if (light_restamped(world)) hand_over_objects(world, f);
   // 9. the place: its name, glow light, grounded flag and the screen flash
   f.place_name = Name(world.map.name);
   if (auto glow = glow_light(world.map.name)) {

@@ -1,12 +1,16 @@
 #include "game/src/map/objects.hpp"
 
+#include <cmath>
 #include <memory>
 #include <source_location>
 
 #include <gtest/gtest.h>
 
+#include "game/src/fade.hpp"
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/play_fixture.hpp"
+#include "testing/src/chunk_fixtures.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace game::map::objects {
@@ -202,6 +206,84 @@ TEST_F(Objects, NineCellKindsResolveToTheNearerChunk) {
   world.map.objects.shown.clear();
   add_at(world, lamp, {0, 0, 0});
   EXPECT_EQ(world.map.objects.list[lamp].slot, 2u);
+}
+
+// ---- in play: the frame the renderer draws -----------------------------------
+
+constexpr std::array<std::int32_t, 3> ROCK_AT = {6000 * 16, -32 * 16, 7000 * 16};
+
+// The place's object hook: the first named object, turned a quarter about y.
+void show_rock(world::World& w, StepIo&) {
+  add(w, 0, std::nullopt, std::source_location::current(), ROCK_AT, pack_angles(0, 0x400, 0));
+}
+// The place's end of a load wait: once the file queue is empty.
+bool waits(world::World&) { return true; }
+bool resume(world::World& w) {
+  if (!w.files.empty()) return false;
+  w.load_wait = 0;
+  return true;
+}
+constexpr maps::places::PlaceEntry ROCK_PLACE[] = {{.name = "map0_s00",
+                                                    .characters = {},
+                                                    .update_world_objects = show_rock,
+                                                    .waits_for_loads = waits,
+                                                    .resume = resume}};
+
+TEST(InPlay, APlacedObjectReachesTheFrameAtItsPlaceAndLeavesItWithItsChunk) {
+  namespace df = ::testing::data_folder;
+  testing::Play p;
+  df::DataFolder folder;
+  df::add_chunks(folder);
+  ASSERT_TRUE(folder.write(p.root / "data").ok());
+  auto read = data::GameData::read(p.root / "data");
+  ASSERT_TRUE(read.ok()) << read.error();
+  *p.data = std::move(*read);
+  auto& w = p.world;
+  p.map().events.clear();
+  w.places = ROCK_PLACE;
+  w.steps[0] = 2;
+  w.warning.stage = 3;
+  w.fade.status = fade::IDLE;
+  w.clock.minimum_frames = 1;  // a pass every step
+  w.map.physics.flags = 0xFFF7;
+  chunks::set_map(w, df::NINE_CELLS_KIND);
+  w.corve.x = 5000 * 16;
+  w.corve.z = 4800 * 16;
+  ASSERT_EQ(set_model_name(w, "ROCK"), 0u);  // the centre chunk's own model 0
+
+  const auto rocks = [&] {
+    std::vector<engine::scene::Model> out;
+    for (const auto& m : p.frame.models) {
+      if (m.mesh == std::string_view("meshes/TOWN0000.0")) out.push_back(m);
+    }
+    return out;
+  };
+  int steps = 0;
+  for (; steps < 12 && rocks().empty(); ++steps) p.step();
+  ASSERT_LT(steps, 12) << "the chunk came in and the object with it";
+  const auto shown = rocks();
+  ASSERT_EQ(shown.size(), 1u);
+  const auto& m = shown[0];
+  EXPECT_EQ(m.id, key_of(0, 0, 0));
+  EXPECT_EQ(m.transform.move, (engine::scene::Vec3{6000.0f / 256, -0.125f, 7000.0f / 256})) << "metres";
+  // A quarter turn about y: y stays, x and z trade places.
+  EXPECT_EQ(m.transform.turn[4], 1.0f);
+  EXPECT_EQ(m.transform.turn[0], 0.0f);
+  EXPECT_EQ(m.transform.turn[8], 0.0f);
+  EXPECT_EQ(std::abs(m.transform.turn[2]), 1.0f);
+  EXPECT_EQ(m.transform.turn[2], -m.transform.turn[6]);
+  ASSERT_FALSE(p.frame.handed.empty());
+
+  // The chunk leaves its slot: the object is gone from the very next frame.
+  const auto file = w.map.chunks.slots[0].file;
+  chunks::set_grid_file(w, file, 0, 0);
+  p.step();
+  EXPECT_TRUE(rocks().empty());
+  EXPECT_EQ(w.map.objects.list[0].state, UNFOUND);
+  // Once it is back, so is the object, under the same key.
+  for (steps = 0; steps < 12 && rocks().empty(); ++steps) p.step();
+  ASSERT_LT(steps, 12);
+  EXPECT_EQ(rocks()[0].id, key_of(0, 0, 0));
 }
 
 }  // namespace
