@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ struct Busy {
     w.text.loaded = true;
     w.text.texture = 1;
     w.pads.assign(1, game::input::PadState{});
+    game::map::enter::new_save(w, 1);
     w.save.corve.x = 5000 * 16;
     w.save.corve.z = 4800 * 16;
     // The new-game road into the first map, stepped until play.
