@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -114,6 +115,102 @@ void draw(world::World& world, std::size_t j) {
   world.chars.drawn.add(static_cast<std::uint32_t>(world.clock.ticks), std::move(*record));
 }
 
+constexpr std::int32_t COMPANION = 24;  // the companion fought as a creature
+constexpr std::int32_t PARASITE = 43;
+
+std::int32_t no_speed(void*) { return 0; }
+
+// Q12 rotation of turns about x, y, z in degrees, taken in the order y, x, z.
+maths::Matrix degrees_rotation(const std::array<float, 3>& degrees) {
+  constexpr float RADIANS = 0.017453292f;
+  const float sx = std::sin(degrees[0] * RADIANS), cx = std::cos(degrees[0] * RADIANS);
+  const float sy = std::sin(degrees[1] * RADIANS), cy = std::cos(degrees[1] * RADIANS);
+  const float sz = std::sin(degrees[2] * RADIANS), cz = std::cos(degrees[2] * RADIANS);
+  const std::array<std::array<float, 3>, 3> r = {{{cy * cz + sy * sx * sz, -cy * sz + sy * sx * cz, sy * cx},
+                                                   {cx * sz, cx * cz, -sx},
+                                                   {-sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx}}};
+  maths::Matrix m{};
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) m[i][k] = static_cast<std::int32_t>(std::lround(r[i][k] * 4096.0f));
+  }
+  return m;
+}
+
+// The parasite in the companion's back (slot j, kind 24): posed on her chest
+// bone, played through row 3 of the map's "parasite" table and drawn with her.
+void draw_parasite(world::World& world, std::size_t j) {
+  auto& chars = world.chars;
+  on_back::OnBack& back = chars.on_back;
+  if (!back.parasite_models || !back.parasite_anim || !back.settings || !back.parasite_made) return;
+  const auto* record = world.data->map(world.map.name);
+  const auto table = record ? record->anim_table("parasite") : std::nullopt;
+  if (!table || *table >= chars.map_anims.size() || chars.map_anims[*table].size() < 4) return;
+  const anim::playback::StatusRow row = chars.map_anims[*table][3];
+  models::KindModel* her = models::model_of(chars.models, COMPANION);
+  if (her == nullptr) return;
+  const models::BoneWorld chest = models::bone_world(her->bones, 1);
+  if (!back.parasite_started) {
+    back.parasite_started = true;
+    const std::int32_t first = std::max<std::int32_t>(row.start_keyframe, 0);
+    back.parasite_play.keyframe = static_cast<std::int16_t>(first);
+    back.parasite_play.time = first * 4096;
+  }
+  auto& bones = back.parasite_bones;
+  if (bones.list.empty()) bones.grow(1);
+  const maths::Matrix turn = degrees_rotation(back.angles);
+  auto& root = bones.list[0];
+  std::array<std::int32_t, 3> at{};
+  for (int i = 0; i < 3; ++i) at[i] = static_cast<std::int32_t>(std::lround(back.offset[i] / 100.0f * 256.0f));
+  for (int r = 0; r < 3; ++r) {
+    std::int64_t moved = 0;
+    for (int c = 0; c < 3; ++c) {
+      root.rotation[r][c] = anim::bones::clamped_product(chest.rotation, turn, r, c);
+      moved += std::int64_t{chest.rotation[r][c]} * at[c];
+    }
+    root.translation[r] = maths::add(chest.translation[r], static_cast<std::int32_t>(moved >> 12));
+  }
+  for (auto& b : bones.list) b.fresh = 0;
+  anim::playback::PoseSource source;
+  source.anim = back.parasite_anim;
+  anim::playback::play(back.parasite_play, row, source, bones, world.clock.delta_time, nullptr, no_speed);
+  const Character& c = chars.slots[j];
+  auto drawn = models::draw_model(world.data->tables3d.characters, true, back.parasite_name(), back.parasite_skeleton,
+                                  bones, PARASITE, static_cast<std::uint16_t>(c.fade), 0,
+                                  models::key_of(models::PARASITE_TAG, c.id));
+  if (!drawn) return;
+  const auto step = static_cast<std::uint32_t>(world.clock.ticks);
+  drawn->jumped = 0;
+  if (chars.drawn.frame == step) {
+    const std::uint64_t hers = models::key_of(models::CHARACTER_TAG, c.id);
+    for (const auto& other : chars.drawn.records) {
+      if (other.key != hers) continue;
+      drawn->jumped = other.jumped;
+      drawn->shade = other.shade;
+      break;
+    }
+  }
+  chars.drawn.add(step, std::move(*drawn));
+}
+
+// The companion's back after her slot was drawn: torn once the parasite has
+// broken out (kinds 26, 27 after story flag 449; kind 24 in the fight once
+// flag 462 is set and a parasite is about or was), else the parasite in it.
+void companion_back(world::World& world, std::size_t j) {
+  const std::int32_t kind = world.chars.slots[j].kind;
+  if (kind == 26 || kind == 27) {
+    if (world.save.story_flag(449)) on_back::torn_back(world, j, true);
+    return;
+  }
+  if (kind != COMPANION) return;
+  auto& back = world.chars.on_back;
+  const auto& slots = world.chars.slots;
+  const bool parasite_about =
+      std::any_of(slots.begin(), slots.end(), [](const Character& s) { return s.used != 0 && s.kind == PARASITE; });
+  back.fight_saved = world.save.story_flag(462) && (parasite_about || back.fight_saved);
+  on_back::torn_back(world, j, back.fight_saved);
+  if (!back.fight_saved) draw_parasite(world, j);
+}
+
 // The radio's static: two voices follow the two nearest creatures.
 void radio(world::World& world, const std::array<Near, 3>& near, bool open) {
   const bool any = near[0].slot != -1 || near[1].slot != -1 || near[2].slot != -1;
@@ -167,6 +264,7 @@ void radio(world::World& world, const std::array<Near, 3>& near, bool open) {
 
 void update(world::World& world, StepIo& io) {
   models::finish_loads(world, io.loads);
+  on_back::load(world, io);
   const std::int32_t px = world.corve.x, pz = world.corve.z;
   const auto* record = world.data->map(world.map.name);
   const std::int32_t map_kind = record ? record->kind : 0;
@@ -218,6 +316,7 @@ void update(world::World& world, StepIo& io) {
     count_defeat(world, c);
     if ((c.flags & ATTACKING) == 0) end_attack(c);
     if (c.anim.visible != 0) draw(world, j);
+    companion_back(world, j);
   }
   radio(world, near, open);
 }

@@ -135,6 +135,7 @@ struct Chars {
   Mirlets mirlets;
   HangedNoosels hanged_noosels;
   Holleks holleks;
+  on_back::OnBack on_back;  // the possessed companion's back
   on_corve::OnCorve on_corve;  // the player's carried items made from the user's designs
 };
 

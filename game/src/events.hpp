@@ -180,6 +180,9 @@ struct Events {
   std::uint32_t highlighted_save = 0;
   std::int32_t load_screen_tick = 0;  // the load screen's wait: the tick and level it was armed with
   std::int32_t load_screen_level = 0;
+  // A door's change of the room's weather: bit 0 of the flags asks for it.
+  std::uint8_t door_weather_flags = 0;
+  std::uint8_t door_weather = 0;
 };
 
 // Words of the World's first flags word.

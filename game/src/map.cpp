@@ -24,8 +24,12 @@ void show_player_first(world::World& world, StepIo& io) {
   const std::int32_t k = world.data->sine(maths::wrap16(c.angles[1]) + 768);
   cam.look = {c.x, -2457, c.z};
   cam.goal = {c.x - 2 * s, -4096, c.z - 2 * k};
+  // The shot moves and turns by the automatic tuning, held as the scripted blocks.
+  cam.turn_override = cam.tables.auto_turn;
+  cam.move_override = cam.tables.auto_move;
   cam.flags = (cam.flags & ~camera::PLAIN_FOLLOW) | camera::SCRIPTED_MOVE | camera::SCRIPTED_TURN | camera::SNAP_EYE |
               camera::SNAP_ANGLES;
+  cam.force_cut = 1;
   cam.cut_key = camera::CutKey{};
   auto& e = world.environment;
   e.origin_on_bone = 1;

@@ -1,5 +1,8 @@
 #include "game/src/chars.hpp"
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "game/src/world.hpp"
@@ -375,6 +378,178 @@ TEST(CharacterStep, OnAClosedMapAnotherCellNeverFeedsTheRadio) {
   s.run();
   EXPECT_FALSE(s.world.sound.requests.radio_noise);
   EXPECT_EQ(s.world.chars.slots[0].kind, 11);
+}
+
+}  // namespace
+
+// ---- the companion's back ----
+
+namespace {
+
+using game::chars::on_back::Her;
+
+constexpr std::int32_t HER = 24;
+const engine::scene::MeshName POSSESSED("meshes/made-vessa-back-possessed-her.3");
+const engine::scene::MeshName SAVED("meshes/made-vessa-back-saved-her.3");
+
+struct Back : Step {
+  Back() {
+    for (const std::int32_t kind : {24, 26}) {
+      game::chars::models::KindModel m;
+      m.kind = kind;
+      m.name = "her";
+      m.ready = true;
+      m.shade = 7;
+      m.skeleton.slots = {{0, 0, 0}, {3, 1, 0}};
+      m.skeleton.order = {0, 1};
+      m.skeleton.count = 2;
+      m.bones.grow(2);
+      for (auto& b : m.bones.list) b.rotation = game::anim::bones::IDENTITY;
+      m.bones.list[1].parent = 0;
+      m.bones.list[1].translation = {10, 20, 30};
+      world.chars.models.push_back(std::move(m));
+    }
+    auto& back = world.chars.on_back;
+    back.hers.push_back(Her{"her", 3, {{0, POSSESSED}, {1, SAVED}}});
+    back.parasite_models = std::make_shared<game::records::models::Models>();
+    back.parasite_anim = std::make_shared<game::records::anims::Anim>();
+    back.settings = std::array<float, 7>{};
+    back.parasite_made = true;
+    back.parasite_skeleton.slots = {{0, 0, 0}};
+    back.parasite_skeleton.order = {0};
+    back.parasite_skeleton.count = 1;
+    back.angles = {0.0f, 90.0f, 0.0f};
+    back.offset = {100.0f, 0.0f, -50.0f};
+    data->maps.maps[0].anim_characters = {"other", "parasite"};
+    game::anim::playback::StatusRow row;
+    row.start_keyframe = 5;
+    row.end_keyframe = 9;
+    row.playback = 1;
+    row.duration = 0x1000;
+    world.chars.map_anims = {{}, {{}, {}, {}, row}};
+  }
+  const game::chars::models::DrawnCharacter* drawn(std::uint64_t tag, std::int32_t id) const {
+    for (const auto& r : world.chars.drawn.records) {
+      if (r.key == game::chars::models::key_of(tag, id)) return &r;
+    }
+    return nullptr;
+  }
+  const game::chars::models::DrawnCharacter* hers(std::int32_t id) const {
+    return drawn(game::chars::models::CHARACTER_TAG, id);
+  }
+  const game::chars::models::DrawnCharacter* parasite(std::int32_t id) const {
+    return drawn(game::chars::models::PARASITE_TAG, id);
+  }
+  void next() {
+    ++world.clock.ticks;
+    run();
+  }
+};
+
+using Swaps = std::vector<std::pair<std::int32_t, engine::scene::MeshName>>;
+
+TEST(CompanionBack, ThePossessedBackCarriesTheParasiteOnHerChest) {
+  Back s;
+  Character& her = s.add(HER, 0);
+  her.jumped = 1;
+  her.fade = 3;
+  const std::int32_t id = her.id;
+  s.run();
+  ASSERT_NE(s.hers(id), nullptr);
+  EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, POSSESSED}}));
+  const auto* p = s.parasite(id);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->name, "made-vessa-parasite");
+  EXPECT_EQ(p->jumped, 1);  // hers, taken from her record
+  EXPECT_EQ(p->shade, 7);
+  EXPECT_EQ(p->fade, 3);
+  EXPECT_EQ(p->palette, 0);
+  // Turned a quarter about y on the chest bone, moved by the offset in hundredths of 256.
+  const auto& root = s.world.chars.on_back.parasite_bones.list[0];
+  const game::maths::Matrix quarter{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+  EXPECT_EQ(root.rotation, quarter);
+  EXPECT_EQ(root.translation, (std::array<std::int32_t, 3>{10 + 256, 20, 30 - 128}));
+  EXPECT_TRUE(s.world.chars.on_back.parasite_started);
+  EXPECT_GE(s.world.chars.on_back.parasite_play.keyframe, 5);
+  EXPECT_LE(s.world.chars.on_back.parasite_play.keyframe, 9);
+  // A new revision draws the parasite under its own name; an unseen companion is not jumped.
+  s.world.chars.on_back.revision = 2;
+  s.world.chars.slots[0].anim.visible = 0;
+  s.world.camera_mode = 0;
+  s.world.camera.eye = {0x100000, 0, 0};
+  s.next();
+  ASSERT_NE(s.parasite(id), nullptr);
+  EXPECT_EQ(s.parasite(id)->name, "made-vessa-parasite-r2");
+  EXPECT_EQ(s.parasite(id)->jumped, 0);
+  EXPECT_EQ(s.hers(id), nullptr);
+}
+
+TEST(CompanionBack, TheParasiteNeedsItsRecordsItsMadeMeshesAndTheMapsTable) {
+  const std::function<void(Back&)> missing[] = {
+      [](Back& s) { s.world.chars.on_back.parasite_models.reset(); },
+      [](Back& s) { s.world.chars.on_back.parasite_anim.reset(); },
+      [](Back& s) { s.world.chars.on_back.settings.reset(); },
+      [](Back& s) { s.world.chars.on_back.parasite_made = false; },
+      [](Back& s) { s.data->maps.maps[0].anim_characters = {"other"}; },
+      [](Back& s) { s.world.chars.map_anims[1].pop_back(); },  // three rows
+  };
+  for (std::size_t i = 0; i < std::size(missing); ++i) {
+    Back s;
+    missing[i](s);
+    const std::int32_t id = s.add(HER, 0).id;
+    s.run();
+    EXPECT_EQ(s.parasite(id), nullptr) << i;
+    ASSERT_NE(s.hers(id), nullptr) << i;
+    EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, POSSESSED}})) << i;
+  }
+}
+
+TEST(CompanionBack, HerBackStaysTornOnceTheParasiteHasBrokenOut) {
+  Back s;
+  const std::int32_t id = s.add(HER, 0).id;
+  Character& parasite = s.add(43, 0x1000);
+  s.world.save.set_story_flag(462);
+  s.run();
+  EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, SAVED}}));
+  EXPECT_EQ(s.parasite(id), nullptr);
+  // The parasite gone, the back stays torn while the flag holds.
+  parasite.used = 0;
+  s.next();
+  EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, SAVED}}));
+  s.world.save.story_flags.assign(s.world.save.story_flags.size(), 0);
+  s.next();
+  EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, POSSESSED}}));
+  // The flag alone, with no parasite about, leaves her possessed.
+  s.world.save.set_story_flag(462);
+  s.next();
+  EXPECT_EQ(s.hers(id)->swaps, (Swaps{{3, POSSESSED}}));
+}
+
+TEST(CompanionBack, HerOtherModelsShowTheTornBackAfterTheFight) {
+  for (const bool flag : {false, true}) {
+    Back s;
+    if (flag) s.world.save.set_story_flag(449);
+    Character& her = s.add(26, 0);
+    her.anim.visible = 1;  // the cast's own routines see to it
+    const std::int32_t id = her.id;
+    s.run();
+    ASSERT_NE(s.hers(id), nullptr);
+    EXPECT_EQ(s.hers(id)->swaps, flag ? (Swaps{{3, SAVED}}) : Swaps{}) << flag;
+    EXPECT_EQ(s.parasite(id), nullptr);
+  }
+  // No made back for the key, or a model without the part: nothing replaced.
+  Back s;
+  s.world.save.set_story_flag(449);
+  s.world.chars.on_back.hers[0].made.pop_back();
+  Character& her = s.add(26, 0);
+  her.anim.visible = 1;
+  const std::int32_t id = her.id;
+  s.run();
+  EXPECT_EQ(s.hers(id)->swaps, Swaps{});
+  s.world.chars.on_back.hers[0].made.push_back({1, SAVED});
+  s.world.chars.on_back.hers[0].back_part = 5;
+  s.next();
+  EXPECT_EQ(s.hers(id)->swaps, Swaps{});
 }
 
 }  // namespace

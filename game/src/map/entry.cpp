@@ -11,9 +11,11 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/sounds.hpp"
 #include "game/src/corve/weapon.hpp"
+#include "game/src/effects/snow_maps.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/events/places.hpp"
 #include "game/src/frame.hpp"
+#include "game/src/items/files.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps.hpp"
 #include "game/src/maps/places.hpp"
@@ -30,6 +32,7 @@ namespace {
 using world::World;
 
 constexpr std::int32_t FULL = 409600;  // 100.0 in Q12
+constexpr std::uint32_t ITEM_FILE = 1505;  // the item picture read once per world
 constexpr std::array<std::uint8_t, 24> TENDRAK_STEPS = {0x00, 0x01, 0x02, 0x01, 0x02, 0x05, 0x02, 0x05,
                                                         0x08, 0x05, 0x08, 0x07, 0x08, 0x07, 0x06, 0x07,
                                                         0x06, 0x03, 0x06, 0x03, 0x00, 0x03, 0x00, 0x01};
@@ -324,6 +327,9 @@ void init_world(World& world, StepIo& io) {
     chunks::clear_chunks(old, 0);
     old = std::move(fresh);
   }
+  world.environment.refresh_request = 0;
+  world.environment.refreshed = 0;
+  world.environment.same_preset = 0;
   world.map.room_flags = 1;
   world.map.physics.boxes.clear();
   world.map.objects.shown.clear();
@@ -419,7 +425,8 @@ void enter_map(World& world, StepIo& io) {
 
   const auto& place = maps::places::current(world);
   auto& weather = world.effects.weather;
-  weather.snow_map = place.snow_map;  // 255: the snow maps are not built yet, the byte stays
+  weather.snow_map =
+      place.snow_map == effects::snow_maps::SnowMap::NONE ? effects::snow_maps::SnowMap::of(world.map.name) : place.snow_map;
   const auto kept_light = static_cast<std::uint8_t>(light_kind);
   if (kept_light != 127) weather.light_kind = kept_light == 2 ? 3 : kept_light;
   weather_words(world, record ? static_cast<std::uint8_t>(record->weather) : 0, weather.light_kind);
@@ -453,11 +460,19 @@ void enter_map(World& world, StepIo& io) {
     corve::sounds::WorldSinks sinks(world);
     corve::weapon::equip(world, sinks, io.loads);
   }
+  if ((world.map.entry.item_files & 1) == 0) {
+    world.map.entry.item_files |= 1;
+    items::files::read(world, io.loads, ITEM_FILE);
+  }
 }
 
 void enter_room(World& world, StepIo& io) {
   world.camera.warp_behind(world.data->tables.sine, {world.corve.x, world.corve.y, world.corve.z}, world.flags[0]);
   clear_room_effects(world);
+  if ((world.events.door_weather_flags & 1) != 0) {
+    weather_words(world, world.events.door_weather, world.effects.weather.light_kind);
+    maps::run_particles(world, 0);
+  }
   empty_characters(world);
   const auto& place = maps::places::current(world);
   if (place.room_entry) place.room_entry(world, io);
@@ -570,7 +585,10 @@ void start_up(World& world, StepIo& io) {
           enter_map(world, io);
         }
       }
-      if (road != ROOM_CHANGE && !frame::wait_for_loads(world, io.loads, io.textures)) break;
+      if (road != ROOM_CHANGE) {
+        if (!frame::wait_for_loads(world, io.loads, io.textures)) break;
+        items::files::read_map_item_pictures(world, io.loads, static_cast<std::uint32_t>(world.save.map));
+      }
       if (door_road(world)) play_arrival_sound(world, io);
       step = maths::add(step, 1);
       break;

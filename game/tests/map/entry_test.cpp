@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/items/files.hpp"
 #include "game/src/map.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/src/states.hpp"
 #include "game/tests/boot_fixture.hpp"
 
@@ -80,6 +82,15 @@ TEST(entry_setup, init_world_clamps_the_save) {
     init_world(e.world, e.io);
     EXPECT_EQ(e.world.save.slots_used, c.slots_after) << int(c.slots);
     EXPECT_EQ(e.world.corve.health, c.health_after) << c.health;
+  }
+  {
+    Entry e;
+    auto& env = e.world.environment;
+    env.refresh_request = env.refreshed = env.same_preset = 1;
+    init_world(e.world, e.io);
+    EXPECT_EQ(env.refresh_request, 0);
+    EXPECT_EQ(env.refreshed, 0);
+    EXPECT_EQ(env.same_preset, 0);
   }
   for (const auto& [difficulty, limit] : {std::pair{-1, 20480}, std::pair{0, 10240}, std::pair{1, 7372}}) {
     Entry e;
@@ -257,6 +268,60 @@ TEST(entry_roads, weather_words_by_weather_and_light_kind) {
     enter_map(e.world, e.io);
     EXPECT_EQ(e.world.effects.weather.system, c.system) << int(c.weather) << " " << int(c.light_kind);
     EXPECT_EQ(e.world.effects.weather.light_kind, c.light_after);
+  }
+}
+
+TEST(entry_roads, the_snow_map_comes_by_name_unless_the_place_gives_it) {
+  static constexpr maps::places::PlaceEntry GIVES[] = {{.name = "map6_s03", .snow_map = 4}};
+  struct Case {
+    const char* name;
+    bool place;
+    std::uint8_t snow_map;
+    std::int32_t rain;  // heavy rain asked: a rain map is wet at once
+  };
+  for (const Case& c : {Case{"map0_s00", false, 0, 135000}, Case{"map6_s03", false, 20, 135000},
+                        Case{"map7_s03", false, 21, 7}, Case{"map1_s01", false, 255, 7}, Case{"map0_s0", false, 255, 7},
+                        Case{"map6_s03", true, 4, 135000}, Case{"map2_s02", false, 8, 7}}) {
+    Entry e;
+    if (c.place) e.world.places = GIVES;
+    e.map().name = c.name;
+    e.map().weather = 6;
+    e.world.map.name = c.name;
+    e.world.effects.weather.rain = 7;
+    enter_map(e.world, e.io);
+    EXPECT_EQ(e.world.effects.weather.snow_map, c.snow_map) << c.name << " " << c.place;
+    EXPECT_EQ(e.world.effects.weather.rain, c.rain) << c.name;
+  }
+}
+
+TEST(entry_roads, a_door_within_the_map_may_change_the_weather) {
+  for (const bool asked : {false, true}) {
+    Entry e;
+    e.world.map.name = "map0_s00";
+    e.world.effects.weather.light_kind = 1;
+    e.world.effects.weather.weather = 1;
+    e.world.events.door_weather_flags = asked ? 3 : 2;
+    e.world.events.door_weather = 2;  // heavy snow
+    enter_room(e.world, e.io);
+    const auto& w = e.world.effects.weather;
+    EXPECT_EQ(w.weather, asked ? 2 : 1);
+    EXPECT_EQ(w.system, asked ? 0x5B40u : 0u);  // light kind 1 adds nothing
+    EXPECT_EQ(w.heavy, asked ? 1 : 0);
+  }
+}
+
+TEST(entry_roads, the_map_roads_ask_the_item_pictures_and_the_door_within_does_not) {
+  for (const std::int32_t road : {NEW_GAME, ROOM_CHANGE}) {
+    Entry e;
+    init_world(e.world, e.io);
+    take_over_map(e.world, 0);
+    e.world.entry_mode = road;
+    states::go_to(e.world, GameState::LoadScreen);
+    e.run_to_play();
+    ASSERT_EQ(e.world.game_state, GameState::InGame) << road;
+    const bool map_road = road == NEW_GAME;
+    EXPECT_EQ((e.world.item_pictures & items::files::SHARED_ASKED) != 0, map_road) << road;
+    EXPECT_EQ(e.world.map.entry.item_files & 1, map_road ? 1 : 0) << road;
   }
 }
 
