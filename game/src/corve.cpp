@@ -9,6 +9,7 @@
 #include "game/src/corve/damage.hpp"
 #include "game/src/corve/logic.hpp"
 #include "game/src/corve/lower_body.hpp"
+#include "game/src/corve/map_states.hpp"
 #include "game/src/corve/movement.hpp"
 #include "game/src/corve/sounds.hpp"
 #include "game/src/maths.hpp"
@@ -332,7 +333,7 @@ void update(world::World& world, sounds::Sinks& sinks, engine::loads::Loads& loa
     c.any_press = c.run_or_attack_press = 0;
   }
   if (c.scripted) {
-    // The places' scripted states are not built yet: the script's moves stand still.
+    map_states::script_states(world, sinks);
     movement::move_scripted(world);
   } else {
     play_time(world);

@@ -26,4 +26,19 @@ void freeze(world::World& world) {
   if (w < 32) world.held.weapon = static_cast<std::int8_t>(w % 10);
 }
 
+std::int32_t map_animation_state(const world::World& world) {
+  const auto& c = world.corve;
+  const std::int32_t s = c.lower_anim.status;
+  const std::size_t list = s <= 55 ? 0 : s <= 75 ? 1 : 2;
+  const std::size_t i = static_cast<std::size_t>(s - (list == 0 ? 0 : list == 1 ? 56 : 76));
+  const auto& rows = c.status_rows[list];
+  if (i >= rows.size()) return -1;
+  const auto& row = rows[i];
+  if (list == 1 && row.variable == 2) return -1;
+  if (row.playback == anim::playback::LOOP) return -1;
+  if (row.playback != anim::playback::ONCE) return -2;
+  const bool at_start = (row.variable & 1) != 0 || row.duration <= 0;
+  return c.lower_anim.keyframe == (at_start ? row.start_keyframe : row.end_keyframe) ? 1 : 0;
+}
+
 }  // namespace game::corve::scripts
