@@ -38,18 +38,9 @@ bool bend_and_read(world::World& world, engine::loads::Loads& loads, std::uint32
       if (timer(world) > 4096 || world.corve.speed == 0) next(world);
       return true;
     case 2:
-      if (sub(world) == 0) {
-        start_corve_move(world, 59);
-        timer(world) = 0;
-        sub(world) = 1;
-      } else if (sub(world) == 1) {
-        if (corve_animation_ended(world)) {
-          timer(world) = 0;
-          sub(world) = 2;
-        }
-      } else {
-        next(world);
-      }
+      // Sub-step 2 moves on in the next call, as the scene was written.
+      if (sub(world) >= 2) next(world);
+      else corve_move(world, 59);
       return true;
     case 3:
       if (faded(world, true)) next(world);
@@ -78,15 +69,8 @@ void look_at_picture(world::World& world, StepIo& io, const PictureLook& look) {
   } else if (s == 8 && s != stand_up) {
     if (faded(world, false)) next(world);
   } else if (s == stand_up) {
-    if (sub(world) == 0) {
-      start_corve_move(world, 60);
-      timer(world) = 0;
-      sub(world) = 1;
-    } else if (sub(world) == 1) {
-      if (corve_animation_ended(world)) sub(world) = 2;
-    } else {
-      next(world);
-    }
+    if (sub(world) >= 2) next(world);
+    else corve_move(world, 60);
   } else {
     end_event(world);
     if (look.item != 0) items::inventory::add_to(world, look.item, 1);

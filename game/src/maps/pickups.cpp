@@ -115,18 +115,8 @@ void take_from_floor(world::World& world, StepIo& io, std::int32_t item, std::in
       s[6] = 1;
       return;
     case 8:
-      if (s[6] == 0) {
-        start_corve_move(world, 60);
-        s[9] = 0;
-        s[6] = 1;
-      } else if (s[6] == 1) {
-        if (corve_animation_ended(world)) {
-          s[9] = 0;
-          s[6] = 2;
-        }
-      } else {
-        go_to(world, 9);
-      }
+      if (s[6] >= 2) go_to(world, 9);
+      else corve_move(world, 60);
       return;
     default: end_event(world); return;
   }
@@ -144,6 +134,18 @@ bool corve_animation_ended(const world::World& world) {
 void start_corve_move(world::World& world, std::int32_t control_state) {
   world.corve.speed = 0;
   corve::enter(world.corve, control_state);
+}
+
+void corve_move(world::World& world, std::int32_t control_state) {
+  auto& sub = world.steps[6];
+  if (sub == 0) {
+    start_corve_move(world, control_state);
+    world.steps[9] = 0;
+    sub = 1;
+  } else if (sub == 1 && corve_animation_ended(world)) {
+    world.steps[9] = 0;
+    sub = 2;
+  }
 }
 
 }  // namespace game::maps

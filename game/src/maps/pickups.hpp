@@ -36,4 +36,7 @@ namespace game::maps {
 bool corve_animation_ended(const world::World& world);
 // Starts the player's bend-down (59) or stand-up (60) with his speed stopped.
 void start_corve_move(world::World& world, std::int32_t control_state);
+// The bend-down or stand-up on the event's sub-step: 0 starts it, 1 waits for
+// its end and then sets sub-step 2, at which the caller moves on.
+void corve_move(world::World& world, std::int32_t control_state);
 }  // namespace game::maps

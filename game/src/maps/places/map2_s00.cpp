@@ -8,8 +8,11 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/items/inventory.hpp"
+#include "game/src/events/screen.hpp"
 #include "game/src/maps/doors.hpp"
+#include "game/src/maps/inspect.hpp"
 #include "game/src/events/items.hpp"
+#include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps.hpp"
 #include "game/src/maps/objects.hpp"
@@ -230,6 +233,102 @@ void read_then_take(world::World& world, StepIo& io) {
   }
 }
 
+// The note of picture 1865: read on bending down, it swaps item 84 for 65.
+void read_the_note(world::World& world, StepIo& io) {
+  if (inspect::bend_and_read(world, io.loads, 1865)) return;
+  switch (world.steps[5]) {
+    case 5:
+      events::screen::draw_picture(world, io);
+      if (fade_once(world, false)) next_step(world);
+      break;
+    case 6: next_step(world); break;
+    case 7: {
+      events::screen::draw_picture(world, io);
+      const std::int32_t answer = events::messages::draw_map_message(world, io, 27);
+      if (answer == 1) go_to_step(world, 8);
+      if (answer == 2) go_to_step(world, 9);
+      if (answer == 3) go_to_step(world, 0);
+      break;
+    }
+    case 8:
+      items::inventory::add_to(world, 65, 1);
+      set(world, 149);
+      items::inventory::remove_from(world, 84, true);
+      next_step(world);
+      break;
+    case 9:
+      events::screen::draw_picture(world, io);
+      if (fade_once(world, true)) next_step(world);
+      break;
+    case 10:
+      if (fade_once(world, false)) next_step(world);
+      break;
+    case 11:
+      if (world.steps[6] >= 2) next_step(world);
+      else corve_move(world, 60);
+      break;
+    default: end_event(world); break;
+  }
+}
+
+// The dimmed picture 1869 and its message.
+void dimmed_picture(world::World& world, StepIo& io) {
+  auto& picture = world.events.picture;
+  picture.dim = 1;
+  picture.brightness = 72;
+  switch (world.steps[5]) {
+    case 0:
+      corve::scripts::freeze(world);
+      picture.ticket = world.files.request_picture(io.loads, world.data->record_name(1869));
+      picture.requested = 1;
+      next_step(world);
+      fade_once(world, true);
+      break;
+    case 1:
+      if (fade_once(world, true)) go_to_step(world, 2);
+      break;
+    case 2:
+      if (map::chunks::chunks_loaded(world, io.loads)) next_step(world);
+      break;
+    case 3:
+      events::screen::draw_picture(world, io);
+      if (fade_once(world, false)) next_step(world);
+      break;
+    case 4:
+      events::screen::draw_picture(world, io);
+      if (events::messages::draw_map_message(world, io, flag(world, 916) ? 54 : 52) > 0) next_step(world);
+      break;
+    case 5:
+      events::screen::draw_picture(world, io);
+      if (fade_once(world, true)) next_step(world);
+      break;
+    default:
+      end_event(world);
+      world.fade.speed = 0;
+      world.fade.status = 7;
+      for (const std::int32_t f : {916, 918, 920}) set(world, f);
+      break;
+  }
+}
+
+// The generator runs: the player stops and reads message 61.
+void generator_runs(world::World& world, StepIo& io) {
+  switch (world.steps[5]) {
+    case 0:
+      corve::scripts::freeze(world);
+      next_step(world);
+      break;
+    case 1:
+      world.steps[9] += world.clock.delta_time_uncapped;
+      if (world.steps[9] > 4096 || world.corve.speed == 0) next_step(world);
+      break;
+    case 2:
+      if (events::messages::draw_map_message(world, io, 61) > 0) next_step(world);
+      break;
+    default: end_event(world); break;
+  }
+}
+
 }  // namespace
 
 State& st(world::World& world) { return held<State>(world.place); }
@@ -403,6 +502,17 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 0: events::messages::show_message_with_sound(world, io, 11, 1334, place); break;
     case 1: doors::locked(world, io); break;
     case 3: read_then_take(world, io); break;
+    case 10: inspect::look_at_picture(world, io, {1945, 21, 0, 0, 0}); break;
+    case 11: inspect::look_at_picture(world, io, {1947, 23, 148, 84, 1}); break;
+    case 12: read_the_note(world, io); break;
+    case 19: dimmed_picture(world, io); break;
+    case 29: generator_runs(world, io); break;
+    case 14: {
+      const bool adding = world.steps[5] == 6;
+      pickups::take_from_floor(world, io, 67, 1, 151, 29);
+      if (adding && flag(world, 918)) set(world, 919);
+      break;
+    }
     case 16:
       items::inventory::remove_from(world, 65, true);
       events::messages::show_message_with_sound(world, io, 31, 1335, place);

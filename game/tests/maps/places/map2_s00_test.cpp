@@ -70,7 +70,9 @@ TEST_F(OldTown, TheEnemySetFollowsTheSwitchFlags) {
     for (const std::int32_t f : c.flags) world.save.set_story_flag(f);
     EXPECT_EQ(enemy_set(world), c.set);
     // With no switch flag the first set is chosen and remembered.
-    if (c.flags.empty()) EXPECT_TRUE(world.save.story_flag(172));
+    if (c.flags.empty()) {
+      EXPECT_TRUE(world.save.story_flag(172));
+    }
   }
 }
 
