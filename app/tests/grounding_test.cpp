@@ -128,7 +128,7 @@ TEST(StepBeside, TheThreadTellsItsFailure) {
   ASSERT_TRUE(step_beside_then(data, [&] { ended.set_value(); }));
   ended.get_future().wait();
   EXPECT_EQ(capture.lines(),
-            std::vector<std::string>{"[app] the bus's roof's grounding: the still objects' listing: no place is built yet"});
+            std::vector<std::string>{"[app] the bus's roof's grounding: the still objects' listing: not every place is built yet"});
 }
 
 // A data folder and a bundle's carried records of the disc `disc`.

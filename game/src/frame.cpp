@@ -215,7 +215,7 @@ void in_game(World& world, StepIo& io) {
 
   if (world.load_wait != 0) {
     if (place.waits_for_loads && place.waits_for_loads(world)) {
-      if (place.resume && !place.resume(world)) return;
+      if (place.resume && !place.resume(world, io)) return;
       next = world.play_state == PlayState::Gameplay ? Next::Triggers : Next::Chunks;
     } else {
       next = Next::Draw;
@@ -250,8 +250,9 @@ void in_game(World& world, StepIo& io) {
       play::play_states::run(world, io);
       next = Next::Chunks;
     } else {
-      // The world stands still while a menu, message or overlay is open.
-      world.clock.delta_time = 0;
+      // The world stands still while a menu, message or overlay is open; a
+      // place's scene keeps the step's delta and stops it itself where meant.
+      if (world.play_state != PlayState::EventCall) world.clock.delta_time = 0;
       play::play_states::run(world, io);
       next = (world.load_wait != 0 || world.play_state != PlayState::Gameplay) ? Next::Chunks : Next::Triggers;
     }

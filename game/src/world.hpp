@@ -152,7 +152,7 @@ struct World {
   effects::Effects effects;
   std::unique_ptr<effects::flare::Answers> answers;
   screens::movie::Movie movie;
-  std::optional<maps::places::MapState> place;
+  maps::places::MapState place;  // none until the first map take-over
   maps::script::Track track;
   std::vector<std::uint8_t> flags_raised;  // the sound log's: ever raised
   std::vector<std::uint8_t> flags_recorded;  // the sound log's: last recorded

@@ -174,7 +174,8 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
   EXPECT_EQ(w.effects.bytes.size(), 300u);
   EXPECT_EQ(w.random.state, 0u);
   EXPECT_FALSE(w.show_game.has_value());
-  EXPECT_FALSE(w.place.has_value());
+  EXPECT_EQ(w.place.variant, 0);
+  EXPECT_EQ(w.place.state, nullptr);
   EXPECT_EQ(w.answers, nullptr);
 }
 

@@ -174,8 +174,8 @@ engine::Result<Baked> bake_one(ground::Baker& baker, const Placement& p, const s
 }  // namespace
 
 engine::Result<Listing> listed(const fs::path& data) {
-  // An empty table would list nothing and stamp the bake as done for good.
-  if (game::maps::places::table().empty()) return engine::fail("the still objects' listing: no place is built yet");
+  // A table with places still unbuilt would list too little and stamp the bake as done for good.
+  if (!game::maps::places::every_place_built()) return engine::fail("the still objects' listing: not every place is built yet");
   auto game_data = game::data::GameData::read(data);
   if (!game_data) return engine::fail("the still objects' listing: {}", game_data.error());
   auto shared = std::make_shared<const game::data::GameData>(std::move(*game_data));

@@ -50,7 +50,7 @@ TEST(Objects, AListingWithoutPlacesNamesWhatIsMissingAndStampsNothing) {
   testing_rooms::Reports told;
   const auto s = objects(temp.path(), false, testing_rooms::recording(told));
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "the still objects' listing: no place is built yet");
+  EXPECT_EQ(s.error(), "the still objects' listing: not every place is built yet");
   EXPECT_FALSE(objects_baked(temp.path()));
   EXPECT_FALSE(fs::exists(temp.path() / "grounding-objects"));
 }

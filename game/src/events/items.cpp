@@ -8,6 +8,7 @@
 #include "game/src/items/files.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map.hpp"
+#include "game/src/play/play_states.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -25,7 +26,8 @@ void take_item(world::World& world, StepIo& io, std::int32_t item, std::int32_t 
                std::int32_t message) {
   auto& s = world.steps;
   if ((world.flags[0] & KEEPS_TIME) == 0 && creatures_alive(world)) world.clock.delta_time = 0;
-  const std::int32_t delta = world.clock.delta_time;
+  // The world may stand still; the service's own waits still run.
+  const std::int32_t delta = play::play_states::delta(world);
   auto& view = world.events.item_view;
   switch (s[6]) {
     case 0:

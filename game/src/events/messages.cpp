@@ -6,6 +6,7 @@
 #include "game/src/combat.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/options.hpp"
+#include "game/src/play/play_states.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
@@ -326,7 +327,8 @@ std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32
                                      std::int32_t place) {
   auto& s = world.steps;
   if ((world.flags[0] & KEEPS_TIME) == 0 && creatures_alive(world)) world.clock.delta_time = 0;
-  const std::int32_t delta = world.clock.delta_time;
+  // The world may stand still; the service's own waits still run.
+  const std::int32_t delta = play::play_states::delta(world);
   switch (s[6]) {
     case 0:
       freeze_corve(world);

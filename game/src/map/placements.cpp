@@ -105,7 +105,7 @@ std::optional<std::vector<Shown>> run(const std::shared_ptr<const data::GameData
     try {
       world::World world(data);
       world.map.name = std::string(place.name);
-      if (place.start_map_state) place.start_map_state(world);
+      if (place.start_map_state) world.place = place.start_map_state();
       world.corve.x = x;
       world.corve.y = 0;
       world.corve.z = z;

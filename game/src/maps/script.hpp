@@ -1,13 +1,48 @@
 #pragma once
-// Not built yet: the place scripts (place machinery). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The World's own scene track, which the places of maps 4 to 6 wait and play
+// their scenes on: a cutscene record asked for, the track in use, a waiting
+// mark and the scene's counters. A map take-over resets it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
+
+#include "engine/core/src/loads.hpp"
+#include "game/src/records/anims.hpp"
+
+namespace game::world { struct World; }
+namespace game { struct StepIo; }
 
 namespace game::maps::script {
+
+// A cutscene record asked of the file queue: its load and its ticket.
+struct Requested {
+  engine::loads::LoadId load = 0;
+  std::uint32_t ticket = 0;
+  friend bool operator==(const Requested&, const Requested&) = default;
+};
+
 // The place scripts' cutscene track.
-struct Track {};
+struct Track {
+  std::optional<Requested> requested;
+  std::optional<records::anims::Cutscene> track;
+  std::optional<std::int32_t> scene_value;  // a scene's own optional word
+  std::uint32_t waiting = 0;  // 1 while a wait begun by `begin_wait` lasts
+  std::uint32_t step = 0;  // the step handed to `begin_wait`
+  std::int32_t time = 0;  // the scene time the scripts advance
+  std::array<std::int32_t, 7> counters{};
+  std::uint8_t voice = 0;  // the next voice line of `say_spoken`
+};
+
+// The waiting mark: the load-wait hook of most places of maps 4 to 6.
+bool waits_for_loads(const world::World& world);
+
+// Sets the waiting mark and step, then polls the loads; clears the mark when
+// they are done. Answers the poll (0 while waiting).
+std::int32_t begin_wait(world::World& world, StepIo& io, std::uint32_t step);
+
+// Moves a requested record into the track (none when the loader has no
+// cutscene for it); nothing when none was asked for.
+void take_track(world::World& world, engine::loads::Loads& loads);
+
 }  // namespace game::maps::script

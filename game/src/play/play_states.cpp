@@ -297,9 +297,10 @@ void save_point(world::World& world, StepIo& io) {
 void event_call(world::World& world, StepIo& io) {
   auto& ev = world.events;
   if (ev.running != 2 && ev.current.flags != 0) set_flag(world, ev.current.done_flag);
-  world.clock.delta_time = ev.kept_delta;
+  // The step's delta stands: the scene may stop or halve it, and the rest of
+  // the pass runs on what it leaves.
   const auto& place = maps::places::current(world);
-  if (place.event) place.event(world, io, ev.argument);
+  if (place.event) place.event(world, io, static_cast<std::uint32_t>(ev.argument));
 }
 
 }  // namespace

@@ -313,3 +313,26 @@ TEST(play_states, an_area_change_places_relative_to_the_end_point_and_enters_the
 }
 
 }  // namespace
+
+// A place whose event notes the delta it was given and halves it.
+std::int32_t seen_delta = -1;
+std::uint32_t seen_script = 0;
+void halving(game::world::World& w, game::StepIo&, std::uint32_t script) {
+  seen_delta = w.clock.delta_time;
+  seen_script = script;
+  w.clock.delta_time /= 2;
+}
+constexpr game::maps::places::PlaceEntry HALVING[] = {{.name = "map0_s00", .event = halving}};
+
+TEST(play_states, a_place_event_runs_on_the_steps_delta_and_the_pass_on_what_it_leaves) {
+  Play p;
+  p.world.places = HALVING;
+  p.world.play_state = PlayState::EventCall;
+  p.world.events.argument = 7;
+  p.world.events.kept_delta = 0;
+  p.world.clock.delta_time = 136;
+  ps::run(p.world, p.io);
+  EXPECT_EQ(seen_delta, 136);
+  EXPECT_EQ(seen_script, 7u);
+  EXPECT_EQ(p.world.clock.delta_time, 68);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The built place modules. A place is one module plus one line here; a table
+// row without a module keeps its characters and weather and runs no hook.
+
+#include "game/src/maps/places.hpp"
+#include "game/src/maps/places/map0_s02.hpp"
+#include "game/src/maps/places/map2_s00.hpp"
+
+namespace game::maps::places {
+
+inline constexpr Module MODULES[] = {
+    map0_s02::MODULE,
+    map2_s00::MODULE,
+};
+
+}  // namespace game::maps::places

@@ -1,0 +1,163 @@
+#include "game/src/maps/shared.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/maps.hpp"
+#include "game/tests/boot_fixture.hpp"
+
+namespace game::maps::shared {
+namespace {
+
+using places::ScriptPart;
+
+struct Scripted : places::State {
+  static constexpr std::uint8_t VARIANT = 22;
+  ScriptPart part;
+  ScriptPart* script_part() override { return &part; }
+};
+
+struct Shared : ::testing::Test {
+  game::testing::Host host;
+  world::World& world = host.world;
+  StepIo& io = host.io;
+  Shared() { world.place = places::fresh<Scripted>(); }
+  ScriptPart& part() { return places::peek<Scripted>(world.place)->part; }
+};
+
+int runs = 0;
+std::int32_t counted(world::World&, StepIo&) { return ++runs; }
+std::int32_t waits_again(world::World& w, StepIo& io) {
+  ++runs;
+  return wait_then(w, io, counted);
+}
+
+TEST_F(Shared, AContinuationRunsInTheSameCallWhenTheLoadsAreDone) {
+  runs = 0;
+  world.load_wait = 3;  // the frame's load wait has seen the queue empty
+  part().requested = script::Requested{12345, 1};  // the loader holds nothing for it
+  part().track.emplace();
+  EXPECT_EQ(wait_then(world, io, counted), 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(part().continuation, nullptr);
+  EXPECT_FALSE(part().requested);
+  EXPECT_FALSE(part().track);  // a track the loader cannot give stays empty
+  EXPECT_FALSE(waits_for_loads(world));
+}
+
+TEST_F(Shared, AContinuationThatWaitsAgainKeepsThePlaceWaiting) {
+  runs = 0;
+  EXPECT_EQ(wait_then(world, io, waits_again), 0);  // the first call starts the frame's wait
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(waits_for_loads(world));
+  EXPECT_FALSE(resume(world, io));  // the wait sees the queue empty
+  EXPECT_FALSE(resume(world, io));  // done: runs `waits_again`, which starts a new wait
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(waits_for_loads(world));
+  EXPECT_FALSE(resume(world, io));
+  EXPECT_TRUE(resume(world, io));
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(waits_for_loads(world));
+}
+
+TEST_F(Shared, AStateWithoutAScriptPartResumesOnceTheLoadsAreDone) {
+  world.place = places::MapState{};
+  world.load_wait = 3;
+  EXPECT_TRUE(resume(world, io));
+  EXPECT_FALSE(world.stopped);
+  EXPECT_EQ(wait_then(world, io, counted), 0);
+  EXPECT_EQ(*world.stopped, "a place with a script");
+}
+
+TEST(SharedNames, TrackNamesCompareByTheirFirstFourBytes) {
+  struct Case {
+    const char* track;
+    const char* asked;
+    bool same;
+  };
+  const Case cases[] = {{"HERO", "HERO", true},    {"HEROINE", "HERO", true}, {"DRO", "DRO", true},
+                        {"DRO", "DROX", false},    {"HER", "HERO", false},    {"", "", true},
+                        {"LIGHT", "LIGH", true},   {"L_IN", "LIGH", false}};
+  for (const Case& c : cases) {
+    const std::string_view t = c.track;
+    const std::vector<std::uint8_t> bytes(t.begin(), t.end());
+    EXPECT_EQ(same_name(bytes, c.asked), c.same) << c.track << " / " << c.asked;
+  }
+}
+
+TEST(SharedCuts, TheCutIsTheFirstSegmentHoldingTheFrame) {
+  records::anims::Cutscene track;
+  track.segments = {{0, 5}, {5, 10}};
+  struct Case {
+    std::int32_t time;
+    Cut cut;
+  };
+  const Case cases[] = {{0, {0, true}},       {0x4FFF, {0, true}},  {0x5000, {1, true}},
+                        {0xEFFF, {1, true}},  {0xF000, {2, false}}, {-1, {2, false}}};
+  for (const Case& c : cases) EXPECT_EQ(cut_at(track, c.time), c.cut) << c.time;
+}
+
+TEST_F(Shared, TheTimerStopsAtFullAndMovesTheEventOn) {
+  struct Case {
+    std::int32_t timer;
+    bool advance;
+    std::int32_t after;
+    std::int32_t step;
+  };
+  const Case cases[] = {
+      {0x7F00, true, 0x8000, 4},        {0x8000 - 816, true, 0x8000, 4}, {0x8000 - 817, true, 0x7FFF, 3},
+      {0x7F00, false, 0x8000, 3},       {0, true, 816, 3},
+  };
+  for (const Case& c : cases) {
+    world.clock.delta_time = 68;  // one 60 Hz frame
+    world.steps[5] = 3;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 2;
+    part().timer = c.timer;
+    advance_timer(world, c.advance);
+    EXPECT_EQ(part().timer, c.after) << c.timer;
+    EXPECT_EQ(world.steps[5], c.step) << c.timer;
+    EXPECT_EQ(world.steps[6], c.step == 4 ? 0 : 2) << c.timer;
+  }
+}
+
+TEST_F(Shared, PlacingTheFirstCharacterMakesSlotZeroWhenTheListIsEmpty) {
+  world.chars.slots.clear();
+  place_first(world, "DRO", 0);
+  ASSERT_EQ(world.chars.slots.size(), 1u);
+  EXPECT_EQ(world.chars.slots[0].position, (std::array<std::int32_t, 3>{}));
+  world.corve.x = 5;
+  place_corve(world, 0);  // no track: the origin
+  EXPECT_EQ(world.corve.x, 0);
+  EXPECT_FALSE(camera_along_track(world, 0));
+}
+
+TEST(BoxOnScreen, CornersCountInFrontOfTheCameraAndWithinTwoPixels) {
+  BoxView view;
+  view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  view.width = 320;
+  view.height = 224;
+  view.distance = 512;
+  struct Case {
+    std::int32_t x, y, z;  // one point, in units of 16
+    bool seen;
+  };
+  // At depth 256 the scale is exactly 2: x 81 lands at 162 = 160 + 2.
+  const Case cases[] = {
+      {81, 0, 256, true},   {82, 0, 256, false},  {-81, 0, 256, true},   {-82, 0, 256, false},
+      {0, 57, 256, true},   {0, 58, 256, false},  {0, 0, 4, true},       {0, 0, 3, false},
+      {0, 0, 0, false},     {0, 0, -256, false},  {0, 0, 0xFFFB, true},  {0, 0, 0xFFFC, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(box_on_screen(view, c.x * 16, c.x * 16, c.y * 16, c.y * 16, c.z * 16, c.z * 16), c.seen)
+        << c.x << " " << c.y << " " << c.z;
+  }
+  // A box behind the camera but one corner: that corner decides.
+  EXPECT_TRUE(box_on_screen(view, 0, 16, 0, 16, -4096, 4096));
+  EXPECT_FALSE(box_on_screen(view, 0, 16, 0, 16, -8192, -64));
+  // The reciprocal steps at a depth beyond half the distance still scale about h / z.
+  EXPECT_TRUE(box_on_screen(view, 150 * 16, 150 * 16, 0, 0, 512 * 16, 512 * 16));
+  EXPECT_FALSE(box_on_screen(view, 170 * 16, 170 * 16, 0, 0, 512 * 16, 512 * 16));
+}
+
+}  // namespace
+}  // namespace game::maps::shared
