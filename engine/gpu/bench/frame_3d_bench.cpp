@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/core/src/log.hpp"
@@ -178,6 +179,21 @@ struct Setup {
   }
 };
 
+// The process's CPU time over the timed frames, every thread counted (the
+// software card's among them): less swayed than the wall clock by other
+// work on a shared machine.
+struct ProcessTime {
+  double start = now();
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  void report(benchmark::State& state) const {
+    if (state.iterations() > 0) state.counters["cpu_ms"] = (now() - start) / static_cast<double>(state.iterations());
+  }
+};
+
 // The passes' own times on the card, averaged over the frames that reported them.
 struct PassTimes {
   gpu::timing::Times sum{};
@@ -200,10 +216,12 @@ void frame_3d(benchmark::State& state) {
   Setup s;
   s.renderer.timer = gpu::timing::Timer::make(s.gpu);
   PassTimes times;
+  const ProcessTime cpu;
   for (auto _ : state) {
     s.draw();
     times.take(s.renderer);
   }
+  cpu.report(state);
   times.report(state);
   state.counters["draws"] = static_cast<double>(s.renderer.frame_state.counts.draws);
   state.counters["opaque"] = static_cast<double>(s.renderer.scratch.opaque.size());
@@ -218,10 +236,12 @@ void frame_without_3d(benchmark::State& state) {
   s.frame = engine::scene::Frame{};
   s.draw();
   PassTimes times;
+  const ProcessTime cpu;
   for (auto _ : state) {
     s.draw();
     times.take(s.renderer);
   }
+  cpu.report(state);
   times.report(state);
 }
 
@@ -286,6 +306,7 @@ void fs_bare() { colour = vec4(0.5, 0.25, 0.125, 1.0); }
   const auto floor_indices = static_cast<std::uint32_t>(floor->indices.size() / 4);
   const auto box_indices = static_cast<std::uint32_t>(box->indices.size() / 4);
   const auto corners = static_cast<std::uint32_t>(s.renderer.scratch.laid_corners.size() / 44);
+  const ProcessTime cpu;
   for (auto _ : state) {
     CommandEncoder e = d.create_command_encoder("bare");
     RenderPassDescriptor pd;
@@ -308,6 +329,7 @@ void fs_bare() { colour = vec4(0.5, 0.25, 0.125, 1.0); }
     s.gpu.queue.submit({e.finish()});
     d.poll(Maintain::wait);
   }
+  cpu.report(state);
 }
 
 // The gathering alone, on the host, with its allocations per run.
