@@ -772,12 +772,13 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   keys.output = paths;
   keys.format = target.format;
   keys.look = frame_look_drawn;
-  // 18. The effects' area: its numbers, pictures and box.
+  const Chosen chosen = choose_variants(r, keys);
+  // 18. The effects' area: its numbers, pictures and box (its marks' key
+  // taken once the frame's record is asked).
   const AreaFrame area = area_frame(r, frame, scratch, game_rect, {g.canvas_width, g.canvas_height}, set,
                                     hdr && s.planes.has_value(), has_view, keys.paths);
   if (area.mode == gpu::area::Mode::own_picture && !r.area_bind && r.order_pictures)
     r.area_bind = scene_group_with(r, device, "scene", r.order_pictures->order_view, &r.area_view);
-  const Chosen chosen = choose_variants(r, keys);
   const RenderPipeline* shown = chosen.shown;
   const RenderPipeline* final_pipeline = chosen.final_pipeline;
   const RenderPipeline* grade_pipeline = chosen.grade;
