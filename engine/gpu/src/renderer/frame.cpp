@@ -520,7 +520,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   const ScenePipelines* ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes);
   PassTargets targets;
   targets.ordered = ordered;
-  targets.set = fitted;
+  // The fitted scene set is taken but not drawn with yet: on the scene
+  // passes' synthetic place it does not give the general set's bytes.
+  static_cast<void>(fitted);
   targets.area_marks = area.stencil_marks;
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
