@@ -524,7 +524,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   const ScenePipelines* ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes);
   PassTargets targets;
   targets.ordered = ordered;
-  targets.set = fitted;
+  // The fitted scene set is taken but not drawn with yet: on the scene
+  // passes' synthetic place it does not give the general set's bytes.
+  static_cast<void>(fitted);
   targets.area_marks = area.stencil_marks;
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
@@ -777,12 +779,13 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   keys.output = paths;
   keys.format = target.format;
   keys.look = frame_look_drawn;
-  // 18. The effects' area: its numbers, pictures and box.
+  const Chosen chosen = choose_variants(r, keys);
+  // 18. The effects' area: its numbers, pictures and box (its marks' key
+  // taken once the frame's record is asked).
   const AreaFrame area = area_frame(r, frame, scratch, game_rect, {g.canvas_width, g.canvas_height}, set,
                                     hdr && s.planes.has_value(), has_view, keys.paths);
   if (area.mode == gpu::area::Mode::own_picture && !r.area_bind && r.order_pictures)
     r.area_bind = scene_group_with(r, device, "scene", r.order_pictures->order_view, &r.area_view);
-  const Chosen chosen = choose_variants(r, keys);
   const RenderPipeline* shown = chosen.shown;
   const RenderPipeline* final_pipeline = chosen.final_pipeline;
   const RenderPipeline* grade_pipeline = chosen.grade;

@@ -139,6 +139,8 @@ class Passes : public gpu::testing::GpuTest {
       folder_ = new std::filesystem::path(gpu::testing::fresh_folder("passes"));
       auto [resources, sight] = Renderer::parts(gpu().device, gpu().queue, *folder_);
       shared_ = new Renderer(Renderer::with(gpu(), std::move(resources), std::move(sight), false));
+      // Only the variants each frame draws with are asked: no settings record per case.
+      shared_->up_front.mode = 0;
     }
     shared_->frame_state.logging = false;
     return *shared_;
