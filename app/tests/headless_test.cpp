@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "app/src/headless/every_mix.hpp"
 #include "app/src/headless/offline.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -286,6 +287,36 @@ TEST(Headless, TheDrawingFollowsTheGamesHdrSetting) {
   EXPECT_EQ(hdr_lines().size(), 3u);
   EXPECT_EQ(offline.tallies.pictures_drawn, 5u);
   EXPECT_EQ(offline.tallies.pngs, 0u);
+}
+
+// EVERY_MIX: a value that is no mode is said and walks nothing; "count"
+// walks from the mix in force and says what it found. ("check" walks every
+// picture the Graphics page reaches, two minutes on the software card: it
+// found every set in the app's walk when this was written.)
+TEST(Headless, TheEveryMixWalk) {
+  Folder f;
+  Options o = f.options(1);
+  {
+    ::setenv("EVERY_MIX", "Make", 1);
+    engine::log::Capture capture;
+    EXPECT_FALSE(EveryMix::wanted(o, {}, {}).has_value());
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[every-mix] EVERY_MIX=Make: not make, count, check or list; left out"}));
+  }
+  ::setenv("EVERY_MIX", "count", 1);
+  engine::log::Capture capture;
+  engine::Status ran = run(o);
+  ::unsetenv("EVERY_MIX");
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  std::vector<std::string> said;
+  for (const std::string& line : capture.lines())
+    if (line.starts_with("[every-mix]")) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(" mixes looked at, "), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("(960x720, a screen with no room above white; read in "), std::string::npos) << said[0];
+  // Every set was first asked by some mix, and the walk went past the mix in force.
+  const std::size_t sets = said[0].find(" distinct sets of programs, first asked by ");
+  ASSERT_NE(sets, std::string::npos);
+  EXPECT_GT(std::stoull(said[0].substr(std::string("[every-mix] ").size())), 1u);
 }
 
 TEST(Headless, TheSimulatedScreensRoomAboveWhite) {

@@ -1,11 +1,15 @@
 #pragma once
-// The every-mix walk a headless run may be asked for: every settings mix
-// the application would prepare for, and the sets of GPU programs they
-// need. Not built yet: the walk is never wanted, so the run draws as asked.
+// The every-mix walk a headless run may be asked for through EVERY_MIX:
+// every settings mix the application would prepare for, from the mix in
+// force through the mixes one switch away, and the distinct sets of GPU
+// programs they need. "count" only counts them, "check" compares the walk
+// with the Graphics page's own search, "make" makes every set. Listing the
+// program texts ("list") is not built yet: it is said and left out.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "app/src/headless.hpp"
 #include "app/src/window/mixes.hpp"
@@ -16,10 +20,19 @@
 namespace quellmoor_vantorel::headless {
 
 struct EveryMix {
-  // The walk the run asks for, or none.
+  enum class Mode : std::uint8_t { make, count, check };
+
+  engine::hdr::Looks profiles;  // dark and lit
+  std::chrono::steady_clock::time_point deadline;
+  std::optional<std::pair<float, float>> room;  // the screen's room above white: now, at the most
+  Mode mode = Mode::count;
+
+  // The walk EVERY_MIX asks for; none when unset, not text, or not a mode
+  // (said once).
   static std::optional<EveryMix> wanted(const Options& options, const engine::hdr::Looks& profiles,
                                         std::chrono::steady_clock::time_point deadline);
-  // Runs the walk once, from the mix in force, on the drawing's first refresh.
+  // Runs the walk once from the mix in force, `picture_height` being the
+  // height of the target's 4:3 picture area, then the mode's work.
   static void ask(EveryMix walk, gpu::renderer::Renderer& renderer, const window::Mix& in_force,
                   std::uint32_t picture_height, std::uint32_t width, std::uint32_t height,
                   const engine::looks::Looks& looks);

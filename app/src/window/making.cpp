@@ -23,20 +23,6 @@ double seconds(steady_clock::time_point from, steady_clock::time_point to) {
   return to < from ? 0.0 : std::chrono::duration<double>(to - from).count();
 }
 
-// 64-bit FNV-1a over the list's length and its keys: stable within a run.
-std::uint64_t list_hash(const std::vector<std::uint64_t>& keys) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  const auto eat = [&h](std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xff;
-      h *= 0x100000001b3ull;
-    }
-  };
-  eat(keys.size());
-  for (std::uint64_t k : keys) eat(k);
-  return h;
-}
-
 std::vector<MixSettings> settings_of_all(const std::vector<NamedMix>& mixes, const MakingNow& now) {
   std::vector<MixSettings> all;
   all.reserve(mixes.size());

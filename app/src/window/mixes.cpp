@@ -145,6 +145,20 @@ MixSettings settings_of(std::string name, const Mix& mix, const std::optional<en
   return s;
 }
 
+std::uint64_t list_hash(const std::vector<std::uint64_t>& keys) {
+  // 64-bit FNV-1a over the list's length and its keys.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto eat = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 0x100000001b3ull;
+    }
+  };
+  eat(keys.size());
+  for (std::uint64_t k : keys) eat(k);
+  return h;
+}
+
 Mixes Mixes::from(const Mix& in_force, std::uint32_t height) {
   Mixes m;
   m.stack.emplace_back("in force", in_force);

@@ -78,6 +78,9 @@ struct MixSettings {
 MixSettings settings_of(std::string name, const Mix& mix, const std::optional<engine::hdr::Looks>& profiles,
                         const engine::looks::Looks& looks, float headroom);
 
+// A list of set keys as one number, stable within a run.
+std::uint64_t list_hash(const std::vector<std::uint64_t>& keys);
+
 // The walk over every mix the menus reach.
 struct Mixes {
   std::deque<std::pair<std::uint32_t, Mix>> expansion;
