@@ -399,7 +399,8 @@ engine::Result<std::string> check(const fs::path& path) {
       invalid = "not SPIR-V";
     } else {
       std::vector<std::uint32_t> words((got - facts) / 4);
-      std::memcpy(words.data(), unpacked.data() + facts, words.size() * 4);
+      // An empty program has no buffer to copy into (memcpy wants one even for 0 bytes).
+      if (!words.empty()) std::memcpy(words.data(), unpacked.data() + facts, words.size() * 4);
       invalid = gpu_backend::programs::invalid(words);
     }
     if (invalid) {
