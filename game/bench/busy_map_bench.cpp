@@ -1,7 +1,8 @@
 // One in-game step of a busy map over the synthetic data folder with its
-// chunks: the first map entered by the new-game road, the player walking in
-// a circle (the camera following, the light, the chunks chosen and drawn)
-// and 20 characters about him, each stepped by a bench routine that moves it
+// chunks: the first map entered by the new-game road, the pad holding
+// forward and right (the "player_moved" counter tells whether he walked: the
+// synthetic data holds no model for him), the camera following, the light,
+// the chunks chosen and drawn, and 20 characters about him, each stepped by a bench routine that moves it
 // through the collision with `move_character` and loops a row of its
 // model's animation; the characters are kept, let go never, and drawn when
 // seen. ns per step; "frame_percent" is one step's share of the console's
