@@ -218,7 +218,7 @@ void show_rock(world::World& w, StepIo&) {
 }
 // The place's end of a load wait: once the file queue is empty.
 bool waits(world::World&) { return true; }
-bool resume(world::World& w) {
+bool resume(world::World& w, StepIo&) {
   if (!w.files.empty()) return false;
   w.load_wait = 0;
   return true;
