@@ -41,6 +41,15 @@ std::int32_t shifted(std::int32_t key, std::int32_t by) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) + static_cast<std::uint32_t>(by));
 }
 
+// A float's place in the total order of floats, as a whole number.
+std::int32_t ordered(float v) {
+  const std::int32_t bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
+}
+
+// A window around [low, high] wide enough that rounding never narrows it.
+constexpr float MARGIN = 0.01f;
+
 std::int32_t distance_key(float distance) { return whole(std::floor(static_cast<double>(distance) / DISTANCE_CELL)); }
 
 // The placed flat's sides, the one to fill kept.
@@ -122,19 +131,19 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
   const Vec3& n = a.flat.normal;
   const std::size_t axis = std::fabs(n[0]) >= std::fabs(n[1]) && std::fabs(n[0]) >= std::fabs(n[2]) ? 2 : 0;
   // The total order of floats: negative values' bits run backwards.
-  const auto key = [axis](const Box6& box) {
-    const std::int32_t bits = std::bit_cast<std::int32_t>(box[axis]);
-    return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
-  };
+  const auto key = [axis](const Box6& box) { return ordered(box[axis]); };
   const auto collect = [&](PlacedFlat& flat, const Box6& other, auto& list) {
     list.clear();
     const auto patches = flat.patches();
     for (std::size_t i = 0; i < patches.size(); ++i) {
       if (overlap(patches[i].placed, other)) list.emplace_back(i, patches[i].placed);
     }
+    // Equal edges keep the patches' order (a stable sort would borrow memory each time).
     if (list.size() >= 2) {
-      std::stable_sort(list.begin(), list.end(),
-                       [&](const auto& x, const auto& y) { return key(x.second) < key(y.second); });
+      std::sort(list.begin(), list.end(), [&](const auto& x, const auto& y) {
+        const auto kx = key(x.second), ky = key(y.second);
+        return kx < ky || (kx == ky && x.first < y.first);
+      });
     }
   };
   collect(a.flat, b.flat.box, found.a);
@@ -377,10 +386,16 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         entry.flat.place(flat, p);
       }
     }
+    room_flats.swept.clear();
     for (std::size_t i = 0; i < room_flats.flats.size(); ++i) {
       const PlacedFlat& f = room_flats.flats[i].flat;
-      room_flats.cells[cell_of(f.normal, f.distance)].push_back(i);
+      const Cell c = cell_of(f.normal, f.distance);
+      room_flats.cells[c].push_back(i);
+      auto& swept = room_flats.swept[c];
+      swept.flats.emplace_back(ordered(f.box[0]), i);
+      swept.widest = std::max(swept.widest, f.box[3] - f.box[0]);
     }
+    for (auto& [cell, swept] : room_flats.swept) std::sort(swept.flats.begin(), swept.flats.end());
     for (std::size_t i = 0; i < room_flats.flats.size(); ++i) {
       auto& fi = room_flats.flats[i];
       Cell c = cell_of(fi.flat.normal, fi.flat.distance);
@@ -416,10 +431,13 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
   }
   const std::size_t models_end = work.in_use;
   work.planes.clear();
+  work.by_distance.clear();
   for (std::size_t k = 0; k < models_end; ++k) {
     const PlacedFlat& f = work.flats[k].flat;
     work.planes.push_back({f.normal[0], f.normal[1], f.normal[2], f.distance});
+    work.by_distance.emplace_back(ordered(f.distance), k);
   }
+  std::sort(work.by_distance.begin(), work.by_distance.end());
 
   // 5. Character parts, each flat by its own bone or its part's.
   std::size_t thing = R + M;
@@ -480,12 +498,20 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
           if (it == room_flats.cells.end()) continue;
           for (const std::size_t j : it->second) lying_on(sn, sd, search, room_flats.flats[j].flat);
         }
-        for (std::size_t s = 0; s < models_end; ++s) {
-          // Most model flats face elsewhere or lie far: passed over from their planes alone.
-          const auto& plane = work.planes[s];
+        // The model flats lying near the plane, found by their distance, then
+        // searched in slot order; most face elsewhere and are passed over from
+        // their planes alone.
+        work.near.clear();
+        const auto from = std::lower_bound(work.by_distance.begin(), work.by_distance.end(),
+                                           std::pair{ordered(sd - LYING_ON - MARGIN), std::size_t{0}});
+        const std::int32_t to = ordered(sd + LYING_ON + MARGIN);
+        for (auto it = from; it != work.by_distance.end() && it->first <= to; ++it) {
+          const auto& plane = work.planes[it->second];
           if (dot(sn, {plane[0], plane[1], plane[2]}) >= SAME_NORMAL && std::fabs(plane[3] - sd) <= LYING_ON)
-            lying_on(sn, sd, search, work.flats[s].flat);
+            work.near.push_back(it->second);
         }
+        std::sort(work.near.begin(), work.near.end());
+        for (const std::size_t s : work.near) lying_on(sn, sd, search, work.flats[s].flat);
       }
       if (search.best && std::fabs(search.best->e) > TOUCHING) {
         const auto& b = *search.best;
@@ -580,9 +606,15 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     const std::int32_t d = c[3];
     for (const std::int32_t dk : {-1, 0, 1}) {
       c[3] = shifted(d, dk);
-      if (const auto it = room_flats.cells.find(c); it != room_flats.cells.end()) {
-        for (const std::size_t j : it->second) {
-          auto& rj = room_flats.flats[j];
+      if (const auto it = room_flats.swept.find(c); it != room_flats.swept.end()) {
+        // Only room flats whose x span can touch this one's.
+        const auto& swept = it->second;
+        const auto from = std::lower_bound(
+            swept.flats.begin(), swept.flats.end(),
+            std::pair{ordered(si.flat.box[0] - swept.widest - MARGIN), std::size_t{0}});
+        const std::int32_t to = ordered(si.flat.box[3] + MARGIN);
+        for (auto at = from; at != swept.flats.end() && at->first <= to; ++at) {
+          auto& rj = room_flats.flats[at->second];
           meet({si.flat, si.link, si.base}, {rj.flat, room_link[rj.room], rj.base}, work.found, work.edges);
         }
       }

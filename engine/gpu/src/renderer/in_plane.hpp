@@ -141,6 +141,13 @@ struct RoomFlats {
   std::vector<Entry> flats;
   std::vector<Edge> edges;
   CellMap cells;
+  // Per cell, its flats by the low x edge of their boxes and the widest of
+  // them: what a thing's flat meets is found in a window along x.
+  struct Swept {
+    std::vector<std::pair<std::int32_t, std::size_t>> flats;  // (low x as an ordered key, flat)
+    float widest = 0;
+  };
+  std::unordered_map<Cell, Swept, CellHasher> swept;
 };
 
 // One triangle of an item quad, in one orientation.
@@ -193,6 +200,8 @@ struct InPlaneWork {
   std::vector<const resources::GpuMesh*> meshes;
   std::vector<std::size_t> item_sheets;
   std::vector<std::array<float, 4>> planes;  // the models' flats' planes, read by the items' search
+  std::vector<std::pair<std::int32_t, std::size_t>> by_distance;  // the models' flats by their distance's ordered key
+  std::vector<std::size_t> near;  // the models' flats an item may lie on, in slot order
   // The last frame's result, handed back so that the next one reuses its lists' memory.
   InPlane kept;
 

@@ -489,4 +489,30 @@ TEST(InPlaneOf, AResultHandedBackLendsItsMemoryNotItsValuesToTheNextFrame) {
   EXPECT_TRUE(same(empty, InPlane{}));
 }
 
+TEST(InPlaneOf, AWideFloorMeetsWhatLiesOnItFarFromItsLowEdge) {
+  // A floor 100 m wide beside a narrow one: things are found along x by
+  // where the floors begin, however wide they are.
+  Flat wide = floor_at(0, 1);
+  wide.bounds = {-50, 0, 0, 50, 0, 1};
+  wide.patches[0].bounds = wide.bounds;
+  for (const auto& [x, raised] : {std::pair{40.0f, true}, std::pair{-49.5f, true}, std::pair{60.0f, false}}) {
+    Place p;
+    p.mesh("meshes/wide", {wide});
+    p.mesh("meshes/narrow", {floor_at(0, 1)});
+    p.mesh("meshes/mat", {floor_at(0, 0.5f)});
+    engine::scene::Model m;
+    m.mesh = engine::scene::Name("meshes/mat");
+    m.transform.move = {x, 0, 0.2f};
+    p.frame.hand_model(m);
+    p.room("meshes/narrow");
+    p.room("meshes/wide");
+    p.decal(0.003f);
+    p.quads.back() = {Vec3{x, 0.003f, 0.8f}, Vec3{x + 0.2f, 0.003f, 0.8f}, Vec3{x, 0.003f, 0.95f},
+                      Vec3{x + 0.2f, 0.003f, 0.95f}};
+    const InPlane got = p.of();
+    EXPECT_EQ(got.models[0] != 0.0f, raised) << x;
+    EXPECT_NEAR(got.item_moves[0][1], raised ? -0.003f : 0.0f, 1e-6) << x;
+  }
+}
+
 }  // namespace
