@@ -43,9 +43,6 @@ namespace game::chars {
 void update(world::World&, StepIo&) { called("chars::update"); }
 engine::named::Values named(const world::World&) { return {}; }
 }  // namespace game::chars
-namespace game::chars::npc {
-std::optional<std::int32_t> end_keyframe(const world::World&, std::size_t) { return std::nullopt; }
-}  // namespace game::chars::npc
 namespace game::chars::spawn {
 void spawn_nearby(world::World&, bool, std::int32_t, bool) { called("spawn_nearby"); }
 }  // namespace game::chars::spawn

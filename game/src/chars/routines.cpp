@@ -3,6 +3,14 @@
 
 #include <array>
 
+#include "game/src/chars/brinne.hpp"
+#include "game/src/chars/cast.hpp"
+#include "game/src/chars/drossler.hpp"
+#include "game/src/chars/figures.hpp"
+#include "game/src/chars/quarra.hpp"
+#include "game/src/chars/teyl.hpp"
+#include "game/src/chars/vessa.hpp"
+#include "game/src/chars/wyndra.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -38,22 +46,22 @@ constexpr std::array<Routine, ROUTINE_COUNT> ROUTINES = {
     sanguel::update,                  // 12: Sanguel
     vexarch::update,                  // 13: Vexarch
     monster_vessa::update,            // 14: possessed Vessa
-    cast::locker_body,                // 15
-    cast::vessa,                      // 16
-    cast::wyndra,                     // 17
-    cast::cat,                        // 18
-    cast::quarra,                     // 19
-    cast::teyl,                       // 20
-    cast::bloody_teyl,                // 21
-    cast::brinne,                     // 22
-    cast::ghost_child,                // 23
+    cast::routine<figures::locker_body>,  // 15: the locker body
+    cast::routine<vessa::update>,     // 16: Vessa
+    cast::routine<wyndra::update>,    // 17: Wyndra
+    cast::routine<figures::cat>,      // 18: the cat
+    cast::routine<quarra::update>,    // 19: Quarra
+    cast::routine<teyl::update>,      // 20: Teyl
+    cast::routine<teyl::update_bloody>,  // 21: bloody Teyl
+    cast::routine<brinne::update>,    // 22: Brinne
+    cast::routine<brinne::update_ghost_child>,  // 23: the ghost child
     broodel::update,                  // 24: Broodel
     broodel::update_bloody,           // 25: bloody Broodel
-    cast::drossler,                   // 26
-    cast::quorvex,                    // 27
+    cast::routine<drossler::update>,  // 26: Drossler
+    cast::routine<figures::quorvex>,  // 27: the Quorvex
     vexarch::update_little,           // 28: little Vexarch
-    cast::ghost_doctor,               // 29
-    cast::parasite,                   // 30
+    cast::routine<figures::ghost_doctor>,  // 29: the ghost doctor
+    cast::routine<figures::parasite>,  // 30: the parasite
 };
 
 }  // namespace
@@ -66,7 +74,7 @@ void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t 
 
 }  // namespace game::chars
 
-// Not built yet: each does nothing until its creature or cast member lands.
+// Not built yet: each does nothing until its creature lands.
 namespace game::chars::air_skrell {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
@@ -103,18 +111,3 @@ namespace game::chars::broodel {
 void update(world::World&, StepIo&, std::size_t) {}
 void update_bloody(world::World&, StepIo&, std::size_t) {}
 }  // namespace game::chars::broodel
-namespace game::chars::cast {
-void locker_body(world::World&, StepIo&, std::size_t) {}
-void vessa(world::World&, StepIo&, std::size_t) {}
-void wyndra(world::World&, StepIo&, std::size_t) {}
-void cat(world::World&, StepIo&, std::size_t) {}
-void quarra(world::World&, StepIo&, std::size_t) {}
-void teyl(world::World&, StepIo&, std::size_t) {}
-void bloody_teyl(world::World&, StepIo&, std::size_t) {}
-void brinne(world::World&, StepIo&, std::size_t) {}
-void ghost_child(world::World&, StepIo&, std::size_t) {}
-void drossler(world::World&, StepIo&, std::size_t) {}
-void quorvex(world::World&, StepIo&, std::size_t) {}
-void ghost_doctor(world::World&, StepIo&, std::size_t) {}
-void parasite(world::World&, StepIo&, std::size_t) {}
-}  // namespace game::chars::cast

@@ -1,6 +1,6 @@
 #pragma once
 // The characters' update routines by number: one row per routine that the
-// place table pairs with a kind. Rows whose creature or cast member is not
+// place table pairs with a kind. Rows whose creature is not
 // built yet call its declared step, which does nothing until it lands.
 
 #include <cstddef>
@@ -27,7 +27,7 @@ void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t 
 
 }  // namespace game::chars
 
-// Not built yet: the creatures' and the cast's own steps. Each keeps its real
+// Not built yet: the creatures' own steps. Each keeps its real
 // name and the owning work defines it in the creature's module.
 namespace game::chars::air_skrell {
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
@@ -65,18 +65,3 @@ namespace game::chars::broodel {
 void update(world::World& world, StepIo& io, std::size_t slot);
 void update_bloody(world::World& world, StepIo& io, std::size_t slot);
 }  // namespace game::chars::broodel
-namespace game::chars::cast {
-void locker_body(world::World& world, StepIo& io, std::size_t slot);
-void vessa(world::World& world, StepIo& io, std::size_t slot);
-void wyndra(world::World& world, StepIo& io, std::size_t slot);
-void cat(world::World& world, StepIo& io, std::size_t slot);
-void quarra(world::World& world, StepIo& io, std::size_t slot);
-void teyl(world::World& world, StepIo& io, std::size_t slot);
-void bloody_teyl(world::World& world, StepIo& io, std::size_t slot);
-void brinne(world::World& world, StepIo& io, std::size_t slot);
-void ghost_child(world::World& world, StepIo& io, std::size_t slot);
-void drossler(world::World& world, StepIo& io, std::size_t slot);
-void quorvex(world::World& world, StepIo& io, std::size_t slot);
-void ghost_doctor(world::World& world, StepIo& io, std::size_t slot);
-void parasite(world::World& world, StepIo& io, std::size_t slot);
-}  // namespace game::chars::cast

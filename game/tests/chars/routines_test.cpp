@@ -30,11 +30,18 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
   run_update(h.world, h.io, 0, 2);  // past the table: nothing
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
-  // The game's own rows run their creatures' steps without touching a slot yet.
+  // The game's own rows run their creatures' steps without touching a slot
+  // yet; the cast's rows take the slot over on its first step.
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
-  for (std::uint8_t r = 0; r < 31; ++r) run_update(h.world, h.io, 0, r);
+  const auto cast_row = [](std::uint8_t r) { return (r >= 15 && r <= 23) || r == 26 || r == 27 || r == 29 || r == 30; };
+  for (std::uint8_t r = 0; r < 31; ++r) {
+    if (!cast_row(r)) run_update(h.world, h.io, 0, r);
+  }
   EXPECT_EQ(h.world.chars.slots[0], before);
+  run_update(h.world, h.io, 0, 16);
+  EXPECT_EQ(h.world.chars.slots[0].control_state, 1);
+  EXPECT_EQ(h.world.chars.slots[0].anim.status, 2);  // command 0: the stand
 }
 
 }  // namespace
