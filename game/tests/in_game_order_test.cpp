@@ -42,6 +42,7 @@ void unfreeze(world::World&) { called("unfreeze"); }
 namespace game::chars {
 void update(world::World&, StepIo&) { called("chars::update"); }
 engine::named::Values named(const world::World&) { return {}; }
+void reserve_place(world::World&, std::size_t) {}  // the old town's entry reserves a slot
 }  // namespace game::chars
 namespace game::chars::spawn {
 void spawn_nearby(world::World&, bool, std::int32_t, bool) { called("spawn_nearby"); }

@@ -9,7 +9,7 @@
 #include "game/src/events/screen.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/map/objects.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/screens/skip_counter.hpp"
 #include "game/src/sound/requests.hpp"

@@ -7,7 +7,7 @@
 #include "game/src/fade.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map/chunks.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"

@@ -9,7 +9,7 @@
 #include "game/src/items/files.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map/chunks.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 

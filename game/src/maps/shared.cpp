@@ -5,7 +5,7 @@
 #include "game/src/chars/models.hpp"
 #include "game/src/events.hpp"
 #include "game/src/frame.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 

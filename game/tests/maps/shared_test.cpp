@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace game::maps::shared {

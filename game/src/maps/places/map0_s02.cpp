@@ -5,7 +5,7 @@
 #include "game/src/environment.hpp"
 #include "game/src/events/items.hpp"
 #include "game/src/map/objects.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"

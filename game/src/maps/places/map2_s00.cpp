@@ -14,7 +14,7 @@
 #include "game/src/events/items.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
-#include "game/src/maps.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/sound/requests.hpp"

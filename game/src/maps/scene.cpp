@@ -1,0 +1,108 @@
+#include "game/src/maps/scene.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "game/src/chars.hpp"
+#include "game/src/corve/map_side.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/world.hpp"
+
+namespace game::maps {
+
+void clear_counters(world::World& world) {
+  for (std::size_t i = 6; i <= 9; ++i) world.steps[i] = 0;
+}
+
+void go_to_step(world::World& world, std::int32_t step) {
+  clear_counters(world);
+  world.steps[5] = step;
+}
+
+void next_step(world::World& world) { go_to_step(world, world.steps[5] + 1); }
+
+bool fade_once(world::World& world, bool to_black, std::int32_t speed) {
+  auto& mark = world.steps[7];
+  if (mark == 0) {
+    world.fade.speed = speed;
+    world.fade.status = to_black ? fade::GOING_OUT : 7;  // 7: coming back in
+    mark = 1;
+    return false;
+  }
+  return to_black ? (world.fade.status & ~fade::WHITE) == fade::HELD : world.fade.status == fade::IDLE;
+}
+
+void end_event(world::World& world) {
+  corve::map_side::unfreeze(world, false);
+  world.play_state = PlayState::Gameplay;
+  for (std::size_t i = 5; i <= 9; ++i) world.steps[i] = 0;
+}
+
+chars::Character& first_character(world::World& world) {
+  if (world.chars.slots.empty()) world.chars.slots.emplace_back();
+  return world.chars.slots[0];
+}
+
+BoxView box_view(const world::World& world) {
+  return BoxView{world.view.eye, world.view.matrix, world.screen_width, world.screen_height,
+                 world.projection_distance};
+}
+
+namespace {
+
+// The screen scale of a depth, as the console's reciprocal gave it.
+std::int64_t scale_of(std::int64_t z, std::int64_t h) {
+  const std::int64_t zc = std::clamp<std::int64_t>(z, 1, 0xFFFF);
+  if (h >= 2 * zc) return (h * (std::int64_t{1} << 17) / zc + 1) >> 1;
+  const int c = std::countl_zero(static_cast<std::uint32_t>(zc << 16));
+  std::int64_t d = zc << c;
+  const std::int64_t u = std::max<std::int64_t>(0x101, (0x40000 / (((d - 0x7FC0) >> 7) + 0x100) + 1) >> 1);
+  d = (0x2000080 - d * u) >> 8;
+  d = (d * u + 0x80) >> 8;
+  return (d * (h << c) + 0x8000) >> 16;
+}
+
+}  // namespace
+
+bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
+                   std::int32_t z0, std::int32_t z1) {
+  const auto& m = view.matrix;
+  const std::array<std::int64_t, 3> a{x0 >> 4, y0 >> 4, z0 >> 4};
+  std::array<std::int64_t, 3> base{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    std::int64_t at = 0, from = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      at += std::int64_t{m[r][k]} * a[k];
+      from += std::int64_t{m[r][k]} * -std::int64_t{view.place[k]};
+    }
+    base[r] = (at >> 12) + (from >> 12);
+  }
+  const auto size = [](std::int32_t lo, std::int32_t hi) {
+    const auto span = static_cast<std::int32_t>(static_cast<std::uint32_t>(hi) - static_cast<std::uint32_t>(lo));
+    return std::int64_t{static_cast<std::int16_t>(span >> 4)};
+  };
+  const std::array<std::int64_t, 3> d{size(x0, x1), size(y0, y1), size(z0, z1)};
+  std::int64_t min_x = std::numeric_limits<std::int64_t>::max(), max_x = std::numeric_limits<std::int64_t>::min();
+  std::int64_t min_y = min_x, max_y = max_x;
+  bool any = false;
+  for (int k = 0; k < 8; ++k) {
+    const std::array<std::int64_t, 3> o{(k & 1) ? d[0] : 0, (k & 2) ? d[1] : 0, k >= 4 ? d[2] : 0};
+    const auto row = [&](std::size_t r) {
+      return base[r] + ((std::int64_t{m[r][0]} * o[0] + std::int64_t{m[r][1]} * o[1] + std::int64_t{m[r][2]} * o[2]) >> 12);
+    };
+    const std::int64_t z = row(2);
+    const std::int64_t depth = std::clamp<std::int64_t>(z, 0, 0xFFFF) >> 2;
+    if (depth < 1 || depth > 0x3FFE) continue;
+    const std::int64_t s = scale_of(z, view.distance);
+    const std::int64_t x = (s * row(0)) >> 16, y = (s * row(1)) >> 16;
+    min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    any = true;
+  }
+  if (!any) return false;
+  const std::int64_t w = view.width >> 1, h = view.height >> 1;
+  return max_x >= -2 - w && min_x <= w + 2 && max_y >= -2 - h && min_y <= h + 2;
+}
+
+}  // namespace game::maps

@@ -1,0 +1,51 @@
+#pragma once
+// What the places' scenes share: the running event's words, ending the event,
+// the first character slot the scenes move, and whether a box in the world can
+// be seen.
+
+#include <array>
+#include <cstdint>
+
+#include "game/src/maths.hpp"
+
+namespace game::world { struct World; }
+namespace game::chars { struct Character; }
+
+namespace game::maps {
+
+// Ends the running event: the player is given back, play goes on, the event
+// step and its counters are cleared.
+void end_event(world::World& world);
+
+// The running event's words: 5 the step, 6 the sub-step, 7 the mark (a wait
+// started), 8 the counter and 9 the timer. Clearing the counters zeroes 6 to
+// 9; going to a step clears them too.
+void clear_counters(world::World& world);
+void go_to_step(world::World& world, std::int32_t step);
+void next_step(world::World& world);
+// Starts a fade to black (or back) at `speed` once, on the mark; true once
+// it has reached its end.
+bool fade_once(world::World& world, bool to_black, std::int32_t speed = 0);
+
+// Slot 0 of the character list, made as a default empty character when the
+// list is empty.
+chars::Character& first_character(world::World& world);
+
+// What `box_on_screen` looks through: the camera place (world units >> 4),
+// its Q12 rotation, the screen size and the projection distance.
+struct BoxView {
+  std::array<std::int32_t, 3> place{};
+  maths::Matrix matrix{};
+  std::int32_t width = 0, height = 0;
+  std::int32_t distance = 0;
+};
+
+// The World's view as `box_on_screen` reads it.
+BoxView box_view(const world::World& world);
+
+// Whether any corner of the axis-aligned box (world units) in front of the
+// camera lands on the screen or within two pixels of it.
+bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
+                   std::int32_t z0, std::int32_t z1);
+
+}  // namespace game::maps
