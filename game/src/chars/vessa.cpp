@@ -94,6 +94,8 @@ void effects_of(world::World& world, cast::Io& io, std::size_t slot, std::int32_
         // The rumble's runs carry the scene's tag.
         world.vibration.tag = 4;
         io.sinks.vibrate(6, 128);
+        ++world.vibration.tagged_starts;
+        world.vibration.tagged_number = 1540;
       }
       break;
     case 30: meshes(world, 27, 18); break;

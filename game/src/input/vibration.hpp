@@ -51,6 +51,8 @@ struct Vibration {
   std::uint8_t last_tag = 0;
   std::uint8_t last_pattern = 0;
   std::uint8_t tag = 0;  // taken and cleared by every start
+  std::uint32_t tagged_starts = 0;  // starts a scene counted as tagged
+  std::int32_t tagged_number = 0;  // the number the last of them recorded
   std::uint32_t counter = 0;  // the run counter
   bool motor0_on = false;
   bool initialised = false;

@@ -218,6 +218,26 @@ TEST(Vessa, TheShotFiresOnceThenTheHitSoundsAtSlotOne) {
   EXPECT_EQ(t.member().extras.as<game::chars::extras::Vessa>().shot, 2);
 }
 
+TEST(Vessa, CommandTwentyEightRumblesOnceWhenItsSoundPlays) {
+  CastWorld t("map3_s00", "vessa", 26);
+  t.member().control_state = 1;
+  t.command(28);
+  vessa::update(t.world, t.io, 0);
+  ASSERT_EQ(t.member().anim.status, 51);
+  t.member().anim.keyframe = 227;  // before the sound's keyframe: nothing
+  vessa::update(t.world, t.io, 0);
+  EXPECT_TRUE(t.sinks.rumbles.empty());
+  EXPECT_EQ(t.world.vibration.tagged_starts, 0u);
+  t.member().anim.keyframe = 228;
+  vessa::update(t.world, t.io, 0);
+  t.member().anim.keyframe = 229;
+  vessa::update(t.world, t.io, 0);  // the sound played once: no second start
+  ASSERT_EQ(t.sinks.rumbles.size(), 1u);
+  EXPECT_EQ(t.sinks.rumbles[0], (std::array<std::int32_t, 2>{6, 128}));
+  EXPECT_EQ(t.world.vibration.tagged_starts, 1u);
+  EXPECT_EQ(t.world.vibration.tagged_number, 1540);
+}
+
 TEST(Teyl, CommandSevenRunsToItsKeyframeThenSlowsToAStop) {
   CastWorld t("map3_s04", "teyl", 32);
   t.member().control_state = 1;
