@@ -100,24 +100,13 @@ constexpr Row ROWS[PLACE_COUNT] = {
 };
 
 constexpr PlaceEntry entry_of(const Row& row) {
-  PlaceEntry e{.name = row.name, .characters = row.characters, .snow_map = row.snow, .variant = row.variant};
-  for (const Module& m : MODULES) {
-    if (m.name != row.name) continue;
-    const Hooks& h = m.hooks;
-    e.start_map_state = h.start_map_state;
-    e.init_world_objects = h.init_world_objects;
-    e.update_world_objects = h.update_world_objects;
-    e.after_camera = h.after_camera;
-    e.room_entry = h.room_entry;
-    e.light_value = h.light_value;
-    e.particles = h.particles;
-    e.step = h.step;
-    e.hand_over = h.hand_over;
-    e.room_music = h.room_music;
-    e.event = h.event;
-    e.waits_for_loads = h.waits_for_loads;
-    e.resume = h.resume;
+  PlaceEntry e{.name = row.name};
+  for (const PlaceEntry& m : MODULES) {
+    if (m.name == row.name) e = m;
   }
+  e.characters = row.characters;
+  e.snow_map = row.snow;
+  e.variant = row.variant;
   return e;
 }
 
@@ -129,7 +118,7 @@ constexpr std::array<PlaceEntry, PLACE_COUNT> make_table() {
 
 // Every module names a row of the table.
 consteval bool modules_named() {
-  for (const Module& m : MODULES) {
+  for (const PlaceEntry& m : MODULES) {
     bool found = false;
     for (const Row& r : ROWS) found = found || r.name == m.name;
     if (!found) return false;

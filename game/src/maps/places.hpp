@@ -83,30 +83,9 @@ struct CharacterEntry {
 // A place's music routine: first = 1 chooses the song, 0 sets its layers.
 using MusicRoutine = void (*)(world::World&, std::int32_t);
 
-// The hooks a place module gives, in slot order; an absent one is not called.
-struct Hooks {
-  MapState (*start_map_state)() = nullptr;
-  void (*init_world_objects)(world::World&, StepIo&) = nullptr;
-  void (*update_world_objects)(world::World&, StepIo&) = nullptr;
-  void (*after_camera)(world::World&, StepIo&) = nullptr;
-  void (*room_entry)(world::World&, StepIo&) = nullptr;
-  std::int32_t (*light_value)(const world::World&) = nullptr;
-  void (*particles)(world::World&, StepIo&, bool) = nullptr;
-  void (*step)(world::World&) = nullptr;
-  void (*hand_over)(world::World&, engine::scene::Frame&) = nullptr;
-  MusicRoutine room_music = nullptr;
-  void (*event)(world::World&, StepIo&, std::uint32_t) = nullptr;
-  bool (*waits_for_loads)(world::World&) = nullptr;
-  bool (*resume)(world::World&, StepIo&) = nullptr;
-};
-
-// A built place module: its map name and hooks.
-struct Module {
-  std::string_view name;
-  Hooks hooks;
-};
-
-// One entry of the place table.
+// One entry of the place table. A built place module gives its hooks as an
+// entry of its own (its name and hooks only; an absent hook is not called):
+// the table takes them and adds the row's characters and weather.
 struct PlaceEntry {
   std::string_view name;
   // The kinds the place runs; a kind not listed runs no routine.

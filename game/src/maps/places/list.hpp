@@ -8,7 +8,7 @@
 
 namespace game::maps::places {
 
-inline constexpr Module MODULES[] = {
+inline constexpr PlaceEntry MODULES[] = {
     map0_s02::MODULE,
     map2_s00::MODULE,
 };

@@ -31,10 +31,10 @@ void event(world::World& world, StepIo& io, std::uint32_t script);
 // What the common pickup of pickup number `number` hands out.
 pickups::Common common_pickup(const world::World& world, std::int32_t number);
 
-inline constexpr Module MODULE{"map0_s02",
-                               {.start_map_state = start_map_state,
-                                .init_world_objects = init_world_objects,
-                                .update_world_objects = update_world_objects,
-                                .event = event}};
+inline constexpr PlaceEntry MODULE{.name = "map0_s02",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .event = event};
 
 }  // namespace game::maps::places::map0_s02

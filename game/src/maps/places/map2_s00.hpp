@@ -62,13 +62,13 @@ bool begin_wait(world::World& world, StepIo& io, std::uint8_t code);
 // The common pickup of pickup number `number` (139 to 170).
 pickups::Common common_pickup(const world::World& world, std::int32_t number);
 
-inline constexpr Module MODULE{"map2_s00",
-                               {.start_map_state = start_map_state,
-                                .init_world_objects = init_world_objects,
-                                .update_world_objects = update_world_objects,
-                                .light_value = light_value,
-                                .event = event,
-                                .waits_for_loads = waits_for_loads,
-                                .resume = resume_after_loads}};
+inline constexpr PlaceEntry MODULE{.name = "map2_s00",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .light_value = light_value,
+                                   .event = event,
+                                   .waits_for_loads = waits_for_loads,
+                                   .resume = resume_after_loads};
 
 }  // namespace game::maps::places::map2_s00
