@@ -9,6 +9,7 @@
 #include "app/src/png_read.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/setting_values.hpp"
 
 namespace quellmoor_vantorel::on_corve {
 namespace {
@@ -25,7 +26,7 @@ constexpr std::uint32_t LARGEST_SIDE = 16384;
 // The folder name a setting's value gives, or none when it names no usable
 // folder.
 std::optional<std::string> name_of(std::string_view value) {
-  const std::string_view name = design::trim(value.substr(0, value.find('|')));
+  const std::string_view name = engine::setting_values::trim(value.substr(0, value.find('|')));
   if (name.empty() || name.front() == '.') return std::nullopt;
   const fs::path path{std::string(name)};
   if (std::distance(path.begin(), path.end()) != 1) return std::nullopt;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view PREFIX = "on_corve.";
 using design::lower;
-using design::trim;
+using engine::setting_values::trim;
 
 std::vector<std::string_view> pieces_of(std::string_view value) {
   std::vector<std::string_view> out;

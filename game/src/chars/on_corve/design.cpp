@@ -8,6 +8,8 @@
 
 namespace game::chars::on_corve::design {
 
+using engine::setting_values::trim;
+
 namespace {
 
 constexpr std::string_view BLANKS = " \t\r\n\v\f";
@@ -73,12 +75,6 @@ constexpr std::string_view BONE_NAMES[BONES] = {
     "left thigh", "left shin",     "left foot",    "right thigh",   "right shin",     "right foot"};
 
 }  // namespace
-
-std::string_view trim(std::string_view t) {
-  const auto first = t.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  return t.substr(first, t.find_last_not_of(BLANKS) - first + 1);
-}
 
 std::string lower(std::string_view t) {
   std::string out(t);

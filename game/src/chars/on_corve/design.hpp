@@ -116,8 +116,6 @@ Read<std::vector<Placement>> parse_placements(std::string_view text);
 // The bone of a name or index, as placements.txt writes it.
 std::optional<std::uint16_t> bone_of(std::string_view value);
 
-// The text without surrounding white space.
-std::string_view trim(std::string_view text);
 // The text with its ASCII letters lowercased.
 std::string lower(std::string_view text);
 
