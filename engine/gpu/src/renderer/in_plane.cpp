@@ -98,22 +98,44 @@ float window_to(float high) {
   return static_cast<float>(to + (MARGIN + std::fabs(to) * 1e-6));
 }
 
-// Whether an item's box moved at most LYING_ON along its normal can
-// overlap `flat`: never false where `lying_on` would find it does.
-bool may_lie_on(const Box6& item, const Box6& flat) {
+// The box a flat must reach into for an item's box, moved at most
+// LYING_ON along its normal, to overlap it (with margins no rounding crosses).
+Box6 lying_reach(const Box6& item) {
   constexpr float BY = LYING_ON + TOUCHING;
+  Box6 out{};
   for (std::size_t k = 0; k < 3; ++k) {
-    if (!(flat[k] <= window_to(item[k + 3] + BY) && flat[k + 3] >= window_from(item[k] - BY, 0))) return false;
+    out[k] = window_from(item[k] - BY, 0);
+    out[k + 3] = window_to(item[k + 3] + BY);
   }
-  return true;
+  return out;
+}
+
+// Whether `flat` reaches into `reach`: never false where `lying_on` would
+// find the item overlaps it.
+bool may_lie_on(const Box6& reach, const Box6& flat) {
+  return flat[0] <= reach[3] && flat[3] >= reach[0] && flat[1] <= reach[4] && flat[4] >= reach[1] &&
+         flat[2] <= reach[5] && flat[5] >= reach[2];
+}
+
+inline bool overlaps(const Box6& a, const Box6& b) {
+  return overlap_axis(a[0], a[3], b[0], b[3]) && overlap_axis(a[1], a[4], b[1], b[4]) &&
+         overlap_axis(a[2], a[5], b[2], b[5]);
+}
+
+// Drops a map's unused cells once they are more than half of it (and more
+// than a few): until then they keep their memory for the next use.
+template <typename Map, typename Unused>
+void drop_unused(Map& cells, Unused unused) {
+  constexpr std::size_t FEW = 64;
+  std::size_t count = 0;
+  for (const auto& [cell, value] : cells) count += unused(value) ? 1 : 0;
+  if (count > FEW && count * 2 > cells.size())
+    std::erase_if(cells, [&](const auto& entry) { return unused(entry.second); });
 }
 
 }  // namespace
 
-bool overlap(const Box6& a, const Box6& b) {
-  return overlap_axis(a[0], a[3], b[0], b[3]) && overlap_axis(a[1], a[4], b[1], b[4]) &&
-         overlap_axis(a[2], a[5], b[2], b[5]);
-}
+bool overlap(const Box6& a, const Box6& b) { return overlaps(a, b); }
 
 Box6 placed_box(const Box6& box, const Placement& placement) {
   Box6 out{};
@@ -189,7 +211,7 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
   if (a.link == b.link) return;
   if (dot(a.flat.normal, b.flat.normal) < SAME_NORMAL) return;
   if (std::fabs(a.flat.distance - b.flat.distance) > TOUCHING) return;
-  if (!overlap(a.flat.box, b.flat.box)) return;
+  if (!overlaps(a.flat.box, b.flat.box)) return;
   const Vec3& n = a.flat.normal;
   const std::size_t axis = std::fabs(n[0]) >= std::fabs(n[1]) && std::fabs(n[0]) >= std::fabs(n[2]) ? 2 : 0;
   // The patches overlapping the other flat, by their low edge along the
@@ -199,6 +221,10 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
   const auto collect = [&](PlacedFlat& flat, const Box6& other, auto& list) {
     list.clear();
     const auto patches = flat.patches();
+    if (patches.size() == 1) {
+      if (overlaps(patches[0].placed, other)) list.emplace_back(0, patches[0].placed);
+      return;
+    }
     const ByLow& sorted = flat.by_low(axis);
     const float from = window_from(other[axis] - TOUCHING, sorted.widest);
     const float to = other[axis + 3] + TOUCHING;
@@ -207,7 +233,7 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
     for (; at != sorted.patches.end(); ++at) {
       const PlacedPatch& p = patches[at->second];
       if (p.placed[axis] > to) break;
-      if (overlap(p.placed, other)) list.emplace_back(at->second, p.placed);
+      if (overlaps(p.placed, other)) list.emplace_back(at->second, p.placed);
     }
   };
   collect(a.flat, b.flat.box, found.a);
@@ -220,7 +246,7 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
     for (std::size_t k = cursor; k < found.b.size(); ++k) {
       const auto& [ib, boxb] = found.b[k];
       if (boxb[axis] > boxa[axis + 3]) break;
-      if (!overlap(boxa, boxb)) continue;
+      if (!overlaps(boxa, boxb)) continue;
       const resources::Patch& P = pa[ia].patch;
       const resources::Patch& Q = pb[ib].patch;
       const bool a_over = P.behind != Q.behind ? P.behind < Q.behind : a.link < b.link;
@@ -250,9 +276,9 @@ void lying_on(const Vec3& n, float d, LyingSearch& search, PlacedFlat& flat) {
     moved[i] += n[i] * e;
     moved[i + 3] += n[i] * e;
   }
-  if (!overlap(moved, flat.box)) return;
+  if (!overlaps(moved, flat.box)) return;
   for (const auto& p : flat.patches()) {
-    if (overlap(p.placed, moved)) {
+    if (overlaps(p.placed, moved)) {
       search.best = LyingSearch::Best{n, e};
       return;
     }
@@ -290,18 +316,18 @@ namespace {
 
 // As `order_edges`, faster: each edge packed into two words that compare
 // in the same order, when its sheets fit them.
-void order_edges(std::vector<Edge>& edges, std::vector<std::pair<std::uint64_t, std::uint64_t>>& keys) {
+void order_edges(std::vector<Edge>& edges, std::vector<std::pair<std::uint64_t, std::uint64_t>>& packed) {
   constexpr std::uint64_t LAX = std::uint64_t{1} << 63;
   const bool fits = std::all_of(edges.begin(), edges.end(),
                                 [](const Edge& e) { return e.under < LAX && e.over <= 0xFFFFFFFFu; });
   if (!fits) return order_edges(edges);
-  keys.clear();
+  packed.clear();
   for (const Edge& e : edges)
-    keys.emplace_back((e.firm ? 0 : LAX) | e.under, (std::uint64_t{e.over} << 32) | e.steps);
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    packed.emplace_back((e.firm ? 0 : LAX) | e.under, (std::uint64_t{e.over} << 32) | e.steps);
+  std::sort(packed.begin(), packed.end());
+  packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
   edges.clear();
-  for (const auto& [high, low] : keys)
+  for (const auto& [high, low] : packed)
     edges.push_back({high & (LAX - 1), low >> 32, static_cast<std::uint32_t>(low), (high & LAX) == 0});
 }
 
@@ -508,9 +534,9 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
       near.flats.emplace_back(c[3], ordered(f.box[0]), i);
       near.widest = std::max(near.widest, f.box[3] - f.box[0]);
     }
-    std::erase_if(room_flats.cells, [](const auto& entry) { return entry.second.empty(); });
-    std::erase_if(room_flats.swept, [](const auto& entry) { return entry.second.flats.empty(); });
-    std::erase_if(room_flats.by_normal, [](const auto& entry) { return entry.second.flats.empty(); });
+    drop_unused(room_flats.cells, [](const auto& list) { return list.empty(); });
+    drop_unused(room_flats.swept, [](const auto& swept) { return swept.flats.empty(); });
+    drop_unused(room_flats.by_normal, [](const auto& near) { return near.flats.empty(); });
     for (auto& [cell, swept] : room_flats.swept) std::sort(swept.flats.begin(), swept.flats.end());
     for (auto& [cell, near] : room_flats.by_normal) std::sort(near.flats.begin(), near.flats.end());
     for (std::size_t i = 0; i < room_flats.flats.size(); ++i) {
@@ -611,6 +637,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         search.box[k] = std::min({q[0][k], q[1][k], q[2][k], q[3][k]});
         search.box[k + 3] = std::max({q[0][k], q[1][k], q[2][k], q[3][k]});
       }
+      const Box6 reach = lying_reach(search.box);
       for (const float sign : {1.0f, -1.0f}) {
         const Vec3 sn{n[0] * sign, n[1] * sign, n[2] * sign};
         const float sd = d * sign;
@@ -635,7 +662,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
             work.lying.clear();
             for (auto in = std::lower_bound(at, end, Entry{k, from, 0}); in != end && std::get<1>(*in) <= to; ++in) {
               const std::size_t j = std::get<2>(*in);
-              if (may_lie_on(search.box, room_flats.flats[j].flat.box)) work.lying.push_back(j);
+              if (may_lie_on(reach, room_flats.flats[j].flat.box)) work.lying.push_back(j);
             }
             std::sort(work.lying.begin(), work.lying.end());
             for (const std::size_t j : work.lying) lying_on(sn, sd, search, room_flats.flats[j].flat);
@@ -651,8 +678,8 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         const std::int32_t to = ordered(sd + LYING_ON + MARGIN);
         for (auto it = from; it != work.by_distance.end() && it->first <= to; ++it) {
           const auto& plane = work.planes[it->second];
-          if (dot(sn, plane.normal) >= SAME_NORMAL && std::fabs(plane.distance - sd) <= LYING_ON &&
-              may_lie_on(search.box, plane.box))
+          if (may_lie_on(reach, plane.box) && dot(sn, plane.normal) >= SAME_NORMAL &&
+              std::fabs(plane.distance - sd) <= LYING_ON)
             work.near.push_back(it->second);
         }
         std::sort(work.near.begin(), work.near.end());
@@ -689,17 +716,12 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     }
   }
 
-  // 7. The cells of this frame's things and item faces; a cell unused a
-  // whole frame goes.
+  // 7. The cells of this frame's things and item faces. Cells unused a
+  // whole frame stay empty, so that things moving across a cell's edge
+  // and back borrow no memory, until they are most of the map.
   const auto refresh = [](CellMap& cells) {
-    for (auto it = cells.begin(); it != cells.end();) {
-      if (it->second.empty()) {
-        it = cells.erase(it);
-      } else {
-        it->second.clear();
-        ++it;
-      }
-    }
+    drop_unused(cells, [](const auto& list) { return list.empty(); });
+    for (auto& [cell, list] : cells) list.clear();
   };
   refresh(work.thing_cells);
   refresh(work.face_cells);

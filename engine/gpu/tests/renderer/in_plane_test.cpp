@@ -464,6 +464,26 @@ TEST(InPlaneOf, AMovedRoomIsSearchedWhereItIsNow) {
   }
 }
 
+TEST(InPlaneOf, ACellLeftEmptyMeetsNothing) {
+  // Two overlapping decals, the second moved away and back: the cell it
+  // left stays known but empty, and empty cells never meet.
+  struct Row {
+    float second;
+    float nearer;
+  };
+  const Row rows[] = {{0.5f, 0.001f}, {0.9f, 0}, {0.5f, 0.001f}, {0.9f, 0}};
+  Place p;
+  p.decal(0.5f);
+  p.decal(0.5f);
+  for (const Row& r : rows) {
+    for (auto& corner : p.quads[1]) corner = {corner[0] + 0.05f, r.second, corner[2]};
+    p.sheets.assign(1, 0.0f);
+    const InPlane got = p.of();
+    EXPECT_EQ(got.item_nearer, (std::vector<float>{r.nearer, 0})) << r.second;
+    for (auto& corner : p.quads[1]) corner[0] -= 0.05f;
+  }
+}
+
 TEST(InPlaneOf, NormalsInDifferentCellsNeverMeet) {
   const auto tilted = [](float x) {
     Flat f = floor_at(0, 1);
