@@ -242,9 +242,9 @@ struct InPlaneWork {
   std::vector<Plane> planes;
   std::vector<std::pair<std::int32_t, std::size_t>> by_distance;  // the models' flats by their distance's ordered key
   std::vector<std::size_t> near;  // the models' flats an item may lie on, in slot order
-  std::vector<std::size_t> lying;
+  std::vector<std::size_t> lying;  // the room flats of one distance an item may lie on, in order
   std::vector<std::uint8_t> face_meets;  // per item face: whether it becomes a flat
-  std::vector<std::pair<std::int32_t, std::size_t>> keyed;  // a cell's slots by their low x edge  // the room flats of one distance an item may lie on, in order
+  std::vector<std::pair<std::int32_t, std::size_t>> keyed;  // a cell's slots by their low x edge
   // The last frame's result, handed back so that the next one reuses its lists' memory.
   InPlane kept;
 
