@@ -3,7 +3,7 @@
 // 300 decals lying 2 mm above them: with the rooms still (only their keys
 // compared) and with a room moving every frame (the room flats made
 // again); and the worst raise, 300 decals piled on one spot. The still
-// frame also counts the allocations it makes once warm.
+// and the moving frames also count the allocations they make once warm.
 
 #include <benchmark/benchmark.h>
 
@@ -127,11 +127,17 @@ BENCHMARK(BM_InPlaneStillRooms)->Unit(benchmark::kMicrosecond);
 void BM_InPlaneARoomMovingEveryFrame(benchmark::State& state) {
   Place place(300, false);
   float shift = 0;
-  for (auto _ : state) {
+  const auto frame = [&] {
     shift = shift == 0 ? 1e-6f : 0;
     place.frame.rooms[0].transform.move[1] = shift;
-    benchmark::DoNotOptimize(place.once());
-  }
+    return place.once();
+  };
+  frame();
+  frame();
+  const long before = engine::counted::allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(frame());
+  state.counters["allocations"] = benchmark::Counter(
+      static_cast<double>(engine::counted::allocations.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["edges"] = static_cast<double>(place.work.edges.size());
 }
 BENCHMARK(BM_InPlaneARoomMovingEveryFrame)->Unit(benchmark::kMicrosecond);

@@ -50,7 +50,25 @@ std::int32_t ordered(float v) {
 // A window around [low, high] wide enough that rounding never narrows it.
 constexpr float MARGIN = 0.01f;
 
-std::int32_t distance_key(float distance) { return whole(std::floor(static_cast<double>(distance) / DISTANCE_CELL)); }
+// Below 2^62 a double's whole part fits an i64, so rounding and flooring
+// need no call into the maths library; beyond that (and for NaN) they do.
+constexpr double EXACT_WHOLE = 4611686018427387904.0;
+
+// As std::round: halves away from zero.
+double rounded(double v) {
+  if (!(std::fabs(v) < EXACT_WHOLE)) return std::round(v);
+  const double t = static_cast<double>(static_cast<std::int64_t>(v));
+  const double f = v - t;
+  return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
+double floored(double v) {
+  if (!(std::fabs(v) < EXACT_WHOLE)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<std::int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
+std::int32_t distance_key(float distance) { return whole(floored(static_cast<double>(distance) / DISTANCE_CELL)); }
 
 // The placed flat's sides, the one to fill kept.
 void fill_face(PlacedFlat& flat, const ItemFace& face) {
@@ -63,14 +81,61 @@ void fill_face(PlacedFlat& flat, const ItemFace& face) {
   flat.normal = face.normal;
   flat.distance = face.distance;
   flat.placed = true;
+  for (auto& s : flat.sorted) s.made = false;
+}
+
+// Where a window of sorted low edges must begin so that every box reaching
+// back to `low` lies in it: `widest` back, and a margin no rounding crosses.
+float window_from(float low, float widest) {
+  const double from = static_cast<double>(low) - static_cast<double>(widest);
+  return static_cast<float>(from - (MARGIN + std::fabs(from) * 1e-6));
+}
+
+// Where a window of sorted low edges may end so that every box beginning
+// at or before `high` lies in it.
+float window_to(float high) {
+  const double to = static_cast<double>(high);
+  return static_cast<float>(to + (MARGIN + std::fabs(to) * 1e-6));
+}
+
+// The box a flat must reach into for an item's box, moved at most
+// LYING_ON along its normal, to overlap it (with margins no rounding crosses).
+Box6 lying_reach(const Box6& item) {
+  constexpr float BY = LYING_ON + TOUCHING;
+  Box6 out{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    out[k] = window_from(item[k] - BY, 0);
+    out[k + 3] = window_to(item[k + 3] + BY);
+  }
+  return out;
+}
+
+// Whether `flat` reaches into `reach`: never false where `lying_on` would
+// find the item overlaps it.
+bool may_lie_on(const Box6& reach, const Box6& flat) {
+  return flat[0] <= reach[3] && flat[3] >= reach[0] && flat[1] <= reach[4] && flat[4] >= reach[1] &&
+         flat[2] <= reach[5] && flat[5] >= reach[2];
+}
+
+inline bool overlaps(const Box6& a, const Box6& b) {
+  return overlap_axis(a[0], a[3], b[0], b[3]) && overlap_axis(a[1], a[4], b[1], b[4]) &&
+         overlap_axis(a[2], a[5], b[2], b[5]);
+}
+
+// Drops a map's unused cells once they are more than half of it (and more
+// than a few): until then they keep their memory for the next use.
+template <typename Map, typename Unused>
+void drop_unused(Map& cells, Unused unused) {
+  constexpr std::size_t FEW = 64;
+  std::size_t count = 0;
+  for (const auto& [cell, value] : cells) count += unused(value) ? 1 : 0;
+  if (count > FEW && count * 2 > cells.size())
+    std::erase_if(cells, [&](const auto& entry) { return unused(entry.second); });
 }
 
 }  // namespace
 
-bool overlap(const Box6& a, const Box6& b) {
-  return overlap_axis(a[0], a[3], b[0], b[3]) && overlap_axis(a[1], a[4], b[1], b[4]) &&
-         overlap_axis(a[2], a[5], b[2], b[5]);
-}
+bool overlap(const Box6& a, const Box6& b) { return overlaps(a, b); }
 
 Box6 placed_box(const Box6& box, const Placement& placement) {
   Box6 out{};
@@ -113,6 +178,7 @@ void PlacedFlat::place(const resources::Flat& flat, const Placement& p) {
   links.assign(flat.overs.begin(), flat.overs.end());
   box = placed_box(flat.bounds, p);
   placed = false;
+  for (auto& s : sorted) s.made = false;
 }
 
 std::span<const PlacedPatch> PlacedFlat::patches() {
@@ -123,27 +189,51 @@ std::span<const PlacedPatch> PlacedFlat::patches() {
   return patch_list;
 }
 
+const ByLow& PlacedFlat::by_low(std::size_t axis) {
+  ByLow& s = sorted[axis == 0 ? 0 : 1];
+  if (!s.made) {
+    const auto list = patches();
+    s.patches.clear();
+    s.widest = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Box6& b = list[i].placed;
+      s.patches.emplace_back(ordered(b[axis]), static_cast<std::uint32_t>(i));
+      // A NaN width is passed over: such a patch overlaps nothing.
+      if (const float w = b[axis + 3] - b[axis]; w > s.widest) s.widest = w;
+    }
+    if (s.patches.size() > 1) std::sort(s.patches.begin(), s.patches.end());
+    s.made = true;
+  }
+  return s;
+}
+
 void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
   if (a.link == b.link) return;
   if (dot(a.flat.normal, b.flat.normal) < SAME_NORMAL) return;
   if (std::fabs(a.flat.distance - b.flat.distance) > TOUCHING) return;
-  if (!overlap(a.flat.box, b.flat.box)) return;
+  if (!overlaps(a.flat.box, b.flat.box)) return;
   const Vec3& n = a.flat.normal;
   const std::size_t axis = std::fabs(n[0]) >= std::fabs(n[1]) && std::fabs(n[0]) >= std::fabs(n[2]) ? 2 : 0;
-  // The total order of floats: negative values' bits run backwards.
-  const auto key = [axis](const Box6& box) { return ordered(box[axis]); };
+  // The patches overlapping the other flat, by their low edge along the
+  // sweep axis (equal edges in the patches' order). Walked in that order
+  // from the first that can reach back to the other's low edge, up to the
+  // first beginning past its high edge: none before or after overlaps it.
   const auto collect = [&](PlacedFlat& flat, const Box6& other, auto& list) {
     list.clear();
     const auto patches = flat.patches();
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-      if (overlap(patches[i].placed, other)) list.emplace_back(i, patches[i].placed);
+    if (patches.size() == 1) {
+      if (overlaps(patches[0].placed, other)) list.emplace_back(0, patches[0].placed);
+      return;
     }
-    // Equal edges keep the patches' order (a stable sort would borrow memory each time).
-    if (list.size() >= 2) {
-      std::sort(list.begin(), list.end(), [&](const auto& x, const auto& y) {
-        const auto kx = key(x.second), ky = key(y.second);
-        return kx < ky || (kx == ky && x.first < y.first);
-      });
+    const ByLow& sorted = flat.by_low(axis);
+    const float from = window_from(other[axis] - TOUCHING, sorted.widest);
+    const float to = other[axis + 3] + TOUCHING;
+    auto at = std::lower_bound(sorted.patches.begin(), sorted.patches.end(),
+                               std::pair{ordered(from), std::uint32_t{0}});
+    for (; at != sorted.patches.end(); ++at) {
+      const PlacedPatch& p = patches[at->second];
+      if (p.placed[axis] > to) break;
+      if (overlaps(p.placed, other)) list.emplace_back(at->second, p.placed);
     }
   };
   collect(a.flat, b.flat.box, found.a);
@@ -156,7 +246,7 @@ void meet(Side a, Side b, Found& found, std::vector<Edge>& edges) {
     for (std::size_t k = cursor; k < found.b.size(); ++k) {
       const auto& [ib, boxb] = found.b[k];
       if (boxb[axis] > boxa[axis + 3]) break;
-      if (!overlap(boxa, boxb)) continue;
+      if (!overlaps(boxa, boxb)) continue;
       const resources::Patch& P = pa[ia].patch;
       const resources::Patch& Q = pb[ib].patch;
       const bool a_over = P.behind != Q.behind ? P.behind < Q.behind : a.link < b.link;
@@ -186,9 +276,9 @@ void lying_on(const Vec3& n, float d, LyingSearch& search, PlacedFlat& flat) {
     moved[i] += n[i] * e;
     moved[i + 3] += n[i] * e;
   }
-  if (!overlap(moved, flat.box)) return;
+  if (!overlaps(moved, flat.box)) return;
   for (const auto& p : flat.patches()) {
-    if (overlap(p.placed, moved)) {
+    if (overlaps(p.placed, moved)) {
       search.best = LyingSearch::Best{n, e};
       return;
     }
@@ -196,8 +286,8 @@ void lying_on(const Vec3& n, float d, LyingSearch& search, PlacedFlat& flat) {
 }
 
 Cell cell_of(const Vec3& normal, float distance) {
-  return {whole(std::round(static_cast<double>(normal[0]) * 64.0)), whole(std::round(static_cast<double>(normal[1]) * 64.0)),
-          whole(std::round(static_cast<double>(normal[2]) * 64.0)), distance_key(distance)};
+  return {whole(rounded(static_cast<double>(normal[0]) * 64.0)), whole(rounded(static_cast<double>(normal[1]) * 64.0)),
+          whole(rounded(static_cast<double>(normal[2]) * 64.0)), distance_key(distance)};
 }
 
 std::size_t CellHasher::operator()(const Cell& c) const {
@@ -210,14 +300,46 @@ std::size_t CellHasher::operator()(const Cell& c) const {
   return static_cast<std::size_t>(h);
 }
 
-void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32_t>& raises, RaiseWork& w) {
-  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-    if (x.firm != y.firm) return x.firm;
-    if (x.under != y.under) return x.under < y.under;
-    if (x.over != y.over) return x.over < y.over;
-    return x.steps < y.steps;
-  });
+bool edge_before(const Edge& x, const Edge& y) {
+  if (x.firm != y.firm) return x.firm;
+  if (x.under != y.under) return x.under < y.under;
+  if (x.over != y.over) return x.over < y.over;
+  return x.steps < y.steps;
+}
+
+void order_edges(std::vector<Edge>& edges) {
+  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return edge_before(x, y); });
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+}
+
+namespace {
+
+// As `order_edges`, faster: each edge packed into two words that compare
+// in the same order, when its sheets fit them.
+void order_edges(std::vector<Edge>& edges, std::vector<std::pair<std::uint64_t, std::uint64_t>>& packed) {
+  constexpr std::uint64_t LAX = std::uint64_t{1} << 63;
+  const bool fits = std::all_of(edges.begin(), edges.end(),
+                                [](const Edge& e) { return e.under < LAX && e.over <= 0xFFFFFFFFu; });
+  if (!fits) return order_edges(edges);
+  packed.clear();
+  for (const Edge& e : edges)
+    packed.emplace_back((e.firm ? 0 : LAX) | e.under, (std::uint64_t{e.over} << 32) | e.steps);
+  std::sort(packed.begin(), packed.end());
+  packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
+  edges.clear();
+  for (const auto& [high, low] : packed)
+    edges.push_back({high & (LAX - 1), low >> 32, static_cast<std::uint32_t>(low), (high & LAX) == 0});
+}
+
+}  // namespace
+
+void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32_t>& raises, RaiseWork& w) {
+  order_edges(edges);
+  raise_ordered(edges, sheets, raises, w);
+}
+
+void raise_ordered(std::span<const Edge> edges, std::size_t sheets, std::vector<std::uint32_t>& raises,
+                   RaiseWork& w) {
   if (w.graph.size() < sheets) w.graph.resize(sheets);
   for (std::size_t s = 0; s < sheets; ++s) w.graph[s].clear();
   w.seen.assign(sheets, 0);
@@ -367,10 +489,14 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     same = key == room_flats.keys[r];
   }
   if (!same) {
-    room_flats.flats.clear();
+    // The entries, lists and cells keep their memory: rooms moving every
+    // frame borrow none.
     room_flats.edges.clear();
-    room_flats.cells.clear();
     room_flats.keys.clear();
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < R; ++r) count += work.meshes[r] ? work.meshes[r]->flats.size() : 0;
+    room_flats.flats.resize(count);
+    std::size_t filled = 0;
     for (std::size_t r = 0; r < R; ++r) {
       std::array<std::uint32_t, 14> key{};
       const Placement p = placement_of(frame.rooms[r].transform);
@@ -380,25 +506,42 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
       room_flats.keys.push_back(key);
       if (!work.meshes[r]) continue;
       for (const auto& flat : work.meshes[r]->flats) {
-        RoomFlats::Entry& entry = room_flats.flats.emplace_back();
+        RoomFlats::Entry& entry = room_flats.flats[filled++];
         entry.room = r;
         entry.base = work.bases[r];
         entry.flat.place(flat, p);
+        entry.cell = cell_of(entry.flat.normal, entry.flat.distance);
       }
     }
-    room_flats.swept.clear();
+    for (auto& [cell, list] : room_flats.cells) list.clear();
+    for (auto& [cell, swept] : room_flats.swept) {
+      swept.flats.clear();
+      swept.widest = 0;
+    }
+    for (auto& [cell, near] : room_flats.by_normal) {
+      near.flats.clear();
+      near.widest = 0;
+    }
     for (std::size_t i = 0; i < room_flats.flats.size(); ++i) {
-      const PlacedFlat& f = room_flats.flats[i].flat;
-      const Cell c = cell_of(f.normal, f.distance);
+      const RoomFlats::Entry& e = room_flats.flats[i];
+      const PlacedFlat& f = e.flat;
+      const Cell& c = e.cell;
       room_flats.cells[c].push_back(i);
       auto& swept = room_flats.swept[c];
       swept.flats.emplace_back(ordered(f.box[0]), i);
       swept.widest = std::max(swept.widest, f.box[3] - f.box[0]);
+      auto& near = room_flats.by_normal[Cell{c[0], c[1], c[2], 0}];
+      near.flats.emplace_back(c[3], ordered(f.box[0]), i);
+      near.widest = std::max(near.widest, f.box[3] - f.box[0]);
     }
+    drop_unused(room_flats.cells, [](const auto& list) { return list.empty(); });
+    drop_unused(room_flats.swept, [](const auto& swept) { return swept.flats.empty(); });
+    drop_unused(room_flats.by_normal, [](const auto& near) { return near.flats.empty(); });
     for (auto& [cell, swept] : room_flats.swept) std::sort(swept.flats.begin(), swept.flats.end());
+    for (auto& [cell, near] : room_flats.by_normal) std::sort(near.flats.begin(), near.flats.end());
     for (std::size_t i = 0; i < room_flats.flats.size(); ++i) {
       auto& fi = room_flats.flats[i];
-      Cell c = cell_of(fi.flat.normal, fi.flat.distance);
+      Cell c = fi.cell;
       const std::int32_t d = c[3];
       for (const std::int32_t dk : {-1, 0, 1}) {
         c[3] = shifted(d, dk);
@@ -412,6 +555,7 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         }
       }
     }
+    order_edges(room_flats.edges);
   }
   work.in_use = 0;
   const auto slot = [&](std::size_t link, std::size_t base) -> InPlaneWork::Slot& {
@@ -427,14 +571,18 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
     const resources::GpuMesh* mesh = work.meshes[R + m];
     if (!mesh) continue;
     const Placement p = placement_of(frame.models[m].transform);
-    for (const auto& flat : mesh->flats) slot(model_link[m], work.bases[R + m]).flat.place(flat, p);
+    for (const auto& flat : mesh->flats) {
+      InPlaneWork::Slot& s = slot(model_link[m], work.bases[R + m]);
+      s.flat.place(flat, p);
+      s.cell = cell_of(s.flat.normal, s.flat.distance);
+    }
   }
   const std::size_t models_end = work.in_use;
   work.planes.clear();
   work.by_distance.clear();
   for (std::size_t k = 0; k < models_end; ++k) {
     const PlacedFlat& f = work.flats[k].flat;
-    work.planes.push_back({f.normal[0], f.normal[1], f.normal[2], f.distance});
+    work.planes.push_back({f.normal, f.distance, f.box});
     work.by_distance.emplace_back(ordered(f.distance), k);
   }
   std::sort(work.by_distance.begin(), work.by_distance.end());
@@ -452,7 +600,9 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
       for (const auto& flat : mesh->flats) {
         const std::size_t bone = mesh->bent ? flat.bone : part.bone;
         if (bone >= character.bones.size()) continue;
-        slot(character_link[c], base).flat.place(flat, placement_of(character.bones[bone]));
+        InPlaneWork::Slot& s = slot(character_link[c], base);
+        s.flat.place(flat, placement_of(character.bones[bone]));
+        s.cell = cell_of(s.flat.normal, s.flat.distance);
       }
     }
   }
@@ -487,16 +637,37 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         search.box[k] = std::min({q[0][k], q[1][k], q[2][k], q[3][k]});
         search.box[k + 3] = std::max({q[0][k], q[1][k], q[2][k], q[3][k]});
       }
+      const Box6 reach = lying_reach(search.box);
       for (const float sign : {1.0f, -1.0f}) {
         const Vec3 sn{n[0] * sign, n[1] * sign, n[2] * sign};
         const float sd = d * sign;
         Cell c = cell_of(sn, sd);
         const std::int32_t low = distance_key(sd - LYING_ON), high = distance_key(sd + LYING_ON);
-        for (std::int64_t k = low; k <= high; ++k) {
-          c[3] = static_cast<std::int32_t>(k);
-          const auto it = room_flats.cells.find(c);
-          if (it == room_flats.cells.end()) continue;
-          for (const std::size_t j : it->second) lying_on(sn, sd, search, room_flats.flats[j].flat);
+        c[3] = 0;
+        if (const auto found = room_flats.by_normal.find(c); found != room_flats.by_normal.end()) {
+          // Each distance key in turn, its flats in index order; of those
+          // only the ones whose x span can reach the item's moved box.
+          const auto& near = found->second;
+          const std::int32_t from = ordered(window_from(search.box[0] - LYING_ON - TOUCHING, near.widest));
+          const std::int32_t to = ordered(window_to(search.box[3] + LYING_ON + TOUCHING));
+          using Entry = std::tuple<std::int32_t, std::int32_t, std::size_t>;
+          auto at = std::lower_bound(near.flats.begin(), near.flats.end(),
+                                     Entry{low, std::numeric_limits<std::int32_t>::min(), 0});
+          while (at != near.flats.end() && std::get<0>(*at) <= high) {
+            const std::int32_t k = std::get<0>(*at);
+            const auto end = k == std::numeric_limits<std::int32_t>::max()
+                                 ? near.flats.end()
+                                 : std::lower_bound(at, near.flats.end(),
+                                                    Entry{k + 1, std::numeric_limits<std::int32_t>::min(), 0});
+            work.lying.clear();
+            for (auto in = std::lower_bound(at, end, Entry{k, from, 0}); in != end && std::get<1>(*in) <= to; ++in) {
+              const std::size_t j = std::get<2>(*in);
+              if (may_lie_on(reach, room_flats.flats[j].flat.box)) work.lying.push_back(j);
+            }
+            std::sort(work.lying.begin(), work.lying.end());
+            for (const std::size_t j : work.lying) lying_on(sn, sd, search, room_flats.flats[j].flat);
+            at = end;
+          }
         }
         // The model flats lying near the plane, found by their distance, then
         // searched in slot order; most face elsewhere and are passed over from
@@ -507,7 +678,8 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         const std::int32_t to = ordered(sd + LYING_ON + MARGIN);
         for (auto it = from; it != work.by_distance.end() && it->first <= to; ++it) {
           const auto& plane = work.planes[it->second];
-          if (dot(sn, {plane[0], plane[1], plane[2]}) >= SAME_NORMAL && std::fabs(plane[3] - sd) <= LYING_ON)
+          if (may_lie_on(reach, plane.box) && dot(sn, plane.normal) >= SAME_NORMAL &&
+              std::fabs(plane.distance - sd) <= LYING_ON)
             work.near.push_back(it->second);
         }
         std::sort(work.near.begin(), work.near.end());
@@ -535,103 +707,134 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
         face.box[k] = std::min({m[x][k], m[y][k], m[z][k]});
         face.box[k + 3] = std::max({m[x][k], m[y][k], m[z][k]});
       }
+      face.cell = cell_of(face.normal, face.distance);
       work.item_faces.push_back(face);
       face.normal = {-fn[0], -fn[1], -fn[2]};
       face.distance = -face.distance;
+      face.cell = cell_of(face.normal, face.distance);
       work.item_faces.push_back(face);
     }
   }
 
-  // 7. The cells of this frame's things and item faces; a cell unused a
-  // whole frame goes.
+  // 7. The cells of this frame's things and item faces. Cells unused a
+  // whole frame stay empty, so that things moving across a cell's edge
+  // and back borrow no memory, until they are most of the map.
   const auto refresh = [](CellMap& cells) {
-    for (auto it = cells.begin(); it != cells.end();) {
-      if (it->second.empty()) {
-        it = cells.erase(it);
-      } else {
-        it->second.clear();
-        ++it;
-      }
-    }
+    drop_unused(cells, [](const auto& list) { return list.empty(); });
+    for (auto& [cell, list] : cells) list.clear();
   };
   refresh(work.thing_cells);
   refresh(work.face_cells);
-  for (std::size_t s = 0; s < things_end; ++s) {
-    const PlacedFlat& f = work.flats[s].flat;
-    work.thing_cells[cell_of(f.normal, f.distance)].push_back(s);
-  }
-  for (std::size_t f = 0; f < work.item_faces.size(); ++f) {
-    const ItemFace& face = work.item_faces[f];
-    work.face_cells[cell_of(face.normal, face.distance)].push_back(f);
-  }
+  // Neighbours in the lists mostly share one of two cells (an item's face
+  // and its back): the last two lists found are tried first.
+  struct Recent {
+    CellMap& cells;
+    std::array<std::pair<Cell, std::vector<std::size_t>*>, 2> last{};
+    std::size_t next = 0;
+    std::vector<std::size_t>& operator[](const Cell& c) {
+      for (auto& [cell, list] : last) {
+        if (list && cell == c) return *list;
+      }
+      auto& list = cells[c];
+      last[next] = {c, &list};
+      next ^= 1;
+      return list;
+    }
+  };
+  Recent things{work.thing_cells}, faces{work.face_cells};
+  for (std::size_t s = 0; s < things_end; ++s) things[work.flats[s].cell].push_back(s);
+  for (std::size_t f = 0; f < work.item_faces.size(); ++f) faces[work.item_faces[f].cell].push_back(f);
 
-  // 8. Item faces that something else lies in the plane of become flats.
+  // 8. Item faces that something else lies in the plane of become flats:
+  // a room's or thing's flat in their cell or a neighbouring one, or
+  // another item's face there. Worked out once per cell, for all its faces.
   const auto any_in = [](const CellMap& cells, const Cell& c) {
     const auto it = cells.find(c);
     return it != cells.end() && !it->second.empty();
   };
-  for (const ItemFace& face : work.item_faces) {
-    Cell c = cell_of(face.normal, face.distance);
-    const std::int32_t d = c[3];
-    bool meets = false;
+  work.face_meets.assign(work.item_faces.size(), 0);
+  for (const auto& [cell, faces] : work.face_cells) {
+    if (faces.empty()) continue;
+    bool others = false;  // a room's or a thing's flat
+    bool any_face = false, mixed = false;
+    std::size_t first_sheet = 0;  // of the faces near, and whether they have more than one
+    Cell c = cell;
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = shifted(d, dk);
-      if (any_in(room_flats.cells, c) || any_in(work.thing_cells, c)) meets = true;
-      if (const auto it = work.face_cells.find(c); !meets && it != work.face_cells.end()) {
+      c[3] = shifted(cell[3], dk);
+      if (any_in(room_flats.cells, c) || any_in(work.thing_cells, c)) {
+        others = true;
+        break;
+      }
+      if (const auto it = work.face_cells.find(c); !mixed && it != work.face_cells.end()) {
         for (const std::size_t g : it->second) {
-          if (work.item_faces[g].sheet != face.sheet) {
-            meets = true;
+          const std::size_t sheet_g = work.item_faces[g].sheet;
+          if (!any_face) {
+            any_face = true;
+            first_sheet = sheet_g;
+          } else if (sheet_g != first_sheet) {
+            mixed = true;
             break;
           }
         }
       }
-      if (meets) break;
     }
-    if (!meets) continue;
-    fill_face(slot(face.link, face.sheet).flat, face);
+    for (const std::size_t f : faces) {
+      work.face_meets[f] = others || mixed || (any_face && first_sheet != work.item_faces[f].sheet);
+    }
   }
-  for (std::size_t s = things_end; s < work.in_use; ++s) {
-    const PlacedFlat& f = work.flats[s].flat;
-    work.thing_cells[cell_of(f.normal, f.distance)].push_back(s);
+  for (std::size_t f = 0; f < work.item_faces.size(); ++f) {
+    if (!work.face_meets[f]) continue;
+    const ItemFace& face = work.item_faces[f];
+    InPlaneWork::Slot& s = slot(face.link, face.sheet);
+    fill_face(s.flat, face);
+    s.cell = face.cell;
   }
+  for (std::size_t s = things_end; s < work.in_use; ++s) things[work.flats[s].cell].push_back(s);
 
-  // 9. Edges: the rooms' own, then every slot against the rooms and every
-  // pair of slots in one cell or neighbouring ones. Pairs are found by a
-  // sweep along x over each cell sorted by its flats' low x edge; `raise`
-  // sorts the edges, so the order they are found in does not matter.
-  work.edges.assign(room_flats.edges.begin(), room_flats.edges.end());
-  for (std::size_t i = 0; i < work.in_use; ++i) {
-    auto& si = work.flats[i];
-    Cell c = cell_of(si.flat.normal, si.flat.distance);
-    const std::int32_t d = c[3];
+  // 9. Edges: every slot against the rooms and every pair of slots in one
+  // cell or neighbouring ones. Pairs are found by a sweep along x over each
+  // cell sorted by its flats' low x edge; the edges are ordered before
+  // `raise`, so the order they are found in does not matter.
+  // Every slot is in one of the cells: the rooms' cells near are looked up
+  // once per cell.
+  work.thing_edges.clear();
+  for (const auto& [cell, list] : work.thing_cells) {
+    if (list.empty()) continue;
+    Cell c = cell;
     for (const std::int32_t dk : {-1, 0, 1}) {
-      c[3] = shifted(d, dk);
-      if (const auto it = room_flats.swept.find(c); it != room_flats.swept.end()) {
+      c[3] = shifted(cell[3], dk);
+      const auto it = room_flats.swept.find(c);
+      if (it == room_flats.swept.end()) continue;
+      const auto& swept = it->second;
+      for (const std::size_t i : list) {
         // Only room flats whose x span can touch this one's.
-        const auto& swept = it->second;
+        auto& si = work.flats[i];
         const auto from = std::lower_bound(
             swept.flats.begin(), swept.flats.end(),
             std::pair{ordered(si.flat.box[0] - swept.widest - MARGIN), std::size_t{0}});
         const std::int32_t to = ordered(si.flat.box[3] + MARGIN);
         for (auto at = from; at != swept.flats.end() && at->first <= to; ++at) {
           auto& rj = room_flats.flats[at->second];
-          meet({si.flat, si.link, si.base}, {rj.flat, room_link[rj.room], rj.base}, work.found, work.edges);
+          meet({si.flat, si.link, si.base}, {rj.flat, room_link[rj.room], rj.base}, work.found, work.thing_edges);
         }
       }
     }
   }
   const auto low = [&](std::size_t s) { return work.flats[s].flat.box[0]; };
   const auto high = [&](std::size_t s) { return work.flats[s].flat.box[3]; };
+  // Each cell by low x edge, equal edges by slot (−0 counts as +0).
   for (auto& [cell, list] : work.thing_cells) {
-    std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
-      return low(a) < low(b) || (low(a) == low(b) && a < b);
-    });
+    if (list.size() < 2) continue;
+    work.keyed.clear();
+    for (const std::size_t s : list) work.keyed.emplace_back(ordered(low(s) + 0.0f), s);
+    std::sort(work.keyed.begin(), work.keyed.end());
+    for (std::size_t k = 0; k < list.size(); ++k) list[k] = work.keyed[k].second;
   }
   const auto pair = [&](std::size_t a, std::size_t b) {
     if (a > b) std::swap(a, b);
     auto& sa = work.flats[a];
     auto& sb = work.flats[b];
-    meet({sa.flat, sa.link, sa.base}, {sb.flat, sb.link, sb.base}, work.found, work.edges);
+    meet({sa.flat, sa.link, sa.base}, {sb.flat, sb.link, sb.base}, work.found, work.thing_edges);
   };
   for (const auto& [cell, list] : work.thing_cells) {
     for (std::size_t p = 0; p < list.size(); ++p) {
@@ -651,7 +854,14 @@ InPlane InPlane::of(resources::Resources& resources, const engine::scene::Frame&
   }
 
   // 10, 11. The raises, and each thing's values in `sheets`.
-  raise(work.edges, sheet, work.raises, work.raising);
+  // The rooms' edges are kept in order: the frame's own are ordered and
+  // merged in.
+  order_edges(work.thing_edges, work.edge_keys);
+  work.edges.resize(room_flats.edges.size() + work.thing_edges.size());
+  std::merge(room_flats.edges.begin(), room_flats.edges.end(), work.thing_edges.begin(), work.thing_edges.end(),
+             work.edges.begin(), [](const Edge& x, const Edge& y) { return edge_before(x, y); });
+  work.edges.erase(std::unique(work.edges.begin(), work.edges.end()), work.edges.end());
+  raise_ordered(work.edges, sheet, work.raises, work.raising);
   const auto values = [&](std::size_t t) -> float {
     const std::size_t base = work.bases[t], count = work.counts[t];
     bool any = false;

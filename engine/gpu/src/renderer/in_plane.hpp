@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct PlacedPatch {
   Box6 placed{};
 };
 
+// A flat's patches ordered by the low edge of their world boxes along one
+// axis (ties by index), with the widest of them along it.
+struct ByLow {
+  std::vector<std::pair<std::int32_t, std::uint32_t>> patches;  // (low edge as an ordered key, patch)
+  float widest = 0;
+  bool made = false;
+};
+
 // One flat of one thing, carried into the world.
 struct PlacedFlat {
   std::vector<PlacedPatch> patch_list;  // as the mesh has them; see `patches`
@@ -62,6 +71,10 @@ struct PlacedFlat {
   void place(const resources::Flat& flat, const Placement& placement);
   // The patches with their world boxes, worked out on first use.
   std::span<const PlacedPatch> patches();
+  // The patches along x (axis 0) or z (axis 2), worked out on first use.
+  const ByLow& by_low(std::size_t axis);
+
+  std::array<ByLow, 2> sorted;  // along x, along z
 };
 
 // An order edge: `over` must be raised at least `steps` above `under`.
@@ -123,10 +136,18 @@ struct RaiseWork {
   std::vector<std::size_t> ahead, behind, places;
 };
 
+// Puts edges in the order `raise` takes them (firm first, then by under,
+// over and steps) and drops repeats.
+void order_edges(std::vector<Edge>& edges);
+bool edge_before(const Edge& x, const Edge& y);
+
 // Each sheet's raise in steps: the longest chain of edges leading to it,
 // with every edge that would close a loop dropped (firm and lower ones win).
 // Sorts `edges`.
 void raise(std::vector<Edge>& edges, std::size_t sheets, std::vector<std::uint32_t>& raises, RaiseWork& work);
+// As `raise`, for edges already in order.
+void raise_ordered(std::span<const Edge> edges, std::size_t sheets, std::vector<std::uint32_t>& raises,
+                   RaiseWork& work);
 
 struct InPlaneWork;
 
@@ -136,10 +157,11 @@ struct RoomFlats {
     std::size_t room = 0;
     std::size_t base = 0;
     PlacedFlat flat;
+    Cell cell{};
   };
   std::vector<std::array<std::uint32_t, 14>> keys;
   std::vector<Entry> flats;
-  std::vector<Edge> edges;
+  std::vector<Edge> edges;  // in order (`order_edges`)
   CellMap cells;
   // Per cell, its flats by the low x edge of their boxes and the widest of
   // them: what a thing's flat meets is found in a window along x.
@@ -148,6 +170,14 @@ struct RoomFlats {
     float widest = 0;
   };
   std::unordered_map<Cell, Swept, CellHasher> swept;
+  // Per normal (a cell with distance 0), its flats by distance key, then
+  // low x edge: what an item lies on is found in a window along x for
+  // each distance, with one look-up.
+  struct Near {
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::size_t>> flats;  // (distance key, low x key, flat)
+    float widest = 0;
+  };
+  std::unordered_map<Cell, Near, CellHasher> by_normal;
 };
 
 // One triangle of an item quad, in one orientation.
@@ -157,6 +187,7 @@ struct ItemFace {
   engine::scene::Vec3 normal{};
   float distance = 0;
   Box6 box{};
+  Cell cell{};
 };
 
 // The frame's in-plane values.
@@ -182,11 +213,14 @@ struct InPlaneWork {
     std::size_t link = 0;
     std::size_t base = 0;
     PlacedFlat flat;
+    Cell cell{};
   };
   std::vector<Slot> flats;
   std::size_t in_use = 0;
   std::vector<ItemFace> item_faces;
-  std::vector<Edge> edges;
+  std::vector<Edge> edges;        // the frame's, the rooms' merged in, in order
+  std::vector<Edge> thing_edges;  // this frame's own, before the merge
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> edge_keys;  // the edges packed for ordering
   Found found;
   CellMap thing_cells;
   CellMap face_cells;
@@ -199,9 +233,18 @@ struct InPlaneWork {
   std::vector<std::uint32_t> counts;
   std::vector<const resources::GpuMesh*> meshes;
   std::vector<std::size_t> item_sheets;
-  std::vector<std::array<float, 4>> planes;  // the models' flats' planes, read by the items' search
+  // The models' flats' planes and boxes, read by the items' search.
+  struct Plane {
+    engine::scene::Vec3 normal{};
+    float distance = 0;
+    Box6 box{};
+  };
+  std::vector<Plane> planes;
   std::vector<std::pair<std::int32_t, std::size_t>> by_distance;  // the models' flats by their distance's ordered key
   std::vector<std::size_t> near;  // the models' flats an item may lie on, in slot order
+  std::vector<std::size_t> lying;  // the room flats of one distance an item may lie on, in order
+  std::vector<std::uint8_t> face_meets;  // per item face: whether it becomes a flat
+  std::vector<std::pair<std::int32_t, std::size_t>> keyed;  // a cell's slots by their low x edge
   // The last frame's result, handed back so that the next one reuses its lists' memory.
   InPlane kept;
 

@@ -139,6 +139,26 @@ TEST(Meet, StepsAreTheUnderStackPlusOneAndLinksKeepAPieceInOrder) {
   EXPECT_EQ(edges[1], (Edge{5, 4, 0, true}));
 }
 
+TEST(Meet, AFlatPlacedAgainFindsItsNewPatches) {
+  // The patches' order along the sweep is kept with the placed flat: placing
+  // another flat into it must not leave the last one's order behind.
+  Flat two = floor_at(0, 1);
+  two.patches = {patch({0, 0, 0, 0.5f, 0, 1}, 0), patch({0.5f, 0, 0, 1, 0, 1}, 1)};
+  Flat three = floor_at(0, 1);
+  three.patches = {patch({0, 0, 0, 0.3f, 0, 1}, 0), patch({0.3f, 0, 0, 0.6f, 0, 1}, 1),
+                   patch({0.6f, 0, 0, 1, 0, 1}, 2)};
+  PlacedFlat mat = placed(floor_at(0, 0.1f), {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.7f, 0, 0.45f});
+  Found found;
+  std::vector<Edge> edges;
+  PlacedFlat reused = placed(two);
+  meet({reused, 0, 0}, {mat, 1, 10}, found, edges);
+  EXPECT_EQ(edges, (std::vector<Edge>{{10, 1, 1, false}}));
+  reused.place(three, IDENTITY);
+  edges.clear();
+  meet({reused, 0, 0}, {mat, 1, 10}, found, edges);
+  EXPECT_EQ(edges, (std::vector<Edge>{{10, 2, 1, false}}));
+}
+
 TEST(Place, AMirroredPlacementReversesTheNormal) {
   const PlacedFlat turned = placed(floor_at(0.5f), {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0});
   EXPECT_FLOAT_EQ(turned.normal[1], 1);
@@ -421,6 +441,47 @@ TEST(InPlaneOf, OnlyChangedRoomsMakeTheRoomFlatsAgain) {
   p.of();
   EXPECT_TRUE(p.rooms.edges.empty());
   EXPECT_EQ(p.rooms.flats.size(), 2u);
+}
+
+TEST(InPlaneOf, AMovedRoomIsSearchedWhereItIsNow) {
+  // One place over frames: the room flats are made again in the memory of
+  // the last ones, and nothing of where the floor was stays findable.
+  struct Row {
+    float floor;
+    float move;
+  };
+  const Row rows[] = {{0, -0.003f}, {1, 0}, {0.006f, 0.003f}, {0, -0.003f}};
+  Place p;
+  p.mesh("meshes/floor", {floor_at(0, 4)});
+  p.decal(0.003f);
+  p.room("meshes/floor");
+  for (const Row& r : rows) {
+    p.frame.rooms[0].transform.move[1] = r.floor;
+    p.sheets.assign(1, 0.0f);
+    const InPlane got = p.of();
+    EXPECT_NEAR(got.item_moves[0][1], r.move, 1e-6) << r.floor;
+    EXPECT_EQ(got.item_nearer[0], r.move != 0 ? 0.001f : 0.0f) << r.floor;
+  }
+}
+
+TEST(InPlaneOf, ACellLeftEmptyMeetsNothing) {
+  // Two overlapping decals, the second moved away and back: the cell it
+  // left stays known but empty, and empty cells never meet.
+  struct Row {
+    float second;
+    float nearer;
+  };
+  const Row rows[] = {{0.5f, 0.001f}, {0.9f, 0}, {0.5f, 0.001f}, {0.9f, 0}};
+  Place p;
+  p.decal(0.5f);
+  p.decal(0.5f);
+  for (const Row& r : rows) {
+    for (auto& corner : p.quads[1]) corner = {corner[0] + 0.05f, r.second, corner[2]};
+    p.sheets.assign(1, 0.0f);
+    const InPlane got = p.of();
+    EXPECT_EQ(got.item_nearer, (std::vector<float>{r.nearer, 0})) << r.second;
+    for (auto& corner : p.quads[1]) corner[0] -= 0.05f;
+  }
 }
 
 TEST(InPlaneOf, NormalsInDifferentCellsNeverMeet) {
