@@ -1,9 +1,9 @@
 // The 3D frame's cost: a synthetic place of about 10,000 room triangles, 50
 // models and 200 effects in fog, drawn by the frame drawing at 960 × 720
-// (gathering, records, the scene pass with the general pipelines, the
-// output; waited for), beside a bare draw of the same vertex and index data
-// with a depth test and a shader writing one colour, in one pass into a
-// target of the same size. And `gather` alone on the host, with the
+// (gathering, records, the scene pass, the output; waited for) with the
+// pipelines fitted to it and with the general ones, beside a bare draw of
+// the same vertex and index data with a depth test and a shader writing one
+// colour, in one pass into a target of the same size. And `gather` alone on the host, with the
 // allocations it makes once warm.
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/renderer.hpp"
@@ -160,7 +159,10 @@ struct Setup {
     engine::named::write_record(folder(), "pictures3d/crate", crate);
     engine::named::write_record(folder(), "pictures3d/spark", spark);
     auto [resources, sight] = Renderer::parts(gpu.device, gpu.queue, folder());
-    return Renderer::with(gpu, std::move(resources), std::move(sight), false);
+    Renderer r = Renderer::with(gpu, std::move(resources), std::move(sight), false);
+    // Only the variants this frame draws with are asked, and waited for.
+    r.up_front.mode = 0;
+    return r;
   }();
   engine::scene::Frame frame = place();
   gpu::device::Offscreen out = gpu::device::Offscreen::make(gpu.device, W, H, TextureFormat::rgba16float);
@@ -212,8 +214,27 @@ struct PassTimes {
   }
 };
 
-void frame_3d(benchmark::State& state) {
+// Every fitted variant made taken as failed: the general pipelines draw.
+void let_go_variants(Renderer& r) {
+  const auto failed = [](auto& cache) {
+    for (auto& [key, made] : cache.made) made.reset();
+  };
+  failed(r.scene_cache);
+  failed(r.looks_cache);
+  failed(r.area_marks_cache);
+  failed(r.ordered_cache);
+  failed(r.grade_cache);
+  failed(r.final_cache);
+  failed(r.shown_cache);
+}
+
+// The frame drawn with the variants fitted to it, or with the general pipelines.
+void frame_3d_with(benchmark::State& state, bool fitted) {
   Setup s;
+  if (!fitted) {
+    let_go_variants(s.renderer);
+    s.draw();
+  }
   s.renderer.timer = gpu::timing::Timer::make(s.gpu);
   PassTimes times;
   const ProcessTime cpu;
@@ -226,7 +247,10 @@ void frame_3d(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(s.renderer.frame_state.counts.draws);
   state.counters["opaque"] = static_cast<double>(s.renderer.scratch.opaque.size());
   state.counters["blended"] = static_cast<double>(s.renderer.scratch.blended.size());
+  state.counters["fitted_scene"] = s.renderer.frame_state.counts.fitted_scene ? 1 : 0;
 }
+void frame_3d(benchmark::State& state) { frame_3d_with(state, true); }
+void frame_3d_general(benchmark::State& state) { frame_3d_with(state, false); }
 
 // The frame's fixed part: the same renderer and target drawing a frame with
 // no 3D view (the output passes alone), to set beside `frame_3d`.
@@ -348,27 +372,6 @@ void gather_3d(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(scratch.record_count());
 }
 
-// The same frame with the general pipelines: every variant let go, in
-// play, so each key is a miss; beside `frame_3d`, which draws with the
-// variants its settings record asked.
-void frame_3d_general(benchmark::State& state) {
-  Setup s;
-  Renderer& r = s.renderer;
-  r.up_front.in_play = true;
-  r.scene_cache = {};
-  r.looks_cache = {};
-  r.area_marks_cache = {};
-  r.ordered_cache = {};
-  r.grade_cache = {};
-  r.final_cache = {};
-  r.shown_cache = {};
-  {
-    engine::log::Capture quiet;  // one miss line per key and frame
-    for (auto _ : state) s.draw();
-  }
-  state.counters["misses"] = static_cast<double>(r.up_front.misses);
-}
-
 // The effects' area drawing its own picture ("dither" effects) for the
 // place's effects taken as light layers, beside the same frame whose effects
 // are no lights (no area).
@@ -387,10 +390,10 @@ void frame_3d_area_off(benchmark::State& state) { frame_3d_area(state, false); }
 }  // namespace
 
 // The card's work is waited for: timed by the wall clock.
+BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_general)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_area_on)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_area_off)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gather_3d)->Unit(benchmark::kMicrosecond);

@@ -68,7 +68,7 @@ AreaFrame area_frame(Renderer& r, const engine::scene::Frame& frame, const Scrat
 }
 
 std::uint32_t area_marks_pass(Renderer& r, CommandEncoder& encoder, const Scratch& scratch,
-                              const ScenePipelines& marks, const Viewport& screen) {
+                              const ScenePipelines& marks, const ScenePipelines* ordered, const Viewport& screen) {
   const auto& pictures = r.effects_area.pictures;
   if (!pictures || !r.scene_bind) return 0;
   RenderPassDescriptor d;
@@ -83,7 +83,8 @@ std::uint32_t area_marks_pass(Renderer& r, CommandEncoder& encoder, const Scratc
   pass.set_viewport(screen[0], screen[1], screen[2], screen[3], 0, 1);
   pass.set_bind_group(0, *r.scene_bind);
   const std::uint32_t count =
-      layers_marks(r, pass, Lists{scratch.opaque, scratch.blended, false}, marks.pipelines, nullptr);
+      layers_marks(r, pass, Lists{scratch.opaque, scratch.blended, false}, marks.pipelines,
+                   ordered ? &ordered->pipelines : nullptr);
   pass.end();
   return count;
 }
@@ -130,7 +131,7 @@ void area_steps(Renderer& r, CommandEncoder& encoder, const Scratch& scratch, co
   if (a.mode == Mode::none || !ea.pictures) return;
   const ScenePipelines& marks = a.marks ? *a.marks : r.area_marks;
   const auto marks_and_lights = [&] {
-    s.counts.draws += area_marks_pass(r, encoder, scratch, marks, screen);
+    s.counts.draws += area_marks_pass(r, encoder, scratch, marks, a.ordered_marks, screen);
     logged("effects' area: marks");
     if (const std::uint32_t n = canvas_marks(r, encoder, false)) {
       s.counts.draws += n;

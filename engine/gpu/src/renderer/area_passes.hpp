@@ -28,6 +28,8 @@ struct AreaFrame {
   const ScenePipelines* stencil_marks = nullptr;
   // The light layers' marks pass draws with this set (none: the general one).
   const ScenePipelines* marks = nullptr;
+  // Its lights drawn in the console's order take this set (none: as any other).
+  const ScenePipelines* ordered_marks = nullptr;
 };
 
 // Whether a frame's lists or 2D hold a light the area takes.
@@ -43,7 +45,7 @@ AreaFrame area_frame(Renderer& renderer, const engine::scene::Frame& frame, cons
 // The light layers' marks into "the light layers' marks" (the scene's depth
 // read only); the draws issued.
 std::uint32_t area_marks_pass(Renderer& renderer, gpu_backend::CommandEncoder& encoder, const Scratch& scratch,
-                              const ScenePipelines& marks, const Viewport& screen);
+                              const ScenePipelines& marks, const ScenePipelines* ordered, const Viewport& screen);
 // The 2D area lights' marks: into the marks picture, or the scene's stencil; the draws issued.
 std::uint32_t canvas_marks(Renderer& renderer, gpu_backend::CommandEncoder& encoder, bool stencil);
 

@@ -144,7 +144,8 @@ SetKeys set_keys_in(std::uint8_t mode, const Prepared& p) {
   } else {
     using O = OutputPaths;
     std::vector<std::uint16_t> s{0, O::GREY};
-    if (p.jitter_2d) s.push_back(O::GREY | O::JITTER_2D);
+    // A frame whose 2D writes take the jitter carries it with the grey laid or not.
+    if (p.jitter_2d) s.insert(s.end(), {O::JITTER_2D, O::GREY | O::JITTER_2D});
     std::vector<std::uint16_t> x{0};
     if (p.output.bits & O::BLACK_LEVEL) x.push_back(O::TWO_LEVELS);
     std::vector<std::uint16_t> e{0};

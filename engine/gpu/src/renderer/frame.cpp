@@ -468,31 +468,37 @@ BindGroup scene_group_with(const Renderer& r, const gpu_backend::Device& device,
 }
 
 // Step 21: the lights' order pass, when the frame draws lights in the
-// game's order and their pipelines are made; the in-order set the scene
-// draws them with (none: they are drawn as any other).
-const ScenePipelines* lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame,
-                                      const Scratch& scratch, const Viewport& viewport, std::uint8_t set, bool lit) {
+// game's order and every in-order set its passes need is made; those sets
+// (none ready: the lights are drawn as any other).
+InOrder lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame,
+                        const Scratch& scratch, const Viewport& viewport, std::uint8_t set, bool lit,
+                        const AreaFrame& area) {
   const auto in_order = [](const Cmd& c) { return c.in_order != 0; };
   if (set != 0 || !r.order_pictures ||
       (std::none_of(scratch.opaque.begin(), scratch.opaque.end(), in_order) &&
        std::none_of(scratch.blended.begin(), scratch.blended.end(), in_order)))
-    return nullptr;
-  const ScenePipelines* order = take_ordered(r, Order{});
-  const ScenePipelines* scene = take_ordered(r, OrderedScene{lit, 0});
-  if (!order || !scene || !(viewport[2] >= 1.0f && viewport[3] >= 1.0f) || !r.scene_bind) return nullptr;
+    return {};
+  InOrderSwitches w;
+  w.lit = lit;
+  // The area's own picture is the scene drawn again without HDR's planes.
+  w.unlit = area.mode == gpu::area::Mode::own_picture;
+  w.area = area.mode != gpu::area::Mode::none;
+  if (area.stencil_marks) w.area_marks = lit;
+  const InOrder sets = take_in_order(w, [&r](const Ordered& key) { return take_ordered(r, key); });
+  if (!sets.ready || !(viewport[2] >= 1.0f && viewport[3] >= 1.0f) || !r.scene_bind) return {};
   const OrderPictures& o = *r.order_pictures;
   const auto box = order_box(scratch.opaque, scratch.blended, gpu::camera::lens_of(frame.camera), viewport,
                              {o.width, o.height});
   // Nothing to keep in order on the screen: the lights are drawn as any other.
-  if (!box) return nullptr;
+  if (!box) return {};
   // The scene's group with no order picture (the pass draws into it), kept
   // while the scene's buffers stay.
   if (!r.order_bind) r.order_bind = scene_group_with(r, r.gpu.device, "lights' order", r.no_order);
   r.frame_state.counts.draws +=
-      order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, *r.order_bind, order->pipelines, viewport,
-                 *box, earliest_in_order(scratch.opaque, scratch.blended), gpu::camera::lens_of(frame.camera));
+      order_pass(r, encoder, scratch.opaque, o.order_view, o.depth_view, *r.order_bind, sets.order->pipelines,
+                 viewport, *box, earliest_in_order(scratch.opaque, scratch.blended), gpu::camera::lens_of(frame.camera));
   logged(r, "lights' order");
-  return scene;
+  return sets;
 }
 
 // Steps 20, 22 and 23: "hdr layer cleared" when the scene does not draw
@@ -521,12 +527,14 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   }
   s.scene_was_empty = scene_empty;
   if (!drawn) return;
-  const ScenePipelines* ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes);
+  const InOrder ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes, area);
   PassTargets targets;
-  targets.ordered = ordered;
-  // The fitted scene set is taken but not drawn with yet: on the scene
-  // passes' synthetic place it does not give the general set's bytes.
-  static_cast<void>(fitted);
+  targets.ordered = ordered.scene;
+  targets.ordered_area_marks = ordered.stencil_marks;
+  // The fitted set draws when it is made for the pass's targets (its HDR
+  // planes); otherwise the general set does.
+  if (fitted && planes == hdr) targets.set = fitted;
+  s.counts.fitted_scene = targets.set != nullptr;
   targets.area_marks = area.stencil_marks;
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
@@ -549,7 +557,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
     logged(r, "blend");
   }
   // 24. The effects' area; its own picture is drawn again with the general set.
-  const auto again = [&](const PassTargets& own) {
+  const auto again = [&](const PassTargets& second) {
+    PassTargets own = second;
+    own.ordered = ordered.unlit;
     PassOptions o = options;
     o.timestamps = false;
     o.load_depth = true;
@@ -560,7 +570,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
       logged(r, "blend");
     }
   };
-  area_steps(r, encoder, scratch, area, viewport, again, [&r](const char* label) { logged(r, label); });
+  AreaFrame with_order = area;
+  with_order.ordered_marks = ordered.marks;
+  area_steps(r, encoder, scratch, with_order, viewport, again, [&r](const char* label) { logged(r, label); });
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ struct Counts {
   std::uint64_t runs = 0;     // 2D runs
   std::uint64_t copies = 0;   // copies to 'under'
   std::uint64_t left_out = 0;  // things whose mesh or picture is not on the card yet
+  bool fitted_scene = false;    // the scene pass drew with a fitted set
 };
 
 // The window's note laid over the finished picture.

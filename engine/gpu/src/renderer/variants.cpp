@@ -66,7 +66,9 @@ Paths scene_paths_of(const std::array<float, 12>& j, const std::array<float, 4>&
   if (j[3] < -0.5f) bits |= Paths::EFFECTS_ORIGINAL;
   if (j[3] > 0.5f) bits |= Paths::OWN_PICTURE;
   if (j[10] > 0.5f) bits |= Paths::SMOOTH;
-  if (gpu::lighting::fog_on(frame.environment) && frame.environment.fog_intensity > 0) bits |= Paths::FOG;
+  // The fog's path is the programs' test of the fog being on: its ramp
+  // fades the frame with no intensity too.
+  if (gpu::lighting::fog_on(frame.environment)) bits |= Paths::FOG;
   if (!frame.lights.empty() && frame.lights[0].kind == 0) bits |= Paths::POINT_LIGHT;
   if (j[3] < -1.5f) bits |= Paths::EFFECTS_FINE;
   return Paths{bits};
@@ -251,6 +253,24 @@ Chosen choose_variants(Renderer& r, const FrameKeys& k) {
     if (scene && (!byte || looks)) c.scene = scene;
   }
   return c;
+}
+
+InOrder take_in_order(const InOrderSwitches& w, const std::function<const ScenePipelines*(const Ordered&)>& take) {
+  InOrder o;
+  bool ready = true;
+  const auto taken = [&](const Ordered& key) {
+    const ScenePipelines* set = take(key);
+    ready = ready && set != nullptr;
+    return set;
+  };
+  o.order = taken(Order{});
+  o.scene = taken(OrderedScene{w.lit, w.looks});
+  // Unlit, the scene's own set serves the second drawing too.
+  if (w.unlit) o.unlit = w.lit ? taken(OrderedScene{false, w.looks}) : o.scene;
+  if (w.area) o.marks = taken(OrderedMarks{std::nullopt});
+  if (w.area_marks) o.stencil_marks = taken(OrderedMarks{w.area_marks});
+  o.ready = ready;
+  return o;
 }
 
 const gpu_backend::RenderPipeline* fit_shown(Renderer& r, const Taking& t, TextureFormat format, bool hdr,

@@ -178,6 +178,32 @@ struct Chosen {
 // the output, scene and looks keys taken.
 Chosen choose_variants(Renderer& renderer, const FrameKeys& keys);
 
+// The in-order keys' switches of a frame that draws lights in the console's order.
+struct InOrderSwitches {
+  bool lit = false;          // the scene's lit switch
+  std::uint8_t looks = 0;    // the looks byte of the looks the scene pass draws
+  bool unlit = false;        // the scene is drawn again without HDR's planes (the area's own picture)
+  bool area = false;         // the effects' area is in use, in either mode
+  std::optional<bool> area_marks;  // the area-marks switch, when its set is ready
+};
+
+// The in-order sets a frame draws with; `ready` when every key whose switch
+// is on is ready (else its lights are drawn as any other).
+struct InOrder {
+  const ScenePipelines* order = nullptr;
+  const ScenePipelines* scene = nullptr;
+  const ScenePipelines* unlit = nullptr;
+  const ScenePipelines* marks = nullptr;          // into the area's light layers' marks picture
+  const ScenePipelines* stencil_marks = nullptr;  // the area marks raised in the scene's stencil
+  bool ready = false;
+};
+
+// Takes the in-order keys, each whose switch is on, in order: `Order`, the
+// lit `Scene`, the unlit `Scene`, `Marks` with none, `Marks` with the
+// area-marks switch.
+InOrder take_in_order(const InOrderSwitches& switches,
+                      const std::function<const ScenePipelines*(const Ordered&)>& take);
+
 // The shown variant of a key, taken as any variant; none: not ready.
 const gpu_backend::RenderPipeline* fit_shown(Renderer& renderer, const Taking& taking, TextureFormat format, bool hdr,
                                              OutputPaths paths);

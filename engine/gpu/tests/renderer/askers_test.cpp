@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -165,7 +166,10 @@ TEST(SetKeysOf, FullOutputsWithHdrAndGameLight) {
       p.jitter_2d = jitter;
       if (black) p.output.bits |= O::BLACK_LEVEL;
       const SetKeys k = set_keys_in(2, p);
-      EXPECT_EQ(k.outputs.size(), (jitter ? 3u : 2u) * (black ? 2u : 1u) * 16u);
+      EXPECT_EQ(k.outputs.size(), (jitter ? 4u : 2u) * (black ? 2u : 1u) * 16u);
+      // The jitter without the grey, as a frame without the Brightness Level grey carries it.
+      const O alone{static_cast<std::uint16_t>(p.output.bits | O::HDR_PAST_WHITE | O::JITTER_2D)};
+      EXPECT_EQ(std::count(k.outputs.begin(), k.outputs.end(), alone), jitter ? 1 : 0);
       for (O o : k.outputs) EXPECT_TRUE(o.bits & O::HDR_PAST_WHITE);
       EXPECT_EQ(k.outputs[0].bits, p.output.bits | O::HDR_PAST_WHITE);
       EXPECT_EQ(k.outputs[1].bits, p.output.bits | O::HDR_PAST_WHITE | O::HDR_LIFT);

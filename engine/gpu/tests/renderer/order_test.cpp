@@ -272,6 +272,42 @@ TEST_F(OrderDrawn, ALightInOrderIsHiddenWhereAFaceDrawnAfterItCoversItThoughFart
   for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
 }
 
+// With the effects' area drawing its own picture, a light in order that the
+// area takes is still kept in order: the area's in-order marks set is taken
+// with the others, and the covered half shows the cover.
+TEST_F(OrderDrawn, ALightInOrderTakenByTheEffectsAreaStaysInOrder) {
+  Renderer r = build();
+  r.frame_state.logging = true;
+  r.picture_settings.effects = engine::picture::Effects::Dither;
+  gpu::resources::MaterialDraw light;
+  light.flat = true;
+  light.see_through = true;
+  light.blend = static_cast<std::uint8_t>(engine::scene::Blend::Add);
+  quad_mesh(r, "meshes/area-light", {Vec3{-1, -1, 5}, Vec3{1, -1, 5}, Vec3{-1, 1, 5}, Vec3{1, 1, 5}}, {0, 0, -1},
+            light);
+  auto cover = decal_at({Vec3{-2, -2, 5.02f}, Vec3{0, -2, 5.02f}, Vec3{-2, 2, 5.02f}, Vec3{0, 2, 5.02f}});
+  cover.colour = {0.25f, 0.25f, 0.25f, 0};
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name("meshes/area-light");
+  Frame covered, both;
+  for (Frame* f : {&covered, &both}) f->camera = camera(0, {0, 0, 0});
+  covered.hand_item(cover);
+  both.hand_model(model);
+  both.hand_item(cover);
+  // The frame names its light source: the flat added part is a light the area takes.
+  both.light_source_kind = engine::scene::Name("lamp");
+  const auto want_cover = drawn(r, covered);
+  drawn(r, both);
+  const auto got = drawn(r, both);
+  EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "lights' order"),
+            r.frame_state.passes.end());
+  EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "effects' area: marks"),
+            r.frame_state.passes.end());
+  EXPECT_NE(r.ordered_cache.get(OrderedMarks{std::nullopt}, true), nullptr);
+  const auto px = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
+  EXPECT_EQ(px(got, W / 2 - 6, H / 2), px(want_cover, W / 2 - 6, H / 2));
+}
+
 // The order picture read back.
 class OrderPicture : public OrderDrawn {
  protected:

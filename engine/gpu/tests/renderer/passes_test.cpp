@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/camera.hpp"
@@ -151,6 +152,8 @@ class Passes : public gpu::testing::GpuTest {
   }
   static inline Renderer* shared_ = nullptr;
   static inline std::filesystem::path* folder_ = nullptr;
+
+  Frame synthetic_place();
 
   // Draws the frame until every mesh and picture it names is on the card.
   void settle(Renderer& r, const Frame& frame, std::uint32_t w, std::uint32_t h) {
@@ -893,10 +896,9 @@ std::vector<std::uint8_t> read_own_png(const std::string& bytes, std::uint32_t w
   return out;
 }
 
-TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
-  Renderer& r = build();
-  constexpr std::uint32_t W = 160, H = 112;
-  // A checked ground with see-through squares, a crate, a body and two effects.
+// A synthetic place: a checked ground with see-through squares, a crate, a
+// body and two effects, in fog whose ramp alone fades it, under a point light.
+Frame Passes::synthetic_place() {
   engine::assets::Picture ground{8, 8, 1, {}};
   for (std::uint32_t i = 0; i < 64; ++i) {
     const bool dark = ((i % 8) / 2 + (i / 8) / 2) % 2 != 0;
@@ -952,6 +954,13 @@ TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
     }
     f.items.push_back(item);
   }
+  return f;
+}
+
+TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
+  Renderer& r = build();
+  constexpr std::uint32_t W = 160, H = 112;
+  const Frame f = synthetic_place();
   auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
   for (int i = 0; i < 4; ++i) {
     draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
@@ -981,6 +990,60 @@ TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
   }
   EXPECT_LE(worst, 9) << "QM_UPDATE_GOLDEN=1 writes the golden again";
   EXPECT_LE(differ, expected.size() / 50);
+}
+
+// The fitted scene set draws the synthetic place byte for byte as the
+// general set does, for a table of picture settings.
+TEST_F(Passes, TheFittedSceneSetDrawsTheSyntheticPlaceAsTheGeneralOne) {
+  using engine::picture::Picture;
+  Renderer& r = build();
+  constexpr std::uint32_t W = 160, H = 112;
+  const Frame f = synthetic_place();
+  struct Case {
+    const char* name;
+    std::function<void(Picture&)> set;
+  };
+  const Case cases[] = {
+      {"the settings as they come", [](Picture&) {}},
+      {"Original Dither", [](Picture& p) {
+         p.original_dither = true;
+         p.jitter.on = false;
+       }},
+      {"Steady 3D, Fine Jitter, the dots a pixel, no smooth base", [](Picture& p) {
+         p.steady = engine::picture::Steady::On;
+         p.jitter.kind = engine::picture::JitterKind::Fine;
+         p.jitter.dots = engine::picture::Dots::Pixel;
+         p.smooth = false;
+       }},
+  };
+  const Picture before = r.picture_settings;
+  auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
+  const auto drawn = [&] {
+    draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
+    gpu().device.poll(gpu_backend::Maintain::wait);
+    const Targets& t = *r.targets;
+    return std::pair{gpu::device::read_texture(gpu(), out.texture, out.format, W, H).bytes,
+                     gpu::device::read_texture(gpu(), t.scene, gpu_backend::TextureFormat::rgba16float, t.width,
+                                               t.height)
+                         .bytes};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.picture_settings = before;
+    c.set(r.picture_settings);
+    r.scene_cache = {};
+    settle(r, f, W, H);
+    const auto fitted = drawn();
+    ASSERT_TRUE(r.frame_state.counts.fitted_scene) << "the fitted set drew";
+    // Every fitted scene set failed: the general set draws.
+    for (auto& [key, set] : r.scene_cache.made) set.reset();
+    const auto general = drawn();
+    ASSERT_FALSE(r.frame_state.counts.fitted_scene);
+    EXPECT_TRUE(fitted.first == general.first) << "the output";
+    EXPECT_TRUE(fitted.second == general.second) << "the scene";
+  }
+  r.picture_settings = before;
+  r.scene_cache = {};
 }
 
 TEST(PassKinds, TheKeyOfACommandsPipeline) {

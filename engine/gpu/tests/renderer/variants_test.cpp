@@ -264,17 +264,68 @@ TEST(Variants, TheScenePathsAtEachThreshold) {
     EXPECT_EQ(scene_paths_of(j, steady, plain).bits, c.want | Paths::HDR_OVER | Paths::HDR_LIT)
         << c.index << " at " << c.value;
   }
-  // The room's paths: fog on with an intensity, and a point light first.
+  // The room's paths: the fog on (its flag and a ramp's metres), and a point light first.
   engine::scene::Frame room;
   room.environment.fog = 1;
+  EXPECT_FALSE(scene_paths_of({}, {}, room).bits & Paths::FOG) << "no metres per entry";
   room.environment.metres_per_entry = 1;
-  EXPECT_FALSE(scene_paths_of({}, {}, room).bits & Paths::FOG) << "no intensity";
+  EXPECT_TRUE(scene_paths_of({}, {}, room).bits & Paths::FOG) << "the ramp fades without an intensity";
   room.environment.fog_intensity = 0.5f;
   EXPECT_TRUE(scene_paths_of({}, {}, room).bits & Paths::FOG);
+  room.environment.fog = 0;
+  EXPECT_FALSE(scene_paths_of({}, {}, room).bits & Paths::FOG) << "the flag off";
+  room.environment.fog = 1;
   room.lights.push_back({});
   EXPECT_TRUE(scene_paths_of({}, {}, room).bits & Paths::POINT_LIGHT);
   room.lights[0].kind = 1;
   EXPECT_FALSE(scene_paths_of({}, {}, room).bits & Paths::POINT_LIGHT);
+}
+
+TEST(Variants, TheInOrderKeysEachUnderItsSwitchAndReadyOnlyWhenAllAre) {
+  struct Case {
+    InOrderSwitches w;
+    std::vector<Ordered> want;
+  };
+  const auto with = [](bool lit, std::uint8_t looks, bool unlit, bool area, std::optional<bool> marks) {
+    InOrderSwitches w;
+    w.lit = lit;
+    w.looks = looks;
+    w.unlit = unlit;
+    w.area = area;
+    w.area_marks = marks;
+    return w;
+  };
+  const Case cases[] = {
+      {with(false, 0, false, false, std::nullopt), {Order{}, OrderedScene{false, 0}}},
+      {with(true, 3, false, false, std::nullopt), {Order{}, OrderedScene{true, 3}}},
+      // The area's own picture: the scene again without HDR's planes, and the light layers' marks.
+      {with(true, 0, true, true, std::nullopt),
+       {Order{}, OrderedScene{true, 0}, OrderedScene{false, 0}, OrderedMarks{std::nullopt}}},
+      {with(false, 0, true, true, std::nullopt), {Order{}, OrderedScene{false, 0}, OrderedMarks{std::nullopt}}},
+      // Marks only, raised in the scene's stencil.
+      {with(false, 0, false, true, false),
+       {Order{}, OrderedScene{false, 0}, OrderedMarks{std::nullopt}, OrderedMarks{false}}},
+  };
+  const ScenePipelines made;
+  for (const Case& c : cases) {
+    std::vector<Ordered> taken;
+    const InOrder all = take_in_order(c.w, [&](const Ordered& k) {
+      taken.push_back(k);
+      return &made;
+    });
+    EXPECT_EQ(taken, c.want);
+    EXPECT_TRUE(all.ready);
+    EXPECT_EQ(all.unlit != nullptr, c.w.unlit);
+    EXPECT_EQ(all.marks != nullptr, c.w.area);
+    EXPECT_EQ(all.stencil_marks != nullptr, c.w.area_marks.has_value());
+    // Any one key not ready: the lights are not drawn in order, and every key is still taken.
+    for (std::size_t missing = 0; missing < c.want.size(); ++missing) {
+      std::size_t at = 0;
+      const InOrder one = take_in_order(c.w, [&](const Ordered&) { return at++ == missing ? nullptr : &made; });
+      EXPECT_FALSE(one.ready) << missing;
+      EXPECT_EQ(at, c.want.size());
+    }
+  }
 }
 
 TEST(Variants, SceneKeysPerMode) {
@@ -482,9 +533,9 @@ engine::scene::Frame small_place(const std::filesystem::path& folder) {
     const auto v = static_cast<std::uint8_t>((i * 37) & 0xFF);
     ground.texels.insert(ground.texels.end(), {v, static_cast<std::uint8_t>(255 - v), 77, 255});
   }
-  engine::named::write_record(folder, "meshes/floor", floor);
-  engine::named::write_record(folder, "meshes/box", box);
-  engine::named::write_record(folder, "pictures3d/ground", ground);
+  EXPECT_TRUE(engine::named::write_record(folder, "meshes/floor", floor));
+  EXPECT_TRUE(engine::named::write_record(folder, "meshes/box", box));
+  EXPECT_TRUE(engine::named::write_record(folder, "pictures3d/ground", ground));
   engine::scene::Frame f;
   f.step = 1;
   f.camera.projection = 256;
@@ -581,6 +632,9 @@ TEST_F(VariantsOnCard, FittedAndGeneralPipelinesDrawTheSameBytes) {
       engine::log::Capture capture;
       fitted = drawn();
       EXPECT_EQ(count_of(capture, "[up-front] MISS in play: (Paths("), 0u) << "the scene drawn with its variant";
+      // The record asked every key the frame takes, the output's among them.
+      EXPECT_EQ(count_of(capture, "[up-front] MISS in play"), 0u);
+      EXPECT_TRUE(r.frame_state.counts.fitted_scene);
     }
     EXPECT_FALSE(r.scene_cache.made.empty());
     const std::uint64_t misses = r.up_front.misses;
