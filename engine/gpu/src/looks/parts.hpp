@@ -100,6 +100,10 @@ struct LooksGpu {
   std::optional<Beam> beam;
   // Made by the frame drawing from the parts in force; dropped when a part is made.
   std::optional<gpu_backend::BindGroup> bind;
+  std::optional<gpu_backend::BindGroup> shadow_bind;  // "shadow", made with `bind` while the cube is
+  // The grounding's atlas view and places table `bind` names.
+  const void* bound_atlas = nullptr;
+  const void* bound_places = nullptr;
 
   // The base parts, with all three parts missing.
   static LooksGpu make(const gpu_backend::Device& device, const RendererLayouts& layouts);
