@@ -739,6 +739,9 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   r.belt.finish();
   // 16. The shadow pictures before the scene.
   if (looks_drawn) shadow_passes(r, encoder, frame, scratch, *looks_drawn);
+  // 12, 17. The reference look's places and trace.
+  if (looks_drawn && look_drawn->reference && has_view)
+    reference_steps(r, encoder, frame, scratch, viewport, *look_drawn);
 
   // The readout's pixels reach their texture when they changed.
   if (readout && s.readout_uploaded != readout->number) {

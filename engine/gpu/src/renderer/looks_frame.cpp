@@ -5,7 +5,9 @@
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/renderer/passes.hpp"
+#include "engine/gpu/src/renderer/states.hpp"
 
 namespace gpu::renderer {
 
@@ -104,12 +106,19 @@ std::optional<LooksDrawn> upload_looks(Renderer& r, Scratch& scratch, const engi
   const gpu::looks::Numbers numbers = gpu::looks::numbers_of(*look, frame, 0);
   r.belt.write(encoder, device, g.numbers, numbers_bytes(numbers));
 
+  // The reference look's pictures at the frame's size.
+  bool made_reference = false;
+  if (look->reference && r.targets &&
+      (!g.reference || g.reference->width != r.targets->width || g.reference->height != r.targets->height)) {
+    g.reference = gpu::looks::ReferencePictures::make(device, r.targets->width, r.targets->height);
+    made_reference = true;
+  }
   // The grounding may replace its atlas or places table when they grow:
   // a group naming the old ones is made again.
   const gpu::ground::Ground* ground = g.ground ? &*g.ground : nullptr;
   const void* atlas = ground ? ground->atlas.view.inner.get() : nullptr;
   const void* places = ground ? ground->places.inner.get() : nullptr;
-  if (!g.bind || grew || !same(atlas, g.bound_atlas) || !same(places, g.bound_places)) {
+  if (!g.bind || grew || made_reference || !same(atlas, g.bound_atlas) || !same(places, g.bound_places)) {
     const TextureView& atlas_view = ground ? ground->atlas.view : g.no_ground_atlas;
     const Buffer& places_buffer = ground ? ground->places : g.no_ground_places;
     const auto beam = [&](std::size_t i, bool depth) -> const TextureView& {
@@ -127,7 +136,7 @@ std::optional<LooksDrawn> upload_looks(Renderer& r, Scratch& scratch, const engi
                                         {6, g.shadow_compare},
                                         {7, g.shadow_plain},
                                         {8, BufferBinding{g.occluders}},
-                                        {9, g.no_reference},
+                                        {9, g.reference ? g.reference->traced : g.no_reference},
                                         {11, beam(0, true)},
                                         {12, beam(0, false)},
                                         {13, beam(1, true)},
@@ -202,6 +211,124 @@ void shadow_passes(Renderer& r, CommandEncoder& encoder, const engine::scene::Fr
     pass.end();
     logged(r, "shadow");
   }
+}
+
+namespace {
+
+const RenderPipeline& reference_pipeline(Renderer& r) {
+  gpu::looks::LooksGpu& g = *r.looks_gpu;
+  if (!g.reference_places) {
+    RenderPipelineDescriptor d;
+    d.layout = g.meshes;
+    d.vertex = {g.module, "vs_mesh_looks", {}, {resources::Corner::layout()}};
+    d.primitive.unclipped_depth = true;
+    DepthStencilState depth;
+    depth.format = TextureFormat::depth32float;
+    depth.depth_write_enabled = true;
+    depth.depth_compare = CompareFunction::greater;
+    d.depth_stencil = depth;
+    d.fragment = FragmentState{g.module,
+                               "fs_ground_places",
+                               {},
+                               {states::written(TextureFormat::rgba32float), states::written(TextureFormat::rgba16float)}};
+    g.reference_places = pipeline(r.gpu.device, "reference places", std::move(d));
+  }
+  return *g.reference_places;
+}
+
+// The frame's rooms' and models' grounding shapes, placed in the world.
+gpu::ground::Tree frame_tree(Renderer& r, gpu::ground::Ground& ground, const engine::scene::Frame& frame) {
+  std::vector<gpu::ground::Triangle> triangles;
+  std::vector<float> sides;
+  const auto add = [&](const engine::scene::MeshName& name, const engine::scene::Transform& t) {
+    const auto shapes = ground.shapes_of(r.resources.mesh_id(name.text(), false), r.resources);
+    if (!shapes) return;
+    gpu::ground::Transform placement{};
+    std::copy(t.turn.begin(), t.turn.end(), placement.begin());
+    std::copy(t.move.begin(), t.move.end(), placement.begin() + 9);
+    for (const gpu::ground::Placed& p : shapes->placed(placement, 1.0f)) {
+      triangles.push_back(p.corners);
+      sides.push_back(p.side);
+    }
+  };
+  for (const auto& room : frame.rooms) add(room.mesh, room.transform);
+  for (const auto& model : frame.models) add(model.mesh, model.transform);
+  return gpu::ground::Tree::of_sided(triangles, sides);
+}
+
+}  // namespace
+
+void trace_bands(const Device& device, const Queue& queue, const gpu::ground::Ground& ground,
+                 const gpu::ground::Tree& tree, const gpu::looks::ReferencePictures& pictures, float reach) {
+  const gpu::ground::Tree::Bytes bytes = tree.bytes();
+  const auto storage = [&](const char* label, const std::vector<std::uint8_t>& b) {
+    std::vector<std::byte> contents(std::max<std::size_t>(b.size(), 16), std::byte{0});
+    std::memcpy(contents.data(), b.data(), b.size());
+    return device.create_buffer_init(label, BufferUsage::STORAGE, contents);
+  };
+  const Buffer nodes = storage("tree nodes", bytes.nodes);
+  const Buffer triangles = storage("tree triangles", bytes.triangles);
+  const BindGroup group = device.create_bind_group({"reference",
+                                                    ground.reference_layout,
+                                                    {{0, BufferBinding{nodes}},
+                                                     {1, BufferBinding{triangles}},
+                                                     {2, BufferBinding{ground.numbers}},
+                                                     {6, pictures.places},
+                                                     {7, pictures.facings},
+                                                     {8, pictures.traced}}});
+  for (const auto& [first, rows] : gpu::looks::bands(pictures.height)) {
+    struct {
+      std::array<float, 4> reach;
+      std::array<std::uint32_t, 4> size;
+    } numbers{{reach, gpu::ground::SKY_REACH, static_cast<float>(first), static_cast<float>(rows)},
+              {pictures.width, pictures.height, gpu::ground::RAYS, 0}};
+    queue.write_buffer(ground.numbers, 0, std::as_bytes(std::span(&numbers, 1)));
+    CommandEncoder encoder = device.create_command_encoder("reference");
+    {
+      ComputePass pass = encoder.begin_compute_pass({"reference", std::nullopt});
+      pass.set_pipeline(ground.reference);
+      pass.set_bind_group(0, group);
+      pass.dispatch_workgroups((pictures.width + 7) / 8, (rows + 7) / 8);
+      pass.end();
+    }
+    queue.submit({encoder.finish()});
+    gpu::device::settle(device);
+  }
+}
+
+void reference_steps(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame, const Scratch& scratch,
+                     const std::array<float, 4>& viewport, const engine::looks::Look& look) {
+  if (!r.looks_gpu || !r.looks_gpu->reference || !r.looks_gpu->bind || !r.scene_bind) return;
+  gpu::looks::LooksGpu& g = *r.looks_gpu;
+  const gpu::looks::ReferencePictures& pictures = *g.reference;
+  {
+    RenderPassDescriptor d;
+    d.label = "reference places";
+    d.color_attachments.push_back({pictures.places, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
+    d.color_attachments.push_back({pictures.facings, LoadOp::clear, StoreOp::store, {0, 0, 0, 0}});
+    RenderPassDepthStencilAttachment depth;
+    depth.view = pictures.depth;
+    depth.depth_load_op = LoadOp::clear;
+    depth.depth_store_op = StoreOp::store;
+    depth.depth_clear_value = 0;
+    d.depth_stencil_attachment = depth;
+    RenderPass pass = encoder.begin_render_pass(d);
+    if (viewport[2] >= 1.0f && viewport[3] >= 1.0f) pass.set_viewport(viewport[0], viewport[1], viewport[2], viewport[3], 0, 1);
+    pass.set_bind_group(0, *r.scene_bind);
+    pass.set_bind_group(3, *g.bind);
+    const RenderPipeline& places = reference_pipeline(r);
+    draw_chosen(r, pass, scratch.opaque, [&](const Cmd&, const resources::GpuMesh&) { return &places; });
+    pass.end();
+    logged(r, "reference places");
+  }
+  // What follows reads the places: the frame so far goes to the card first.
+  r.gpu.queue.submit({encoder.finish()});
+  r.belt.recall();
+  encoder = r.gpu.device.create_command_encoder("frame");
+  if (!g.ground) return;
+  const gpu::ground::Tree tree = frame_tree(r, *g.ground, frame);
+  trace_bands(r.gpu.device, r.gpu.queue, *g.ground, tree, pictures, look.ground_reach);
+  logged(r, "reference");
 }
 
 }  // namespace gpu::renderer

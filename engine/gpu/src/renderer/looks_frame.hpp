@@ -9,6 +9,8 @@
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/ground.hpp"
+#include "engine/gpu/src/looks/parts.hpp"
 #include "engine/gpu/src/looks/numbers.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
 #include "engine/gpu/src/renderer/records.hpp"
@@ -48,5 +50,16 @@ std::optional<LooksDrawn> upload_looks(Renderer& r, Scratch& scratch, const engi
 // beam pictures with their ranges, or the cube's six faces.
 void shadow_passes(Renderer& r, gpu_backend::CommandEncoder& encoder, const engine::scene::Frame& frame,
                    const Scratch& scratch, const LooksDrawn& drawn);
+
+// The reference look's steps: the places drawn into the reference
+// pictures, the frame's encoder submitted and begun again ("frame"), then
+// the trace against the frame's rooms and models.
+void reference_steps(Renderer& r, gpu_backend::CommandEncoder& encoder, const engine::scene::Frame& frame,
+                     const Scratch& scratch, const std::array<float, 4>& viewport, const engine::looks::Look& look);
+
+// Traces the pictures' places against `tree` in bands of at most 32 rows,
+// each submitted on its own encoder and waited for.
+void trace_bands(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const gpu::ground::Ground& ground,
+                 const gpu::ground::Tree& tree, const gpu::looks::ReferencePictures& pictures, float reach);
 
 }  // namespace gpu::renderer

@@ -763,6 +763,18 @@ void fs_hold_hdr_looks() {
   lit = vec4(0.0);
 }
 #endif
+// The reference places: each opaque surface's world place (a 1 where the
+// grounding darkens it) and its facing, for the trace.
+#ifdef fs_ground_places
+void fs_ground_places() {
+  const uint d = seen_draw;
+  const uint w = record_u(d, R_TEXELS).w;
+  const float limit = view.words[V_FOG_RULE].w;
+  if (limit > 0.0 && seen_depth > limit && (w == SURFACE || w == LIT_ITEM || w == FLAT)) discard;
+  scene = vec4(looks_world, w == SURFACE ? 1.0 : 0.0);
+  mark = vec4(looks_normal.w > 0.0 ? looks_normal.xyz : vec3(0.0, -1.0, 0.0), 0.0);
+}
+#endif
 // Cut-out texels cast no shadow.
 #ifdef fs_shadow
 void fs_shadow() { colour_of(seen_draw); }

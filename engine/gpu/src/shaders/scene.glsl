@@ -16,7 +16,7 @@
 #endif
 #if defined(LOOKS_HDR) || defined(fs_opaque_looks) || defined(fs_opaque_looks_unmarked) || defined(fs_average_looks) || \
     defined(fs_blend_looks) || defined(fs_hold_looks) || defined(fs_hold_white_looks) || defined(fs_shadow) ||      \
-    defined(fs_beam_shadow)
+    defined(fs_beam_shadow) || defined(fs_ground_places)
 #define LOOKS_DRAW
 #endif
 
@@ -499,7 +499,8 @@ layout(location = 0) out vec4 one;
 #elif !defined(fs_lay) && !defined(fs_area_mark_stencil)
 layout(location = 0) out vec4 scene;
 #endif
-#if defined(fs_opaque) || defined(fs_opaque_hdr) || defined(fs_sky) || defined(fs_opaque_looks) || defined(fs_opaque_hdr_looks)
+#if defined(fs_opaque) || defined(fs_opaque_hdr) || defined(fs_sky) || defined(fs_opaque_looks) || \
+    defined(fs_opaque_hdr_looks) || defined(fs_ground_places)
 layout(location = 1) out vec4 mark;
 #endif
 #ifdef SCENE_HDR

@@ -210,6 +210,10 @@ TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
     const Drawn d = draw(f, look);
     const std::string system = beam ? "beam" : "shadow";
     EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), system), beam ? 2 : 6);
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string(beam ? "shadow" : "beam")), 0);
+    // Each beam picture is followed by its blocks and ranges worked out.
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam blocks")), beam ? 2 : 0);
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam ranges")), beam ? 2 : 0);
     // The square (x 0.1 to 0.5 m, 2 m ahead) throws its shadow on the wall from x 0.3 to 1.5 m.
     const auto lens = *gpu::camera::lens_of(f.camera);
     const auto pixel_x = [&](float wx) {
@@ -221,6 +225,20 @@ TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
     EXPECT_NEAR(beside, 200.0f / 248, 0.01f) << "lit beside it";
     EXPECT_LT(behind, beside - 0.3f) << "in shadow behind it";
   }
+}
+
+TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
+  const engine::scene::Frame frame = wall_place(folder_, false);
+  engine::looks::Look look;
+  look.grounding = true;
+  look.reference = true;
+  const Drawn d = draw(frame, look);
+  const auto at = [&](const char* label) {
+    return std::find(d.passes.begin(), d.passes.end(), std::string(label)) - d.passes.begin();
+  };
+  EXPECT_LT(at("reference places"), at("reference"));
+  EXPECT_LT(at("reference"), at("scene"));
+  EXPECT_LT(at("scene"), static_cast<std::ptrdiff_t>(d.passes.size()));
 }
 
 }  // namespace
