@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/src/carried.hpp"
 #include "app/src/clear_maps.hpp"
 #include "app/src/play/feel.hpp"
 #include "app/src/play/hold.hpp"
@@ -125,14 +124,13 @@ struct WindowWishes {
 };
 
 // The host's own values of the game that the World does not keep yet: the
-// drawing side's values, the write-back's state, the window wishes, the
-// named line's mark and the companion's back.
+// drawing side's values, the write-back's state, the window wishes and the
+// named line's mark.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
   WindowWishes wishes;
   bool load_screen_seen = false;
-  carried::OnBack on_back;
 };
 
 // The follower of the companion tool's finer map pictures.

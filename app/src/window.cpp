@@ -11,7 +11,6 @@
 #include <SDL_vulkan.h>
 #include <fmt/format.h>
 
-#include "app/src/carried.hpp"
 #include "app/src/feel.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
@@ -27,6 +26,7 @@
 #include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/platform/src/controllers.hpp"
 #include "engine/platform/src/menu.hpp"
+#include "game/src/chars/on_back.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -37,6 +37,17 @@ using namespace gpu_backend;
 bool running = false;
 // The game stopped with this message: the window closes and the program fails with it.
 std::optional<std::string> stopped_play;
+
+// The possessed companion's back after its "vessa." numbers changed: the
+// revision goes up (no made record is ever replaced under its own name), the
+// numbers are read again and every back and the parasite are made again at
+// their next use.
+void make_back_anew(game::chars::on_back::OnBack& back) {
+  back.revision += 1;  // unsigned: wraps
+  back.settings.reset();
+  back.parasite_made = false;
+  for (auto& her : back.hers) her.made.clear();
+}
 
 std::string plain_number(double value) {
   std::string text = fmt::format("{:.6f}", value);
@@ -201,7 +212,7 @@ void Rumbling::settings_saved(const Keys& before, const Keys& after) {
     if (auto picture = engine::picture::Picture::from_settings(settings);
         !(picture == engine::picture::Picture::from_settings(old)))
       in_force.picture = shown.picture = picture;
-    if (any("vessa.")) carried::make_anew(play->host.on_back);
+    if (any("vessa.")) make_back_anew(play->world.chars.on_back);
     std::string list;
     for (const std::string& key : taken) list += (list.empty() ? "" : ", ") + key;
     engine::log::line("settings", "a new save from outside the game: {} taken from now", list);

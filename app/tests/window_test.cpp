@@ -17,7 +17,9 @@
 #include "engine/platform/tests/events.hpp"
 #include "engine/sound/tests/voices.hpp"
 #include "app/src/window/drawing.hpp"
+#include "game/src/chars/on_back.hpp"
 #include "game/src/states.hpp"
+#include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -199,21 +201,25 @@ TEST(WindowSaves, EachLooksKindIsReplacedOnceBySaveAndOnlyWhenItsKeysChanged) {
 TEST(WindowSaves, TheCompanionsBackIsMadeAnewOncePerSave) {
   Game game("", true);
   Rumbling& r = *game.rumbling;
-  carried::OnBack& back = r.play->host.on_back;
-  back.made = true;
-  back.progress = 9;
-  back.piece_names = {{"made-a", "made-b"}, {"made-c"}};
+  game::chars::on_back::OnBack& back = r.play->world.chars.on_back;
+  back.parasite_made = true;
+  back.settings = std::array<float, 7>{48, 14, 4, 1, 6, 0, 34};
+  back.hers.resize(2);
+  back.hers[0].made = {{0, engine::scene::MeshName("meshes/made-vessa-back-possessed-a.1")},
+                       {1, engine::scene::MeshName("meshes/made-vessa-back-saved-a.1")}};
+  back.hers[1].made = {{1, engine::scene::MeshName("meshes/made-vessa-back-saved-b.1")}};
   r.settings_saved({}, Keys{{"vessa.arm", "1"}, {"vessa.leg", "2"}});
-  EXPECT_EQ(back.generation, 1u);
-  EXPECT_EQ(back.progress, 0u);
-  EXPECT_FALSE(back.made);
-  ASSERT_EQ(back.piece_names.size(), 2u);
-  EXPECT_TRUE(back.piece_names[0].empty() && back.piece_names[1].empty());
+  EXPECT_EQ(back.revision, 1u);
+  EXPECT_EQ(back.parasite_name(), "made-vessa-parasite-r1");
+  EXPECT_FALSE(back.settings.has_value()) << "the numbers are read again";
+  EXPECT_FALSE(back.parasite_made);
+  ASSERT_EQ(back.hers.size(), 2u) << "the models seen stay";
+  EXPECT_TRUE(back.hers[0].made.empty() && back.hers[1].made.empty());
   // Other keys leave it as it is.
-  back.made = true;
+  back.parasite_made = true;
   r.settings_saved({}, Keys{{"vessa", "1"}, {"other.vessa.x", "1"}});
-  EXPECT_EQ(back.generation, 1u);
-  EXPECT_TRUE(back.made);
+  EXPECT_EQ(back.revision, 1u);
+  EXPECT_TRUE(back.parasite_made);
 }
 
 TEST(WindowSaves, WindowAndOptionKeysWaitForTheNextStart) {

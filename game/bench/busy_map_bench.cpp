@@ -1,15 +1,18 @@
 // One in-game step of a busy map over the synthetic data folder with its
 // chunks: the first map entered by the new-game road, the pad holding
-// forward and right (the "player_moved" counter tells whether he walked: the
-// synthetic data holds no model for him), the camera following, the light,
-// the chunks chosen and drawn, and 20 characters about him, each stepped by a bench routine that moves it
+// forward and right so that the player walks (the "player_moved" counter
+// tells), the camera following, the light, the chunks chosen and drawn, and
+// 20 characters about him, each stepped by a bench routine that moves it
 // through the collision with `move_character` and loops a row of its
 // model's animation; the characters are kept, let go never, and drawn when
-// seen. ns per step; "frame_percent" is one step's share of the console's
-// 33 ms frame. BM_QuietMapStep is the reference: the same map and player
-// standing with no characters.
+// seen. The player and the characters share a synthetic model of 18 parts
+// on an 18-bone animation, so both are posed and drawn. ns per step;
+// "frame_percent" is one step's share of the console's 33 ms frame.
+// BM_QuietMapStep is the reference: the same map and player standing with
+// no characters.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <memory>
@@ -29,6 +32,9 @@
 #include "game/src/maps/places.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/physics/movement.hpp"
+#include "game/src/records/anims.hpp"
+#include "game/src/records/maps.hpp"
+#include "game/src/records/models.hpp"
 #include "game/src/states.hpp"
 #include "game/src/step.hpp"
 #include "game/src/text.hpp"
@@ -41,8 +47,74 @@ namespace {
 namespace df = testing::data_folder;
 using game::bench::frame_percent;
 
-constexpr std::int32_t KIND = 1;  // drawn with the model the synthetic data holds
+constexpr std::int32_t KIND = 1;  // drawn with the player's model
 constexpr std::size_t CHARACTERS = 20;
+constexpr std::uint8_t BONES = 18;
+constexpr std::size_t KEYFRAMES = 160;
+
+// The player's model (the kind table's disc files 10 and 11): a part on
+// each of 18 bones hung one from the other, each a small box, and an
+// animation that turns every bone a little more each keyframe.
+game::records::models::Models bench_model() {
+  game::records::models::Models m;
+  for (std::uint8_t b = 0; b < BONES; ++b) {
+    game::records::models::Model part;
+    part.name = fmt::format("{:02}PART", b);
+    part.drawing = "shaded";
+    auto& mesh = part.meshes.emplace_back();
+    for (std::int16_t k = 0; k < 8; ++k) {
+      mesh.corners.push_back({static_cast<std::int16_t>((k & 1) ? 40 : -40), static_cast<std::int16_t>((k & 2) ? 0 : -120),
+                              static_cast<std::int16_t>((k & 4) ? 40 : -40)});
+    }
+    for (std::uint32_t f = 0; f < 6; ++f) {
+      game::records::models::Primitive p;
+      p.corners = {f % 8, (f + 1) % 8, (f + 2) % 8, (f + 3) % 8};
+      mesh.primitives.push_back(p);
+    }
+    m.draw_order.push_back(b);
+    m.models.push_back(std::move(part));
+  }
+  return m;
+}
+
+game::records::anims::Anim bench_anim() {
+  game::records::anims::Anim a;
+  a.bone_count = BONES;
+  a.translated_bones = 1;
+  a.rotated_bones = BONES;
+  a.active_bones = 0x3FFFF;
+  for (std::uint8_t b = 0; b < BONES; ++b) {
+    game::records::anims::Bone bone;
+    bone.parent = static_cast<std::int8_t>(b - 1);
+    bone.rotation = static_cast<std::int8_t>(b);
+    bone.translation = static_cast<std::int8_t>(b == 0 ? 0 : -1);
+    bone.initial_translation = {0, static_cast<std::int8_t>(b == 0 ? 0 : -30), 0};
+    a.bones.push_back(bone);
+  }
+  for (std::size_t k = 0; k < KEYFRAMES; ++k) {
+    game::records::anims::Keyframe f;
+    f.translations = {0, static_cast<std::uint8_t>(k % 8), 0};
+    for (std::uint8_t b = 0; b < BONES; ++b) {
+      // A turn about y of a few degrees that grows with the keyframe, as 1/64ths.
+      const auto c = static_cast<std::uint8_t>(63 - (k + b) % 4), s = static_cast<std::uint8_t>((k + b) % 8);
+      const std::uint8_t turn[9] = {c, 0, s, 0, 64 - 1, 0, static_cast<std::uint8_t>(-s), 0, c};
+      f.rotations.insert(f.rotations.end(), turn, turn + 9);
+    }
+    a.keyframes.push_back(std::move(f));
+  }
+  return a;
+}
+
+// The player's rows: every status loops keyframes 10 to 22 (walking's), the
+// walks at the speed their status asks.
+std::vector<game::records::maps::CharacterAnim> bench_rows() {
+  std::vector<game::records::maps::CharacterAnim> rows;
+  for (std::uint8_t s = 0; s < 76; ++s) {
+    const bool walks = s == 5 || s == 7 || s == 9;
+    rows.push_back({1, s, s, walks, walks ? 0 : 0x1000, 10, 22});
+  }
+  return rows;
+}
 
 std::int32_t no_speed(void*) { return 0; }
 
@@ -92,6 +164,15 @@ struct Busy {
     font.widths.assign(84, 10);
     (void)f.add("font/font", font);
     df::add_chunks(f);
+    f.data.tables.status_rows = bench_rows();
+    if (auto s = f.add("models/TIM-F0011", bench_model()); !s) {
+      failed = s.error();
+      return;
+    }
+    if (auto s = f.add("anims/F0010", bench_anim()); !s) {
+      failed = s.error();
+      return;
+    }
     if (auto s = f.write(root.path() / "data"); !s) {
       failed = s.error();
       return;

@@ -7,6 +7,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/items/view.hpp"
+#include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/screens/options.hpp"
 #include "game/src/step.hpp"
@@ -73,6 +74,33 @@ void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
     m.id = d.key;
     m.transform = transform_of(d.rotation, d.position, 256.0f);
     f.hand_model(m);
+  }
+}
+
+// The rooms' tag in their ids' top 16 bits.
+constexpr std::uint16_t ROOM_TAG = 0x0101;
+
+// The chunks drawn in this step, as rooms: each slot's room mesh at its
+// cell's corner, with the groups that hold the view point. The name is the
+// mesh's, which the grounding's room files are named by; the id follows the
+// chunk's disc file, so a room keeps it between frames whatever slot holds it.
+void hand_over_rooms(const world::World& world, engine::scene::Frame& f) {
+  const auto& shown = world.map.shown_list;
+  if (!shown || shown->first != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  const auto& slots = world.map.chunks.slots;
+  for (const auto& chunk : shown->second) {
+    if (chunk.slot >= slots.size()) continue;
+    const auto& slot = slots[chunk.slot];
+    if (!slot.content || slot.content->name.empty()) continue;
+    engine::scene::Room room;
+    room.mesh = Name("meshes/" + slot.content->name);
+    room.name = room.mesh;
+    room.id = engine::scene::id_of(ROOM_TAG, static_cast<std::uint32_t>(slot.file));
+    const auto at = map::chunks::chunk_world(slot.cell_x, slot.cell_z);
+    std::copy_n(at.begin(), 9, room.transform.turn.begin());
+    std::copy_n(at.begin() + 9, 3, room.transform.move.begin());
+    room.shown_groups = chunk.groups;
+    f.hand_room(room);
   }
 }
 
@@ -249,8 +277,11 @@ void fill(world::World& world, StepIo& io) {
   // 6. every effect slot
   effects::slots::hand_over(world, io);
   // 7: the boss pieces come with their owners.
-  // 8. the map's world objects, when its light was restamped in this step
-  if (light_restamped(world)) hand_over_objects(world, f);
+  // 8. the map's chunks and world objects, when its light was restamped in this step
+  if (light_restamped(world)) {
+    hand_over_rooms(world, f);
+    hand_over_objects(world, f);
+  }
   // 9. the place: its name, glow light, grounded flag and the screen flash
   f.place_name = Name(world.map.name);
   if (auto glow = glow_light(world.map.name)) {

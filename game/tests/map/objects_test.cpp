@@ -1,5 +1,6 @@
 #include "game/src/map/objects.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <source_location>
@@ -229,9 +230,11 @@ constexpr maps::places::PlaceEntry ROCK_PLACE[] = {{.name = "map0_s00",
                                                     .waits_for_loads = waits,
                                                     .resume = resume}};
 
-TEST(InPlay, APlacedObjectReachesTheFrameAtItsPlaceAndLeavesItWithItsChunk) {
-  namespace df = ::testing::data_folder;
-  testing::Play p;
+namespace df = ::testing::data_folder;
+
+// The play fixture over the synthetic chunk folder in the nine-cell kind,
+// a pass every step, the player inside the centre chunk's low quarter.
+void in_town(testing::Play& p) {
   df::DataFolder folder;
   df::add_chunks(folder);
   ASSERT_TRUE(folder.write(p.root / "data").ok());
@@ -249,6 +252,12 @@ TEST(InPlay, APlacedObjectReachesTheFrameAtItsPlaceAndLeavesItWithItsChunk) {
   chunks::set_map(w, df::NINE_CELLS_KIND);
   w.corve.x = 5000 * 16;
   w.corve.z = 4800 * 16;
+}
+
+TEST(InPlay, APlacedObjectReachesTheFrameAtItsPlaceAndLeavesItWithItsChunk) {
+  testing::Play p;
+  ASSERT_NO_FATAL_FAILURE(in_town(p));
+  auto& w = p.world;
   ASSERT_EQ(set_model_name(w, "ROCK"), 0u);  // the centre chunk's own model 0
 
   const auto rocks = [&] {
@@ -284,6 +293,65 @@ TEST(InPlay, APlacedObjectReachesTheFrameAtItsPlaceAndLeavesItWithItsChunk) {
   for (steps = 0; steps < 12 && rocks().empty(); ++steps) p.step();
   ASSERT_LT(steps, 12);
   EXPECT_EQ(rocks()[0].id, key_of(0, 0, 0));
+}
+
+TEST(InPlay, TheShownChunkReachesTheFrameAsARoomAndLeavesItWithItsSlot) {
+  testing::Play p;
+  ASSERT_NO_FATAL_FAILURE(in_town(p));
+  auto& w = p.world;
+  const auto centre = [&]() -> const engine::scene::Room* {
+    for (const auto& r : p.frame.rooms) {
+      if (r.mesh == std::string_view("meshes/TOWN0000")) return &r;
+    }
+    return nullptr;
+  };
+  int steps = 0;
+  for (; steps < 12 && !centre(); ++steps) p.step();
+  ASSERT_LT(steps, 12) << "the centre chunk came in";
+  EXPECT_EQ(p.frame.rooms.size(), 1u) << "no neighbour lies within reach of the look point";
+  const auto* room = centre();
+  EXPECT_EQ(room->name, std::string_view("meshes/TOWN0000")) << "as the grounding's room files are named";
+  constexpr std::uint32_t CENTRE_FILE = df::TOWN_CHUNKS + 4;
+  EXPECT_EQ(room->id, engine::scene::id_of(0x0101, CENTRE_FILE));
+  EXPECT_EQ(room->transform, engine::scene::Transform{}) << "cell (0, 0) lies at the origin";
+  // The view point (5000, 4800) lies in the whole chunk's area and in its low quarter's.
+  EXPECT_EQ(room->shown_groups, (std::vector<std::uint16_t>{0, 1}));
+  EXPECT_EQ(std::count(p.frame.handed.begin(), p.frame.handed.end(), engine::scene::Handed::Room), 1);
+
+  // Out of the low quarter: only the whole chunk's group is shown.
+  w.corve.x = 7000 * 16;
+  w.corve.z = 7000 * 16;
+  p.step();
+  ASSERT_NE(centre(), nullptr);
+  EXPECT_EQ(centre()->shown_groups, (std::vector<std::uint16_t>{0}));
+
+  // The chunk leaves its slot: the room is gone from the very next frame,
+  // and comes back under the same id.
+  chunks::set_grid_file(w, w.map.chunks.slots[0].file, 0, 0);
+  p.step();
+  EXPECT_EQ(centre(), nullptr);
+  for (steps = 0; steps < 12 && !centre(); ++steps) p.step();
+  ASSERT_LT(steps, 12);
+  EXPECT_EQ(centre()->id, engine::scene::id_of(0x0101, CENTRE_FILE));
+}
+
+TEST(InPlay, ANeighbourChunkIsARoomAtItsCellsCorner) {
+  testing::Play p;
+  ASSERT_NO_FATAL_FAILURE(in_town(p));
+  auto& w = p.world;
+  // Near the centre chunk's +x side: the look point reaches the cell at x = 1.
+  w.corve.x = 9000 * 16;
+  const auto east = [&]() -> const engine::scene::Room* {
+    for (const auto& r : p.frame.rooms) {
+      if (r.mesh == std::string_view("meshes/TOWN0100")) return &r;
+    }
+    return nullptr;
+  };
+  int steps = 0;
+  for (; steps < 12 && !east(); ++steps) p.step();
+  ASSERT_LT(steps, 12) << "the east chunk came in";
+  EXPECT_EQ(east()->transform.move, (engine::scene::Vec3{40.0f, 0.0f, 0.0f})) << "10240 grid units are 40 metres";
+  EXPECT_TRUE(east()->shown_groups.empty()) << "the view point lies in none of its areas";
 }
 
 }  // namespace
