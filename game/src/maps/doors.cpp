@@ -1,6 +1,7 @@
 #include "game/src/maps/doors.hpp"
 
 #include "game/src/events/messages.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::doors {
@@ -14,7 +15,7 @@ Locked locked_of(const world::World& world) {
   if (!placed) return out;
   const std::int32_t number = world.events.point;
   if ((map == "map1_s02" && number == 27) || (map == "map2_s00" && (number == 57 || number == 58))) out.sound = 1349;
-  out.at = {world.events.current.end.x, -4915, world.events.current.end.z};
+  out.at = event_place(world);
   return out;
 }
 

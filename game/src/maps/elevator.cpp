@@ -198,6 +198,8 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       }
       p->cursor_x = std::clamp(p->cursor_x + vx * 16384 / 75, -286720, 278528);
       p->cursor_y = std::clamp(p->cursor_y + vy * 16384 / 75, -450560, 450560);
+      // The panel keeps the play clock running as play does.
+      world.save.add_play_time(static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0)));
       shared::draw_panel_cursor(world, io.loads, io.canvas, (p->cursor_x >> 12) + 8, (p->cursor_y >> 12) + 8);
       if (pressed(world, Action::Cancel)) {
         go_to(world, 6);
@@ -290,6 +292,18 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       break;
     default:
       end_event(world);
+      if (r.option_a & 1) {
+        // The light goes back on the player: on his bone 1, aimed as in play.
+        auto& e = world.environment;
+        e.origin_on_bone = 1;
+        e.origin_bone = 1;
+        e.direction_flags = 1;
+        e.direction_bone = 0;
+        e.offset = {-327, -1146, 491};
+        e.spot_gain = 4096;
+        e.pitch = static_cast<std::uint16_t>(-170);
+        e.yaw = 0;
+      }
       for (const std::uint32_t n : {HUM, DOOR, CHIME}) sound::requests::stop(world, n);
       if (r.option_b & 1) p->doors.fill(r.closed_door);
       break;

@@ -9,7 +9,10 @@
 #include "game/src/items/files.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map/chunks.hpp"
+#include "game/src/maps/paper.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/src/maps/script.hpp"
+#include "game/src/fade.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -33,7 +36,8 @@ namespace {
 std::int32_t& step(world::World& w) { return w.steps[5]; }
 void go_to(world::World& w, std::int32_t s) { go_to_step(w, s); }
 
-// The item view at its start, for item `item`.
+}  // namespace
+
 void set_up_view(world::World& world, std::int32_t item) {
   auto& v = world.events.item_view;
   v.shown = false;
@@ -44,7 +48,6 @@ void set_up_view(world::World& world, std::int32_t item) {
   v.item = item;
 }
 
-// The item grows into view, then turns.
 void turn_view(world::World& world) {
   auto& v = world.events.item_view;
   const std::int32_t real = world.clock.delta_time_uncapped;
@@ -64,7 +67,96 @@ void turn_view(world::World& world) {
   v.spin = static_cast<std::uint16_t>(v.spin + real / 2);
 }
 
+namespace {
+
+// The bits a held paper map marks besides its own.
+std::uint32_t held_with(std::int32_t map) {
+  switch (map) {
+    case 2: return 0x8;
+    case 6: return 0x1FA0;
+    case 13: return 0x4000;
+    case 16: return 0x100000;
+    case 17: return 0xEC0000;
+    default: return 0;
+  }
+}
+
+// The still map shown by a scene: its display words and marker.
+void show_still(world::World& world, StepIo& io, std::int32_t map) {
+  auto& shown = world.track.paper;
+  shown.display = {1, map};
+  shown.marker = 88;
+  paper::draw_still(world, io);
+}
+
+void display_off(world::World& world) { world.track.paper.display = {0, 0}; }
+
 }  // namespace
+
+void paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message) {
+  show_still(world, io, map);
+  const std::int32_t answer = events::messages::draw_map_message(world, io, message);
+  const std::int32_t next = answer == 1 ? 4 : answer == 2 ? 5 : answer == 3 ? 0 : -1;
+  if (next < 0) return;
+  world.steps[6] = next;
+  world.steps[7] = 0;
+  world.steps[9] = 0;
+}
+
+std::int32_t take_paper_map(world::World& world, StepIo& io, std::int32_t map, std::int32_t flag,
+                            std::int32_t message) {
+  world.clock.delta_time = 0;
+  auto& sub = world.steps[6];
+  auto& mark = world.steps[7];
+  switch (sub) {
+    case 0:
+      corve::scripts::freeze(world);
+      world.steps[9] = 0;
+      sub = 1;
+      display_off(world);
+      mark = 0;
+      fade_once(world, true);
+      return 0;
+    case 1:
+      display_off(world);
+      if (fade_once(world, true)) {
+        sub = 2;
+        mark = 0;
+        world.steps[9] = 0;
+      }
+      return 0;
+    case 2:
+      paper::read_map_picture(world, io, map);
+      paper::map_screen(world, io, true);
+      world.clock.minimum_frames = 1;
+      world.fade.speed = 0;
+      world.fade.status = 7;
+      ++sub;
+      return 1;
+    case 3:
+      paper_map_question(world, io, map, message);
+      return 0;
+    case 4:
+      world.save.paper_maps |= (map >= 0 && map < 32 ? 1u << map : 0u) | held_with(map);
+      world.save.set_story_flag(flag);
+      ++sub;
+      [[fallthrough]];
+    case 5:
+      show_still(world, io, map);
+      if (fade_once(world, true)) {
+        ++sub;
+        mark = 0;
+      }
+      return 0;
+    default:
+      display_off(world);
+      paper::map_screen(world, io, false);
+      world.fade.speed = 0;
+      world.fade.status = 7;
+      end_event(world);
+      return 0;
+  }
+}
 
 void take_from_floor(world::World& world, StepIo& io, std::int32_t item, std::int32_t count, std::int32_t flag,
                      std::int32_t message) {

@@ -29,6 +29,21 @@ inline constexpr Common FALLBACK{33, 1, 0, 5};
 void take_from_floor(world::World& world, StepIo& io, std::int32_t item, std::int32_t count, std::int32_t flag,
                      std::int32_t message);
 
+// One frame of taking paper map `map`: the screen goes black, the map is
+// shown still with message `message`, a yes marks it held and sets story
+// flag `flag`; the world stands still throughout. Answers 1 on the frame
+// that has just asked for the map's picture, else 0.
+std::int32_t take_paper_map(world::World& world, StepIo& io, std::int32_t map, std::int32_t flag,
+                            std::int32_t message);
+// The still map `map` and its question, on the scene's sub-step: answers 1, 2
+// and 3 go on to sub-steps 4 (keep it), 5 (leave it) and 0 (start over).
+void paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message);
+
+// The item view at its start for `item`; and one frame of it growing into
+// view and turning.
+void set_up_view(world::World& world, std::int32_t item);
+void turn_view(world::World& world);
+
 }  // namespace game::maps::pickups
 
 namespace game::maps {

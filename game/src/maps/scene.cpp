@@ -6,7 +6,10 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/corve/map_side.hpp"
+#include "game/src/camera.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/input.hpp"
+#include "game/src/screens/skip_counter.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps {
@@ -37,6 +40,72 @@ void end_event(world::World& world) {
   corve::map_side::unfreeze(world, false);
   world.play_state = PlayState::Gameplay;
   for (std::size_t i = 5; i <= 9; ++i) world.steps[i] = 0;
+}
+
+bool corve_stopped(world::World& world) {
+  auto& timer = world.steps[9];
+  timer += world.clock.delta_time_uncapped;
+  return timer > 4096 || world.corve.speed == 0;
+}
+
+std::array<std::int32_t, 3> event_place(const world::World& world) {
+  constexpr std::int32_t HEIGHT = -4915;
+  if (world.events.running == 2) return {0, HEIGHT, 0};
+  const auto& at = world.events.current.end;  // the place number's point
+  return {at.x, HEIGHT, at.z};
+}
+
+void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
+                const std::array<std::int32_t, 3>& look) {
+  auto& camera = world.camera;
+  camera.goal = place;
+  camera.look = look;
+  camera.flags = (camera.flags | 0x0F) & ~camera::PLAIN_FOLLOW;
+  camera.force_cut = 1;
+  camera.cut_key.tag = -1;
+}
+
+void camera_back(world::World& world) {
+  auto& camera = world.camera;
+  camera.cut_key.tag = -1;
+  camera.flags = (camera.flags & ~0x1Fu) | 0x1C;
+  camera.force_cut = 1;
+}
+
+void camera_loose(world::World& world) { world.camera.flags &= ~0x03u; }
+
+namespace {
+bool pressed(const world::World& world, Action a) {
+  return !world.pads.empty() && (world.pads[0].pressed & world.options.control(a)) != 0;
+}
+}  // namespace
+
+bool enter_or_cancel(const world::World& world) {
+  return pressed(world, Action::Enter) || pressed(world, Action::Cancel);
+}
+
+bool skip_pressed(world::World& world) {
+  screens::skip_counter::raise();
+  return pressed(world, Action::Skip);
+}
+
+void autosave(world::World& world) {
+  if (world::demo_plays(world)) return;
+  world.save.corve = {world.corve.x, world.corve.z, world.corve.angles[1]};
+  world.save_list.keep(world.save);
+}
+
+void rumble(world::World& world, std::uint8_t strength) {
+  constexpr std::int32_t PATTERN = 9;
+  constexpr std::uint8_t SCENE_TAG = 2;
+  auto& v = world.vibration;
+  const std::uint32_t starts = v.starts;
+  v.tag = SCENE_TAG;
+  input::start_pattern_at(world, PATTERN, strength);
+  if (v.starts != starts) {
+    ++v.tagged_starts;
+    v.tagged_number = (PATTERN << 8) | SCENE_TAG;
+  }
 }
 
 chars::Character& first_character(world::World& world) {

@@ -27,6 +27,35 @@ void next_step(world::World& world);
 // it has reached its end.
 bool fade_once(world::World& world, bool to_black, std::int32_t speed = 0);
 
+// The player stands still: the event timer counts the real delta; true once
+// it passes 4096 or the player's speed is 0.
+bool corve_stopped(world::World& world);
+
+// The running event's place at the scenes' sound height, or the origin at
+// that height for an event started without a place.
+std::array<std::int32_t, 3> event_place(const world::World& world);
+
+// The camera jumps to `place` looking at `look` and stays there.
+void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
+                const std::array<std::int32_t, 3>& look);
+// The camera jumps back to following the player.
+void camera_back(world::World& world);
+// The camera glides back to following the player from where it is.
+void camera_loose(world::World& world);
+
+// The pad's newly pressed buttons share a bit with the Enter or the Cancel
+// action's; the Skip test also counts one skip check.
+bool enter_or_cancel(const world::World& world);
+bool skip_pressed(world::World& world);
+
+// The scenes' automatic save: the player's place into the Save, and a copy
+// of it kept for continuing; nothing while a demo plays.
+void autosave(world::World& world);
+
+// A scene's rumble: vibration pattern 9 at `strength`, its runs tagged 2 and
+// the start counted as a scene's.
+void rumble(world::World& world, std::uint8_t strength);
+
 // Slot 0 of the character list, made as a default empty character when the
 // list is empty.
 chars::Character& first_character(world::World& world);

@@ -1,6 +1,15 @@
 #include "game/src/maps/script.hpp"
 
+#include <bit>
+#include <cmath>
 #include <utility>
+
+#include "game/src/environment.hpp"
+#include "game/src/events.hpp"
+#include "game/src/events/messages.hpp"
+#include "game/src/maps/scene.hpp"
+#include "game/src/maths.hpp"
+#include "game/src/sound/requests.hpp"
 
 #include "game/src/maps/shared.hpp"
 #include "game/src/step.hpp"
@@ -22,6 +31,76 @@ void take_track(world::World& world, engine::loads::Loads& loads) {
   const auto requested = std::exchange(world.track.requested, std::nullopt);
   if (!requested) return;
   world.track.track = loads.take<records::anims::Cutscene>(requested->load);
+}
+
+namespace {
+
+// The flat length of a light's aim as the console's normalised root gave it:
+// the root of the top bits of v, shifted back, bits 6 to 25 kept.
+std::int32_t aim_length(std::uint32_t v) {
+  if (v == 0) return 0;
+  const int c = std::countl_zero(v);
+  const int e = c & ~1;
+  const std::uint32_t m = v > 255 ? v >> (24 - e) : v << (e - 24);
+  const std::uint64_t x = std::uint64_t{m} << 18;
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (r * r > x) --r;
+  while ((r + 1) * (r + 1) <= x) ++r;
+  const auto shifted = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r) << (15 - e / 2));
+  return static_cast<std::int32_t>((shifted >> 6) & 0x03FFFFC0u);
+}
+
+}  // namespace
+
+void light_on_track(world::World& world, std::int32_t time) {
+  const auto& track = world.track.track;
+  const auto from = shared::character_at(track, "LIGH", time);
+  const auto to = shared::character_at(track, "L_IN", time);
+  auto& env = world.environment;
+  env.origin_on_bone = 0;
+  env.direction_flags = 0;
+  env.offset = from.position;
+  const auto d = [&](std::size_t i) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to.position[i]) -
+                                     static_cast<std::uint32_t>(from.position[i]));
+  };
+  const std::int32_t dx = d(0), dy = d(1), dz = d(2);
+  const auto sq = [](std::int32_t a) {
+    const auto u = static_cast<std::uint32_t>(a >> 6);
+    return u * u;
+  };
+  const std::int32_t h = aim_length(sq(dx) + sq(dz));
+  const std::int32_t yaw = maths::atan2(dx, dz);
+  const std::int32_t pitch = maths::atan2(dy, h);
+  env.pitch = static_cast<std::uint16_t>(-pitch);
+  env.yaw = static_cast<std::uint16_t>(yaw);
+}
+
+void say_spoken(world::World& world, StepIo& io, std::int32_t message) {
+  say_spoken(world, io, message, SPOKEN_VOICES, world.track.voice);
+}
+
+void say_spoken(world::World& world, StepIo& io, std::int32_t message, std::span<const std::uint32_t> voices,
+                std::uint8_t& count) {
+  auto& t = world.track;
+  const std::int32_t now = world.clock.ticks;
+  const bool just_closed = t.closed_set && t.closed_message == message && now - t.closed_tick >= 0 &&
+                           now - t.closed_tick <= 1;
+  if (!just_closed) {
+    t.closed_set = false;
+    const std::int32_t result = events::messages::draw_map_message(world, io, message);
+    if (result == -1) {
+      const std::uint32_t voice = count < voices.size() ? voices[count] : 0;
+      sound::requests::tasks::request(world, static_cast<std::uint16_t>(voice));
+      ++count;
+      return;
+    }
+    if (result != 1) return;
+  }
+  t.closed_set = true;
+  t.closed_message = message;
+  t.closed_tick = now;
+  next_step(world);
 }
 
 }  // namespace game::maps::script

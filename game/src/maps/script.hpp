@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/core/src/loads.hpp"
+#include "game/src/maps/paper.hpp"
 #include "game/src/records/anims.hpp"
 
 namespace game::world { struct World; }
@@ -32,6 +34,11 @@ struct Track {
   std::int32_t time = 0;  // the scene time the scripts advance
   std::array<std::int32_t, 7> counters{};
   std::uint8_t voice = 0;  // the next voice line of `say_spoken`
+  paper::Shown paper;  // the paper map a scene shows
+  // The message `say_spoken` saw close last and the pass it closed in.
+  bool closed_set = false;
+  std::int32_t closed_message = 0;
+  std::int32_t closed_tick = 0;
 };
 
 // The waiting mark: the load-wait hook of most places of maps 4 to 6.
@@ -44,5 +51,20 @@ std::int32_t begin_wait(world::World& world, StepIo& io, std::uint32_t step);
 // Moves a requested record into the track (none when the loader has no
 // cutscene for it); nothing when none was asked for.
 void take_track(world::World& world, engine::loads::Loads& loads);
+
+// Puts the scripted light at the track's "LIGH" character, aimed at its
+// "L_IN" character; no longer attached to a character.
+void light_on_track(world::World& world, std::int32_t time);
+
+// The voice lines `say_spoken` asks for, by its counter.
+inline constexpr std::uint32_t SPOKEN_VOICES[] = {4544, 4564, 4566, 4555};
+
+// Shows map message `message` whose pages come with voice lines; the event
+// step moves on once it has closed, and a message closed in this frame or
+// the one before is not shown again. The voices come from `voices` by the
+// counter `count` (sound 0 past the list).
+void say_spoken(world::World& world, StepIo& io, std::int32_t message);
+void say_spoken(world::World& world, StepIo& io, std::int32_t message, std::span<const std::uint32_t> voices,
+                std::uint8_t& count);
 
 }  // namespace game::maps::script

@@ -122,6 +122,15 @@ std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, 
   camera.look = key.look_at;
   camera.projection = static_cast<std::int16_t>(key.projection);
   camera.flags = (camera.flags | 0x0F) & ~std::uint32_t{0x80};
+  // What the cut decision reads of the track: in a cut or not, which, of how
+  // many, the track's keys and origin, and the time.
+  const Cut cut = cut_at(*part->track, time);
+  camera.cut_key.tag = cut.found ? 1 : 0;
+  camera.cut_key.segment = static_cast<std::int32_t>(cut.index);
+  camera.cut_key.segments = static_cast<std::int32_t>(part->track->segments.size());
+  camera.cut_key.track = part->track->camera.keyframes.size();
+  camera.cut_key.time = time;
+  camera.track_origin = part->track->origin;
   return key;
 }
 

@@ -160,5 +160,31 @@ TEST_F(Ride, WithoutAPadNothingMoves) {
   EXPECT_EQ(step(), 4);
 }
 
+TEST_F(Ride, ThePanelKeepsThePlayClockRunning) {
+  at_panel();
+  world.save.play_time = 1000;
+  frame();
+  frame();
+  EXPECT_EQ(world.save.play_time, 1000u + 2 * 68);
+}
+
+TEST_F(Ride, TheEndPutsTheLightBackOnThePlayerOnlyWithOptionA) {
+  for (const ElevatorPanel* panel : {&LAST_AREA, &HOSPITAL_FRONT}) {
+    world.environment.origin_on_bone = 0;
+    world.environment.offset = {};
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 18;
+    run(world, io, *panel);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    const bool a = (panel->option_a & 1) != 0;
+    EXPECT_EQ(world.environment.origin_on_bone, a ? 1u : 0u);
+    EXPECT_EQ(world.environment.offset, a ? (std::array<std::int32_t, 3>{-327, -1146, 491})
+                                          : (std::array<std::int32_t, 3>{}));
+    if (a) {
+      EXPECT_EQ(world.environment.pitch, 0xFF56);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::elevator

@@ -161,3 +161,33 @@ TEST(BoxOnScreen, CornersCountInFrontOfTheCameraAndWithinTwoPixels) {
 
 }  // namespace
 }  // namespace game::maps::shared
+
+namespace game::maps::shared {
+namespace {
+
+TEST_F(Shared, TheTrackCameraKeepsItsCutAndTrack) {
+  records::anims::Cutscene track;
+  track.segments = {{0, 5}, {5, 10}};
+  track.origin = {1, 2, 3};
+  track.camera.keyframes.resize(4);
+  part().track = track;
+  struct Case {
+    std::int32_t time;
+    std::int64_t tag;
+    std::int32_t segment;
+  };
+  const Case cases[] = {{0x5000, 1, 1}, {0x4FFF, 1, 0}, {0xF000, 0, 2}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(camera_along_track(world, c.time));
+    const auto& key = world.camera.cut_key;
+    EXPECT_EQ(key.tag, c.tag) << c.time;
+    EXPECT_EQ(key.segment, c.segment) << c.time;
+    EXPECT_EQ(key.segments, 2);
+    EXPECT_EQ(key.track, 4u);
+    EXPECT_EQ(key.time, c.time);
+    EXPECT_EQ(world.camera.track_origin, (camera::Point{1, 2, 3}));
+  }
+}
+
+}  // namespace
+}  // namespace game::maps::shared

@@ -1,6 +1,7 @@
 #include "game/src/maps/places/map2_s00.hpp"
 
 #include <source_location>
+#include <utility>
 
 #include "game/src/chars.hpp"
 #include "game/src/corve/scripts.hpp"
@@ -135,14 +136,6 @@ void add(world::World& world, std::uint64_t object, const Point& at, std::uint64
 void dark(world::World& world) {
   world.map.light_on = false;
   world.save.item_toggles |= 2u;
-}
-
-// The spawn list in force and the map's enemy-state word follow the set.
-void take_enemy_set(world::World& world) {
-  const std::int32_t chosen = enemy_set(world);
-  world.chars.spawn_list = static_cast<std::size_t>(chosen);
-  auto& states = world.save.enemy_states;
-  states[10] = states[static_cast<std::size_t>(chosen)];
 }
 
 void in_cell(world::World& world, std::int32_t cx, std::int32_t cz, std::int32_t& mode_bits) {
@@ -311,24 +304,6 @@ void dimmed_picture(world::World& world, StepIo& io) {
   }
 }
 
-// The generator runs: the player stops and reads message 61.
-void generator_runs(world::World& world, StepIo& io) {
-  switch (world.steps[5]) {
-    case 0:
-      corve::scripts::freeze(world);
-      next_step(world);
-      break;
-    case 1:
-      world.steps[9] += world.clock.delta_time_uncapped;
-      if (world.steps[9] > 4096 || world.corve.speed == 0) next_step(world);
-      break;
-    case 2:
-      if (events::messages::draw_map_message(world, io, 61) > 0) next_step(world);
-      break;
-    default: end_event(world); break;
-  }
-}
-
 }  // namespace
 
 State& st(world::World& world) { return held<State>(world.place); }
@@ -343,6 +318,13 @@ std::int32_t light_value(const world::World& world) {
 bool waits_for_loads(world::World& world) {
   const State* s = peek<State>(world.place);
   return s && s->wait_code != 255;
+}
+
+void choose_enemy_set(world::World& world) {
+  const std::int32_t chosen = enemy_set(world);
+  world.chars.spawn_list = static_cast<std::size_t>(chosen);
+  auto& states = world.save.enemy_states;
+  states[10] = states[static_cast<std::size_t>(chosen)];
 }
 
 std::int32_t enemy_set(world::World& world) {
@@ -376,7 +358,7 @@ void init_world_objects(world::World& world, StepIo&) {
   if (flag(world, 159)) s.light = 0x64000;
   if (!flag(world, 166)) s.bridge_angle = -568;
   if (flag(world, 168)) s.gate_angle = 91;
-  take_enemy_set(world);
+  choose_enemy_set(world);
   auto& states = world.save.enemy_states;
   if (flag(world, 132) && !flag(world, 162)) states[10] &= ~((1u << 8) | (1u << 26) | (1u << 27));
   const std::size_t n = world.save.difficulty == -1 ? 2 : world.save.difficulty == 0 ? 3 : 4;
@@ -469,9 +451,14 @@ bool begin_wait(world::World& world, StepIo& io, std::uint8_t code) {
 
 bool resume_after_loads(world::World& world, StepIo& io) {
   if (!shared::loads_done(world, io)) return false;
-  st(world).wait_code = 255;
-  // The paper-map scenes that resume here (codes 0, 1, 2 and 4) are not built
-  // yet; the lock scene (3) goes on at its next step by itself.
+  const std::uint8_t code = std::exchange(st(world).wait_code, std::uint8_t{255});
+  switch (code) {
+    case 0: leaving_cafe_steps(world, io); break;
+    case 1: sketchbook_steps(world, io); break;
+    case 2: at_water_works(world, io); break;
+    case 4: pickups::paper_map_question(world, io, 2, 60); break;
+    default: break;  // the lock scene (3) goes on at its next step by itself
+  }
   return true;
 }
 
@@ -491,7 +478,7 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     a ? set(world, 172) : clear(world, 172);
     b ? set(world, 173) : clear(world, 173);
     c ? set(world, 174) : clear(world, 174);
-    take_enemy_set(world);
+    choose_enemy_set(world);
     // The event ends at once; these switches never froze the player.
     world.play_state = PlayState::Gameplay;
     for (std::size_t i = 5; i <= 9; ++i) world.steps[i] = 0;
@@ -507,6 +494,17 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 12: read_the_note(world, io); break;
     case 19: dimmed_picture(world, io); break;
     case 29: generator_runs(world, io); break;
+    case 4: at_water_works(world, io); break;
+    case 7: iron_pipe(world, io); break;
+    case 8: leaving_cafe(world, io); break;
+    case 9: sketchbook(world, io); break;
+    case 17: picture_lock(world, io); break;
+    case 18: darkness(world, io); break;
+    case 21: generator_and_bridge(world, io); break;
+    case 22: bridge_switch(world, io); break;
+    case 23: gate_locked(world, io); break;
+    case 24: chains_break(world, io); break;
+    case 25: take_town_paper_map(world, io); break;
     case 14: {
       const bool adding = world.steps[5] == 6;
       pickups::take_from_floor(world, io, 67, 1, 151, 29);
@@ -539,7 +537,7 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 27: switch_set(false, true, false); break;
     case 28: switch_set(false, false, true); break;
     default:
-      // No scene: the event ends so that play goes on.
+      // Scripts past 29 have no scene: the event ends so that play goes on.
       maps::end_event(world);
       break;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace engine::loads { class Loads; }
+
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places.hpp"
 
@@ -55,9 +57,42 @@ bool resume_after_loads(world::World& world, StepIo& io);
 // Which alternative spawn list is in force (0 to 2); may set story flag 172.
 std::int32_t enemy_set(world::World& world);
 
+// Chooses the enemy set again: the spawn list and the map's enemy-state
+// word follow it.
+void choose_enemy_set(world::World& world);
+
 // Starts or finishes a load wait for the scene of `code`; true when the
 // loads were already complete.
 bool begin_wait(world::World& world, StepIo& io, std::uint8_t code);
+
+// The drawbridge's lock: asks for lock picture `file`, on screen when
+// `shown`, else the one faded in next; draws the one on screen.
+void read_lock_picture(world::World& world, engine::loads::Loads& loads, std::uint32_t file, bool shown);
+void draw_locks(world::World& world, StepIo& io);
+// One frame of the bridge coming down; true in the frame it arrives.
+bool lower_bridge(world::World& world, StepIo& io);
+// The story flags of a lowered bridge.
+void bridge_down(world::World& world);
+
+// The paper-map scenes, one frame each: leaving the cafe, the sketchbook and
+// the water works.
+void leaving_cafe_steps(world::World& world, StepIo& io);
+void sketchbook_steps(world::World& world, StepIo& io);
+void at_water_works(world::World& world, StepIo& io);
+
+// The event scenes, one frame each (scripts 7, 17, 18, 21 to 25, 29, and the
+// skips of 8 and 9 before their scenes).
+void iron_pipe(world::World& world, StepIo& io);
+void picture_lock(world::World& world, StepIo& io);
+void darkness(world::World& world, StepIo& io);
+void generator_and_bridge(world::World& world, StepIo& io);
+void bridge_switch(world::World& world, StepIo& io);
+void gate_locked(world::World& world, StepIo& io);
+void chains_break(world::World& world, StepIo& io);
+void take_town_paper_map(world::World& world, StepIo& io);
+void generator_runs(world::World& world, StepIo& io);
+void leaving_cafe(world::World& world, StepIo& io);
+void sketchbook(world::World& world, StepIo& io);
 
 // The common pickup of pickup number `number` (139 to 170).
 pickups::Common common_pickup(const world::World& world, std::int32_t number);

@@ -1,0 +1,476 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "game/src/fade.hpp"
+#include "game/src/items/inventory.hpp"
+#include "game/src/maps/places/map2_s00.hpp"
+#include "game/src/maps/script.hpp"
+#include "game/src/maths.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map2_s00 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+using game::testing::message;
+
+// The old town in an event, with every message a plain one but the
+// questions, and the frame-by-frame record of what a scene does.
+struct Scene : ::testing::Test, game::testing::Play {
+  std::vector<std::string> trace;
+  std::vector<std::int32_t> steps_seen;
+  std::vector<std::uint16_t> sounds;  // effects and requests, in order
+  bool quick_fades = true;
+  Scene() {
+    world.map.name = "map2_s00";
+    map().name = "map2_s00";  // the messages are this record's
+    start_state(world);
+    map().messages.assign(100, message("Text~E"));
+    for (const int q : {15, 27, 44, 60}) {
+      map().messages[static_cast<std::size_t>(q)] = message("Well?~S3");
+      map().messages[static_cast<std::size_t>(q + 1)] = message("Yes~E");
+      map().messages[static_cast<std::size_t>(q + 2)] = message("No~E");
+      map().messages[static_cast<std::size_t>(q + 3)] = message("Again~E");
+    }
+    world.play_state = PlayState::EventCall;
+    world.sound.requests.recording = true;
+    world.corve.status_rows[0].assign(1, anim::playback::StatusRow{0, 4096, 0, 3, anim::playback::ONCE, 0, 0});
+  }
+  // One frame of script `script` with the pad as given; records the frame.
+  void frame(std::uint32_t script, game::input::Buttons pressed = 0, game::input::Buttons held = 0) {
+    pad(pressed, held);
+    loads.settle();
+    canvas.clear_step();
+    const auto sounds_before = world.sound.requests.recorded_effects.size();
+    const auto requests_before = world.sound.requests.recorded.size();
+    const auto flags_before = world.save.story_flags;
+    const auto camera_before = world.camera.flags;
+    if (waits_for_loads(world)) {
+      resume_after_loads(world, io);
+    } else {
+      event(world, io, script);
+    }
+    // The fade reaches its end at once and asked files come in.
+    if (quick_fades && world.fade.status == fade::GOING_OUT) world.fade.status = fade::HELD;
+    if (quick_fades && world.fade.status == 7) world.fade.status = fade::IDLE;
+    loads.settle();
+    files::wait_until_empty(world.files, loads, textures);
+    std::string line = fmt::format("f{} s{} u{}", trace.size(), world.steps[5], world.steps[6]);
+    for (std::size_t f = 0; f < world.save.story_flags.size(); ++f) {
+      const bool was = f < flags_before.size() && flags_before[f] != 0;
+      if ((world.save.story_flags[f] != 0) != was) line += fmt::format(" flag.{}={}", f, was ? 0 : 1);
+    }
+    const auto& r = world.sound.requests;
+    for (auto i = sounds_before; i < r.recorded_effects.size(); ++i) {
+      sounds.push_back(r.recorded_effects[i].second);
+      line += fmt::format(" sfx.{}", r.recorded_effects[i].second);
+    }
+    for (auto i = requests_before; i < r.recorded.size(); ++i) {
+      sounds.push_back(r.recorded[i]);
+      line += fmt::format(" req.{}", r.recorded[i]);
+    }
+    if (world.camera.flags != camera_before) line += fmt::format(" camera.flags={:#x}", world.camera.flags);
+    trace.push_back(line);
+    if (steps_seen.empty() || steps_seen.back() != world.steps[5]) steps_seen.push_back(world.steps[5]);
+  }
+  // Frames until the event ends (at most `most`), pressing Enter every
+  // other frame so that plain messages close and questions answer yes.
+  int run(std::uint32_t script, int most = 2000) {
+    int n = 0;
+    for (; n < most && world.play_state == PlayState::EventCall; ++n) frame(script, n % 2 ? ENTER : 0);
+    return n;
+  }
+  // Frames until the scene reaches `step`.
+  void run_to(std::uint32_t script, std::int32_t step, int most = 2000) {
+    for (int n = 0; n < most && world.steps[5] != step && world.play_state == PlayState::EventCall; ++n) {
+      frame(script, n % 2 ? ENTER : 0);
+    }
+    ASSERT_EQ(world.steps[5], step) << dump();
+  }
+  bool visited(std::int32_t step) const {
+    return std::find(steps_seen.begin(), steps_seen.end(), step) != steps_seen.end();
+  }
+  bool has(std::int32_t f) const { return world.save.story_flag(f); }
+  std::string dump() const {
+    std::string out;
+    for (const auto& l : trace) out += l + "\n";
+    return out;
+  }
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
+};
+
+TEST_F(Scene, TheLockTakesTheKeysInSlotOrderAndStaysClosedWithOneSlotEmpty) {
+  world.save.set_story_flag(150);
+  world.save.set_story_flag(152);
+  items::inventory::add_to(world, 66, 1);
+  items::inventory::add_to(world, 68, 1);
+  std::vector<std::uint32_t> messages;
+  for (int n = 0; n < 3000 && world.play_state == PlayState::EventCall; ++n) {
+    frame(17, n % 2 ? ENTER : 0);
+    if (world.steps[5] == 5 || world.steps[5] == 11) {
+      if (messages.empty() || messages.back() != st(world).lock_message) messages.push_back(st(world).lock_message);
+    }
+  }
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_EQ(messages, (std::vector<std::uint32_t>{32, 34, 58}));
+  EXPECT_TRUE(has(154));
+  EXPECT_FALSE(has(155));
+  EXPECT_TRUE(has(156));
+  EXPECT_FALSE(has(157));
+  EXPECT_EQ(held(66), 0);
+  EXPECT_EQ(held(68), 0);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 1390), 0);  // played straight, not through a request
+  EXPECT_EQ(world.fade.status, fade::IDLE);  // the fade back started (and ran out at once)
+}
+
+TEST_F(Scene, TheLockOpensAtOnceWithEveryKeyInAndShowsTheFirstMessageWithNone) {
+  struct Case {
+    std::vector<std::int32_t> placed;
+    std::uint32_t message;
+    bool open;
+  };
+  const Case cases[] = {{{154, 155, 156}, 13, true}, {{}, 56, false}, {{155}, 57, false}, {{154, 156}, 58, false}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const auto f : c.placed) world.save.set_story_flag(f);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 4;
+    frame(17);
+    EXPECT_EQ(world.steps[5], 11) << c.message;
+    EXPECT_EQ(st(world).lock_message, c.message);
+    EXPECT_EQ(has(157), c.open) << c.message;
+    EXPECT_EQ(has(912), c.open) << c.message;
+  }
+}
+
+TEST_F(Scene, TheLockPicturesFollowThePlacedSlots) {
+  world.save.set_story_flag(154);
+  world.save.set_story_flag(156);
+  event(world, io, 17);
+  ASSERT_TRUE(st(world).lock_picture);
+  ASSERT_FALSE(world.files.entries.empty());
+  EXPECT_EQ(world.files.entries.back().name, world.data->record_name(1825));
+}
+
+TEST_F(Scene, TheBridgeArrivesOnceAndExactlyLevel) {
+  world.clock.delta_time = 68;
+  st(world).bridge_angle = -568;
+  int arrivals = 0, frames = 0;
+  for (; frames < 400; ++frames) {
+    if (lower_bridge(world, io)) {
+      ++arrivals;
+      EXPECT_EQ(st(world).bridge_angle, 0);
+      break;
+    }
+  }
+  EXPECT_EQ(arrivals, 1);
+  // 2 a 60 Hz step ((68 x 136) >> 12): level after 284 steps, arrived at
+  // the step past it.
+  EXPECT_EQ(frames + 1, 285);
+  bridge_down(world);
+  EXPECT_TRUE(has(165));
+  EXPECT_TRUE(has(166));
+  EXPECT_FALSE(has(923));
+  world.save.set_story_flag(922);
+  bridge_down(world);
+  EXPECT_TRUE(has(923) && has(924));
+}
+
+TEST_F(Scene, TheGeneratorLowersTheBridgeOnYesWithItsSounds) {
+  st(world).bridge_angle = -568;
+  const int frames = run(21);
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_LT(frames, 2000);
+  EXPECT_TRUE(has(164));
+  EXPECT_TRUE(has(166));
+  EXPECT_EQ(st(world).bridge_angle, 0);
+  EXPECT_EQ(st(world).hum, 255);
+  const std::vector<std::uint16_t> want{1481, 1482, 1483, 1484};
+  std::vector<std::uint16_t> got;
+  for (const auto s : sounds) {
+    if (std::find(want.begin(), want.end(), s) != want.end() &&
+        std::find(got.begin(), got.end(), s) == got.end()) {
+      got.push_back(s);
+    }
+  }
+  EXPECT_EQ(got, want) << dump();
+  EXPECT_EQ(world.events.border_status, 22);
+  for (const int s : {2, 3, 4, 6, 8}) EXPECT_TRUE(visited(s)) << s << dump();
+}
+
+TEST_F(Scene, AnsweringNoToTheBridgeLeavesTheGeneratorOn) {
+  run_to(21, 4);
+  frame(21);  // the question comes up
+  frame(21, 0, SKIP);  // shown whole
+  frame(21, game::input::GO_DOWN);
+  frame(21, ENTER);
+  EXPECT_EQ(world.steps[5], -1) << dump() << world.events.message.chosen << " " << world.events.message.answers;
+  frame(21);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(164));
+  EXPECT_FALSE(has(166));
+  EXPECT_EQ(st(world).hum, 255);
+}
+
+TEST_F(Scene, TheMotorFadesInFourTimesFasterFromTheGenerator) {
+  for (const std::uint32_t script : {21u, 22u}) {
+    world.play_state = PlayState::EventCall;
+    st(world).bridge_angle = -568;
+    world.steps[5] = script == 21 ? 7 : 6;
+    for (int i = 0; i < 5; ++i) frame(script);
+    EXPECT_EQ(st(world).motor_fade, script == 21 ? 4 * 5 * 136 : 5 * 136) << script;
+    EXPECT_EQ(st(world).bridge_angle, -568 + 5 * ((136 * 136) >> 12)) << script;
+  }
+}
+
+TEST_F(Scene, TheDarknessShowsItsMessageOnlyInItsWindow) {
+  world.clock.delta_time = 4096;  // a second a frame: the window is passed in two frames
+  world.clock.delta_time_uncapped = 8192;
+  frame(18);
+  EXPECT_EQ(world.corve.x, 604979);
+  EXPECT_EQ(world.events.border_status, 20);
+  EXPECT_EQ(world.scene_flags & 8u, 8u);
+  // Counter 4096: a = 4096 / 12 + 1024.
+  EXPECT_EQ(st(world).light, (4096 - maths::sin(world.data->tables.sine, 1365)) * 60 + 163840);
+  frame(18);  // counter 8192: the message comes up
+  EXPECT_EQ(world.events.message_step != 0, true);
+  frame(18);
+  frame(18);  // timer 32768 > 24576: on without an answer
+  EXPECT_EQ(world.steps[5], 2) << dump();
+  run(18);
+  EXPECT_TRUE(has(159));
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_TRUE(world.map.light_on);
+}
+
+TEST_F(Scene, TheChainedGateHoldsTheCameraAndGivesTheWeaponBack) {
+  world.held.weapon = 3;
+  world.events.running = 0;
+  world.events.current.end.x = 100;
+  world.events.current.end.z = 200;
+  run_to(23, 5);
+  EXPECT_EQ(world.camera.goal, (camera::Point{-1070161, -8642, -431964}));
+  EXPECT_EQ(world.camera.flags & 0x8Fu, 0x0Fu);
+  EXPECT_EQ(world.camera.force_cut, 1);
+  EXPECT_EQ(world.held.weapon, -1);
+  EXPECT_EQ(world.corve.put_aside_weapon, 3);
+  // The borders are waited for until they are fully in.
+  for (int i = 0; i < 5; ++i) frame(23);
+  EXPECT_EQ(world.steps[5], 5);
+  world.events.border_status = 21;
+  frame(23);
+  EXPECT_EQ(world.steps[5], 6);
+  run(23);
+  EXPECT_EQ(world.held.weapon, 3);
+  EXPECT_EQ(world.held.hidden, 0);
+  EXPECT_TRUE(has(167));
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
+  EXPECT_EQ(sounds.front(), 1349);
+}
+
+TEST_F(Scene, TheGateSwingsToItsStopAndNoFurther) {
+  world.clock.delta_time = 136;
+  run_to(24, 7);
+  std::int16_t last = 0;
+  for (int i = 0; i < 100 && world.steps[5] == 7; ++i) {
+    frame(24);
+    EXPECT_LE(st(world).gate_angle, last);
+    EXPECT_GE(st(world).gate_speed, -56);
+    last = st(world).gate_angle;
+  }
+  EXPECT_EQ(st(world).gate_angle, -91);
+  EXPECT_TRUE(has(169));
+  run(24);
+  EXPECT_EQ(world.corve.shown, 1);
+  EXPECT_EQ((std::vector<std::uint16_t>(sounds.begin(), sounds.begin() + 2)),
+            (std::vector<std::uint16_t>{1393, 1394}));
+}
+
+TEST_F(Scene, TheRunningGeneratorRumblesEveryFrame) {
+  data->tables.vibration_steps.assign(10, data::VibrationStep{});
+  data->tables.vibration_steps[9].length = 100;
+  world.vibration.initialised = true;
+  const int frames = run(29);
+  EXPECT_EQ(world.vibration.tagged_starts, static_cast<std::uint32_t>(frames));
+  EXPECT_EQ(world.vibration.tagged_number, 0x902);
+  EXPECT_EQ(world.vibration.last_tag, 2);
+}
+
+TEST_F(Scene, TheIronPipeIsTakenOrLeft) {
+  world.corve.lower_anim.keyframe = 3;  // every move ends at once
+  run(7);
+  EXPECT_EQ(held(129), 1) << dump();
+  EXPECT_TRUE(has(161));
+  EXPECT_TRUE(visited(5) && !visited(6));
+}
+
+TEST_F(Scene, ScriptsPastTheTableEndTheEvent) {
+  frame(30);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+// ---- the paper map scenes ----
+
+TEST_F(Scene, SkippingTheCafeMessageEndsWithTheMarkingAndASave) {
+  world.corve.x = 1234;
+  run_to(8, 2);
+  frame(8, SKIP);
+  EXPECT_EQ(world.steps[5], 13);
+  run(8);
+  EXPECT_TRUE(has(874));
+  EXPECT_EQ(world.events.border_status, 22);
+  ASSERT_NE(world.save_list.for_continuing(), nullptr);
+  EXPECT_EQ(world.save_list.for_continuing()->corve.x, 1234);
+  EXPECT_TRUE(world.track.paper.handed.empty());  // the map never shown
+}
+
+TEST_F(Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
+  run_to(8, 7);
+  const auto& handed = world.track.paper.handed;
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0], (paper::Draw{paper::Kind::Map, {0, 0, 4096}}));
+  frame(8);
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_EQ(handed[2], (paper::Draw{paper::Kind::ClosingFrames, {32, -88, -192, 159, 223}}));
+  EXPECT_EQ(io.canvas.height, 448u);
+  run_to(8, 9);
+  EXPECT_EQ(handed[0], (paper::Draw{paper::Kind::Map, {72, 16, 2048}}));
+  run_to(8, 10);
+  // Enter counts only from the frame the marking is full.
+  for (int i = 0; i < 127; ++i) frame(8, ENTER);
+  EXPECT_EQ(world.steps[5], 10);
+  EXPECT_EQ(st(world).cafe_marking_level, 127u);
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 874, 126, 72, 16, 2048}}));
+  frame(8, ENTER);
+  EXPECT_EQ(world.steps[5], 11);
+  run(8);
+  EXPECT_EQ(io.canvas.height, 224u);
+  EXPECT_TRUE(has(874));
+}
+
+TEST_F(Scene, SkippingTheCafeMapFadesToBlackThenGoesOnAtTwelve) {
+  run_to(8, 7);
+  quick_fades = false;
+  frame(8, SKIP);
+  EXPECT_EQ(st(world).cafe_skip, 1);
+  EXPECT_EQ(world.fade.status, 3);
+  frame(8, SKIP);  // a second skip in the fade is not counted
+  EXPECT_EQ(st(world).cafe_skip, 1);
+  world.fade.status = 5;
+  frame(8);
+  EXPECT_EQ(world.steps[5], 13);  // step 12 ran in the same frame
+  EXPECT_EQ(io.canvas.height, 224u);
+}
+
+TEST_F(Scene, TheFirstSketchbookSkipStillGivesTheItem) {
+  world.corve.lower_anim.keyframe = 3;
+  run_to(9, 3);
+  quick_fades = false;
+  frame(9, SKIP);
+  EXPECT_EQ(st(world).sketch_skip, 1);
+  world.fade.status = 5;
+  frame(9);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(147));
+  EXPECT_TRUE(has(930));
+  EXPECT_EQ(held(83), 1);
+  EXPECT_EQ(world.fade.status, 7);
+}
+
+TEST_F(Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
+  world.corve.lower_anim.keyframe = 3;
+  map().messages[19] = message("One");
+  map().messages[20] = message("Two");
+  map().messages[21] = message("Three~E");
+  run_to(9, 7);
+  for (int i = 0; i < 20 && world.steps[5] == 7; ++i) frame(9, i % 2 ? ENTER : 0);
+  const std::vector<std::uint16_t> want{4173, 4161, 0};
+  std::vector<std::uint16_t> voices;
+  for (const auto s : sounds) {
+    if (s == 4173 || s == 4161 || s == 0) voices.push_back(s);
+  }
+  EXPECT_EQ(voices, want) << dump();
+  EXPECT_EQ(st(world).voice_count, 3);
+}
+
+TEST_F(Scene, TheSketchbookRunsThroughTheMapToItsItem) {
+  world.corve.lower_anim.keyframe = 3;
+  run(9, 4000);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(930) && has(147) && has(875));
+  EXPECT_EQ(held(83), 1);
+  for (const int s : {5, 11, 12, 13, 14, 15, 16, 17, 18, 19}) EXPECT_TRUE(visited(s)) << s << dump();
+}
+
+TEST_F(Scene, TheWaterWorksMapStaysAtMostItsTime) {
+  world.clock.delta_time_uncapped = 1000;
+  frame(4);
+  EXPECT_EQ(world.corve.x, -1047674);
+  EXPECT_TRUE(has(173));
+  EXPECT_EQ(world.chars.spawn_list, 1u);
+  run_to(4, 2);
+  EXPECT_EQ(world.track.paper.handed.size(), 3u);
+  EXPECT_EQ(world.track.paper.handed[2], (paper::Draw{paper::Kind::Corve, {1, 0, 120, 2048}}));
+  int frames = 0;
+  while (world.steps[5] == 2 && frames < 100) {
+    frame(4);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 15);  // 15 x 1000 >= 14337
+  run(4);
+  EXPECT_TRUE(has(34));
+  EXPECT_EQ(world.camera.goal, (camera::Point{-1040998, -7987, -447692}));
+}
+
+TEST_F(Scene, ThePaperMapIsKeptOnYesAndTheSceneStartsOverOnThree) {
+  run_to(25, 0);
+  for (int n = 0; n < 200 && world.steps[6] != 3; ++n) frame(25);
+  ASSERT_EQ(world.steps[6], 3) << dump();
+  EXPECT_EQ(world.clock.delta_time, 0);
+  // The map's picture is waited for (wait code 4); the still comes after.
+  EXPECT_EQ(st(world).wait_code, 4);
+  for (int n = 0; n < 20 && world.track.paper.display[0] == 0; ++n) frame(25);
+  EXPECT_EQ(st(world).wait_code, 255);
+  EXPECT_EQ(world.track.paper.display, (std::array<std::int32_t, 2>{1, 2}));
+  EXPECT_EQ(world.track.paper.marker, 88);
+  // Answer 3: the scene starts over from the freeze.
+  frame(25, 0, SKIP);
+  frame(25, game::input::GO_DOWN);
+  frame(25, game::input::GO_DOWN);
+  frame(25, ENTER);
+  EXPECT_EQ(world.steps[6], 0);
+  EXPECT_FALSE(has(171));
+  run(25);
+  EXPECT_TRUE(has(171));
+  EXPECT_EQ(world.save.paper_maps, (1u << 2) | 8u);
+  EXPECT_EQ(io.canvas.height, 224u);
+}
+
+TEST(TakePaperMap, TheHeldMasksByMap) {
+  struct Case {
+    std::int32_t map;
+    std::uint32_t mask;
+  };
+  const Case cases[] = {{2, 0x4 | 0x8}, {3, 0x8}, {6, 0x40 | 0x1FA0}, {13, 0x2000 | 0x4000},
+                        {16, 0x10000 | 0x100000}, {17, 0x20000 | 0xEC0000}, {5, 0x20}};
+  for (const Case& c : cases) {
+    game::testing::Play p;
+    p.world.play_state = PlayState::EventCall;
+    p.world.steps[6] = 4;
+    pickups::take_paper_map(p.world, p.io, c.map, 700, 0);
+    EXPECT_EQ(p.world.save.paper_maps, c.mask) << c.map;
+    EXPECT_TRUE(p.world.save.story_flag(700));
+  }
+}
+
+}  // namespace
+}  // namespace game::maps::places::map2_s00
