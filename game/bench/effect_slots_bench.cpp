@@ -60,7 +60,7 @@ struct Busy {
     e.glass.ready = e.fire_flakes.ready = e.water_drops.ready = 1;
     e.acid_ready = 1;
     e.glass_places = {{16000, 96000, 300}};
-    e.fire = fx::FireSettings{.centre_x = 16000, .centre_z = 96000, .drift_scale = 200, .turn_speed = 300, .bits = 0,
+    e.fire = fx::FireSettings{.name = {}, .centre_x = 16000, .centre_z = 96000, .drift_scale = 200, .turn_speed = 300, .bits = 0,
                               .rise = 200, .top_y = -8000, .base_y = 0, .half_x = 2000, .half_z = 2000, .mode = 0,
                               .narrow = 4, .narrow_share = 8, .brightness = 100};
     e.fire.span = -8000;

@@ -203,12 +203,6 @@ void update(world::World& world, engine::loads::Loads& loads) {
   }
 }
 
-void update(world::World& world, StepIo& io) {
-  world.effects.spills.clear();
-  world.effects.shots.clear();
-  update(world, io.loads);
-}
-
 void enter_map(world::World& world, std::size_t slot_count, std::size_t drops) {
   auto& fx = world.effects;
   fx.slots.assign(slot_count, EffectSlot{Free{}});
@@ -271,10 +265,4 @@ void ask_blood_pictures(world::World& world, StepIo& io) {
   }
 }
 
-void hand_over_before_characters(world::World&, StepIo&) {}
-
 }  // namespace game::effects
-
-namespace game::effects::slots {
-void hand_over(world::World& world, StepIo& io) { hand_over(static_cast<const world::World&>(world), io.frame); }
-}  // namespace game::effects::slots

@@ -309,24 +309,9 @@ std::int32_t pool_at(world::World& world, std::int32_t x, std::int32_t y, std::i
 }
 
 void clear(world::World& world) {
-  auto& fx = world.effects;
-  const auto room_owned = [](std::uint8_t code) {
-    return code == 1 || code == 2 || code == 3 || code == 15 || code == 16 || code == 17 || code == 20 || code == 21 ||
-           code == 22;
-  };
-  for (auto& s : fx.slots) {
-    bool drop = false;
-    if (std::holds_alternative<BloodStain>(s) || std::holds_alternative<BloodDrop>(s)) drop = true;
-    if (const auto* p = std::get_if<BloodPool>(&s)) drop = p->owner != -1;
-    if (const auto* f = std::get_if<GunfireFlame>(&s)) drop = room_owned(f->weapon);
-    if (const auto* f = std::get_if<GunSmoke>(&s)) drop = room_owned(f->weapon);
-    if (const auto* f = std::get_if<GlassPiece>(&s)) drop = room_owned(f->look);
-    if (const auto* f = std::get_if<FireBit>(&s)) drop = room_owned(f->kind);
-    if (const auto* f = std::get_if<SteamPuff>(&s)) drop = room_owned(f->mode);
-    if (drop) s = Free{};
-  }
-  std::fill(fx.drop_order.begin(), fx.drop_order.end(), std::uint16_t{0xFFFF});
-  fx.systems = 0;
+  // The same slots go as at room entry; then no system runs.
+  enter_room(world);
+  world.effects.systems = 0;
 }
 
 // ---- drawing ---------------------------------------------------------------

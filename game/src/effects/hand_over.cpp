@@ -276,9 +276,10 @@ void acid_splash(const world::World& world, Frame& frame, std::size_t k, const A
                    s.on_player != 0 ? 0.5f : 0.0625f);
 }
 
-void fire_bit(const world::World& world, Frame& frame, std::size_t k, const FireBit& b) {
+// Answers whether the bit was drawn (the frame's burning record is then the fire's).
+bool fire_bit(const world::World& world, Frame& frame, std::size_t k, const FireBit& b) {
   const auto& fx = world.effects;
-  if (b.frame == 255 || fx.fire_flakes.ready == 0) return;
+  if (b.frame == 255 || fx.fire_flakes.ready == 0) return false;
   const auto& c = fx.context;
   const std::int64_t d = std::max(view::depth(c, b.x, b.y, b.z), 1);
   const std::int64_t p = c.projection;
@@ -320,10 +321,7 @@ void fire_bit(const world::World& world, Frame& frame, std::size_t k, const Fire
   it.flags = 256;
   it.id = id_of(0x40, k);
   frame.hand_item(it);
-  const auto& f = fx.fire;
-  frame.burning = engine::scene::Burning{
-      Name(f.name), {static_cast<float>(f.centre_x) / 4096.0f, static_cast<float>(f.base_y) / 4096.0f,
-                     static_cast<float>(f.centre_z) / 4096.0f}};
+  return true;
 }
 
 void steam_puff(const world::World& world, Frame& frame, std::size_t k, const SteamPuff& p) {
@@ -479,6 +477,7 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
   // 6. slime strands of this step
   strands(world, frame);
   // 7. every slot
+  bool burning = false;
   for (std::size_t k = 0; k < fx.slots.size(); ++k) {
     const auto& slot = fx.slots[k];
     switch (variant_of(slot)) {
@@ -493,13 +492,20 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
       case EffectVariant::SlimeDrop: slime_drop(world, frame, k, std::get<SlimeDrop>(slot)); break;
       case EffectVariant::AcidBlob: acid_blob(world, frame, k, std::get<AcidBlob>(slot)); break;
       case EffectVariant::AcidSplash: acid_splash(world, frame, k, std::get<AcidSplash>(slot)); break;
-      case EffectVariant::FireBit: fire_bit(world, frame, k, std::get<FireBit>(slot)); break;
+      case EffectVariant::FireBit: burning = fire_bit(world, frame, k, std::get<FireBit>(slot)) || burning; break;
       case EffectVariant::SteamPuff: steam_puff(world, frame, k, std::get<SteamPuff>(slot)); break;
       case EffectVariant::WaterRun: water_run(frame, k, std::get<WaterRun>(slot)); break;
       case EffectVariant::WaterSplash: water_splash(world, frame, k, std::get<WaterSplash>(slot)); break;
       case EffectVariant::ShimmerLight: shimmer(world, frame, k, std::get<ShimmerLight>(slot)); break;
       default: break;
     }
+  }
+  // Every drawn fire bit names the same burning: the fire's name at its base.
+  if (burning) {
+    const auto& f = fx.fire;
+    frame.burning = engine::scene::Burning{
+        Name(f.name), {static_cast<float>(f.centre_x) / 4096.0f, static_cast<float>(f.base_y) / 4096.0f,
+                       static_cast<float>(f.centre_z) / 4096.0f}};
   }
 }
 
