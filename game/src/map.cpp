@@ -119,14 +119,8 @@ void choose_chunks(world::World& world, StepIo& io) { choose_chunks(world, io.lo
 namespace game::map::enter {
 
 void start_map_read(world::World& world, StepIo& io, std::int32_t map) {
-  const auto ask = [&world, &io](const std::string& name) {
-    const std::string record = "pictures3d/" + name;
-    const auto load = io.loads.request<engine::assets::Picture>(record);
-    const std::uint32_t ticket = world.files.add(load, files::Kind::Record, record);
-    auto& named = world.effects.named_pictures;
-    std::erase_if(named, [&name](const auto& p) { return p.first == name; });
-    named.emplace_back(name, ticket);
-  };
+  const auto ask = [&world, &io](const std::string& name) { effects::ask_picture(world, io, name); };
+  effects::let_map_pictures_go(world);
   const auto& s = world.save;
   switch (map) {
     case 1:

@@ -1,6 +1,8 @@
 #include "game/src/moments.hpp"
 
 #include <array>
+#include <type_traits>
+#include <variant>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -340,11 +342,28 @@ Values values(const world::World& world) {
     add(out, "game_over.continues", number(ev.game_over.continues));
   }
 
-  // 13. glass and acid: no effect runs yet
-  add(out, "effects.glass.count", number(0));
-  add(out, "effects.glass.places", Value(List{}));
-  add(out, "acid.streams", Value(List{}));
-  add(out, "acid.drops", number(0));
+  // 13. glass and acid
+  const auto& fx = world.effects;
+  const auto slots_of = [&fx](auto wanted) {
+    List out;
+    for (std::size_t i = 0; i < fx.slots.size(); ++i) {
+      if (wanted(fx.slots[i])) out.push_back(Value(static_cast<std::int64_t>(i)));
+    }
+    return out;
+  };
+  const auto holds = [](auto tag) {
+    return [](const effects::EffectSlot& s) { return std::holds_alternative<typename decltype(tag)::type>(s); };
+  };
+  List glass_places;
+  for (const auto& g : fx.glass_places) {
+    for (std::int64_t v : {std::int64_t{g.x}, std::int64_t{g.z}, std::int64_t{g.size}}) glass_places.push_back(Value(v));
+  }
+  add(out, "effects.glass.count",
+      number(static_cast<std::int64_t>(slots_of(holds(std::type_identity<effects::GlassPiece>{})).size())));
+  add(out, "effects.glass.places", Value(std::move(glass_places)));
+  add(out, "acid.streams", Value(slots_of(holds(std::type_identity<effects::AcidBlob>{}))));
+  add(out, "acid.drops",
+      number(static_cast<std::int64_t>(slots_of(holds(std::type_identity<effects::AcidSplash>{})).size())));
 
   // 14. the inventory and results screens
   if (gs == GameState::InventoryScreen) {
@@ -362,15 +381,26 @@ Values values(const world::World& world) {
     if (world.steps[1] >= 21 && world.steps[1] <= 25) add(out, "results.rank", number(0));
   }
 
-  // 15. the map's effect systems: none runs yet
-  for (std::string_view name : {"effects.map.systems", "effects.fire.mode", "effects.fire.strength",
-                                "effects.steam.delay", "effects.steam.thickness", "effects.water.flow"}) {
-    add(out, name, number(0));
-  }
-  for (std::string_view name : {"effects.fire.slots", "effects.steam.slots", "effects.water.slots",
-                                "effects.shine.slots", "effects.gunfire.slots", "effects.flame.slots"}) {
-    add(out, name, Value(List{}));
-  }
+  // 15. the map's effect systems
+  add(out, "effects.map.systems", number(fx.systems));
+  add(out, "effects.fire.mode", number(fx.fire.mode));
+  add(out, "effects.fire.strength", number(fx.fire.strength));
+  add(out, "effects.steam.delay", number(fx.steam.delay));
+  add(out, "effects.steam.thickness", number(fx.steam.thickness));
+  add(out, "effects.water.flow", number(fx.water.flow));
+  add(out, "effects.fire.slots", Value(slots_of(holds(std::type_identity<effects::FireBit>{}))));
+  add(out, "effects.steam.slots", Value(slots_of(holds(std::type_identity<effects::SteamPuff>{}))));
+  add(out, "effects.water.slots", Value(slots_of([](const effects::EffectSlot& s) {
+        return std::holds_alternative<effects::WaterRun>(s) || std::holds_alternative<effects::WaterSplash>(s);
+      })));
+  add(out, "effects.shine.slots", Value(slots_of(holds(std::type_identity<effects::ShimmerLight>{}))));
+  add(out, "effects.gunfire.slots", Value(slots_of([](const effects::EffectSlot& s) {
+        return std::holds_alternative<effects::GunfireFlame>(s) || std::holds_alternative<effects::GunSmoke>(s);
+      })));
+  add(out, "effects.flame.slots", Value(slots_of([](const effects::EffectSlot& s) {
+        const auto* b = std::get_if<effects::FireBit>(&s);
+        return b != nullptr && (b->kind == 8 || b->kind == 10);
+      })));
   return out;
 }
 

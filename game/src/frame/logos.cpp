@@ -142,15 +142,7 @@ void torvan(World& world, StepIo& io) {
       const auto& kinds = world.chars.model_kinds;
       if (std::find(kinds.begin(), kinds.end(), 1) == kinds.end()) chars::models::ask_model(world, io, 1);
       ask_global_library(world, io);
-      if (!world.effects.blood_requested) {
-        world.effects.blood_requested = true;
-        for (const char* name : {"blood_0", "blood_4", "blood_5", "blood_6", "blood_7", "blood_9", "blood_shape"}) {
-          const std::string record = std::string("pictures3d/") + name;
-          if (auto asked = files::queue::request_record<engine::assets::Picture>(world.files, io.loads, record)) {
-            world.effects.named_pictures.emplace_back(name, asked->ticket);
-          }
-        }
-      }
+      effects::ask_blood_pictures(world, io);
       step = 1;
       break;
     }

@@ -224,23 +224,7 @@ void corve_to_start(World& world) {
 }
 
 // Removes the old room's effects and pools.
-void clear_room_effects(World& world) {
-  static constexpr std::array<std::uint8_t, 9> OWNERS = {1, 2, 3, 15, 16, 17, 20, 21, 22};
-  for (auto& s : world.effects.slots) {
-    bool drop = false;
-    switch (s.tag) {
-      case 1: case 2: drop = true; break;  // the two blood passes
-      case 3: drop = s.pool != -1; break;
-      case 4: case 5: case 6: case 12: case 13:
-        drop = std::find(OWNERS.begin(), OWNERS.end(), s.kind) != OWNERS.end();
-        break;
-      default: break;
-    }
-    if (drop) s.tag = 2;
-  }
-  std::fill(world.effects.pools.begin(), world.effects.pools.end(), -1);
-  world.effects.pool_cursor = 0;
-}
+void clear_room_effects(World& world) { effects::enter_room(world); }
 
 void go_on(World& world) {
   world.steps[3] = 0;  // frames waiting
@@ -436,10 +420,7 @@ void enter_map(World& world, StepIo& io) {
   maps::run_particles(world, -1);
   empty_characters(world);
   world.chars.limit = 5;
-  world.effects.slots.assign(record ? record->effect_slots : 0, effects::Slot{});
-  world.effects.slot_cursor = 0;
-  world.effects.pools.assign(record ? record->pool_slots : 0, -1);
-  world.effects.pool_cursor = 0;
+  effects::enter_map(world, record ? record->effect_slots : 0, record ? record->pool_slots : 0);
   world.map.objects.shown.clear();
   world.map.objects.last_shown.clear();
   if (place.init_world_objects) place.init_world_objects(world, io);
