@@ -29,12 +29,14 @@
 #include "game/src/input/vibration.hpp"
 #include "game/src/items/held.hpp"
 #include "game/src/map.hpp"
+#include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/options.hpp"
 #include "game/src/saves.hpp"
 #include "game/src/saves/record.hpp"
+#include "game/src/screens/credits.hpp"
 #include "game/src/screens/movie.hpp"
 #include "game/src/screens/options.hpp"
 #include "game/src/screens/saves.hpp"
@@ -64,6 +66,7 @@ struct Clock {
   std::int32_t delta_time = 0;  // Q12 seconds
   std::int32_t delta_time_uncapped = 0;
   std::int32_t gravity = 0;
+  std::uint32_t music_phase_step = 0;  // what the music's waves advance by each step
 };
 
 // The boot warning's stage, picture and fade levels.
@@ -120,7 +123,7 @@ struct World {
   screens::title::Title title;
   std::optional<screens::options::show_game::ShowGame> show_game;
   screens::paper_map::PaperMap paper_map;
-  std::vector<std::uint16_t> credits;
+  screens::credits::Roll credits;
   std::vector<input::PadState> pads;
   input::demo::Demo demo;
   input::vibration::Vibration vibration;
@@ -154,6 +157,7 @@ struct World {
   screens::movie::Movie movie;
   maps::places::MapState place;  // none until the first map take-over
   maps::script::Track track;
+  maps::music::State map_music;  // the music functions' values, wave and wobble
   std::vector<std::uint8_t> flags_raised;  // the sound log's: ever raised
   std::vector<std::uint8_t> flags_recorded;  // the sound log's: last recorded
 

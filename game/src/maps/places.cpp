@@ -180,6 +180,7 @@ void start_state(world::World& world) {
   places::MapState next = place.start_map_state ? place.start_map_state() : places::MapState{};
   world.place = std::move(next);
   world.track = script::Track{};
+  world.map_music.start();
 }
 
 }  // namespace game::maps

@@ -4,6 +4,7 @@
 
 #include "engine/core/src/loads.hpp"
 #include "game/src/maps/music.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/src/sound/ambience.hpp"
 #include "game/src/sound/requests/changes.hpp"
 #include "game/src/sound/requests/music.hpp"
@@ -24,13 +25,14 @@ void routine(game::world::World& w, std::int32_t choose) {
     w.sound.music_handled = 1;
   }
 }
-bool has_routine = false;
+// A place table whose one place (the tests' unnamed map) has that routine.
+game::maps::places::PlaceEntry routine_place() {
+  game::maps::places::PlaceEntry p;
+  p.room_music = &routine;
+  return p;
+}
+const game::maps::places::PlaceEntry ROUTINE_PLACE[] = {routine_place()};
 }  // namespace
-
-// Stands in for the map music choice: the tests' routine, when on.
-namespace game::maps::music {
-Routine of(std::string_view) { return has_routine ? &routine : nullptr; }
-}  // namespace game::maps::music
 
 namespace game::sound::requests {
 namespace {
@@ -59,10 +61,11 @@ struct Changes {
     world.sound.requests.recording = true;
     world.corve.health = 409600;
     routine_calls.clear();
-    has_routine = false;
+    world.places = {};
     sets_layers = false;
   }
-  ~Changes() { has_routine = false; }
+  // The running place has the tests' music routine, or none.
+  void has_routine(bool on) { world.places = on ? std::span(ROUTINE_PLACE) : std::span<const game::maps::places::PlaceEntry>{}; }
   // The queued tasks are done.
   void idle() {
     auto& r = world.sound.requests;
@@ -108,7 +111,7 @@ TEST(MapSong, TheSongInPlaceChangesNothingAndNoSongAsksNothing) {
 
 TEST(MapSong, ChosenSongOneAsksThePlacesRoutineToChoose) {
   Changes c;
-  has_routine = true;
+  c.has_routine(true);
   c.world.sound.requests.chosen_song = 1;
   c.world.sound.music_handled = 1;
   EXPECT_EQ(start_map_song(c.world), 1);
@@ -214,7 +217,7 @@ TEST(UnderMenu, ThePlacesLayersOrSilenceAtOnce) {
   };
   for (const Case k : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
     Changes c;
-    has_routine = k.routine;
+    c.has_routine(k.routine);
     sets_layers = k.sets_layers;
     c.world.sound.requests.radio_noise = true;
     c.world.sound.requests.layer_levels.fill(2048);
