@@ -235,6 +235,14 @@ engine::Status run(const Options& o) {
     if (!made) return std::move(made).take_error();
     drawing.watch = std::move(*made);
   }
+  // "EVERY_MIX=list" ends the process: the writers' buffers are written out first.
+  if (drawing.every_mix) {
+    drawing.every_mix->before_ending = [&play, &drawing] {
+      for (engine::Status s : {play.end_named(), play.end_sound_log(),
+                               drawing.watch ? drawing.watch->end() : engine::Status{}})
+        if (!s) engine::log::line("headless", "{}", s.error());
+    };
+  }
 
   // 20. The flare's sight answers read the renderer's.
   play.read_sight(std::make_shared<play::sight::OfSight>(drawing.renderer.sight));
@@ -258,6 +266,7 @@ engine::Status run(const Options& o) {
     last_refresh = refresh * static_cast<std::int64_t>(j);
     looping.frame({last_refresh, last_refresh + refresh});
     if (drawing.failure) return engine::fail("{}", *drawing.failure);
+    if (drawing.watch && drawing.watch->failure) return engine::fail("{}", *drawing.watch->failure);
     // A stopped game is the play driver's failure, worded as the game gave it.
     if (play.host.wishes.stopped) return engine::fail("{}", *play.host.wishes.stopped);
     const std::uint64_t counted = looping.runner.counters.steps;

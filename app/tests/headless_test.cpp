@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@
 #include "game/src/saves/record.hpp"
 #include "game/src/states.hpp"
 #include "app/src/headless/run_hdr.hpp"
+#include "app/src/watch.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel::headless {
@@ -223,9 +225,8 @@ TEST(Headless, FailuresBeforeAnyStep) {
   EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
 }
 
-// A game frame listed twice is kept once; a run asked for the watch ends
-// with the watch's own message rather than writing nothing.
-TEST(Headless, AFrameListedTwiceIsKeptOnceAndTheWatchSaysItIsNotBuilt) {
+// A game frame listed twice is kept once.
+TEST(Headless, AFrameListedTwiceIsKeptOnce) {
   Folder f;
   Options o = f.options(31);
   o.width = 64;
@@ -237,14 +238,71 @@ TEST(Headless, AFrameListedTwiceIsKeptOnceAndTheWatchSaysItIsNotBuilt) {
   EXPECT_EQ(counter(slurp(o.out / "counters.txt"), "pngs"), "1");
   EXPECT_TRUE(fs::is_regular_file(o.out / "frame-000030.png"));
   EXPECT_TRUE(capture.contains("[headless] written at game frame 30: refreshes 31 again "));
+}
 
-  o = f.options(5);
-  o.out = f.root / "watched";
+// A watched run: the watch's pictures folder is made with the folders above
+// it (the synthetic places draw nothing in 3D, so the file stays empty); a
+// watch file that cannot be made ends the run before it starts.
+TEST(Headless, AWatchedRunMakesItsFileAndFolder) {
+  Folder f;
+  Options o = f.options(5);
+  o.width = 64;
+  o.height = 48;
   o.watch = f.root / "watch.txt";
-  engine::Status watched = run(o);
-  ASSERT_FALSE(watched.ok());
-  EXPECT_EQ(watched.error(), "--watch: the GPU watch is not built yet");
+  o.watch_pictures = f.root / "watched" / "deep";
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  EXPECT_TRUE(fs::is_directory(*o.watch_pictures));
+  EXPECT_TRUE(fs::is_regular_file(*o.watch));
+
+  o.out = f.root / "unwatched";
+  o.watch = f.root / "no-such-folder" / "watch.txt";
+  engine::Status unwatched = run(o);
+  ASSERT_FALSE(unwatched.ok());
+  EXPECT_EQ(unwatched.error(), o.watch->string() + ": No such file or directory");
   EXPECT_FALSE(fs::exists(o.out / "counters.txt"));
+}
+
+// The watch drawing over a 3D frame whose model's mesh is no record: the
+// thing is numbered once, left out at every picture, and each picture's line
+// counts no pixel of a numbered thing and none differing.
+TEST(Headless, TheWatchTalliesEveryPicture) {
+  Folder f;
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  auto two_d = std::make_shared<play::TwoD>();
+  auto steps = std::make_shared<std::uint64_t>(7);
+  Offline offline(std::get<gpu::device::Gpu>(opened), f.root / "data", two_d, steps, f.root / "out", Keep{{99}}, 32,
+                  24, false, 0);
+  auto made = watch::Watch::make(f.root / "watch.txt", std::nullopt, offline.renderer);
+  ASSERT_TRUE(made.ok()) << made.error();
+  offline.watch = std::move(*made);
+  engine::scene::Frames frames;
+  frames.current.camera.projection = 256;
+  frames.current.camera.screen_width = 320;
+  frames.current.camera.screen_height = 224;
+  frames.current.game_frame = 41;
+  frames.current.view.move = {1.5f, 0, -2};
+  engine::scene::Model model;
+  model.mesh = engine::scene::MeshName("meshes/not-there");
+  model.id = 0x2a;
+  frames.current.models.push_back(model);
+  for (int i = 0; i < 2; ++i)
+    offline.draw(platform::runner::DrawArgs{platform::runner::Instant{0}, frames, 0.5f, false});
+  ASSERT_TRUE(offline.watch->end().ok());
+  EXPECT_FALSE(offline.watch->failure.has_value());
+  EXPECT_EQ(offline.tallies.pictures_again, 0u) << "a watched picture is never shown again";
+  const std::string text = slurp(f.root / "watch.txt");
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << text;
+  EXPECT_EQ(lines[0], "P 0 7 41 0.500 0 1.500 0.000 -2.000 0 0");
+  EXPECT_EQ(lines[1], "N 1 model:2a:meshes/not-there:0:-");
+  EXPECT_TRUE(lines[2] == "L 0 1 mesh-not-in-yet" || lines[2] == "L 0 1 no-mesh-record") << lines[2];
+  EXPECT_EQ(lines[3], "P 1 7 41 0.500 0 1.500 0.000 -2.000 0 0");
+  // The drawing waited for the record after the first picture: it is known missing now.
+  EXPECT_EQ(lines[4], "L 1 1 no-mesh-record");
 }
 
 // The drawing follows the game's HDR setting at every refresh: one line
@@ -301,6 +359,13 @@ TEST(Headless, TheEveryMixWalk) {
     engine::log::Capture capture;
     EXPECT_FALSE(EveryMix::wanted(o, {}, {}).has_value());
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[every-mix] EVERY_MIX=Make: not make, count, check or list; left out"}));
+  }
+  for (const auto& [value, mode] : {std::pair{"make", EveryMix::Mode::make}, std::pair{"count", EveryMix::Mode::count},
+                                    std::pair{"check", EveryMix::Mode::check}, std::pair{"list", EveryMix::Mode::list}}) {
+    ::setenv("EVERY_MIX", value, 1);
+    const std::optional<EveryMix> walk = EveryMix::wanted(o, {}, {});
+    ASSERT_TRUE(walk.has_value()) << value;
+    EXPECT_EQ(walk->mode, mode);
   }
   ::setenv("EVERY_MIX", "count", 1);
   engine::log::Capture capture;

@@ -1,6 +1,7 @@
 #include "app/src/headless/every_mix.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/src/window/screen.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/utf8.hpp"
+#include "engine/gpu/src/lay.hpp"
 #include "game/src/screens/options/graphics_page.hpp"
 
 namespace quellmoor_vantorel::headless {
@@ -129,6 +131,22 @@ void make(const Reading& r, const Walked& walked, Clock::time_point start) {
                     seconds_since(start));
 }
 
+// Asks for every first asker's sets, so that the program store lists their
+// texts, and makes the small pictures' laying for both output formats.
+void list(const Reading& r, const Walked& walked, Clock::time_point start) {
+  gpu::renderer::Renderer& renderer = r.renderer;
+  std::vector<gpu::renderer::Mix> mixes;
+  for (const window::MixSettings& s : walked.first_askers) mixes.push_back(s.mix);
+  renderer.prepare_also(mixes, r.width, r.height, true);
+  gpu::lay::Lay lay = gpu::lay::Lay::make_parts(renderer.gpu.device);
+  lay.make(renderer.gpu, gpu_backend::TextureFormat::rgba16float);
+  lay.make(renderer.gpu, gpu_backend::TextureFormat::rgba8unorm);
+  engine::log::line("every-mix",
+                    "every program text listed: {} distinct sets of programs ({} asked besides the run's own) and the "
+                    "small pictures' laying, in {:.1f} s",
+                    walked.mixes.keys_seen.size(), renderer.up_front.besides.size(), seconds_since(start));
+}
+
 }  // namespace
 
 std::optional<EveryMix> EveryMix::wanted(const Options& options, const engine::hdr::Looks& profiles,
@@ -142,8 +160,7 @@ std::optional<EveryMix> EveryMix::wanted(const Options& options, const engine::h
   } else if (text == "check") {
     walk.mode = Mode::check;
   } else if (text == "list") {
-    engine::log::line("every-mix", "EVERY_MIX=list: the listing of every program text is not built yet; left out");
-    return std::nullopt;
+    walk.mode = Mode::list;
   } else if (text != "count") {
     engine::log::line("every-mix", "EVERY_MIX={}: not make, count, check or list; left out", text);
     return std::nullopt;
@@ -167,6 +184,14 @@ void EveryMix::ask(EveryMix walk, gpu::renderer::Renderer& renderer, const windo
                     room, seconds_since(start));
   if (walk.mode == Mode::check) check(r, walked, in_force, picture_height, start);
   if (walk.mode == Mode::make) make(r, walked, start);
+  if (walk.mode == Mode::list) {
+    list(r, walked, start);
+    if (walk.before_ending) walk.before_ending();
+    std::fflush(nullptr);
+    // The renderer's builder threads still run: the process ends without
+    // letting go of anything.
+    std::_Exit(0);
+  }
 }
 
 }  // namespace quellmoor_vantorel::headless

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
@@ -59,6 +61,7 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
   }
   // The pass timing ring, when the card makes timestamps.
   renderer.timer = gpu::timing::Timer::make(renderer.gpu);
+  note_.data = data;
   check_again_ = check_again;
   if (check_again) tallies.pictures_again_differ = 0;
   // Without it every drawing waits for the pipeline variants it needs, so
@@ -85,11 +88,16 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
   const bool measured = game_frame >= measure_from_;
   // The steps that waited for loads since the last refresh.
   if (waits) {
+    std::string lines;
     for (const play::Waited& w : *waits) {
+      if (watch)
+        lines += fmt::format("W {} {} {} {:.3f}\n", tallies.pictures_drawn, w.step, w.number,
+                             std::chrono::duration<double, std::milli>(w.waited).count());
       tallies.drawing_waits += 1;
       tallies.longest_drawing_wait = std::max(tallies.longest_drawing_wait, w.waited);
     }
     waits->clear();
+    if (watch) watch->write(lines);
   }
   const Clock::time_point start = Clock::now();
   play::TwoD& t = *two_d_;
@@ -106,7 +114,10 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
   const std::uint64_t arrivals = renderer.resources.arrivals;
   const gpu::again::Way way = again_.way(renderer.gpu.device, repeat, {target_.width, target_.height});
   if (way.is == gpu::again::Way::Is::direct) {
-    gpu::renderer::draw_coming(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
+    if (watch)
+      watched(args, game_frame);
+    else
+      gpu::renderer::draw_coming(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
     previews_.draw(t.shown, target_.view);
   } else {
     again(way, repeat, game_frame, measured);
@@ -173,8 +184,7 @@ void Offline::follow_settings(play::TwoD& t) {
   renderer.frame_state.black_level = held_.black_level;
   renderer.frame_state.brightness = held_.brightness;
   if (held_.look) renderer.looks = *held_.look;
-  // The note's pixels are not drawn yet (there is never an overlay).
-  renderer.frame_state.note.reset();
+  renderer.frame_state.note = window::note_in(held_.note);
   renderer.changed = true;
 }
 

@@ -24,6 +24,7 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/kept_read.hpp"
 #include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/tally.hpp"
 #include "engine/platform/src/runner.hpp"
 
 namespace quellmoor_vantorel::headless {
@@ -85,6 +86,10 @@ class Offline final : public platform::runner::Draw {
   void compare(const gpu::device::ReadBack& before, const gpu::device::ReadBack& after, std::uint64_t game_frame,
                std::string_view how);
   double shown_ms();
+  // With a watch: the picture drawn as names, shaken and plain, tallied,
+  // and its lines written.
+  void watched(const platform::runner::DrawArgs& args, std::uint64_t game_frame);
+  void names_into_tally(const gpu::tally::Sized& sized);
 
   gpu::device::Offscreen target_;
   gpu::again::Again again_;

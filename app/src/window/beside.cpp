@@ -13,11 +13,19 @@ namespace quellmoor_vantorel::window {
 void note_overlay(InForce& held, x_note::NoteDraw& note, const play::TwoD& two_d, std::uint32_t width,
                   std::uint32_t height) {
   std::optional<NoteOverlay> now;
+  if (note.record.empty()) note.record = two_d.note_picture;
   if (auto made = note.overlay(two_d.note_source, two_d.shown_values.overlay, width, height)) {
     now = NoteOverlay{std::move(made->first), made->second};
   }
   if (now != held.note) held.changed = true;
   held.note = std::move(now);
+}
+
+std::optional<gpu::renderer::NoteIn> note_in(const std::optional<NoteOverlay>& note) {
+  if (!note || !note->pixels) return std::nullopt;
+  const auto& [x, y, w, h] = note->rect;
+  return gpu::renderer::NoteIn{*note->pixels, w, h,
+                               {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)}};
 }
 
 std::array<std::uint32_t, 4> play_place(const engine::picture::Picture& picture, std::uint32_t width,

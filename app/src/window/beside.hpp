@@ -17,6 +17,7 @@
 #include "app/src/window/draw.hpp"
 #include "app/src/x_note.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/platform/src/asks.hpp"
 #include "engine/platform/src/runner.hpp"
 
@@ -27,6 +28,9 @@ using previews::Previews;
 // Lays the note over the picture when it changed.
 void note_overlay(InForce& held, x_note::NoteDraw& note, const play::TwoD& two_d, std::uint32_t width,
                   std::uint32_t height);
+
+// The note as the renderer lays it over the picture.
+std::optional<gpu::renderer::NoteIn> note_in(const std::optional<NoteOverlay>& note);
 
 // Where play's picture lies in the window: x, y, width, height.
 std::array<std::uint32_t, 4> play_place(const engine::picture::Picture& picture, std::uint32_t width,

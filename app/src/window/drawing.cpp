@@ -134,8 +134,10 @@ bool Window::take_over() {
   // From the window's opening a pipeline variant is taken when ready and
   // drawn with the general pipelines meanwhile, never waited for.
   made->renderer.makes_behind = true;
+  const std::filesystem::path records = made->renderer.resources.folder;
   drawing_ = std::make_unique<WindowDraw>(renderer_drawer(std::move(made->renderer), std::move(made->again), std::move(screen_)),
                                           w.two_d, std::move(prepared), now);
+  drawing_->note.data = records;
   if (w.ready) w.ready(*drawing_);
   waiting_.reset();
   return true;

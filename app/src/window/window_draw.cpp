@@ -164,8 +164,7 @@ class RendererDrawer final : public Drawer {
     if (held.look) renderer_.looks = *held.look;
     renderer_.frame_state.picture_widths.clear();
     if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);
-    // The note's pixels are not drawn yet (there is never an overlay).
-    renderer_.frame_state.note.reset();
+    renderer_.frame_state.note = note_in(held.note);
     if (std::exchange(held.changed, false)) renderer_.changed = true;
   }
 

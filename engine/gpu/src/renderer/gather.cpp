@@ -335,6 +335,17 @@ struct Gathering {
     return resources.pictures[id].ready();
   }
 
+  // The watch's record of a thing left out, with the reason its slot gives.
+  void leave_out(LeftOut why) { leave_out(scratch.thing, why); }
+  void leave_out(const Named& thing, LeftOut why) {
+    if (scratch.keeps_things) scratch.left_out.emplace_back(thing, why);
+  }
+  template <typename T>
+  static LeftOut slot_reason(const std::vector<resources::Slot<T>>& slots, std::uint32_t id, LeftOut waiting,
+                             LeftOut missing) {
+    return id < slots.size() && slots[id].state == resources::Slot<T>::State::Waiting ? waiting : missing;
+  }
+
   // The texel test of a part, asked once in the part's life.
   bool all_drawn(GpuMesh& mesh, std::size_t part, const GpuPicture& picture, std::uint32_t layer, bool solid) {
     if (part >= mesh.part_checks.size() || part >= mesh.part_places.size() || !mesh.part_places[part]) return false;
@@ -367,10 +378,17 @@ struct Gathering {
       picture = this->picture(id);
       if (picture == nullptr) {
         ++out.missing;
+        Named missing_picture = scratch.thing;
+        missing_picture.picture = id;
+        leave_out(missing_picture,
+                  slot_reason(resources.pictures, id, LeftOut::picture_not_in_yet, LeftOut::no_picture_record));
         return;
       }
       // A layer the picture does not hold is left out: nothing then samples it.
-      if (layer >= picture->layers) return;
+      if (layer >= picture->layers) {
+        leave_out(LeftOut::no_layer);
+        return;
+      }
       cmd.source = 0;
       cmd.picture = id;
     }
@@ -539,11 +557,16 @@ struct Gathering {
     } else {
       cmd.picture = resources.picture_id(picture_name.text(), true);
       picture = this->picture(cmd.picture);
+      scratch.thing = {std::nullopt, cmd.picture, item.id, 0, Named::effect};
       if (picture == nullptr || item.layer >= picture->layers) {
         ++out.missing;
+        leave_out(picture ? LeftOut::no_layer
+                          : slot_reason(resources.pictures, cmd.picture, LeftOut::picture_not_in_yet,
+                                        LeftOut::no_picture_record));
         return;
       }
     }
+    if (picture_name.empty()) scratch.thing = {std::nullopt, std::nullopt, item.id, 0, Named::effect};
     const float bias = item.nearer ? *item.nearer : item.colour[3];
     float depth = 0;
     for (const auto& c : quad.corners) depth += camera::apply(rows, c)[2] * 0.25f;
@@ -671,6 +694,7 @@ struct Gathering {
     const auto box = box_of(mesh.bounds);
     if (lighting::nearest_depth(rows, t, box) > limit) {
       ++out.beyond;
+      leave_out(LeftOut::past_the_fog);
       return false;
     }
     thing.reaches_limit = lighting::farthest_depth(rows, t, box) > limit;
@@ -742,8 +766,10 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     const auto& room = frame.rooms[r];
     std::uint32_t id = 0;
     GpuMesh* mesh = g.mesh(room.mesh, id);
+    scratch.thing = {id, std::nullopt, room.id, 0, Named::room};
     if (!mesh) {
       ++g.out.missing;
+      g.leave_out(g.slot_reason(resources.meshes, id, LeftOut::mesh_not_in_yet, LeftOut::no_mesh_record));
       continue;
     }
     Drawn thing;
@@ -772,8 +798,10 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     const auto& model = frame.models[m];
     std::uint32_t id = 0;
     GpuMesh* mesh = g.mesh(model.mesh, id);
+    scratch.thing = {id, std::nullopt, model.id, 0, Named::model};
     if (!mesh) {
       ++g.out.missing;
+      g.leave_out(g.slot_reason(resources.meshes, id, LeftOut::mesh_not_in_yet, LeftOut::no_mesh_record));
       continue;
     }
     Drawn thing;
@@ -816,6 +844,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
       }
       if (nearest > environment.draw_limit + 1.5f) {
         ++g.out.beyond;
+        scratch.thing = {std::nullopt, std::nullopt, character.id, 0, Named::character};
+        g.leave_out(LeftOut::past_the_fog);
         continue;
       }
     }
@@ -841,8 +871,11 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
       if (part.bone >= character.bones.size()) continue;
       std::uint32_t id = 0;
       GpuMesh* mesh = g.mesh(part.mesh, id);
+      scratch.thing = {id, std::nullopt, character.id,
+                       static_cast<std::uint32_t>(&part - character.parts.data()), Named::character};
       if (!mesh) {
         ++g.out.missing;
+        g.leave_out(g.slot_reason(resources.meshes, id, LeftOut::mesh_not_in_yet, LeftOut::no_mesh_record));
         continue;
       }
       thing.bones = {first_bone, part.bone, mesh->bent ? 1u : 0u, 1};

@@ -6,6 +6,18 @@
 
 namespace gpu::renderer {
 
+const char* left_out_word(LeftOut why) {
+  switch (why) {
+    case LeftOut::mesh_not_in_yet: return "mesh-not-in-yet";
+    case LeftOut::no_mesh_record: return "no-mesh-record";
+    case LeftOut::picture_not_in_yet: return "picture-not-in-yet";
+    case LeftOut::no_picture_record: return "no-picture-record";
+    case LeftOut::past_the_fog: return "past-the-fog";
+    case LeftOut::no_layer: return "no-layer";
+  }
+  return "no-layer";
+}
+
 namespace {
 
 template <typename T, std::size_t N>
@@ -34,6 +46,7 @@ void Scratch::clear() {
   thing = {};
   things.clear();
   looks.clear();
+  left_out.clear();
   check_words.clear();
   light_layers = 0;
   any_light_layer = false;

@@ -103,13 +103,30 @@ struct ItemShape {
   const engine::scene::PictureName* picture = nullptr;
 };
 
-// The thing a record is said to draw (for views that keep records).
-struct Thing {
-  std::uint8_t kind = 0;
-  std::uint32_t mesh = 0;
-  std::uint32_t part = 0;
+// The thing a record is said to draw (kept when asked, for the watch):
+// its mesh and picture numbers when it has them, its identity, a second
+// number (a character's part) and its kind.
+struct Named {
+  enum Kind : std::uint8_t { room = 0, model = 1, character = 2, effect = 3, item = 4 };
+  std::optional<std::uint32_t> mesh;
+  std::optional<std::uint32_t> picture;
   engine::scene::Id id = 0;
+  std::uint32_t second = 0;
+  std::uint8_t kind = room;
+  bool operator==(const Named&) const = default;
 };
+using Thing = Named;
+
+// Why a thing was left out of a drawing.
+enum class LeftOut : std::uint8_t {
+  mesh_not_in_yet,
+  no_mesh_record,
+  picture_not_in_yet,
+  no_picture_record,
+  past_the_fog,
+  no_layer
+};
+const char* left_out_word(LeftOut why);
 
 // The renderer's per-frame scratch: lists emptied each frame, never shrunk.
 struct Scratch {
@@ -138,6 +155,7 @@ struct Scratch {
   Thing thing;
   bool keeps_things = false;
   std::vector<Thing> things;
+  std::vector<std::pair<Thing, LeftOut>> left_out;  // kept with the things
   bool checks = false;
   std::uint32_t check_number = 0xFFFF'FFFFu;
   std::uint32_t check_flags = 0;
