@@ -1,12 +1,13 @@
 // One in-game step of a busy map over the synthetic data folder with its
 // chunks: the first map entered by the new-game road, the pad holding
-// forward and right so that the player walks (the "player_moved" counter
-// tells), the camera following, the light, the chunks chosen and drawn, and
+// forward and right (the "player_moved" counter tells whether he walked),
+// the camera following, the light, the chunks chosen and drawn, and
 // 20 characters about him, each stepped by a bench routine that moves it
 // through the collision with `move_character` and loops a row of its
 // model's animation; the characters are kept, let go never, and drawn when
 // seen. The player and the characters share a synthetic model of 18 parts
-// on an 18-bone animation, so both are posed and drawn. ns per step;
+// on an 18-bone animation, so both are posed ("drawn" counts the drawn
+// records of the last step). ns per step;
 // "frame_percent" is one step's share of the console's 33 ms frame.
 // BM_QuietMapStep is the reference: the same map and player standing with
 // no characters.

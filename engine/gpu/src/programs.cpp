@@ -391,6 +391,8 @@ engine::Result<std::string> check(const fs::path& path) {
     if (offset > file.size() || compressed > file.size() - offset) return whole();
     if (w > gpu_backend::programs::MOST_UNPACKED)
       return engine::fail("{}: {}", gpu_backend::programs::hex(key), ZSTD_getErrorString(ZSTD_error_dstSize_tooSmall));
+    if (!gpu_backend::programs::may_unpack_to(std::span(file).subspan(offset, compressed), w))
+      return engine::fail("{}: {}", gpu_backend::programs::hex(key), ZSTD_getErrorString(ZSTD_error_srcSize_wrong));
     unpacked.resize(w);
     std::size_t got = ZSTD_decompressDCtx(context, unpacked.data(), unpacked.size(), &file[offset], compressed);
     if (ZSTD_isError(got)) return engine::fail("{}: {}", gpu_backend::programs::hex(key), ZSTD_getErrorName(got));

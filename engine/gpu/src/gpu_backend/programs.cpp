@@ -434,11 +434,20 @@ const Entry* File::find(Key key) const {
   return entries_[low].key == key ? &entries_[low] : nullptr;
 }
 
+bool may_unpack_to(std::span<const std::uint8_t> packed, std::uint64_t whole) {
+  constexpr std::uint64_t MOST_PER_BYTE = (128u << 10) / 4;
+  if (whole > MOST_UNPACKED || whole > packed.size() * MOST_PER_BYTE) return false;
+  if (whole == 0) return true;
+  const unsigned long long said = ZSTD_getFrameContentSize(packed.data(), packed.size());
+  return said == ZSTD_CONTENTSIZE_UNKNOWN || said == whole;
+}
+
 std::optional<std::vector<std::uint8_t>> File::unpack(const Entry& entry) const {
   if (entry.whole > MOST_UNPACKED) return std::nullopt;
   if (entry.offset > size_ || entry.compressed > size_ - entry.offset) return std::nullopt;
   std::vector<std::uint8_t> packed(entry.compressed);
   if (!read_at(fd_, packed.data(), packed.size(), entry.offset)) return std::nullopt;
+  if (!may_unpack_to(packed, entry.whole)) return std::nullopt;
   std::vector<std::uint8_t> out(entry.whole);
   ZSTD_DCtx* context = ZSTD_createDCtx();
   if (!context) return std::nullopt;

@@ -128,6 +128,12 @@ struct Entry {
 // No unpacking reserves more than this.
 inline constexpr std::uint32_t MOST_UNPACKED = 256u << 20;
 
+// Whether a packed blob can unpack to `whole` bytes: at most MOST_UNPACKED,
+// the size its frame gives (when it gives one), and no more than its bytes
+// can hold (a block unpacks to at most 128 KiB and takes at least 4 bytes),
+// so a damaged index never makes a reader reserve what the blob cannot fill.
+bool may_unpack_to(std::span<const std::uint8_t> packed, std::uint64_t whole);
+
 // An unpacked program: its facts and its SPIR-V.
 struct Program {
   Facts facts;

@@ -270,6 +270,31 @@ TEST(File, ARecordThatDoesNotReadBackWholeIsNotHeld) {
   fs::remove_all(folder);
 }
 
+TEST(File, ABlobIsUnpackedOnlyToASizeItCanHold) {
+  std::string all(1000, 'q');
+  std::vector<std::uint8_t> framed(ZSTD_compressBound(all.size()));
+  framed.resize(ZSTD_compress(framed.data(), framed.size(), all.data(), all.size(), 3));
+  // A frame head that gives no size: magic, descriptor, window.
+  const std::vector<std::uint8_t> unsized = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x00};
+  const std::vector<std::uint8_t> none;
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>* packed;
+    std::uint64_t whole;
+    bool may;
+  };
+  const Case cases[] = {
+      {"the size the frame gives", &framed, 1000, true},
+      {"one below it", &framed, 999, false},
+      {"one above it", &framed, 1001, false},
+      {"no size given: all its 6 bytes can hold", &unsized, 6 * 32768, true},
+      {"no size given: one more", &unsized, 6 * 32768 + 1, false},
+      {"nothing packed, nothing whole", &none, 0, true},
+      {"nothing packed, a byte whole", &none, 1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(may_unpack_to(*c.packed, c.whole), c.may) << c.what;
+}
+
 // ---- The mode -------------------------------------------------------------------
 
 TEST(Mode, ReadFromTheVariableAndTheApplicationsFile) {
