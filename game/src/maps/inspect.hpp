@@ -23,6 +23,17 @@ struct PictureLook {
 // down, the screen black and the picture in. True while it works.
 bool bend_and_read(world::World& world, engine::loads::Loads& loads, std::uint32_t picture);
 
+// One step of a picture shown full screen with a message over it, on the
+// sub-step: the screen fades to black at `speed_in`, the picture comes in at
+// `speed_out`, the message is answered, the picture fades out at `speed_out`
+// and play fades back at `speed_in`.
+void show_message_over_picture(world::World& world, StepIo& io, std::uint32_t picture, std::int32_t speed_in,
+                               std::int32_t speed_out, std::int32_t message);
+// The same with a second message over the picture dimmed.
+void show_messages_over_dimmed_picture(world::World& world, StepIo& io, std::uint32_t picture,
+                                       std::int32_t speed_in, std::int32_t speed_out, std::int32_t first,
+                                       std::int32_t second);
+
 // One step of looking at a picture.
 void look_at_picture(world::World& world, StepIo& io, const PictureLook& look);
 

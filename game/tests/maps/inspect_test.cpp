@@ -69,5 +69,42 @@ TEST_F(Look, BendingDownWorksUntilStepFive) {
   EXPECT_FALSE(bend_and_read(world, loads, 1865));
 }
 
+TEST_F(Look, MessagesOverAPictureRunTheirSubStepsAndFadeAtTheirSpeeds) {
+  struct Case {
+    bool dimmed;
+    std::vector<std::int32_t> subs;
+  };
+  const Case cases[] = {{false, {0, 1, 2, 3, 4, 5, 6}}, {true, {0, 1, 2, 3, 4, 5, 6, 7}}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    std::vector<std::int32_t> seen{0};
+    bool dimmed_second = false;
+    std::int32_t out_speed_seen = -1;
+    for (int i = 0; i < 400 && world.play_state == PlayState::EventCall; ++i) {
+      pad(i % 2 ? ENTER : 0);
+      canvas.clear_step();
+      if (c.dimmed) {
+        show_messages_over_dimmed_picture(world, io, 1945, 100, 200, 21, 22);
+      } else {
+        show_message_over_picture(world, io, 1945, 100, 200, 21);
+      }
+      if (world.steps[6] == 5 && world.events.message.asked == 22) dimmed_second = true;
+      if (world.fade.status == fade::GOING_OUT && world.steps[6] >= 4) out_speed_seen = world.fade.speed;
+      if (world.fade.status == fade::GOING_OUT) world.fade.status = fade::HELD;
+      if (world.fade.status == 7 && world.play_state == PlayState::EventCall) world.fade.status = fade::IDLE;
+      loads.settle();
+      files::wait_until_empty(world.files, loads, textures);
+      if (world.play_state == PlayState::EventCall && world.steps[6] != seen.back()) seen.push_back(world.steps[6]);
+    }
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << c.dimmed;
+    EXPECT_EQ(seen, c.subs) << c.dimmed;
+    EXPECT_EQ(dimmed_second, c.dimmed);
+    EXPECT_EQ(out_speed_seen, 200) << c.dimmed;
+    EXPECT_EQ(world.fade.status, 7);  // play fades back at the speed in
+    EXPECT_EQ(world.fade.speed, 100);
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::inspect

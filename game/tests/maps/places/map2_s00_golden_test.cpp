@@ -1,0 +1,101 @@
+// The old town played through the whole game step: entered from the load
+// screen, its events fired by the map's own triggers one after another (a
+// locked door, a pickup, the generator and the bridge, the chained gate)
+// with a creature alive and a pad answering every question.
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "game/src/chars/spawn.hpp"
+#include "game/src/map.hpp"
+#include "game/src/maps/places/map2_s00.hpp"
+#include "game/src/moments.hpp"
+#include "game/src/states.hpp"
+#include "game/tests/golden.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map2_s00 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::message;
+
+// Event i fires once flag 850 + i is set (the first at once), sets 851 + i
+// as it starts, and runs script `scripts[i]` at place 140.
+constexpr std::int32_t FIRST_FLAG = 850;  // below the flags of events that repeat
+constexpr std::uint8_t SCRIPTS[] = {1, 2, 21, 23};
+
+TEST(OldTownRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
+  game::testing::Host h;
+  auto& w = h.world;
+  auto& record = h.data->maps.maps[0];
+  record.name = "map2_s00";
+  h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP2_S00";
+  record.messages.assign(80, message("Text~E"));
+  record.messages[44] = message("Lower?~S2");
+  record.messages[45] = message("Yes~E");
+  record.messages[46] = message("No~E");
+  record.events.clear();
+  for (std::size_t i = 0; i < std::size(SCRIPTS); ++i) {
+    records::maps::Event e;
+    e.needed_flag = static_cast<std::int16_t>(i == 0 ? 0 : FIRST_FLAG + static_cast<std::int32_t>(i));
+    e.done_flag = static_cast<std::int16_t>(FIRST_FLAG + 1 + static_cast<std::int32_t>(i));
+    e.trigger = 0;
+    e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
+    e.parameter = SCRIPTS[i];
+    e.point = 140;
+    e.transition_flags = 1;
+    record.events.push_back(e);
+  }
+  w.pads.assign(1, input::PadState{});
+  auto& o = w.options;
+  o.control(Action::Enter) = ENTER;
+  map::enter::new_save(w, 1);
+  map::enter::init_world(w, h.io);
+  w.entry_mode = map::enter::NEW_GAME;
+  map::enter::take_over_map(w, 0);
+  states::go_to(w, GameState::LoadScreen);
+  for (int i = 0; i < 4000 && !(w.game_state == GameState::InGame && w.play_state == PlayState::EventCall); ++i) {
+    h.step();
+  }
+  ASSERT_EQ(w.game_state, GameState::InGame);
+  ASSERT_EQ(w.map.name, "map2_s00");
+  // A creature lives: the messages and the pickup stop time around it.
+  chars::Character& c = chars::spawn::fresh(w.chars, 1);
+  c.kind = 2;
+  c.used = 1;
+  c.health = 100;
+
+  // Each step's line holds the named values that changed in it (the first
+  // line all of them).
+  std::vector<std::string> lines;
+  std::vector<std::uint8_t> flags = w.save.story_flags;
+  engine::named::Values last;
+  for (int i = 0; i < 1500 && !w.save.story_flag(167); ++i) {
+    const std::array<input::PadReading, 1> pad{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
+    h.step(pad);
+    const engine::named::Values now = moments::values(w);
+    engine::named::Values changed;
+    for (const auto& [name, value] : now) {
+      const auto was = std::find_if(last.begin(), last.end(), [&](const auto& v) { return v.first == name; });
+      if (was == last.end() || !(was->second == value)) changed.emplace_back(name, value);
+    }
+    last = now;
+    lines.push_back(engine::named::moment_line(fmt::format("step_{}", i), i / 60.0, changed));
+    for (std::size_t f = 0; f < w.save.story_flags.size(); ++f) {
+      const bool was = f < flags.size() && flags[f] != 0;
+      if ((w.save.story_flags[f] != 0) != was) lines.push_back(fmt::format("flag.{} {}", f, was ? 0 : 1));
+    }
+    flags = w.save.story_flags;
+  }
+  EXPECT_TRUE(w.save.story_flag(167));  // the gate scene ran to its end
+  EXPECT_TRUE(w.save.story_flag(166));  // the bridge came down
+  EXPECT_TRUE(w.save.story_flag(637));  // the pickup of place 140
+  game::testing::golden("map2_s00.jsonl", lines);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map2_s00
