@@ -378,7 +378,7 @@ Values values(const world::World& world) {
     add(out, "inventory.opening", number(0));
     add(out, "inventory.text", number(0));
     add(out, "inventory.health", Value(zeros(5)));
-    if (world.steps[1] >= 21 && world.steps[1] <= 25) add(out, "results.rank", number(0));
+    if (world.steps[0] >= 21 && world.steps[0] <= 25) add(out, "results.rank", number(world.results.rank));
   }
 
   // 15. the map's effect systems

@@ -42,6 +42,7 @@
 #include "game/src/screens/saves.hpp"
 #include "game/src/screens/options/show_game.hpp"
 #include "game/src/screens/paper_map.hpp"
+#include "game/src/screens/results.hpp"
 #include "game/src/screens/title.hpp"
 #include "game/src/sound.hpp"
 
@@ -124,6 +125,7 @@ struct World {
   std::optional<screens::options::show_game::ShowGame> show_game;
   screens::paper_map::PaperMap paper_map;
   screens::credits::Roll credits;
+  screens::results::Record results;  // the results page after an ending
   std::vector<input::PadState> pads;
   input::demo::Demo demo;
   input::vibration::Vibration vibration;
