@@ -8,7 +8,7 @@ PACKAGES=(
   libzstd-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools
   libshaderc-dev spirv-tools
-  libhidapi-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  libhidapi-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth xorriso sox ffmpeg
 )
 

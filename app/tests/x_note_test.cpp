@@ -171,6 +171,30 @@ TEST(Note, ThePlaceFollowsTheNote) {
   EXPECT_TRUE(n.overlay(request(CONTINUE, 1), 26, 26).has_value());
 }
 
+// The file is taken again only when its stamp changed: the same length and
+// modification time are not noticed.
+TEST(Note, AnUnchangedStampIsNotReadAgain) {
+  Note n;
+  n.write("x=0.25");
+  ASSERT_TRUE(n.overlay(request(CONTINUE, 0), 800, 650).has_value());
+  EXPECT_EQ(n.draw.settings.across, 0.25f);
+  const fs::file_time_type written = fs::last_write_time(n.file);
+  n.write("x=0.75");
+  fs::last_write_time(n.file, written);
+  n.at += std::chrono::seconds(2);
+  ASSERT_TRUE(n.overlay(request(CONTINUE, 0), 800, 650).has_value());
+  EXPECT_EQ(n.draw.settings.across, 0.25f);
+  n.write("x=0.5\n");
+  n.at += std::chrono::seconds(2);
+  ASSERT_TRUE(n.overlay(request(CONTINUE, 0), 800, 650).has_value());
+  EXPECT_EQ(n.draw.settings.across, 0.5f);
+  // A removed file gives the defaults.
+  fs::remove(n.file);
+  n.at += std::chrono::seconds(2);
+  ASSERT_TRUE(n.overlay(request(CONTINUE, 0), 800, 650).has_value());
+  EXPECT_EQ(n.draw.settings, Settings{});
+}
+
 // With the font: the word beside the icon; the ring dim at progress 0 and
 // lit all round at 255.
 TEST(Note, SkipHasAWordAndARing) {

@@ -164,7 +164,8 @@ class RendererDrawer final : public Drawer {
     if (held.look) renderer_.looks = *held.look;
     renderer_.frame_state.picture_widths.clear();
     if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);
-    renderer_.frame_state.note = note_in(held.note);
+    // The note's pixels are copied only when something held changed.
+    if (held.changed) renderer_.frame_state.note = note_in(held.note);
     if (std::exchange(held.changed, false)) renderer_.changed = true;
   }
 
