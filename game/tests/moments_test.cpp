@@ -116,8 +116,9 @@ TEST(moments, a_fixed_world_names_its_values_as_the_golden_list) {
   w.play_state = PlayState::Gameplay;
   w.steps[0] = 13;
   line("options");
+  // The results page is the inventory screen's steps 21 to 25.
   w.game_state = GameState::InventoryScreen;
-  w.steps[1] = 22;
+  w.steps[0] = 22;
   line("results");
   w.game_state = GameState::PaperMapScreen;
   line("paper_map");
