@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/src/frame/logos.hpp"
+#include "game/src/screens/paper_map.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -10,8 +11,6 @@ namespace game::maps::paper {
 
 namespace {
 
-constexpr std::uint32_t FIRST_MAP_FILE = 1896;
-constexpr std::uint32_t FIRST_MARKINGS_FILE = 1910;
 constexpr std::int32_t TOWN_MAP = 1;
 
 Shown& shown(world::World& world) { return world.track.paper; }
@@ -47,27 +46,16 @@ void draw_closing_frames(Links& links, std::int32_t progress, std::int32_t x, st
 void flush(world::World& world, Links& links, StepIo&) { shown(world).handed = std::exchange(links.draws, {}); }
 
 void read_map_picture(world::World& world, StepIo& io, std::int32_t map) {
-  const auto& files = world.data->paper_maps.files;
-  if (map < 0 || static_cast<std::size_t>(map) >= files.size()) return;
-  const auto file = static_cast<std::uint32_t>(FIRST_MAP_FILE + files[static_cast<std::size_t>(map)]);
-  Shown& s = shown(world);
-  s.picture = world.files.request_picture(io.loads, world.data->record_name(file));
-  s.picture_requested = true;
-  s.map = map;
+  screens::paper_map::read_map_picture(world, io, map);
 }
 
 void draw_still(world::World& world, StepIo&) {
-  shown(world).handed = {Draw{Kind::Still, {shown(world).map}}};
+  shown(world).handed = {Draw{Kind::Still, {world.paper_map.picture_map}}};
 }
 
 void read_town_map(world::World& world, StepIo& io) {
-  read_map_picture(world, io, TOWN_MAP);
-  const auto& bytes = world.data->paper_maps.marking_files;
-  if (bytes.size() < 2 || bytes[TOWN_MAP] == -1) return;
-  Shown& s = shown(world);
-  const auto file = static_cast<std::uint32_t>(FIRST_MARKINGS_FILE + bytes[TOWN_MAP]);
-  s.markings = world.files.request_picture(io.loads, world.data->record_name(file));
-  s.markings_requested = true;
+  screens::paper_map::read_map_picture(world, io, TOWN_MAP);
+  screens::paper_map::read_markings(world, io, TOWN_MAP);
 }
 
 void map_screen(world::World& world, StepIo& io, bool on) {

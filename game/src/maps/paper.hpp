@@ -28,14 +28,9 @@ struct Links {
   std::vector<Draw> draws;
 };
 
-// What the scenes keep of the map shown: the picture and markings asked
-// for, the still's two display words and its marker byte.
+// What the scenes keep of the map shown: the still's two display words and
+// its marker byte. The pictures asked are the paper map screen's.
 struct Shown {
-  std::int32_t map = -1;  // the map whose picture was asked for; -1 none
-  bool picture_requested = false;
-  std::uint32_t picture = 0;
-  bool markings_requested = false;
-  std::uint32_t markings = 0;
   std::array<std::int32_t, 2> display{};
   std::uint8_t marker = 0;
   std::vector<Draw> handed;  // the last list handed on
@@ -51,8 +46,8 @@ void draw_closing_frames(Links& links, std::int32_t progress, std::int32_t x, st
 // Hands the frame's list on; the list is left empty.
 void flush(world::World& world, Links& links, StepIo& io);
 
-// Asks for paper map n's picture (disc file 1896 + its byte); nothing for a
-// number outside the table.
+// Asks for paper map n's picture through the paper map screen, which lets
+// the one asked before go; nothing for a number outside the table.
 void read_map_picture(world::World& world, StepIo& io, std::int32_t map);
 // The map asked last as a still over the whole screen.
 void draw_still(world::World& world, StepIo& io);
