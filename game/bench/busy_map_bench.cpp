@@ -1,8 +1,9 @@
 // One in-game step of a busy map over the synthetic data folder with its
 // chunks: the first map entered by the new-game road, the pad holding
-// forward and right (the "player_moved" counter tells whether he walked),
-// the camera following, the light, the chunks chosen and drawn, and
-// 20 characters about him, each stepped by a bench routine that moves it
+// forward and right so he walks a circle (the "player_moved" counter tells
+// whether he walked), the camera run (the fixture's has no roads, so its
+// eye keeps to the centre chunk's corner, where he starts), the light,
+// the chunks chosen and drawn, and 20 characters about him, each stepped by a bench routine that moves it
 // through the collision with `move_character` and loops a row of its
 // model's animation; the characters are kept, let go never, and drawn when
 // seen. The player and the characters share a synthetic model of 18 parts
@@ -106,13 +107,16 @@ game::records::anims::Anim bench_anim() {
   return a;
 }
 
-// The player's rows: every status loops keyframes 10 to 22 (walking's), the
-// walks at the speed their status asks.
+// The player's rows over keyframes 10 to 22 (walking's): an even status is
+// a lead-in played once that links to the odd one after it, which loops, as
+// the player's standing and walking wait for odd statuses before moving on;
+// the walks at the speed their status asks.
 std::vector<game::records::maps::CharacterAnim> bench_rows() {
   std::vector<game::records::maps::CharacterAnim> rows;
   for (std::uint8_t s = 0; s < 76; ++s) {
-    const bool walks = s == 5 || s == 7 || s == 9;
-    rows.push_back({1, s, s, walks, walks ? 0 : 0x1000, 10, 22});
+    const bool walks = s == 5 || s == 7 || s == 9, lead_in = s % 2 == 0;
+    const auto playback = lead_in ? game::anim::playback::ONCE : game::anim::playback::LOOP;
+    rows.push_back({playback, s, static_cast<std::uint8_t>(lead_in ? s + 1 : s), walks, walks ? 0 : 0x1000, 10, 22});
   }
   return rows;
 }
@@ -198,8 +202,10 @@ struct Busy {
     w.text.texture = 1;
     w.pads.assign(1, game::input::PadState{});
     game::map::enter::new_save(w, 1);
-    w.save.corve.x = 5000 * 16;
-    w.save.corve.z = 4800 * 16;
+    // Near the centre chunk's corner, where the fixture's camera, with no
+    // roads to follow, keeps its eye: the cast about him is then seen and drawn.
+    w.save.corve.x = 1500 * 16;
+    w.save.corve.z = 1500 * 16;
     // The new-game road into the first map, stepped until play.
     game::map::enter::init_world(w, *io);
     w.entry_mode = game::map::enter::NEW_GAME;

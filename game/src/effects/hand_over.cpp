@@ -25,7 +25,7 @@ using engine::scene::Streak;
 using items::Name;
 
 struct Names {
-  Name water_sheet = items::picture("water_sheet"), shine = items::picture("shine"),
+  Name water_sheet = items::picture("water_sheet"), wave = items::picture("DWAVE"), shine = items::picture("shine"),
        switch_glow = items::picture("switch_glow"), strands = items::picture("strands"),
        gunfire = items::picture("gunfire"), blood_4 = items::picture("blood_4"), blood_0 = items::picture("blood_0"),
        blood_shape = items::picture("blood_shape"), glass = items::picture("glass"), slime = items::picture("slime"),
@@ -440,7 +440,10 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
       frame.hand_item(it);
     }
   }
-  // 3. (the wave picture's frame number goes with the frame's picture frames)
+  // 3. the wave picture's frame: the running water's counter picks one of its 128 layers
+  if (fx.wave_reflection.ready == 1) {
+    frame.picture_layers.push_back({n.wave, fx.water.wave_counter & 0x7Fu});
+  }
   // 4. light points
   for (std::size_t i = 0; i < fx.light_points.size(); ++i) {
     const auto& l = fx.light_points[i];

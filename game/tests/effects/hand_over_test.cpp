@@ -113,4 +113,27 @@ TEST(hand_over, pictures_not_in_are_skipped) {
   EXPECT_FALSE(lines.empty());
 }
 
+// The wave picture's layer is the counter's low seven bits, only while its
+// picture is fully in.
+TEST(hand_over, wave_picture_layer_follows_the_counter) {
+  struct Case {
+    std::uint8_t ready;
+    std::uint32_t counter;
+    bool chosen;
+    std::uint32_t layer;
+  };
+  for (const auto& k : {Case{1, 0, true, 0}, Case{1, 127, true, 127}, Case{1, 128, true, 0}, Case{1, 0x1FF, true, 127},
+                        Case{0, 5, false, 0}, Case{2, 5, false, 0}}) {
+    Drawn d;
+    d.world.effects.wave_reflection.ready = k.ready;
+    d.world.effects.water.wave_counter = k.counter;
+    d.hand();
+    const auto& layers = d.frame.picture_layers;
+    ASSERT_EQ(layers.size(), k.chosen ? 1u : 0u) << int(k.ready) << " " << k.counter;
+    if (!k.chosen) continue;
+    EXPECT_EQ(layers[0].picture, std::string_view("pictures3d/DWAVE"));
+    EXPECT_EQ(layers[0].layer, k.layer) << k.counter;
+  }
+}
+
 }  // namespace
