@@ -387,6 +387,35 @@ void frame_3d_area(benchmark::State& state, bool lights) {
 void frame_3d_area_on(benchmark::State& state) { frame_3d_area(state, true); }
 void frame_3d_area_off(benchmark::State& state) { frame_3d_area(state, false); }
 
+// The place drawn with a look: the light worked at each pixel, shadows
+// (the cube, or the beam pictures of a carried light) and grounding with
+// nothing laid (the placeholders), beside `frame_3d`.
+void frame_3d_looks(benchmark::State& state, bool beam) {
+  Setup s;
+  engine::looks::Look& look = s.renderer.looks.base;
+  look.lighting = true;
+  look.shadows = true;
+  look.grounding = !beam;
+  look.shadow_system = beam ? engine::looks::ShadowSystem::Beam : engine::looks::ShadowSystem::Cube;
+  s.frame.lights[0].shadows = true;
+  if (beam) {
+    s.frame.lights[0].bearer = 0;
+    engine::scene::Character bearer;
+    bearer.bones.push_back({});
+    s.frame.characters.push_back(bearer);
+  }
+  for (int i = 0; i < 3; ++i) {
+    s.draw();
+    s.renderer.wait_up_front();
+  }
+  const ProcessTime cpu;
+  for (auto _ : state) s.draw();
+  cpu.report(state);
+  state.counters["passes"] = static_cast<double>(s.renderer.frame_state.counts.passes);
+}
+void frame_3d_looks_cube(benchmark::State& state) { frame_3d_looks(state, false); }
+void frame_3d_looks_beam(benchmark::State& state) { frame_3d_looks(state, true); }
+
 }  // namespace
 
 // The card's work is waited for: timed by the wall clock.
@@ -394,6 +423,8 @@ BENCHMARK(frame_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_general)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_area_on)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_3d_area_off)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_3d_looks_cube)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_3d_looks_beam)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gather_3d)->Unit(benchmark::kMicrosecond);

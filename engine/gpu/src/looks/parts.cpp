@@ -148,6 +148,24 @@ Shadows make_shadows(const Device& device, const LooksGpu& looks) {
   return s;
 }
 
+ReferencePictures ReferencePictures::make(const Device& device, std::uint32_t width, std::uint32_t height) {
+  const auto picture = [&](const std::string& label, TextureFormat format, std::uint32_t usage) {
+    return device
+        .create_texture({label, {width, height, 1}, 1, 1, TextureDimension::d2, format, usage})
+        .create_view();
+  };
+  constexpr std::uint32_t DRAWN = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
+  ReferencePictures p;
+  p.width = width;
+  p.height = height;
+  p.places = picture("reference places", TextureFormat::rgba32float, DRAWN);
+  p.facings = picture("reference facings", TextureFormat::rgba16float, DRAWN);
+  p.depth = picture("reference depth", TextureFormat::depth32float, TextureUsage::RENDER_ATTACHMENT);
+  p.traced = picture("reference traced", TextureFormat::rgba16float,
+                     TextureUsage::TEXTURE_BINDING | TextureUsage::STORAGE_BINDING | TextureUsage::COPY_SRC);
+  return p;
+}
+
 BeamRanges BeamRanges::make(const Device& device) {
   BeamRanges b;
   b.module = device.create_shader_module({"beam ranges", std::string(gpu::renderer::shader_text("beam_ranges"))});

@@ -76,6 +76,17 @@ struct Beam {
   std::array<BeamPicture, 2> beams;
 };
 
+// The pictures the traced grounding is worked in, the frame's size.
+struct ReferencePictures {
+  std::uint32_t width = 0, height = 0;
+  gpu_backend::TextureView places;   // "reference places": world place, a 1 for a grounded surface
+  gpu_backend::TextureView facings;  // "reference facings"
+  gpu_backend::TextureView depth;    // "reference depth"
+  gpu_backend::TextureView traced;   // "reference traced": contact, sky, a 1 where traced
+
+  static ReferencePictures make(const gpu_backend::Device& device, std::uint32_t width, std::uint32_t height);
+};
+
 struct LooksGpu {
   gpu_backend::ShaderModule module;              // "scene looks"
   gpu_backend::BindGroupLayout looks_layout;     // "looks"
@@ -100,6 +111,12 @@ struct LooksGpu {
   std::optional<Beam> beam;
   // Made by the frame drawing from the parts in force; dropped when a part is made.
   std::optional<gpu_backend::BindGroup> bind;
+  std::optional<gpu_backend::BindGroup> shadow_bind;  // "shadow", made with `bind` while the cube is
+  std::optional<ReferencePictures> reference;
+  std::optional<gpu_backend::RenderPipeline> reference_places;  // made on first use
+  // The grounding's atlas view and places table `bind` names.
+  const void* bound_atlas = nullptr;
+  const void* bound_places = nullptr;
 
   // The base parts, with all three parts missing.
   static LooksGpu make(const gpu_backend::Device& device, const RendererLayouts& layouts);

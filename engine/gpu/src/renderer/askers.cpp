@@ -175,7 +175,15 @@ SetKeys Renderer::set_keys(const Prepared& prepared) const {
 
 void Renderer::ask_keys(const SetKeys& keys) {
   for (const auto& [looks_byte, hdr] : keys.looks) make_looks(looks_byte, hdr);
-  for (const auto& s : keys.scene) ask_fit(s.paths, s.hdr, s.marks, s.looks, s.ways);
+  for (const auto& s : keys.scene) {
+    // A software card keeps every looks program it compiled, and a record's
+    // fitted looks sets are many (each path, way and marks form): only the
+    // scene key is asked here. A frame asks its own looks set, the general
+    // one drawing until it is made; marked, a made one is kept.
+    ask_fit(s.paths, s.hdr, s.marks, 0, s.ways);
+    if (s.looks != 0 && marking && looks_cache.marked)
+      looks_cache.marked->insert(LooksKey{s.looks, s.ways, s.hdr, s.paths, s.marks});
+  }
   for (const auto& [paths, target] : keys.area_marks) ask_area_marks(paths, target);
   for (const auto& o : keys.ordered) ask_ordered(o);
   const bool hdr = keys.hdr_on;

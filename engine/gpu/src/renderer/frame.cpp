@@ -14,6 +14,7 @@
 #include "engine/gpu/src/renderer/area_passes.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "engine/gpu/src/renderer/looks_frame.hpp"
 #include "engine/gpu/src/renderer/order.hpp"
 #include "engine/gpu/src/renderer/passes.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
@@ -317,13 +318,12 @@ std::span<const std::byte> bytes_of(const T& value) {
   return std::as_bytes(std::span<const T>(&value, 1));
 }
 
-// The pass log of the frame (tests read it).
+}  // namespace
+
 void logged(Renderer& r, const char* label) {
   ++r.frame_state.counts.passes;
   if (r.frame_state.logging) r.frame_state.passes.emplace_back(label);
 }
-
-}  // namespace
 
 const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::draw2d::TexId tex) {
   switch (source) {
@@ -506,7 +506,7 @@ InOrder lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scen
 // reads the marks.
 void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame, const Scratch& scratch,
                 const Viewport& viewport, std::uint8_t set, bool hdr, bool has_view, const ScenePipelines* fitted,
-                const AreaFrame& area) {
+                const AreaFrame& area, const LooksDrawn* looks) {
   FrameState& s = r.frame_state;
   const Targets& t = *r.targets;
   const bool planes = hdr && s.planes.has_value();
@@ -536,6 +536,10 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   if (fitted && planes == hdr) targets.set = fitted;
   s.counts.fitted_scene = targets.set != nullptr;
   targets.area_marks = area.stencil_marks;
+  if (looks) {
+    targets.looks = looks->pipelines;
+    targets.looks_group = looks->group;
+  }
   targets.colour = &t.scene_view;
   targets.depth = &t.depth_view;
   targets.marks = &t.marks_view;
@@ -651,16 +655,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
       frame_look(r, frame, set, hdr, area_mode == gpu::area::Mode::own_picture);
   before_play(r, frame, g, set);
   // 10. Grounding: rooms and still objects asked, laid in and composed, once a drawn frame.
-  if (set == 0 && r.looks_gpu && r.looks_gpu->ground && r.looks.at(frame.place_name.text()).grounding) {
-    gpu::ground::Ground& ground = *r.looks_gpu->ground;
-    ground.frame_steps(device, r.gpu.queue, frame, r.resources);
-    // The mark `repeats` reads: refreshes keep drawing while rooms are out.
-    r.frame_state.grounding = std::pair{true, static_cast<std::uint64_t>(r.resources.meshes.size())};
-    r.frame_state.rooms_out =
-        !ground.waiting_rooms.empty() ||
-        std::any_of(ground.rooms.begin(), ground.rooms.end(),
-                    [](const auto& room) { return std::holds_alternative<gpu::ground::RoomAt::Asked>(room.second.is); });
-  }
+  const engine::looks::Look* look_drawn = frame_look_drawn ? &frame_look_drawn->look : nullptr;
+  grounding_steps(r, frame, look_drawn);
   // 8. The relit held picture and its marks ("scene" still holds the last frame).
   const Targets& held_from = *r.targets;
   r.relit.held_step(device, encoder, held_from.scene, held_from.width, held_from.height, frame,
@@ -684,6 +680,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   const Viewport viewport = picture_rect(g);
   const bool has_view = gather_frame(r, scratch, frame, encoder, g, hdr);
   upload_scene(r, scratch, frame, encoder);
+  const std::optional<LooksDrawn> looks_drawn =
+      upload_looks(r, scratch, frame, look_drawn, frame_look_drawn ? frame_look_drawn->byte : 0, hdr, encoder);
   const bool hdr_profile = r.hdr_on.has_value() && set == 0;
   const BlackLevelNumbers black =
       black_level_numbers(s.black_level, frame, hdr_profile, frame.blur, s.black_kept);
@@ -751,6 +749,11 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   }
   // 15.
   r.belt.finish();
+  // 16. The shadow pictures before the scene.
+  if (looks_drawn) shadow_passes(r, encoder, frame, scratch, *looks_drawn);
+  // 12, 17. The reference look's places and trace.
+  if (looks_drawn && look_drawn->reference && has_view)
+    reference_steps(r, encoder, frame, scratch, viewport, *look_drawn);
 
   // The readout's pixels reach their texture when they changed.
   if (readout && s.readout_uploaded != readout->number) {
@@ -803,7 +806,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   const RenderPipeline* grade_pipeline = chosen.grade;
 
   // 20, 22, 23. The scene and its blended list.
-  draw_scene(r, encoder, frame, scratch, viewport, set, hdr, has_view, chosen.scene, area);
+  draw_scene(r, encoder, frame, scratch, viewport, set, hdr, has_view, chosen.scene, area,
+             looks_drawn ? &*looks_drawn : nullptr);
 
   // 25-27. The kept, relit and softened looks over the finished scene.
   if (set != 2) {

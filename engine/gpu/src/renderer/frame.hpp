@@ -150,6 +150,9 @@ void draw_as(Renderer& renderer, const engine::scene::Frame& frame, const engine
 // The scene's buffers of a gathered frame (fog ramp, sheets, records, bones,
 // orders, item corners) written through the belt, and the 'scene' group made
 // again when one of them was made anew or there is none yet.
+// The pass log of the frame (tests read it).
+void logged(Renderer& renderer, const char* label);
+
 void upload_scene(Renderer& renderer, Scratch& scratch, const engine::scene::Frame& frame,
                   gpu_backend::CommandEncoder& encoder);
 // The group of a 2D draw's picture by its source (none: not on the card).

@@ -1,6 +1,7 @@
 #include "engine/gpu/src/renderer/gather.hpp"
 
 #include "engine/gpu/src/looks.hpp"
+#include "engine/gpu/src/looks/numbers.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -748,6 +749,18 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   }
   InPlane in_plane = InPlane::of(resources, frame, scratch.item_corners, scratch.sheets, scratch.room_flats,
                                  scratch.in_plane);
+  // The looks' records: rooms and models grounded and near every character
+  // of the frame; the first light's bearer and what he holds seen apart.
+  using gpu::looks::BEARER;
+  using gpu::looks::CASTS;
+  using gpu::looks::FRONT_ONLY;
+  using gpu::looks::NO_PLACES;
+  const auto place_of = [](const std::vector<std::uint32_t>& places, std::size_t i) {
+    return i < places.size() ? places[i] : NO_PLACES;
+  };
+  const std::uint32_t near_characters =
+      frame.characters.size() >= 32 ? 0xFFFF'FFFFu : (1u << frame.characters.size()) - 1u;
+  const bool carried = !frame.lights.empty() && frame.lights[0].bearer.has_value();
 
   for (std::size_t r = 0; r < frame.rooms.size(); ++r) {
     const auto& room = frame.rooms[r];
@@ -770,6 +783,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
                            {(box.low[0] + box.high[0]) * 0.5f, (box.low[1] + box.high[1]) * 0.5f,
                             (box.low[2] + box.high[2]) * 0.5f});
     scratch.order = {0, 0, 0.2f, 0};
+    scratch.look = {place_of(scratch.room_places, r), CASTS, near_characters, 0};
     for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
       const auto group = mesh->parts[i].group;
       // A group listed twice still draws the part once.
@@ -807,6 +821,9 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     scratch.light = {model.light_kind && glow ? glow(look, model.light_kind->text()) : 0.0f,
                      model.light_kind ? 1.0f : 0.0f, static_cast<float>(model.held), 0};
     scratch.order = {0, 0, 0.4f, 0};
+    scratch.look = {place_of(scratch.model_places, m),
+                    CASTS | (static_cast<std::uint32_t>(m + 1) << 8) | (carried && model.held ? BEARER : 0u),
+                    near_characters, 0};
     for (std::size_t i = 0; i < mesh->parts.size(); ++i) {
       if (asked && part_outside(*asked, rows, model.transform, *mesh, i)) continue;
       scratch.order[0] = mesh->parts[i].behind;
@@ -847,6 +864,8 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     thing.see_through = character.see_through;
     scratch.light = {0, 0, 1, 0};
     scratch.order = {0, 1, 0.8f, 0};
+    // The bearer's parts cast only before the light he carries.
+    scratch.look = {NO_PLACES, CASTS | (carried && c == 0 ? BEARER | FRONT_ONLY : 0u), 0, 0};
     for (const auto& part : character.parts) {
       thing.sheets_at = in_plane.parts[part_index++];
       if (part.bone >= character.bones.size()) continue;
@@ -871,6 +890,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     scratch.light = {0, 0, 0, 0};
   }
 
+  scratch.look = {NO_PLACES, 0, 0, 0};
   for (std::uint32_t index = 0; index < frame.items.size(); ++index) {
     g.draw_item(index, scratch.item_shapes[index], in_plane.item_moves[index], in_plane.item_nearer[index], glow, look);
   }

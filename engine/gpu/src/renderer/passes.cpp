@@ -169,6 +169,25 @@ std::uint32_t draw_cmds(Renderer& r, RenderPass& pass, const PipelineMap& set, s
   return count;
 }
 
+std::uint32_t draw_chosen(Renderer& r, RenderPass& pass, std::span<const Cmd> cmds, const ChooseCaster& choose) {
+  Drawing state;
+  std::uint32_t count = 0;
+  for (const Cmd& cmd : cmds) {
+    if (cmd.run != 0) continue;
+    const resources::GpuMesh* mesh = mesh_of(r, cmd);
+    if (!mesh) continue;
+    const BindGroup* group = picture_group(r, cmd);
+    if (!group) continue;
+    const RenderPipeline* pipeline = choose(cmd, *mesh);
+    if (!pipeline) continue;
+    state.use(pass, *pipeline);
+    state.picture_of(pass, cmd, *group);
+    state.draw(r, pass, cmd, mesh);
+    ++count;
+  }
+  return count;
+}
+
 std::uint32_t layers_marks(Renderer& r, RenderPass& pass, const Lists& lists, const PipelineMap& area_marks,
                            const PipelineMap* ordered) {
   const bool stencil = has_stencil(r.depth_format);

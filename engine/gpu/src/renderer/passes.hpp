@@ -7,6 +7,7 @@
 // light layers' area marks raised in the stencil.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
 #include "engine/gpu/src/renderer/records.hpp"
+#include "engine/gpu/src/resources/meshes.hpp"
 
 namespace gpu::renderer {
 
@@ -69,6 +71,12 @@ std::uint32_t scene_pass(Renderer& r, gpu_backend::CommandEncoder& encoder, cons
 // Records the blend pass; the number of lays and draws issued.
 std::uint32_t blend_pass(Renderer& r, gpu_backend::CommandEncoder& encoder, const Lists& lists,
                          const PassTargets& targets, const Viewport& viewport, const PassOptions& options);
+// Issues the commands `choose` gives a pipeline for (their picture and
+// mesh on the card) into an open pass whose other groups are set; how many
+// it drew.
+using ChooseCaster = std::function<const gpu_backend::RenderPipeline*(const Cmd&, const resources::GpuMesh&)>;
+std::uint32_t draw_chosen(Renderer& r, gpu_backend::RenderPass& pass, std::span<const Cmd> cmds,
+                          const ChooseCaster& choose);
 // Issues the commands of one list into an open pass; how many it drew.
 std::uint32_t draw_cmds(Renderer& r, gpu_backend::RenderPass& pass, const PipelineMap& set, std::span<const Cmd> cmds,
                         bool every, const PipelineMap* looks, const gpu_backend::BindGroup* looks_group, bool marked,

@@ -45,6 +45,7 @@ void Scratch::clear() {
   order = {0, 0, 0, 0};
   thing = {};
   things.clear();
+  looks.clear();
   left_out.clear();
   check_words.clear();
   light_layers = 0;
@@ -62,6 +63,7 @@ std::uint32_t Scratch::record(const std::array<Vec4, 3>& world, const Vec4& colo
   put(records, light);
   if (orders_wanted) put(orders, order);
   if (keeps_things) things.push_back(thing);
+  if (looks_wanted) looks.push_back(look);
   if (checks) check_words.push_back({check_number, check_flags, 0, 0});
   if (light[1] > 0.5f || light[3] > 0.5f) {
     any_light_layer = true;

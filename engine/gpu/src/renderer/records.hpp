@@ -161,6 +161,14 @@ struct Scratch {
   std::uint32_t check_flags = 0;
   std::vector<UVec4> check_words;
 
+  // The looks' record of each draw, and what the next `record` takes, when
+  // the frame draws looks; the grounding's first places of the frame's
+  // rooms and models (NO_PLACES, all bits set, for none).
+  bool looks_wanted = false;
+  UVec4 look{0, 0, 0, 0};
+  std::vector<UVec4> looks;
+  std::vector<std::uint32_t> room_places, model_places;
+
   std::uint32_t light_layers = 0;
   // Light layers are written at the game pixel's middle (a setting).
   bool middle_layers = false;

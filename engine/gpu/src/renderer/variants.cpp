@@ -248,8 +248,11 @@ Chosen choose_variants(Renderer& r, const FrameKeys& k) {
     const Ways ways = k.look && mode != SIMPLE_MODE ? k.look->ways : Ways{Ways::BY_VIEW};
     const auto ask = [&] { return r.ask_fit(paths, hdr, marks, byte, ways); };
     const ScenePipelines* scene = take_variant(r.scene_cache, SceneKey{paths, hdr, marks}, ask, t);
+    // Fitted looks sets are asked by the frames, never before play: no miss.
+    Taking first_ask = t;
+    first_ask.in_play = false;
     const LooksPipelines* looks =
-        byte ? take_variant(r.looks_cache, LooksKey{byte, ways, hdr, paths, marks}, ask, t) : nullptr;
+        byte ? take_variant(r.looks_cache, LooksKey{byte, ways, hdr, paths, marks}, ask, first_ask) : nullptr;
     if (scene && (!byte || looks)) c.scene = scene;
   }
   return c;

@@ -5,6 +5,21 @@
 // game's white 248 stored as 1).
 #extension GL_EXT_samplerless_texture_functions : require
 
+// The looks' entries are the scene's own with more worked out: their corner
+// is the mesh corner's, and their pixels use the scene's pixel helpers.
+#if defined(vs_mesh_looks) || defined(vs_shadow) || defined(vs_beam_shadow)
+#define vs_mesh mesh_corner
+#endif
+#if defined(fs_opaque_hdr_looks) || defined(fs_opaque_hdr_looks_unmarked) || defined(fs_average_hdr_looks) || \
+    defined(fs_blend_hdr_looks) || defined(fs_hold_hdr_looks)
+#define LOOKS_HDR
+#endif
+#if defined(LOOKS_HDR) || defined(fs_opaque_looks) || defined(fs_opaque_looks_unmarked) || defined(fs_average_looks) || \
+    defined(fs_blend_looks) || defined(fs_hold_looks) || defined(fs_hold_white_looks) || defined(fs_shadow) ||      \
+    defined(fs_beam_shadow) || defined(fs_ground_places)
+#define LOOKS_DRAW
+#endif
+
 const uint PATH_NEVER = 0u;
 const uint PATH_ALWAYS = 1u;
 const uint PATH_BY_VIEW = 2u;
@@ -110,6 +125,10 @@ layout(location = 9) flat out uint seen_jobs;
 // Steady 3D's jobs: corners on whole pixels of the game's screen, textures spread flat on it.
 const uint STEADY_SNAPPED = 1u, STEADY_FLAT = 2u;
 
+#endif
+
+// The game's light formula; the looks work it at each pixel too.
+#if (defined(VERTEX) && (defined(vs_scene) || defined(vs_mesh))) || defined(LOOKS_DRAW)
 // The reach of a squared offset in the game's 1/256 m.
 float light_reach(float r2) {
   const float depth = min(floor(r2 / 4096.0), 65535.0);
@@ -293,6 +312,9 @@ vec3 middle_of(uint d) {
   return vec3(record_f(d, R_WORLD0).w, record_f(d, R_WORLD0 + 1u).w, record_f(d, R_WORLD0 + 2u).w);
 }
 
+#endif
+
+#if defined(VERTEX) && (defined(vs_scene) || defined(vs_mesh))
 // Steady 3D's jobs for a draw (none when it does not act).
 uint steady_jobs(uint d, bool effect) {
   const vec4 steady = view.words[V_STEADY];
@@ -454,11 +476,11 @@ void vs_whole() {
 #if defined(fs_opaque) || defined(fs_opaque_unmarked) || defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || \
     defined(fs_average) || defined(fs_blend) || defined(fs_hold) || defined(fs_hold_white) ||                      \
     defined(fs_average_hdr) || defined(fs_blend_hdr) || defined(fs_hold_hdr) || defined(fs_area_mark) ||          \
-    defined(fs_area_mark_stencil) || defined(fs_order)
+    defined(fs_area_mark_stencil) || defined(fs_order) || defined(LOOKS_DRAW)
 #define SCENE_DRAW
 #endif
 #if defined(fs_opaque_hdr) || defined(fs_opaque_hdr_unmarked) || defined(fs_average_hdr) || defined(fs_blend_hdr) || \
-    defined(fs_hold_hdr)
+    defined(fs_hold_hdr) || defined(LOOKS_HDR)
 #define SCENE_HDR
 #endif
 
@@ -477,7 +499,8 @@ layout(location = 0) out vec4 one;
 #elif !defined(fs_lay) && !defined(fs_area_mark_stencil)
 layout(location = 0) out vec4 scene;
 #endif
-#if defined(fs_opaque) || defined(fs_opaque_hdr) || defined(fs_sky)
+#if defined(fs_opaque) || defined(fs_opaque_hdr) || defined(fs_sky) || defined(fs_opaque_looks) || \
+    defined(fs_opaque_hdr_looks) || defined(fs_ground_places)
 layout(location = 1) out vec4 mark;
 #endif
 #ifdef SCENE_HDR
@@ -605,6 +628,7 @@ struct Pixel {
   vec3 c;        // the texel times the corner colour, 0..255
   vec3 over_c;   // the same with no cut at white
   vec3 unlit_c;  // the texel times the unlit base
+  float over_base;  // the light over the base, in 128ths
   uint mark;     // the texel's mark
   bool black;    // a texel of no colour
 };
@@ -641,8 +665,9 @@ vec2 seen_at() { return (seen_jobs & 2u) != 0u ? seen_flat_place : seen_place; }
 // A texel in the console's 5 bits, 0..248.
 vec3 texel_5bit(vec4 texel) { return floor(rnd(texel.rgb * 255.0) / 8.0) * 8.0; }
 
-// The pixel's texel and colour; discards what the draw does not draw.
-Pixel colour_of(uint d) {
+// The pixel's texel and colour from its colours `l` (lit) and `b` (base),
+// already at their precision; discards what the draw does not draw.
+Pixel colour_with(uint d, vec3 l, vec3 b, float over_base) {
   const uvec4 texels = record_u(d, R_TEXELS);
   const float limit = view.words[V_FOG_RULE].w;
   if (CUTS && (texels.w == SURFACE || texels.w == LIT_ITEM || texels.w == FLAT) && limit > 0.0 && seen_depth > limit)
@@ -653,12 +678,13 @@ Pixel colour_of(uint d) {
   const vec3 t = texel_5bit(texel);
   p.black = all(equal(t, vec3(0.0)));
   if (CUTS && !drawn(texels.y, p.mark, p.black)) discard;
-  const vec3 l = cut(seen_lit);
   p.over_c = cut(t * l / 128.0);
   p.c = min(p.over_c, 255.0);
-  p.unlit_c = min(cut(t * cut(seen_base) / 128.0), 255.0);
+  p.unlit_c = min(cut(t * b / 128.0), 255.0);
+  p.over_base = over_base;
   return p;
 }
+Pixel colour_of(uint d) { return colour_with(d, cut(seen_lit), cut(seen_base), seen_over_base); }
 
 bool dithered(uint d) { return record_f(d, R_EXTRA).z > 0.5; }
 bool console_layer(uint d) { return record_f(d, R_LIGHT).y > 0.5; }
@@ -819,7 +845,7 @@ void lights_of(uint d, Pixel p, vec4 w, out vec4 o, out vec4 la, out vec4 li) {
   li = vec4(0.0);
   const vec4 area = view.words[V_LIT_AREA];
   if (HDR_LIT && world_surface(d) && area.x > 0.0) {
-    const float reach = seen_over_base <= area.y ? 0.0 : (area.z > 0.0 ? smoothstep(area.y, area.y + area.z, seen_over_base) : 1.0);
+    const float reach = p.over_base <= area.y ? 0.0 : (area.z > 0.0 ? smoothstep(area.y, area.y + area.z, p.over_base) : 1.0);
     if (reach > 0.0) li = vec4(max(w.rgb - plain_write(p.unlit_c, dith), 0.0), area.x * reach);
   }
 }
@@ -874,7 +900,7 @@ void fs_opaque_hdr_unmarked() {
 }
 #endif
 
-#if defined(fs_average) || defined(fs_average_hdr)
+#if defined(fs_average) || defined(fs_average_hdr) || defined(fs_average_looks) || defined(fs_average_hdr_looks)
 // The averaged blend: the console's whole-number half lost 4 on average.
 vec4 averaged(uint d, vec3 v) {
   const float share = record_f(d, R_COLOUR).a;
@@ -906,7 +932,7 @@ void fs_average_hdr() {
 }
 #endif
 
-#if defined(fs_blend) || defined(fs_blend_hdr)
+#if defined(fs_blend) || defined(fs_blend_hdr) || defined(fs_blend_looks) || defined(fs_blend_hdr_looks)
 // Added, subtracted or a quarter added: the pipelines' blends do the sums.
 vec3 blended(uint d, vec3 v) {
   const uvec4 texels = record_u(d, R_TEXELS);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/gpu/src/looks.hpp"
+#include "engine/gpu/src/resources/meshes.hpp"
+#include "engine/gpu/src/renderer/states.hpp"
+#include "engine/gpu/src/resources/pictures.hpp"
 #include "engine/gpu/tests/recording.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -17,11 +20,16 @@ using namespace gpu_backend;
 
 class Parts : public gpu::testing::GpuTest {
  protected:
-  // Layouts shaped like the renderer's, enough to make the looks' layouts.
+  // Layouts shaped like the renderer's: the looks' programs read the scene's groups.
   RendererLayouts layouts() {
+    using namespace gpu::renderer::states;
     const Device& d = gpu().device;
-    return {d.create_bind_group_layout({"scene", {}}), d.create_bind_group_layout({"picture", {}}),
-            d.create_bind_group_layout({"faces", {}}), d.create_bind_group_layout({"marks", {}})};
+    constexpr std::uint32_t BOTH = ShaderStage::VERTEX | ShaderStage::FRAGMENT;
+    return {d.create_bind_group_layout({"scene",
+                                        {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH),
+                                         read_only(4, BOTH), texture(5), read_only(6, BOTH)}}),
+            gpu::resources::make_picture_layout(d), gpu::resources::make_faces_layout(d),
+            d.create_bind_group_layout({"marks", {texture(7)}})};
   }
 };
 

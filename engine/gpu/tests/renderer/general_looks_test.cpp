@@ -143,6 +143,34 @@ TEST_F(GeneralLooksOnTheCard, OnceThePartsExistTheLooksAskersLaunch) {
   ASSERT_NE(r.ordered_cache.get(OrderedScene{false, 3}, true), nullptr);
 }
 
+// A record's keys make the general set and the scene key; the fitted looks
+// set is only marked, so a frame's own asking (in play too) makes it and
+// no record's many forms are compiled besides.
+TEST_F(GeneralLooksOnTheCard, ARecordMarksItsFittedLooksSetAndTheFrameMakesIt) {
+  Renderer r = build();
+  const Paths paths{Paths::GENERAL};
+  SetKeys keys;
+  keys.looks = {{3, false}};
+  keys.scene = {{paths, false, false, 3, Ways{7}}};
+  const LooksKey key{3, Ways{7}, false, paths, false};
+  r.make_looks(3, false);
+  r.mark_asked();
+  r.marking = true;
+  r.ask_keys(keys);
+  r.marking = false;
+  EXPECT_TRUE(r.scene_cache.asked(SceneKey{paths, false, false}));
+  EXPECT_FALSE(r.looks_cache.asked(key));
+  ASSERT_TRUE(r.looks_cache.marked.has_value());
+  EXPECT_TRUE(r.looks_cache.marked->contains(key));
+  EXPECT_TRUE(r.ask_fit(paths, false, false, 3, Ways{7}));
+  EXPECT_TRUE(r.looks_cache.asked(key));
+  r.wait_up_front();
+  // Marked by the record: kept when the unmarked are let go.
+  EXPECT_EQ(r.looks_cache.made.count(key), 1u);
+  r.drop_unmarked(false);
+  EXPECT_EQ(r.looks_cache.made.count(key), 1u);
+}
+
 TEST_F(GeneralLooksOnTheCard, MakingAheadAsksTheLooksSetsBehind) {
   Renderer r = build();
   engine::looks::Looks looks;

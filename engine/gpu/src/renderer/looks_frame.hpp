@@ -1,0 +1,65 @@
+#pragma once
+// The modern looks in a frame: the grounding's steps before the draw lists
+// are gathered, the looks' uploads and groups after, the shadow pictures
+// drawn before the scene, and what the scene pass draws its meshes with.
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/core/src/looks.hpp"
+#include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/gpu_backend.hpp"
+#include "engine/gpu/src/ground.hpp"
+#include "engine/gpu/src/looks/parts.hpp"
+#include "engine/gpu/src/looks/numbers.hpp"
+#include "engine/gpu/src/renderer/pipelines.hpp"
+#include "engine/gpu/src/renderer/records.hpp"
+
+namespace gpu::renderer {
+
+struct Renderer;
+
+// Whether a frame leaves the grounding's steps out: no looks drawn, the
+// looks' or the grounding's parts not made, the grounding off, the
+// reference on, or nothing to ground with the skip flag set.
+bool grounding_skipped(bool looks_drawn, bool parts_made, const engine::looks::Look& look,
+                       const engine::scene::Frame& frame);
+
+// The grounding's steps of a drawn frame: the ran mark cleared, then, unless
+// skipped, the rooms and still models asked, laid and stepped, and their
+// first places handed to the gathering (through the renderer's scratch),
+// which also keeps a look record per draw while looks are drawn.
+void grounding_steps(Renderer& r, const engine::scene::Frame& frame, const engine::looks::Look* look);
+
+// What the scene pass draws meshes with.
+struct LooksDrawn {
+  const PipelineMap* pipelines = nullptr;
+  const gpu_backend::BindGroup* group = nullptr;
+  gpu::looks::System system = gpu::looks::System::none;
+  std::uint8_t byte = 0;
+};
+
+// After the gathering: the look records and the numbers written, the
+// "looks" and "shadow" groups made again when a buffer or a part changed.
+// None when the frame draws no looks or its pipelines are not made.
+std::optional<LooksDrawn> upload_looks(Renderer& r, Scratch& scratch, const engine::scene::Frame& frame,
+                                       const engine::looks::Look* look, std::uint8_t byte, bool hdr,
+                                       gpu_backend::CommandEncoder& encoder);
+
+// The shadow pictures the frame's system draws, before the scene pass: the
+// beam pictures with their ranges, or the cube's six faces.
+void shadow_passes(Renderer& r, gpu_backend::CommandEncoder& encoder, const engine::scene::Frame& frame,
+                   const Scratch& scratch, const LooksDrawn& drawn);
+
+// The reference look's steps: the places drawn into the reference
+// pictures, the frame's encoder submitted and begun again ("frame"), then
+// the trace against the frame's rooms and models.
+void reference_steps(Renderer& r, gpu_backend::CommandEncoder& encoder, const engine::scene::Frame& frame,
+                     const Scratch& scratch, const std::array<float, 4>& viewport, const engine::looks::Look& look);
+
+// Traces the pictures' places against `tree` in bands of at most 32 rows,
+// each submitted on its own encoder and waited for.
+void trace_bands(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const gpu::ground::Ground& ground,
+                 const gpu::ground::Tree& tree, const gpu::looks::ReferencePictures& pictures, float reach);
+
+}  // namespace gpu::renderer

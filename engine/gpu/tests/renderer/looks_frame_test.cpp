@@ -1,0 +1,244 @@
+#include "engine/gpu/src/renderer/looks_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/src/named.hpp"
+#include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/tests/built.hpp"
+
+namespace {
+
+using namespace gpu::renderer;
+using engine::assets::Material;
+using engine::assets::Mesh;
+using gpu_backend::TextureFormat;
+
+// A quad of four corners (top left, top right, bottom left, bottom right as
+// the camera sees it) facing `normal`, every corner's shade 128.
+void quad(Mesh& m, std::array<std::array<float, 3>, 4> corners, std::array<float, 3> normal) {
+  const auto first = static_cast<std::uint32_t>(m.positions.size() / 3);
+  for (std::size_t i = 0; i < 4; ++i) {
+    m.positions.insert(m.positions.end(), corners[i].begin(), corners[i].end());
+    m.normals.insert(m.normals.end(), normal.begin(), normal.end());
+    m.places.insert(m.places.end(), {static_cast<float>(i & 1) * 15.0f, static_cast<float>(i >> 1) * 15.0f});
+    m.colours.insert(m.colours.end(), {128, 128, 128, 128});
+    m.bones.push_back(0);
+  }
+  m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+}
+
+void finish(Mesh& m, std::vector<float> bounds) {
+  m.parts = {{0, 0, static_cast<std::uint32_t>(m.indices.size()), 0, 0}};
+  m.materials = {Material{"pictures3d/white", 0, 0, false, false, 0, false}};
+  m.bounds = bounds;
+}
+
+// A wall 3 m ahead facing the camera, a point light 1.5 m before it, and
+// (when asked) a small square between them; no fog.
+engine::scene::Frame wall_place(const std::filesystem::path& folder, bool occluder) {
+  Mesh wall;
+  quad(wall, {{{-4, -3, 3}, {4, -3, 3}, {-4, 3, 3}, {4, 3, 3}}}, {0, 0, -1});
+  finish(wall, {-4, -3, 3, 4, 3, 3});
+  Mesh square;
+  quad(square, {{{-0.2f, -0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}}}, {0, 0, -1});
+  finish(square, {-0.2f, -0.2f, 0, 0.2f, 0.2f, 0});
+  engine::assets::Picture white{16, 16, 1, std::vector<std::uint8_t>(16 * 16 * 4, 255)};
+  engine::named::write_record(folder, "meshes/wall", wall);
+  engine::named::write_record(folder, "meshes/square", square);
+  engine::named::write_record(folder, "pictures3d/white", white);
+  engine::scene::Frame f;
+  f.step = 1;
+  f.camera.projection = 256;
+  f.camera.screen_width = 320;
+  f.camera.screen_height = 224;
+  f.environment.ambient = 0.25f;
+  f.environment.brightest = 1.5f;
+  engine::scene::Light light;
+  light.place = {0, 0, 1.5f};
+  light.direction = {0, 0, 1};
+  light.strength = 1;
+  light.shadows = true;
+  f.lights.push_back(light);
+  engine::scene::Room room;
+  room.mesh = engine::scene::Name("meshes/wall");
+  room.shown_groups = {0};
+  f.rooms.push_back(room);
+  if (occluder) {
+    engine::scene::Model m;
+    m.mesh = engine::scene::Name("meshes/square");
+    m.transform.move = {0.3f, 0.0f, 2.0f};
+    f.models.push_back(m);
+  }
+  return f;
+}
+
+// The scene picture's values (red channel) of a frame drawn with `look` in force.
+struct Drawn {
+  std::vector<float> red;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::string> passes;
+  float at(std::uint32_t x, std::uint32_t y) const { return red[y * width + x]; }
+  // The 4:3 picture's width and left edge in the target.
+  float picture_width() const { return static_cast<float>(height) * 4.0f / 3.0f; }
+  float left() const { return (static_cast<float>(width) - picture_width()) / 2.0f; }
+};
+
+class LooksOnCard : public gpu::testing::BuiltRenderer {
+ protected:
+  Drawn draw(const engine::scene::Frame& frame, const std::optional<engine::looks::Look>& look) {
+    Renderer r = build();
+    r.picture_settings.jitter.on = false;
+    r.picture_settings.smooth = false;
+    if (look) r.looks.base = *look;
+    auto out = gpu::device::Offscreen::make(gpu().device, 320, 224, TextureFormat::rgba8unorm);
+    const DrawingTarget target{out.view, out.format, 320, 224};
+    for (int i = 0; i < 3; ++i) {
+      draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
+      r.resources.wait(std::chrono::seconds(10));
+      r.wait_up_front();
+    }
+    r.frame_state.logging = true;
+    draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
+    gpu().device.poll(gpu_backend::Maintain::wait);
+    if (look) EXPECT_TRUE(r.frame_state.last_look.has_value()) << "the look is drawn";
+    const Targets& t = *r.targets;
+    const auto back = gpu::device::read_texture(gpu(), t.scene, TextureFormat::rgba16float, t.width, t.height);
+    Drawn d;
+    d.width = t.width;
+    d.height = t.height;
+    d.passes = r.frame_state.passes;
+    for (std::size_t i = 0; i < std::size_t{t.width} * t.height; ++i) {
+      std::uint16_t h;
+      std::memcpy(&h, back.bytes.data() + 8 * i, 2);
+      d.red.push_back(gpu::testing::half_value(h));
+    }
+    return d;
+  }
+};
+
+TEST_F(LooksOnCard, EveryLookThatTakesNothingDrawsTheOrdinaryPicture) {
+  engine::scene::Frame frame = wall_place(folder_, false);
+  const Drawn ordinary = draw(frame, std::nullopt);
+  // Shadows asked, but the light casts none; grounding with no grounding laid.
+  engine::looks::Look shadows;
+  shadows.shadows = true;
+  frame.lights[0].shadows = false;
+  const Drawn a = draw(frame, shadows);
+  EXPECT_TRUE(a.red == ordinary.red) << "shadows that cast nothing";
+  engine::looks::Look grounding;
+  grounding.grounding = true;
+  const Drawn b = draw(frame, grounding);
+  EXPECT_TRUE(b.red == ordinary.red) << "no grounding laid";
+}
+
+// The smooth point shade (128ths) of a place on the wall, as the looks work it.
+float smooth_shade(const engine::scene::Frame& f, std::array<float, 3> place) {
+  const auto& l = f.lights[0];
+  const std::array<float, 3> o{place[0] - l.place[0], place[1] - l.place[1], place[2] - l.place[2]};
+  const float d = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+  const float facing = d > 0 ? o[2] / d : 0;  // the wall faces -z
+  const std::array<float, 3> p{o[0] * 256, o[1] * 256, o[2] * 256};
+  const float r2 = std::max(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f);
+  const float depth = std::min(r2 / 4096.0f, 65535.0f);
+  const float reach = depth <= 8 ? 131071.0f / 65536.0f : 16.0f / depth;
+  const float x = std::clamp(reach * l.strength * p[2], 0.0f, 2047.0f);
+  const float y = std::clamp(reach * facing * std::sqrt(r2), 0.0f, 2047.0f);
+  const float cue = std::clamp(16 * reach * std::floor(16 * l.strength), 0.0f, 4096.0f);
+  const float term = std::max((x * y + y * cue / 16) / 32 - 16, 0.0f) + std::min(x / 2 + cue / 4, 48.0f);
+  const float a = f.environment.ambient * 128, B = std::floor(f.environment.brightest * 128);
+  return std::min(term + a, B);
+}
+
+TEST_F(LooksOnCard, LightingWorkedAtThePixelMatchesTheReference) {
+  const engine::scene::Frame frame = wall_place(folder_, false);
+  engine::looks::Look look;
+  look.lighting = true;
+  look.light_way = engine::looks::LightWay::Today;
+  const Drawn d = draw(frame, look);
+  const auto lens = gpu::camera::lens_of(frame.camera);
+  ASSERT_TRUE(lens);
+  std::size_t compared = 0, off = 0;
+  for (std::uint32_t y = 4; y < d.height; y += 7) {
+    for (std::uint32_t x = static_cast<std::uint32_t>(d.left()) + 2; x + 2 < d.width - d.left(); x += 7) {
+      // The wall's place seen at this pixel.
+      const float nx = (static_cast<float>(x) + 0.5f - d.left()) / d.picture_width() * 2 - 1;
+      const float ny = 1 - (static_cast<float>(y) + 0.5f) / static_cast<float>(d.height) * 2;
+      const std::array<float, 3> place{3 * nx / lens->fx, -3 * ny / lens->fy, 3};
+      // The texel (white: 248) times the shade (base 128, so the shade itself), as a plain write.
+      const float c = std::min(std::floor(248 * smooth_shade(frame, place) / 128), 255.0f);
+      const float want = std::floor(c / 8) * 8 / 248;
+      ++compared;
+      if (std::abs(d.at(x, y) - want) > 8.0f / 248 + 1e-3f) {
+        ++off;
+      }
+    }
+  }
+  EXPECT_GT(compared, 500u);
+  EXPECT_EQ(off, 0u) << "pixels more than one step from the reference";
+}
+
+float mean_red(const Drawn& d, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+  float sum = 0;
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = x0; x < x1; ++x) sum += d.at(x, y);
+  return sum / static_cast<float>((x1 - x0) * (y1 - y0));
+}
+
+TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
+  const engine::scene::Frame frame = wall_place(folder_, true);
+  for (const bool beam : {false, true}) {
+    SCOPED_TRACE(beam ? "beam" : "cube");
+    engine::scene::Frame f = frame;
+    if (beam) {
+      f.lights[0].bearer = 0;
+      engine::scene::Character c;
+      c.bones.push_back({});
+      f.characters.push_back(c);
+    }
+    engine::looks::Look look;
+    look.lighting = true;
+    look.light_way = engine::looks::LightWay::Today;
+    look.shadows = true;
+    look.shadow_show = true;
+    look.shadow_system = beam ? engine::looks::ShadowSystem::Beam : engine::looks::ShadowSystem::Cube;
+    const Drawn d = draw(f, look);
+    const std::string system = beam ? "beam" : "shadow";
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), system), beam ? 2 : 6);
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string(beam ? "shadow" : "beam")), 0);
+    // Each beam picture is followed by its blocks and ranges worked out.
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam blocks")), beam ? 2 : 0);
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam ranges")), beam ? 2 : 0);
+    // The square (x 0.1 to 0.5 m, 2 m ahead) throws its shadow on the wall from x 0.3 to 1.5 m.
+    const auto lens = *gpu::camera::lens_of(f.camera);
+    const auto pixel_x = [&](float wx) {
+      return static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
+    };
+    const std::uint32_t cy = d.height / 2;
+    const float behind = mean_red(d, pixel_x(1.2f) - 2, cy - 2, pixel_x(1.2f) + 2, cy + 2);
+    const float beside = mean_red(d, pixel_x(-1.2f) - 2, cy - 2, pixel_x(-1.2f) + 2, cy + 2);
+    EXPECT_NEAR(beside, 200.0f / 248, 0.01f) << "lit beside it";
+    EXPECT_LT(behind, beside - 0.3f) << "in shadow behind it";
+  }
+}
+
+TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
+  const engine::scene::Frame frame = wall_place(folder_, false);
+  engine::looks::Look look;
+  look.grounding = true;
+  look.reference = true;
+  const Drawn d = draw(frame, look);
+  const auto at = [&](const char* label) {
+    return std::find(d.passes.begin(), d.passes.end(), std::string(label)) - d.passes.begin();
+  };
+  EXPECT_LT(at("reference places"), at("reference"));
+  EXPECT_LT(at("reference"), at("scene"));
+  EXPECT_LT(at("scene"), static_cast<std::ptrdiff_t>(d.passes.size()));
+}
+
+}  // namespace
