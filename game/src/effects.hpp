@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/core/src/loads.hpp"
+#include "game/src/maths.hpp"
+#include "game/src/effects/particles.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -38,7 +40,7 @@ struct Spill {
 namespace game::effects::gunfire {
 // A muzzle flash, or a motor weapon's running effect, asked of the effects.
 struct Shot {
-  std::int32_t flash_kind = 0, angle = 0, facing = 0, count = 0, kind_id = 0;
+  std::int32_t weapon = 0, tilt = 0, second_tilt = 0, shooter = 0, hand_key = 0;
   friend bool operator==(const Shot&, const Shot&) = default;
 };
 }  // namespace game::effects::gunfire
@@ -361,19 +363,39 @@ inline constexpr std::uint8_t STEAM_RUNS = 1u << 1;
 inline constexpr std::uint8_t WATER_RUNS = 1u << 3;
 inline constexpr std::uint8_t PLACE_STEP_RUNS = 1u << 5;
 
-// The weather words.
+// The weather words: set by map and room entry and place scripts, read and
+// written back by every weather step.
 struct Weather {
   std::uint8_t snow_map = 0;
-  std::uint8_t light_kind = 0;
-  std::uint8_t weather = 0;
-  std::int32_t rain = 0;
+  std::uint8_t light_kind = 0;  // also the drawing's colour mode (0-11)
+  std::uint8_t weather = 0;  // the room's weather code
+  std::int32_t rain = 0;  // the wet time, 0..135000
   std::int32_t rain_mode = 0;
-  std::uint32_t system = 0;
-  std::uint32_t second = 0;
-  std::uint8_t rain_kind = 0;
+  std::uint32_t system = 0;  // the weather word
+  std::uint32_t second = 0;  // the upper weather bits: word >> 12 over the kept low 4 bits
+  std::uint8_t rain_kind = 0;  // the layer value: 1 snow, 2 rain
   std::uint8_t heavy = 0;
   std::uint32_t flags = 0;
+  std::int32_t wind_mode = 0;
+  std::int32_t speed_bias = 0;  // slows falling snow, 3 a step per unit
+  std::uint16_t current_code = 0, target_code = 0;  // a transition runs while they differ
+  std::uint8_t selector = 0, selector_copy = 0;  // the snow spawn selector: 1 spawns one flake a frame
+  std::uint8_t transition_done = 0;
+  std::uint8_t snow_flag = 0, rain_flag = 0;
   friend bool operator==(const Weather&, const Weather&) = default;
+};
+
+// The arclance beam as the player's attack leaves it for the drawing: state 1
+// one streak from `start` to `second`; any other state but 2 a chain of
+// `count` segments stepping by `second` (in 16ths) and ending at `end`.
+struct Beam {
+  std::uint32_t stamp = 0;
+  std::uint32_t state = 2;
+  std::array<std::int32_t, 3> start{}, second{};  // world units
+  std::int32_t count = 0;
+  std::array<std::int32_t, 3> end{};
+  std::uint8_t look = 0;  // 0 red, 1 red and green, 2 green, 3 none
+  friend bool operator==(const Beam&, const Beam&) = default;
 };
 
 // The boss lightning's lists.
@@ -385,8 +407,7 @@ struct Bolts {
 
 // The effects' part of the World.
 struct Effects {
-  std::vector<std::array<std::uint8_t, 32>> entries = std::vector<std::array<std::uint8_t, 32>>(300);
-  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(300);
+  particles::Particles particles;  // snow and rain round the camera
   bool blood_requested = false;
   std::vector<std::pair<std::string, std::uint32_t>> named_pictures;  // every effect picture asked: (name, ticket)
   bool flare_hidden = false;
@@ -399,9 +420,7 @@ struct Effects {
   std::vector<gunfire::Shot> shots;
 
   std::array<std::uint8_t, 124> ramp{};  // the per-map byte ramp of the colour levels
-  std::uint32_t particle_count = 0;  // the weather particles' counters
-  std::uint32_t particle_next = 0;
-  std::uint8_t particle_state = 2;
+  Beam beam;
   Weather weather;
   Bolts bolts;
   std::uint8_t long_lasting = 0;  // the long-lasting effects' byte
@@ -471,15 +490,27 @@ void ask_picture(world::World& world, StepIo& io, std::string_view name);
 // The blood pictures, asked once by the game loop's first frame.
 void ask_blood_pictures(world::World& world, StepIo& io);
 
-// Hands the effects drawn before the characters to the frame.
+// Hands the effects drawn before the characters to the frame: the lighter,
+// the weather, the place's own items, the arclance beam.
 void hand_over_before_characters(world::World& world, StepIo& io);
+void hand_over_before_characters(world::World& world, engine::scene::Frame& frame);
 
 }  // namespace game::effects
 
 namespace game::effects::gunfire {
-// A muzzle flash at the shooter or a motor weapon's running effect (not built yet: kept for the step).
-void shot(world::World& world, std::int32_t flash_kind, std::int32_t angle, std::int32_t facing, std::int32_t count,
-          std::int32_t kind_id = 0);
+// A shooter's hand: its bone's world matrix and position (units of 16).
+struct Hand {
+  maths::Matrix matrix{};
+  std::array<std::int32_t, 3> position{};
+};
+// Shooter 1's hand is on the model of the character kind `hand_key` (none
+// without a loaded model); any other shooter's is the player's.
+std::optional<Hand> hand(world::World& world, std::int32_t shooter, std::int32_t hand_key);
+// A shot of weapon `weapon`: a muzzle flame (tilted by `tilt` and
+// `second_tilt`) and smoke puffs in effect slots; a weapon the table does not
+// know does nothing. Kept in the step's shots too.
+void shot(world::World& world, std::int32_t weapon, std::int32_t tilt, std::int32_t second_tilt, std::int32_t shooter,
+          std::int32_t hand_key = 0);
 }  // namespace game::effects::gunfire
 
 namespace game::effects::blood {

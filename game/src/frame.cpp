@@ -300,7 +300,7 @@ void in_game(World& world, StepIo& io) {
     // Attacks read the light's dark flag through combat's own copy.
     world.combat.dark = world.environment.dark();
     if (world.save.map != 42) {
-      maps::run_particles(world, 1);
+      maps::run_particles(world, io, 1);
       restore();
     }
     if (world.corve.shown & 1) {
@@ -512,24 +512,25 @@ void finish_pass(World& world, StepIo& io) {
   }
   input::update_vibration(world);
   auto& f = world.flare;
+  const std::uint8_t replaced = f.previous_asked;
   f.previous_asked = f.asked;
   f.previous_id = f.id;
   f.asked = 0;
   if (f.placed) {
     f.placed = 0;
     if (!world.effects.flare_hidden) {
-      // Settling the question asked in the previous step.
+      // Settling the question the last frame carried: answered at the step's
+      // start, or waited for now.
       bool seen = false;
-      if (f.previous_asked) {
+      if (replaced) {
         if (f.answer_state == 2) {
           seen = f.seen != 0;
         } else if (world.answers) {
-          const auto a = world.answers->wait();
-          seen = a.id == f.previous_id && a.answer != 2 && (a.answer & 1) && (f.previous_asked & 1);
+          seen = effects::flare::counts_as_seen(world.answers->wait(), f.answer_state, f.copied_id);
         }
         f.answer_state = 2;
+        f.seen = seen ? 1 : 0;
       }
-      f.seen = seen ? 1 : 0;
       const auto toward = seen ? f.target : std::int16_t{0};
       f.level = static_cast<std::int16_t>(f.level + static_cast<std::int16_t>((toward - f.level) / 2));
       f.dim = !seen;

@@ -18,12 +18,13 @@ constexpr int MOST_RUNS = 8;
 void ask_flare_answer(world::World& world) {
   auto& f = world.flare;
   if (!world.answers) return;
-  if (auto a = world.answers->now(); a && a->answer != 255) {
+  // The question pending is the one the last frame handed carried.
+  if (const auto a = world.answers->now(); a.answer != 255) {
     f.answer_state = 2;
-    f.seen = (a->id == f.id && a->answer != 2 && (a->answer & 1) && (f.asked & 1)) ? 1 : 0;
+    f.seen = effects::flare::counts_as_seen(a, f.previous_asked, f.previous_id) ? 1 : 0;
   } else {
-    f.answer_state = f.asked;
-    f.copied_id = f.id;
+    f.answer_state = f.previous_asked;
+    f.copied_id = f.previous_id;
   }
 }
 

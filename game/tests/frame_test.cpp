@@ -506,7 +506,7 @@ struct ScriptedAnswers : game::effects::flare::Answers {
   std::optional<Answer> ready;
   Answer waited{};
   int waits = 0;
-  std::optional<Answer> now() override { return std::exchange(ready, std::nullopt); }
+  Answer now() override { return std::exchange(ready, std::nullopt).value_or(Answer{0, 255}); }
   Answer wait() override {
     ++waits;
     return waited;
@@ -520,8 +520,8 @@ TEST(Flare, AnAnswerAlreadyInIsNotWaitedFor) {
   auto* a = answers.get();
   h.world.answers = std::move(answers);
   auto& f = h.world.flare;
-  f.asked = 1;
-  f.id = 7;
+  f.previous_asked = 1;  // the question the last frame carried
+  f.previous_id = 7;
   f.answer_state = 0;
   a->ready = game::effects::flare::Answers::Answer{7, 1};
   h.step();  // the step's start finds the answer: seen
@@ -553,15 +553,46 @@ TEST(Flare, WithoutAnAnswerTheFinishWaitsForOne) {
     auto* a = answers.get();
     h.world.answers = std::move(answers);
     auto& f = h.world.flare;
-    f.asked = 1;
-    f.id = 7;
-    f.answer_state = 0;
+    f.previous_asked = 1;  // carried by the last frame, not answered at the step's start
+    f.answer_state = 1;
+    f.copied_id = 7;
     f.placed = 1;
     f.target = 1000;
     a->waited = {c.id, c.answer};
     game::frame::finish_pass(h.world, h.io);
     EXPECT_EQ(a->waits, 1);
     EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.id << " " << int(c.answer);
+    EXPECT_EQ(f.level, c.seen ? 500 : 0);
+  }
+}
+
+TEST(Flare, NotReadyAtTheStepsStartIsWaitedForAtTheFinishForItsOwnStamp) {
+  using Answer = game::effects::flare::Answers::Answer;
+  struct Case {
+    bool installed;
+    Answer waited;
+    bool seen;
+  };
+  // 255 at the start of the step, then `wait`: its own stamp, a stale one, none held; no implementor.
+  const Case cases[] = {{true, {7, 1}, true}, {true, {6, 1}, false}, {true, {7, 2}, false}, {false, {}, false}};
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    ScriptedAnswers* a = nullptr;
+    if (c.installed) {
+      auto answers = std::make_unique<ScriptedAnswers>();
+      a = answers.get();
+      a->waited = c.waited;
+      h.world.answers = std::move(answers);
+    }
+    auto& f = h.world.flare;
+    f.previous_asked = 1;  // the last frame carried the question stamped 7
+    f.previous_id = 7;
+    f.placed = 1;
+    f.target = 1000;
+    h.step();
+    if (a) EXPECT_EQ(a->waits, 1);
+    EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.waited.stamp << " " << int(c.waited.answer);
     EXPECT_EQ(f.level, c.seen ? 500 : 0);
   }
 }

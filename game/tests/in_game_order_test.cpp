@@ -76,7 +76,7 @@ void environment_update(world::World&) { called("environment_update"); }
 void set_presets(world::World&, std::size_t, std::size_t) {}
 }  // namespace game::environment
 namespace game::maps {
-void run_particles(world::World&, std::int32_t) { called("run_particles"); }
+void run_particles(world::World&, StepIo&, std::int32_t) { called("run_particles"); }
 }  // namespace game::maps
 namespace game::maps::music {
 Routine of(std::string_view) { return nullptr; }

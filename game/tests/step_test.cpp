@@ -170,8 +170,9 @@ TEST(Boot, ANewWorldHoldsTheGivenStartingValues) {
   EXPECT_EQ(w.vibration.lead_pattern[0], 0);
   EXPECT_EQ(w.movie.phase, 2u);
   EXPECT_FALSE(w.movie.playing);
-  EXPECT_EQ(w.effects.entries.size(), 300u);
-  EXPECT_EQ(w.effects.bytes.size(), 300u);
+  EXPECT_EQ(w.effects.particles.particles.size(), 300u);
+  EXPECT_EQ(w.effects.particles.marks.size(), 300u);
+  EXPECT_EQ(w.effects.particles.look, 2);
   EXPECT_EQ(w.random.state, 0u);
   EXPECT_FALSE(w.show_game.has_value());
   EXPECT_EQ(w.place.variant, 0);

@@ -38,7 +38,7 @@ class OfSight final : public Reader {
 };
 
 // The game's answers as the flare reads them: the read-back's key as the
-// identifier, 1 seen, 0 not seen; a wait without an answer gives 2.
+// stamp, 1 seen, 0 not seen, 255 while a read-back is on its way, 2 none.
 game::effects::flare::Answers::Answer answer_of(const gpu::sight::Given& given);
 
 class SightAnswers final : public game::effects::flare::Answers {
@@ -48,7 +48,7 @@ class SightAnswers final : public game::effects::flare::Answers {
   SightAnswers(std::shared_ptr<const Reader> reader, std::shared_ptr<platform::counters::Spread> waits,
                Clock clock = [] { return std::chrono::steady_clock::now(); })
       : reader_(std::move(reader)), waits_(std::move(waits)), clock_(std::move(clock)) {}
-  std::optional<Answer> now() override;
+  Answer now() override;
   Answer wait() override;
 
  private:

@@ -31,12 +31,11 @@ TEST(SightAnswers, NowNeverWaitsNorCounts) {
   auto reader = std::make_shared<Scripted>();
   auto spread = std::make_shared<platform::counters::Spread>();
   SightAnswers answers(reader, spread);
-  EXPECT_FALSE(answers.now());
+  EXPECT_EQ(answers.now().answer, 255);  // not ready
   reader->now_answer = Given{Given::Is::answered, 5, false};
   auto a = answers.now();
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->id, 5u);
-  EXPECT_EQ(a->answer, 0);
+  EXPECT_EQ(a.stamp, 5u);
+  EXPECT_EQ(a.answer, 0);
   EXPECT_EQ(spread->count, 0u);
 }
 
@@ -48,7 +47,7 @@ TEST(SightAnswers, WaitsAreCounted) {
   SightAnswers answers(reader, spread, reader->clock());
   for (int i = 0; i < 3; ++i) {
     auto a = answers.wait();
-    EXPECT_EQ(a.id, 77u);
+    EXPECT_EQ(a.stamp, 77u);
     EXPECT_EQ(a.answer, 1);
   }
   EXPECT_EQ(spread->count, 3u);
@@ -60,6 +59,7 @@ TEST(SightAnswers, WaitsAreCounted) {
 
 TEST(SightAnswers, AnswerBytes) {
   EXPECT_EQ(answer_of(Given{Given::Is::none}).answer, 2);
+  EXPECT_EQ(answer_of(Given{Given::Is::not_yet}).answer, 255);
   EXPECT_EQ(answer_of(Given{Given::Is::answered, 9, true}).answer, 1);
   EXPECT_EQ(answer_of(Given{Given::Is::answered, 9, false}).answer, 0);
 }

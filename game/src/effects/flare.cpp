@@ -1,6 +1,143 @@
-// Not built yet: the flare (effects subsystem); these do nothing until it lands.
+// The flare's place on the screen, its brightness target and question, and
+// the flashlight's water test.
 #include "game/src/effects/flare.hpp"
 
+#include <algorithm>
+#include <bit>
+
+#include "game/src/world.hpp"
+
 namespace game::effects::flare {
-void place(world::World&) {}
+
+namespace {
+
+using V3 = std::array<std::int32_t, 3>;
+
+std::int32_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+// Scales a vector of 16-bit components to length 4096 as the console does:
+// the squared length normalised to an even shift, a root of 2^30 over it.
+V3 to_unit(const V3& v) {
+  const std::int32_t x = cut16(v[0]), y = cut16(v[1]), z = cut16(v[2]);
+  const auto q = static_cast<std::uint32_t>(x * x) + static_cast<std::uint32_t>(y * y) + static_cast<std::uint32_t>(z * z);
+  if (q == 0) return {0, 0, 0};
+  const int e = std::countl_zero(q) & ~1;
+  const std::uint32_t m = e <= 24 ? q >> (24 - e) : q << (e - 24);
+  if (m == 0) return {0, 0, 0};
+  const std::uint32_t s = maths::isqrt((std::uint32_t{1} << 30) / m);
+  const int shift = (30 - e) / 2;
+  const auto scale = [&](std::int32_t c) { return static_cast<std::int32_t>((std::int64_t{c} * s) >> shift); };
+  return {scale(x), scale(y), scale(z)};
+}
+
+V3 cross(const V3& a, const V3& b) {
+  return {cut16((std::int64_t{a[1]} * b[2] - std::int64_t{a[2]} * b[1]) >> 12),
+          cut16((std::int64_t{a[2]} * b[0] - std::int64_t{a[0]} * b[2]) >> 12),
+          cut16((std::int64_t{a[0]} * b[1] - std::int64_t{a[1]} * b[0]) >> 12)};
+}
+
+std::int32_t dot(const V3& a, const V3& b) {
+  return cut16(((std::int64_t{a[0]} * b[0]) >> 12) + ((std::int64_t{a[1]} * b[1]) >> 12) +
+               ((std::int64_t{a[2]} * b[2]) >> 12));
+}
+
+// Linear between table points 174 or 520 apart.
+std::int32_t between(const std::array<std::int32_t, 7>& table, std::int32_t t, std::int32_t step) {
+  const std::int32_t i = t / step, r = t % step;
+  return (table[static_cast<std::size_t>(i)] * (step - r) + table[static_cast<std::size_t>(i) + 1] * r) / step;
+}
+
+std::int32_t depth_factor(std::int32_t d) {
+  static constexpr std::array<std::int32_t, 7> TABLE{16384, 5324, 3686, 2867, 2048, 1433, 819};
+  if (d < 204) return 16384;
+  if (d >= 3324) return 819;
+  return between(TABLE, d - 204, 520);
+}
+
+std::int32_t facing_factor(std::int32_t facing) {
+  static constexpr std::array<std::int32_t, 7> TABLE{614, 819, 1024, 1228, 1433, 2048, 5324};
+  if (facing <= 852) return 614;
+  if (facing >= 1897) return 5324;
+  return between(TABLE, facing - 853, 174);
+}
+
+// The flashlight over water: the shine word, the surface and the wave counter.
+void water_test(world::World& world) {
+  auto& water = world.effects.water;
+  const auto* record = world.data->map(world.map.name);
+  if (!record) return;
+  const auto& kinds = world.data->maps.kinds;
+  if (record->kind < 0 || static_cast<std::size_t>(record->kind) >= kinds.size()) return;
+  const auto& zones = kinds[static_cast<std::size_t>(record->kind)].water_zones;
+  const std::int32_t x = world.scene_light.position[0] >> 8, z = world.scene_light.position[2] >> 8;
+  for (const auto& zone : zones) {
+    if (zone.kind == 0 || x < zone.min_x || x >= zone.max_x || z < zone.min_z || z >= zone.max_z) continue;
+    water.shine = 0;
+    if (world.clock.delta_time != 0) ++water.wave_counter;
+    if (zone.kind == 1) {
+      water.shine = 1;
+      water.surface = zone.surface * 256;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void place(world::World& world) {
+  auto& water = world.effects.water;
+  auto& f = world.flare;
+  water.shine = 0;
+  const auto& env = world.environment;
+  const auto& light = world.scene_light;
+  const std::int32_t strength = static_cast<std::int16_t>(env.flashlight_weight);
+  if (env.flashlight_on != 1 || strength == 0) return;
+  if (!world.effects.flare_hidden) {
+    const auto& m = world.view.matrix;
+    const auto held = [&](std::size_t r, std::size_t k) { return std::int64_t{std::clamp(m[r][k], -32768, 32767)}; };
+    V3 l{}, v{};
+    for (std::size_t r = 0; r < 3; ++r) {
+      std::int64_t sl = 0, sv = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        sl += held(r, k) * ((light.position[k] >> 4) - std::int64_t{world.view.eye[k]});
+        sv += held(r, k) * light.direction[k];
+      }
+      l[r] = static_cast<std::int32_t>(sl >> 12);
+      v[r] = static_cast<std::int32_t>(sv >> 12);
+    }
+    std::int32_t bx = l[0], cy = l[1], d = l[2];
+    const V3 lu = to_unit(l), vu = to_unit(v);
+    const V3 c = to_unit(cross(lu, vu));
+    const auto roll = static_cast<std::uint32_t>((maths::atan2(c[1], c[0]) + 3072) & 4095);
+    const auto facing = static_cast<std::uint32_t>(maths::atan2(dot(vu, cross(c, lu)), dot(lu, vu)) & 4095);
+    const std::int32_t p = world.projection_distance, half = p / 2;
+    const auto store = [&] {
+      const std::int32_t dd = d == 0 ? 1 : d;
+      f.x = static_cast<std::int32_t>(std::int64_t{bx} * p / dd);
+      f.y = static_cast<std::int32_t>(std::int64_t{cy} * p / dd);
+      f.a = d;
+      f.b = static_cast<std::int32_t>(roll);
+      f.g = static_cast<std::int32_t>(facing);
+    };
+    if (d <= half) {
+      const std::int32_t vz = v[2] == 0 ? 1 : v[2];
+      bx += static_cast<std::int32_t>(std::int64_t{half - d} * v[0] / vz);
+      cy += static_cast<std::int32_t>(std::int64_t{half - d} * v[1] / vz);
+      d = half;
+      store();
+      return;
+    }
+    store();
+    f.placed = 1;
+    const std::int32_t df = depth_factor(d), ff = facing_factor(static_cast<std::int32_t>(facing));
+    const std::int32_t s = std::clamp(strength, 0, 4096);
+    f.target = static_cast<std::int16_t>(std::min<std::int64_t>((ff * ((std::int64_t{df} * s) >> 12)) >> 12, 6144));
+    const std::int32_t w = world.screen_width, h = world.screen_height;
+    const bool on_screen = f.x >= -((w + 1) / 2) && f.x <= w / 2 && f.y >= -((h + 1) / 2) && f.y <= h / 2;
+    f.asked = facing > 852 && d >= 0 && on_screen ? 1 : 0;
+    f.id = static_cast<std::uint32_t>(world.clock.ticks);
+  }
+  water_test(world);
+}
+
 }  // namespace game::effects::flare

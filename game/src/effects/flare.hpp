@@ -1,6 +1,8 @@
 #pragma once
-// Not built yet: the flare (effects subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The flare: the flashlight seen from in front glows on the screen while
+// its place is really seen. `place` projects it each main pass and asks the
+// renderer whether that place is seen; the answers come back through
+// `Answers`, installed by the application.
 
 #include <cstdint>
 #include <optional>
@@ -12,17 +14,23 @@ namespace game { struct StepIo; }
 
 namespace game::effects::flare {
 
-// Whether the flare's asked places are seen, answered by the renderer.
+// Whether the flare's asked places are seen, answered by the renderer after
+// it drew the frame that carried the question. Each answer is (stamp, answer):
+// the stamp is the frame counter of the frame that carried the answered
+// question; answer 1 seen, 0 not seen, 2 no answer held, 255 not ready.
 class Answers {
  public:
   virtual ~Answers() = default;
   struct Answer {
-    std::uint32_t id = 0;
-    std::uint8_t answer = 255;  // 255 none
+    std::uint64_t stamp = 0;
+    std::uint8_t answer = 2;
   };
-  // Never waits: an answer when one is in.
-  virtual std::optional<Answer> now() = 0;
-  // Waits for the renderer's answer; answer 2 means none.
+  // Never waits: the newest finished answer, or 255 while a question handed
+  // to the renderer is still being answered.
+  virtual Answer now() = 0;
+  // Waits until every question handed so far is answered, then answers as
+  // `now`; never 255. It must not wait for ever: an implementor whose own
+  // limit runs out answers 2.
   virtual Answer wait() = 0;
 };
 
@@ -36,7 +44,14 @@ struct Piece {
   std::uint8_t colour[3] = {0, 0, 0};
 };
 
-// Places the flare for the step and asks its question.
+// Places the flare for the main pass: its screen place, roll, facing and
+// target brightness, the question to ask, and whether the flashlight is over
+// water (the shine and the running water's wave counter).
 void place(world::World& world);
+
+// Whether an answer counts as seen for the question (asked, stamp).
+inline bool counts_as_seen(const Answers::Answer& answer, std::uint32_t asked, std::uint32_t stamp) {
+  return answer.answer != 2 && answer.answer != 255 && (answer.answer & 1) && asked == 1 && answer.stamp == stamp;
+}
 
 }  // namespace game::effects::flare

@@ -248,13 +248,6 @@ void step_pool(world::World& world, const StepContext& c, std::size_t i) {
   world.effects.slots[i] = p;
 }
 
-// Where a shooter's hand holds its weapon: the gunfire side answers it; until
-// then no hand is known and a flame keeps its place.
-std::optional<std::pair<maths::Matrix, std::array<std::int32_t, 3>>> gunfire_hand(world::World&, std::int32_t,
-                                                                                  std::int32_t) {
-  return std::nullopt;
-}
-
 void step_flame(world::World& world, const StepContext& c, std::size_t i) {
   auto& fx = world.effects;
   auto f = std::get<GunfireFlame>(fx.slots[i]);
@@ -273,8 +266,9 @@ void step_flame(world::World& world, const StepContext& c, std::size_t i) {
     fx.slots[i] = Free{};
     return;
   }
-  if (auto hand = gunfire_hand(world, f.shooter, f.hand)) {
-    const auto& [m, t] = *hand;
+  if (auto hand = gunfire::hand(world, f.shooter, f.hand)) {
+    const auto& m = hand->matrix;
+    const auto& t = hand->position;
     std::array<std::int32_t, 3> p{};
     for (std::size_t r = 0; r < 3; ++r) {
       p[r] = maths::shl(((m[r][0] * offset[0] + m[r][1] * offset[1] + m[r][2] * offset[2]) >> 12) + t[r], 4);
@@ -293,8 +287,8 @@ void step_smoke(world::World& world, const StepContext& c, std::size_t i) {
   const Sines sines = world.data->tables.sine;
   const std::int32_t k = static_cast<std::int32_t>((world.random.next() >> 17) % 1638) + 3276;
   const std::int32_t a = maths::mul(k, c.dt) >> 12;
-  // The weather's gusts: none blow until the weather side gives them.
-  const std::int32_t wx = 0, wz = 0;
+  // The weather's gusts blow the smoke.
+  const std::int32_t wx = fx.particles.gust_x, wz = fx.particles.gust_z;
   const std::int32_t w = static_cast<std::int32_t>(
       maths::isqrt(static_cast<std::uint32_t>((wx >> 6) * (wx >> 6) + (wz >> 6) * (wz >> 6))));
   const std::int32_t g = (a + s.age + ((w * 64 * a) >> 10)) & 0xFFFF;

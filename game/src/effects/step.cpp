@@ -14,7 +14,7 @@ void update(world::World& world, StepIo& io) {
   update(world, io.loads);
 }
 
-void hand_over_before_characters(world::World&, StepIo&) {}
+void hand_over_before_characters(world::World& world, StepIo& io) { hand_over_before_characters(world, io.frame); }
 
 }  // namespace game::effects
 

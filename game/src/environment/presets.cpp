@@ -50,6 +50,8 @@ Light record_of(const LightPreset& p) {
 
 void Environment::change_presets(std::span<const LightPreset> list, std::size_t off, std::size_t on,
                                  const Range& range) {
+  preset_off = off;
+  preset_on = on;
   target_a = off < list.size() ? record_of(list[off]) : Light{};
   target_b = on < list.size() ? record_of(list[on]) : Light{};
   start_a = current_a;

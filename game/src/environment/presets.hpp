@@ -73,6 +73,7 @@ struct Environment {
   std::uint8_t refreshed = 0;
   std::uint8_t flashlight_on = 0;
   std::uint8_t same_preset = 0;
+  std::size_t preset_off = 0, preset_on = 0;  // the preset numbers last changed to
 
   // Heads for the presets `off` and `on` of `list` (an index past it gives a
   // zero light), from the lights now in force.

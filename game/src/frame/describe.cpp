@@ -6,6 +6,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/effects/water.hpp"
 #include "game/src/items/view.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
@@ -291,7 +292,11 @@ void fill(world::World& world, StepIo& io) {
   }
   f.grounding_skip = grounded(world.map.name);
   if (world.effects.flash_level > 0) flash(io.canvas, world.effects.flash_level);
-  // 10, 11: the water's shine and the world items come with the effects.
+  // 10. the water's shine, when the effects were stepped in this step
+  if (world.effects.last_stepped == static_cast<std::uint32_t>(world.clock.ticks)) {
+    effects::water::hand_over_shine(world, world.effects.context, f);
+  }
+  // 11: the world items come with the effects.
   // 12. the items on show
   if (world.game_state == GameState::InGame) items::view::hand_over(world, f);
   // 13. the game picture kept behind the options

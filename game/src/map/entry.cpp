@@ -357,10 +357,6 @@ void take_over_map(World& world, std::int32_t map) {
   world.map.probe = rooms::Probe{};  // keyed by the point only: another map's floor would answer
   maps::start_state(world);
   auto& fx = world.effects;
-  fx.entries.assign(300, {});
-  fx.bytes.assign(300, 0);
-  fx.particle_count = fx.particle_next = 0;
-  fx.particle_state = 2;
   const auto* record = world.data->map(world.map.name);
   world.sound.requests.chosen_song = record ? record->song : 0;
   world.sound.requests.chosen_ambience = record ? record->ambience : 0;
@@ -409,15 +405,16 @@ void enter_map(World& world, StepIo& io) {
 
   const auto& place = maps::places::current(world);
   auto& weather = world.effects.weather;
-  weather.snow_map =
-      place.snow_map == effects::snow_maps::SnowMap::NONE ? effects::snow_maps::SnowMap::of(world.map.name) : place.snow_map;
+  weather.snow_map = place.snow_map == effects::snow_maps::SnowMap::NONE
+                         ? static_cast<std::uint8_t>(effects::snow_maps::SnowMap::of(world.map.name))
+                         : place.snow_map;
   const auto kept_light = static_cast<std::uint8_t>(light_kind);
   if (kept_light != 127) weather.light_kind = kept_light == 2 ? 3 : kept_light;
   weather_words(world, record ? static_cast<std::uint8_t>(record->weather) : 0, weather.light_kind);
 
   chars::models::finish_loads(world, io.loads);
   play_light(world);
-  maps::run_particles(world, -1);
+  maps::run_particles(world, io, -1);
   empty_characters(world);
   world.chars.limit = 5;
   effects::enter_map(world, record ? record->effect_slots : 0, record ? record->pool_slots : 0);
@@ -452,7 +449,7 @@ void enter_room(World& world, StepIo& io) {
   clear_room_effects(world);
   if ((world.events.door_weather_flags & 1) != 0) {
     weather_words(world, world.events.door_weather, world.effects.weather.light_kind);
-    maps::run_particles(world, 0);
+    maps::run_particles(world, io, 0);
   }
   empty_characters(world);
   const auto& place = maps::places::current(world);

@@ -181,6 +181,10 @@ void start_state(world::World& world) {
   world.place = std::move(next);
   world.track = script::Track{};
   world.map_music.start();
+  // The weather's keep-out shape belonged to the place left.
+  auto& pool = world.effects.particles;
+  pool.keep_out = {};
+  pool.keep_out_kind = 0;
 }
 
 }  // namespace game::maps

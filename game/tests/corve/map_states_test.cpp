@@ -233,7 +233,7 @@ TEST(ScriptStates, SmallEventsOfTheScenes) {
       t.run();
     }
     ASSERT_EQ(t.world.effects.shots.size(), 2u);
-    EXPECT_EQ(t.world.effects.shots[0].flash_kind, 32);
+    EXPECT_EQ(t.world.effects.shots[0].weapon, 32);
     EXPECT_EQ(t.world.effects.spills.size(), 2u);
   }
   {  // 161 goes on to 189 at its keyframe

@@ -1,0 +1,131 @@
+// The weather at its largest: snow map 21's pool of 450 particles, both
+// layers full (225 flakes, 225 drops), stepped once per iteration
+// (BM_WeatherStep) and handed to the frame (BM_WeatherHandOver), over the
+// synthetic data's flat floor. "frame_percent" is the share of the
+// console's 33 ms frame; "allocations" counts the allocations per iteration
+// (0 once warm). BM_WeatherIdle is the reference: a map without weather.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/loads.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "engine/core/src/scene.hpp"
+#include "engine/core/src/settings.hpp"
+#include "game/bench/frame_share.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/effects/particles.hpp"
+#include "game/src/maps.hpp"
+#include "game/src/step.hpp"
+#include "game/src/world.hpp"
+#include "testing/src/chunk_fixtures.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace engine::counted {
+// The program's allocation count (the replacement operator new lives in one bench source).
+inline std::atomic<long> allocations{0};
+}  // namespace engine::counted
+
+namespace {
+
+using game::bench::frame_percent;
+
+struct Snowing {
+  std::shared_ptr<game::data::GameData> data =
+      std::make_shared<game::data::GameData>(testing::data_folder::game_data());
+  game::world::World world{data};
+  std::uint32_t elapsed = 0;
+  engine::loads::Loads loads{"/nonexistent", 0};
+  engine::draw2d::Canvas canvas;
+  engine::draw2d::Textures textures;
+  engine::scene::Frame frame;
+  engine::settings::Settings settings;
+  engine::save_files::Saves saves;
+  game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
+
+  explicit Snowing(const char* map) {
+    auto& chunks = world.map.chunks;
+    chunks.slots.resize(1);
+    chunks.slots[0].content.emplace();
+    chunks.slots[0].content->name = "C0";
+    chunks.slots[0].content->chunk = testing::data_folder::town_chunk(0, 0);
+    chunks.grid[{0, 0}] = 0;
+    world.map.physics.flags = 0xFFF7;
+    world.map.name = map;
+    world.places = {};
+    world.clock.ticks = 1;
+    world.clock.delta_time = 136;
+    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    world.view.eye = {0x800, -0x100, 0x800};
+    world.projection_distance = 256;
+    world.effects.weather.system = 0x902D;  // heavy rain: 2w drops
+    game::maps::run_particles(world, io, 0);
+    auto& pool = world.effects.particles;
+    pool.layer_count = {225, 225};
+    for (std::size_t k = 0; k < pool.particles.size(); ++k) {
+      auto& p = pool.particles[k];
+      p.state = 1;
+      p.kind = k < 225 ? 0 : 2;
+      p.x = static_cast<std::int32_t>((k * 977) % 0x8000) - 0x4000;
+      p.z = static_cast<std::int32_t>((k * 571) % 0x4000) - 0x2000;
+      p.y = -static_cast<std::int32_t>((k * 331) % 0x6000);
+      p.tail_x = p.x;
+      p.tail_z = p.z;
+      p.tail_y = p.y - 512;
+      p.speed = 100;
+    }
+    for (int i = 0; i < 4; ++i) step();
+  }
+  void step() {
+    ++world.clock.ticks;
+    game::maps::run_particles(world, io, 1);
+  }
+};
+
+void BM_WeatherStep(benchmark::State& state) {
+  Snowing s("map7_s03");
+  const auto start = s.world.effects.particles;
+  long allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.world.effects.particles = start;  // the same particles each time
+    state.ResumeTiming();
+    const long before = engine::counted::allocations.load();
+    s.step();
+    allocations += engine::counted::allocations.load() - before;
+  }
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+  state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WeatherStep);
+
+void BM_WeatherHandOver(benchmark::State& state) {
+  Snowing s("map7_s03");
+  long allocations = 0;
+  std::size_t items = 0;
+  s.frame.clear();
+  game::effects::particles::hand_over_weather(s.world, s.frame);  // warms the frame's lists
+  for (auto _ : state) {
+    s.frame.clear();
+    const long before = engine::counted::allocations.load();
+    game::effects::particles::hand_over_weather(s.world, s.frame);
+    allocations += engine::counted::allocations.load() - before;
+    items = s.frame.items.size();
+  }
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+  state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_WeatherHandOver);
+
+void BM_WeatherIdle(benchmark::State& state) {
+  Snowing s("map9_s00");
+  for (auto _ : state) s.step();
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_WeatherIdle);
+
+}  // namespace
