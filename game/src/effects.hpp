@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/core/src/loads.hpp"
+#include "game/src/effects/bolts.hpp"
+#include "game/src/effects/ending.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -376,12 +378,8 @@ struct Weather {
   friend bool operator==(const Weather&, const Weather&) = default;
 };
 
-// The boss lightning's lists.
-struct Bolts {
-  std::vector<std::array<std::int32_t, 8>> rows;
-  std::vector<std::array<std::int32_t, 11>> flashes;
-  friend bool operator==(const Bolts&, const Bolts&) = default;
-};
+// The boss lightning (game/src/effects/bolts).
+using bolts::Bolts;
 
 // The effects' part of the World.
 struct Effects {
@@ -404,6 +402,7 @@ struct Effects {
   std::uint8_t particle_state = 2;
   Weather weather;
   Bolts bolts;
+  ending::Ending ending;  // the endings' light shows (game/src/effects/ending)
   std::uint8_t long_lasting = 0;  // the long-lasting effects' byte
   std::uint8_t wind_halving = 0;
 
@@ -429,8 +428,6 @@ struct Effects {
   std::vector<AskedPicture> acid_asked;
   std::uint8_t acid_ready = 0;
   std::uint8_t acid_asked_once = 0;
-  std::vector<AskedPicture> bolt_asked;
-  bool bolt_pictures_ready = false;
 
   // ---- the systems ----
   std::uint8_t systems = 0;
