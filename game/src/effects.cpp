@@ -150,18 +150,18 @@ void update(world::World& world, engine::loads::Loads& loads) {
     fx.acid_ready = take_whole(loads, it->load) ? 1 : 0;
     it = fx.acid_asked.erase(it);
   }
-  // 5. the boss bolt pictures, all at once
-  if (!fx.bolt_asked.empty() &&
-      std::all_of(fx.bolt_asked.begin(), fx.bolt_asked.end(),
-                  [&world](const AskedPicture& a) { return world.files.is_answered(a.ticket); })) {
-    auto list = std::move(fx.bolt_asked);
-    fx.bolt_asked.clear();
-    fx.bolt_pictures_ready = true;
+  // 5. the boss bolt pictures, all at once; a picture that could not be
+  // asked counts as missing
+  auto& bolts = fx.bolts;
+  if (!bolts.asked.empty() &&
+      std::all_of(bolts.asked.begin(), bolts.asked.end(),
+                  [&world](const files::Asked& a) { return world.files.is_answered(a.ticket); })) {
+    auto list = std::move(bolts.asked);
+    bolts.asked.clear();
+    bolts.pictures_ready = list.size() == bolts::PICTURES ? 1 : 0;
     for (const auto& a : list) {
-      if (!take_whole(loads, a.load)) {
-        fx.bolt_pictures_ready = false;
-        break;
-      }
+      if (bolts.pictures_ready == 0) break;
+      if (!take_whole(loads, a.load)) bolts.pictures_ready = 0;
     }
   }
   // 6. the map's pictures

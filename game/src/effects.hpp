@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "engine/core/src/loads.hpp"
-#include "game/src/maths.hpp"
+#include "game/src/effects/bolts.hpp"
+#include "game/src/effects/ending.hpp"
 #include "game/src/effects/particles.hpp"
+#include "game/src/maths.hpp"
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -398,12 +400,8 @@ struct Beam {
   friend bool operator==(const Beam&, const Beam&) = default;
 };
 
-// The boss lightning's lists.
-struct Bolts {
-  std::vector<std::array<std::int32_t, 8>> rows;
-  std::vector<std::array<std::int32_t, 11>> flashes;
-  friend bool operator==(const Bolts&, const Bolts&) = default;
-};
+// The boss lightning (game/src/effects/bolts).
+using bolts::Bolts;
 
 // The effects' part of the World.
 struct Effects {
@@ -423,6 +421,7 @@ struct Effects {
   Beam beam;
   Weather weather;
   Bolts bolts;
+  ending::Ending ending;  // the endings' light shows (game/src/effects/ending)
   std::uint8_t long_lasting = 0;  // the long-lasting effects' byte
   std::uint8_t wind_halving = 0;
 
@@ -448,8 +447,6 @@ struct Effects {
   std::vector<AskedPicture> acid_asked;
   std::uint8_t acid_ready = 0;
   std::uint8_t acid_asked_once = 0;
-  std::vector<AskedPicture> bolt_asked;
-  bool bolt_pictures_ready = false;
 
   // ---- the systems ----
   std::uint8_t systems = 0;

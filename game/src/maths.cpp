@@ -1,5 +1,6 @@
 #include "game/src/maths.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -13,6 +14,17 @@ std::int32_t sin(Sines table, std::int32_t angle) {
 }
 
 std::int32_t cos(Sines table, std::int32_t angle) { return sin(table, add(angle, QUARTER)); }
+
+std::int64_t screen_scale(std::int64_t z, std::int64_t h) {
+  const std::int64_t zc = std::clamp<std::int64_t>(z, 1, 0xFFFF);
+  if (h >= 2 * zc) return (h * (std::int64_t{1} << 17) / zc + 1) >> 1;
+  const int c = std::countl_zero(static_cast<std::uint32_t>(zc << 16));
+  std::int64_t d = zc << c;
+  const std::int64_t u = std::max<std::int64_t>(0x101, (0x40000 / (((d - 0x7FC0) >> 7) + 0x100) + 1) >> 1);
+  d = (0x2000080 - d * u) >> 8;
+  d = (d * u + 0x80) >> 8;
+  return (d * (h << c) + 0x8000) >> 16;
+}
 
 Jump jump_of(std::uint32_t k) {
   // Composing x → a·x + c with itself: square-and-multiply over k's bits.

@@ -124,6 +124,11 @@ std::int32_t flat_length(std::int32_t dx, std::int32_t dz);
 // negative 32-bit value is outside its domain.
 std::int32_t atan2(std::int32_t y, std::int32_t x);
 
+// The console's screen scale of a view depth, H / z as a 16.16 value: z is
+// held to 1..65535 and, unless H ≥ 2z, the reciprocal is the console's
+// seeded one, whose rounding shows in the picture.
+std::int64_t screen_scale(std::int64_t z, std::int64_t h);
+
 // ---- rotations -----------------------------------------------------------
 
 // A 3 x 3 Q12 matrix, row-major; the routines here store each element wrapped

@@ -285,6 +285,7 @@ Values values(const world::World& world) {
   add(out, "camera.y", number(world.camera.eye[1]));
   add(out, "camera.z", number(world.camera.eye[2]));
   add(out, "camera.heading", number(world.camera.view_angles[1]));
+  for (auto& v : effects::bolts::named(world)) out.push_back(std::move(v));
 
   // 8. the save
   save_values(out, world.save);

@@ -277,7 +277,9 @@ void fill(world::World& world, StepIo& io) {
   hand_over_drawn(world, f);
   // 6. every effect slot
   effects::slots::hand_over(world, io);
-  // 7: the boss pieces come with their owners.
+  // 7. the boss lightning: its halo, bolts and pieces (the creatures' own
+  // clouds and grids come with those creatures)
+  effects::bolts::hand_over(world, f);
   // 8. the map's chunks and world objects, when its light was restamped in this step
   if (light_restamped(world)) {
     hand_over_rooms(world, f);

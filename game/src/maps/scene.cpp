@@ -118,22 +118,6 @@ BoxView box_view(const world::World& world) {
                  world.projection_distance};
 }
 
-namespace {
-
-// The screen scale of a depth, as the console's reciprocal gave it.
-std::int64_t scale_of(std::int64_t z, std::int64_t h) {
-  const std::int64_t zc = std::clamp<std::int64_t>(z, 1, 0xFFFF);
-  if (h >= 2 * zc) return (h * (std::int64_t{1} << 17) / zc + 1) >> 1;
-  const int c = std::countl_zero(static_cast<std::uint32_t>(zc << 16));
-  std::int64_t d = zc << c;
-  const std::int64_t u = std::max<std::int64_t>(0x101, (0x40000 / (((d - 0x7FC0) >> 7) + 0x100) + 1) >> 1);
-  d = (0x2000080 - d * u) >> 8;
-  d = (d * u + 0x80) >> 8;
-  return (d * (h << c) + 0x8000) >> 16;
-}
-
-}  // namespace
-
 bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
                    std::int32_t z0, std::int32_t z1) {
   const auto& m = view.matrix;
@@ -163,7 +147,7 @@ bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::i
     const std::int64_t z = row(2);
     const std::int64_t depth = std::clamp<std::int64_t>(z, 0, 0xFFFF) >> 2;
     if (depth < 1 || depth > 0x3FFE) continue;
-    const std::int64_t s = scale_of(z, view.distance);
+    const std::int64_t s = maths::screen_scale(z, view.distance);
     const std::int64_t x = (s * row(0)) >> 16, y = (s * row(1)) >> 16;
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
