@@ -404,6 +404,8 @@ std::uint8_t tick_top(World& world, StepIo& io, Pads pads) {
     c.gravity = shifted(n, GRAVITY_PER_FRAME);
   }
   c.previous_call_sum = c.frame_sum;
+  // The music's waves move with the step's own time, whatever later stills the world.
+  c.music_phase_step = static_cast<std::uint32_t>(c.delta_time);
   c.ticks = maths::add(c.ticks, 1);
   read_pads(world, pads);
   return soft_reset(world, io, pads) ? 0 : 2;

@@ -369,16 +369,27 @@ Values values(const world::World& world) {
   // 14. the inventory and results screens
   if (gs == GameState::InventoryScreen) {
     add(out, "inventory.step", number(world.steps[0]));
-    add(out, "inventory.selection", number(0));
-    add(out, "inventory.command", number(0));
-    add(out, "inventory.frame", Value(List{}));
-    add(out, "ring.selected", number(0));
-    add(out, "ring.scroll", number(0));
-    add(out, "ring.slots", Value(zeros(8)));
-    add(out, "ring.scales", Value(zeros(8)));
-    add(out, "inventory.opening", number(0));
-    add(out, "inventory.text", number(0));
-    add(out, "inventory.health", Value(zeros(5)));
+    const auto& inv = world.inventory;
+    const auto numbers = [](const auto& values) {
+      List l;
+      for (const auto v : values) l.push_back(number(v));
+      return Value(std::move(l));
+    };
+    add(out, "inventory.selection", number(inv.selection));
+    add(out, "inventory.command", number(inv.command));
+    add(out, "inventory.frame", numbers(inv.frame));
+    add(out, "ring.selected", Value(List{number(world.ring_selected), number(inv.shown)}));
+    add(out, "ring.scroll", number(inv.scroll));
+    List slots, scales;
+    for (const auto& p : inv.ring) {
+      slots.push_back(number(p.slot));
+      scales.push_back(Value(List{number(p.scale), number(p.x), number(p.height), number(p.z), number(p.angle)}));
+    }
+    add(out, "ring.slots", Value(std::move(slots)));
+    add(out, "ring.scales", Value(std::move(scales)));
+    add(out, "inventory.opening", number(inv.opening));
+    add(out, "inventory.text", numbers(inv.text));
+    add(out, "inventory.health", numbers(inv.health));
     if (world.steps[0] >= 21 && world.steps[0] <= 25) add(out, "results.rank", number(world.results.rank));
   }
 

@@ -37,6 +37,7 @@
 #include "game/src/saves.hpp"
 #include "game/src/saves/record.hpp"
 #include "game/src/screens/credits.hpp"
+#include "game/src/screens/inventory/flow.hpp"
 #include "game/src/screens/movie.hpp"
 #include "game/src/screens/options.hpp"
 #include "game/src/screens/saves.hpp"
@@ -126,6 +127,7 @@ struct World {
   screens::paper_map::PaperMap paper_map;
   screens::credits::Roll credits;
   screens::results::Record results;  // the results page after an ending
+  screens::inventory::Screen inventory;  // the inventory screen's ring, selection and panels
   std::vector<input::PadState> pads;
   input::demo::Demo demo;
   input::vibration::Vibration vibration;

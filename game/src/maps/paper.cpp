@@ -43,13 +43,30 @@ void draw_closing_frames(Links& links, std::int32_t progress, std::int32_t x, st
   add(links, Kind::ClosingFrames, {progress, x, y, w, h});
 }
 
-void flush(world::World& world, Links& links, StepIo&) { shown(world).handed = std::exchange(links.draws, {}); }
+void flush(world::World& world, Links& links, StepIo& io) {
+  // The paper map screen's own drawing lays the frame's calls on the canvas.
+  namespace screen = screens::paper_map;
+  screen::Links out;
+  for (const Draw& d : links.draws) {
+    const auto& a = d.args;
+    switch (d.kind) {
+      case Kind::Map: screen::draw_map(world, out, a[0], a[1], a[2]); break;
+      case Kind::Markings: screen::draw_markings(world, out, a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+      case Kind::Corve: screen::draw_corve(world, out, a[0], a[1], a[2], a[3]); break;
+      case Kind::ClosingFrames: screen::draw_closing_frames(out, a[0], a[1], a[2], a[3], a[4]); break;
+      case Kind::Still: break;
+    }
+  }
+  out.flush(io.canvas);
+  shown(world).handed = std::exchange(links.draws, {});
+}
 
 void read_map_picture(world::World& world, StepIo& io, std::int32_t map) {
   screens::paper_map::read_map_picture(world, io, map);
 }
 
-void draw_still(world::World& world, StepIo&) {
+void draw_still(world::World& world, StepIo& io) {
+  screens::paper_map::draw_still(world, io.canvas);
   shown(world).handed = {Draw{Kind::Still, {world.paper_map.picture_map}}};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The paper map as the place scenes show it: the map picture, its markings,
 // the player's arrow and the closing frames, laid on one list a frame and
-// handed on at its end. The map screen draws the list; until its scene
-// drawing is in, the list handed on is kept in the World's scene track (the
-// last frame's), where the scenes' order of calls can be read.
+// handed on at its end: the map screen's drawing lays it on the canvas, and
+// the list handed on is kept in the World's scene track (the last frame's),
+// where the scenes' order of calls can be read.
 
 #include <array>
 #include <cstdint>

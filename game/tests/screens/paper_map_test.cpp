@@ -7,6 +7,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/maps/paper.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
 namespace game::screens::paper_map {
@@ -265,6 +266,26 @@ TEST(Draw, ClosingFramesFoldTheCanvasIntoTheRectangle) {
   EXPECT_FLOAT_EQ(links.pending[0].second.corners[0].x, 10);
   EXPECT_FLOAT_EQ(links.pending[0].second.corners[1].x, 40);
   EXPECT_FLOAT_EQ(links.pending[4].second.corners[0].y, 21);  // the inner outline
+}
+
+TEST(Draw, ThePlaceScenesListIsDrawnByTheScreensDrawingAndKept) {
+  Screen m;
+  maps::paper::Links scene;
+  maps::paper::draw_closing_frames(scene, 0, 10, 20, 30, 40);
+  maps::paper::draw_map(m.world, scene, 0, 0, 4096);  // no picture asked: nothing drawn
+  m.canvas.clear_step();
+  m.canvas.width = 320;
+  m.canvas.height = 448;
+  maps::paper::flush(m.world, scene, m.io);
+  Links direct;
+  draw_closing_frames(direct, 0, 10, 20, 30, 40);
+  direct.flush(m.canvas);  // the same draws a second time, drawn straight
+  ASSERT_EQ(m.canvas.draws.size(), 80u);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(m.canvas.draws[i], m.canvas.draws[40 + i]) << i;
+  EXPECT_EQ(m.canvas.draws[0].corners[0].x, 0);  // moved to the canvas's corner
+  ASSERT_EQ(m.world.track.paper.handed.size(), 2u);
+  EXPECT_EQ(m.world.track.paper.handed[0].kind, maps::paper::Kind::ClosingFrames);
+  EXPECT_TRUE(scene.draws.empty());
 }
 
 TEST(Screen, OpensFromPlayZoomsScrollsSwitchesFloorAndLeaves) {
