@@ -209,7 +209,7 @@ engine::Status run(const Options& o) {
   if (o.readout && *o.readout != 0) {
     const readout::Example readings = readout::example();
     const auto columns = gpu::picture::columns(play.two_d->shown_values.picture, o.width, o.height, std::nullopt);
-    gpu::renderer::set_readout(drawing.renderer, readout::still(*o.readout, o.readout_left, o.width, columns, readings,
+    gpu::renderer::set_readout(drawing.renderer, readout::still(*o.readout, o.readout_left, {o.width, o.height}, columns, readings,
                                                                 drawing.renderer.gpu.device));
   }
 

@@ -152,6 +152,48 @@ Word set_word(std::string_view text, const Face& face, float pixel_size) {
   return word;
 }
 
+Heights heights(const Face& face) {
+  const FT_Face f = face.inner->face;
+  return {static_cast<double>(f->ascender), static_cast<double>(f->descender)};
+}
+
+double advance(const Face& face, char32_t point) {
+  const FT_Face f = face.inner->face;
+  const FT_UInt index = FT_Get_Char_Index(f, point);
+  if (index == 0 || FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE) != 0) return 0;
+  return static_cast<double>(f->glyph->metrics.horiAdvance);
+}
+
+Glyph glyph(const Face& face, char32_t point, float pixel_size, double x, double y) {
+  Glyph g;
+  const FT_Face f = face.inner->face;
+  const double units = static_cast<double>(f->ascender) - static_cast<double>(f->descender);
+  if (!(pixel_size > 0) || units <= 0) return g;
+  const double scale = pixel_size / units;
+  const auto em = static_cast<FT_F26Dot6>(std::max<long>(1, std::lround(scale * f->units_per_EM * 64.0)));
+  FT_Set_Char_Size(f, 0, em, 72, 72);
+  const FT_UInt index = FT_Get_Char_Index(f, point);
+  if (FT_Load_Glyph(f, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return g;
+  FT_GlyphSlot slot = f->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return g;
+  // The origin's fractions move the outline; its whole pixels move the bitmap.
+  const double column = std::floor(x), row = std::floor(y);
+  FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((x - column) * 64.0)),
+                       -static_cast<FT_Pos>(std::lround((y - row) * 64.0)));
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  g.width = bitmap.width;
+  g.height = bitmap.rows;
+  g.left = static_cast<std::int64_t>(column) + slot->bitmap_left;
+  g.top = static_cast<std::int64_t>(row) - slot->bitmap_top;
+  g.coverage.resize(std::size_t{g.width} * g.height);
+  for (unsigned r = 0; r < bitmap.rows; ++r) {
+    const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+    for (unsigned c = 0; c < bitmap.width; ++c) g.coverage[std::size_t{r} * g.width + c] = line[c] / 255.0f;
+  }
+  return g;
+}
+
 engine::Result<std::vector<Icon>> cut_icons(const convert::pictures::Picture& picture) {
   const std::uint64_t w = picture.width, h = picture.height;
   if (w < 128 || h < 256 || picture.texels.size() < w * h * 4)

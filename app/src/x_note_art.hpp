@@ -51,6 +51,24 @@ struct Word {
 // descender to the ascender.
 Word set_word(std::string_view text, const Face& face, float pixel_size);
 
+// A face's heights in its own units, and a glyph's advance in them (0 when
+// the face has no glyph for it).
+struct Heights {
+  double ascender = 0, descender = 0;
+};
+Heights heights(const Face& face);
+double advance(const Face& face, char32_t point);
+
+// One glyph's coverage (0 … 1 a pixel) and where its top-left pixel lies.
+struct Glyph {
+  std::vector<float> coverage;
+  std::uint32_t width = 0, height = 0;
+  std::int64_t left = 0, top = 0;
+};
+// The glyph of `point` with `pixel_size` from the descender to the
+// ascender, its origin on the baseline at (x, y) pixels (y down).
+Glyph glyph(const Face& face, char32_t point, float pixel_size, double x, double y);
+
 struct Art {
   std::vector<Icon> icons;
   std::optional<Face> font;

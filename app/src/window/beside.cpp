@@ -90,6 +90,7 @@ void readout_shown(InForce& held, Readout& r, play::TwoD& two_d, std::pair<std::
     params.scale = std::max(scale, 1.0f);
     if (!r.shared) {
       r.shared = std::make_shared<readout::Shared>(params);
+      r.shared->device = r.device;
       r.sent = params;
       if (engine::Status started = r.start(r.shared); !started) {
         engine::log::line("readout", "no thread ({}): no readout", started.error());
@@ -118,7 +119,7 @@ void readout_shown(InForce& held, Readout& r, play::TwoD& two_d, std::pair<std::
         r.no_room = !r.held->picture;
       }
     }
-    if (r.held && r.held->picture && r.held->params == params) slot = StripShown{r.held->number, r.held->place};
+    if (r.held && r.held->picture && r.held->params == params) slot = StripShown{r.held->number, r.held->place, r.held->made};
     if (slot != held.readout) held.changed = true;
     held.readout = slot;
   }

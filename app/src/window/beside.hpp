@@ -53,6 +53,7 @@ struct Readout {
                            std::optional<platform::asks::Picture>>>
       placed_for;
   std::pair<std::uint32_t, std::uint32_t> columns{};
+  std::optional<gpu_backend::Device> device;  // the thread makes its strips on it
   StartReadout start = readout_thread();
 };
 

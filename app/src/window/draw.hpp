@@ -20,6 +20,7 @@
 #include "engine/core/src/hdr.hpp"
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/picture.hpp"
+#include "engine/gpu/src/overlay.hpp"
 #include "engine/platform/src/asks.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -36,6 +37,7 @@ struct NoteOverlay {
 struct StripShown {
   std::uint64_t strip = 0;
   std::array<std::uint32_t, 4> place{};
+  std::shared_ptr<const gpu::overlay::Strip> made;  // its pixels on the card, when made with a device
   bool operator==(const StripShown&) const = default;
 };
 

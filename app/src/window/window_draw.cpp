@@ -166,7 +166,15 @@ class RendererDrawer final : public Drawer {
     if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);
     // The note's pixels are copied only when something held changed.
     if (held.changed) renderer_.frame_state.note = note_in(held.note);
+    if (held.changed) set_readout_held();
     if (std::exchange(held.changed, false)) renderer_.changed = true;
+  }
+
+  // The readout's strip is laid only while the window holds it.
+  void set_readout_held() {
+    std::optional<gpu::overlay::Strip> strip;
+    if (held.readout && held.readout->made) strip = *held.readout->made;
+    gpu::renderer::set_readout(renderer_, std::move(strip));
   }
 
   Renderer renderer_;
@@ -231,6 +239,7 @@ void WindowDraw::draw(const platform::runner::DrawArgs& args) {
   t.from_drawing.picture_height = usable.height;
   note_overlay(held, note, t, width, height);
   const float scale = asks ? static_cast<float>(asks->scale) : 1.0f;
+  if (!readout.device && drawer->gpu()) readout.device = drawer->gpu()->device;
   readout_shown(held, readout, t, *drawable, usable.width, facts, scale, args.at);
   if (t.new_flames) drawer->set_flames(*std::exchange(t.new_flames, std::nullopt));
   if (profiles) {

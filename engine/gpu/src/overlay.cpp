@@ -14,6 +14,11 @@ std::atomic<std::uint64_t> STRIPS{0};
 
 std::uint32_t pitch_of(std::uint32_t width) { return (width * 4 + 255) / 256 * 256; }
 
+std::array<float, 8> place_of(const Strip& strip, std::uint32_t w, std::uint32_t h) {
+  return {static_cast<float>(strip.left), static_cast<float>(strip.top), static_cast<float>(strip.width),
+          static_cast<float>(strip.height), static_cast<float>(w), static_cast<float>(h), 0, 0};
+}
+
 std::optional<Strip> Strip::make(const Device& device, std::uint64_t value, std::uint32_t width, std::uint32_t height,
                                  std::span<const std::uint8_t> pixels, const Strip* reuse) {
   if (width == 0 || height == 0) return std::nullopt;

@@ -2,6 +2,7 @@
 // What is laid over the output last: the window's note and the performance
 // readout, with the readout's pixels on their way to the card (a strip).
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct Strip {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t pitch = 0;
+  std::int32_t left = 0;  // where it lies on the output, in pixels
+  std::int32_t top = 0;
 
   // None for pixels not exactly width × 4 × height bytes, or a zero side. A
   // `reuse` strip of the same size lends its texture.
@@ -38,6 +41,10 @@ struct Strip {
                                    std::uint32_t height, std::span<const std::uint8_t> pixels,
                                    const Strip* reuse = nullptr);
 };
+
+// The strip's place for the overlay shader on an output w × h: its
+// rectangle (left, top, width, height) and the output's size.
+std::array<float, 8> place_of(const Strip& strip, std::uint32_t w, std::uint32_t h);
 
 // Bytes from one staging row to the next: four a texel, padded to 256.
 std::uint32_t pitch_of(std::uint32_t width);

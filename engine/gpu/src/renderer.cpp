@@ -236,7 +236,8 @@ void make_check_sets(Renderer& r, Paths paths) {
 void set_readout(Renderer& renderer, std::optional<gpu::overlay::Strip> strip) {
   const auto& old = renderer.overlays.readout;
   const bool same = old && strip && old->number == strip->number && old->value == strip->value &&
-                    old->width == strip->width && old->height == strip->height;
+                    old->width == strip->width && old->height == strip->height &&
+                    old->left == strip->left && old->top == strip->top;
   if (!same) renderer.changed = true;
   renderer.overlays.readout = std::move(strip);
 }

@@ -743,9 +743,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   }
   auto& readout = r.overlays.readout;
   if (readout) {
-    const std::array<float, 8> place{0, 0, static_cast<float>(readout->width), static_cast<float>(readout->height),
-                                     static_cast<float>(tw), static_cast<float>(th), 0, 0};
-    r.belt.write(encoder, device, r.overlays.readout_place, bytes_of(place));
+    r.belt.write(encoder, device, r.overlays.readout_place, bytes_of(gpu::overlay::place_of(*readout, tw, th)));
   }
   // 15.
   r.belt.finish();
