@@ -46,6 +46,10 @@ void reserve_place(world::World&, std::size_t) {}  // the old town's entry reser
 }  // namespace game::chars
 namespace game::chars::spawn {
 void spawn_nearby(world::World&, bool, std::int32_t, bool) { called("spawn_nearby"); }
+std::pair<bool, std::size_t> spawn(world::World&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t,
+                                   std::uint8_t) {
+  return {false, 0};
+}
 }  // namespace game::chars::spawn
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}
@@ -83,6 +87,10 @@ Routine of(std::string_view) { return nullptr; }
 }  // namespace game::maps::music
 namespace game::sound::requests::music {
 void update_layers(world::World&, std::uint32_t, std::uint32_t) { called("update_layers"); }
+void update_layers(world::World& w, std::uint32_t, std::uint32_t, std::optional<std::array<std::uint8_t, 8>>) {
+  called("update_layers");
+  w.sound.music_handled = 1;  // as the mixer's own does
+}
 }  // namespace game::sound::requests::music
 namespace game::effects {
 void update(world::World&, StepIo&) { called("effects::update"); }

@@ -116,7 +116,11 @@ Cut cut_at(const Cutscene& track, std::int32_t time) {
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time) {
   places::ScriptPart* part = script(world);
   if (!part || !part->track) return std::nullopt;
-  const auto key = anim::cutscene::camera_at(*part->track, time);
+  return camera_along(world, *part->track, time);
+}
+
+anim::cutscene::CameraAt camera_along(world::World& world, const Cutscene& track, std::int32_t time) {
+  const auto key = anim::cutscene::camera_at(track, time);
   auto& camera = world.camera;
   camera.goal = key.position;
   camera.look = key.look_at;
@@ -124,13 +128,13 @@ std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, 
   camera.flags = (camera.flags | 0x0F) & ~std::uint32_t{0x80};
   // What the cut decision reads of the track: in a cut or not, which, of how
   // many, the track's keys and origin, and the time.
-  const Cut cut = cut_at(*part->track, time);
+  const Cut cut = cut_at(track, time);
   camera.cut_key.tag = cut.found ? 1 : 0;
   camera.cut_key.segment = static_cast<std::int32_t>(cut.index);
-  camera.cut_key.segments = static_cast<std::int32_t>(part->track->segments.size());
-  camera.cut_key.track = part->track->camera.keyframes.size();
+  camera.cut_key.segments = static_cast<std::int32_t>(track.segments.size());
+  camera.cut_key.track = track.camera.keyframes.size();
   camera.cut_key.time = time;
-  camera.track_origin = part->track->origin;
+  camera.track_origin = track.origin;
   return key;
 }
 

@@ -61,6 +61,8 @@ Cut cut_at(const records::anims::Cutscene& track, std::int32_t time);
 
 // Drives the game camera from the track; none without a track.
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time);
+// The same along a track the place keeps itself.
+anim::cutscene::CameraAt camera_along(world::World& world, const records::anims::Cutscene& track, std::int32_t time);
 
 // Runs the script part's timer toward 0x8000 by 12 x delta; with `advance`,
 // moves the event step on once it is full.
