@@ -87,18 +87,25 @@ anim::cutscene::CharacterAt character_at(const std::optional<Cutscene>& track, s
 
 void place_corve(world::World& world, std::int32_t time) {
   places::ScriptPart* part = script(world);
-  if (!part) return;
-  const auto at = character_at(part->track, "HERO", time);
+  if (part) place_corve(world, part->track, time);
+}
+
+void place_first(world::World& world, std::string_view name, std::int32_t time) {
+  places::ScriptPart* part = script(world);
+  if (part) place_first(world, part->track, name, time);
+}
+
+void place_corve(world::World& world, const std::optional<Cutscene>& track, std::int32_t time) {
+  const auto at = character_at(track, "HERO", time);
   world.corve.x = at.position[0];
   world.corve.y = at.position[1];
   world.corve.z = at.position[2];
   world.corve.angles = at.rotation;
 }
 
-void place_first(world::World& world, std::string_view name, std::int32_t time) {
-  places::ScriptPart* part = script(world);
-  if (!part) return;
-  const auto at = character_at(part->track, name, time);
+void place_first(world::World& world, const std::optional<Cutscene>& track, std::string_view name,
+                 std::int32_t time) {
+  const auto at = character_at(track, name, time);
   chars::Character& first = first_character(world);
   first.position = at.position;
   first.rotation = at.rotation;
@@ -115,8 +122,14 @@ Cut cut_at(const Cutscene& track, std::int32_t time) {
 
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time) {
   places::ScriptPart* part = script(world);
-  if (!part || !part->track) return std::nullopt;
-  const auto key = anim::cutscene::camera_at(*part->track, time);
+  if (!part) return std::nullopt;
+  return camera_along_track(world, part->track, time);
+}
+
+std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, const std::optional<Cutscene>& track,
+                                                           std::int32_t time) {
+  if (!track) return std::nullopt;
+  const auto key = anim::cutscene::camera_at(*track, time);
   auto& camera = world.camera;
   camera.goal = key.position;
   camera.look = key.look_at;
@@ -124,13 +137,13 @@ std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, 
   camera.flags = (camera.flags | 0x0F) & ~std::uint32_t{0x80};
   // What the cut decision reads of the track: in a cut or not, which, of how
   // many, the track's keys and origin, and the time.
-  const Cut cut = cut_at(*part->track, time);
+  const Cut cut = cut_at(*track, time);
   camera.cut_key.tag = cut.found ? 1 : 0;
   camera.cut_key.segment = static_cast<std::int32_t>(cut.index);
-  camera.cut_key.segments = static_cast<std::int32_t>(part->track->segments.size());
-  camera.cut_key.track = part->track->camera.keyframes.size();
+  camera.cut_key.segments = static_cast<std::int32_t>(track->segments.size());
+  camera.cut_key.track = track->camera.keyframes.size();
   camera.cut_key.time = time;
-  camera.track_origin = part->track->origin;
+  camera.track_origin = track->origin;
   return key;
 }
 
