@@ -207,6 +207,7 @@ struct World {
   Options options;
   bool options_changed = false;  // the play driver writes the options back
   std::uint32_t scene_flags = 0;
+  std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
 
   maths::Random random;
   std::uint32_t kept_random = 0;  // while a demo plays

@@ -93,14 +93,15 @@ void display_off(world::World& world) { world.track.paper.display = {0, 0}; }
 
 }  // namespace
 
-void paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message) {
+std::int32_t paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message) {
   show_still(world, io, map);
   const std::int32_t answer = events::messages::draw_map_message(world, io, message);
   const std::int32_t next = answer == 1 ? 4 : answer == 2 ? 5 : answer == 3 ? 0 : -1;
-  if (next < 0) return;
+  if (next < 0) return answer;
   world.steps[6] = next;
   world.steps[7] = 0;
   world.steps[9] = 0;
+  return answer;
 }
 
 std::int32_t take_paper_map(world::World& world, StepIo& io, std::int32_t map, std::int32_t flag,

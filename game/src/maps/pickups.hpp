@@ -37,7 +37,8 @@ std::int32_t take_paper_map(world::World& world, StepIo& io, std::int32_t map, s
                             std::int32_t message);
 // The still map `map` and its question, on the scene's sub-step: answers 1, 2
 // and 3 go on to sub-steps 4 (keep it), 5 (leave it) and 0 (start over).
-void paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message);
+// Answers the message's result.
+std::int32_t paper_map_question(world::World& world, StepIo& io, std::int32_t map, std::int32_t message);
 
 // The item view at its start for `item`; and one frame of it growing into
 // view and turning.

@@ -33,10 +33,6 @@ void take_track(world::World& world, engine::loads::Loads& loads) {
   world.track.track = loads.take<records::anims::Cutscene>(requested->load);
 }
 
-namespace {
-
-// The flat length of a light's aim as the console's normalised root gave it:
-// the root of the top bits of v, shifted back, bits 6 to 25 kept.
 std::int32_t aim_length(std::uint32_t v) {
   if (v == 0) return 0;
   const int c = std::countl_zero(v);
@@ -49,8 +45,6 @@ std::int32_t aim_length(std::uint32_t v) {
   const auto shifted = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r) << (15 - e / 2));
   return static_cast<std::int32_t>((shifted >> 6) & 0x03FFFFC0u);
 }
-
-}  // namespace
 
 void light_on_track(world::World& world, std::int32_t time) {
   const auto& track = world.track.track;

@@ -56,6 +56,11 @@ void take_track(world::World& world, engine::loads::Loads& loads);
 // "L_IN" character; no longer attached to a character.
 void light_on_track(world::World& world, std::int32_t time);
 
+// The flat length of a squared length v (1/64 units) as the console's
+// normalised root gave it: the root of the top bits of v, shifted back, bits
+// 6 to 25 kept.
+std::int32_t aim_length(std::uint32_t v);
+
 // The voice lines `say_spoken` asks for, by its counter.
 inline constexpr std::uint32_t SPOKEN_VOICES[] = {4544, 4564, 4566, 4555};
 

@@ -87,18 +87,25 @@ anim::cutscene::CharacterAt character_at(const std::optional<Cutscene>& track, s
 
 void place_corve(world::World& world, std::int32_t time) {
   places::ScriptPart* part = script(world);
-  if (!part) return;
-  const auto at = character_at(part->track, "HERO", time);
+  if (part) place_corve(world, part->track, time);
+}
+
+void place_first(world::World& world, std::string_view name, std::int32_t time) {
+  places::ScriptPart* part = script(world);
+  if (part) place_first(world, part->track, name, time);
+}
+
+void place_corve(world::World& world, const std::optional<Cutscene>& track, std::int32_t time) {
+  const auto at = character_at(track, "HERO", time);
   world.corve.x = at.position[0];
   world.corve.y = at.position[1];
   world.corve.z = at.position[2];
   world.corve.angles = at.rotation;
 }
 
-void place_first(world::World& world, std::string_view name, std::int32_t time) {
-  places::ScriptPart* part = script(world);
-  if (!part) return;
-  const auto at = character_at(part->track, name, time);
+void place_first(world::World& world, const std::optional<Cutscene>& track, std::string_view name,
+                 std::int32_t time) {
+  const auto at = character_at(track, name, time);
   chars::Character& first = first_character(world);
   first.position = at.position;
   first.rotation = at.rotation;
@@ -115,8 +122,14 @@ Cut cut_at(const Cutscene& track, std::int32_t time) {
 
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time) {
   places::ScriptPart* part = script(world);
-  if (!part || !part->track) return std::nullopt;
-  return camera_along(world, *part->track, time);
+  if (!part) return std::nullopt;
+  return camera_along_track(world, part->track, time);
+}
+
+std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, const std::optional<Cutscene>& track,
+                                                           std::int32_t time) {
+  if (!track) return std::nullopt;
+  return camera_along(world, *track, time);
 }
 
 anim::cutscene::CameraAt camera_along(world::World& world, const Cutscene& track, std::int32_t time) {

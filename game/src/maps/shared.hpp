@@ -49,6 +49,10 @@ anim::cutscene::CharacterAt character_at(const std::optional<records::anims::Cut
 
 void place_corve(world::World& world, std::int32_t time);
 void place_first(world::World& world, std::string_view name, std::int32_t time);
+// The same on a track a place keeps of its own.
+void place_corve(world::World& world, const std::optional<records::anims::Cutscene>& track, std::int32_t time);
+void place_first(world::World& world, const std::optional<records::anims::Cutscene>& track, std::string_view name,
+                 std::int32_t time);
 
 // The cut a time falls in: the first segment holding its frame, else the
 // segment count with found 0.
@@ -61,7 +65,10 @@ Cut cut_at(const records::anims::Cutscene& track, std::int32_t time);
 
 // Drives the game camera from the track; none without a track.
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time);
-// The same along a track the place keeps itself.
+// The same along a track the place keeps itself: none without one.
+std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world,
+                                                           const std::optional<records::anims::Cutscene>& track,
+                                                           std::int32_t time);
 anim::cutscene::CameraAt camera_along(world::World& world, const records::anims::Cutscene& track, std::int32_t time);
 
 // Runs the script part's timer toward 0x8000 by 12 x delta; with `advance`,

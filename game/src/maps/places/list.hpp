@@ -4,15 +4,23 @@
 
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/places/map0_s00.hpp"
+#include "game/src/maps/places/map0_s01.hpp"
 #include "game/src/maps/places/map0_s02.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
+#include "game/src/maps/places/map2_s01.hpp"
+#include "game/src/maps/places/map2_s02.hpp"
+#include "game/src/maps/places/map2_s04.hpp"
 
 namespace game::maps::places {
 
 inline constexpr PlaceEntry MODULES[] = {
     map0_s00::MODULE,
+    map0_s01::MODULE,
     map0_s02::MODULE,
     map2_s00::MODULE,
+    map2_s01::MODULE,
+    map2_s02::MODULE,
+    map2_s04::MODULE,
 };
 
 }  // namespace game::maps::places

@@ -1,0 +1,83 @@
+#pragma once
+// Synthetic cutscene tracks for the place tests: named characters and a
+// camera moving one step a keyframe, and a whole track written into the
+// test host's data folder under a record name.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/src/named.hpp"
+#include "game/src/moments.hpp"
+#include "game/src/records/anims.hpp"
+#include "game/src/world.hpp"
+
+namespace game::testing {
+
+// A track of `frames` keyframes, one segment, a camera, and one character
+// per name; character i starts at (100 i, -10, 50 i) and moves 4 units of x
+// a keyframe.
+inline records::anims::Cutscene track(std::initializer_list<std::string_view> names, std::int16_t frames) {
+  records::anims::Cutscene t;
+  t.origin = {0, 0, 0};
+  t.segments.push_back({0, frames});
+  std::int16_t i = 0;
+  for (const std::string_view name : names) {
+    records::anims::CharacterTrack c;
+    c.name.assign(name.begin(), name.end());
+    c.name.push_back(0);
+    for (std::int16_t k = 0; k < frames; ++k) {
+      c.keyframes.push_back({{static_cast<std::int16_t>(100 * i + 4 * k), -10, static_cast<std::int16_t>(50 * i)},
+                             {0, static_cast<std::int16_t>(8 * k), 0}});
+    }
+    t.characters.push_back(std::move(c));
+    ++i;
+  }
+  for (std::int16_t k = 0; k < frames; ++k) {
+    t.camera.keyframes.push_back({{static_cast<std::int16_t>(-200 + k), -300, 10}, {0, -20, static_cast<std::int16_t>(k)}, 0, 300});
+  }
+  return t;
+}
+
+// Writes `value` as record `name` into the data folder `folder`.
+inline void write_track(const std::filesystem::path& folder, std::string_view name, records::anims::Cutscene value) {
+  const auto s = engine::named::write_record(folder, name, value);
+  ASSERT_TRUE(s.ok()) << s.error();
+}
+
+// The lines of a recorded run: per step the named values that changed in it
+// (the first line all of them), then a "flag.n v" line per story flag that
+// changed.
+struct RunLines {
+  std::vector<std::string> lines;
+  std::vector<std::uint8_t> flags;
+  engine::named::Values last;
+
+  explicit RunLines(const world::World& w) : flags(w.save.story_flags) {}
+
+  void add(const world::World& w, int step) {
+    const engine::named::Values now = moments::values(w);
+    engine::named::Values changed;
+    for (const auto& [name, value] : now) {
+      const auto was = std::find_if(last.begin(), last.end(), [&](const auto& v) { return v.first == name; });
+      if (was == last.end() || !(was->second == value)) changed.emplace_back(name, value);
+    }
+    last = now;
+    lines.push_back(engine::named::moment_line(fmt::format("step_{}", step), step / 60.0, changed));
+    const auto& f = w.save.story_flags;
+    for (std::size_t i = 0; i < std::max(f.size(), flags.size()); ++i) {
+      const bool was = i < flags.size() && flags[i] != 0;
+      const bool is = i < f.size() && f[i] != 0;
+      if (is != was) lines.push_back(fmt::format("flag.{} {}", i, is ? 1 : 0));
+    }
+    flags = f;
+  }
+};
+
+}  // namespace game::testing
