@@ -28,6 +28,13 @@ struct PickupPlace {
   std::array<std::int16_t, 3> angles{};
 };
 
+// A pickup lying turned about y by `turn`.
+constexpr PickupPlace turned_pickup(CellTest x_positive, CellTest x_other, CellTest z_positive, CellTest z_other,
+                                    std::uint64_t kind, std::uint32_t flag, std::array<std::int32_t, 3> place,
+                                    std::int16_t turn) {
+  return {x_positive, x_other, z_positive, z_other, kind, flag, place, {0, turn, 0}};
+}
+
 // One object shown by story flags in a list of cells (none: every cell).
 struct ByFlag {
   std::string_view name;

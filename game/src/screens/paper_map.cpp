@@ -23,6 +23,7 @@ namespace {
 using engine::draw2d::Draw;
 using engine::draw2d::Kind;
 using engine::draw2d::Point;
+using options::line;
 using world::World;
 
 constexpr std::uint32_t MAP_FILES = 1896, MARKING_FILES = 1910;
@@ -46,15 +47,6 @@ bool held_map(const World& w, std::int32_t map) {
 }
 
 Point at(std::int64_t x, std::int64_t y) { return {static_cast<float>(x), static_cast<float>(y)}; }
-
-Draw line(Point a, Point b, engine::scene::Rgb colour) {
-  Draw d;
-  d.kind = Kind::Line;
-  d.colour = colour;
-  d.corners[0] = a;
-  d.corners[1] = b;
-  return d;
-}
 
 Draw triangle(Point a, Point b, Point c, engine::scene::Rgb colour) {
   Draw d;

@@ -21,19 +21,14 @@ namespace game::maps::places::map2_s02 {
 namespace {
 
 using maps::objects::PickupPlace;
-
-constexpr PickupPlace pickup(maps::objects::CellTest xp, maps::objects::CellTest xo, maps::objects::CellTest zp,
-                             maps::objects::CellTest zo, std::uint64_t kind, std::uint32_t flag,
-                             std::array<std::int32_t, 3> place, std::int16_t turn) {
-  return {xp, xo, zp, zo, kind, flag, place, {0, turn, 0}};
-}
+using maps::objects::turned_pickup;
 
 constexpr PickupPlace PICKUPS[] = {
-    pickup({1, -1}, {0, 0}, {1, -2}, {-1, -2}, 1, 669, {-78659, -4096, -285491}, 0),
-    pickup({1, -1}, {0, 0}, {1, -3}, {-1, -3}, 1, 670, {-40259, -614, -424009}, 0),
-    pickup({1, -1}, {0, 0}, {1, -3}, {-1, -3}, 3, 671, {-59441, -614, -399011}, 227),
-    pickup({1, -4}, {-1, -4}, {1, -1}, {0, 0}, 3, 672, {-595886, 5857, -63488}, 796),
-    pickup({1, -5}, {-1, -5}, {0, 0}, {-1, 1}, 1, 673, {-800358, -5345, 48742}, 170),
+    turned_pickup({1, -1}, {0, 0}, {1, -2}, {-1, -2}, 1, 669, {-78659, -4096, -285491}, 0),
+    turned_pickup({1, -1}, {0, 0}, {1, -3}, {-1, -3}, 1, 670, {-40259, -614, -424009}, 0),
+    turned_pickup({1, -1}, {0, 0}, {1, -3}, {-1, -3}, 3, 671, {-59441, -614, -399011}, 227),
+    turned_pickup({1, -4}, {-1, -4}, {1, -1}, {0, 0}, 3, 672, {-595886, 5857, -63488}, 796),
+    turned_pickup({1, -5}, {-1, -5}, {0, 0}, {-1, 1}, 1, 673, {-800358, -5345, 48742}, 170),
 };
 constexpr std::int32_t FIRST_PICKUP = 41;
 

@@ -16,21 +16,16 @@ namespace game::maps::places::map2_s04 {
 namespace {
 
 using maps::objects::PickupPlace;
-
-constexpr PickupPlace pickup(maps::objects::CellTest xp, maps::objects::CellTest xo, maps::objects::CellTest zp,
-                             maps::objects::CellTest zo, std::uint64_t kind, std::uint32_t flag,
-                             std::array<std::int32_t, 3> place, std::int16_t turn) {
-  return {xp, xo, zp, zo, kind, flag, place, {0, turn, 0}};
-}
+using maps::objects::turned_pickup;
 
 constexpr PickupPlace PICKUPS[] = {
-    pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 5, 674, {-70574, -1638, 68526}, 1183),
-    pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 3, 675, {-75325, -5734, 85483}, 1399),
-    pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 3, 676, {-74301, -5734, 85237}, 352),
-    pickup({1, -2}, {-1, -2}, {0, 0}, {-1, 1}, 5, 677, {-243015, -3338, 74833}, 341),
-    pickup({1, -2}, {-1, -2}, {0, 0}, {-1, 1}, 3, 678, {-249610, -3338, 87121}, 1228),
-    pickup({1, -3}, {-1, -3}, {1, 2}, {-1, 2}, 3, 679, {-418611, -5734, 249282}, 227),
-    pickup({1, -3}, {-1, -3}, {1, 2}, {-1, 2}, 4, 680, {-402227, -5734, 249446}, 261),
+    turned_pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 5, 674, {-70574, -1638, 68526}, 1183),
+    turned_pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 3, 675, {-75325, -5734, 85483}, 1399),
+    turned_pickup({1, -1}, {0, 0}, {0, 0}, {-1, 1}, 3, 676, {-74301, -5734, 85237}, 352),
+    turned_pickup({1, -2}, {-1, -2}, {0, 0}, {-1, 1}, 5, 677, {-243015, -3338, 74833}, 341),
+    turned_pickup({1, -2}, {-1, -2}, {0, 0}, {-1, 1}, 3, 678, {-249610, -3338, 87121}, 1228),
+    turned_pickup({1, -3}, {-1, -3}, {1, 2}, {-1, 2}, 3, 679, {-418611, -5734, 249282}, 227),
+    turned_pickup({1, -3}, {-1, -3}, {1, 2}, {-1, 2}, 4, 680, {-402227, -5734, 249446}, 261),
 };
 constexpr std::int32_t FIRST_PICKUP = 24;
 

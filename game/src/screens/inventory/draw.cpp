@@ -16,21 +16,13 @@ using engine::draw2d::Draw;
 using engine::draw2d::Kind;
 using engine::draw2d::Point;
 using engine::scene::Rgb;
+using options::line;
 using world::World;
 
 constexpr std::uint16_t FRAME_KEY = 7, PICTURE_KEY = 5, REST_KEY = 2, TRACE_KEY = 2036;
 constexpr std::int32_t FULL = 409600;
 
 Point at(std::int64_t x, std::int64_t y) { return {static_cast<float>(x), static_cast<float>(y)}; }
-
-Draw line(Point a, Point b, Rgb colour) {
-  Draw d;
-  d.kind = Kind::Line;
-  d.colour = colour;
-  d.corners[0] = a;
-  d.corners[1] = b;
-  return d;
-}
 
 Draw bar(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, Rgb colour) {
   Draw d;

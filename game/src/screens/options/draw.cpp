@@ -146,6 +146,15 @@ std::int32_t end_x(const world::World& world, Page page, std::int32_t row) {
 
 }  // namespace
 
+Draw line(Point a, Point b, engine::scene::Rgb colour) {
+  Draw d;
+  d.kind = engine::draw2d::Kind::Line;
+  d.colour = colour;
+  d.corners[0] = a;
+  d.corners[1] = b;
+  return d;
+}
+
 Draw moved(Draw d, std::int32_t dx, std::int32_t dy) {
   const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
   const auto move = [&](std::size_t n) {

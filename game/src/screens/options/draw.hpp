@@ -38,6 +38,9 @@ struct Links {
 // A draw moved by (dx, dy): every point its kind uses.
 Draw moved(Draw d, std::int32_t dx, std::int32_t dy);
 
+// A line of one colour between two ends.
+Draw line(Point a, Point b, engine::scene::Rgb colour);
+
 // Keeps the small 8-pixel font (record "font/small", read as a font record
 // without the two marks) loaded and its picture among the 2D textures.
 void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::draw2d::Textures& textures);
