@@ -190,6 +190,15 @@ float mean_red(const Drawn& d, std::uint32_t x0, std::uint32_t y0, std::uint32_t
   return sum / static_cast<float>((x1 - x0) * (y1 - y0));
 }
 
+// The mean red of the 4 x 4 pixels around the wall's place `wx` metres across
+// at the middle row (the wall is 3 m ahead).
+float wall_red(const Drawn& d, const engine::scene::Frame& f, float wx) {
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  const auto x = static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
+  const std::uint32_t cy = d.height / 2;
+  return mean_red(d, x - 2, cy - 2, x + 2, cy + 2);
+}
+
 TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
   const engine::scene::Frame frame = wall_place(folder_, true);
   for (const bool beam : {false, true}) {
@@ -215,13 +224,8 @@ TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
     EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam blocks")), beam ? 2 : 0);
     EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam ranges")), beam ? 2 : 0);
     // The square (x 0.1 to 0.5 m, 2 m ahead) throws its shadow on the wall from x 0.3 to 1.5 m.
-    const auto lens = *gpu::camera::lens_of(f.camera);
-    const auto pixel_x = [&](float wx) {
-      return static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
-    };
-    const std::uint32_t cy = d.height / 2;
-    const float behind = mean_red(d, pixel_x(1.2f) - 2, cy - 2, pixel_x(1.2f) + 2, cy + 2);
-    const float beside = mean_red(d, pixel_x(-1.2f) - 2, cy - 2, pixel_x(-1.2f) + 2, cy + 2);
+    const float behind = wall_red(d, f, 1.2f);
+    const float beside = wall_red(d, f, -1.2f);
     EXPECT_NEAR(beside, 200.0f / 248, 0.01f) << "lit beside it";
     EXPECT_LT(behind, beside - 0.3f) << "in shadow behind it";
   }
@@ -241,13 +245,8 @@ TEST_F(LooksOnCard, ACharacterDarkensTheShownGroundingBesideIt) {
   look.grounding = true;
   look.ground_show = true;
   const Drawn d = draw(frame, look);
-  const auto lens = *gpu::camera::lens_of(frame.camera);
-  const auto pixel_x = [&](float wx) {
-    return static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
-  };
-  const std::uint32_t cy = d.height / 2;
-  const float beside = mean_red(d, pixel_x(1.15f) - 1, cy - 1, pixel_x(1.15f) + 1, cy + 1);
-  const float far = mean_red(d, pixel_x(-1.2f) - 2, cy - 2, pixel_x(-1.2f) + 2, cy + 2);
+  const float beside = wall_red(d, frame, 1.15f);
+  const float far = wall_red(d, frame, -1.2f);
   EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
   EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
 }
