@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/src/threads.hpp"
+#include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/renderer/shader_texts.hpp"
 
 namespace gpu::renderer {
@@ -104,7 +105,14 @@ void make_counted(const gpu::device::Gpu& gpu) {
     d.layout = layout;
     d.vertex = {module, "vs", {}, {}};
     d.fragment = FragmentState{module, "fs", {}, {{TextureFormat::rgba8unorm, std::nullopt, ColorWrite::ALL}}};
-    c.pipeline = gpu.device.create_render_pipeline(d);
+    const RenderPipeline made = gpu.device.create_render_pipeline(d);
+    // The process keeps its counted pipeline past the device it was made
+    // on: a handle with no card object of its own, so that device and all a
+    // run made on it are let go when the run ends.
+    auto kept = std::make_shared<RenderPipelineInner>();
+    kept->stand_in = true;
+    kept->label = made.label();
+    c.pipeline = RenderPipeline{kept};
     c.made.store(true);
   });
 }

@@ -472,7 +472,7 @@ BindGroup scene_group_with(const Renderer& r, const gpu_backend::Device& device,
 // (none ready: the lights are drawn as any other).
 InOrder lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame& frame,
                         const Scratch& scratch, const Viewport& viewport, std::uint8_t set, bool lit,
-                        const AreaFrame& area) {
+                        const AreaFrame& area, std::uint8_t looks) {
   const auto in_order = [](const Cmd& c) { return c.in_order != 0; };
   if (set != 0 || !r.order_pictures ||
       (std::none_of(scratch.opaque.begin(), scratch.opaque.end(), in_order) &&
@@ -480,6 +480,8 @@ InOrder lights_in_order(Renderer& r, CommandEncoder& encoder, const engine::scen
     return {};
   InOrderSwitches w;
   w.lit = lit;
+  // Meshes drawn with looks keep them when drawn in order.
+  w.looks = looks;
   // The area's own picture is the scene drawn again without HDR's planes.
   w.unlit = area.mode == gpu::area::Mode::own_picture;
   w.area = area.mode != gpu::area::Mode::none;
@@ -527,7 +529,8 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   }
   s.scene_was_empty = scene_empty;
   if (!drawn) return;
-  const InOrder ordered = lights_in_order(r, encoder, frame, scratch, viewport, set, planes, area);
+  const InOrder ordered =
+      lights_in_order(r, encoder, frame, scratch, viewport, set, planes, area, looks ? looks->byte : 0);
   PassTargets targets;
   targets.ordered = ordered.scene;
   targets.ordered_area_marks = ordered.stencil_marks;

@@ -1,6 +1,7 @@
 #include "engine/gpu/src/renderer/looks_frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/gpu/src/renderer.hpp"
@@ -62,6 +63,82 @@ bool same(const void* a, const void* b) { return a == b; }
 
 }  // namespace
 
+std::vector<std::array<float, 4>> occluder_rows(
+    const engine::scene::Frame& frame,
+    const std::function<std::optional<std::array<float, 6>>(const engine::scene::Name&)>& box_of) {
+  using Row = std::array<float, 4>;
+  struct Character {
+    std::vector<Row> rows;
+    float key = 0;
+  };
+  std::vector<Character> characters;
+  for (const auto& character : frame.characters) {
+    // Each bone's parts' boxes joined in its own space.
+    std::vector<std::optional<std::array<float, 6>>> boxes(character.bones.size());
+    for (const auto& part : character.parts) {
+      if (part.bone >= character.bones.size()) continue;
+      const auto box = box_of(part.mesh);
+      if (!box) continue;
+      auto& joined = boxes[part.bone];
+      if (!joined) {
+        joined = *box;
+      } else {
+        for (std::size_t i = 0; i < 3; ++i) {
+          (*joined)[i] = std::min((*joined)[i], (*box)[i]);
+          (*joined)[i + 3] = std::max((*joined)[i + 3], (*box)[i + 3]);
+        }
+      }
+    }
+    std::vector<Row> bones;
+    for (std::size_t b = 0; b < boxes.size(); ++b) {
+      if (!boxes[b]) continue;
+      const auto& box = *boxes[b];
+      const auto& t = character.bones[b];
+      const Vec3 mid{(box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f};
+      Row row{};
+      float scale = 0;
+      for (std::size_t r = 0; r < 3; ++r) {
+        row[r] = t.turn[r * 3] * mid[0] + t.turn[r * 3 + 1] * mid[1] + t.turn[r * 3 + 2] * mid[2] + t.move[r];
+        const float column =
+            std::sqrt(t.turn[r] * t.turn[r] + t.turn[r + 3] * t.turn[r + 3] + t.turn[r + 6] * t.turn[r + 6]);
+        scale = std::max(scale, column);
+      }
+      const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+      row[3] = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz) * scale;
+      bones.push_back(row);
+    }
+    if (bones.empty()) continue;
+    // The bound sphere: around the middle of the bone spheres' box.
+    std::array<float, 6> all{bones[0][0], bones[0][1], bones[0][2], bones[0][0], bones[0][1], bones[0][2]};
+    for (const Row& b : bones)
+      for (std::size_t i = 0; i < 3; ++i) {
+        all[i] = std::min(all[i], b[i] - b[3]);
+        all[i + 3] = std::max(all[i + 3], b[i] + b[3]);
+      }
+    const Vec3 centre{(all[0] + all[3]) * 0.5f, (all[1] + all[4]) * 0.5f, (all[2] + all[5]) * 0.5f};
+    float bound = 0;
+    for (const Row& b : bones) {
+      const float dx = b[0] - centre[0], dy = b[1] - centre[1], dz = b[2] - centre[2];
+      bound = std::max(bound, std::sqrt(dx * dx + dy * dy + dz * dz) + b[3]);
+    }
+    Character c;
+    c.rows.push_back({centre[0], centre[1], centre[2], -static_cast<float>(bones.size())});
+    c.rows.push_back({bound, 0, 0, 0});
+    c.rows.insert(c.rows.end(), bones.begin(), bones.end());
+    const auto& eye = frame.camera.place;
+    const float ex = centre[0] - eye[0], ey = centre[1] - eye[1], ez = centre[2] - eye[2];
+    c.key = ex * ex + ey * ey + ez * ez;
+    characters.push_back(std::move(c));
+  }
+  std::stable_sort(characters.begin(), characters.end(), [](const Character& a, const Character& b) {
+    return gpu::looks::total_order(a.key) < gpu::looks::total_order(b.key);
+  });
+  std::vector<Row> rows;
+  for (std::size_t k = 0; k < characters.size() && k < 32; ++k)
+    rows.insert(rows.end(), characters[k].rows.begin(), characters[k].rows.end());
+  return rows;
+}
+
 bool grounding_skipped(bool looks_drawn, bool parts_made, const engine::looks::Look& look,
                        const engine::scene::Frame& frame) {
   if (!looks_drawn || !parts_made || !look.grounding || look.reference) return true;
@@ -103,7 +180,22 @@ std::optional<LooksDrawn> upload_looks(Renderer& r, Scratch& scratch, const engi
     grew = draws.write(device, r.belt, encoder, std::as_bytes(std::span(scratch.looks)));
     g.look_draws = draws.buffer;
   }
-  const gpu::looks::Numbers numbers = gpu::looks::numbers_of(*look, frame, 0);
+  // The characters that close in the grounding of the surfaces near them.
+  const auto occluders = occluder_rows(frame, [&r](const engine::scene::Name& name) {
+    std::optional<std::array<float, 6>> box;
+    const auto id = r.resources.mesh_id(name.text(), false);
+    if (id >= r.resources.meshes.size()) return box;
+    const auto& slot = r.resources.meshes[id];
+    if (slot.state == resources::Slot<resources::GpuMesh>::State::Ready) box = slot.item->bounds;
+    return box;
+  });
+  if (!occluders.empty()) {
+    Grow rows{g.occluders, "occluders", BufferUsage::STORAGE | BufferUsage::COPY_DST};
+    grew |= rows.write(device, r.belt, encoder, std::as_bytes(std::span(occluders)));
+    g.occluders = rows.buffer;
+  }
+  const gpu::looks::Numbers numbers =
+      gpu::looks::numbers_of(*look, frame, static_cast<std::uint32_t>(occluders.size()));
   r.belt.write(encoder, device, g.numbers, numbers_bytes(numbers));
 
   // The reference look's pictures at the frame's size.

@@ -3,8 +3,11 @@
 // are gathered, the looks' uploads and groups after, the shadow pictures
 // drawn before the scene, and what the scene pass draws its meshes with.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/scene.hpp"
@@ -30,6 +33,16 @@ bool grounding_skipped(bool looks_drawn, bool parts_made, const engine::looks::L
 // first places handed to the gathering (through the renderer's scratch),
 // which also keeps a look record per draw while looks are drawn.
 void grounding_steps(Renderer& r, const engine::scene::Frame& frame, const engine::looks::Look* look);
+
+// The characters' occluder rows, nearest the camera first (at most 32
+// characters, one bit each in a draw's look record): a row with the centre
+// of a sphere around the character's bone spheres and w minus their count,
+// a row whose x is that sphere's bound, then a row per bone that carries a
+// part (centre, radius: the sphere around its parts' boxes). `box_of` gives
+// a part mesh's box in its bone's space, none while it is not on the card.
+std::vector<std::array<float, 4>> occluder_rows(
+    const engine::scene::Frame& frame,
+    const std::function<std::optional<std::array<float, 6>>(const engine::scene::Name&)>& box_of);
 
 // What the scene pass draws meshes with.
 struct LooksDrawn {

@@ -362,7 +362,7 @@ void pixel_light(uint d, out vec3 lit, out vec3 unlit, out float over_base) {
 // The light's share over the base the shadow may take.
 float shadow_share(vec3 place, vec3 normal) {
   float share = looks.words[L_SHADOW].y;
-  if (looks.words[L_COUNTS].z > 0.5) {
+  if (floatBitsToUint(looks.words[L_COUNTS].z) != 0u) {
     const vec3 o = place - view.words[V_LIGHT_PLACE].xyz;
     const float d = length(o);
     const float facing = d > 0.0 ? dot(normal, -o) / d : 0.0;
@@ -499,7 +499,7 @@ float characters_open(uint d, vec3 p, vec3 n) {
   const uint near_bits = look_draws[d].z;
   float open = 1.0;
   uint row = 0u;
-  const uint rows = uint(looks.words[L_COUNTS].x);
+  const uint rows = floatBitsToUint(looks.words[L_COUNTS].x);
   for (uint k = 0u; k < 32u && row < rows; ++k) {
     const vec4 centre = occluders[row];
     const uint bones_count = uint(-centre.w);

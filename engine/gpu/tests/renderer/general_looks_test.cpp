@@ -150,10 +150,11 @@ TEST_F(GeneralLooksOnTheCard, ARecordMarksItsFittedLooksSetAndTheFrameMakesIt) {
   Renderer r = build();
   const Paths paths{Paths::GENERAL};
   SetKeys keys;
-  keys.looks = {{3, false}};
   keys.scene = {{paths, false, false, 3, Ways{7}}};
   const LooksKey key{3, Ways{7}, false, paths, false};
-  r.make_looks(3, false);
+  // The looks' parts alone: no general set is made.
+  r.looks_gpu = gpu::looks::LooksGpu::make(
+      gpu().device, {r.scene_group, r.resources.picture_layout, r.resources.faces_layout, r.marks_group});
   r.mark_asked();
   r.marking = true;
   r.ask_keys(keys);

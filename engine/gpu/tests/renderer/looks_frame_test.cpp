@@ -190,6 +190,15 @@ float mean_red(const Drawn& d, std::uint32_t x0, std::uint32_t y0, std::uint32_t
   return sum / static_cast<float>((x1 - x0) * (y1 - y0));
 }
 
+// The mean red of the 4 x 4 pixels around the wall's place `wx` metres across
+// at the middle row (the wall is 3 m ahead).
+float wall_red(const Drawn& d, const engine::scene::Frame& f, float wx) {
+  const auto lens = *gpu::camera::lens_of(f.camera);
+  const auto x = static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
+  const std::uint32_t cy = d.height / 2;
+  return mean_red(d, x - 2, cy - 2, x + 2, cy + 2);
+}
+
 TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
   const engine::scene::Frame frame = wall_place(folder_, true);
   for (const bool beam : {false, true}) {
@@ -215,16 +224,31 @@ TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
     EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam blocks")), beam ? 2 : 0);
     EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("beam ranges")), beam ? 2 : 0);
     // The square (x 0.1 to 0.5 m, 2 m ahead) throws its shadow on the wall from x 0.3 to 1.5 m.
-    const auto lens = *gpu::camera::lens_of(f.camera);
-    const auto pixel_x = [&](float wx) {
-      return static_cast<std::uint32_t>(d.left() + (wx * lens.fx / 3 + 1) / 2 * d.picture_width());
-    };
-    const std::uint32_t cy = d.height / 2;
-    const float behind = mean_red(d, pixel_x(1.2f) - 2, cy - 2, pixel_x(1.2f) + 2, cy + 2);
-    const float beside = mean_red(d, pixel_x(-1.2f) - 2, cy - 2, pixel_x(-1.2f) + 2, cy + 2);
+    const float behind = wall_red(d, f, 1.2f);
+    const float beside = wall_red(d, f, -1.2f);
     EXPECT_NEAR(beside, 200.0f / 248, 0.01f) << "lit beside it";
     EXPECT_LT(behind, beside - 0.3f) << "in shadow behind it";
   }
+}
+
+// A character standing just before the wall closes in the grounding shown
+// beside it; the wall far from it stays open.
+TEST_F(LooksOnCard, ACharacterDarkensTheShownGroundingBesideIt) {
+  engine::scene::Frame frame = wall_place(folder_, false);
+  engine::scene::Character c;
+  engine::scene::Transform bone;
+  bone.move = {0.8f, 0.0f, 2.9f};
+  c.bones.push_back(bone);
+  c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
+  frame.characters.push_back(c);
+  engine::looks::Look look;
+  look.grounding = true;
+  look.ground_show = true;
+  const Drawn d = draw(frame, look);
+  const float beside = wall_red(d, frame, 1.15f);
+  const float far = wall_red(d, frame, -1.2f);
+  EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
+  EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
 }
 
 TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
@@ -239,6 +263,65 @@ TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
   EXPECT_LT(at("reference places"), at("reference"));
   EXPECT_LT(at("reference"), at("scene"));
   EXPECT_LT(at("scene"), static_cast<std::ptrdiff_t>(d.passes.size()));
+}
+
+// The characters' occluder rows: a bone sphere around each bone's parts'
+// boxes (placed, scaled), bones without parts left out, the bound sphere
+// around them all, nearest character first, none for parts not on the card.
+TEST(OccluderRows, BoneSpheresBoundAndNearestFirst) {
+  using Row = std::array<float, 4>;
+  const auto box_of = [](const engine::scene::Name& name) -> std::optional<std::array<float, 6>> {
+    if (name.text() == "meshes/cube") return std::array<float, 6>{-1, -1, -1, 1, 1, 1};
+    if (name.text() == "meshes/bar") return std::array<float, 6>{0, 0, 0, 4, 0, 3};
+    return std::nullopt;
+  };
+  engine::scene::Character near;
+  near.bones.resize(3);
+  near.bones[0].move = {0, 0, 2};
+  near.bones[1].move = {0, 0, 10};  // no part: no sphere
+  near.bones[2].turn = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+  near.bones[2].move = {4, 0, 2};
+  near.parts = {{engine::scene::MeshName("meshes/cube"), 0},
+                {engine::scene::MeshName("meshes/cube"), 2},
+                {engine::scene::MeshName("meshes/unseen"), 1}};
+  engine::scene::Character far = near;
+  for (auto& b : far.bones) b.move[2] += 20;
+  engine::scene::Character bare;
+  bare.bones.resize(1);
+  bare.parts = {{engine::scene::MeshName("meshes/unseen"), 0}};
+  engine::scene::Frame frame;
+  frame.characters = {far, bare, near};
+  const std::vector<Row> rows = gpu::renderer::occluder_rows(frame, box_of);
+  ASSERT_EQ(rows.size(), 8u);
+  const float root3 = std::sqrt(3.0f);
+  // The nearest first: its bones (0 and 2), the bound's centre in the
+  // middle of their spheres' box.
+  const float middle = (4 + root3) / 2;
+  EXPECT_FLOAT_EQ(rows[0][0], middle);
+  EXPECT_EQ(rows[0][1], 0);
+  EXPECT_EQ(rows[0][2], 2);
+  EXPECT_EQ(rows[0][3], -2);
+  EXPECT_FLOAT_EQ(rows[1][0], (4 + 3 * root3) / 2);
+  EXPECT_EQ(rows[2][0], 0);
+  EXPECT_EQ(rows[2][2], 2);
+  EXPECT_FLOAT_EQ(rows[2][3], root3);
+  EXPECT_EQ(rows[3][0], 4);
+  EXPECT_FLOAT_EQ(rows[3][3], 2 * root3);
+  EXPECT_FLOAT_EQ(rows[4][0], middle);
+  EXPECT_EQ(rows[4][2], 22);
+  EXPECT_EQ(rows[4][3], -2);
+  // A bone's parts join into one box in its space, placed by the bone.
+  engine::scene::Character joined;
+  joined.bones.resize(1);
+  joined.bones[0].move = {1, 1, 1};
+  joined.parts = {{engine::scene::MeshName("meshes/cube"), 0}, {engine::scene::MeshName("meshes/bar"), 0}};
+  frame.characters = {joined};
+  const std::vector<Row> one = gpu::renderer::occluder_rows(frame, box_of);
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(one[2][0], 1 + 1.5f);
+  EXPECT_EQ(one[2][1], 1);
+  EXPECT_EQ(one[2][2], 1 + 1);
+  EXPECT_FLOAT_EQ(one[2][3], 0.5f * std::sqrt(25.0f + 4.0f + 16.0f));
 }
 
 }  // namespace

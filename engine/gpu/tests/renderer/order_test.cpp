@@ -272,6 +272,42 @@ TEST_F(OrderDrawn, ALightInOrderIsHiddenWhereAFaceDrawnAfterItCoversItThoughFart
   for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
 }
 
+// With lighting worked at the pixel, a light's mesh drawn in order takes the
+// in-order set made with the frame's looks, and stays hidden where a face
+// drawn after it covers it.
+TEST_F(OrderDrawn, ALightInOrderDrawnWithLooksTakesTheLooksInOrderSet) {
+  Renderer r = build();
+  r.looks.base.lighting = true;
+  gpu::resources::MaterialDraw light;
+  light.flat = true;
+  light.see_through = true;
+  light.blend = static_cast<std::uint8_t>(engine::scene::Blend::Add);
+  quad_mesh(r, "meshes/looked-light", {Vec3{-1, -1, 5}, Vec3{1, -1, 5}, Vec3{-1, 1, 5}, Vec3{1, 1, 5}}, {0, 0, -1},
+            light);
+  auto cover = decal_at({Vec3{-2, -2, 5.02f}, Vec3{0, -2, 5.02f}, Vec3{-2, 2, 5.02f}, Vec3{0, 2, 5.02f}});
+  cover.colour = {0.25f, 0.25f, 0.25f, 0};
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name("meshes/looked-light");
+  Frame covered, both;
+  for (Frame* f : {&covered, &both}) f->camera = camera(0, {0, 0, 0});
+  covered.hand_item(cover);
+  both.hand_model(model);
+  both.hand_item(cover);
+  const auto want_cover = drawn(r, covered);
+  for (int i = 0; i < 3; ++i) {
+    drawn(r, both);
+    r.wait_up_front();
+  }
+  r.frame_state.logging = true;
+  const auto got = drawn(r, both);
+  ASSERT_TRUE(r.frame_state.last_look.has_value()) << "the looks are drawn";
+  EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "lights' order"),
+            r.frame_state.passes.end());
+  EXPECT_NE(r.ordered_cache.get(OrderedScene{false, gpu::looks::LIGHTING}, false), nullptr);
+  const auto px = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
+  for (const std::uint32_t x : {W / 2 - 6, W / 2 - 3}) EXPECT_EQ(px(got, x, H / 2), px(want_cover, x, H / 2)) << x;
+}
+
 // With the effects' area drawing its own picture, a light in order that the
 // area takes is still kept in order: the area's in-order marks set is taken
 // with the others, and the covered half shows the cover.
