@@ -121,6 +121,12 @@ layout(location = 7) out vec2 seen_across;
 layout(location = 10) flat out float seen_order;
 layout(location = 8) noperspective out vec2 seen_flat_place;
 layout(location = 9) flat out uint seen_jobs;
+// The draw's record rows its pixels read, carried flat: a pixel then reads
+// no storage buffer for them.
+layout(location = 16) flat out uvec4 seen_texels;
+layout(location = 17) flat out vec4 seen_extra;
+layout(location = 18) flat out vec4 seen_light;
+layout(location = 19) flat out float seen_share;
 
 // Steady 3D's jobs: corners on whole pixels of the game's screen, textures spread flat on it.
 const uint STEADY_SNAPPED = 1u, STEADY_FLAT = 2u;
@@ -353,6 +359,10 @@ void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across, uint 
   seen_flat_place = at;
   seen_jobs = jobs;
   seen_draw = d;
+  seen_texels = record_u(d, R_TEXELS);
+  seen_extra = record_f(d, R_EXTRA);
+  seen_light = record_f(d, R_LIGHT);
+  seen_share = record_f(d, R_COLOUR).a;
   seen_depth = v.z;
   const vec3 middle = middle_of(d);
   vec3 lit, unlit;
@@ -620,6 +630,10 @@ void in_order() {
 }
 layout(location = 8) noperspective in vec2 seen_flat_place;
 layout(location = 9) flat in uint seen_jobs;
+layout(location = 16) flat in uvec4 seen_texels;
+layout(location = 17) flat in vec4 seen_extra;
+layout(location = 18) flat in vec4 seen_light;
+layout(location = 19) flat in float seen_share;
 
 const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
 
@@ -648,7 +662,7 @@ bool drawn(uint rule, uint mark, bool black) {
 
 // The texel of draw `d` at picture place `p`.
 vec4 texel_at(uint d, vec2 p) {
-  const uint word = record_u(d, R_TEXELS).x;
+  const uint word = seen_texels.x;
   uint detail = (word >> 16u) & 0x7FFFu;
   if (detail == 0u) detail = 1u;
   // Its places name texel middles, as the console's drawing took them.
@@ -668,7 +682,7 @@ vec3 texel_5bit(vec4 texel) { return floor(rnd(texel.rgb * 255.0) / 8.0) * 8.0; 
 // The pixel's texel and colour from its colours `l` (lit) and `b` (base),
 // already at their precision; discards what the draw does not draw.
 Pixel colour_with(uint d, vec3 l, vec3 b, float over_base) {
-  const uvec4 texels = record_u(d, R_TEXELS);
+  const uvec4 texels = seen_texels;
   const float limit = view.words[V_FOG_RULE].w;
   if (CUTS && (texels.w == SURFACE || texels.w == LIT_ITEM || texels.w == FLAT) && limit > 0.0 && seen_depth > limit)
     discard;
@@ -686,8 +700,8 @@ Pixel colour_with(uint d, vec3 l, vec3 b, float over_base) {
 }
 Pixel colour_of(uint d) { return colour_with(d, cut(seen_lit), cut(seen_base), seen_over_base); }
 
-bool dithered(uint d) { return record_f(d, R_EXTRA).z > 0.5; }
-bool console_layer(uint d) { return record_f(d, R_LIGHT).y > 0.5; }
+bool dithered(uint d) { return seen_extra.z > 0.5; }
+bool console_layer(uint d) { return seen_light.y > 0.5; }
 bool adds_or_takes(uint blend) { return blend == 1u || blend == 2u || blend == 4u; }
 // The fog laid as a layer of its own: no light, or a fog colour not black.
 bool fog_layer() {
@@ -750,7 +764,7 @@ vec2 inside_quad(vec2 o) {
 // are worked at its own place and, where the dots are taken at another
 // place, there too, the k-th write taking the k-th.
 vec4 written(uint d, Pixel p, vec3 c) {
-  const uvec4 texels = record_u(d, R_TEXELS);
+  const uvec4 texels = seen_texels;
   const float on = fog_on() ? 1.0 : 0.0;
   const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
   const bool dith = dithered(d);
@@ -784,7 +798,7 @@ vec4 written(uint d, Pixel p, vec3 c) {
       if (texels.w == CHARACTER) {
         const bool marked = texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH);
         if (!marked) {
-          const float share = record_f(d, R_EXTRA).x;
+          const float share = seen_extra.x;
           second = F * share;
           second_at = second;
           two = true;
@@ -810,7 +824,7 @@ vec4 written(uint d, Pixel p, vec3 c) {
 
 // The console's mark the opaque write leaves.
 float mark_written(uint d, Pixel p) {
-  const uvec4 texels = record_u(d, R_TEXELS);
+  const uvec4 texels = seen_texels;
   if (texels.y == 3u && texels.w == SURFACE && fog_layer()) return 1.0;
   if (texels.w == LIT_ITEM && fog_on()) return 1.0;
   if (texels.w == CHARACTER && fog_on()) return 1.0;
@@ -819,12 +833,12 @@ float mark_written(uint d, Pixel p) {
 }
 
 bool light_layer(uint d) {
-  const vec4 l = record_f(d, R_LIGHT);
+  const vec4 l = seen_light;
   return !NO_LAYER && (l.y > 0.5 || l.w > 0.5);
 }
 bool world_surface(uint d) {
-  const uint w = record_u(d, R_TEXELS).w;
-  const vec4 l = record_f(d, R_LIGHT);
+  const uint w = seen_texels.w;
+  const vec4 l = seen_light;
   return (w == SURFACE || w == CHARACTER || w == LIT_ITEM) && !(l.y > 0.5 || l.w > 0.5);
 }
 
@@ -841,7 +855,7 @@ void lights_of(uint d, Pixel p, vec4 w, out vec4 o, out vec4 la, out vec4 li) {
     const vec3 v = dith ? max(floor(p.over_c) - 4.0, 0.0) : floor(floor(p.over_c) / 8.0) * 8.0;
     o = vec4(v / WHITE + max(w.rgb - plain_write(p.c, dith), 0.0), world_surface(d) ? 1.0 : 0.0);
   }
-  la = light_layer(d) ? vec4(w.rgb, record_f(d, R_LIGHT).x) : vec4(0.0);
+  la = light_layer(d) ? vec4(w.rgb, seen_light.x) : vec4(0.0);
   li = vec4(0.0);
   const vec4 area = view.words[V_LIT_AREA];
   if (HDR_LIT && world_surface(d) && area.x > 0.0) {
@@ -903,7 +917,7 @@ void fs_opaque_hdr_unmarked() {
 #if defined(fs_average) || defined(fs_average_hdr) || defined(fs_average_looks) || defined(fs_average_hdr_looks)
 // The averaged blend: the console's whole-number half lost 4 on average.
 vec4 averaged(uint d, vec3 v) {
-  const float share = record_f(d, R_COLOUR).a;
+  const float share = seen_share;
   const vec4 jitter = view.words[V_JITTER];
   const vec3 h = path_on(OWN_PICTURE, jitter.w > 2.5) ? v : max(v - 4.0 / WHITE, 0.0);
   return vec4(h * share, share);
@@ -925,7 +939,7 @@ void fs_average_hdr() {
   const vec4 w = written(d, p, p.c);
   scene = averaged(d, w.rgb);
   lights_of(d, p, w, over, layer, lit);
-  const float share = record_f(d, R_COLOUR).a;
+  const float share = seen_share;
   over = vec4(over.rgb * share, share);
   layer = vec4(layer.rgb * share, layer.a);
   lit = vec4(0.0);
@@ -935,7 +949,7 @@ void fs_average_hdr() {
 #if defined(fs_blend) || defined(fs_blend_hdr) || defined(fs_blend_looks) || defined(fs_blend_hdr_looks)
 // Added, subtracted or a quarter added: the pipelines' blends do the sums.
 vec3 blended(uint d, vec3 v) {
-  const uvec4 texels = record_u(d, R_TEXELS);
+  const uvec4 texels = seen_texels;
   const vec4 jitter = view.words[V_JITTER];
   const bool console = path_on(OWN_PICTURE, jitter.w > 2.5) ||
                        (console_layer(d) && path_on(EFFECTS_ORIGINAL, jitter.w < -0.5));
@@ -996,7 +1010,7 @@ void fs_hold_hdr() {
 void area_marked() {
   in_order();
   const uint d = seen_draw;
-  if (!(record_f(d, R_LIGHT).y > 0.5)) discard;
+  if (!(seen_light.y > 0.5)) discard;
   const Pixel p = colour_of(d);
   const vec3 c = floor(p.c);
   if (all(lessThanEqual(c, vec3(0.0)))) discard;
