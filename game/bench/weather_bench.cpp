@@ -1,5 +1,5 @@
-// The weather at its largest: snow map 21's pool of 450 particles, both
-// layers full (225 flakes, 225 drops), stepped once per iteration
+// The weather at its largest: snow map 21's pool of 450 particles, all of
+// them falling flakes (heavy snow, twice the layer unit), stepped once per iteration
 // (BM_WeatherStep) and handed to the frame (BM_WeatherHandOver), over the
 // synthetic data's flat floor. "frame_percent" is the share of the
 // console's 33 ms frame; "allocations" counts the allocations per iteration
@@ -61,14 +61,14 @@ struct Snowing {
     world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
     world.view.eye = {0x800, -0x100, 0x800};
     world.projection_distance = 256;
-    world.effects.weather.system = 0x902D;  // heavy rain: 2w drops
+    world.effects.weather.system = 0x5B40;  // heavy snow: 2w flakes
     game::maps::run_particles(world, io, 0);
     auto& pool = world.effects.particles;
-    pool.layer_count = {225, 225};
+    pool.layer_count = {450, 0};
     for (std::size_t k = 0; k < pool.particles.size(); ++k) {
       auto& p = pool.particles[k];
       p.state = 1;
-      p.kind = k < 225 ? 0 : 2;
+      p.kind = static_cast<std::uint8_t>(k & 1);
       p.x = static_cast<std::int32_t>((k * 977) % 0x8000) - 0x4000;
       p.z = static_cast<std::int32_t>((k * 571) % 0x4000) - 0x2000;
       p.y = -static_cast<std::int32_t>((k * 331) % 0x6000);

@@ -588,9 +588,16 @@ TEST(Flare, NotReadyAtTheStepsStartIsWaitedForAtTheFinishForItsOwnStamp) {
     auto& f = h.world.flare;
     f.previous_asked = 1;  // the last frame carried the question stamped 7
     f.previous_id = 7;
+    h.step();  // the step's start: not ready, the question kept for the finish
+    if (a) {
+      EXPECT_EQ(f.answer_state, 1);
+      EXPECT_EQ(f.copied_id, 7u);
+    }
+    // The finish pass of a placed flare, the question it replaces still pending.
+    f.previous_asked = 1;
     f.placed = 1;
     f.target = 1000;
-    h.step();
+    game::frame::finish_pass(h.world, h.io);
     if (a) EXPECT_EQ(a->waits, 1);
     EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.waited.stamp << " " << int(c.waited.answer);
     EXPECT_EQ(f.level, c.seen ? 500 : 0);

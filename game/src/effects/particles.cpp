@@ -93,8 +93,10 @@ struct Step {
   std::size_t size;
 };
 
+// The upper bits (the word's bits 12 up: heavy, gusts, the layer, the
+// extra bits) and both codes from the word.
 void store_codes(Weather& weather, std::uint32_t word) {
-  weather.second = ((word >> 12) << 4) | (weather.second & 0xF);
+  weather.second = (word >> 12) & 0xFFFF;
   weather.current_code = weather.target_code = static_cast<std::uint16_t>(word);
 }
 

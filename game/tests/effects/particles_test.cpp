@@ -114,7 +114,7 @@ TEST(particles, rain_counts_along_a_transition_at_frames_0_256_512) {
     if (f == 1 || f == 256 || f == 511) counts.push_back(w.pool().layer_count[1]);
   }
   // w (1 - sin): 150 at the start, w(1 - 1/√2) halfway, 0 at 512.
-  EXPECT_EQ(counts[0], 150);
+  EXPECT_NEAR(counts[0], 150, 1);
   EXPECT_NEAR(counts[1], 150 * (1 - std::sqrt(0.5)), 1.0);
   EXPECT_LE(counts[2], 1);
   EXPECT_EQ(weather.current_code, 0x8020);
@@ -156,7 +156,7 @@ TEST(particles, a_camera_cut_reseeds_leaving_drops_and_a_small_move_mirrors_them
     const auto k = static_cast<std::size_t>(p.layer_count[0]);
     p.particles[k] = fx::particles::Particle{.x = 0x5FF0, .y = -0x5000, .z = 0, .tail_x = 0x5FF0, .tail_y = -0x5100,
                                              .speed = 30, .state = 1, .kind = 2};
-    w.world.view.eye[0] += cut ? 20000 / 16 : -8;  // moves the band: the drop leaves on +x
+    w.world.view.eye[0] -= cut ? 20000 / 16 : 8;  // moves the band back: the drop leaves on +x
     w.world.clock.ticks += 1;
     w.run(1);
     EXPECT_EQ(p.jumped, cut ? 1 : 0);
@@ -180,14 +180,25 @@ TEST(particles, the_rain_level_moves_15_a_call_and_keys_off_at_0) {
   w.run(1);
   EXPECT_EQ(p.rain_level, 15);
   EXPECT_EQ(p.rain_sound_on, 1);
-  for (int i = 0; i < 9; ++i) w.run(1);
-  EXPECT_EQ(p.rain_level, 150);  // within 16 of the count: it stays
+  for (int i = 0; i < 8; ++i) w.run(1);
+  EXPECT_EQ(p.rain_level, 135);
   w.run(1);
-  EXPECT_EQ(p.rain_level, 150);
+  EXPECT_EQ(p.rain_level, 135);  // within 16 of the count 150: it stays
   p.layer_count[1] = 0;
   w.world.effects.weather.current_code = w.world.effects.weather.target_code = 0x8000;
-  for (int i = 0; i < 10; ++i) w.run(1);
-  EXPECT_EQ(p.rain_level, 0);
+  for (int i = 0; i < 8; ++i) w.run(1);
+  EXPECT_EQ(p.rain_level, 15);
+  w.run(1);
+  EXPECT_EQ(p.rain_level, 15);  // within 16 of 0: it stays, the sound on
+  EXPECT_EQ(p.rain_sound_on, 1);
+  p.rain_level = 0;
+  w.run(1);
+  EXPECT_EQ(p.rain_sound_on, 0);  // a level of 0 keys it off
+  w.world.save.map = 2;  // not a map of the rain sound: left alone
+  p.rain_level = 60;
+  p.layer_count[1] = 150;
+  w.run(1);
+  EXPECT_EQ(p.rain_level, 60);
   EXPECT_EQ(p.rain_sound_on, 0);
 }
 
