@@ -88,18 +88,18 @@ struct End {
   Vec3 one, two;
 };
 
-End ribbon_end(const world::World& world, const BoltPoint& p, std::int32_t w) {
+End ribbon_end(const world::World& world, const BoltPoint& p, std::int64_t w) {
   const auto& b = world.effects.bolts;
   const maths::Sines table = world.data->tables.sine;
-  const std::int32_t s = (w * maths::sin(table, p.twist)) >> 16, c = (w * maths::cos(table, p.twist)) >> 16;
-  const std::array<std::int32_t, 3> at{p.x, p.y, p.z};
+  const std::int64_t s = (w * maths::sin(table, p.twist)) >> 16, c = (w * maths::cos(table, p.twist)) >> 16;
+  const std::array<std::int64_t, 3> at{p.x, p.y, p.z};
   End e;
   for (std::size_t k = 0; k < 3; ++k) {
-    const std::int32_t f1 = p.frame[k * 3], f2 = p.frame[k * 3 + 1];
-    const std::int32_t one = at[k] + ((c * f1 - s * f2) >> 12), two = at[k] + ((s * f1 + c * f2) >> 12);
+    const std::int64_t f1 = p.frame[k * 3], f2 = p.frame[k * 3 + 1];
+    const std::int64_t one = at[k] + ((c * f1 - s * f2) >> 12), two = at[k] + ((s * f1 + c * f2) >> 12);
     const std::int32_t base = k == 0 ? b.place[0] : k == 2 ? b.place[1] : 0;
-    e.one[k] = static_cast<float>(std::int64_t{base} + 16 * std::int64_t{one}) / 4096.0f;
-    e.two[k] = static_cast<float>(std::int64_t{base} + 16 * std::int64_t{two}) / 4096.0f;
+    e.one[k] = static_cast<float>(base + 16 * one) / 4096.0f;
+    e.two[k] = static_cast<float>(base + 16 * two) / 4096.0f;
   }
   return e;
 }
@@ -111,7 +111,7 @@ void ribbons(const world::World& world, Frame& frame) {
   for (std::size_t i = 0; i < b.list.size(); ++i) {
     const Bolt& bolt = b.list[i];
     if (bolt.active != 1) continue;
-    const std::int32_t w = (bolt.step_length * 3686) >> 12;
+    const std::int64_t w = (std::int64_t{bolt.step_length} * 3686) >> 12;
     const auto last = std::min<std::int64_t>(bolt.head, static_cast<std::int64_t>(bolt.points.size()));
     for (std::int64_t k = std::max(bolt.tail, 0) + 1; k < last; ++k) {
       const BoltPoint& pb = bolt.points[static_cast<std::size_t>(k)];
@@ -161,7 +161,7 @@ void pieces(const world::World& world, Frame& frame) {
     }
     Sprite s;
     s.centre = items::point(at[0], at[1], at[2], 4096);
-    s.width = static_cast<float>(p.size * w / 256) / 4096.0f;
+    s.width = static_cast<float>(std::int64_t{p.size} * w / 256) / 4096.0f;
     s.height = static_cast<float>(p.size / 4) / 4096.0f;
     s.places = items::places(u, v, u + w, v, u, v + 64, u + w, v + 64);
     Item it = items::base();

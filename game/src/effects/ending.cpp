@@ -495,10 +495,10 @@ bool sprite_item(const world::World& world, const EndingParticle& record, engine
       e1[k] = v[0][k] / 4096.0;
       e2[k] = v[1][k] / 4096.0;
     }
-    l = -c.q2 * s / 256;
-    r = (c.w - c.q2) * s / 256;
-    t = -c.q3 * s / 256;
-    b = (c.h - c.q3) * s / 256;
+    l = static_cast<double>(std::int64_t{-c.q2} * s / 256);
+    r = static_cast<double>(std::int64_t{c.w - c.q2} * s / 256);
+    t = static_cast<double>(std::int64_t{-c.q3} * s / 256);
+    b = static_cast<double>(std::int64_t{c.h - c.q3} * s / 256);
   } else {
     double rx = v[0][0], rz = v[0][2];
     const double length = std::max(std::sqrt(rx * rx + rz * rz), 0.000001);
@@ -508,10 +508,10 @@ bool sprite_item(const world::World& world, const EndingParticle& record, engine
     const double ca = std::cos(a), sa = std::sin(a);
     e1 = {ca * rx, -sa, ca * rz};
     e2 = {sa * rx, ca, sa * rz};
-    l = -c.w * s / 256;
-    r = c.w * s / 256;
-    t = -c.h * s / 256;
-    b = c.h * s / 256;
+    l = static_cast<double>(std::int64_t{-c.w} * s / 256);
+    r = static_cast<double>(std::int64_t{c.w} * s / 256);
+    t = static_cast<double>(std::int64_t{-c.h} * s / 256);
+    b = static_cast<double>(std::int64_t{c.h} * s / 256);
   }
   const auto corner = [&](double u, double w) {
     return engine::scene::Vec3{static_cast<float>((px + u * e1[0] + w * e2[0]) / 4096.0),

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/draw2d.hpp"
 #include "game/src/files/queue.hpp"
@@ -368,15 +365,7 @@ struct Pictures : Fight {
     if (one_short) f.pictures["pictures3d/boss_pieces_1"].width = 8;
     ASSERT_TRUE(f.write(root / "disc").ok());
   }
-  void settle() {
-    bool empty = false;
-    for (int tries = 0; tries < 500 && !empty; ++tries) {
-      disc.settle();
-      empty = game::files::wait_until_empty(world.files, disc, textures);
-      if (!empty) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(empty);
-  }
+  void settle() { game::testing::settle(world, disc, textures); }
 };
 
 TEST(pictures, six_whole_pictures_make_the_lightning_drawable_and_a_wrong_size_does_not) {

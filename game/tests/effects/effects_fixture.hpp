@@ -2,8 +2,16 @@
 // A World for the effects' tests: the synthetic game data, a flat floor of
 // the test chunk under the origin's cell, a step of 68 and no gravity.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/loads.hpp"
+#include "game/src/files.hpp"
 
 #include "game/src/effects.hpp"
 #include "game/src/effects/slots.hpp"
@@ -12,6 +20,17 @@
 #include "testing/src/chunk_fixtures.hpp"
 
 namespace game::testing {
+
+// Lets the loader and the file queue answer every request asked so far.
+inline void settle(world::World& world, engine::loads::Loads& loads, engine::draw2d::Textures& textures) {
+  bool empty = false;
+  for (int tries = 0; tries < 500 && !empty; ++tries) {
+    loads.settle();
+    empty = files::wait_until_empty(world.files, loads, textures);
+    if (!empty) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(empty);
+}
 
 struct EffectsWorld {
   ::testing::temp_folder::Folder root{"qm-effects"};

@@ -44,15 +44,7 @@ struct Pictures : EffectsWorld {
     EXPECT_TRUE(a.has_value()) << name;
     return a ? fx::AskedPicture{name, a->load, a->ticket} : fx::AskedPicture{};
   }
-  void settle() {
-    bool empty = false;
-    for (int tries = 0; tries < 500 && !empty; ++tries) {
-      disc.settle();
-      empty = game::files::wait_until_empty(world.files, disc, textures);
-      if (!empty) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(empty);
-  }
+  void settle() { game::testing::settle(world, disc, textures); }
 };
 
 TEST(update, pictures_count_only_when_whole) {
