@@ -55,8 +55,50 @@ void glyphs_at(World& w, engine::draw2d::Canvas& canvas, std::string_view s, std
 
 void colour(World& w, std::uint32_t c) { w.text.colour = c; }
 
+engine::draw2d::Point centred(const engine::draw2d::Canvas& canvas, std::int32_t x, std::int32_t y) {
+  return {static_cast<float>(x + static_cast<std::int32_t>(canvas.width / 2)),
+          static_cast<float>(y + static_cast<std::int32_t>(canvas.height / 2))};
+}
+
+// A shaded frame (left, top, right, bottom, centred) of four bands `t` wide:
+// the difficulty's colour outside fading to a third of it inside.
+void shaded_frame(engine::draw2d::Canvas& canvas, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                  engine::scene::Rgb c) {
+  constexpr std::int32_t T = 3;
+  const engine::scene::Rgb dim{static_cast<std::uint8_t>(c[0] / 3), static_cast<std::uint8_t>(c[1] / 3),
+                               static_cast<std::uint8_t>(c[2] / 3)};
+  const auto band = [&](std::array<std::int32_t, 8> xy, bool outer_first) {
+    engine::draw2d::Draw d;
+    d.kind = engine::draw2d::Kind::Shaded;
+    d.quad = true;
+    for (std::size_t i = 0; i < 4; ++i) d.corners[i] = centred(canvas, xy[2 * i], xy[2 * i + 1]);
+    d.colours = outer_first ? std::array{c, c, dim, dim} : std::array{dim, dim, c, c};
+    canvas.draws.push_back(d);
+  };
+  band({l, t, r, t, l + T, t + T, r - T, t + T}, true);
+  band({l + T, b - T, r - T, b - T, l, b, r, b}, false);
+  band({l, t, l + T, t + T, l, b, l + T, b - T}, true);
+  band({r - T, t + T, r, t, r - T, b - T, r, b}, false);
+}
+
+// The page's background and its two frames in the difficulty's colours.
+void decoration(World& w, engine::draw2d::Canvas& canvas) {
+  engine::draw2d::Draw back;
+  back.kind = engine::draw2d::Kind::Rectangle;
+  back.colour = {16, 16, 24};
+  back.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
+  canvas.draws.push_back(back);
+  const std::int32_t d = w.results.difficulty;
+  const engine::scene::Rgb c = d < 0 ? engine::scene::Rgb{128, 192, 0}
+                               : d == 0 ? engine::scene::Rgb{0, 128, 192}
+                                        : engine::scene::Rgb{128, 0, 192};
+  shaded_frame(canvas, -150, -206, 150, 160, c);  // the scored lines
+  shaded_frame(canvas, -150, 170, 150, 206, c);   // the rank
+}
+
 // The results page's rows.
 void draw_page(World& w, engine::draw2d::Canvas& canvas) {
+  decoration(w, canvas);
   const Record& r = w.results;
   const auto& c = r.colours;
   colour(w, 7);
@@ -157,18 +199,24 @@ void draw_question(World& w, engine::draw2d::Canvas& canvas) {
   glyphs_at(w, canvas, labels.next_game_mode, -78, 88, 15);
   if (w.results.difficulty < 0) write(w, canvas, 123, 240, 3, 10);
   else write(w, canvas, 136, 240, 4, 10);
-  // The box round the chosen answer.
+  // Two boxes of three outlines each (24 lines), brightening inward: one
+  // round both answers, one round the chosen answer.
   const std::int32_t x = w.results.choice * 102 - 76;
-  const engine::draw2d::Point a{static_cast<float>(x), 6}, b{static_cast<float>(x + 60), 6},
-      d{static_cast<float>(x + 60), 34}, e{static_cast<float>(x), 34};
-  const auto cx = static_cast<float>(canvas.width / 2), cy = static_cast<float>(canvas.height / 2);
-  for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, d}, std::pair{d, e}, std::pair{e, a}}) {
-    engine::draw2d::Draw l;
-    l.kind = engine::draw2d::Kind::Line;
-    l.colour = {255, 255, 255};
-    l.corners[0] = {p.x + cx, p.y + cy};
-    l.corners[1] = {q.x + cx, q.y + cy};
-    canvas.draws.push_back(l);
+  for (const auto [left, top, right, bottom] : {std::array{-84, -2, 94, 42}, std::array{x, 6, x + 60, 34}}) {
+    for (std::int32_t ring = 0; ring < 3; ++ring) {
+      const auto grey = static_cast<std::uint8_t>(152 + (255 - 152) * ring / 2);
+      const std::int32_t l = left + ring, t = top + ring, r = right - ring, b = bottom - ring;
+      const std::array<std::array<std::int32_t, 4>, 4> sides = {
+          {{l, t, r, t}, {r, t, r, b}, {r, b, l, b}, {l, b, l, t}}};
+      for (const auto& [x0, y0, x1, y1] : sides) {
+        engine::draw2d::Draw line;
+        line.kind = engine::draw2d::Kind::Line;
+        line.colour = {grey, grey, grey};
+        line.corners[0] = centred(canvas, x0, y0);
+        line.corners[1] = centred(canvas, x1, y1);
+        canvas.draws.push_back(line);
+      }
+    }
   }
 }
 

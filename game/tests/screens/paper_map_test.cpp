@@ -282,7 +282,7 @@ TEST(Draw, ThePlaceScenesListIsDrawnByTheScreensDrawingAndKept) {
   direct.flush(m.canvas);  // the same draws a second time, drawn straight
   ASSERT_EQ(m.canvas.draws.size(), 80u);
   for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(m.canvas.draws[i], m.canvas.draws[40 + i]) << i;
-  EXPECT_EQ(m.canvas.draws[0].corners[0].x, 0);  // moved to the canvas's corner
+  EXPECT_EQ(m.canvas.draws[39].corners[0].x, 0);  // the first added, last drawn: at the canvas corner
   ASSERT_EQ(m.world.track.paper.handed.size(), 2u);
   EXPECT_EQ(m.world.track.paper.handed[0].kind, maps::paper::Kind::ClosingFrames);
   EXPECT_TRUE(scene.draws.empty());

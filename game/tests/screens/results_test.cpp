@@ -209,6 +209,37 @@ TEST(Page, TheQuestionFlipsAndLeavesForTheSaveScreenOrTheTitle) {
   EXPECT_TRUE(m.world.save_picture.requested);
 }
 
+TEST(Page, TheQuestionsTwoBoxesFollowTheChoiceAndThePageSitsOnItsBackground) {
+  Menu m(GameState::InventoryScreen, GameState::InGame);
+  m.world.save.stats.ending_reached = 1;
+  m.data->credits.results.labels.assign(34, "A");
+  m.canvas.clear_step();
+  inventory::flow::update(m.world, m.io);
+  ASSERT_FALSE(m.canvas.draws.empty());
+  EXPECT_EQ(m.canvas.draws[0].kind, engine::draw2d::Kind::Rectangle);  // behind everything
+  EXPECT_EQ(m.canvas.draws[0].rect.height, 448);
+  const auto shaded = std::count_if(m.canvas.draws.begin(), m.canvas.draws.end(),
+                                    [](const auto& d) { return d.kind == engine::draw2d::Kind::Shaded; });
+  EXPECT_EQ(shaded, 8);  // two frames of four bands
+  m.world.steps[0] = 23;
+  const auto lines = [&](std::int32_t choice) {
+    m.world.results.choice = choice;
+    m.canvas.clear_step();
+    inventory::flow::update(m.world, m.io);
+    std::vector<float> lefts;
+    for (const auto& d : m.canvas.draws) {
+      if (d.kind == engine::draw2d::Kind::Line) lefts.push_back(d.corners[0].x);
+    }
+    return lefts;
+  };
+  const auto save = lines(0), skip = lines(1);
+  ASSERT_EQ(save.size(), 24u);
+  ASSERT_EQ(skip.size(), 24u);
+  EXPECT_EQ(std::vector<float>(save.begin(), save.begin() + 12), std::vector<float>(skip.begin(), skip.begin() + 12));
+  EXPECT_FLOAT_EQ(save[12], 160 - 76);
+  EXPECT_FLOAT_EQ(skip[12], 160 + 26);
+}
+
 TEST(Page, ALabelPastTheListDrawsNothingWithOneLine) {
   Menu m(GameState::InventoryScreen, GameState::InGame);
   m.data->credits.results.labels.assign(3, "AB");

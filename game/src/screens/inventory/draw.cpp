@@ -355,7 +355,9 @@ std::array<std::int32_t, 3> look_greys(std::int32_t o) {
 
 void draw(World& world, StepIo& io) {
   const std::int32_t step = world.steps[0];
-  if (step < 1 || step > 17) return;
+  // The leave steps keep the screen while the fade runs; once it is out
+  // the screen is black.
+  if (step < 1 || step > 20 || (step >= 18 && fade::held(world.fade))) return;
   Links links;
   place_ring(world);
   frames(world, links);

@@ -211,6 +211,42 @@ TEST(Reload, FewerSpareShotsThanMissingLoadsAllAndEmptiesTheAmmunition) {
   }
 }
 
+TEST(Use, AStoryItemThePlaceAsksForIsSpentAndLeavesForPlay) {
+  for (const bool asked : {true, false}) {
+    Inventory m({{90, 1}});
+    auto& map = m.data->maps.maps[0];
+    m.world.map.name = map.name;
+    records::maps::Event e;
+    e.start = 3;
+    e.needed_item = asked ? 90 : 91;
+    map.events.push_back(e);
+    m.open();
+    m.press(ENTER);
+    m.effects();
+    m.press(ENTER);
+    if (!asked) {
+      EXPECT_EQ(m.world.steps[0], 12);
+      EXPECT_EQ(m.effects(), (std::vector<std::uint16_t>{1304}));
+      m.step();
+      EXPECT_EQ(m.world.inventory.text[0], 3);
+      EXPECT_EQ(m.slot(0).item, 90);
+      continue;
+    }
+    EXPECT_EQ(m.world.steps[0], 11);
+    EXPECT_EQ(m.world.events.pending_item, 90);
+    EXPECT_EQ(m.world.inventory.item_used, 90);
+    EXPECT_TRUE(m.world.map.light_on);
+    m.steps(8);
+    EXPECT_EQ(m.slot(0).item, 90) << "shrinking";
+    m.step();
+    EXPECT_EQ(m.slot(0).item, 255);
+    EXPECT_EQ(m.world.steps[0], 17);
+    m.step();
+    EXPECT_EQ(m.world.steps[0], 20);
+    EXPECT_EQ(m.world.fade.status, fade::OUT);
+  }
+}
+
 TEST(Map, NotHeldOrTooDarkShowsItsTextAndRefuses) {
   struct Case {
     std::uint32_t maps;
