@@ -409,6 +409,19 @@ std::optional<gpu::overlay::Strip> strip_of(const gpu_backend::Device& device, c
   return strip;
 }
 
+// What the last picture was made for. (Compared by hand: a defaulted
+// comparison of a local type with an optional member left GCC 12's
+// optimised builds without its instantiation.)
+struct Drawn {
+  Params params;
+  bool has_fps = false;
+  std::uint32_t fps = 0;
+  std::uint64_t samples = 0;
+};
+bool same(const Drawn& a, const Drawn& b) {
+  return a.params == b.params && a.has_fps == b.has_fps && a.fps == b.fps && a.samples == b.samples;
+}
+
 void say_sampler(std::string_view error) {
   engine::log::line("readout", "{} reads nothing on this machine ({}): the pictures a second alone", Sampler::NAME,
                     error);
@@ -435,12 +448,6 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
   Kept kept;
   bool read_once = false;
   std::uint64_t samples = 0;
-  struct Drawn {
-    Params params;
-    std::optional<std::uint32_t> fps;
-    std::uint64_t samples;
-    bool operator==(const Drawn&) const = default;
-  };
   std::optional<Drawn> drawn;
   std::optional<std::tuple<std::int32_t, std::int32_t, float>> said;  // left, right, scale of the last placement said
   bool had_picture = false;
@@ -491,8 +498,8 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
       last = now;
     }
 
-    const Drawn wanted{params, fps, samples};
-    if (drawn != wanted) {
+    const Drawn wanted{params, fps.has_value(), fps.value_or(0), samples};
+    if (!drawn || !same(*drawn, wanted)) {
       const bool first = !drawn;
       drawn = wanted;
       Layout layout;

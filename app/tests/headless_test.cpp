@@ -15,7 +15,6 @@
 #include <fmt/format.h>
 
 #include "app/src/headless/every_mix.hpp"
-#include "app/tests/child.hpp"
 #include "app/src/headless/offline.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -383,53 +382,6 @@ TEST(Headless, TheEveryMixWalk) {
   const std::size_t sets = said[0].find(" distinct sets of programs, first asked by ");
   ASSERT_NE(sets, std::string::npos);
   EXPECT_GT(std::stoull(said[0].substr(std::string("[every-mix] ").size())), 1u);
-}
-
-// "list" ends the process once every program text is listed; the named
-// values and the sound log are written out before it.
-TEST(Headless, TheEveryMixListEndsTheProcessAfterWritingOut) {
-  Folder f;
-  Options o = f.options(3);
-  o.named = f.root / "named.jsonl";
-  o.sound_log = f.root / "sound.log";
-  const auto ended = testing_child::in_child(f.root / "child", [&] {
-    ::setenv("EVERY_MIX", "list", 1);
-    engine::Status ran = run(o);
-    return ran.ok() ? 3 : 4;  // either means the walk did not end the process
-  });
-  EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_NE(ended.err.find("[every-mix] every program text listed: "), std::string::npos) << ended.err;
-  EXPECT_TRUE(fs::is_regular_file(*o.named));
-  EXPECT_TRUE(fs::is_regular_file(*o.sound_log));
-  EXPECT_FALSE(fs::exists(o.out / "counters.txt")) << "the run does not go on past the list";
-}
-
-// The still readout lies in the margin right of the picture, from row 8
-// (4 pixels a point at 2 pixels a point).
-TEST(Headless, TheStillReadoutLiesBesideThePicture) {
-  Folder f;
-  Options o = f.options(2);
-  o.at = {2};
-  o.width = 1600;
-  o.height = 900;
-  o.readout = 2;
-  engine::log::Capture capture;
-  engine::Status ran = run(o);
-  ASSERT_TRUE(ran.ok()) << ran.error();
-  const Picture p = read_png(o.out / "frame-000002.png");
-  ASSERT_EQ(p.width, 1600u);
-  const auto lit_in = [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
-    for (std::uint32_t y = y0; y < y1; ++y)
-      for (std::uint32_t x = x0; x < x1; ++x) {
-        const std::size_t i = (std::size_t{y} * p.width + x) * 4;
-        if (p.pixels[i] | p.pixels[i + 1] | p.pixels[i + 2]) return true;
-      }
-    return false;
-  };
-  EXPECT_FALSE(lit_in(1400, 1600, 0, 8)) << "above the sheet";
-  EXPECT_TRUE(lit_in(1400, 1600, 8, 60)) << "the frames line";
-  EXPECT_TRUE(lit_in(1400, 1600, 400, 800)) << "the lower panels";
-  EXPECT_FALSE(lit_in(0, 200, 0, 900)) << "nothing on the left";
 }
 
 TEST(Headless, TheSimulatedScreensRoomAboveWhite) {

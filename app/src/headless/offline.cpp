@@ -38,7 +38,7 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
         auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, data);
         return gpu::renderer::Renderer::with(gpu, std::move(resources), std::move(sight), hdr);
       }()),
-      previews_(previews::Previews::start()),
+      previews_{.data_folder = data, .wait = std::chrono::seconds(30)},
       two_d_(std::move(two_d)),
       steps_(std::move(steps)),
       out_(std::move(out)),

@@ -138,6 +138,7 @@ bool Window::take_over() {
   drawing_ = std::make_unique<WindowDraw>(renderer_drawer(std::move(made->renderer), std::move(made->again), std::move(screen_)),
                                           w.two_d, std::move(prepared), now);
   drawing_->note.data = records;
+  drawing_->previews.data_folder = records;
   if (w.ready) w.ready(*drawing_);
   waiting_.reset();
   return true;

@@ -196,7 +196,7 @@ std::unique_ptr<Drawer> renderer_drawer(gpu::renderer::Renderer renderer, gpu::a
 }
 
 WindowDraw::WindowDraw(std::unique_ptr<Drawer> d, std::shared_ptr<play::TwoD> t, Prepared p, Clock::time_point at)
-    : drawer(std::move(d)), previews(Previews::start()), prepared(std::move(p)), two_d(std::move(t)), since(at) {}
+    : drawer(std::move(d)), previews(), prepared(std::move(p)), two_d(std::move(t)), since(at) {}
 
 WindowDraw::~WindowDraw() {
   if (readout.shared) {

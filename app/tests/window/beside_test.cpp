@@ -128,7 +128,7 @@ TEST(Note, AnUnchangedNoteLeavesTheSettingsAlone) {
 }
 
 TEST(Previews, TheirRendererIsAskedOnlyInTheOptionsAndOnce) {
-  Previews previews = Previews::start();
+  Previews previews;
   previews_renderer(previews, false, nullptr, {}, false);
   EXPECT_FALSE(previews.has_renderer());
   previews_renderer(previews, true, nullptr, {}, false);
