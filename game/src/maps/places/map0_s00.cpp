@@ -325,6 +325,7 @@ void wheel(world::World& world) {
 std::uint32_t scaled_distance(std::int32_t dx, std::int32_t dz, unsigned s) {
   const auto a = static_cast<std::uint32_t>(dx >> s), b = static_cast<std::uint32_t>(dz >> s);
   const std::uint32_t v = a * a + b * b;
+  // `isqrt` before its last shift: the root of the top bits of v, placed back.
   if (v == 0) return 0;
   const int c = std::countl_zero(v);
   const int e = c & ~1;

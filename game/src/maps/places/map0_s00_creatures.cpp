@@ -70,11 +70,8 @@ bool creatures_steps(world::World& world, StepIo& io) {
       break;
     case 7: {
       world.save.equipped_weapon = 0;
-      const auto weapon = world.held.weapon;
       corve::scripts::freeze(world);
-      // The weapon byte that freezing folds to its kind is left unset.
-      world.held.weapon = weapon;
-      world.corve.put_aside_weapon = 255;
+      world.held.weapon = -1;  // put away: freezing would fold it to its kind
       state(world, 84, false);
       go_to_step(world, 8);
       [[fallthrough]];

@@ -295,7 +295,7 @@ void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t 
     out.bands.push_back(band);
   }
   const std::int32_t m = depth < 832 ? 16 - depth / 64 : 3;
-  const float size = static_cast<float>(depth / 256) * static_cast<float>(m) / static_cast<float>(size_scale);
+  const float size = static_cast<float>(depth) / 256.0f * static_cast<float>(m) / static_cast<float>(size_scale);
   engine::scene::Sprite sprite;
   sprite.centre = items::point(place[0], place[1], place[2], 4096);
   sprite.width = sprite.height = size;

@@ -370,7 +370,7 @@ TEST_F(Alley, TheBugsAndFliesAreHandedAsPictureItemsWhenInDepth) {
   EXPECT_EQ(bug.bands.size(), 14u);
   const auto* sprite = std::get_if<engine::scene::Sprite>(&bug.shape);
   ASSERT_NE(sprite, nullptr);
-  EXPECT_FLOAT_EQ(sprite->width, 1.0f * (16 - 300 / 64) / 256.0f);
+  EXPECT_FLOAT_EQ(sprite->width, 300.0f / 256.0f * (16 - 300 / 64) / 256.0f);
   const auto& fly = frame.items[1];
   EXPECT_EQ(fly.id, (std::uint64_t{53} << 48) | 0);
   EXPECT_EQ(fly.blend, engine::scene::Blend::Opaque);
