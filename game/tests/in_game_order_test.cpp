@@ -46,10 +46,12 @@ void reserve_place(world::World&, std::size_t) {}  // the old town's entry reser
 }  // namespace game::chars
 namespace game::chars::spawn {
 void spawn_nearby(world::World&, bool, std::int32_t, bool) { called("spawn_nearby"); }
+// The places' scenes spawn and remove their cast.
 std::pair<bool, std::size_t> spawn(world::World&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t,
                                    std::uint8_t) {
   return {false, 0};
 }
+void despawn(world::World&, std::size_t) {}
 }  // namespace game::chars::spawn
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}

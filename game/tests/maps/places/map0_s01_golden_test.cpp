@@ -4,32 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "game/src/map.hpp"
 #include "game/src/maps/places/map0_s01.hpp"
-#include "game/src/states.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/maps/places/tracks.hpp"
-#include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map0_s01 {
 namespace {
-
-using game::testing::ENTER;
-using game::testing::message;
 
 TEST(CafeRun, TheWakingTalkRunsAsTheGoldenLines) {
   game::testing::Host h;
   auto& w = h.world;
   auto& record = h.data->maps.maps[1];
   ASSERT_EQ(record.name, "map0_s01");
-  record.messages.assign(80, message("Text~E"));
-  record.events.clear();
-  records::maps::Event e;
-  e.done_flag = 850;
-  e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
-  e.parameter = 3;
-  e.transition_flags = 1;
-  record.events.push_back(e);
+  game::testing::one_event(record, 3);
   // Vessa's table: every status a still once row, so each action ends at once.
   record.anim_characters = {"vessa"};
   record.anim_tables.assign(1, {});
@@ -39,27 +26,17 @@ TEST(CafeRun, TheWakingTalkRunsAsTheGoldenLines) {
     record.anim_tables[0].push_back(row);
   }
   game::testing::write_track(h.root / "data", "cutscenes/CAFE", game::testing::track({"HERO", "VESSA"}, 320));
-  w.pads.assign(1, input::PadState{});
-  w.options.control(Action::Enter) = ENTER;
-  map::enter::new_save(w, 1);
-  map::enter::init_world(w, h.io);
-  w.entry_mode = map::enter::NEW_GAME;
-  map::enter::take_over_map(w, 1);
-  states::go_to(w, GameState::LoadScreen);
-  for (int i = 0; i < 4000 && !(w.game_state == GameState::InGame && w.play_state == PlayState::EventCall); ++i) {
-    h.step();
-  }
-  ASSERT_EQ(w.game_state, GameState::InGame);
+  game::testing::enter_until_event(h, 1);
   ASSERT_EQ(w.map.name, "map0_s01");
 
   game::testing::RunLines run(w);
   std::int32_t highest = 0;
-  for (int i = 0; i < 6000 && !w.save.story_flag(49); ++i) {
-    const std::array<input::PadReading, 1> pad{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
-    h.step(pad);
-    highest = std::max(highest, w.steps[5]);
-    run.add(w, i);
-  }
+  game::testing::step_with_enter(
+      h, 6000, [&] { return w.save.story_flag(49); },
+      [&](int i) {
+        highest = std::max(highest, w.steps[5]);
+        run.add(w, i);
+      });
   EXPECT_TRUE(w.save.story_flag(49));  // the talk ran to its end
   EXPECT_GE(highest, 47);  // through Vessa's leaving, not skipped
   EXPECT_EQ(st(w).track_time, -1);

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/named.hpp"
+#include "game/src/map.hpp"
 #include "game/src/moments.hpp"
 #include "game/src/records/anims.hpp"
+#include "game/src/states.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/play_fixture.hpp"
 
 namespace game::testing {
 
@@ -49,6 +52,46 @@ inline records::anims::Cutscene track(std::initializer_list<std::string_view> na
 inline void write_track(const std::filesystem::path& folder, std::string_view name, records::anims::Cutscene value) {
   const auto s = engine::named::write_record(folder, name, value);
   ASSERT_TRUE(s.ok()) << s.error();
+}
+
+// A map record whose one event runs `script` at once; every message a plain one.
+inline void one_event(records::maps::Map& record, std::uint8_t script) {
+  record.messages.assign(80, message("Text~E"));
+  record.events.clear();
+  records::maps::Event e;
+  e.done_flag = 850;
+  e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
+  e.parameter = script;
+  e.transition_flags = 1;
+  record.events.push_back(e);
+}
+
+// A new game entered into map `map` through the load screen, stepped until
+// the map's event runs; Enter is the pad's cross.
+inline void enter_until_event(Host& h, std::size_t map) {
+  auto& w = h.world;
+  w.pads.assign(1, input::PadState{});
+  w.options.control(Action::Enter) = ENTER;
+  map::enter::new_save(w, 1);
+  map::enter::init_world(w, h.io);
+  w.entry_mode = map::enter::NEW_GAME;
+  map::enter::take_over_map(w, map);
+  states::go_to(w, GameState::LoadScreen);
+  for (int i = 0; i < 4000 && !(w.game_state == GameState::InGame && w.play_state == PlayState::EventCall); ++i) {
+    h.step();
+  }
+  ASSERT_EQ(w.game_state, GameState::InGame);
+  ASSERT_EQ(w.play_state, PlayState::EventCall);
+}
+
+// Steps with Enter pressed every other step until `done` or `most` steps.
+template <class Done, class Each>
+void step_with_enter(Host& h, int most, Done done, Each each) {
+  for (int i = 0; i < most && !done(); ++i) {
+    const std::array<input::PadReading, 1> pad{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
+    h.step(pad);
+    each(i);
+  }
 }
 
 // The lines of a recorded run: per step the named values that changed in it
