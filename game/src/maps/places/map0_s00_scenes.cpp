@@ -110,16 +110,8 @@ bool wyndra_walks(world::World& world, std::int32_t speed, std::int32_t state) {
   return events::actors::walk_path(world, state);
 }
 
-// The weather's room-entry set-up, which sets up the flies and bugs too;
-// the runner is asked with the step's files where it takes them.
-template <class W, class I>
-void room_particles(W& world, I& io) {
-  if constexpr (requires { maps::run_particles(world, io, 0); }) {
-    maps::run_particles(world, io, 0);
-  } else {
-    maps::run_particles(world, 0);
-  }
-}
+// The weather's room-entry set-up, which sets up the flies and bugs too.
+void room_particles(world::World& world, StepIo& io) { maps::run_particles(world, io, 0); }
 
 void trigger_sound(world::World& world) {
   switch (step(world)) {

@@ -1,5 +1,5 @@
-// The alley's view of the weather state. Its light kind is also the drawing's
-// colour mode; a frame without time is a paused one.
+// The alley's view of the weather particles' pool: its look (the drawing's
+// colour mode), its paused byte and its flake colours.
 #include "game/src/maps/places/map0_s00_weather.hpp"
 
 #include "game/src/world.hpp"
@@ -11,11 +11,14 @@ constexpr std::uint32_t EXTRA_BITS[] = {0x10000,  0,       0x10000,   0x10000, 0
                                         0x1010000, 0x10000, 0x1010000, 0x10000, 0x110000, 0x10000};
 }  // namespace
 
-std::uint8_t look(const world::World& world) { return world.effects.weather.light_kind; }
+std::uint8_t look(const world::World& world) { return world.effects.particles.weather_look; }
 
-std::uint8_t paused(const world::World& world) { return world.clock.delta_time == 0 ? 1 : 0; }
+std::uint8_t paused(const world::World& world) { return world.effects.particles.paused; }
 
-std::array<std::uint8_t, 3> flake_colours(const world::World&) { return {0, 0, 0}; }
+std::array<std::uint8_t, 3> flake_colours(const world::World& world) {
+  const auto& c = world.effects.particles.colour;
+  return {c[0], c[1], c[2]};
+}
 
 void add_extra_bits(world::World& world) {
   const std::uint8_t l = look(world);

@@ -296,6 +296,7 @@ TEST_F(Alley, WhilePausedTheBugsStandAndTheGeneratorStepsOncePerFly) {
   particles(world, host.io, true);
   at(-1042432, 903168);
   world.clock.delta_time = 0;
+  world.effects.particles.paused = 1;  // as the weather runner marks a step without time
   const State before = st(world);
   maths::Random copy = world.random;
   copy.jump(20);
