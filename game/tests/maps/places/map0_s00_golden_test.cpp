@@ -16,6 +16,7 @@
 #include "game/src/moments.hpp"
 #include "game/src/states.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 #include "testing/src/frame_items.hpp"
 
@@ -76,32 +77,18 @@ TEST(AlleyRun, TheOpeningTrackPlaysThroughTheGameStepAsTheGoldenLines) {
   ASSERT_EQ(w.map.name, "map0_s00");
   ASSERT_TRUE(peek<State>(w.place));
 
-  std::vector<std::string> lines;
-  std::vector<std::uint8_t> flags = w.save.story_flags;
-  engine::named::Values last;
+  game::testing::RunLines run(w);
   bool spawned = false;
-  for (int i = 0; i < 3000 && !spawned; ++i) {
-    const std::array<input::PadReading, 1> pad{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
-    h.step(pad);
-    const engine::named::Values now = moments::values(w);
-    engine::named::Values changed;
-    for (const auto& [name, value] : now) {
-      const auto was = std::find_if(last.begin(), last.end(), [&](const auto& v) { return v.first == name; });
-      if (was == last.end() || !(was->second == value)) changed.emplace_back(name, value);
-    }
-    last = now;
-    lines.push_back(engine::named::moment_line(fmt::format("step_{}", i), i / 60.0, changed));
-    for (std::size_t f = 0; f < w.save.story_flags.size(); ++f) {
-      const bool was = f < flags.size() && flags[f] != 0;
-      if ((w.save.story_flags[f] != 0) != was) lines.push_back(fmt::format("flag.{} {}", f, was ? 0 : 1));
-    }
-    flags = w.save.story_flags;
-    spawned = !w.chars.slots.empty() && w.chars.slots[0].kind == 28;
-  }
+  game::testing::step_with_enter(
+      h, 3000, [&] { return spawned; },
+      [&](int i) {
+        run.add(w, i);
+        spawned = !w.chars.slots.empty() && w.chars.slots[0].kind == 28;
+      });
   EXPECT_TRUE(spawned);
   EXPECT_EQ(w.play_state, PlayState::Gameplay);
   EXPECT_EQ(peek<State>(w.place)->track_time, -1);
-  game::testing::golden("map0_s00.jsonl", lines);
+  game::testing::golden("map0_s00.jsonl", run.lines);
 
   // The flies and bugs, set up and moved once beside the first bug home.
   w.random.state = 2024;

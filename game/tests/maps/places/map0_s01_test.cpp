@@ -7,11 +7,14 @@
 #include "game/src/files/queue.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map0_s01 {
 namespace {
+
+using game::testing::has;
 
 using game::testing::SKIP;
 
@@ -38,16 +41,11 @@ struct Cafe : ::testing::Test {
     world.corve.angles[1] = facing;
     world.map.objects.shown.clear();
     update_world_objects(world, host.io);
-    std::vector<std::string> out;
-    for (const auto& e : world.map.objects.shown) out.push_back(world.map.objects.list[e.object].name);
-    return out;
+    return game::testing::shown_names(world);
   }
   void flags(std::initializer_list<std::int32_t> set) {
     world.save.story_flags.clear();
     for (const std::int32_t f : set) world.save.set_story_flag(f);
-  }
-  static bool has(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
   }
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "game/src/map/objects.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace game::maps::places::map0_s02 {
 namespace {
+
+using game::testing::has;
 
 struct TownRoad : ::testing::Test {
   game::testing::Host host;
@@ -22,12 +25,7 @@ struct TownRoad : ::testing::Test {
     world.corve.z = z;
     world.map.objects.shown.clear();
     update_world_objects(world, host.io);
-    std::vector<std::string> out;
-    for (const auto& e : world.map.objects.shown) out.push_back(world.map.objects.list[e.object].name);
-    return out;
-  }
-  static bool has(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return game::testing::shown_names(world);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "game/src/moments.hpp"
 #include "game/src/states.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map2_s00 {
@@ -69,32 +70,13 @@ TEST(OldTownRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   c.used = 1;
   c.health = 100;
 
-  // Each step's line holds the named values that changed in it (the first
-  // line all of them).
-  std::vector<std::string> lines;
-  std::vector<std::uint8_t> flags = w.save.story_flags;
-  engine::named::Values last;
-  for (int i = 0; i < 1500 && !w.save.story_flag(167); ++i) {
-    const std::array<input::PadReading, 1> pad{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
-    h.step(pad);
-    const engine::named::Values now = moments::values(w);
-    engine::named::Values changed;
-    for (const auto& [name, value] : now) {
-      const auto was = std::find_if(last.begin(), last.end(), [&](const auto& v) { return v.first == name; });
-      if (was == last.end() || !(was->second == value)) changed.emplace_back(name, value);
-    }
-    last = now;
-    lines.push_back(engine::named::moment_line(fmt::format("step_{}", i), i / 60.0, changed));
-    for (std::size_t f = 0; f < w.save.story_flags.size(); ++f) {
-      const bool was = f < flags.size() && flags[f] != 0;
-      if ((w.save.story_flags[f] != 0) != was) lines.push_back(fmt::format("flag.{} {}", f, was ? 0 : 1));
-    }
-    flags = w.save.story_flags;
-  }
+  game::testing::RunLines run(w);
+  game::testing::step_with_enter(
+      h, 1500, [&] { return w.save.story_flag(167); }, [&](int i) { run.add(w, i); });
   EXPECT_TRUE(w.save.story_flag(167));  // the gate scene ran to its end
   EXPECT_TRUE(w.save.story_flag(166));  // the bridge came down
   EXPECT_TRUE(w.save.story_flag(637));  // the pickup of place 140
-  game::testing::golden("map2_s00.jsonl", lines);
+  game::testing::golden("map2_s00.jsonl", run.lines);
 }
 
 }  // namespace

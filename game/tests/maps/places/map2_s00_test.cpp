@@ -4,6 +4,7 @@
 
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map0_s02.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace game::maps::places::map2_s00 {
@@ -31,9 +32,7 @@ struct OldTown : ::testing::Test {
   std::vector<std::string> frame() {
     world.map.objects.shown.clear();
     update_world_objects(world, host.io);
-    std::vector<std::string> out;
-    for (const auto& e : world.map.objects.shown) out.push_back(world.map.objects.list[e.object].name);
-    return out;
+    return game::testing::shown_names(world);
   }
   bool has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();

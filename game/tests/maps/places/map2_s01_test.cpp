@@ -4,10 +4,13 @@
 
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map2_s01 {
 namespace {
+
+using game::testing::has;
 
 using game::testing::SKIP;
 
@@ -26,12 +29,7 @@ struct Church : ::testing::Test {
     world.map.objects.shown.clear();
     world.camera.force_cut = 0;
     update_world_objects(world, host.io);
-    std::vector<std::string> out;
-    for (const auto& e : world.map.objects.shown) out.push_back(world.map.objects.list[e.object].name);
-    return out;
-  }
-  static bool has(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return game::testing::shown_names(world);
   }
 };
 

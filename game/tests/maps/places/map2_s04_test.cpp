@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/map/objects.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace game::maps::places::map2_s04 {
@@ -22,9 +23,7 @@ struct OldTownRoad : ::testing::Test {
     world.corve.z = z;
     world.map.objects.shown.clear();
     update_world_objects(world, host.io);
-    std::vector<std::string> out;
-    for (const auto& e : world.map.objects.shown) out.push_back(world.map.objects.list[e.object].name);
-    return out;
+    return game::testing::shown_names(world);
   }
   static std::size_t count(const std::vector<std::string>& names, std::string_view name) {
     return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
