@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/src/scene.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/records/anims.hpp"
 
-namespace engine::scene { struct Item; }
 namespace engine::loads { class Loads; }
 namespace engine::draw2d { class Textures; }
 
@@ -98,8 +98,8 @@ void hand_over(world::World& world, engine::scene::Frame& frame);
 void move_fly(State& s, std::size_t index, bool chase, world::World& world, std::int32_t spread, std::int32_t base);
 // One bug or fly picture item.
 void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t index, const Point& place,
-                    std::int32_t depth, std::int32_t column, std::string_view picture, std::int32_t size_scale,
-                    std::uint32_t colour, std::uint8_t blend);
+                    std::int32_t depth, std::int32_t column, engine::scene::PictureName picture,
+                    std::int32_t size_scale, std::uint32_t colour, std::uint8_t blend);
 
 // The event scenes, one frame per call.
 void event(world::World& world, StepIo& io, std::uint32_t script);

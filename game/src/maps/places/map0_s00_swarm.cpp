@@ -280,15 +280,14 @@ void particles(world::World& world, StepIo&, bool set_up) {
 }
 
 void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t index, const Point& place,
-                    std::int32_t depth, std::int32_t column, std::string_view picture, std::int32_t size_scale,
-                    std::uint32_t colour, std::uint8_t blend) {
+                    std::int32_t depth, std::int32_t column, engine::scene::PictureName picture,
+                    std::int32_t size_scale, std::uint32_t colour, std::uint8_t blend) {
   namespace items = effects::items;
   out = items::base();
-  const engine::scene::Name name = items::picture(picture);
   out.bands.clear();
   for (std::uint32_t j = 0; j < 14; ++j) {
     engine::scene::Band band;
-    band.picture = name;
+    band.picture = picture;
     band.kind = 0;
     band.number = static_cast<float>(j / 4);
     band.size = static_cast<float>(j <= 12 ? 16 - j : 3);
@@ -301,7 +300,7 @@ void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t 
   sprite.width = sprite.height = size;
   sprite.places = items::places(column, 240, column + 16, 240, column, 255, column + 16, 255);
   out.shape = sprite;
-  out.picture = name;
+  out.picture = picture;
   out.id = (kind << 48) | index;
   out.colour = {static_cast<float>(colour & 0xFF) / 128.0f, static_cast<float>((colour >> 8) & 0xFF) / 128.0f,
                 static_cast<float>((colour >> 16) & 0xFF) / 128.0f, 0};
@@ -316,13 +315,16 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
   const std::int32_t scale = context.projection < 2 ? 1 : context.projection;
   const std::int32_t c0 = (s->stamp.paused & 1) ? 0 : 16 * static_cast<std::int32_t>((s->stamp.steps >> 1) & 0xF);
   const auto column = [&](std::size_t i) { return (c0 + 16 * static_cast<std::int32_t>(i)) & 0xFF; };
+  // Named once: a name is looked up under a lock.
+  static const engine::scene::PictureName bugs = effects::items::picture("bugs"),
+                                          flies = effects::items::picture("flies");
   engine::scene::Item item;
   if (s->bugs_on) {
     for (std::size_t i = 0; i < s->bugs.size(); ++i) {
       const Bug& b = s->bugs[i];
       const std::int32_t w = std::max(effects::view::depth(context, b.x, b.y, b.z), 0);
       if (w < 264 || w >= 8184) continue;
-      hand_over_bugs(item, 54, i, {b.x, b.y, b.z}, w, (column(i) & 0x30) | 0x40, "bugs", scale, 0x808080, 2);
+      hand_over_bugs(item, 54, i, {b.x, b.y, b.z}, w, (column(i) & 0x30) | 0x40, bugs, scale, 0x808080, 2);
       frame.hand_item(item);
     }
   }
@@ -335,7 +337,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
       const Fly& f = s->flies[i];
       const std::int32_t g = effects::view::depth(context, f.x, f.y, f.z);
       if (g < 8 || g >= 8184) continue;
-      hand_over_bugs(item, 53, i, {f.x, f.y, f.z}, std::max(g, 0), column(i) & 0x30, "flies", scale, colour, 0);
+      hand_over_bugs(item, 53, i, {f.x, f.y, f.z}, std::max(g, 0), column(i) & 0x30, flies, scale, colour, 0);
       frame.hand_item(item);
     }
   }
