@@ -367,7 +367,10 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
   r = vkCreateSemaphore(shared->device, &sem, nullptr, &shared->timeline);
   if (r != VK_SUCCESS) return engine::fail("{} would not open: {}", this->info.name, vk_text(r));
   shared->name(VK_OBJECT_TYPE_DEVICE, handle_bits(shared->device), descriptor.label);
-  return std::make_pair(Device{shared}, Queue{shared});
+  // One hold shared by every Device and Queue copy: its end is the end of
+  // the handles (see DeviceShared::let_go).
+  auto hold = std::shared_ptr<void>(shared.get(), [shared](void*) { shared->let_go(); });
+  return std::make_pair(Device{shared, hold}, Queue{shared, hold});
 }
 
 DeviceShared::~DeviceShared() {
@@ -397,6 +400,24 @@ DeviceShared::~DeviceShared() {
   vkDestroyDevice(device, nullptr);
 }
 
+void DeviceShared::let_go() {
+  orphaned.store(true);
+  {
+    std::lock_guard lock(queue_mutex);
+    if (writes) submit_locked({});
+  }
+  vkDeviceWaitIdle(device);
+  for (;;) {
+    std::deque<Later> rest;
+    {
+      std::lock_guard lock(later_mutex);
+      rest.swap(later);
+    }
+    if (rest.empty()) break;
+    for (auto& l : rest) l.run();
+  }
+}
+
 void DeviceShared::name(VkObjectType type, std::uint64_t handle, const std::string& text) const {
   if (!set_name || text.empty() || handle == 0) return;
   VkDebugUtilsObjectNameInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT};
@@ -424,6 +445,17 @@ std::uint64_t DeviceShared::completed() const {
 }
 
 void DeviceShared::after_current(std::function<void()> run) {
+  if (orphaned.load()) {
+    // No handle is left to poll: wait for the card here and run it now.
+    const std::uint64_t target = last_submitted.load();
+    VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+    wait.semaphoreCount = 1;
+    wait.pSemaphores = &timeline;
+    wait.pValues = &target;
+    if (target > 0) vkWaitSemaphores(device, &wait, UINT64_MAX);
+    if (run) run();
+    return;
+  }
   std::lock_guard lock(later_mutex);
   later.push_back(Later{last_submitted.load(), std::move(run)});
 }

@@ -804,6 +804,8 @@ class Queue {
   float get_timestamp_period() const;
 
   std::shared_ptr<DeviceShared> shared;
+  // Shared by all Device and Queue copies of one device (see request_device).
+  std::shared_ptr<void> hold;
 };
 
 class Device {
@@ -838,6 +840,8 @@ class Device {
   const std::string& label() const;
 
   std::shared_ptr<DeviceShared> shared;
+  // Shared by all Device and Queue copies of one device (see request_device).
+  std::shared_ptr<void> hold;
   explicit operator bool() const { return shared != nullptr; }
 };
 

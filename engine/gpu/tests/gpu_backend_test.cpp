@@ -426,6 +426,33 @@ TEST_F(Backend, ObjectsDroppedWhileTheCardUsesThemStayUntilItIsDone) {
   EXPECT_TRUE(g.device.shared->later.empty()) << "everything let go once the card is done";
 }
 
+// Work the device keeps for the card (unsubmitted writes, a dropped bind
+// group's buffer, a map callback) points back at the device; once the last
+// handle is gone none of it may keep the device alive, and it all still runs.
+TEST(BackendLife, ADeviceIsLetGoWhenItsLastHandleGoesEvenWithWorkPending) {
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  std::weak_ptr<DeviceShared> seen;
+  Buffer kept;
+  bool mapped = false;
+  {
+    gpu::device::Gpu g = std::get<gpu::device::Gpu>(std::move(opened));
+    seen = g.device.shared;
+    Buffer written = g.device.create_buffer({"written", 256, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+    std::vector<std::uint8_t> bytes(256, 3);
+    g.queue.write_buffer(written, 0, bytes_of(bytes));  // never submitted
+    BindGroupLayout layout = g.device.create_bind_group_layout(
+        {"one", {{0, ShaderStage::FRAGMENT, BufferBindingLayout{BufferBindingType::uniform, false, 0}}}});
+    { BindGroup dropped = g.device.create_bind_group({"dropped", layout, {{0, BufferBinding{written, 0, 256}}}}); }
+    kept = g.device.create_buffer({"kept", 64, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
+    kept.map_async(MapMode::read, 0, 0, [&](MapStatus s) { mapped = s == MapStatus::success; });
+  }
+  EXPECT_TRUE(mapped) << "a callback still waiting runs when the handles go";
+  EXPECT_FALSE(seen.expired()) << "a buffer still held keeps its device";
+  kept = Buffer{};
+  EXPECT_TRUE(seen.expired()) << "nothing the device kept for the card holds it";
+}
+
 TEST_F(Backend, NewTexturesAndBuffersReadAsZeros) {
   auto& g = gpu();
   Texture t = g.device.create_texture({"fresh", {4, 4, 1}, 1, 1, TextureDimension::d2,

@@ -80,7 +80,18 @@ struct DeviceShared {
   std::once_flag stand_in_once;
   programs::StandIn stand_in;
 
+  // Set once no Device or Queue handle is left: nothing can submit any more,
+  // so work handed to `after_current` runs at once instead of waiting for a
+  // poll that will never come.
+  std::atomic<bool> orphaned{false};
+
   ~DeviceShared();
+  // The last handle went away. What the device keeps for the card (pending
+  // writes, objects awaiting their work, callbacks) holds handles that point
+  // back at the device; keeping them would keep the device alive for good,
+  // so the pending writes are submitted, the card is waited for, and all of
+  // it runs and is let go now.
+  void let_go();
 
   void name(VkObjectType type, std::uint64_t handle, const std::string& text) const;
   // Reports a device error: to the calling thread's innermost error scope
