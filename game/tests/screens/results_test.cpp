@@ -240,6 +240,35 @@ TEST(Page, TheQuestionsTwoBoxesFollowTheChoiceAndThePageSitsOnItsBackground) {
   EXPECT_FLOAT_EQ(skip[12], 160 + 26);
 }
 
+TEST(Page, TheBackgroundPaintsFirstThenTheFramesThenTheText) {
+  Menu m(GameState::InventoryScreen, GameState::InGame);
+  m.world.save.stats.ending_reached = 1;
+  m.world.save.difficulty = -1;
+  m.data->credits.results.labels.assign(34, "A");
+  m.canvas.clear_step();
+  inventory::flow::update(m.world, m.io);
+  std::vector<engine::draw2d::Painted> order;
+  m.canvas.painting_order_with_kinds(order);
+  std::string kinds;  // b background, f frame band, t text
+  for (const auto& p : order) {
+    const auto& d = *p.draw;
+    if (d.kind == engine::draw2d::Kind::Rectangle) kinds += 'b';
+    else if (d.kind == engine::draw2d::Kind::Shaded) kinds += 'f';
+    else if (d.kind == engine::draw2d::Kind::Picture && d.texture == m.world.text.texture) kinds += 't';
+    else kinds += '?';
+  }
+  ASSERT_GT(kinds.size(), 9u);
+  EXPECT_EQ(kinds.substr(0, 9), "bffffffff");
+  EXPECT_EQ(kinds.find_first_not_of('t', 9), std::string::npos) << kinds;
+  // The bands shade inward from the easy colour at their outer edges: top,
+  // bottom, left, right of the scored lines' frame.
+  const engine::scene::Rgb easy{128, 192, 0}, dim{42, 64, 0};
+  EXPECT_EQ(order[1].draw->colours, (std::array{easy, easy, dim, dim}));
+  EXPECT_EQ(order[2].draw->colours, (std::array{dim, dim, easy, easy}));
+  EXPECT_EQ(order[3].draw->colours, (std::array{easy, dim, easy, dim}));
+  EXPECT_EQ(order[4].draw->colours, (std::array{dim, easy, dim, easy}));
+}
+
 TEST(Page, ALabelPastTheListDrawsNothingWithOneLine) {
   Menu m(GameState::InventoryScreen, GameState::InGame);
   m.data->credits.results.labels.assign(3, "AB");
