@@ -165,10 +165,12 @@ void draw_page(World& w, engine::draw2d::Canvas& canvas) {
   colour(w, r.rank == 100 ? 0 : 7);
   write(w, canvas, 24, 292, 25, 99);
   const std::int32_t tens = r.rank / 10, units = r.rank % 10;
+  // Every mark with a limit of 20 glyphs, each after the one before.
   const auto marks = [&](std::int32_t count, std::int32_t y, bool tall) {
     w.text.double_height = tall ? 1 : 0;
     write(w, canvas, 160, y + 112, 26, 20);
-    for (std::int32_t i = 1; i < count; ++i) more(w, canvas, 26);
+    const auto& labels = w.data->credits.results.labels;
+    for (std::int32_t i = 1; i < count && labels.size() > 26; ++i) text::draw_glyphs(w, canvas, labels[26], 20);
     w.text.double_height = 0;
   };
   if (r.rank >= 10 && units != 0) {
