@@ -289,7 +289,7 @@ TEST(Ring, PlacesAroundTheSelectedSlotAndTheirGlideWhileTurning) {
   }
   // A turn brings the newly chosen slot's place toward the middle at every
   // step, either way; the item animations' counter does not turn it.
-  for (const auto [button, target] : {std::pair{testing::LEFT, 1}, std::pair{testing::RIGHT, 3}}) {
+  for (const auto& [button, target] : {std::pair{testing::LEFT, 1}, std::pair{testing::RIGHT, 3}}) {
     Screen t({{32, 1}, {33, 1}, {34, 1}, {35, 1}, {36, 1}});
     t.world.ring_selected = 2;
     t.open();
