@@ -10,6 +10,8 @@
 #include "game/src/items/inventory.hpp"
 #include "game/src/map.hpp"
 #include "game/src/map/chunks.hpp"
+#include "game/src/screens/inventory/draw.hpp"
+#include "game/src/screens/options/draw.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/states.hpp"
 #include "game/src/step.hpp"
@@ -25,6 +27,9 @@ using world::World;
 constexpr std::uint16_t SOUND_MOVE = 1305, SOUND_CHOOSE = 1307;
 constexpr std::uint32_t SAVE_BACKGROUND = 1939;
 constexpr std::uint32_t LAYER = 6;
+// Painting slots (greater first): the background behind everything, the
+// frames and boxes over it, the text (slot 2) over them.
+constexpr std::uint16_t BACK_ORDER = 2047, BOX_ORDER = 7;
 
 std::int32_t clamp_share(std::int64_t part, std::int64_t shots) {
   return shots == 0 ? 0 : static_cast<std::int32_t>(part * 100 / shots);
@@ -60,25 +65,15 @@ engine::draw2d::Point centred(const engine::draw2d::Canvas& canvas, std::int32_t
           static_cast<float>(y + static_cast<std::int32_t>(canvas.height / 2))};
 }
 
-// A shaded frame (left, top, right, bottom, centred) of four bands `t` wide:
-// the difficulty's colour outside fading to a third of it inside.
+// A shaded frame (left, top, right, bottom, centred) three units wide, over
+// the background and under the text.
 void shaded_frame(engine::draw2d::Canvas& canvas, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
                   engine::scene::Rgb c) {
-  constexpr std::int32_t T = 3;
-  const engine::scene::Rgb dim{static_cast<std::uint8_t>(c[0] / 3), static_cast<std::uint8_t>(c[1] / 3),
-                               static_cast<std::uint8_t>(c[2] / 3)};
-  const auto band = [&](std::array<std::int32_t, 8> xy, bool outer_first) {
-    engine::draw2d::Draw d;
-    d.kind = engine::draw2d::Kind::Shaded;
-    d.quad = true;
-    for (std::size_t i = 0; i < 4; ++i) d.corners[i] = centred(canvas, xy[2 * i], xy[2 * i + 1]);
-    d.colours = outer_first ? std::array{c, c, dim, dim} : std::array{dim, dim, c, c};
-    canvas.draws.push_back(d);
-  };
-  band({l, t, r, t, l + T, t + T, r - T, t + T}, true);
-  band({l + T, b - T, r - T, b - T, l, b, r, b}, false);
-  band({l, t, l + T, t + T, l, b, l + T, b - T}, true);
-  band({r - T, t + T, r, t, r - T, b - T, r, b}, false);
+  const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
+  for (engine::draw2d::Draw band : options::shaded_frame(l, t, r, b, c, 3)) {
+    band.order = BOX_ORDER;
+    canvas.draws.push_back(options::moved(band, cx, cy));
+  }
 }
 
 // The page's background and its two frames in the difficulty's colours.
@@ -87,11 +82,9 @@ void decoration(World& w, engine::draw2d::Canvas& canvas) {
   back.kind = engine::draw2d::Kind::Rectangle;
   back.colour = {16, 16, 24};
   back.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
+  back.order = BACK_ORDER;
   canvas.draws.push_back(back);
-  const std::int32_t d = w.results.difficulty;
-  const engine::scene::Rgb c = d < 0 ? engine::scene::Rgb{128, 192, 0}
-                               : d == 0 ? engine::scene::Rgb{0, 128, 192}
-                                        : engine::scene::Rgb{128, 0, 192};
+  const engine::scene::Rgb c = inventory::draw::difficulty_colour(w.results.difficulty);
   shaded_frame(canvas, -150, -206, 150, 160, c);  // the scored lines
   shaded_frame(canvas, -150, 170, 150, 206, c);   // the rank
 }
@@ -172,10 +165,12 @@ void draw_page(World& w, engine::draw2d::Canvas& canvas) {
   colour(w, r.rank == 100 ? 0 : 7);
   write(w, canvas, 24, 292, 25, 99);
   const std::int32_t tens = r.rank / 10, units = r.rank % 10;
+  // Every mark with a limit of 20 glyphs, each after the one before.
   const auto marks = [&](std::int32_t count, std::int32_t y, bool tall) {
     w.text.double_height = tall ? 1 : 0;
     write(w, canvas, 160, y + 112, 26, 20);
-    for (std::int32_t i = 1; i < count; ++i) more(w, canvas, 26);
+    const auto& labels = w.data->credits.results.labels;
+    for (std::int32_t i = 1; i < count && labels.size() > 26; ++i) text::draw_glyphs(w, canvas, labels[26], 20);
     w.text.double_height = 0;
   };
   if (r.rank >= 10 && units != 0) {
@@ -214,6 +209,7 @@ void draw_question(World& w, engine::draw2d::Canvas& canvas) {
         line.colour = {grey, grey, grey};
         line.corners[0] = centred(canvas, x0, y0);
         line.corners[1] = centred(canvas, x1, y1);
+        line.order = BOX_ORDER;
         canvas.draws.push_back(line);
       }
     }

@@ -144,6 +144,20 @@ TEST(Links, FlushDrawsTheHighestLayerFirstAndTheLastAddedFirstWithinOne) {
   EXPECT_EQ(order, (std::vector<std::int16_t>{2, 4, 3, 1}));
   EXPECT_EQ(canvas.draws[0].rect, (engine::draw2d::Rect{161, 226, 3, 4}));
   EXPECT_TRUE(links.pending.empty());
+  // The layer travels as the painting slot: a text drawn afterwards (slot 2)
+  // still paints over the map (4) and the markings (3).
+  std::vector<std::uint16_t> slots;
+  for (const auto& d : canvas.draws) slots.push_back(d.order);
+  EXPECT_EQ(slots, (std::vector<std::uint16_t>{4, 3, 2, 2}));
+  engine::draw2d::Draw text;
+  text.order = 2;
+  text.tag = 9;
+  canvas.draws.push_back(text);
+  std::vector<engine::draw2d::Painted> painted;
+  canvas.painting_order_with_kinds(painted);
+  order.clear();
+  for (const auto& p : painted) order.push_back(p.draw->tag);
+  EXPECT_EQ(order, (std::vector<std::int16_t>{2, 4, 3, 1, 9}));
 }
 
 TEST(Draw, TheMapPictureAtAViewAndScaleZero) {

@@ -240,6 +240,72 @@ TEST(Page, TheQuestionsTwoBoxesFollowTheChoiceAndThePageSitsOnItsBackground) {
   EXPECT_FLOAT_EQ(skip[12], 160 + 26);
 }
 
+TEST(Page, TheBackgroundPaintsFirstThenTheFramesThenTheText) {
+  Menu m(GameState::InventoryScreen, GameState::InGame);
+  m.world.save.stats.ending_reached = 1;
+  m.world.save.difficulty = -1;
+  m.data->credits.results.labels.assign(34, "A");
+  m.canvas.clear_step();
+  inventory::flow::update(m.world, m.io);
+  std::vector<engine::draw2d::Painted> order;
+  m.canvas.painting_order_with_kinds(order);
+  std::string kinds;  // b background, f frame band, t text
+  for (const auto& p : order) {
+    const auto& d = *p.draw;
+    if (d.kind == engine::draw2d::Kind::Rectangle) kinds += 'b';
+    else if (d.kind == engine::draw2d::Kind::Shaded) kinds += 'f';
+    else if (d.kind == engine::draw2d::Kind::Picture && d.texture == m.world.text.texture) kinds += 't';
+    else kinds += '?';
+  }
+  ASSERT_GT(kinds.size(), 9u);
+  EXPECT_EQ(kinds.substr(0, 9), "bffffffff");
+  EXPECT_EQ(kinds.find_first_not_of('t', 9), std::string::npos) << kinds;
+  // The bands shade inward from the easy colour at their outer edges: top,
+  // bottom, left, right of the scored lines' frame.
+  const engine::scene::Rgb easy{128, 192, 0}, dim{42, 64, 0};
+  EXPECT_EQ(order[1].draw->colours, (std::array{easy, easy, dim, dim}));
+  EXPECT_EQ(order[2].draw->colours, (std::array{dim, dim, easy, easy}));
+  EXPECT_EQ(order[3].draw->colours, (std::array{easy, dim, easy, dim}));
+  EXPECT_EQ(order[4].draw->colours, (std::array{dim, easy, dim, easy}));
+}
+
+TEST(Page, TheRankMarksByTensAndUnits) {
+  struct Case {
+    std::int32_t rank;
+    std::int32_t tall, tall_y, small, small_y;
+    bool best;
+  };
+  constexpr std::int32_t NONE = -999;  // a row no glyph is on
+  const Case cases[] = {
+      {0, 0, NONE, 0, NONE, false},    {1, 0, NONE, 1, 180, false},     {9, 0, NONE, 9, 180, false},
+      {10, 1, 86, 0, NONE, false},     {11, 1, 82, 1, 188, false},      {45, 4, 82, 5, 188, false},
+      {99, 9, 82, 9, 188, false},      {100, 10, 86, 0, NONE, true},
+  };
+  for (const Case& k : cases) {
+    Menu m(GameState::InventoryScreen, GameState::InGame);
+    m.data->credits.results.labels.assign(34, "");
+    m.data->credits.results.labels[26] = "ABCDEFG";  // longer than five glyphs: every mark is whole
+    m.world.text.colours[0] = {160, 128, 64};
+    m.world.text.colours[7] = {128, 128, 128};
+    m.world.steps[0] = 22;
+    m.world.results.rank = k.rank;
+    m.canvas.clear_step();
+    m.canvas.height = 448;  // as the page's first step leaves it
+    inventory::flow::update(m.world, m.io);
+    std::int32_t tall = 0, small = 0;
+    for (const auto& d : m.canvas.draws) {
+      if (d.kind != engine::draw2d::Kind::Picture || d.texture != m.world.text.texture || d.rect.x < 160) continue;
+      const bool is_tall = d.rect.height == 30 && d.rect.y == 2 * k.tall_y + 224;
+      const bool is_small = d.rect.height == 16 && d.rect.y == k.small_y + 224;
+      tall += is_tall ? 1 : 0;
+      small += is_small ? 1 : 0;
+      if (is_tall || is_small) EXPECT_FLOAT_EQ(d.tint[0], k.best ? 160 / 128.0f : 1.0f) << k.rank;
+    }
+    EXPECT_EQ(tall, 7 * k.tall) << k.rank;
+    EXPECT_EQ(small, 7 * k.small) << k.rank;
+  }
+}
+
 TEST(Page, ALabelPastTheListDrawsNothingWithOneLine) {
   Menu m(GameState::InventoryScreen, GameState::InGame);
   m.data->credits.results.labels.assign(3, "AB");

@@ -19,8 +19,13 @@ using engine::scene::Rgb;
 using options::line;
 using world::World;
 
-constexpr std::uint16_t FRAME_KEY = 7, PICTURE_KEY = 5, REST_KEY = 2, TRACE_KEY = 2036;
+constexpr std::uint16_t FRAME_KEY = 7, PICTURE_KEY = 5, TRACE_KEY = 2036;
 constexpr std::int32_t FULL = 409600;
+constexpr std::int32_t FRAME_WIDTH = 2;
+// The panels that have frames, by their highlight boxes.
+constexpr std::array<std::int32_t, 7> PANELS = {0, 1, 2, 3, 4, 5, 7};
+// The heart trace's grid inside the background picture and on the canvas.
+constexpr std::int32_t GRID_LEFT = -138, GRID_TOP = -184, GRID_WIDTH = 84, GRID_HEIGHT = 134, GRID_SOURCE_X = 16;
 
 Point at(std::int64_t x, std::int64_t y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
@@ -108,17 +113,19 @@ void highlight(World& w, Links& links) {
   }
 }
 
-// The panels' frames in the difficulty's colour; the highlighted one pulses.
+// The panels' frames of shaded quads in the difficulty's colour, just
+// outside each panel's box; the highlighted one pulses toward white. The
+// two command selections share one panel.
 void frames(World& w, Links& links) {
-  const std::int32_t d = w.save.difficulty;
-  const Rgb base = d < 0 ? Rgb{128, 192, 0} : d == 0 ? Rgb{0, 128, 192} : Rgb{128, 0, 192};
-  for (const std::int32_t panel : {0, 1, 2, 3, 4, 7}) {
+  const Rgb base = difficulty_colour(w.save.difficulty);
+  const std::int32_t selected = w.inventory.selection == 6 ? 5 : w.inventory.selection;
+  for (const std::int32_t panel : PANELS) {
     const auto [x, y, wd, ht] = box_of(panel);
-    const Rgb c = panel == w.inventory.selection ? toward_white(base, pulse(w)) : base;
-    links.push(FRAME_KEY, bar(x - 2, y - 2, wd + 4, 2, c));
-    links.push(FRAME_KEY, bar(x - 2, y + ht, wd + 4, 2, c));
-    links.push(FRAME_KEY, bar(x - 2, y, 2, ht, c));
-    links.push(FRAME_KEY, bar(x + wd, y, 2, ht, c));
+    const Rgb c = panel == selected ? toward_white(base, pulse(w)) : base;
+    for (const Draw& band : options::shaded_frame(x - FRAME_WIDTH, y - FRAME_WIDTH, x + wd + FRAME_WIDTH,
+                                                  y + ht + FRAME_WIDTH, c, FRAME_WIDTH)) {
+      links.push(FRAME_KEY, band);
+    }
   }
 }
 
@@ -195,17 +202,17 @@ void command_list(World& w, engine::draw2d::Canvas* canvas, Links& links) {
   const std::int32_t index = s.selection == 5 ? std::int32_t{w.ring_selected} : (w.held.slot < 0 ? -1 : s.ring[7].slot);
   const SlotView v = flow::slot(w, index);
   const auto commands = flow::commands_of(v.set);
-  const bool two = commands[1] >= 0;
-  const std::int32_t base = two ? -154 : -146;
   if (canvas != nullptr) {
+    const std::int32_t first = commands[1] >= 0 ? -154 : -146;
     for (std::size_t i = 0; i < 2; ++i) {
       const std::string* c = commands[i] >= 0 ? entry(w.data->items.commands, commands[i]) : nullptr;
-      if (c) glyphs(w, *canvas, 62, base + 16 * static_cast<std::int32_t>(i), *c, 99);
+      if (c) glyphs(w, *canvas, 62, first + 16 * static_cast<std::int32_t>(i), *c, 99);
     }
     return;
   }
   if (commands[0] < 0) return;
-  const std::int32_t y = s.command * 16 + base;
+  const bool two_command_set = v.set == 4 || v.set == 5 || v.set == 6 || v.set == 9;
+  const std::int32_t y = s.command * 16 + (two_command_set ? -154 : -146);
   links.push(FRAME_KEY, bar(56, y, 80, 6, {64, 64, 160}));
   links.push(FRAME_KEY, bar(56, y + 6, 80, 6, {64, 64, 160}));
 }
@@ -252,8 +259,17 @@ void look_picture(World& w, Links& links) {
 void Links::flush(engine::draw2d::Canvas& canvas) {
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
-  for (const auto& [key, d] : pending) canvas.draws.push_back(options::moved(d, cx, cy));
+  // The key is the draw's ordering slot, so the painter keeps the screen's
+  // layers among the canvas's other draws (its text has slot 2).
+  for (auto& [key, d] : pending) {
+    d.order = key;
+    canvas.draws.push_back(options::moved(d, cx, cy));
+  }
   pending.clear();
+}
+
+engine::scene::Rgb difficulty_colour(std::int32_t difficulty) {
+  return difficulty < 0 ? Rgb{128, 192, 0} : difficulty == 0 ? Rgb{0, 128, 192} : Rgb{128, 0, 192};
 }
 
 Box box_of(std::int32_t selection) {
@@ -286,40 +302,55 @@ std::int32_t glyph_count(std::string_view text) {
   return n;
 }
 
-void heart_trace(World& world, Links& links, bool shown) {
+void heart_trace(World& world, Links& links, std::optional<engine::draw2d::TexId> background) {
   auto& [write, sweep, height, phase, blip] = world.inventory.health;
   const std::int32_t h = world.corve.health;
   const std::int32_t speed = h <= 40959 ? 3 : h < 204800 ? 2 : 1;
-  write = static_cast<std::int16_t>(write + speed);
-  if (write >= 164) write = static_cast<std::int16_t>(write - 164);
-  constexpr std::int32_t TOP = -184;
-  const auto piece = [&](std::int32_t x0, std::int32_t x1, std::int32_t y, Rgb c, std::uint16_t key) {
-    if (shown) links.push(key, bar(x0, y, std::max(1, x1 - x0), 2, c));
+  // The positions run down the grid: a piece is the grid's own strip between
+  // two heights, lit in its colour over the grid.
+  const auto piece = [&](std::int32_t top, std::int32_t bottom, Rgb c, std::uint16_t key) {
+    if (!background || bottom <= top) return;
+    Draw d;
+    d.kind = Kind::Picture;
+    d.texture = *background;
+    d.source = {GRID_SOURCE_X, top - GRID_TOP, GRID_WIDTH, bottom - top};
+    d.rect = {GRID_LEFT, top, GRID_WIDTH, bottom - top};
+    d.tint = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+    d.blend = engine::draw2d::Blend::Add;
+    links.push(key, d);
   };
-  if (write > 29) {
-    piece(write - 214, write - 213, TOP + 66, {0, 255, 0}, TRACE_KEY + 4);
-    if (sweep == 0) height = static_cast<std::int16_t>(write - 214);
-  }
-  if (h < FULL) {
-    const std::uint32_t r = world.random.next();
-    const std::int64_t divisor = std::max<std::int64_t>(1, (std::int64_t{h} >> 13) + 2);
-    if ((r >> 17) % divisor == 0 || phase != 0) {
-      phase = static_cast<std::int16_t>(phase == 3 ? 0 : phase + 1);
-      if (phase == 1) blip = static_cast<std::int16_t>((world.random.next() >> 17) % 134);
-      if (phase != 0) piece(-138, -54, TOP + blip, {255, 255, 255}, TRACE_KEY + 3);
-    }
-  }
-  if (height != -300) {
+  constexpr std::int32_t BAND = 2;
+  const auto level_colour = [&](std::int32_t fade) {
     const std::int32_t level = h >> 12;
     std::int32_t red = 0, green = 255;
     if (level < 39) red = 255, green = 0;
     else if (level < 65) red = 255, green = 160;
     else if (level < 85) red = 160, green = 255;
-    red -= red * sweep >> 6;
-    green -= green * sweep >> 6;
-    const std::int32_t from = std::max(height - sweep / 2, -182);
-    const std::int32_t to = from <= write - 214 ? write - 214 : -52;
-    piece(from, to, TOP + 66, {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), 0}, TRACE_KEY);
+    red -= red * fade >> 6;
+    green -= green * fade >> 6;
+    return Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), 0};
+  };
+  write = static_cast<std::int16_t>(write + speed);
+  if (write >= 164) write = static_cast<std::int16_t>(write - 164);
+  const std::int32_t head = write - 214;
+  if (write > 29) {
+    piece(head, head + BAND, level_colour(0), TRACE_KEY + 1);
+    if (sweep == 0) height = static_cast<std::int16_t>(head);
+  }
+  if (h < FULL) {
+    const std::uint32_t r = world.random.next();
+    // A health far below zero would leave no divisor: every step then draws.
+    const std::int64_t divisor = std::max<std::int64_t>(1, (std::int64_t{h} >> 13) + 2);
+    if ((r >> 17) % divisor == 0 || phase != 0) {
+      phase = static_cast<std::int16_t>(phase == 3 ? 0 : phase + 1);
+      if (phase == 1) blip = static_cast<std::int16_t>((world.random.next() >> 17) % 134);
+      if (phase != 0) piece(GRID_TOP + blip, GRID_TOP + blip + BAND, {255, 255, 255}, TRACE_KEY);
+    }
+  }
+  if (height != -300) {
+    const std::int32_t from = height - sweep / 2;
+    const std::int32_t to = from <= head ? head : -52;
+    piece(std::max(from, -182), to, level_colour(sweep), TRACE_KEY + 2);
     sweep = static_cast<std::int16_t>(sweep + speed);
     if (sweep > 63) sweep = 0, height = -300;
   }
@@ -328,6 +359,9 @@ void heart_trace(World& world, Links& links, bool shown) {
 void place_ring(World& world) {
   Screen& s = world.inventory;
   const std::int32_t n = world.save.slots_used;
+  // The counter is a turn of the ring only in the menu step; the other steps
+  // count their item animations with it.
+  const std::int32_t scroll = world.steps[0] == 1 ? s.scroll : 0;
   for (std::size_t i = 0; i < 7; ++i) {
     RingPlace& p = s.ring[i];
     std::int32_t u = static_cast<std::int32_t>(i) - 3;
@@ -336,14 +370,14 @@ void place_ring(World& world) {
       if (2 * std::abs(u) >= n) u += u > 0 ? -n : n;
     }
     p.height = 64;
-    if (u == 0 && s.scroll == 0) {
+    if (u == 0 && scroll == 0) {
       p.x = 0;
       p.z = -1024;
       continue;
     }
-    const std::int32_t index = (s.scroll * 128 + u * 1024) / 3;
+    const std::int32_t index = (scroll * 128 + u * 1024) / 3;
     p.x = world.data->sine(index & 4095) / 3;
-    p.z = std::abs(world.data->sine(((u % 16) * 256 + s.scroll * 32) & 4095)) - 1024;
+    p.z = std::abs(world.data->sine(((u % 16) * 256) & 4095)) - 1024;
     if (u != 0) p.angle = static_cast<std::int16_t>(-index);
   }
 }
@@ -367,11 +401,11 @@ void draw(World& world, StepIo& io) {
     Draw grid;
     grid.kind = Kind::Picture;
     grid.texture = *picture;
-    grid.source = {16, 0, 84, 134};
-    grid.rect = {-138, -184, 84, 134};
+    grid.source = {GRID_SOURCE_X, 0, GRID_WIDTH, GRID_HEIGHT};
+    grid.rect = {GRID_LEFT, GRID_TOP, GRID_WIDTH, GRID_HEIGHT};
     links.push(TRACE_KEY + 4, grid);
   }
-  heart_trace(world, links, background.has_value());
+  heart_trace(world, links, background);
   look_picture(world, links);
   command_list(world, nullptr, links);
   // The text comes after the shapes, over them.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,9 +36,11 @@ Box box_of(std::int32_t selection);
 Box glide(const world::World& world);
 // The glyphs the name typing counts.
 std::int32_t glyph_count(std::string_view text);
-// One step of the heart trace: its state moved on, its pieces pushed when
-// `shown` (the background they are cut from has arrived).
-void heart_trace(world::World& world, Links& links, bool shown);
+// One step of the heart trace: its state moved on, its pieces (strips of
+// the background picture's grid) pushed once the background has arrived.
+void heart_trace(world::World& world, Links& links, std::optional<engine::draw2d::TexId> background);
+// The panel frames' colour of a difficulty (-1 easy, 0 normal, 1 hard).
+engine::scene::Rgb difficulty_colour(std::int32_t difficulty);
 // The ring's places for the step: place, depth and turn around the shown position.
 void place_ring(world::World& world);
 // The corner greys (b, c, a) of the look picture's quad at opening o.

@@ -311,7 +311,9 @@ void menu(World& w, StepIo& io) {
         s.turn = 1;
         s.command = 0;
         s.frame[0] = 2;
-        s.scroll = left ? -1 : 1;
+        // Counted against the offsets' move, so the places glide into the
+        // layout the turn ends on.
+        s.scroll = left ? 1 : -1;
       } else if ((p.pressed & p.up) != 0 && settled && w.held.weapon >= 0) {
         select(s, 1);
         sound(w, MOVE, 0);

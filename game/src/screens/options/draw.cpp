@@ -155,6 +155,27 @@ Draw line(Point a, Point b, engine::scene::Rgb colour) {
   return d;
 }
 
+std::array<Draw, 4> shaded_frame(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, Rgb c,
+                                 std::int32_t width) {
+  const Rgb dim{static_cast<std::uint8_t>(c[0] / 3), static_cast<std::uint8_t>(c[1] / 3),
+                static_cast<std::uint8_t>(c[2] / 3)};
+  const std::int32_t T = width;
+  // Corners run top left, top right, bottom left, bottom right; the outer
+  // edge takes the full colour.
+  const auto band = [&](std::array<std::int32_t, 8> xy, std::array<Rgb, 4> colours) {
+    Draw d;
+    d.kind = Kind::Shaded;
+    d.quad = true;
+    for (std::size_t i = 0; i < 4; ++i) d.corners[i] = pt(xy[2 * i], xy[2 * i + 1]);
+    d.colours = colours;
+    return d;
+  };
+  return {band({l, t, r, t, l + T, t + T, r - T, t + T}, {c, c, dim, dim}),
+          band({l + T, b - T, r - T, b - T, l, b, r, b}, {dim, dim, c, c}),
+          band({l, t, l + T, t + T, l, b, l + T, b - T}, {c, dim, c, dim}),
+          band({r - T, t + T, r, t, r - T, b - T, r, b}, {dim, c, dim, c})};
+}
+
 Draw moved(Draw d, std::int32_t dx, std::int32_t dy) {
   const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
   const auto move = [&](std::size_t n) {

@@ -41,6 +41,12 @@ Draw moved(Draw d, std::int32_t dx, std::int32_t dy);
 // A line of one colour between two ends.
 Draw line(Point a, Point b, engine::scene::Rgb colour);
 
+// A frame of four shaded bands `width` wide just inside (left, top, right,
+// bottom): `colour` at the outer edge fading to a third of it at the inner
+// edge. Top, bottom, left, right.
+std::array<Draw, 4> shaded_frame(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                 engine::scene::Rgb colour, std::int32_t width);
+
 // Keeps the small 8-pixel font (record "font/small", read as a font record
 // without the two marks) loaded and its picture among the 2D textures.
 void keep_small_font(world::World& world, engine::loads::Loads& loads, engine::draw2d::Textures& textures);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/screens/inventory/draw.hpp"
-#include "game/tests/screens/menu_fixture.hpp"
+#include "game/tests/screens/inventory/fixture.hpp"
 
 namespace game::screens::inventory {
 namespace {
@@ -17,42 +17,6 @@ using testing::ENTER;
 using testing::LEFT;
 using testing::RIGHT;
 using testing::UP;
-
-struct Inventory : testing::Menu {
-  explicit Inventory(std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> list = {})
-      : Menu(GameState::InventoryScreen, GameState::LoadStatusScreen) {
-    world.options.control(Action::Item) = testing::ITEM;
-    world.corve.health = 409600;
-    world.save.map = 1;
-    world.map.name = "map0_s00";
-    std::size_t i = 0;
-    for (const auto& [item, count] : list) world.save.items[i++] = {item, count, 0, 0};
-    world.save.slots_used = static_cast<std::uint8_t>(list.size());
-    data->tables.magazines.assign(64, 15);
-  }
-  // One step of the screen, the fade then at rest, the pad let go.
-  void step() {
-    canvas.clear_step();
-    flow::update(world, io);
-    if (world.fade.status == fade::IN) world.fade.status = fade::IDLE;
-    ++world.clock.ticks;
-    pad(0);
-  }
-  // Opens the screen and lets the highlight settle.
-  void open() {
-    world.steps[0] = 0;
-    for (int i = 0; i < 9; ++i) step();
-    effects();
-  }
-  void press(testing::ctl::Buttons b) {
-    pad(b);
-    step();
-  }
-  void steps(int n) {
-    for (int i = 0; i < n; ++i) step();
-  }
-  const game::saves::record::ItemSlot& slot(std::size_t i) const { return world.save.items[i]; }
-};
 
 TEST(CommandSets, ByItemEquippedAndMap) {
   struct Case {
@@ -386,7 +350,7 @@ TEST(Draw, TheHeartTraceBySpeedAndItsBlipsUnderASeededRandomState) {
     m.world.inventory.health = {32, 0, -300, 0, 0};
     m.world.random.state = 12345;
     draw::Links links;
-    draw::heart_trace(m.world, links, true);
+    draw::heart_trace(m.world, links, engine::draw2d::TexId{9});
     const auto& h = m.world.inventory.health;
     EXPECT_EQ(h[0], 32 + k.speed) << k.health;
     EXPECT_EQ(h[2], 32 + k.speed - 214);  // the trace starts at the write position
@@ -411,9 +375,15 @@ TEST(Draw, TheHeartTraceBySpeedAndItsBlipsUnderASeededRandomState) {
       if (phase == 0) expected_height = static_cast<std::int16_t>((r.next() >> 17) % 134);
     }
     draw::Links links;
-    draw::heart_trace(m.world, links, true);
+    draw::heart_trace(m.world, links, engine::draw2d::TexId{9});
     phases.push_back(m.world.inventory.health[3]);
     if (m.world.inventory.health[3] == 1) EXPECT_EQ(m.world.inventory.health[4], expected_height);
+    // While a blip runs, a white band two lines high lies across the grid at its height.
+    const auto blips = std::count_if(links.pending.begin(), links.pending.end(), [&](const auto& p) {
+      return p.first == 2036 && p.second.rect == engine::draw2d::Rect{-138, -184 + m.world.inventory.health[4], 84, 2} &&
+             p.second.tint == std::array<float, 3>{1, 1, 1};
+    });
+    EXPECT_EQ(blips, m.world.inventory.health[3] != 0 ? 1 : 0) << i;
   }
   EXPECT_EQ(m.world.random.state, r.state);
   const auto first = std::find(phases.begin(), phases.end(), 1);
