@@ -92,4 +92,33 @@ TEST_F(Reference, AFloorAgainstAWallIsClosedInNearTheCorner) {
   EXPECT_EQ(at(7)[0], 1.0f) << "beyond the contact's reach";
 }
 
+// A character's part posed by its bone: an upright sheet standing on the
+// floor at x 0 (turned there from its own x-y plane) closes the floor in
+// beside it as a wall would.
+TEST_F(Reference, ACharactersPosedPartClosesInTheFloorBesideIt) {
+  gpu::ground::Ground ground = gpu::ground::Ground::make(gpu().device);
+  const auto p = pictures(floor_places(), {0, -1, 0});
+  engine::assets::Mesh sheet;
+  sheet.positions = {-2, 0, 0, 2, 0, 0, -2, -2, 0, 2, -2, 0};
+  sheet.bones = {0, 0, 0, 0};
+  sheet.indices = {0, 1, 2, 2, 1, 3};
+  engine::scene::Character c;
+  c.bones.resize(2);
+  c.bones[1].turn = {0, 0, 1, 0, 1, 0, 1, 0, 0};
+  c.parts.push_back({engine::scene::MeshName("meshes/sheet"), 1});
+  std::vector<Triangle> shapes = {Triangle{Point{-2, 0, -2}, Point{2, 0, -2}, Point{-2, 0, 2}},
+                                  Triangle{Point{2, 0, -2}, Point{2, 0, 2}, Point{-2, 0, 2}}};
+  gpu::renderer::character_triangles(
+      c, [&](const engine::scene::MeshName&) { return &sheet; }, shapes);
+  ASSERT_EQ(shapes.size(), 4u);
+  const gpu::ground::Tree tree = gpu::ground::Tree::of_sided(shapes, {1, 1});
+  gpu::renderer::trace_bands(gpu().device, gpu().queue, ground, tree, p, 1.0f);
+  const auto t = traced(p);
+  const auto at = [&](std::uint32_t x) { return t[3 * 8 + x]; };
+  EXPECT_EQ(at(0)[3], 1.0f);
+  EXPECT_LT(at(0)[0], 0.95f) << "contact beside the sheet";
+  EXPECT_LT(at(0)[1], 1.0f) << "the sheet hides part of the sky";
+  EXPECT_EQ(at(7)[0], 1.0f) << "beyond the contact's reach";
+}
+
 }  // namespace
