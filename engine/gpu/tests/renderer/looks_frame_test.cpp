@@ -313,47 +313,35 @@ TEST_F(LooksOnCard, TheScenesTimedSpanBeginsWithTheFirstPrePass) {
 }
 
 // A character standing just before the wall closes in the grounding shown
-// beside it; the wall far from it stays open.
+// beside it; the wall far from it stays open. With the reference look the
+// character is traced with its posed mesh (its bone spheres are not read
+// then): the square turned to stand out of the wall at x 0.8 m (z 2.6 to
+// 3 m), stretched to 1.2 m high, so that the camera sees it edge on.
 TEST_F(LooksOnCard, ACharacterDarkensTheShownGroundingBesideIt) {
-  engine::scene::Frame frame = wall_place(folder_, false);
-  engine::scene::Character c;
-  engine::scene::Transform bone;
-  bone.move = {0.8f, 0.0f, 2.9f};
-  c.bones.push_back(bone);
-  c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
-  frame.characters.push_back(c);
-  engine::looks::Look look;
-  look.grounding = true;
-  look.ground_show = true;
-  const Drawn d = draw(frame, look);
-  const float beside = wall_red(d, frame, 1.15f);
-  const float far = wall_red(d, frame, -1.2f);
-  EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
-  EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
-}
-
-// With the reference look the character is traced with its posed mesh
-// (its bone spheres are not read then): the wall beside it is closed in.
-TEST_F(LooksOnCard, TheTracedReferenceTracesTheCharactersPosedParts) {
-  engine::scene::Frame frame = wall_place(folder_, false);
-  engine::scene::Character c;
-  // The square turned to stand out of the wall at x 0.8 m (z 2.6 to 3 m),
-  // stretched to 1.2 m high: the camera sees it edge on.
-  engine::scene::Transform bone;
-  bone.turn = {0, 0, 1, 0, 3, 0, -1, 0, 0};
-  bone.move = {0.8f, 0.0f, 2.8f};
-  c.bones.push_back(bone);
-  c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
-  frame.characters.push_back(c);
-  engine::looks::Look look;
-  look.grounding = true;
-  look.reference = true;
-  look.ground_show = true;
-  const Drawn d = draw(frame, look);
-  const float beside = wall_red(d, frame, 0.95f);
-  const float far = wall_red(d, frame, -1.2f);
-  EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
-  EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
+  struct Case {
+    bool reference;
+    engine::scene::Transform bone;
+    float beside;  // metres across the wall
+  };
+  const Case cases[] = {{false, {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.8f, 0.0f, 2.9f}}, 1.15f},
+                        {true, {{0, 0, 1, 0, 3, 0, -1, 0, 0}, {0.8f, 0.0f, 2.8f}}, 0.95f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.reference ? "traced" : "bone spheres");
+    engine::scene::Frame frame = wall_place(folder_, false);
+    engine::scene::Character c;
+    c.bones.push_back(k.bone);
+    c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
+    frame.characters.push_back(c);
+    engine::looks::Look look;
+    look.grounding = true;
+    look.reference = k.reference;
+    look.ground_show = true;
+    const Drawn d = draw(frame, look);
+    const float beside = wall_red(d, frame, k.beside);
+    const float far = wall_red(d, frame, -1.2f);
+    EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
+    EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
+  }
 }
 
 TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
