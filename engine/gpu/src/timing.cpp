@@ -97,6 +97,16 @@ std::optional<gpu_backend::PassTimestampWrites> Timer::writes(Pass pass) {
   return gpu_backend::PassTimestampWrites{query_set, slot.first + 2 * k, slot.first + 2 * k + 1};
 }
 
+std::optional<gpu_backend::PassTimestampWrites> Timer::begins(Pass pass) {
+  auto w = writes(pass);
+  if (w) w->end_of_pass_write_index.reset();
+  return w;
+}
+
+void Timer::unwritten(Pass pass) {
+  if (current) slots[*current].flags[static_cast<std::size_t>(pass)] = false;
+}
+
 void Timer::submitted(const gpu_backend::Queue& queue) {
   for (Slot& slot : slots) {
     if (slot.state->load(std::memory_order_acquire) != RESOLVING) continue;

@@ -56,6 +56,10 @@ struct Timer {
   void choose();
   // The timestamp writes of a pass in this frame (none when not timed).
   std::optional<gpu_backend::PassTimestampWrites> writes(Pass pass);
+  // The beginning alone, for a span a later pass ends (none when not timed).
+  std::optional<gpu_backend::PassTimestampWrites> begins(Pass pass);
+  // A span begun whose end no pass wrote is not read.
+  void unwritten(Pass pass);
   // After the frame's commands are submitted.
   void submitted(const gpu_backend::Queue& queue);
 };

@@ -199,6 +199,40 @@ TEST(ShadowSystem, BeamForACarriedPointLightElseTheCube) {
   EXPECT_EQ(system_of(SHADOWS | BEAM, f), System::cube) << "nobody carries it";
 }
 
+// A character's look record: every character casts; the bearer of the
+// first light casts only before it and by every bone but the lamp's.
+TEST(CharacterLook, TheBearerCastsInFrontByEveryBoneButTheLamps) {
+  using L = std::array<std::uint32_t, 4>;
+  const std::uint32_t bearer = CASTS | BEARER | FRONT_ONLY | BY_BONES;
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> lamp;  // the bone carrying the light; none: nobody carries it
+    std::size_t bones, character;
+    L want;
+  };
+  const Case cases[] = {
+      {"no bearer", std::nullopt, 4, 0, {NO_PLACES, CASTS, 0, 0}},
+      {"not the bearer", 1, 4, 1, {NO_PLACES, CASTS, 0, 0}},
+      {"lamp on bone 1", 1, 4, 0, {NO_PLACES, bearer, 0b1101, 0}},
+      {"lamp on bone 0", 0, 1, 0, {NO_PLACES, bearer, 0, 0}},
+      {"32 bones, lamp on 31", 31, 32, 0, {NO_PLACES, bearer, 0x7FFF'FFFF, 0}},
+      {"33 bones, lamp on 31", 31, 33, 0, {NO_PLACES, bearer, 0x7FFF'FFFF, 1}},
+      {"64 bones, lamp on 32", 32, 64, 0, {NO_PLACES, bearer, 0xFFFF'FFFF, 0xFFFF'FFFE}},
+      {"65 bones: the 65th has no bit", 63, 65, 0, {NO_PLACES, bearer, 0xFFFF'FFFF, 0x7FFF'FFFF}},
+      {"lamp past the bones", 70, 3, 0, {NO_PLACES, bearer, 0b111, 0}},
+  };
+  for (const Case& c : cases) {
+    engine::scene::Frame f;
+    f.lights.push_back(light_of(0, "flashlight", c.lamp));
+    f.characters = {engine::scene::Character{}, engine::scene::Character{}};
+    f.characters[c.character].bones.resize(c.bones);
+    EXPECT_EQ(character_look(f, c.character), c.want) << c.name;
+  }
+  engine::scene::Frame dark;
+  dark.characters.push_back({});
+  EXPECT_EQ(character_look(dark, 0), (L{NO_PLACES, CASTS, 0, 0})) << "no light";
+}
+
 TEST(TraceBands, ThirtyTwoRowsAtMost) {
   using B = std::vector<std::array<std::uint32_t, 2>>;
   EXPECT_EQ(bands(33), (B{{0, 32}, {32, 1}}));

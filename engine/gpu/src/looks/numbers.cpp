@@ -48,6 +48,16 @@ const std::array<std::array<Vec3, 3>, 6> CUBE_FACES = {{
     {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
 }};
 
+std::array<std::uint32_t, 4> character_look(const engine::scene::Frame& frame, std::size_t c) {
+  const bool carried = !frame.lights.empty() && frame.lights[0].bearer.has_value();
+  if (!carried || c != 0 || c >= frame.characters.size()) return {NO_PLACES, CASTS, 0, 0};
+  std::array<std::uint32_t, 4> look{NO_PLACES, CASTS | BEARER | FRONT_ONLY | BY_BONES, 0, 0};
+  const std::size_t bones = std::min<std::size_t>(frame.characters[c].bones.size(), 64);
+  for (std::size_t b = 0; b < bones; ++b)
+    if (b != *frame.lights[0].bearer) look[b < 32 ? 2 : 3] |= 1u << (b % 32);
+  return look;
+}
+
 bool flashlight(const engine::scene::Frame& frame) {
   return !frame.lights.empty() && frame.lights[0].kind == 0 &&
          frame.lights[0].kind_name.text().find("flashlight") != std::string_view::npos;

@@ -48,6 +48,12 @@ inline constexpr float CUBE_NEAR = 0.02f;
 inline constexpr std::uint32_t CASTS = 1, BY_BONES = 2, FRONT_ONLY = 4, BEARER = 8;
 inline constexpr std::uint32_t NO_PLACES = 0xFFFF'FFFFu;
 
+// The look record of character `c`'s draws: no grounding places; every
+// character casts. The first light's bearer (the first character) casts
+// only before the light, and only from his bones (bits 0..31 in z, 32..63
+// in w) other than the one the lamp sits on, which would shut the light in.
+std::array<std::uint32_t, 4> character_look(const engine::scene::Frame& frame, std::size_t c);
+
 // The cube's faces in layer order: right, up and forward rows (the world's up is -y).
 extern const std::array<std::array<Vec3, 3>, 6> CUBE_FACES;
 

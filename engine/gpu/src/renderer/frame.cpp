@@ -528,7 +528,11 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
     logged(r, "hdr layer cleared");
   }
   s.scene_was_empty = scene_empty;
-  if (!drawn) return;
+  if (!drawn) {
+    // A span a pre-pass began has no end.
+    if (!s.span_from.empty() && r.timer) r.timer->unwritten(gpu::timing::Pass::scene);
+    return;
+  }
   const InOrder ordered =
       lights_in_order(r, encoder, frame, scratch, viewport, set, planes, area, looks ? looks->byte : 0);
   PassTargets targets;
@@ -555,6 +559,9 @@ void draw_scene(Renderer& r, CommandEncoder& encoder, const engine::scene::Frame
   options.sky = sky;
   options.blur = blur;
   options.timestamps = true;
+  // The first looks pre-pass began the scene's span: the scene pass ends it.
+  options.no_beginning = !s.span_from.empty();
+  if (r.timer && r.timer->current && s.span_from.empty()) s.span_from = "scene";
   // The area's marks read the scene's depth.
   options.keep_depth = area.mode != gpu::area::Mode::none;
   s.counts.draws += scene_pass(r, encoder, lists, targets, viewport, options);
@@ -615,6 +622,7 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   FrameState& s = r.frame_state;
   const Device& device = r.gpu.device;
   s.counts = {};
+  s.span_from = {};
   s.passes.clear();
   // The counts of game steps move on once a new step is seen (drawing or asking).
   r.relit.steps.advance(frame);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct FrameState {
   std::optional<std::pair<std::string, engine::hdr::Look>> hdr_look;  // by map name
   std::optional<HdrPlanes> planes;
   Counts counts;
+  // The pass whose beginning starts the scene's timed span this frame: a
+  // looks pre-pass ("beam", "shadow") or "scene"; empty when not timed.
+  std::string_view span_from;
   std::vector<std::string> passes;  // the labels of the last frame's passes and copies, in order
   bool logging = false;             // keep `passes`
 };

@@ -753,7 +753,6 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
   // of the frame; the first light's bearer and what he holds seen apart.
   using gpu::looks::BEARER;
   using gpu::looks::CASTS;
-  using gpu::looks::FRONT_ONLY;
   using gpu::looks::NO_PLACES;
   const auto place_of = [](const std::vector<std::uint32_t>& places, std::size_t i) {
     return i < places.size() ? places[i] : NO_PLACES;
@@ -864,8 +863,7 @@ Gathered gather(Scratch& scratch, resources::Resources& resources, const Frame& 
     thing.see_through = character.see_through;
     scratch.light = {0, 0, 1, 0};
     scratch.order = {0, 1, 0.8f, 0};
-    // The bearer's parts cast only before the light he carries.
-    scratch.look = {NO_PLACES, CASTS | (carried && c == 0 ? BEARER | FRONT_ONLY : 0u), 0, 0};
+    scratch.look = gpu::looks::character_look(frame, c);
     for (const auto& part : character.parts) {
       thing.sheets_at = in_plane.parts[part_index++];
       if (part.bone >= character.bones.size()) continue;

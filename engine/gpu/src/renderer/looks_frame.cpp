@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/renderer/in_plane.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/renderer/passes.hpp"
 #include "engine/gpu/src/renderer/states.hpp"
@@ -259,6 +262,11 @@ void shadow_passes(Renderer& r, CommandEncoder& encoder, const engine::scene::Fr
     depth.depth_store_op = StoreOp::store;
     depth.depth_clear_value = 0;
     d.depth_stencil_attachment = depth;
+    // The first pre-pass begins the scene's timed span.
+    if (r.timer && r.frame_state.span_from.empty()) {
+      d.timestamp_writes = r.timer->begins(gpu::timing::Pass::scene);
+      if (d.timestamp_writes) r.frame_state.span_from = label;
+    }
     RenderPass pass = encoder.begin_render_pass(d);
     pass.set_viewport(0, 0, static_cast<float>(side), static_cast<float>(side), 0, 1);
     pass.set_bind_group(0, *r.scene_bind);
@@ -328,27 +336,67 @@ const RenderPipeline& reference_pipeline(Renderer& r) {
   return *g.reference_places;
 }
 
-// The frame's rooms' and models' grounding shapes, placed in the world.
+// The frame's rooms' and models' grounding shapes, placed in the world,
+// and its characters' posed meshes (which have no lit side).
 gpu::ground::Tree frame_tree(Renderer& r, gpu::ground::Ground& ground, const engine::scene::Frame& frame) {
   std::vector<gpu::ground::Triangle> triangles;
   std::vector<float> sides;
   const auto add = [&](const engine::scene::MeshName& name, const engine::scene::Transform& t) {
     const auto shapes = ground.shapes_of(r.resources.mesh_id(name.text(), false), r.resources);
     if (!shapes) return;
-    gpu::ground::Transform placement{};
-    std::copy(t.turn.begin(), t.turn.end(), placement.begin());
-    std::copy(t.move.begin(), t.move.end(), placement.begin() + 9);
-    for (const gpu::ground::Placed& p : shapes->placed(placement, 1.0f)) {
+    for (const gpu::ground::Placed& p : shapes->placed(placement_of(t), 1.0f)) {
       triangles.push_back(p.corners);
       sides.push_back(p.side);
     }
   };
   for (const auto& room : frame.rooms) add(room.mesh, room.transform);
   for (const auto& model : frame.models) add(model.mesh, model.transform);
+  // Each part mesh's record read once a trace.
+  std::unordered_map<std::string_view, std::optional<engine::assets::Mesh>> records;
+  const auto record_of = [&](const engine::scene::MeshName& name) -> const engine::assets::Mesh* {
+    auto [it, fresh] = records.try_emplace(name.text());
+    if (fresh) {
+      const auto id = r.resources.mesh_id(name.text(), false);
+      if (id < r.resources.meshes.size() &&
+          r.resources.meshes[id].state == resources::Slot<resources::GpuMesh>::State::Ready)
+        it->second = r.resources.mesh_record(id);
+    }
+    return it->second ? &*it->second : nullptr;
+  };
+  for (const auto& character : frame.characters) character_triangles(character, record_of, triangles);
   return gpu::ground::Tree::of_sided(triangles, sides);
 }
 
 }  // namespace
+
+void character_triangles(const engine::scene::Character& character,
+                         const std::function<const engine::assets::Mesh*(const engine::scene::MeshName&)>& record_of,
+                         std::vector<gpu::ground::Triangle>& out) {
+  std::vector<gpu::ground::Transform> bones(character.bones.size());
+  for (std::size_t b = 0; b < bones.size(); ++b) bones[b] = placement_of(character.bones[b]);
+  for (const auto& part : character.parts) {
+    if (part.bone >= character.bones.size()) continue;
+    const engine::assets::Mesh* mesh = record_of(part.mesh);
+    if (!mesh) continue;
+    const std::size_t corners = mesh->corner_count();
+    // The card's rule: a mesh bent by bones names each corner's bone.
+    const bool per_corner = std::any_of(mesh->bones.begin(), mesh->bones.end(), [](std::uint16_t b) { return b != 0; });
+    for (std::size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+      gpu::ground::Triangle triangle{};
+      bool kept = true;
+      for (std::size_t k = 0; k < 3 && kept; ++k) {
+        const std::uint32_t v = mesh->indices[i + k];
+        const std::size_t bone = !per_corner ? part.bone : v < mesh->bones.size() ? mesh->bones[v] : 0;
+        kept = v < corners && bone < character.bones.size();
+        if (kept) {
+          const float* p = &mesh->positions[3 * std::size_t{v}];
+          triangle[k] = gpu::ground::carried(bones[bone], {p[0], p[1], p[2]});
+        }
+      }
+      if (kept) out.push_back(triangle);
+    }
+  }
+}
 
 void trace_bands(const Device& device, const Queue& queue, const gpu::ground::Ground& ground,
                  const gpu::ground::Tree& tree, const gpu::looks::ReferencePictures& pictures, float reach) {

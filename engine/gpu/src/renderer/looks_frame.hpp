@@ -70,6 +70,15 @@ void shadow_passes(Renderer& r, gpu_backend::CommandEncoder& encoder, const engi
 void reference_steps(Renderer& r, gpu_backend::CommandEncoder& encoder, const engine::scene::Frame& frame,
                      const Scratch& scratch, const std::array<float, 4>& viewport, const engine::looks::Look& look);
 
+// The triangles of a character's parts in the world, for the traced
+// grounding: each corner moved by its bone's world matrix (its own bone when
+// the mesh names bones per corner, else the part's); a triangle with a corner
+// on a bone the character lacks is left out. `record_of` gives a part's mesh
+// record, none while it cannot be read.
+void character_triangles(const engine::scene::Character& character,
+                         const std::function<const engine::assets::Mesh*(const engine::scene::MeshName&)>& record_of,
+                         std::vector<gpu::ground::Triangle>& out);
+
 // Traces the pictures' places against `tree` in bands of at most 32 rows,
 // each submitted on its own encoder and waited for.
 void trace_bands(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const gpu::ground::Ground& ground,

@@ -61,7 +61,9 @@ bool face_casts(uint d) {
     if (c == NO_CORNER) continue;
     const uint at = c * CORNER_WORDS;
     const uint b = per_corner ? face_corners[at + CORNER_BONE] : own;
-    if ((look.y & BY_BONES) != 0u && ((b < 32u ? (look.z >> b) : (look.w >> (b - 32u))) & 1u) == 0u) return false;
+    // Bones past 63 have no bit: they never cast.
+    if ((look.y & BY_BONES) != 0u && (b >= 64u || ((b < 32u ? (look.z >> b) : (look.w >> (b - 32u))) & 1u) == 0u))
+      return false;
     if ((look.y & FRONT_ONLY) != 0u) {
       const vec3 p = vec3(uintBitsToFloat(face_corners[at]), uintBitsToFloat(face_corners[at + 1u]),
                           uintBitsToFloat(face_corners[at + 2u]));

@@ -10,6 +10,7 @@
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/timing.hpp"
 #include "engine/gpu/tests/built.hpp"
 
 namespace {
@@ -83,6 +84,8 @@ struct Drawn {
   std::vector<float> red;
   std::uint32_t width = 0, height = 0;
   std::vector<std::string> passes;
+  std::string span_from;                         // the pass that began the scene's timed span
+  std::optional<gpu::timing::Times> times;       // the last times read, when timed
   float at(std::uint32_t x, std::uint32_t y) const { return red[y * width + x]; }
   // The 4:3 picture's width and left edge in the target.
   float picture_width() const { return static_cast<float>(height) * 4.0f / 3.0f; }
@@ -91,17 +94,20 @@ struct Drawn {
 
 class LooksOnCard : public gpu::testing::BuiltRenderer {
  protected:
-  Drawn draw(const engine::scene::Frame& frame, const std::optional<engine::looks::Look>& look) {
+  Drawn draw(const engine::scene::Frame& frame, const std::optional<engine::looks::Look>& look, bool timed = false) {
     Renderer r = build();
     r.picture_settings.jitter.on = false;
     r.picture_settings.smooth = false;
     if (look) r.looks.base = *look;
+    if (timed) r.timer = gpu::timing::Timer::make(gpu());
     auto out = gpu::device::Offscreen::make(gpu().device, 320, 224, TextureFormat::rgba8unorm);
     const DrawingTarget target{out.view, out.format, 320, 224};
-    for (int i = 0; i < 3; ++i) {
+    // A frame's times are read two frames after it.
+    for (int i = 0; i < (timed ? 6 : 3); ++i) {
       draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
       r.resources.wait(std::chrono::seconds(10));
       r.wait_up_front();
+      if (timed) gpu().device.poll(gpu_backend::Maintain::wait);
     }
     r.frame_state.logging = true;
     draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
@@ -113,6 +119,8 @@ class LooksOnCard : public gpu::testing::BuiltRenderer {
     d.width = t.width;
     d.height = t.height;
     d.passes = r.frame_state.passes;
+    d.span_from = std::string(r.frame_state.span_from);
+    if (r.timer) d.times = r.timer->times;
     for (std::size_t i = 0; i < std::size_t{t.width} * t.height; ++i) {
       std::uint16_t h;
       std::memcpy(&h, back.bytes.data() + 8 * i, 2);
@@ -231,24 +239,109 @@ TEST_F(LooksOnCard, AnOccluderDarkensTheShownShadowBehindIt) {
   }
 }
 
+// The bearer's parts cast by their bones: a part on the bone the lamp sits
+// on casts nothing into the cube, whether the part's bone or its corners'
+// own bones say so; a part on another bone casts.
+TEST_F(LooksOnCard, APartOnTheLampsBoneCastsNoShadowInTheCube) {
+  Mesh bent;
+  quad(bent, {{{-0.2f, -0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}}}, {0, 0, -1});
+  finish(bent, {-0.2f, -0.2f, 0, 0.2f, 0.2f, 0});
+  bent.bones = {1, 1, 1, 1};
+  engine::named::write_record(folder_, "meshes/bent", bent);
+  struct Case {
+    const char* mesh;
+    std::uint16_t bone;
+    bool shadow;
+  };
+  for (const Case c :
+       {Case{"meshes/square", 0, true}, Case{"meshes/square", 1, false}, Case{"meshes/bent", 0, false}}) {
+    SCOPED_TRACE(std::string(c.mesh) + " on bone " + std::to_string(c.bone));
+    engine::scene::Frame f = wall_place(folder_, false);
+    // Both bones hold the part 0.5 m before the light, between it and the wall.
+    engine::scene::Character bearer;
+    bearer.bones.resize(2);
+    for (auto& b : bearer.bones) b.move = {0.3f, 0.0f, 2.0f};
+    bearer.parts.push_back({engine::scene::MeshName(c.mesh), c.bone});
+    f.characters.push_back(bearer);
+    f.lights[0].bearer = 1;
+    engine::looks::Look look;
+    look.lighting = true;
+    look.light_way = engine::looks::LightWay::Today;
+    look.shadows = true;
+    look.shadow_show = true;
+    look.shadow_system = engine::looks::ShadowSystem::Cube;
+    const Drawn d = draw(f, look);
+    EXPECT_EQ(std::count(d.passes.begin(), d.passes.end(), std::string("shadow")), 6);
+    const float behind = wall_red(d, f, 1.2f);
+    const float beside = wall_red(d, f, -1.2f);
+    EXPECT_NEAR(beside, 200.0f / 248, 0.01f) << "lit beside it";
+    if (c.shadow) {
+      EXPECT_LT(behind, beside - 0.3f) << "in shadow behind it";
+    } else {
+      EXPECT_NEAR(behind, beside, 0.02f) << "no shadow behind it";
+    }
+  }
+}
+
+// A timed frame's scene span begins with the first looks pre-pass that
+// runs, else with the scene pass, and is read back whole.
+TEST_F(LooksOnCard, TheScenesTimedSpanBeginsWithTheFirstPrePass) {
+  if (!gpu().timestamps) GTEST_SKIP() << "the card makes no timestamps";
+  struct Case {
+    const char* name;
+    bool shadows, beam;
+    const char* from;
+  };
+  for (const Case c : {Case{"cube", true, false, "shadow"}, Case{"beam", true, true, "beam"},
+                       Case{"no shadows", false, false, "scene"}}) {
+    SCOPED_TRACE(c.name);
+    engine::scene::Frame f = wall_place(folder_, true);
+    if (c.beam) {
+      f.lights[0].bearer = 0;
+      f.characters.push_back({}).bones.push_back({});
+    }
+    engine::looks::Look look;
+    look.lighting = true;
+    look.shadows = c.shadows;
+    look.shadow_system = c.beam ? engine::looks::ShadowSystem::Beam : engine::looks::ShadowSystem::Cube;
+    const Drawn d = draw(f, look, true);
+    EXPECT_EQ(d.span_from, c.from);
+    ASSERT_TRUE(d.times.has_value());
+    EXPECT_GT((*d.times)[0], 0.0) << "the span's two ends written";
+    EXPECT_GE((*d.times)[5], (*d.times)[0]);
+  }
+}
+
 // A character standing just before the wall closes in the grounding shown
-// beside it; the wall far from it stays open.
+// beside it; the wall far from it stays open. With the reference look the
+// character is traced with its posed mesh (its bone spheres are not read
+// then): the square turned to stand out of the wall at x 0.8 m (z 2.6 to
+// 3 m), stretched to 1.2 m high, so that the camera sees it edge on.
 TEST_F(LooksOnCard, ACharacterDarkensTheShownGroundingBesideIt) {
-  engine::scene::Frame frame = wall_place(folder_, false);
-  engine::scene::Character c;
-  engine::scene::Transform bone;
-  bone.move = {0.8f, 0.0f, 2.9f};
-  c.bones.push_back(bone);
-  c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
-  frame.characters.push_back(c);
-  engine::looks::Look look;
-  look.grounding = true;
-  look.ground_show = true;
-  const Drawn d = draw(frame, look);
-  const float beside = wall_red(d, frame, 1.15f);
-  const float far = wall_red(d, frame, -1.2f);
-  EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
-  EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
+  struct Case {
+    bool reference;
+    engine::scene::Transform bone;
+    float beside;  // metres across the wall
+  };
+  const Case cases[] = {{false, {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.8f, 0.0f, 2.9f}}, 1.15f},
+                        {true, {{0, 0, 1, 0, 3, 0, -1, 0, 0}, {0.8f, 0.0f, 2.8f}}, 0.95f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.reference ? "traced" : "bone spheres");
+    engine::scene::Frame frame = wall_place(folder_, false);
+    engine::scene::Character c;
+    c.bones.push_back(k.bone);
+    c.parts.push_back({engine::scene::MeshName("meshes/square"), 0});
+    frame.characters.push_back(c);
+    engine::looks::Look look;
+    look.grounding = true;
+    look.reference = k.reference;
+    look.ground_show = true;
+    const Drawn d = draw(frame, look);
+    const float beside = wall_red(d, frame, k.beside);
+    const float far = wall_red(d, frame, -1.2f);
+    EXPECT_NEAR(far, 200.0f / 248, 0.01f) << "open far from it";
+    EXPECT_LT(beside, far - 0.1f) << "closed in beside it";
+  }
 }
 
 TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
@@ -263,6 +356,50 @@ TEST_F(LooksOnCard, TheReferenceLookDrawsItsPlacesAndTracesThemBeforeTheScene) {
   EXPECT_LT(at("reference places"), at("reference"));
   EXPECT_LT(at("reference"), at("scene"));
   EXPECT_LT(at("scene"), static_cast<std::ptrdiff_t>(d.passes.size()));
+}
+
+// A character's triangles for the trace: corners moved by the part's bone,
+// or by each corner's own bone in a bent mesh; a triangle with a corner on
+// a bone the character lacks, a part on such a bone, or a mesh with no
+// record gives nothing.
+TEST(CharacterTriangles, MovedByTheirBonesAndLeftOutOffThem) {
+  using gpu::ground::Triangle;
+  Mesh plain;
+  plain.positions = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  plain.bones = {0, 0, 0};
+  plain.indices = {0, 1, 2};
+  Mesh bent = plain;
+  bent.positions.insert(bent.positions.end(), {0, 0, 0});
+  bent.bones = {0, 1, 1, 2};
+  bent.indices = {0, 1, 2, 3, 1, 2};
+  const auto record_of = [&](const engine::scene::MeshName& name) -> const Mesh* {
+    if (name.text() == "meshes/plain") return &plain;
+    if (name.text() == "meshes/bent") return &bent;
+    return nullptr;
+  };
+  engine::scene::Character c;
+  c.bones.resize(2);
+  c.bones[0].move = {0, 0, 5};
+  c.bones[1].turn = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+  c.bones[1].move = {10, 0, 0};
+  struct Case {
+    const char* mesh;
+    std::uint16_t bone;
+    std::vector<Triangle> want;
+  };
+  const Case cases[] = {
+      {"meshes/plain", 1, {Triangle{{{12, 0, 0}, {10, 2, 0}, {10, 0, 2}}}}},
+      {"meshes/plain", 0, {Triangle{{{1, 0, 5}, {0, 1, 5}, {0, 0, 6}}}}},
+      {"meshes/bent", 0, {Triangle{{{1, 0, 5}, {10, 2, 0}, {10, 0, 2}}}}},  // the second names bone 2
+      {"meshes/plain", 2, {}},
+      {"meshes/unread", 0, {}},
+  };
+  for (const Case& k : cases) {
+    c.parts = {{engine::scene::MeshName(k.mesh), k.bone}};
+    std::vector<Triangle> out;
+    gpu::renderer::character_triangles(c, record_of, out);
+    EXPECT_EQ(out, k.want) << k.mesh << " on bone " << k.bone;
+  }
 }
 
 // The characters' occluder rows: a bone sphere around each bone's parts'

@@ -74,22 +74,44 @@ TEST_F(Reference, NoShapesLeaveEveryPlaceOpenAndAnUndrawnPixelUntraced) {
   for (std::uint32_t i = 56; i < 64; ++i) EXPECT_EQ(t[i], (std::array<float, 4>{1, 1, 0, 0})) << i;
 }
 
+// The wall is the room's shapes, or a character's part posed by its bone:
+// an upright sheet turned to stand on the floor at x 0 from its own x-y
+// plane closes the floor in as the wall does.
 TEST_F(Reference, AFloorAgainstAWallIsClosedInNearTheCorner) {
-  gpu::ground::Ground ground = gpu::ground::Ground::make(gpu().device);
-  const auto p = pictures(floor_places(), {0, -1, 0});
   // The floor (y 0) and a wall standing on it at x 0, 2 m high (the world's up is -y).
-  const std::vector<Triangle> shapes = {
-      Triangle{Point{-2, 0, -2}, Point{2, 0, -2}, Point{-2, 0, 2}}, Triangle{Point{2, 0, -2}, Point{2, 0, 2}, Point{-2, 0, 2}},
-      Triangle{Point{0, 0, -2}, Point{0, -2, -2}, Point{0, 0, 2}}, Triangle{Point{0, -2, -2}, Point{0, -2, 2}, Point{0, 0, 2}}};
-  const gpu::ground::Tree tree = gpu::ground::Tree::of_sided(shapes, {});
-  gpu::renderer::trace_bands(gpu().device, gpu().queue, ground, tree, p, 1.0f);
-  const auto t = traced(p);
-  const auto at = [&](std::uint32_t x) { return t[3 * 8 + x]; };
-  EXPECT_EQ(at(0)[3], 1.0f);
-  EXPECT_LT(at(0)[0], 0.95f) << "contact beside the wall";
-  EXPECT_LT(at(0)[1], 1.0f) << "the wall hides part of the sky";
-  EXPECT_GT(at(7)[0], at(0)[0]) << "more open away from the wall";
-  EXPECT_EQ(at(7)[0], 1.0f) << "beyond the contact's reach";
+  const std::vector<Triangle> floor = {Triangle{Point{-2, 0, -2}, Point{2, 0, -2}, Point{-2, 0, 2}},
+                                       Triangle{Point{2, 0, -2}, Point{2, 0, 2}, Point{-2, 0, 2}}};
+  const std::vector<Triangle> wall = {Triangle{Point{0, 0, -2}, Point{0, -2, -2}, Point{0, 0, 2}},
+                                      Triangle{Point{0, -2, -2}, Point{0, -2, 2}, Point{0, 0, 2}}};
+  engine::assets::Mesh sheet;
+  sheet.positions = {-2, 0, 0, 2, 0, 0, -2, -2, 0, 2, -2, 0};
+  sheet.bones = {0, 0, 0, 0};
+  sheet.indices = {0, 1, 2, 2, 1, 3};
+  engine::scene::Character c;
+  c.bones.resize(2);
+  c.bones[1].turn = {0, 0, 1, 0, 1, 0, 1, 0, 0};
+  c.parts.push_back({engine::scene::MeshName("meshes/sheet"), 1});
+  for (const bool posed : {false, true}) {
+    SCOPED_TRACE(posed ? "a character's posed sheet" : "the room's wall");
+    gpu::ground::Ground ground = gpu::ground::Ground::make(gpu().device);
+    const auto p = pictures(floor_places(), {0, -1, 0});
+    std::vector<Triangle> shapes = floor;
+    if (posed) {
+      gpu::renderer::character_triangles(c, [&](const engine::scene::MeshName&) { return &sheet; }, shapes);
+    } else {
+      shapes.insert(shapes.end(), wall.begin(), wall.end());
+    }
+    ASSERT_EQ(shapes.size(), 4u);
+    const gpu::ground::Tree tree = gpu::ground::Tree::of_sided(shapes, {});
+    gpu::renderer::trace_bands(gpu().device, gpu().queue, ground, tree, p, 1.0f);
+    const auto t = traced(p);
+    const auto at = [&](std::uint32_t x) { return t[3 * 8 + x]; };
+    EXPECT_EQ(at(0)[3], 1.0f);
+    EXPECT_LT(at(0)[0], 0.95f) << "contact beside the wall";
+    EXPECT_LT(at(0)[1], 1.0f) << "the wall hides part of the sky";
+    EXPECT_GT(at(7)[0], at(0)[0]) << "more open away from the wall";
+    EXPECT_EQ(at(7)[0], 1.0f) << "beyond the contact's reach";
+  }
 }
 
 }  // namespace
