@@ -126,10 +126,12 @@ void readout_shown(InForce& held, Readout& r, play::TwoD& two_d, std::pair<std::
   two_d.from_drawing.readout_no_room = r.shared && r.no_room;
 }
 
-void previews_renderer(Previews& previews, bool in_options, const gpu::device::Gpu* gpu,
-                       const engine::looks::Looks& looks, bool hdr) {
-  if (!in_options || previews.has_renderer()) return;
-  if (engine::Status started = previews.make_renderer(gpu, looks, hdr); !started) {
+void previews_renderer(Previews& previews, bool in_options, const gpu::renderer::Renderer* window,
+                       gpu_backend::TextureFormat format, const engine::looks::Looks& looks, bool hdr) {
+  if (!in_options || !window || previews.has_renderer()) return;
+  if (engine::Status started =
+          previews.make_renderer(window->gpu, window->resources.folder, format, looks, hdr, window->flames);
+      !started) {
     engine::log::line("previews", "no thread for their drawing ({}): made at their first picture", started.error());
   }
 }

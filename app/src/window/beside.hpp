@@ -62,8 +62,9 @@ void readout_shown(InForce& held, Readout& r, play::TwoD& two_d, std::pair<std::
                    std::uint32_t usable, const std::optional<platform::asks::Picture>& facts, float scale,
                    platform::runner::Instant at);
 
-// Starts the previews' renderer while the Options show and none is here or coming.
-void previews_renderer(Previews& previews, bool in_options, const gpu::device::Gpu* gpu,
-                       const engine::looks::Looks& looks, bool hdr);
+// Starts the previews' renderer while the Options show and none is here or
+// coming, from the window's renderer (none: nothing to make it on).
+void previews_renderer(Previews& previews, bool in_options, const gpu::renderer::Renderer* window,
+                       gpu_backend::TextureFormat format, const engine::looks::Looks& looks, bool hdr);
 
 }  // namespace quellmoor_vantorel::window
