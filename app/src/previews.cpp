@@ -172,7 +172,8 @@ std::uint8_t lift_of(std::uint8_t level, std::int16_t scale) {
   return static_cast<std::uint8_t>(std::clamp(lifted, 0, 255));
 }
 
-Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu) {
+Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu,
+                   const std::atomic<bool>* stop) {
   const Clock::time_point start = Clock::now();
   auto data = game::data::GameData::read(data_folder);
   if (!data) {
@@ -193,14 +194,14 @@ Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::
     const bool asks = gpu && std::find(std::begin(FLARE_PLACES), std::end(FLARE_PLACES), i) != std::end(FLARE_PLACES);
     std::unique_ptr<game::effects::flare::Answers> answers;
     game::previews::AfterStep after;
-    if (asks && Clock::now() < deadline) {
+    if (asks && Clock::now() < deadline && !(stop && *stop)) {
       if (!own) own.emplace(renderer_on(*gpu, data_folder, false));
       Renderer* renderer = &*own;
       answers = std::make_unique<Answers>(renderer->sight);
       after = [renderer](game::world::World&, const engine::scene::Frame& frame) { answer_questions(*renderer, frame); };
     }
     game::previews::Outcome outcome = game::previews::make(shared, data_folder, game::previews::save_of(place),
-                                                           deadline, after, std::move(answers));
+                                                           deadline, after, std::move(answers), stop);
     if (!outcome.made)
       engine::log::line("previews", "map {}: not in play after its frames (in play {})", place.map, outcome.in_play);
     made += outcome.made ? 1 : 0;
@@ -211,15 +212,23 @@ Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::
   return places;
 }
 
+Previews::~Previews() {
+  if (places) places->stop = true;
+  // A renderer still on its way is let go by its thread once the send fails.
+  coming.reset();
+  for (std::thread& t : threads)
+    if (t.joinable()) t.join();
+}
+
 void Previews::start(std::optional<gpu::device::Gpu> gpu) {
   if (places) return;
   places = std::make_shared<Shared>();
   try {
-    engine::threads::start("previews", [shared = places, folder = data_folder, gpu = std::move(gpu)] {
-      Places made = make_places(folder, gpu);
+    threads.push_back(engine::threads::start("previews", [shared = places, folder = data_folder, gpu = std::move(gpu)] {
+      Places made = make_places(folder, gpu, &shared->stop);
       std::lock_guard lock(shared->lock);
       shared->places = std::move(made);
-    }).detach();
+    }));
   } catch (const std::system_error& e) {
     engine::log::line("previews", "no thread for the places: {}", e.what());
   }
@@ -242,7 +251,8 @@ engine::Status Previews::make_renderer(const gpu::device::Gpu& gpu, const std::f
                                        const gpu::flames::Flames& flames) {
   auto [sender, receiver] = engine::channel::make<Made>();
   try {
-    engine::threads::start("previews' drawing", [s = std::move(sender), gpu, folder, format, looks, hdr, flames]() mutable {
+    threads.push_back(engine::threads::start("previews' drawing", [s = std::move(sender), gpu, folder, format, looks, hdr,
+                                                                    flames]() mutable {
       Renderer r = renderer_on(gpu, folder, hdr);
       gpu::renderer::set_flames(r, flames);
       gpu::renderer::make_ahead(r, format, hdr, looks);
@@ -250,7 +260,7 @@ engine::Status Previews::make_renderer(const gpu::device::Gpu& gpu, const std::f
       lay.make(gpu, format);
       // With the drawing side gone the pair is let go here.
       (void)s.send(Made{std::move(r), std::move(lay)});
-    }).detach();
+    }));
   } catch (const std::system_error& e) {
     return engine::fail("{}", e.what());
   }

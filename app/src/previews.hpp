@@ -7,12 +7,14 @@
 // onto the window's finished picture.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/core/src/channel.hpp"
@@ -45,6 +47,7 @@ using Places = std::vector<std::optional<game::previews::Made>>;
 struct Shared {
   std::mutex lock;
   std::optional<Places> places;
+  std::atomic<bool> stop{false};  // the drawing object is going: end early
 };
 
 // The flare's sight questions of a preview world, answered by the places
@@ -61,8 +64,9 @@ class Answers final : public game::effects::flare::Answers {
 
 // Makes the six places one after another (the places thread's work). With a
 // card, the two places that ask the flare's questions have them answered by
-// a renderer of the thread's own.
-Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu = std::nullopt);
+// a renderer of the thread's own. A raised `stop` ends it early.
+Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu = std::nullopt,
+                   const std::atomic<bool>* stop = nullptr);
 
 // The lift of a preview drawn at a brightness level: ((level × 8 + 4) ×
 // scale) >> 12, held to 0 … 255.
@@ -89,6 +93,12 @@ struct Previews {
   std::shared_ptr<Shared> places;  // none until started
   std::uint64_t drawings = 0;      // pictures drawn into slots
   std::uint64_t lay_passes = 0;    // passes laying them onto an output
+  // The places' and the drawing's threads: the card's programs must not be
+  // in the making when the process ends, so they are waited for.
+  std::vector<std::thread> threads;
+
+  // Asks the places thread to end, then waits for both threads.
+  ~Previews();
 
   // Starts the places thread once; with a card it makes a renderer of its
   // own for the flare's questions.
