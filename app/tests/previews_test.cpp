@@ -52,6 +52,19 @@ TEST_F(PreviewsOnTheCard, ACanvasWithoutViewsStartsNothing) {
   EXPECT_FALSE(p.renderer);
 }
 
+// The flare's questions of a preview world, over a sight of the card.
+TEST_F(PreviewsOnTheCard, TheAnswersAreTheSightsOwn) {
+  const gpu::sight::Sight sight = gpu::sight::Sight::make(gpu().device);
+  Answers answers(sight);
+  EXPECT_EQ(answers.now().answer, 2);  // nothing asked: none
+  EXPECT_EQ(answers.wait().answer, 2);
+  sight.answer_at_once(7);
+  const auto now = answers.now();
+  EXPECT_EQ(now.stamp, 7u);
+  EXPECT_EQ(now.answer, 0);  // not seen
+  EXPECT_EQ(answers.wait().stamp, 7u);
+}
+
 TEST(Previews, TheLiftOfALevel) {
   struct Row {
     std::uint8_t level;
