@@ -40,6 +40,7 @@ struct Quiet final : Drawer {
   void ask(const engine::scene::Frame&) override {}
   std::pair<std::uint64_t, std::uint64_t> again_counts() const override { return {}; }
   const gpu::device::Gpu* gpu() const override { return nullptr; }
+  gpu::renderer::Renderer* renderer() override { return nullptr; }
   void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>&) override {}
   bool has_up_front() const override { return true; }
   bool waited() override { return true; }

@@ -7,10 +7,12 @@
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <system_error>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
 #include "engine/platform/src/text.hpp"
 
 namespace quellmoor_vantorel::readout {
@@ -559,6 +561,70 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
     const auto left = next - parts.now();
     if (left > nanoseconds(0)) (void)shared->wake.try_acquire_for(left);
   }
+}
+
+Start thread_start() {
+  return [](std::shared_ptr<Shared> shared) -> engine::Status {
+    try {
+      engine::threads::start("readout", [shared] { body(shared); }).detach();
+    } catch (const std::system_error& e) {
+      return engine::fail("{}", e.what());
+    }
+    return {};
+  };
+}
+
+// ---- The window's side ----
+
+const Strip* Readout::shown(std::uint8_t setting, bool left, std::pair<std::uint32_t, std::uint32_t> size,
+                            std::pair<std::uint32_t, std::uint32_t> columns, float scale, std::chrono::nanoseconds at) {
+  if (setting == 0) {
+    if (shared) {
+      shared->mode = 0;
+      shared->wake.release();
+      shared.reset();
+    }
+    held.reset();
+    sent.reset();
+    no_room = false;
+    return nullptr;
+  }
+  Params params;
+  params.mode = static_cast<std::uint8_t>((left ? 16 : 0) + (setting == 1 ? 1 : 2));
+  params.size = std::uint64_t{size.first} << 32 | size.second;
+  params.columns = std::uint64_t{columns.first} << 32 | columns.second;
+  params.scale = std::max(scale, 1.0f);
+  if (!shared) {
+    shared = std::make_shared<Shared>(params);
+    shared->device = device;
+    sent = params;
+    if (engine::Status started = start(shared); !started) {
+      engine::log::line("readout", "no thread ({}): no readout", started.error());
+      shared->stopped = 1;
+    } else {
+      ++starts;
+    }
+  }
+  if (shared->stopped) return nullptr;
+  ++refreshes;
+  const auto micros = static_cast<std::uint64_t>(at.count() / 1000);
+  shared->heartbeat = micros << 24 | (refreshes & 0xFFFFFF);
+  if (sent != params) {
+    shared->mode = params.mode;
+    shared->size = params.size;
+    shared->scale = std::bit_cast<std::uint32_t>(params.scale);
+    shared->columns = params.columns;
+    sent = params;
+    shared->wake.release();
+  }
+  // Only when the lock is free: a busy readout never delays a frame.
+  if (std::unique_lock lock(shared->lock, std::try_to_lock); lock && shared->strip && !shared->taken &&
+                                                             shared->strip->params == params) {
+    shared->taken = true;
+    held = shared->strip;
+    no_room = !held->picture;
+  }
+  return held && held->params == params ? &*held : nullptr;
 }
 
 // ---- The headless run's still readout ----

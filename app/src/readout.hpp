@@ -234,6 +234,30 @@ struct Example {
 };
 Example example();
 
+// Starts the readout's thread over its shared state.
+using Start = std::function<engine::Status(std::shared_ptr<Shared>)>;
+// The thread "readout" running `body`.
+Start thread_start();
+
+// The window's side of the readout, once a presented picture.
+struct Readout {
+  std::shared_ptr<Shared> shared;  // with its thread, or stopped when that failed
+  std::optional<Params> sent;
+  std::uint64_t refreshes = 0;
+  std::optional<Strip> held;
+  bool no_room = false;
+  std::uint64_t starts = 0;  // threads started
+  std::optional<gpu_backend::Device> device;  // the thread makes its strips on it
+  Start start = thread_start();
+
+  // The step of one presented picture: the readout off (0), simple (1) or
+  // full (2) on its side, the window's size and the game picture's columns
+  // in pixels, the backing scale and the time presented. The strip to lay,
+  // when the one held was made for this layout.
+  const Strip* shown(std::uint8_t setting, bool left, std::pair<std::uint32_t, std::uint32_t> size,
+                     std::pair<std::uint32_t, std::uint32_t> columns, float scale, std::chrono::nanoseconds at);
+};
+
 // One strip made without a thread; none for mode 0, without a font or room.
 std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::pair<std::uint32_t, std::uint32_t> window,
                                          std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,

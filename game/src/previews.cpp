@@ -63,7 +63,8 @@ saves::record::Save save_of(const Place& place) {
 }
 
 Outcome make(const std::shared_ptr<const data::GameData>& data, const std::filesystem::path& data_folder,
-             const saves::record::Save& save, std::chrono::steady_clock::time_point deadline, const AfterStep& after) {
+             const saves::record::Save& save, std::chrono::steady_clock::time_point deadline, const AfterStep& after,
+             std::unique_ptr<effects::flare::Answers> answers, const std::atomic<bool>* stop) {
   Outcome out;
   auto bytes = save.to_bytes();
   if (!bytes.ok()) return out;
@@ -81,8 +82,9 @@ Outcome make(const std::shared_ptr<const data::GameData>& data, const std::files
   auto world = std::make_unique<world::World>(data);
   world->save_choice.present = true;
   world->save_choice.number = 0;
+  world->answers = std::move(answers);
   const std::array<input::PadReading, 2> pads{};
-  for (std::uint32_t i = 0; i < STEPS && std::chrono::steady_clock::now() < deadline; ++i) {
+  for (std::uint32_t i = 0; i < STEPS && std::chrono::steady_clock::now() < deadline && !(stop && *stop); ++i) {
     loads.settle();
     (void)saves.in_now();
     std::uint32_t elapsed = 1;

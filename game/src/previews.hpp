@@ -5,6 +5,7 @@
 // that step's frame is kept for a second renderer to draw.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "engine/core/src/scene.hpp"
 #include "game/src/data.hpp"
+#include "game/src/effects/flare.hpp"
 #include "game/src/saves/record.hpp"
 
 namespace game::world { struct World; }
@@ -64,9 +66,11 @@ inline constexpr std::uint32_t STEPS = 4000;
 inline constexpr std::uint32_t IN_PLAY = 120;
 
 // Steps a fresh world from `save` at most STEPS times, stopping at the
-// deadline; the frame of the IN_PLAY-th step in play.
+// deadline or when `stop` is raised; the frame of the IN_PLAY-th step in
+// play. `answers`, when given, answer the world's flare questions.
 Outcome make(const std::shared_ptr<const data::GameData>& data, const std::filesystem::path& data_folder,
              const saves::record::Save& save, std::chrono::steady_clock::time_point deadline,
-             const AfterStep& after = {});
+             const AfterStep& after = {}, std::unique_ptr<effects::flare::Answers> answers = nullptr,
+             const std::atomic<bool>* stop = nullptr);
 
 }  // namespace game::previews

@@ -118,7 +118,7 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
       watched(args, game_frame);
     else
       gpu::renderer::draw_coming(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
-    previews_.draw(t.shown, target_.view);
+    previews_.draw(renderer, t.shown, {target_.view, target_.format, target_.width, target_.height});
   } else {
     again(way, repeat, game_frame, measured);
   }
@@ -235,7 +235,7 @@ void Offline::again(const gpu::again::Way& way, bool repeat, std::uint64_t game_
     return;
   }
   gpu::renderer::draw_coming(renderer, two_d_->shown, {way.held, target_.format, target_.width, target_.height});
-  previews_.draw(two_d_->shown, way.held);
+  previews_.draw(renderer, two_d_->shown, {way.held, target_.format, target_.width, target_.height});
   again_.show(device, queue, target_.view);
   tallies.drawn_into_held += 1;
   if (before) {

@@ -36,25 +36,13 @@ std::optional<gpu::renderer::NoteIn> note_in(const std::optional<NoteOverlay>& n
 std::array<std::uint32_t, 4> play_place(const engine::picture::Picture& picture, std::uint32_t width,
                                         std::uint32_t height, std::uint32_t usable);
 
-// Starts the readout's thread over its shared state.
-using StartReadout = std::function<engine::Status(std::shared_ptr<readout::Shared>)>;
-StartReadout readout_thread();
-
-// The window's side of the readout.
-struct Readout {
-  std::shared_ptr<readout::Shared> shared;  // with its thread, or stopped when that failed
-  std::optional<readout::Params> sent;
-  std::uint64_t refreshes = 0;
-  std::optional<readout::Strip> held;
-  bool no_room = false;
-  std::uint64_t starts = 0;  // threads started
+// The window's side of the readout, with where the game's picture lies.
+struct Readout : readout::Readout {
   // The placement and what it was worked out for.
   std::optional<std::tuple<engine::picture::Picture, std::pair<std::uint32_t, std::uint32_t>,
                            std::optional<platform::asks::Picture>>>
       placed_for;
   std::pair<std::uint32_t, std::uint32_t> columns{};
-  std::optional<gpu_backend::Device> device;  // the thread makes its strips on it
-  StartReadout start = readout_thread();
 };
 
 // One refresh of the readout; writes its no-room flag for the game.
@@ -62,8 +50,9 @@ void readout_shown(InForce& held, Readout& r, play::TwoD& two_d, std::pair<std::
                    std::uint32_t usable, const std::optional<platform::asks::Picture>& facts, float scale,
                    platform::runner::Instant at);
 
-// Starts the previews' renderer while the Options show and none is here or coming.
-void previews_renderer(Previews& previews, bool in_options, const gpu::device::Gpu* gpu,
-                       const engine::looks::Looks& looks, bool hdr);
+// Starts the previews' renderer while the Options show and none is here or
+// coming, from the window's renderer (none: nothing to make it on).
+void previews_renderer(Previews& previews, bool in_options, const gpu::renderer::Renderer* window,
+                       gpu_backend::TextureFormat format, const engine::looks::Looks& looks, bool hdr);
 
 }  // namespace quellmoor_vantorel::window

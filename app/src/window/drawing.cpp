@@ -139,6 +139,8 @@ bool Window::take_over() {
                                           w.two_d, std::move(prepared), now);
   drawing_->note.data = records;
   drawing_->previews.data_folder = records;
+  // The places are made from now on, so that the brightness page finds them.
+  if (const gpu::device::Gpu* gpu = drawing_->drawer->gpu()) drawing_->previews.start(*gpu);
   if (w.ready) w.ready(*drawing_);
   waiting_.reset();
   return true;

@@ -67,6 +67,7 @@ class RendererDrawer final : public Drawer {
     return {again_.shown_again, again_.held_count};
   }
   const gpu::device::Gpu* gpu() const override { return &renderer_.gpu; }
+  Renderer* renderer() override { return &renderer_; }
   void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) override {
     renderer_.frame_state.other_sizes = sizes;
   }
@@ -208,6 +209,11 @@ WindowDraw::~WindowDraw() {
                     repeated, frames, shown, drawn);
 }
 
+void WindowDraw::draw_previews(const engine::draw2d::Canvas& canvas, const Target& target) {
+  if (gpu::renderer::Renderer* window = drawer->renderer())
+    previews.draw(*window, canvas, {target.view, PICTURE_FORMAT, target.width, target.height});
+}
+
 void WindowDraw::handed_over(const engine::scene::Frame& current) { drawer->ask(current); }
 
 void WindowDraw::take_sizes(std::vector<std::pair<std::uint32_t, std::uint32_t>> list) {
@@ -248,7 +254,7 @@ void WindowDraw::draw(const platform::runner::DrawArgs& args) {
         [this](std::optional<HdrHanded> on) { drawer->set_hdr(std::move(on)); });
   }
   const LooksTriple triple = triple_of(values.picture);
-  previews_renderer(previews, values.in_options, drawer->gpu(),
+  previews_renderer(previews, values.in_options, drawer->renderer(), PICTURE_FORMAT,
                     looks.in_game(triple[0] != 0, static_cast<engine::looks::LightWay>(triple[1]),
                                   triple[2] == 2 ? std::nullopt
                                                  : std::optional(static_cast<engine::looks::GroundWay>(triple[2]))),
@@ -281,11 +287,11 @@ void WindowDraw::draw(const platform::runner::DrawArgs& args) {
     drawer->show(target);
   } else if (way == 1) {
     drawer->draw_coming(t.shown, target);
-    previews.draw(t.shown, target.view);
+    draw_previews(t.shown, target);
   } else {
     const Target into = drawer->held_picture();
     drawer->draw_coming(t.shown, into);
-    previews.draw(t.shown, into.view);
+    draw_previews(t.shown, into);
     drawer->show(target);
   }
   // 20. Shown.

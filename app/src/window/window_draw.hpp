@@ -72,8 +72,10 @@ struct Drawer : Maker {
   virtual void ask(const engine::scene::Frame& current) = 0;
   // Pictures shown from the held picture, and drawn into it.
   virtual std::pair<std::uint64_t, std::uint64_t> again_counts() const = 0;
-  // The GPU record, the previews' renderer is made from.
+  // The GPU record the readout makes its strips on.
   virtual const gpu::device::Gpu* gpu() const = 0;
+  // The renderer itself, which the previews follow and draw beside (none in tests).
+  virtual gpu::renderer::Renderer* renderer() = 0;
   // The picture's sizes, whose settings in force the renderer makes too.
   virtual void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) = 0;
 };
@@ -112,6 +114,8 @@ struct WindowDraw {
 
   void draw(const platform::runner::DrawArgs& args);
   void handed_over(const engine::scene::Frame& current);
+  // The previews the canvas asks for, over the picture just drawn.
+  void draw_previews(const engine::draw2d::Canvas& canvas, const Target& target);
   // Takes the picture's sizes and hands them to the renderer.
   void take_sizes(std::vector<std::pair<std::uint32_t, std::uint32_t>> list);
 };

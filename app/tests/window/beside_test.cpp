@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/core/src/log.hpp"
+#include "engine/gpu/tests/built.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -127,17 +130,35 @@ TEST(Note, AnUnchangedNoteLeavesTheSettingsAlone) {
   EXPECT_TRUE(held.changed);
 }
 
-TEST(Previews, TheirRendererIsAskedOnlyInTheOptionsAndOnce) {
+class PreviewsRenderer : public gpu::testing::BuiltRenderer {};
+
+// The real thread "previews' drawing" over the window's renderer.
+TEST_F(PreviewsRenderer, TheirRendererIsAskedOnlyInTheOptionsAndOnce) {
+  using gpu_backend::TextureFormat;
+  gpu::renderer::Renderer window = build();
   Previews previews;
-  previews_renderer(previews, false, nullptr, {}, false);
+  previews_renderer(previews, false, &window, TextureFormat::rgba8unorm, {}, false);
   EXPECT_FALSE(previews.has_renderer());
-  previews_renderer(previews, true, nullptr, {}, false);
+  previews_renderer(previews, true, nullptr, TextureFormat::rgba8unorm, {}, false);
+  EXPECT_FALSE(previews.has_renderer());
+  previews_renderer(previews, true, &window, TextureFormat::rgba8unorm, {}, false);
   EXPECT_TRUE(previews.has_renderer());
-  // Arrived or still on its way: never a second one.
-  for (int i = 0; i < 1000 && !previews.renderer; ++i) (void)previews.has_renderer();
-  const bool arrived = previews.renderer.has_value();
-  previews_renderer(previews, true, nullptr, {}, false);
-  EXPECT_EQ(previews.renderer.has_value(), arrived);
+  // On its way: never a second one.
+  previews_renderer(previews, true, &window, TextureFormat::rgba8unorm, {}, false);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (!previews.renderer && std::chrono::steady_clock::now() < until) {
+    (void)previews.has_renderer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(previews.renderer.has_value());
+  EXPECT_FALSE(previews.coming.has_value());
+  // Handed over with its laying made for the output's format.
+  ASSERT_TRUE(previews.lay.has_value());
+  EXPECT_TRUE(previews.lay->pipelines.contains(TextureFormat::rgba8unorm));
+  EXPECT_EQ(previews.renderer->resources.folder, window.resources.folder);
+  // Arrived: never a second one.
+  previews_renderer(previews, true, &window, TextureFormat::rgba8unorm, {}, false);
+  EXPECT_FALSE(previews.coming.has_value());
   EXPECT_TRUE(previews.has_renderer());
 }
 

@@ -65,6 +65,7 @@ struct Recording : Drawer {
   void ask(const engine::scene::Frame&) override { note("ask"); }
   std::pair<std::uint64_t, std::uint64_t> again_counts() const override { return counts; }
   const gpu::device::Gpu* gpu() const override { return nullptr; }
+  gpu::renderer::Renderer* renderer() override { return nullptr; }
   void set_sizes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& list) override {
     note("set_sizes");
     sizes = list;
