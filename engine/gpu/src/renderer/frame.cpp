@@ -840,12 +840,14 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
 
   const bool no_3d = !(frame.camera.screen_width > 0 && frame.camera.screen_height > 0);
   if (shown) {
-    // 29a. Graded and laid on the target in one pass.
+    // 29a. Graded and laid on the target in one pass. The picture is the
+    // target's own size and its one draw writes every pixel of both, so
+    // what they held is loaded rather than cleared: a clear would only be
+    // written over, at the cost of a pass over both pictures.
     RenderPassDescriptor d;
     d.label = "shown";
-    d.color_attachments.push_back({target.view, LoadOp::clear, StoreOp::store, {0, 0, 0, 1}});
-    d.color_attachments.push_back(
-        {t.graded_view, LoadOp::clear, StoreOp::store, {0, 0, 0, look.dots[2] > 0.5f ? 5.0 : 1.0}});
+    d.color_attachments.push_back({target.view, LoadOp::load, StoreOp::store, {}});
+    d.color_attachments.push_back({t.graded_view, LoadOp::load, StoreOp::store, {}});
     if (r.timer) d.timestamp_writes = r.timer->writes(gpu::timing::Pass::shown);
     RenderPass pass = encoder.begin_render_pass(d);
     pass.set_pipeline(*shown);

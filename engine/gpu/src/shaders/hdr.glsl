@@ -136,7 +136,7 @@ void fs_shown_hdr() {
   vec2 at = floor(gl_FragCoord.xy);
   vec4 g = grade_at(at);
   hdr_beside = g;
-  hdr_colour = final_hdr(half_below(g), at);
+  hdr_colour = final_hdr(kept_of(g), at);
 }
 #endif
 #ifdef fs_canvas_light

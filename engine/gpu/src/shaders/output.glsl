@@ -169,6 +169,20 @@ float half_below(float v) {
 }
 vec4 half_below(vec4 v) { return vec4(half_below(v.x), half_below(v.y), half_below(v.z), half_below(v.w)); }
 
+#if defined(fs_grade) || defined(fs_shown) || defined(fs_shown_hdr)
+// Whether the grade may give a value no half float holds: only a base
+// carried smooth or the area's large pixels moved by their middle's value
+// do; otherwise it gives whole values and the scene's own halves less 2, which
+// the graded picture keeps as they are, so the cut is left out.
+bool grade_off_halves() {
+  return path(SMOOTH_BASE, LOOK.dots.z > 0.5) ||
+         (path(EFFECTS_DOTS, LOOK.two_d.y > 0.0) && path(LARGE, LOOK.two_d.z > 0.5));
+}
+
+// The value the graded picture keeps of the grade's result.
+vec4 kept_of(vec4 g) { return grade_off_halves() ? half_below(g) : g; }
+#endif
+
 // ---- The grade ----------------------------------------------------------------
 
 #if defined(fs_grade) || defined(fs_shown) || defined(fs_shown_hdr)
@@ -208,7 +222,7 @@ vec4 grade_at(vec2 at) {
   vec4 area = LOOK.grey_area;
   if (path(GREY, LOOK.grey.w > 0.5) && at.x >= area.x && at.y >= area.y && at.x < area.z && at.y < area.w) {
     vec3 v = LOOK.grey.w > 1.5 ? jittered(LOOK.grey.rgb, at) : min(floor(LOOK.grey.rgb / 8.0), 31.0) * 8.0;
-    graded = min(vec3(half_below(graded.r), half_below(graded.g), half_below(graded.b)) + v, 248.0);
+    graded = min(kept_of(vec4(graded, 0.0)).rgb + v, 248.0);
   }
   float a = c.a - (own ? 2.0 : 0.0) + (carried ? 4.0 : 0.0);
   return vec4(graded, a);
@@ -403,7 +417,7 @@ void fs_shown() {
   vec2 at = floor(gl_FragCoord.xy);
   vec4 g = grade_at(at);
   beside = g;
-  colour = vec4(final_of(half_below(g), at), 1.0);
+  colour = vec4(final_of(kept_of(g), at), 1.0);
 }
 #endif
 #ifdef fs_canvas
