@@ -230,7 +230,7 @@ TEST(Child, CountTheGeneralSet) {
     COUNTING = 0u;
     const ScenePipelines set = scene_pipelines(g.device, module, layouts, TextureFormat::depth32float_stencil8, 0, false,
                                                Paths{Paths::GENERAL}, 2, std::nullopt);
-    EXPECT_EQ(*COUNTING, 66u);  // with the two skies drawn first
+    EXPECT_EQ(*COUNTING, 64u);
     COUNTING.reset();
     for (const auto& [kind, p] : set.pipelines) EXPECT_EQ(p.inner, counted().inner);
   }

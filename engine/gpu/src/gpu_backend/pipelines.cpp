@@ -291,10 +291,7 @@ VkResult create_render_state(DeviceShared& device, const RenderPipelineDescripto
   if (const auto& ds = descriptor.depth_stencil) {
     if (has_depth(ds->format)) {
       depth_format = vk_format(ds->format);
-      // A test that always passes and writes nothing is no test: the
-      // software card then reads no depth for the pixel.
-      depth.depthTestEnable =
-          ds->depth_compare == CompareFunction::always && !ds->depth_write_enabled ? VK_FALSE : VK_TRUE;
+      depth.depthTestEnable = VK_TRUE;
       depth.depthWriteEnable = ds->depth_write_enabled;
       depth.depthCompareOp = vk_compare(ds->depth_compare);
     }

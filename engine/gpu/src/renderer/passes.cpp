@@ -261,14 +261,8 @@ std::uint32_t scene_pass(Renderer& r, CommandEncoder& encoder, const Lists& list
   }
   const ScenePipelines& set = set_of(r, targets, options);
   std::uint32_t count = 0;
-  // Over a depth cleared to 0 the sky passes everywhere: drawn first with
-  // no depth test, the card shades it without reading depth, and every draw
-  // after it covers it as it would have covered the sky drawn under it.
-  const bool cleared = !options.load_depth && options.depth_clear == 0;
-  const auto& sky_first_of = marks ? set.sky_first_marked : set.sky_first_unmarked;
-  const bool untested = cleared && sky_first_of.has_value();
   const auto draw_sky = [&] {
-    const auto& sky = untested ? sky_first_of : marks ? set.sky_marked : set.sky_unmarked;
+    const auto& sky = marks ? set.sky_marked : set.sky_unmarked;
     if (!sky) return;
     pass.set_pipeline(*sky);
     pass.set_bind_group(1, r.resources.white.bind_group);
@@ -276,12 +270,12 @@ std::uint32_t scene_pass(Renderer& r, CommandEncoder& encoder, const Lists& list
     ++count;
   };
   const bool blur = !plain && options.blur && r.blur.held;
-  // Otherwise the sky lies at the farthest depth: drawn after the opaque
-  // draws that write depth, the card shades only the pixels none of them
-  // covered. The held blur and draws in the console's order write no depth,
-  // so the sky goes before them.
+  // The sky lies at the farthest depth: drawn after the opaque draws that
+  // write depth, the card shades only the pixels none of them covered. The
+  // held blur and draws in the console's order write no depth, so the sky
+  // goes before them.
   const bool sky = !plain && options.sky;
-  const bool sky_first = untested || blur || options.load_depth || options.depth_clear != 0;
+  const bool sky_first = blur || options.load_depth || options.depth_clear != 0;
   if (sky && sky_first) draw_sky();
   if (blur) {
     r.blur.draw(pass, marks, targets.hdr.has_value(), targets.width, targets.height, viewport);

@@ -275,27 +275,20 @@ ScenePipelines scene_pipelines(const Device& device, const ShaderModule& module,
     }
   }
   if (!in_order) {
-    auto sky = [&](bool marked, bool first) {
+    auto sky = [&](bool marked) {
       RenderPipelineDescriptor d;
       d.layout = layouts.scene;
       d.vertex = {module, "vs_whole", path_constants, {}};
-      // At the farthest depth: drawn after the opaque draws, only where none
-      // drew; or first, over a depth cleared to 0, with no test at all.
-      d.depth_stencil = depth_state(depth_format, false, first ? CompareFunction::always : CompareFunction::greater_equal);
+      // At the farthest depth: drawn after the opaque draws, only where none drew.
+      d.depth_stencil = depth_state(depth_format, false, CompareFunction::greater_equal);
       std::vector<ColorTargetState> targets = scene_targets(0, marked, hdr);
       // The sky's HDR planes are present but not written.
       for (std::size_t i = 2; i < targets.size(); ++i) targets[i] = not_written(TextureFormat::rgba16float);
       d.fragment = FragmentState{module, marked ? "fs_sky" : "fs_sky_unmarked", path_constants, std::move(targets)};
       return pipeline(device, "sky", std::move(d));
     };
-    if (has_unmarked) {
-      set.sky_unmarked = sky(false, false);
-      set.sky_first_unmarked = sky(false, true);
-    }
-    if (has_marked) {
-      set.sky_marked = sky(true, false);
-      set.sky_first_marked = sky(true, true);
-    }
+    if (has_unmarked) set.sky_unmarked = sky(false);
+    if (has_marked) set.sky_marked = sky(true);
   }
   return set;
 }

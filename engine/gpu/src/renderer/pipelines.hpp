@@ -24,16 +24,12 @@ using gpu_backend::ShaderModule;
 
 using PipelineMap = std::unordered_map<Kind, RenderPipeline, KindHash>;
 
-// A scene set: one pipeline per kind and the two skies, each also in a form
-// with no depth test for a pass whose depth starts cleared to 0 (the sky at
-// depth 0 then passes everywhere: it is drawn first, and the draws after it
-// cover it); an area-marks set has no skies.
+// A scene set: one pipeline per kind and the two skies; an area-marks set
+// has no skies.
 struct ScenePipelines {
   PipelineMap pipelines;
   std::optional<RenderPipeline> sky_unmarked;
   std::optional<RenderPipeline> sky_marked;
-  std::optional<RenderPipeline> sky_first_unmarked;
-  std::optional<RenderPipeline> sky_first_marked;
 };
 
 // A looks set.

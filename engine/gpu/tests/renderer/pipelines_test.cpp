@@ -35,8 +35,8 @@ TEST(Pipelines, TheGeneralSceneSet) {
   const ScenePipelines set = scene_pipelines(NO_DEVICE, MODULE, LAYOUTS, STENCIL, 0, false, Paths{Paths::GENERAL}, 2,
                                              std::nullopt);
   // Per role and mesh value: 2 opaque per marks value, 6 blended; then two
-  // marks laid and two skies, each sky also in its form drawn first.
-  EXPECT_EQ(r.made.size(), 3u * 2u * (2u * 2u + 6u) + 2u + 2u * 2u);
+  // marks laid and two skies.
+  EXPECT_EQ(r.made.size(), 3u * 2u * (2u * 2u + 6u) + 2u + 2u);
   EXPECT_EQ(set.pipelines.size(), 62u);
   EXPECT_EQ(count_if(set.pipelines, [](const Kind& k) { return k.no_layer; }), 0u);
   EXPECT_EQ(count_if(set.pipelines, [](const Kind& k) { return k.shade == 7; }), 2u);
@@ -45,19 +45,6 @@ TEST(Pipelines, TheGeneralSceneSet) {
   EXPECT_EQ(r.of(*set.sky_unmarked).fragment->entry_point, "fs_sky_unmarked");
   EXPECT_EQ(r.of(*set.sky_marked).vertex.entry_point, "vs_whole");
   EXPECT_TRUE(r.of(*set.sky_marked).vertex.buffers.empty());
-  // The sky drawn last tests depth; the one drawn first over a depth cleared
-  // to 0 has no test, and is the same program with the same targets.
-  ASSERT_TRUE(set.sky_first_marked && set.sky_first_unmarked);
-  for (const auto& [first, last] : {std::pair{*set.sky_first_marked, *set.sky_marked},
-                                    std::pair{*set.sky_first_unmarked, *set.sky_unmarked}}) {
-    const auto& f = r.of(first);
-    const auto& l = r.of(last);
-    EXPECT_EQ(l.depth_stencil->depth_compare, gpu_backend::CompareFunction::greater_equal);
-    EXPECT_EQ(f.depth_stencil->depth_compare, gpu_backend::CompareFunction::always);
-    EXPECT_FALSE(f.depth_stencil->depth_write_enabled || l.depth_stencil->depth_write_enabled);
-    EXPECT_EQ(f.fragment->entry_point, l.fragment->entry_point);
-    EXPECT_EQ(f.fragment->targets.size(), l.fragment->targets.size());
-  }
   // A no-layer kind is drawn with the plain one.
   const Kind plain{0, 1, true, true, true, false};
   Kind no_layer = plain;
@@ -79,12 +66,12 @@ TEST(Pipelines, MarksValueZeroHasNoMarkedKindsNoMarksLaidAndOneSky) {
   const ScenePipelines set =
       scene_pipelines(NO_DEVICE, MODULE, LAYOUTS, STENCIL, 0, false, Paths{5}, 0, std::nullopt);
   // A fitted set: no-layer forms too.
-  EXPECT_EQ(r.made.size(), 3u * 2u * (4u + 6u) + 2u);
+  EXPECT_EQ(r.made.size(), 3u * 2u * (4u + 6u) + 1u);
   EXPECT_EQ(count_if(set.pipelines, [](const Kind& k) { return k.marked; }), 0u);
   EXPECT_EQ(count_if(set.pipelines, [](const Kind& k) { return k.no_layer; }), 12u);
   EXPECT_EQ(count_if(set.pipelines, [](const Kind& k) { return k.shade == 7; }), 0u);
-  EXPECT_TRUE(set.sky_unmarked.has_value() && set.sky_first_unmarked.has_value());
-  EXPECT_FALSE(set.sky_marked.has_value() || set.sky_first_marked.has_value());
+  EXPECT_TRUE(set.sky_unmarked.has_value());
+  EXPECT_FALSE(set.sky_marked.has_value());
 }
 
 TEST(Pipelines, AnInOrderSet) {
