@@ -13,6 +13,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/camera.hpp"
@@ -183,16 +185,45 @@ struct Setup {
 
 // The process's CPU time over the timed frames, every thread counted (the
 // software card's among them): less swayed than the wall clock by other
-// work on a shared machine.
+// work on a shared machine. Beside it, the software card's rasterizer
+// threads alone ("llvmpipe-N": raster, depth and pixel programs) and the
+// drawing thread alone (the frame's host work); the rest is mostly the
+// card's queue thread (corner programs, triangle setup and binning).
 struct ProcessTime {
   double start = now();
+  double card_start = card_now();
+  double host_start = host_now();
   static double now() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
+  static double host_now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  // The rasterizer threads' time on a processor, from each thread's schedstat (ns).
+  static double card_now() {
+    double sum = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("llvmpipe-", 0) != 0) continue;
+      std::ifstream stat(task.path() / "schedstat");
+      double ns = 0;
+      if (stat >> ns) sum += ns / 1e6;
+    }
+    return sum;
+  }
   void report(benchmark::State& state) const {
-    if (state.iterations() > 0) state.counters["cpu_ms"] = (now() - start) / static_cast<double>(state.iterations());
+    if (state.iterations() == 0) return;
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = (now() - start) / n;
+    state.counters["card_ms"] = (card_now() - card_start) / n;
+    state.counters["host_ms"] = (host_now() - host_start) / n;
   }
 };
 

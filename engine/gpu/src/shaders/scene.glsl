@@ -97,6 +97,21 @@ float fog_entry(float depth) {
   return fog_ramp[uint(i)];
 }
 
+// The seen corner's values by name: the picture place and the fog pair;
+// the draw, Steady 3D's jobs, the face's time in the console's drawing
+// order (greater is later) and the colour's share; the lit colour and the
+// view depth; the unlit base and the light over it.
+#define seen_place seen_place_fog.xy
+#define seen_fog seen_place_fog.zw
+#define seen_draw seen_words.x
+#define seen_jobs seen_words.y
+#define seen_lit seen_lit_depth.xyz
+#define seen_depth seen_lit_depth.w
+#define seen_base seen_base_over.xyz
+#define seen_over_base seen_base_over.w
+#define seen_order uintBitsToFloat(seen_words.z)
+#define seen_share uintBitsToFloat(seen_words.w)
+
 #if defined(VERTEX) && (defined(vs_scene) || defined(vs_mesh))
 #include_corner
 #ifdef vs_mesh
@@ -108,25 +123,20 @@ const uint CORNER_BONE = 9u;
 const uint NO_CORNER = 0xFFFFFFFFu;
 #endif
 
-// The seen corner.
-layout(location = 0) out vec2 seen_place;
-layout(location = 1) flat out uint seen_draw;
-layout(location = 2) out float seen_depth;
-layout(location = 3) out vec3 seen_lit;
-layout(location = 4) out vec2 seen_fog;
-layout(location = 5) out vec3 seen_base;
-layout(location = 6) out float seen_over_base;
-layout(location = 7) out vec2 seen_across;
-// The face's time in the console's drawing order (greater is later).
-layout(location = 10) flat out float seen_order;
-layout(location = 8) noperspective out vec2 seen_flat_place;
-layout(location = 9) flat out uint seen_jobs;
+// The seen corner, its values packed four to a slot: the card sets up and
+// bins every slot of every triangle, used or not. The names below are the
+// parts of the slots.
+layout(location = 0) out vec4 seen_place_fog;
+layout(location = 1) flat out uvec4 seen_words;
+layout(location = 2) out vec4 seen_lit_depth;
+layout(location = 3) out vec4 seen_base_over;
+layout(location = 4) out vec2 seen_across;
+layout(location = 5) noperspective out vec2 seen_flat_place;
 // The draw's record rows its pixels read, carried flat: a pixel then reads
 // no storage buffer for them.
 layout(location = 16) flat out uvec4 seen_texels;
 layout(location = 17) flat out vec4 seen_extra;
 layout(location = 18) flat out vec4 seen_light;
-layout(location = 19) flat out float seen_share;
 
 // Steady 3D's jobs: corners on whole pixels of the game's screen, textures spread flat on it.
 const uint STEADY_SNAPPED = 1u, STEADY_FLAT = 2u;
@@ -362,7 +372,7 @@ void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across, uint 
   seen_texels = record_u(d, R_TEXELS);
   seen_extra = record_f(d, R_EXTRA);
   seen_light = record_f(d, R_LIGHT);
-  seen_share = record_f(d, R_COLOUR).a;
+  seen_words.w = floatBitsToUint(record_f(d, R_COLOUR).a);
   seen_depth = v.z;
   const vec3 middle = middle_of(d);
   vec3 lit, unlit;
@@ -401,13 +411,14 @@ void vs_scene() {
     clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
   }
   seen(d, world, facing, v, clip, across, jobs);
-  seen_order = 0.0;
+  float order = 0.0;
   if (IN_ORDER) {
     // An effect goes into the order at its fixed place, else at its own depth less its bias.
     const vec4 extra = record_f(d, R_EXTRA);
     const float depth = extra.w > 0.0 ? extra.w : v.z - extra.y;
-    seen_order = orders[d].z - (orders[d].x + order_steps(depth));
+    order = orders[d].z - (orders[d].x + order_steps(depth));
   }
+  seen_words.z = floatBitsToUint(order);
 }
 #endif
 
@@ -468,7 +479,7 @@ void vs_mesh() {
     clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
   }
   seen(d, world, facing, v, clip, vec2(0.0), jobs);
-  seen_order = IN_ORDER ? face_order(d, v0.z, v1.z, v2.z, v3.z) : 0.0;
+  seen_words.z = floatBitsToUint(IN_ORDER ? face_order(d, v0.z, v1.z, v2.z, v3.z) : 0.0);
   // A face that faces away is put off the screen by each of its corners alike.
   if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
 }
@@ -613,27 +624,21 @@ vec4 sky_colour() {
 }
 
 #ifdef SCENE_DRAW
-layout(location = 0) in vec2 seen_place;
-layout(location = 1) flat in uint seen_draw;
-layout(location = 2) in float seen_depth;
-layout(location = 3) in vec3 seen_lit;
-layout(location = 4) in vec2 seen_fog;
-layout(location = 5) in vec3 seen_base;
-layout(location = 6) in float seen_over_base;
-layout(location = 7) in vec2 seen_across;
-layout(location = 10) flat in float seen_order;
+layout(location = 0) in vec4 seen_place_fog;
+layout(location = 1) flat in uvec4 seen_words;
+layout(location = 2) in vec4 seen_lit_depth;
+layout(location = 3) in vec4 seen_base_over;
+layout(location = 4) in vec2 seen_across;
+layout(location = 5) noperspective in vec2 seen_flat_place;
 
 // A light drawn in the console's order is left out where an opaque face is
 // drawn there at its time or later, however near it stands.
 void in_order() {
   if (IN_ORDER && seen_order <= texelFetch(order_picture, ivec2(gl_FragCoord.xy), 0).r) discard;
 }
-layout(location = 8) noperspective in vec2 seen_flat_place;
-layout(location = 9) flat in uint seen_jobs;
 layout(location = 16) flat in uvec4 seen_texels;
 layout(location = 17) flat in vec4 seen_extra;
 layout(location = 18) flat in vec4 seen_light;
-layout(location = 19) flat in float seen_share;
 
 const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
 
