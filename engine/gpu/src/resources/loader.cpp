@@ -286,25 +286,27 @@ Loader Loader::start(const Card& card, fs::path folder, unsigned threads) {
   Loader loader;
   loader.reader = Reader(shared);
   loader.answers = std::move(answer_receiver);
+  loader.ending = std::make_shared<std::atomic<bool>>(false);
   for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
     try {
-      engine::threads::start("gpu records", [queue, card, folder, reader = Reader(shared), answers = answer_sender] {
-        for (;;) {
-          std::optional<Ask> next;
-          {
-            std::lock_guard lock(queue->lock);
-            next = queue->jobs.recv();
-          }
-          if (!next) return;
-          Job job(next->kind, next->name, reader, answers);
-          try {
-            work(job, card, folder);
-          } catch (const std::exception& error) {
-            // The job answers with nothing as it goes.
-            engine::log::line("gpu", "{}: not read ({})", *job.name, error.what());
-          }
-        }
-      }).detach();
+      loader.threads.push_back(engine::threads::start(
+          "gpu records", [queue, ending = loader.ending, card, folder, reader = Reader(shared), answers = answer_sender] {
+            for (;;) {
+              std::optional<Ask> next;
+              {
+                std::lock_guard lock(queue->lock);
+                next = queue->jobs.recv();
+              }
+              if (!next || ending->load()) return;
+              Job job(next->kind, next->name, reader, answers);
+              try {
+                work(job, card, folder);
+              } catch (const std::exception& error) {
+                // The job answers with nothing as it goes.
+                engine::log::line("gpu", "{}: not read ({})", *job.name, error.what());
+              }
+            }
+          }));
     } catch (const std::system_error& error) {
       engine::log::line("gpu", "the records thread starts: {}", error.what());
       std::abort();
@@ -321,17 +323,29 @@ void close_jobs(Reader& reader) {
   reader.shared->jobs.reset();
 }
 
+// Ends the threads: the job channel closed, each finishes the job it is on.
+void end_threads(Loader& loader) {
+  if (loader.ending) loader.ending->store(true);
+  close_jobs(loader.reader);
+  for (std::thread& t : loader.threads) {
+    if (t.joinable()) t.join();
+  }
+  loader.threads.clear();
+}
+
 }  // namespace
 
 Loader& Loader::operator=(Loader&& other) noexcept {
   if (this != &other) {
-    close_jobs(reader);
+    end_threads(*this);
     reader = std::move(other.reader);
     answers = std::move(other.answers);
+    ending = std::move(other.ending);
+    threads = std::move(other.threads);
   }
   return *this;
 }
 
-Loader::~Loader() { close_jobs(reader); }
+Loader::~Loader() { end_threads(*this); }
 
 }  // namespace gpu::resources

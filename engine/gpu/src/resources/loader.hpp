@@ -5,6 +5,7 @@
 // engine's loader, through `Reader` as its `Drawing` follower (the game's
 // loads, which a game step settles). Every (kind, name) is read once.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -170,11 +172,14 @@ struct Card {
 engine::Result<Brought> bring(const Card& card, Kind kind, std::span<const std::uint8_t> bytes,
                               std::vector<Name>& needs);
 
-// The store's end of the loader. Dropping it closes the job channel: the
-// threads end once what is queued is done.
+// The store's end of the loader. Dropping it closes the job channel, leaves
+// what is still queued undone and waits for the threads: none outlives the
+// store, so no thread the process no longer waits for lets the card go.
 struct Loader {
   Reader reader;
   engine::channel::Receiver<Answer> answers;
+  std::shared_ptr<std::atomic<bool>> ending;
+  std::vector<std::thread> threads;
 
   // Starts `threads` "gpu records" threads over the data folder; a thread
   // that cannot start stops the program.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
@@ -200,6 +204,38 @@ TEST(Loader, AMissingFileIsOneLineAndAnAnswerWithNothing) {
   EXPECT_EQ(lines[1], "[gpu] meshes/none: not read (No such file or directory)");
   EXPECT_EQ(lines[2], fmt::format("[gpu] skeletons/folder: not read ({} is not a regular file)",
                                   (folder / "skeletons" / "folder.rec").string()));
+}
+
+// The names of the process's threads as the system holds them.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(Loader, DroppingItLeavesTheQueuedJobsAndWaitsForItsThreads) {
+  const fs::path folder = fs::temp_directory_path() / fmt::format("qm-gpu-loader-end-{}", ::getpid());
+  fs::create_directories(folder / "meshes");
+  constexpr int ASKED = 20000;
+  engine::log::Capture log;
+  {
+    Loader loader = Loader::start(Card{}, folder, 2);
+    for (int i = 0; i < ASKED; ++i) loader.reader.ask(fmt::format("meshes/m{}", i));
+    ASSERT_TRUE(loader.answers.recv_for(20s));
+  }
+  // Gone with the loader: no thread left to work the queue or hold the card.
+  const auto names = thread_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "gpu records"), 0);
+  const std::size_t done = log.lines().size();
+  EXPECT_LT(done, static_cast<std::size_t>(ASKED));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(log.lines().size(), done);
+  fs::remove_all(folder);
 }
 
 }  // namespace
