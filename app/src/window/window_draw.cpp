@@ -140,7 +140,7 @@ class RendererDrawer final : public Drawer {
   bool every_setting_under_way() const override {
     return renderer_.up_front.sweep && !renderer_.up_front.sweep->done;
   }
-  bool busy() const override { return renderer_.up_front.busy || renderer_.hdr_coming.has_value(); }
+  bool busy() const override { return renderer_.up_front.busy || static_cast<bool>(renderer_.hdr_coming); }
   std::uint8_t pack_state() const override {
     if (!gpu_backend::programs::file_of(gpu_backend::programs::mode())) return 2;
     const auto& c = gpu_backend::programs::PROGRAM_COUNTS;

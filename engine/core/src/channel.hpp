@@ -4,10 +4,12 @@
 // sees nothing) or when the receiver is gone (sends fail). A capacity of 0 is
 // a rendezvous: a send waits until the receiver has taken the value.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -184,6 +186,64 @@ std::pair<Sender<T>, Receiver<T>> make(std::size_t capacity = UNBOUNDED) {
   auto state = std::make_shared<detail::State<T>>();
   state->capacity = capacity;
   return {Sender<T>(state), Receiver<T>(state)};
+}
+
+// The receiving end of one piece of work done on another thread. Dropped
+// unread, it marks the work unwanted and waits for its sender to go; the job
+// lets go of the work (and all it holds) before closing the channel, so
+// nothing the work held outlives the one that asked for it.
+template <typename T>
+class Awaited {
+ public:
+  Awaited() = default;
+  Awaited(Receiver<T> receiver, std::shared_ptr<std::atomic<bool>> unwanted)
+      : receiver_(std::move(receiver)), unwanted_(std::move(unwanted)) {}
+  Awaited(Awaited&&) noexcept = default;
+  Awaited& operator=(Awaited&& other) noexcept {
+    if (this != &other) {
+      reset();
+      receiver_ = std::move(other.receiver_);
+      unwanted_ = std::move(other.unwanted_);
+    }
+    return *this;
+  }
+  ~Awaited() { reset(); }
+
+  Receiver<T>* operator->() { return &receiver_; }
+  const Receiver<T>* operator->() const { return &receiver_; }
+  // True while it waits for an answer.
+  explicit operator bool() const { return unwanted_ != nullptr; }
+
+  // Marks the work unwanted and waits until the job has let go of it.
+  void reset() {
+    if (!unwanted_) return;
+    unwanted_->store(true);
+    while (receiver_.recv()) {
+    }
+    receiver_.close();
+    unwanted_.reset();
+  }
+
+ private:
+  Receiver<T> receiver_;
+  std::shared_ptr<std::atomic<bool>> unwanted_;
+};
+
+// Wraps `work` as a job for another thread, its answer on the Awaited. The
+// job skips work no longer wanted; work that throws answers nothing.
+template <typename T>
+std::pair<std::function<void()>, Awaited<T>> awaited(std::function<T()> work) {
+  auto [sender, receiver] = make<T>();
+  auto unwanted = std::make_shared<std::atomic<bool>>(false);
+  std::function<void()> job = [work = std::move(work), sender = std::move(sender), unwanted]() mutable {
+    try {
+      if (!unwanted->load()) sender.send(work());
+    } catch (...) {
+    }
+    work = nullptr;
+    sender.reset();
+  };
+  return {std::move(job), Awaited<T>(std::move(receiver), std::move(unwanted))};
 }
 
 }  // namespace engine::channel

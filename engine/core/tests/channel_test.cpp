@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -86,6 +89,61 @@ TEST(channel, threads_carry_their_names) {
   std::thread t = threads::start("settings written", [&] { seen = threads::name_of_this(); });
   t.join();
   EXPECT_EQ(seen, "settings writte");  // the system keeps 15 bytes
+}
+
+TEST(awaited, dropped_unread_it_waits_until_the_job_has_let_go_of_its_work) {
+  std::weak_ptr<int> watch;
+  std::thread worker;
+  std::atomic<bool> started{false};
+  {
+    auto held = std::make_shared<int>(7);
+    watch = held;
+    auto [job, answer] = awaited<int>([held, &started]() {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return *held;
+    });
+    held.reset();
+    worker = threads::start("work", std::move(job));
+    while (!started) std::this_thread::yield();
+  }
+  // The answer is gone, so are the work and what it held.
+  EXPECT_TRUE(watch.expired());
+  worker.join();
+}
+
+TEST(awaited, answers_skips_unwanted_work_and_answers_nothing_when_the_work_throws) {
+  struct Case {
+    const char* what;
+    bool throws;
+    bool dropped_before_running;
+  };
+  for (const Case c : {Case{"answers", false, false}, Case{"throws", true, false}, Case{"unwanted", false, true}}) {
+    std::atomic<int> ran{0};
+    auto [job, answer] = awaited<int>([&ran, c]() -> int {
+      ran += 1;
+      if (c.throws) throw std::runtime_error("no");
+      return 42;
+    });
+    if (c.dropped_before_running) {
+      // The job runs once the answer is unwanted; dropping waits for it.
+      std::thread late = threads::start("late", [job = std::move(job)]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        job();
+      });
+      answer.reset();
+      EXPECT_FALSE(answer) << c.what;
+      late.join();
+      EXPECT_EQ(ran.load(), 0) << c.what;
+      continue;
+    }
+    std::thread t = threads::start("now", std::move(job));
+    const std::optional<int> got = answer->recv();
+    t.join();
+    EXPECT_EQ(ran.load(), 1) << c.what;
+    EXPECT_EQ(got, c.throws ? std::nullopt : std::optional<int>(42)) << c.what;
+    EXPECT_TRUE(answer->finished()) << c.what;
+  }
 }
 
 }  // namespace

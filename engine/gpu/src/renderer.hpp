@@ -148,7 +148,7 @@ struct Renderer {
   std::optional<HdrOn> hdr_on;
   std::optional<HdrLook> hdr_look;
   std::optional<HdrGpu> hdr_gpu;
-  std::optional<engine::channel::Receiver<HdrGpu>> hdr_coming;
+  engine::channel::Awaited<HdrGpu> hdr_coming;
   std::optional<std::set<std::pair<std::uint8_t, bool>>> looks_asked;
   engine::looks::Looks looks;
   std::optional<LooksGpu> looks_gpu;

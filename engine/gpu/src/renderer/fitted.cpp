@@ -87,6 +87,8 @@ Counted& counted_state() {
 
 bool to_pool(std::function<void()> task) {
   Pool& p = pool();
+  // With no worker a task would wait for ever, and whoever waits for its answer with it.
+  if (p.workers == 0) return false;
   std::lock_guard hold(p.send_lock);
   return p.sender.send(std::move(task));
 }

@@ -125,7 +125,7 @@ struct KeyHash {
 template <typename K, typename V>
 struct Fitted {
   struct Pending {
-    engine::channel::Receiver<V> answer;
+    engine::channel::Awaited<V> answer;
     std::chrono::steady_clock::time_point start;
   };
 
@@ -152,17 +152,10 @@ struct Fitted {
     }
     weights[key] = weight;
     Tally tally = OLD_WAY_INTO;
-    auto [sender, receiver] = engine::channel::make<V>();
     // The job owns the sending end: dropped unrun or unwinding, it closes
-    // the channel and the key reads as failed.
-    auto job = [run = watched<V>(std::move(builder), std::move(tally)), sender = std::move(sender)]() mutable {
-      try {
-        sender.send(run());
-      } catch (...) {
-        // A builder that fails answers nothing.
-      }
-      sender.reset();
-    };
+    // the channel and the key reads as failed; a builder that fails answers
+    // nothing.
+    auto [job, answer] = engine::channel::awaited<V>(watched<V>(std::move(builder), std::move(tally)));
     if (mode == 0) {
       auto started = start_thread("fitted pipelines", std::move(job));
       if (!started) {
@@ -175,7 +168,7 @@ struct Fitted {
     } else {
       to_pool(std::move(job));
     }
-    pending.insert_or_assign(key, Pending{std::move(receiver), std::chrono::steady_clock::now()});
+    pending.insert_or_assign(key, Pending{std::move(answer), std::chrono::steady_clock::now()});
   }
 
   bool asked(const K& key) const { return made.contains(key) || pending.contains(key); }
@@ -186,13 +179,13 @@ struct Fitted {
       std::optional<V> value;
       bool gone = false;
       if (poll) {
-        value = p->second.answer.try_recv();
+        value = p->second.answer->try_recv();
         if (!value) {
-          if (!p->second.answer.finished()) return nullptr;
+          if (!p->second.answer->finished()) return nullptr;
           gone = true;
         }
       } else {
-        value = p->second.answer.recv();
+        value = p->second.answer->recv();
         gone = !value;
       }
       if (gone) {

@@ -26,8 +26,8 @@ void made_line(const GeneralKey& key, std::uint64_t ms) {
 GeneralLooks::Taken GeneralLooks::take(const GeneralKey& key, bool wait) {
   auto p = pending.find(key);
   if (p == pending.end()) return Taken::not_yet;
-  std::optional<LooksPipelines> set = wait ? p->second.answer.recv() : p->second.answer.try_recv();
-  if (!set && !wait && !p->second.answer.finished()) return Taken::not_yet;
+  std::optional<LooksPipelines> set = wait ? p->second.answer->recv() : p->second.answer->try_recv();
+  if (!set && !wait && !p->second.answer->finished()) return Taken::not_yet;
   const auto start = p->second.start;
   pending.erase(p);
   if (!set) return Taken::forgotten;
@@ -93,17 +93,9 @@ void Renderer::make_looks(std::uint8_t looks_byte, bool hdr) {
     }
     general_looks.weights[key] = weight;
     up_front.looks_changes += 1;
-    auto [sender, receiver] = engine::channel::make<LooksPipelines>();
-    auto started = start_thread(
-        "looks pipelines",
-        [run = watched<LooksPipelines>(build, OLD_WAY_INTO), sender = std::move(sender)]() mutable {
-          try {
-            sender.send(run());
-          } catch (...) {
-            // A builder that fails answers nothing: the set is forgotten.
-          }
-          sender.reset();
-        });
+    // A builder that fails answers nothing: the set is forgotten.
+    auto [job, answer] = engine::channel::awaited<LooksPipelines>(watched<LooksPipelines>(build, OLD_WAY_INTO));
+    auto started = start_thread("looks pipelines", std::move(job));
     // 10.
     if (!started) {
       engine::log::line("looks", "no thread for the pipelines ({}): made here", started.error());
@@ -111,7 +103,7 @@ void Renderer::make_looks(std::uint8_t looks_byte, bool hdr) {
       return;
     }
     started->detach();
-    general_looks.pending.insert_or_assign(key, GeneralLooks::Pending{std::move(receiver),
+    general_looks.pending.insert_or_assign(key, GeneralLooks::Pending{std::move(answer),
                                                                       std::chrono::steady_clock::now()});
   }
   // 8. Take the answer: only if it is there while variants are made behind.

@@ -19,7 +19,7 @@ using GeneralKey = std::pair<std::uint8_t, bool>;
 
 struct GeneralLooks {
   struct Pending {
-    engine::channel::Receiver<LooksPipelines> answer;
+    engine::channel::Awaited<LooksPipelines> answer;
     std::chrono::steady_clock::time_point start;
   };
   std::map<GeneralKey, LooksPipelines> made;

@@ -53,9 +53,8 @@ HdrGpu make_hdr_gpu(HdrParts p) {
 void make_hdr(Renderer& r) {
   if (r.hdr_gpu) return;
   if (r.hdr_coming) {
-    engine::channel::Receiver<HdrGpu> coming = std::move(*r.hdr_coming);
-    r.hdr_coming.reset();
-    if (std::optional<HdrGpu> parts = coming.recv()) {
+    engine::channel::Awaited<HdrGpu> coming = std::move(r.hdr_coming);
+    if (std::optional<HdrGpu> parts = coming->recv()) {
       r.hdr_gpu = std::move(parts);
       return;
     }
@@ -71,23 +70,17 @@ bool hdr_made(Renderer& r) {
   }
   if (!r.hdr_coming) {
     std::function<HdrGpu(HdrParts)> maker = HDR_MAKER ? *HDR_MAKER : make_hdr_gpu;
-    auto [sender, receiver] = engine::channel::make<HdrGpu>();
-    auto started = start_thread("hdr's drawing", [maker = std::move(maker), parts = hdr_parts(r),
-                                                  sender = std::move(sender)]() mutable {
-      try {
-        sender.send(maker(std::move(parts)));
-      } catch (...) {
-        // Ending without the parts: the asking thread makes them.
-      }
-      sender.reset();
-    });
+    // Ending without the parts, the asking thread makes them.
+    auto [job, answer] = engine::channel::awaited<HdrGpu>(
+        [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); });
+    auto started = start_thread("hdr's drawing", std::move(job));
     if (!started) {
       engine::log::line("hdr", "no thread for its drawing ({}): made here", started.error());
       make_hdr(r);
       return true;
     }
     started->detach();
-    r.hdr_coming = std::move(receiver);
+    r.hdr_coming = std::move(answer);
   }
   if (std::optional<HdrGpu> parts = r.hdr_coming->try_recv()) {
     r.hdr_gpu = std::move(parts);

@@ -55,13 +55,13 @@ TEST_F(Hdr, WhileTheThreadRunsItAnswersFalseAndStartsNoSecond) {
   EXPECT_FALSE(hdr_made(r));
   EXPECT_FALSE(hdr_made(r));
   EXPECT_FALSE(hdr_made(r));
-  EXPECT_TRUE(r.hdr_coming.has_value());
+  EXPECT_TRUE(r.hdr_coming);
   g.open.set_value();
   while (!hdr_made(r)) std::this_thread::yield();
   EXPECT_EQ(*g.runs, 1);
   ASSERT_TRUE(r.hdr_gpu.has_value());
   EXPECT_EQ(r.hdr_gpu->module.inner, *g.module);
-  EXPECT_FALSE(r.hdr_coming.has_value());
+  EXPECT_FALSE(r.hdr_coming);
   EXPECT_TRUE(hdr_made(r));
 }
 
@@ -76,7 +76,7 @@ TEST_F(Hdr, AThreadEndingWithoutThePartsHasThemMadeHere) {
   g.open.set_value();
   while (!hdr_made(r)) std::this_thread::yield();
   EXPECT_TRUE(r.hdr_gpu.has_value());
-  EXPECT_FALSE(r.hdr_coming.has_value());
+  EXPECT_FALSE(r.hdr_coming);
   EXPECT_EQ(count(capture, "[hdr] its drawing's thread ended without it: made here"), 1u);
 }
 

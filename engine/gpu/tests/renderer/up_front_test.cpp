@@ -194,7 +194,7 @@ TEST_F(UpFrontMaking, ASweepWhoseHdrThreadEndsWithoutThePartsLeavesTheirSetsOut)
   r.wait_up_front();
   EXPECT_EQ(starting(capture, "[up-front] every setting: HDR's drawing not made, its sets left out"), 1u);
   EXPECT_FALSE(r.up_front.waits_for_hdr);
-  EXPECT_FALSE(r.hdr_coming.has_value());
+  EXPECT_FALSE(r.hdr_coming);
   EXPECT_FALSE(r.hdr_gpu.has_value());
   EXPECT_TRUE(r.up_front.sweep->done);
   EXPECT_EQ(starting(capture, "[up-front] every setting made: "), 1u);
