@@ -169,6 +169,8 @@ float half_below(float v) {
 }
 vec4 half_below(vec4 v) { return vec4(half_below(v.x), half_below(v.y), half_below(v.z), half_below(v.w)); }
 
+// ---- The grade ----------------------------------------------------------------
+
 #if defined(fs_grade) || defined(fs_shown) || defined(fs_shown_hdr)
 // Whether the grade may give a value no half float holds: only a base
 // carried smooth or the area's large pixels moved by their middle's value
@@ -181,11 +183,7 @@ bool grade_off_halves() {
 
 // The value the graded picture keeps of the grade's result.
 vec4 kept_of(vec4 g) { return grade_off_halves() ? half_below(g) : g; }
-#endif
 
-// ---- The grade ----------------------------------------------------------------
-
-#if defined(fs_grade) || defined(fs_shown) || defined(fs_shown_hdr)
 vec4 grade_at(vec2 at) {
   ivec2 p = ivec2(at);
   vec4 c = texelFetch(scene_picture, p, 0);

@@ -112,6 +112,21 @@ float fog_entry(float depth) {
 #define seen_order uintBitsToFloat(seen_words.z)
 #define seen_share uintBitsToFloat(seen_words.w)
 
+// The seen corner, its values packed four to a slot: the card sets up and
+// bins every slot of every triangle, used or not. The draw's record rows its
+// pixels read come after, carried flat: a pixel then reads no storage buffer
+// for them. One list for both ends (`io`: out, in), so their slots agree.
+#define SEEN_SLOTS(io) \
+  layout(location = 0) io vec4 seen_place_fog; \
+  layout(location = 1) flat io uvec4 seen_words; \
+  layout(location = 2) io vec4 seen_lit_depth; \
+  layout(location = 3) io vec4 seen_base_over; \
+  layout(location = 4) io vec2 seen_across; \
+  layout(location = 5) noperspective io vec2 seen_flat_place; \
+  layout(location = 16) flat io uvec4 seen_texels; \
+  layout(location = 17) flat io vec4 seen_extra; \
+  layout(location = 18) flat io vec4 seen_light;
+
 #if defined(VERTEX) && (defined(vs_scene) || defined(vs_mesh))
 #include_corner
 #ifdef vs_mesh
@@ -123,20 +138,7 @@ const uint CORNER_BONE = 9u;
 const uint NO_CORNER = 0xFFFFFFFFu;
 #endif
 
-// The seen corner, its values packed four to a slot: the card sets up and
-// bins every slot of every triangle, used or not. The names below are the
-// parts of the slots.
-layout(location = 0) out vec4 seen_place_fog;
-layout(location = 1) flat out uvec4 seen_words;
-layout(location = 2) out vec4 seen_lit_depth;
-layout(location = 3) out vec4 seen_base_over;
-layout(location = 4) out vec2 seen_across;
-layout(location = 5) noperspective out vec2 seen_flat_place;
-// The draw's record rows its pixels read, carried flat: a pixel then reads
-// no storage buffer for them.
-layout(location = 16) flat out uvec4 seen_texels;
-layout(location = 17) flat out vec4 seen_extra;
-layout(location = 18) flat out vec4 seen_light;
+SEEN_SLOTS(out)
 
 // Steady 3D's jobs: corners on whole pixels of the game's screen, textures spread flat on it.
 const uint STEADY_SNAPPED = 1u, STEADY_FLAT = 2u;
@@ -624,21 +626,13 @@ vec4 sky_colour() {
 }
 
 #ifdef SCENE_DRAW
-layout(location = 0) in vec4 seen_place_fog;
-layout(location = 1) flat in uvec4 seen_words;
-layout(location = 2) in vec4 seen_lit_depth;
-layout(location = 3) in vec4 seen_base_over;
-layout(location = 4) in vec2 seen_across;
-layout(location = 5) noperspective in vec2 seen_flat_place;
+SEEN_SLOTS(in)
 
 // A light drawn in the console's order is left out where an opaque face is
 // drawn there at its time or later, however near it stands.
 void in_order() {
   if (IN_ORDER && seen_order <= texelFetch(order_picture, ivec2(gl_FragCoord.xy), 0).r) discard;
 }
-layout(location = 16) flat in uvec4 seen_texels;
-layout(location = 17) flat in vec4 seen_extra;
-layout(location = 18) flat in vec4 seen_light;
 
 const uint CLEAR = 0u, SEE_THROUGH = 1u, SOLID = 2u;
 

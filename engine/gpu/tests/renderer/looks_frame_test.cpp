@@ -257,7 +257,7 @@ TEST_F(LooksOnCard, APartOnTheLampsBoneCastsNoShadowInTheCube) {
        {Case{"meshes/square", 0, true}, Case{"meshes/square", 1, false}, Case{"meshes/bent", 0, false}}) {
     SCOPED_TRACE(std::string(c.mesh) + " on bone " + std::to_string(c.bone));
     engine::scene::Frame f = wall_place(folder_, false);
-    // Both bones hold the part 0.5 m before the light, between it and the wall.
+    // Both bones hold the mesh half a metre before the light, between it and the wall.
     engine::scene::Character bearer;
     bearer.bones.resize(2);
     for (auto& b : bearer.bones) b.move = {0.3f, 0.0f, 2.0f};
