@@ -80,6 +80,7 @@ uvec4 record_u(uint d, uint row) { return draws[d * 8u + row]; }
 float held(float v) { return max(v, -3.0e38); }
 // Rounding half away from zero, as the host's references round.
 float rnd(float v) { return sign(v) * floor(abs(v) + 0.5); }
+vec2 rnd(vec2 v) { return sign(v) * floor(abs(v) + 0.5); }
 vec3 rnd(vec3 v) { return sign(v) * floor(abs(v) + 0.5); }
 
 bool fog_on() { return view.words[V_FOG_COLOUR].w > 0.5; }
@@ -544,11 +545,8 @@ ivec2 dot_place(float down) {
   return ivec2(floor(vec2((gl_FragCoord.x - from.x) * down * from.w, (gl_FragCoord.y - from.y) * down)));
 }
 
-// The console dither of a whole value at this pixel's game pixel.
-vec3 console_dither(vec3 v) {
-  const float dot = console_dot(dot_place(view.words[V_JITTER_FROM].z));
-  return clamp(floor((v + dot) / 8.0), 0.0, 31.0) * 8.0;
-}
+// The console's 5 bits of a whole value (0 or more) with a dot added.
+vec3 console_bits(vec3 v, float dot) { return clamp(floor((v + dot) / 8.0), 0.0, 31.0) * 8.0; }
 
 vec3 toward_grey(vec3 d) {
   const float grey = dot(d, vec3(0.299, 0.587, 0.114));
@@ -574,48 +572,65 @@ bool dots_whole() {
   return path_on(JITTER, view.words[V_JITTER].x > 0.0) && !path_on(DOTS_PIXEL, dots.x > 1.5) && dots.x > 0.5;
 }
 
+// How a pixel's writes of one draw are laid: the path the write rule takes
+// and the dot it takes, worked once for all its writes (the general program
+// runs every path's arithmetic, taken or not).
+struct Way {
+  bool original;  // a light layer written the console's own way
+  bool jittered;  // the jitter's write
+  bool bits;      // the console's 5 bits are the write
+  float dot;      // the dot the bits are taken with
+};
+
+Way way_of(bool dith, bool layer_way) {
+  const vec4 jitter = view.words[V_JITTER];
+  const vec4 dots = view.words[V_JITTER_DOTS];
+  Way w;
+  w.original = layer_way && effects_original();
+  const bool own_picture = !w.original && path_on(OWN_PICTURE, jitter.w > 0.5);
+  w.jittered = !w.original && !own_picture && dith && path_on(JITTER, jitter.x > 0.0);
+  // The original light layers, the own picture's whole values (dithered
+  // when it dithers the console's way), and every write not dithered.
+  w.bits = w.original || (own_picture && (!dith || jitter.w > 1.5)) || (!own_picture && !dith);
+  // The console's dot at the game pixel, or the jitter's at its own dots;
+  // none where no dithered write takes one.
+  const bool dotted = dith && (w.original || (own_picture && jitter.w > 1.5) || w.jittered);
+  const bool per_pixel = w.jittered && path_on(DOTS_PIXEL, dots.x > 1.5);
+  const ivec2 at = per_pixel ? ivec2(floor(gl_FragCoord.xy * dots.y))
+                             : dot_place(w.jittered ? jitter.z : view.words[V_JITTER_FROM].z);
+  w.dot = dotted ? console_dot(at) : 0.0;
+  return w;
+}
+
 // The write rule: a value of the game (0..255) of a shape it dithers or
 // not, as the picture's value (the game's white 1). `at` is the value the
 // dot is taken of (the value itself, or the same write's value at the
-// middle of its dot or game pixel). `layer_way`: a light layer the
-// console's own way may write.
-vec3 laid(vec3 v, vec3 at, bool dith, bool layer_way) {
+// middle of its dot or game pixel).
+vec3 laid_by(vec3 v, vec3 at, bool dith, Way w) {
   const vec4 jitter = view.words[V_JITTER];
   const vec3 whole = floor(v);
-  const vec3 own = floor(min(whole, 255.0) / 8.0) * 8.0;
-  const vec3 base = kept(v);
-  const vec3 shaded = min(max(base - 4.0, 0.0), WHITE);
-  if (layer_way && effects_original()) {
-    const vec3 whole_at = floor(at);
-    return (dith ? console_dither(whole_at) : floor(min(whole_at, 255.0) / 8.0) * 8.0) / WHITE;
+  const vec3 whole_at = floor(at);
+  const vec3 console = console_bits(w.original || w.jittered ? whole_at : whole, w.dot);
+  if (w.bits) return console / WHITE;
+  const vec3 shaded = min(max(kept(v) - 4.0, 0.0), WHITE);
+  if (!w.jittered) return shaded / WHITE;
+  const vec4 dots = view.words[V_JITTER_DOTS];
+  const vec3 y = min(max(whole_at - 4.0, 0.0), WHITE);
+  vec3 written;
+  if (path_on(FINE_JITTER, dots.w > 0.0)) {
+    const float s = dots.w;
+    const vec3 stepped = clamp(floor((y + (w.dot + 4.5) * s / 8.0) / s) * s, 0.0, WHITE);
+    written = clamp(shaded + jitter.x * toward_grey(stepped - y), 0.0, WHITE);
+    if (!smooth_base()) written = rnd(written);
+  } else {
+    written = clamp(rnd(shaded + jitter.x * toward_grey(console - y)), 0.0, WHITE);
+    if (smooth_base()) written = min(written + (v - whole), WHITE);
   }
-  if (path_on(OWN_PICTURE, jitter.w > 0.5)) {
-    if (jitter.w > 1.5 && dith) return console_dither(whole) / WHITE;
-    return (dith ? shaded : own) / WHITE;
-  }
-  if (!dith) return own / WHITE;
-  if (path_on(JITTER, jitter.x > 0.0)) {
-    const vec4 dots = view.words[V_JITTER_DOTS];
-    const bool per_pixel = path_on(DOTS_PIXEL, dots.x > 1.5);
-    const ivec2 dot_at = per_pixel ? ivec2(floor(gl_FragCoord.xy * dots.y)) : dot_place(jitter.z);
-    const float d0 = console_dot(dot_at);
-    const vec3 whole_at = floor(at);
-    const vec3 y = min(max(whole_at - 4.0, 0.0), WHITE);
-    vec3 written;
-    if (path_on(FINE_JITTER, dots.w > 0.0)) {
-      const float s = dots.w;
-      const vec3 stepped = clamp(floor((y + (d0 + 4.5) * s / 8.0) / s) * s, 0.0, WHITE);
-      written = clamp(shaded + jitter.x * toward_grey(stepped - y), 0.0, WHITE);
-      if (!smooth_base()) written = rnd(written);
-    } else {
-      const vec3 console = clamp(floor((whole_at + d0) / 8.0), 0.0, 31.0) * 8.0;
-      written = clamp(rnd(shaded + jitter.x * toward_grey(console - y)), 0.0, WHITE);
-      if (smooth_base()) written = min(written + (v - whole), WHITE);
-    }
-    return written / WHITE;
-  }
-  return shaded / WHITE;
+  return written / WHITE;
 }
+
+// `layer_way`: a light layer the console's own way may write.
+vec3 laid(vec3 v, vec3 at, bool dith, bool layer_way) { return laid_by(v, at, dith, way_of(dith, layer_way)); }
 
 // The sky: the fog's colour behind everything, a dithered shape.
 vec4 sky_colour() {
@@ -768,17 +783,14 @@ vec4 written(uint d, Pixel p, vec3 c) {
   const vec3 F = rnd(view.words[V_FOG_COLOUR].rgb * 255.0) * on;
   const bool dith = dithered(d);
   const bool layer = console_layer(d);
-  // Where the dots are taken: at the pixel, or a dot's or game pixel's middle.
-  bool elsewhere = false;
-  vec2 o = vec2(0.0);
-  if (layer && layers_whole()) {
-    o = inside_quad(to_middle(view.words[V_JITTER_FROM].z));
-    elsewhere = true;
-  } else if (dith && !(layer && effects_original()) && !path_on(OWN_PICTURE, view.words[V_JITTER].w > 0.5) &&
-             dots_whole()) {
-    o = to_middle(view.words[V_JITTER].z);
-    elsewhere = true;
-  }
+  // Where the dots are taken: at the pixel, or a dot's or game pixel's middle
+  // (a light layer's game pixel kept within its quad).
+  const bool layer_whole = layer && layers_whole();
+  const bool elsewhere =
+      layer_whole || (dith && !(layer && effects_original()) &&
+                      !path_on(OWN_PICTURE, view.words[V_JITTER].w > 0.5) && dots_whole());
+  const vec2 middle = to_middle(layer_whole ? view.words[V_JITTER_FROM].z : view.words[V_JITTER].z);
+  const vec2 o = layer_whole ? inside_quad(middle) : middle;
   Values here;
   here.c = c;
   here.fog = seen_fog;
@@ -787,37 +799,37 @@ vec4 written(uint d, Pixel p, vec3 c) {
   bool two = false;
   float alpha = 0.0;
   if (path_on(FOG, fog_on())) {
-    if (texels.y == 6u) {
-      const float fog_rule = view.words[V_FOG_RULE].z;
-      const float O = rnd(min(here.fog.x + fog_rule, 1.0) * on * 4096.0) / 4096.0;
-      first = F * O;
-      first_at = F * (rnd(min(there.fog.x + fog_rule, 1.0) * on * 4096.0) / 4096.0);
-      alpha = texels.z == 0u ? O : 0.0;
-    } else if (!adds_or_takes(texels.z)) {
+    // The fog's share here and where the dots are taken: the fog alone
+    // written (rule 6), a character's own share, or a surface's.
+    const bool alone = texels.y == 6u;
+    bool laid_over = false;
+    if (!alone && !adds_or_takes(texels.z)) {
       if (texels.w == CHARACTER) {
-        const bool marked = texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH);
-        if (!marked) {
-          const float share = seen_extra.x;
-          second = F * share;
-          second_at = second;
-          two = true;
-          alpha = share * on;
-        }
+        laid_over = !(texels.y == 4u || (texels.y != 5u && p.mark == SEE_THROUGH));
       } else if (texels.w == SURFACE || texels.w == LIT_ITEM) {
         const bool shape = texels.y == 3u || texels.w == LIT_ITEM;
-        if (shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH) {
-          const float A = rnd(here.fog.y * 4096.0) / 4096.0;
-          second = F * A;
-          second_at = F * (rnd(there.fog.y * 4096.0) / 4096.0);
-          two = true;
-          alpha = A;
-        }
+        laid_over = shape ? p.mark != SEE_THROUGH : p.mark == SEE_THROUGH;
       }
+    }
+    const float fog_rule = view.words[V_FOG_RULE].z;
+    const vec2 ways = alone ? min(vec2(here.fog.x, there.fog.x) + fog_rule, 1.0) * on : vec2(here.fog.y, there.fog.y);
+    vec2 shares = rnd(ways * 4096.0) / 4096.0;
+    if (!alone && texels.w == CHARACTER) shares = vec2(seen_extra.x);
+    if (alone) {
+      first = F * shares.x;
+      first_at = F * shares.y;
+      alpha = texels.z == 0u ? shares.x : 0.0;
+    } else if (laid_over) {
+      second = F * shares.x;
+      second_at = F * shares.y;
+      two = true;
+      alpha = texels.w == CHARACTER ? shares.x * on : shares.x;
     }
   }
   vec3 sum = vec3(0.0);
   const int writes = two ? 2 : 1;
-  for (int k = 0; k < writes; ++k) sum += laid(k == 0 ? first : second, k == 0 ? first_at : second_at, dith, layer);
+  const Way way = way_of(dith, layer);
+  for (int k = 0; k < writes; ++k) sum += laid_by(k == 0 ? first : second, k == 0 ? first_at : second_at, dith, way);
   return vec4(two ? min(sum, 1.0) : sum, alpha);
 }
 
