@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars/queries.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
+#include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
 
 namespace game::chars {
@@ -446,6 +449,76 @@ TEST(Tables, MapEntryClearsTheLeapMark) {
   b.world().chars.dimmets.group_flags = 0x2;
   map::enter::take_over_map(b.world(), 0);
   EXPECT_EQ(b.world().chars.dimmets.group_flags, 0);
+}
+
+// ---- traces against the golden file ------------------------------------------------------
+
+// Steps the bench `steps` times, each for as many frames as `each` answers
+// (0 a paused step); each step's changed values, its sounds and a change in
+// the laid blood pools are kept as lines after a header.
+template <class Each>
+void trace(std::vector<std::string>& out, std::string_view name, cr::Bench& b, int steps, Each each) {
+  out.push_back(fmt::format("trace {}", name));
+  game::testing::RunLines lines(b.world());
+  const auto pools = [&] {
+    const auto& slots = b.world().effects.slots;
+    return std::count_if(slots.begin(), slots.end(),
+                         [](const effects::EffectSlot& e) { return std::holds_alternative<effects::BloodPool>(e); });
+  };
+  auto laid = pools();
+  for (int i = 0; i < steps; ++i) {
+    b.step(each(i));
+    lines.add(b.world(), i);
+    for (const auto n : b.sounds()) lines.lines.push_back(fmt::format("sound {}", n));
+    if (pools() != laid) lines.lines.push_back(fmt::format("pools {}", laid = pools()));
+  }
+  out.insert(out.end(), lines.lines.begin(), lines.lines.end());
+}
+constexpr auto EVERY_STEP = [](int) { return 2; };
+
+TEST(Traces, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // A hunter notices the player standing 30000 ahead, chases, crouches,
+    // leaps and bites him through the attack test, prowls and chases again.
+    cr::Bench b;
+    b.spawn(VARROW, 3, {96000, 0, 150000, 2048});
+    trace(out, "hunter", b, 160, EVERY_STEP);
+  }
+  {
+    // Two hunters side by side: one leaps, the other keeps off while it does.
+    cr::Bench b;
+    b.spawn(VARROW, 3, {90000, 0, 150000, 2048});
+    b.spawn(VARROW, 3, {102000, 0, 152000, 2048});
+    trace(out, "two", b, 150, EVERY_STEP);
+  }
+  {
+    // Shot down from ahead: it collapses, lies, the last hit kills it, it
+    // dies into its lying status and its pool is laid once.
+    cr::Bench b;
+    b.put_corve({96000, 0, 100000, 0});
+    const std::size_t j = b.spawn(VARROW, 3, {96000, 0, 150000, 2048});
+    b.world().corve.noise = 0;
+    trace(out, "shot", b, 150, [&](int i) {
+      auto& s = b.world().chars.slots[j];
+      if (i == 4) b.hit(j, s.health - 300000, {0, -2000, 6000}, 33);
+      if (i == 60) b.hit(j, 400000, {0, 0, 3000}, 33);
+      return 2;
+    });
+  }
+  {
+    // Without the Varrow tables it only moves, poses and sounds.
+    cr::Bench b(setup(0, [](data::GameData& d) { d.maps.maps[0].varrow.reset(); }));
+    b.spawn(VARROW, 3, {96000, 0, 150000, 2048});
+    trace(out, "no_tables", b, 40, EVERY_STEP);
+  }
+  {
+    // A paused step poses it and nothing more.
+    cr::Bench b;
+    b.spawn(VARROW, 3, {96000, 0, 150000, 2048});
+    trace(out, "paused", b, 8, [](int i) { return i == 4 ? 0 : 2; });
+  }
+  game::testing::golden("varrow.jsonl", out);
 }
 
 }  // namespace
