@@ -43,11 +43,8 @@ std::optional<std::size_t> table(world::World& world) {
 }
 
 void ask_for_answers(world::World& world, std::size_t slot) {
+  if (!in_list(world, slot)) return;
   auto& slots = world.chars.slots;
-  if (slot >= slots.size()) {
-    (void)query_space(world, slot);  // stops the game with the bounds message
-    return;
-  }
   const Character& caller = slots[slot];
   const std::int64_t cx = caller.position[0], cz = caller.position[2];
   const std::int32_t home = caller.spawn_point;

@@ -7,15 +7,18 @@
 
 namespace game::chars {
 
-std::optional<QuerySpace> query_space(world::World& world, std::size_t slot, std::source_location where) {
+bool in_list(world::World& world, std::size_t slot, std::source_location where) {
   const std::size_t count = world.chars.slots.size();
-  if (slot >= count) {
-    world::stop(world, fmt::format("character slot {} is past the list of {} ({}:{})", slot, count,
-                                   where.file_name(), where.line()));
-    return std::nullopt;
-  }
+  if (slot < count) return true;
+  world::stop(world, fmt::format("character slot {} is past the list of {} ({}:{})", slot, count, where.file_name(),
+                                 where.line()));
+  return false;
+}
+
+std::optional<QuerySpace> query_space(world::World& world, std::size_t slot, std::source_location where) {
+  if (!in_list(world, slot, where)) return std::nullopt;
   return QuerySpace{world.map.physics, world.map.chunks.placed(), physics::bodies(world),
-                    world.data->tables.sine, &world.map.chunks, slot, count};
+                    world.data->tables.sine, &world.map.chunks, slot, world.chars.slots.size()};
 }
 
 std::uint8_t light_mode(const world::World& world) { return world.map.light_on & 3u; }
@@ -24,6 +27,13 @@ std::int32_t distance(std::int32_t dx, std::int32_t dz) {
   const std::int32_t x = dx >> 6, z = dz >> 6;
   const auto v = static_cast<std::uint32_t>(maths::add(maths::mul(x, x), maths::mul(z, z)));
   return maths::mul(static_cast<std::int32_t>(maths::isqrt(v)), 64);
+}
+
+void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {
+  auto& states = world.save.enemy_states;
+  const std::int32_t row = world.save.map;
+  if (row < 0 || static_cast<std::size_t>(row) >= states.size() || spawn_point < 0 || spawn_point > 31) return;
+  states[static_cast<std::size_t>(row)] &= ~(1u << spawn_point);
 }
 
 }  // namespace game::chars

@@ -35,6 +35,10 @@ struct QuerySpace {
   physics::Space space() const { return physics::Space{sines, placed, chunks, bodies}; }
 };
 
+// Whether slot `slot` lies in the character list; past it the game stops
+// naming `where`.
+bool in_list(world::World& world, std::size_t slot, std::source_location where = std::source_location::current());
+
 // The space of a question asked by slot `slot`; nothing, with the game
 // stopped, when the slot lies past the character list.
 std::optional<QuerySpace> query_space(world::World& world, std::size_t slot,
@@ -56,6 +60,12 @@ std::uint8_t light_mode(const world::World& world);
 // The creatures' distance between two places: the 1/64 offsets squared and
 // summed in 32 bits, the game's root of it, in whole 64ths of a unit.
 std::int32_t distance(std::int32_t dx, std::int32_t dz);
+
+// Strikes spawn entry `spawn_point` from the running place's row of the
+// save's spawn masks, so that a creature dead for good does not come back:
+// only for a row that exists (the save's map not negative) and an entry of 0
+// to 31.
+void strike_spawn_mark(world::World& world, std::int32_t spawn_point);
 
 }  // namespace game::chars
 

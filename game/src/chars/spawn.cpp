@@ -159,13 +159,6 @@ void despawn(world::World& world, std::size_t slot) {
   if (old <= 24 && c.spawn_point >= 0) grown(chars.spawned, static_cast<std::size_t>(c.spawn_point)) = 0;
 }
 
-void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {
-  auto& states = world.save.enemy_states;
-  const std::int32_t row = world.save.map;
-  if (row < 0 || static_cast<std::size_t>(row) >= states.size() || spawn_point < 0 || spawn_point > 31) return;
-  states[static_cast<std::size_t>(row)] &= ~(1u << spawn_point);
-}
-
 void set_spawn_flags(world::World& world, std::int32_t kind, std::int32_t entry, std::uint8_t step) {
   const auto* record = world.data->map(world.map.name);
   if (record == nullptr || record->group_kinds.empty()) return;

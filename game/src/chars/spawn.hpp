@@ -29,12 +29,6 @@ std::pair<bool, std::size_t> spawn(world::World& world, std::int32_t kind, std::
 // Removes the character of a slot; a creature's entry may spawn again.
 void despawn(world::World& world, std::size_t slot);
 
-// Strikes spawn entry `spawn_point` from the running place's row of the
-// save's spawn masks, so that a creature dead for good does not come back:
-// only for a row that exists (the save's map not negative) and an entry of 0
-// to 31.
-void strike_spawn_mark(world::World& world, std::int32_t spawn_point);
-
 // Replaces the start step of entry `entry` of the kind's group.
 void set_spawn_flags(world::World& world, std::int32_t kind, std::int32_t entry, std::uint8_t step);
 

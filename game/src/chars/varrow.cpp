@@ -6,7 +6,6 @@
 
 #include "game/src/chars/enemy.hpp"
 #include "game/src/chars/queries.hpp"
-#include "game/src/chars/spawn.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/physics/movement.hpp"
@@ -186,7 +185,7 @@ void take_hit(const Step& s) {
       const std::uint32_t r = s.draw();
       kept = (((r >> 16) ^ (r >> 17)) & 0x7FE0) < 9817;
     }
-    if (!kept) spawn::strike_spawn_mark(w, c.spawn_point);
+    if (!kept) strike_spawn_mark(w, c.spawn_point);
     c.flags |= COLLAPSING;
     v.flags |= DOWN | JUST_DOWN;
     const bool ahead = std::abs(rel) < 512;
@@ -843,7 +842,7 @@ void sounds(const Step& s) {
 // ---- the routine ---------------------------------------------------------------------
 
 void update(world::World& world, engine::mixer::Mixer*, std::size_t slot) {
-  if (slot >= world.chars.slots.size()) return;
+  if (!in_list(world, slot)) return;
   const auto* record = world.data->map(world.map.name);
   const Step s{world, slot, world.clock.delta_time, world.clock.gravity,
                record && record->varrow ? &*record->varrow : nullptr};
@@ -880,7 +879,7 @@ void update(world::World& world, engine::mixer::Mixer*, std::size_t slot) {
 }
 
 void animate(world::World& world, std::size_t slot) {
-  if (slot >= world.chars.slots.size()) return;
+  if (!in_list(world, slot)) return;
   const auto table = queries::anim_table(world, "varrow");
   auto& tables = world.chars.map_anims;
   Character& c = world.chars.slots[slot];
@@ -929,7 +928,7 @@ void animate(world::World& world, std::size_t slot) {
 }
 
 void fit_shape(world::World& world, std::size_t slot) {
-  if (slot >= world.chars.slots.size()) return;
+  if (!in_list(world, slot)) return;
   const auto* record = world.data->map(world.map.name);
   if (!record || !record->varrow) return;
   shape_step(Step{world, slot, world.clock.delta_time, world.clock.gravity, &*record->varrow});

@@ -84,6 +84,9 @@ TEST(QuerySpace, ASlotPastTheListStopsTheGameAndAnswersNone) {
   w.stopped.reset();
   mirlet::ask_for_answers(w, 3);
   EXPECT_TRUE(w.stopped.has_value());
+  w.stopped.reset();
+  varrow::update(w, nullptr, 1);
+  EXPECT_TRUE(w.stopped.has_value());
 }
 
 TEST(Queries, AWallStandsBetweenOnlyWhenItIsTheFirstThingMet) {
