@@ -54,14 +54,6 @@ bool pressed(const world::World& w, Action a) {
   return pad_connected(w) && (w.pads[0].pressed & w.options.control(a)) != 0;
 }
 
-// One axis of the cursor's speed: the stick past its middle, else the buttons.
-std::int32_t speed_of(float stick, bool plus, bool minus) {
-  const auto s = static_cast<std::int32_t>(std::clamp(std::floor(stick * 128.0f), -128.0f, 127.0f));
-  if (s < -64) return s + 64;
-  if (s > 63) return s - 63;
-  return (plus ? 45 : 0) - (minus ? 45 : 0);
-}
-
 void hum_at(world::World& w, const Position& at, std::int32_t level) {
   sound::requests::update_with_falloff(w, HUM, at, level, 0x10000, 0);
 }
@@ -193,8 +185,8 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       if (pad_connected(world)) {
         namespace ctl = engine::controller;
         const auto& pad = world.pads[0];
-        vx = speed_of(pad.left_x, pad.held & ctl::RIGHT, pad.held & ctl::LEFT);
-        vy = speed_of(pad.left_y, pad.held & ctl::DOWN, pad.held & ctl::UP);
+        vx = shared::cursor_speed(pad.left_x, pad.held & ctl::RIGHT, pad.held & ctl::LEFT);
+        vy = shared::cursor_speed(pad.left_y, pad.held & ctl::DOWN, pad.held & ctl::UP);
       }
       p->cursor_x = std::clamp(p->cursor_x + vx * 16384 / 75, -286720, 278528);
       p->cursor_y = std::clamp(p->cursor_y + vy * 16384 / 75, -450560, 450560);
@@ -313,6 +305,13 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
 }  // namespace game::maps::elevator
 
 namespace game::maps::shared {
+
+std::int32_t cursor_speed(float stick, bool plus, bool minus) {
+  const auto s = static_cast<std::int32_t>(std::clamp(std::floor(stick * 128.0f), -128.0f, 127.0f));
+  if (s < -64) return s + 64;
+  if (s > 63) return s - 63;
+  return (plus ? 45 : 0) - (minus ? 45 : 0);
+}
 
 void draw_panel_cursor(world::World& world, engine::loads::Loads& loads, engine::draw2d::Canvas& canvas,
                        std::int32_t x, std::int32_t y) {

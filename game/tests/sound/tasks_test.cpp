@@ -8,6 +8,7 @@
 #include "game/src/sound/notes/pitch.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
+#include "game/src/sound/voice.hpp"
 #include "game/tests/sound/sound_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -295,6 +296,23 @@ TEST(VoiceLines, ALineDucksTheMusicPlaysItsStreamAndEndsAfterItsLength) {
   EXPECT_EQ(r.line_in_effect, 0);
   EXPECT_EQ(r.music_target, 40);
   EXPECT_FALSE(r.stream_playing);
+}
+
+TEST(VoiceLines, ASeekTakesTheLineOfASoundNumberOrOfALineGivenAsItIs) {
+  // Seeking 4096 + n prepares line n, as asking for sound 4096 + n plays it;
+  // a number below 4096 is the line itself.
+  struct Case {
+    std::uint16_t given, line;
+  };
+  for (const Case c : {Case{4096 + 53, 53}, Case{4150, 54}, Case{53, 53}, Case{4095, 4095}}) {
+    Tasks t;
+    voice::seek_line(t.world, c.given);
+    const auto& r = t.world.sound.requests;
+    EXPECT_EQ(r.requested_line, c.line) << c.given;
+    EXPECT_TRUE(r.line_requested) << c.given;
+    ASSERT_FALSE(r.queue.empty()) << c.given;
+    EXPECT_EQ(r.queue.back(), 6) << c.given;  // the seek task
+  }
 }
 
 }  // namespace

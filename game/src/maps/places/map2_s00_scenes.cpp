@@ -43,22 +43,6 @@ void sound_at(world::World& world, std::uint32_t sound, const Point& at) {
 }
 void borders(world::World& world, std::int32_t status) { world.events.border_status = status; }
 
-void flashlight(world::World& world, bool on) {
-  world.map.light_on = on;
-  if (on) {
-    world.save.item_toggles &= ~2u;
-  } else {
-    world.save.item_toggles |= 2u;
-  }
-}
-
-// The held weapon's place in the player's hands, kept aside and put back.
-void weapon_aside(world::World& world) {
-  world.held.hidden = 1;
-  world.corve.put_aside_weapon = static_cast<std::uint8_t>(world.held.weapon);
-  world.held.weapon = -1;
-}
-
 }  // namespace
 
 void iron_pipe(world::World& world, StepIo& io) {
@@ -224,8 +208,7 @@ void gate_locked(world::World& world, StepIo& io) {
     default:
       end_event(world);
       camera_back(world);
-      world.held.hidden = 0;
-      world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
+      weapon_back(world);
       world.save.set_story_flag(167);
       borders(world, events::screen::BORDERS_OUT);
       break;
