@@ -9,6 +9,7 @@
 #include "game/src/events/screen.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/shared.hpp"
@@ -280,18 +281,7 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       break;
     default:
       end_event(world);
-      if (r.option_a & 1) {
-        // The light goes back on the player: on his bone 1, aimed as in play.
-        auto& e = world.environment;
-        e.origin_on_bone = 1;
-        e.origin_bone = 1;
-        e.direction_flags = 1;
-        e.direction_bone = 0;
-        e.offset = {-327, -1146, 491};
-        e.spot_gain = 4096;
-        e.pitch = static_cast<std::uint16_t>(-170);
-        e.yaw = 0;
-      }
+      if (r.option_a & 1) flashlight::on_player(world);
       for (const std::uint32_t n : {HUM, DOOR, CHIME}) sound::requests::stop(world, n);
       if (r.option_b & 1) p->doors.fill(r.closed_door);
       break;

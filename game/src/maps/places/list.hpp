@@ -10,6 +10,7 @@
 #include "game/src/maps/places/map2_s01.hpp"
 #include "game/src/maps/places/map2_s02.hpp"
 #include "game/src/maps/places/map2_s04.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
 
 namespace game::maps::places {
 
@@ -21,6 +22,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s01::MODULE,
     map2_s02::MODULE,
     map2_s04::MODULE,
+    map7_s00::MODULE,
 };
 
 }  // namespace game::maps::places
