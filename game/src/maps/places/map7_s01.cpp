@@ -337,16 +337,9 @@ void teyl_arrives(world::World& world, StepIo& io) {
   place_by_track(world);
 }
 
-// Resume step 6: the drive's track begins.
+// Resume step 6: the drive's track begins, and its first frame.
 void drive_starts(world::World& world, StepIo& io) {
-  take_track(world, io.loads);
-  talks::stop_corve(world, 148);
-  world.fade.speed = 0;
-  world.fade.status = 7;
-  State& s = st(world);
-  s.sound_1656_countdown = 1228;
-  s.track_time = 0;
-  next_step(world);
+  drive_begins(world, io);
   std::int32_t& t = st(world).track_time;
   t = t < 0 ? 0 : t + 10 * world.clock.delta_time;
   if (t > 126976) next_step(world);
@@ -362,6 +355,27 @@ void drive_starts(world::World& world, StepIo& io) {
 
 }  // namespace
 
+void drive_begins(world::World& world, StepIo& io) {
+  take_track(world, io.loads);
+  talks::stop_corve(world, 148);
+  world.fade.speed = 0;
+  world.fade.status = 7;
+  State& s = st(world);
+  s.sound_1656_countdown = 1228;
+  s.track_time = 0;
+  next_step(world);
+}
+
+void bloody_begins(world::World& world, StepIo& io) {
+  take_track(world, io.loads);
+  chars::spawn::spawn(world, 33, 0, world.corve.x, world.corve.z + 4096, 0, 3);
+  State& s = st(world);
+  s.track_time = 0;
+  s.voice_count = 0;
+  s.door_follows_track = 0;
+  next_step(world);
+}
+
 bool resume_after_loads(world::World& world, StepIo& io) {
   if (!shared::loads_done(world, io)) return false;
   const std::uint8_t step = std::exchange(st(world).waiting_step, NOT_WAITING);
@@ -376,17 +390,10 @@ bool resume_after_loads(world::World& world, StepIo& io) {
       if (wait_for_loads(world, io, 3)) teyl_end_after(world, io);
       break;
     case 3: teyl_end_after(world, io); break;
-    case 4: {
-      take_track(world, io.loads);
-      chars::spawn::spawn(world, 33, 0, world.corve.x, world.corve.z + 4096, 0, 3);
-      State& s = st(world);
-      s.track_time = 0;
-      s.voice_count = 0;
-      s.door_follows_track = 0;
-      next_step(world);
+    case 4:
+      bloody_begins(world, io);
       bloody_tail(world);
       break;
-    }
     case 5:
       next_step(world);
       bloody_end(world);

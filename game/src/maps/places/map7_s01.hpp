@@ -118,9 +118,16 @@ void say(world::World& world, StepIo& io, std::int32_t message);
 void teyl_tracks_in(world::World& world, StepIo& io);
 // Teyl's scene closed: play goes on, Teyl is taken out, the voices stop.
 void teyl_end_after(world::World& world, StepIo& io);
+// The bloody scene's start once its track is in: bloody Teyl beside the
+// player; the event step moves on.
+void bloody_begins(world::World& world, StepIo& io);
 // One frame of the bloody scene, and its end.
 void bloody_tail(world::World& world);
 void bloody_end(world::World& world);
+
+// The drive's start once its track is in: the player posed on it, the
+// screen fading in; the event step moves on.
+void drive_begins(world::World& world, StepIo& io);
 
 // ---- the panels' pieces ----
 

@@ -305,9 +305,7 @@ void keypad(world::World& world, StepIo& io) {
       if (faded_out(world)) go(world, 9);
       break;
     default:
-      end_event(world);
-      world.fade.speed = 0;
-      world.fade.status = 7;
+      end_fading_in(world);
       break;
   }
 }
@@ -462,9 +460,7 @@ void four_messages(world::World& world, StepIo& io) {
       if (faded_out(world)) go(world, 10);
       break;
     default:
-      end_event(world);
-      world.fade.speed = 0;
-      world.fade.status = 7;
+      end_fading_in(world);
       break;
   }
 }
@@ -558,9 +554,7 @@ void picture_panel(world::World& world, StepIo& io) {
       world.events.border_status = 22;
       break;
     default:
-      end_event(world);
-      world.fade.speed = 0;
-      world.fade.status = 7;
+      end_fading_in(world);
       panel_end(world);
       break;
   }
@@ -630,9 +624,7 @@ void door_panel(world::World& world, StepIo& io) {
       if (faded_out(world)) go(world, 9);
       break;
     default:
-      end_event(world);
-      world.fade.speed = 0;
-      world.fade.status = 7;
+      end_fading_in(world);
       world.save.clear_story_flag(493);
       world.save.clear_story_flag(495);
       break;

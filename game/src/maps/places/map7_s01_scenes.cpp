@@ -255,14 +255,7 @@ void drive_track(world::World& world, StepIo& io) {
         st(world).track_request = script::Requested{asked->load, asked->ticket};
       }
       if (!wait_for_loads(world, io, 6)) return;
-      take_track(world, io.loads);
-      talks::stop_corve(world, 148);
-      world.fade.speed = 0;
-      world.fade.status = 7;
-      State& s = st(world);
-      s.sound_1656_countdown = 1228;
-      s.track_time = 0;
-      next_step(world);
+      drive_begins(world, io);
       [[fallthrough]];
     }
     case 1:

@@ -39,6 +39,12 @@ inline bool fade_wait(world::World& world, std::int32_t status, std::int32_t spe
   return (status & 4) == 0 ? fade::held(world.fade) : world.fade.status == fade::IDLE;
 }
 inline bool faded_out(world::World& world) { return fade_wait(world, 3); }
+// The scene's end, the screen fading back in at the default speed.
+inline void end_fading_in(world::World& world) {
+  end_event(world);
+  world.fade.speed = 0;
+  world.fade.status = 7;
+}
 inline bool faded_in(world::World& world) { return fade_wait(world, 7); }
 
 // Disc file `file` asked for as the event picture.

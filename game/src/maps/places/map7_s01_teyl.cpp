@@ -219,13 +219,7 @@ void bloody_talk(world::World& world, StepIo& io) {
       // The player is not frozen here: the talk before this scene left him so.
       ask_track(world, io, "cutscenes/NURSE2");
       if (!wait_for_loads(world, io, 4)) return;
-      take_track(world, io.loads);
-      chars::spawn::spawn(world, 33, 0, world.corve.x, world.corve.z + 4096, 0, 3);
-      State& now = st(world);
-      now.track_time = 0;
-      now.voice_count = 0;
-      now.door_follows_track = 0;
-      go(world, 1);
+      bloody_begins(world, io);
       break;
     }
     case 1:
