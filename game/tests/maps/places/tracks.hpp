@@ -121,6 +121,20 @@ struct RunLines {
     }
     flags = f;
   }
+
+  // A line only at a change of the play state, the event step, a story flag
+  // or the map, and every 60 steps: a long run's lines stay few.
+  void add_at_changes(const world::World& w, int step) {
+    const bool changed = w.play_state != play_state || w.steps[5] != event_step || w.map.name != map ||
+                         w.save.story_flags != flags;
+    play_state = w.play_state;
+    event_step = w.steps[5];
+    map = w.map.name;
+    if (changed || step % 60 == 0) add(w, step);
+  }
+  PlayState play_state = PlayState::Gameplay;
+  std::int32_t event_step = -1;
+  std::string map;
 };
 
 }  // namespace game::testing
