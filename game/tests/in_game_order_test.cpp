@@ -89,6 +89,7 @@ void run_particles(world::World&, StepIo&, std::int32_t) { called("run_particles
 }  // namespace game::maps
 namespace game::maps::music {
 Routine of(std::string_view) { return nullptr; }
+void nowhere(world::World&) {}  // the last area's places' music
 }  // namespace game::maps::music
 namespace game::sound::requests::music {
 void update_layers(world::World&, std::uint32_t, std::uint32_t) { called("update_layers"); }

@@ -48,9 +48,6 @@ void press_buttons(world::World& world, StepIo& io, const ElevatorPanel& panel);
 }  // namespace game::maps::elevator
 
 namespace game::maps::shared {
-// One axis of a panel cursor's speed: the stick past its middle, else the
-// held buttons (45 either way, none for both).
-std::int32_t cursor_speed(float stick, bool plus, bool minus);
 // Draws the panel cursor centred at (x, y) from the screen centre, once its
 // picture is in.
 void draw_panel_cursor(world::World& world, engine::loads::Loads& loads, engine::draw2d::Canvas& canvas,

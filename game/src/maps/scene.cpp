@@ -131,15 +131,6 @@ void camera_follows(world::World& world) {
 
 void camera_loose(world::World& world) { world.camera.flags &= ~0x03u; }
 
-void flashlight(world::World& world, bool on) {
-  world.map.light_on = on;
-  if (on) {
-    world.save.item_toggles &= ~2u;
-  } else {
-    world.save.item_toggles |= 2u;
-  }
-}
-
 void weapon_aside(world::World& world) {
   world.held.hidden = 1;
   world.corve.put_aside_weapon = static_cast<std::uint8_t>(world.held.weapon);

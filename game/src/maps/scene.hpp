@@ -67,10 +67,6 @@ void camera_loose(world::World& world);
 // its own (a fixed view does this; a scene may then change them).
 void camera_moves_from_own(world::World& world);
 
-// The flashlight switched on or off as a scene does it: the light's byte and
-// the save's light toggle (bit 1 set while it is off).
-void flashlight(world::World& world, bool on);
-
 // The held weapon put aside for a scene (hidden, kept, none held) and given
 // back from where it was kept.
 void weapon_aside(world::World& world);

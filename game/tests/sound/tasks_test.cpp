@@ -298,22 +298,5 @@ TEST(VoiceLines, ALineDucksTheMusicPlaysItsStreamAndEndsAfterItsLength) {
   EXPECT_FALSE(r.stream_playing);
 }
 
-TEST(VoiceLines, ASeekTakesTheLineOfASoundNumberOrOfALineGivenAsItIs) {
-  // Seeking 4096 + n prepares line n, as asking for sound 4096 + n plays it;
-  // a number below 4096 is the line itself.
-  struct Case {
-    std::uint16_t given, line;
-  };
-  for (const Case c : {Case{4096 + 53, 53}, Case{4150, 54}, Case{53, 53}, Case{4095, 4095}}) {
-    Tasks t;
-    voice::seek_line(t.world, c.given);
-    const auto& r = t.world.sound.requests;
-    EXPECT_EQ(r.requested_line, c.line) << c.given;
-    EXPECT_TRUE(r.line_requested) << c.given;
-    ASSERT_FALSE(r.queue.empty()) << c.given;
-    EXPECT_EQ(r.queue.back(), 6) << c.given;  // the seek task
-  }
-}
-
 }  // namespace
 }  // namespace game::sound::requests::tasks

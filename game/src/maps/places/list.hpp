@@ -13,6 +13,8 @@
 #include "game/src/maps/places/map2_s01.hpp"
 #include "game/src/maps/places/map2_s02.hpp"
 #include "game/src/maps/places/map2_s04.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
+#include "game/src/maps/places/map7_s01.hpp"
 
 namespace game::maps::places {
 
@@ -27,6 +29,8 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s01::MODULE,
     map2_s02::MODULE,
     map2_s04::MODULE,
+    map7_s00::MODULE,
+    map7_s01::MODULE,
 };
 
 }  // namespace game::maps::places

@@ -12,6 +12,7 @@
 #include "game/src/fade.hpp"
 #include "game/src/maps/elevator.hpp"
 #include "game/src/maps/places/map1_s01.hpp"
+#include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/options.hpp"
@@ -105,18 +106,11 @@ void play_keys(world::World& world, StepIo& io, State& s) {
     go_to_step(world, 9);
     return;
   }
-  std::int32_t vx = 0, vy = 0;
-  if (!world.pads.empty()) {
-    if (pressed(world, Action::Cancel)) {
-      go_to_step(world, 9);
-      return;
-    }
-    const auto& pad = world.pads[0];
-    vx = shared::cursor_speed(pad.left_x, (pad.held & ctl::RIGHT) != 0, (pad.held & ctl::LEFT) != 0);
-    vy = shared::cursor_speed(pad.left_y, (pad.held & ctl::DOWN) != 0, (pad.held & ctl::UP) != 0);
+  if (!world.pads.empty() && pressed(world, Action::Cancel)) {
+    go_to_step(world, 9);
+    return;
   }
-  s.cursor[0] = std::clamp(s.cursor[0] + vx * 16384 / 75, -364544, 348160);
-  s.cursor[1] = std::clamp(s.cursor[1] + vy * 16384 / 75, -290816, 344064);
+  places::puzzles::move_cursor(world, s.cursor, 16384, {-364544, 348160, -290816, 344064});
   world.save.add_play_time(static_cast<std::uint32_t>(world.clock.delta_time_uncapped));
   shared::draw_panel_cursor(world, io.loads, io.canvas, (s.cursor[0] >> 12) + 8, (s.cursor[1] >> 12) + 8);
   if (!pressed(world, Action::Enter)) return;

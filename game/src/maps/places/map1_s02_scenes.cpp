@@ -21,6 +21,7 @@
 #include "game/src/maps.hpp"
 #include "game/src/maps/inspect.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/map1_s02.hpp"
 #include "game/src/maps/places/school.hpp"
 #include "game/src/maps/places/talks.hpp"
@@ -161,7 +162,7 @@ void phone_step(world::World& world, StepIo& io) {
     case 5:
       weapon_aside(world);
       corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), 17);
-      flashlight(world, true);
+      flashlight::set(world, true);
       fix_camera(world, {73973, -8151, 584785}, {85811, 1105, 591339});
       go_to_step(world, 6);
       [[fallthrough]];
@@ -311,7 +312,7 @@ void dark_weather_scene(world::World& world, StepIo& io) {
   switch (at) {
     case 0:
       corve::scripts::freeze(world);
-      flashlight(world, true);
+      flashlight::set(world, true);
       dark_weather(world, io);
       world.corve.x = -54476;
       world.corve.z = -278937;

@@ -9,6 +9,7 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/items/inventory.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/events/screen.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/inspect.hpp"
@@ -190,7 +191,7 @@ void light_presets(world::World& world, std::int32_t cx, std::int32_t cz) {
   } else if (cx == 22 && cz == 25) {
     once(2, [&] {
       environment::set_presets(world, 6, 3);
-      flashlight(world, false);
+      flashlight::set(world, false);
     });
   } else {
     once(1, [&] {
@@ -198,7 +199,7 @@ void light_presets(world::World& world, std::int32_t cx, std::int32_t cz) {
         environment::set_presets(world, 6, 3);
       } else {
         environment::set_presets(world, 1, 1);
-        flashlight(world, false);
+        flashlight::set(world, false);
       }
     });
   }

@@ -15,6 +15,7 @@
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/paper.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
@@ -133,7 +134,7 @@ void darkness(world::World& world, StepIo& io) {
     }
     case 2:
       s.light = FULL_LIGHT;
-      flashlight(world, false);
+      flashlight::set(world, false);
       count_real(world);
       if (timer(world) >= 820) next_step(world);
       break;
@@ -142,7 +143,7 @@ void darkness(world::World& world, StepIo& io) {
       break;
     case 4:
       environment::set_presets(world, 6, 3);
-      flashlight(world, true);
+      flashlight::set(world, true);
       next_step(world);
       [[fallthrough]];
     case 5:

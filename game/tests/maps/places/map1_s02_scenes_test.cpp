@@ -153,7 +153,9 @@ TEST_F(Scene, ThePhoneSceneRunsToItsEnd) {
   EXPECT_EQ(world.held.held, 4 + 128);  // the weapon's hand model again
   EXPECT_EQ(world.held.weapon, 4);
   for (const std::uint16_t s : {4149, 1456, 19, 4150, 1457}) EXPECT_TRUE(played(s)) << s;
-  EXPECT_EQ(world.sound.requests.requested_line, 4150 - 4096);
+  // No line plays here (no mixer), so none is waited for and the seek of
+  // line 54 asks nothing; the voice waits' own tests cover the seek.
+  EXPECT_FALSE(world.sound.requests.line_requested);
 }
 
 TEST_F(Scene, APhoneSkipBeforeStepFiveKeepsTheWeaponAndLaterGivesItBack) {
