@@ -501,24 +501,24 @@ struct ExtrasValues {
   }
   void operator()(const extras::Varrow& e) const {
     fields(o, "varrow.",
-           {{"flags", e.flags},
+           {{"target_x", e.target_x},
+            {"target_z", e.target_z},
+            {"timer", e.timer},
+            {"prowl_time", e.prowl_time},
+            {"flags", e.flags},
             {"last_heading", e.last_heading},
             {"bend", e.bend},
             {"step_x", e.step_x},
             {"step_z", e.step_z},
-            {"target_x", e.target_x},
-            {"target_z", e.target_z},
             {"goal", e.goal},
             {"spin", e.spin},
             {"from_keyframe", e.from_keyframe},
-            {"timer", e.timer},
-            {"prowl_time", e.prowl_time},
             {"sound_timer", e.sound_timer},
+            {"pace", e.pace},
             {"sound", e.sound},
             {"sound_cue", e.sound_cue},
             {"left_step", e.left_step},
-            {"right_step", e.right_step},
-            {"pace", e.pace}});
+            {"right_step", e.right_step}});
   }
   void operator()(const extras::Gorvane& e) const {
     fields(o, "gorvane.",

@@ -100,6 +100,8 @@ struct Corve {
   std::array<std::int32_t, 2> push{};
   std::array<std::int32_t, 4> holders{-1, -1, -1, -1};
   std::array<std::int32_t, 2> hold_point{};
+  // Bit 0 while a creature or a script holds him: creatures do not attack him.
+  std::uint8_t held = 0;
   std::uint64_t special_row = 0;
   std::uint8_t walk_phase = 0;  // the event service's walk along points; 0 not started
   Aim aim;

@@ -91,7 +91,7 @@ void warm_reset(world::World& world) {
 }
 
 bool too_dark(const world::World& world) {
-  return (world.corve.item_bits & 2) != 0 && !world.map.light_on && (world.map.dark[0] || world.map.dark[1]);
+  return (world.corve.item_bits & 2) != 0 && (world.map.light_on & 1u) == 0 && (world.map.dark[0] || world.map.dark[1]);
 }
 
 bool in_box(const world::World& world, const Point& area) {

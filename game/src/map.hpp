@@ -60,7 +60,9 @@ struct Map {
   bool ready_tested = false;  // the ready test ran this step (the demo playback reads and clears it)
   std::optional<files::Asked> global_library;  // the global model library's request
   bool dark[2] = {false, false};  // the place's two darkness flags
-  bool light_on = false;  // the player's carried light is on
+  // The light byte: bit 0 the player's carried light is on; bit 1 no built
+  // part sets. Creatures read its low two bits as the light mode.
+  std::uint8_t light_on = 0;
   std::uint32_t light_stamp = 0;  // the tick the light record was last changed at
   bool light_changed = false;
   objects::Objects objects;  // the places' separate models

@@ -66,7 +66,8 @@ struct AirSkrell {
 
 struct Varrow {
   static constexpr std::uint8_t TAG = 6;
-  std::int32_t target_x = 0, target_z = 0, timer = 0, prowl_time = 0;
+  std::int32_t target_x = 0, target_z = 0, timer = 0;
+  std::uint32_t prowl_time = 0;
   std::uint16_t flags = 0;
   std::int16_t last_heading = 0, bend = 0, step_x = 0, step_z = 0, goal = 0, spin = 0;
   std::uint16_t from_keyframe = 0;

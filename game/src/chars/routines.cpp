@@ -9,6 +9,7 @@
 #include "game/src/chars/figures.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/teyl.hpp"
+#include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
 #include "game/src/chars/wyndra.hpp"
 #include "game/src/step.hpp"
@@ -83,9 +84,6 @@ namespace game::chars::air_skrell::body {
 std::optional<Info> info(const world::World&, std::size_t) { return std::nullopt; }
 std::int32_t variable_speed(const world::World&, std::size_t) { return 0; }
 }  // namespace game::chars::air_skrell::body
-namespace game::chars::varrow {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
 namespace game::chars::larval_dimmet {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }

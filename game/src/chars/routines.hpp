@@ -46,9 +46,6 @@ std::optional<Info> info(const world::World& world, std::size_t slot);
 // The speed the kind's callback gives.
 std::int32_t variable_speed(const world::World& world, std::size_t slot);
 }  // namespace game::chars::air_skrell::body
-namespace game::chars::varrow {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
 namespace game::chars::larval_dimmet {
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 }

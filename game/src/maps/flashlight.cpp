@@ -28,7 +28,10 @@ void on_player(world::World& world, std::int16_t strength) {
 }
 
 void set(world::World& world, bool on) {
-  world.map.light_on = on;
+  // Only the carried light's bit: the light byte's other mode bit is not
+  // the switch's.
+  auto& light = world.map.light_on;
+  light = static_cast<std::uint8_t>(on ? light | 1u : light & ~1u);
   if (on) {
     world.save.item_toggles &= ~2u;
   } else {

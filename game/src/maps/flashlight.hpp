@@ -19,8 +19,8 @@ void stand_at(world::World& world, const std::array<std::int32_t, 3>& place, std
 // as in play, at `strength` (4096 the ordinary light).
 void on_player(world::World& world, std::int16_t strength = 4096);
 
-// The light switched on or off as a scene does it: the light's byte and the
-// save's light toggle (bit 1 set while it is off).
+// The light switched on or off as a scene does it: bit 0 of the light byte
+// and the save's light toggle (bit 1 set while it is off).
 void set(world::World& world, bool on);
 
 }  // namespace game::maps::flashlight

@@ -65,7 +65,7 @@ void light_key(world::World& world) {
   if (world.pads.empty()) return;
   if ((world.pads[0].pressed & world.options.control(Action::Light)) == 0) return;
   if ((world.corve.item_bits & 2) == 0) return;
-  world.map.light_on = !world.map.light_on;
+  world.map.light_on ^= 1u;
   world.save.item_toggles ^= 2u;
 }
 

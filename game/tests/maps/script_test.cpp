@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/maths.hpp"
@@ -54,6 +55,22 @@ TEST(LightOnTrack, TheLightStandsAtItsCharacterAimedAtTheOther) {
   p.world.environment.offset = {5, 5, 5};
   light_on_track(p.world, 0);
   EXPECT_EQ(p.world.environment.offset, (std::array<std::int32_t, 3>{}));
+}
+
+TEST(Flashlight, TheSwitchTurnsOnlyTheCarriedLightsBitAndTheSavesToggle) {
+  // The light byte's mode bit 1 is not the switch's: a scene switching the
+  // light keeps it.
+  for (const std::uint8_t before : {0, 1, 2, 3}) {
+    game::testing::Play p;
+    p.world.map.light_on = before;
+    p.world.save.item_toggles = 5;
+    flashlight::set(p.world, true);
+    EXPECT_EQ(p.world.map.light_on, before | 1) << int{before};
+    EXPECT_EQ(p.world.save.item_toggles, 5u) << int{before};
+    flashlight::set(p.world, false);
+    EXPECT_EQ(p.world.map.light_on, before & 2) << int{before};
+    EXPECT_EQ(p.world.save.item_toggles, 7u) << int{before};
+  }
 }
 
 struct Spoken : ::testing::Test, game::testing::Play {

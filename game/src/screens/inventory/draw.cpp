@@ -158,7 +158,7 @@ void item_panel(World& w, engine::draw2d::Canvas& canvas) {
       const bool ng = w.save.map < 1 || (w.save.stats.endings_cleared & 16) == 0;
       glyphs(w, canvas, 32, 88, ng ? texts.use_ng : texts.use_ok, 99);
     } else if (item == 224) {
-      glyphs(w, canvas, 48, 88, w.map.light_on ? texts.on : texts.off, 99);
+      glyphs(w, canvas, 48, 88, (w.map.light_on & 1u) != 0 ? texts.on : texts.off, 99);
     } else if (item == 225) {
       glyphs(w, canvas, 48, 88, (w.save.item_toggles & 1) != 0 ? texts.on : texts.off, 99);
     }
