@@ -14,6 +14,7 @@
 #include "game/src/maps/places/map2_s02.hpp"
 #include "game/src/maps/places/map2_s04.hpp"
 #include "game/src/maps/places/map3_s00.hpp"
+#include "game/src/maps/places/map3_s01.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 
@@ -31,6 +32,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s02::MODULE,
     map2_s04::MODULE,
     map3_s00::MODULE,
+    map3_s01::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
 };
