@@ -15,6 +15,7 @@
 #include "game/src/maps/places/map2_s04.hpp"
 #include "game/src/maps/places/map3_s00.hpp"
 #include "game/src/maps/places/map3_s01.hpp"
+#include "game/src/maps/places/map3_s02.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 
@@ -33,6 +34,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s04::MODULE,
     map3_s00::MODULE,
     map3_s01::MODULE,
+    map3_s02::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
 };
