@@ -16,6 +16,7 @@
 #include "game/src/maps/places/map3_s00.hpp"
 #include "game/src/maps/places/map3_s01.hpp"
 #include "game/src/maps/places/map3_s02.hpp"
+#include "game/src/maps/places/map3_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 
@@ -35,6 +36,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map3_s00::MODULE,
     map3_s01::MODULE,
     map3_s02::MODULE,
+    map3_s03::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
 };
