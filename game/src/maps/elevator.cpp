@@ -184,12 +184,9 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
     case 4: {
       draw();
       std::array<std::int32_t, 2> cursor{p->cursor_x, p->cursor_y};
-      places::puzzles::move_cursor(world, cursor, 16384, {-286720, 278528, -450560, 450560});
+      shared::move_panel_cursor(world, io, cursor, -286720, 278528, -450560, 450560);
       p->cursor_x = cursor[0];
       p->cursor_y = cursor[1];
-      // The panel keeps the play clock running as play does.
-      world.save.add_play_time(static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0)));
-      shared::draw_panel_cursor(world, io.loads, io.canvas, (p->cursor_x >> 12) + 8, (p->cursor_y >> 12) + 8);
       if (pressed(world, Action::Cancel)) {
         go_to(world, 6);
       } else if (pressed(world, Action::Enter)) {
@@ -291,6 +288,14 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
 }  // namespace game::maps::elevator
 
 namespace game::maps::shared {
+
+void move_panel_cursor(world::World& world, StepIo& io, std::array<std::int32_t, 2>& cursor, std::int32_t left,
+                       std::int32_t right, std::int32_t top, std::int32_t bottom) {
+  places::puzzles::move_cursor(world, cursor, 16384, {left, right, top, bottom});
+  // The panel keeps the play clock running as play does.
+  world.save.add_play_time(static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0)));
+  draw_panel_cursor(world, io.loads, io.canvas, (cursor[0] >> 12) + 8, (cursor[1] >> 12) + 8);
+}
 
 void draw_panel_cursor(world::World& world, engine::loads::Loads& loads, engine::draw2d::Canvas& canvas,
                        std::int32_t x, std::int32_t y) {

@@ -52,6 +52,11 @@ namespace game::maps::shared {
 // picture is in.
 void draw_panel_cursor(world::World& world, engine::loads::Loads& loads, engine::draw2d::Canvas& canvas,
                        std::int32_t x, std::int32_t y);
+// One frame of a panel's cursor (Q12 pixels from the picture's centre):
+// moved by pad 0 within `box`, the play clock kept running as play does, and
+// drawn.
+void move_panel_cursor(world::World& world, StepIo& io, std::array<std::int32_t, 2>& cursor,
+                       std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);
 // Registers the six door panels; the doors close whenever no event runs.
 void draw_elevator_doors(world::World& world, std::span<const std::uint64_t, 6> objects);
 }  // namespace game::maps::shared

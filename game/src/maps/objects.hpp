@@ -66,6 +66,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 Cell cell_of_player(const world::World& world);
+// The cell key of map cell `cell`, as `cell_key` gives it for a point inside.
+constexpr std::uint32_t key_of(Cell cell) { return key(cell.x + 16, cell.z + 16); }
+static_assert(key_of({-3, 1}) == cell_key(-410869, 77291) && key_of({2, -1}) == cell_key(163841, 0));
 
 // A pickup lying in map cell (cx, cz), turned about y by `turn`.
 constexpr PickupPlace cell_pickup(Cell cell, std::uint64_t kind, std::uint32_t flag, std::array<std::int32_t, 3> place,

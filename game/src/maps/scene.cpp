@@ -7,6 +7,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/corve/map_side.hpp"
 #include "game/src/corve/scripts.hpp"
+#include "game/src/events/messages.hpp"
 #include "game/src/camera.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/input.hpp"
@@ -148,9 +149,9 @@ bool pressed(const world::World& world, Action a) {
 }
 }  // namespace
 
-bool enter_or_cancel(const world::World& world) {
-  return pressed(world, Action::Enter) || pressed(world, Action::Cancel);
-}
+bool enter_or_cancel(const world::World& world) { return enter_pressed(world) || cancel_pressed(world); }
+bool enter_pressed(const world::World& world) { return pressed(world, Action::Enter); }
+bool cancel_pressed(const world::World& world) { return pressed(world, Action::Cancel); }
 
 bool skip_pressed(world::World& world) {
   screens::skip_counter::raise();
@@ -224,6 +225,24 @@ bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::i
   if (!any) return false;
   const std::int64_t w = view.width >> 1, h = view.height >> 1;
   return max_x >= -2 - w && min_x <= w + 2 && max_y >= -2 - h && min_y <= h + 2;
+}
+
+void choose(world::World& world, StepIo& io, std::int32_t message, std::int32_t yes, std::int32_t no) {
+  const std::int32_t answer = events::messages::draw_map_message(world, io, message);
+  if (answer == 1) go_to_step(world, yes);
+  if (answer == 2) go_to_step(world, no);
+  if (answer == 3) go_to_step(world, 0);
+}
+
+void trembling_message(world::World& world, StepIo& io, std::int32_t message) {
+  if (!hold_until_still(world)) {
+    if (world.steps[5] >= 3) {
+      end_event(world);
+    } else if (events::messages::draw_map_message(world, io, message) >= 1) {
+      next_step(world);
+    }
+  }
+  rumble(world, 96);
 }
 
 }  // namespace game::maps

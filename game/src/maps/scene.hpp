@@ -10,6 +10,7 @@
 
 namespace game::world { struct World; }
 namespace game::chars { struct Character; }
+namespace game { struct StepIo; }
 
 namespace game::maps {
 
@@ -75,11 +76,20 @@ void weapon_back(world::World& world);
 // The pad's newly pressed buttons share a bit with the Enter or the Cancel
 // action's; the Skip test also counts one skip check.
 bool enter_or_cancel(const world::World& world);
+bool enter_pressed(const world::World& world);
+bool cancel_pressed(const world::World& world);
 bool skip_pressed(world::World& world);
 
 // The scenes' automatic save: the player's place into the Save, and a copy
 // of it kept for continuing; nothing while a demo plays.
 void autosave(world::World& world);
+
+// A question: answers 1 and 2 go to steps `yes` and `no`, 3 starts the
+// event over.
+void choose(world::World& world, StepIo& io, std::int32_t message, std::int32_t yes, std::int32_t no);
+// One step of a message while the floor trembles: the player held still,
+// the message, and a rumble on every call, the last one too.
+void trembling_message(world::World& world, StepIo& io, std::int32_t message);
 
 // A scene's rumble: vibration pattern 9 at `strength`, its runs tagged 2 and
 // the start counted as a scene's.

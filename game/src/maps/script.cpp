@@ -46,6 +46,14 @@ std::int32_t aim_length(std::uint32_t v) {
   return static_cast<std::int32_t>((shifted >> 6) & 0x03FFFFC0u);
 }
 
+std::int32_t flat_distance(std::int32_t h, std::int32_t g) {
+  const auto sq = [](std::int32_t a) {
+    const auto u = static_cast<std::uint32_t>(a >> 6);
+    return u * u;
+  };
+  return aim_length(sq(h) + sq(g));
+}
+
 void light_on_track(world::World& world, std::int32_t time) { light_on_track(world, world.track.track, time); }
 
 void light_on_track(world::World& world, const std::optional<records::anims::Cutscene>& track, std::int32_t time) {
@@ -60,11 +68,7 @@ void light_on_track(world::World& world, const std::optional<records::anims::Cut
                                      static_cast<std::uint32_t>(from.position[i]));
   };
   const std::int32_t dx = d(0), dy = d(1), dz = d(2);
-  const auto sq = [](std::int32_t a) {
-    const auto u = static_cast<std::uint32_t>(a >> 6);
-    return u * u;
-  };
-  const std::int32_t h = aim_length(sq(dx) + sq(dz));
+  const std::int32_t h = flat_distance(dx, dz);
   const std::int32_t yaw = maths::atan2(dx, dz);
   const std::int32_t pitch = maths::atan2(dy, h);
   env.pitch = static_cast<std::uint16_t>(-pitch);

@@ -62,6 +62,9 @@ void light_on_track(world::World& world, const std::optional<records::anims::Cut
 // normalised root gave it: the root of the top bits of v, shifted back, bits
 // 6 to 25 kept.
 std::int32_t aim_length(std::uint32_t v);
+// The flat distance of an offset (h, g) by `aim_length`: to a multiple of 64
+// units, the squares of the 1/64 offsets wrapping as the console's did.
+std::int32_t flat_distance(std::int32_t h, std::int32_t g);
 
 // The voice lines `say_spoken` asks for, by its counter.
 inline constexpr std::uint32_t SPOKEN_VOICES[] = {4544, 4564, 4566, 4555};

@@ -13,6 +13,10 @@
 #include "game/src/maps/places/map2_s01.hpp"
 #include "game/src/maps/places/map2_s02.hpp"
 #include "game/src/maps/places/map2_s04.hpp"
+#include "game/src/maps/places/map3_s00.hpp"
+#include "game/src/maps/places/map3_s01.hpp"
+#include "game/src/maps/places/map3_s02.hpp"
+#include "game/src/maps/places/map3_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 
@@ -29,6 +33,10 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s01::MODULE,
     map2_s02::MODULE,
     map2_s04::MODULE,
+    map3_s00::MODULE,
+    map3_s01::MODULE,
+    map3_s02::MODULE,
+    map3_s03::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
 };

@@ -54,13 +54,6 @@ void sound_at(world::World& world, std::uint32_t sound, const Point& at) {
   sound::requests::sfx::play_at_with_pitch(world, sound, at, 128, 0);
 }
 void hold_world_still(world::World& world) { world.clock.delta_time = 0; }
-// A choice: answers 1 and 2 go to their steps, 3 starts the event over.
-void choose(world::World& world, StepIo& io, std::int32_t m, std::int32_t yes, std::int32_t no) {
-  const std::int32_t answer = message(world, io, m);
-  if (answer == 1) go_to_step(world, yes);
-  if (answer == 2) go_to_step(world, no);
-  if (answer == 3) go_to_step(world, 0);
-}
 
 
 // Step 3 of the symbol wall and the locked room: black, the picture asked
@@ -308,17 +301,6 @@ void switch_again(world::World& world, StepIo& io) {
   }
 }
 
-void trembling(world::World& world, StepIo& io) {
-  if (!hold_until_still(world)) {
-    if (step(world) >= 3) {
-      end_event(world);
-    } else if (message(world, io, 31) >= 1) {
-      next_step(world);
-    }
-  }
-  rumble(world, 96);
-}
-
 }  // namespace
 
 void set_symbol(world::World& world, StepIo& io, std::uint32_t first, std::uint32_t second, std::int32_t message_number,
@@ -447,7 +429,7 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
       corve::scripts::freeze(world);
       end_event(world);
       break;
-    case 23: trembling(world, io); break;
+    case 23: trembling_message(world, io, 31); break;
     default: end_event(world); break;  // no scene: the event ends so that play goes on
   }
 }

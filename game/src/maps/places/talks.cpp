@@ -22,10 +22,14 @@ void set_action(world::World& world, std::int32_t command) {
   if (world.chars.slots.empty()) return;
   chars::Character& first = world.chars.slots[0];
   first.npc.words[chars::cast::COMMAND] = command;
-  first.npc.words[chars::cast::HELD] = 0;
-  first.npc.words[chars::cast::DONE] = 0;
-  chars::cast::walk_speed(first) = 0;
-  first.state_step = 0;
+  clear_action(first);
+}
+
+void clear_action(chars::Character& character) {
+  character.npc.words[chars::cast::HELD] = 0;
+  character.npc.words[chars::cast::DONE] = 0;
+  chars::cast::walk_speed(character) = 0;
+  character.state_step = 0;
 }
 
 std::int32_t rise(std::int32_t t, std::int32_t from, std::int32_t to, std::int32_t rate, std::int32_t delta) {

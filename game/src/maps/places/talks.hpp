@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace game::world { struct World; }
+namespace game::chars { struct Character; }
 
 namespace game::maps::places::talks {
 
@@ -17,6 +18,8 @@ void stop_corve(world::World& world, std::int32_t state);
 // The first character's command word becomes `command` and the words its
 // update reads back are cleared; nothing with an empty character list.
 void set_action(world::World& world, std::int32_t command);
+// The words a character's update reads back of its command are cleared.
+void clear_action(chars::Character& character);
 
 // A ramp of the track time `t` at `rate` frames a second of the step's
 // `delta`: below `from` it becomes `from`; else it grows, stopping at `to`.

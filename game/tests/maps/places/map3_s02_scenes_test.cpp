@@ -1,0 +1,109 @@
+// The other hospital's events call by call: the sound in the dark, the light
+// coming on, and Brinne on the stairway along a synthetic DWSTWY track with
+// its light and its skip.
+#include <gtest/gtest.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/maps/places/map3_s02.hpp"
+#include "game/src/maps/shared.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+
+namespace game::maps::places::map3_s02 {
+namespace {
+
+using game::testing::SKIP;
+
+constexpr std::uint32_t STAIRWAY = 5;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {}) {}
+  void with_track(std::initializer_list<std::string_view> names) {
+    game::testing::write_track(root / "data", "cutscenes/DWSTWY", game::testing::track(names, 100));
+  }
+};
+
+TEST_F(Scene, TheSoundInTheDarkPlaysAfterASecond) {
+  run(3);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(count(ROOM_SOUND), 1u);
+  for (const std::int32_t s : {1, 2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
+}
+
+TEST_F(Scene, TheLightComesOnForGood) {
+  run(4);
+  EXPECT_TRUE(has(236));
+  EXPECT_EQ(light_value(world), 409600);
+  EXPECT_EQ(st(world).lit_by_rooms, 0);
+  EXPECT_TRUE(world.map.light_on);
+  EXPECT_EQ(world.environment.preset_on, 4u);
+}
+
+TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
+  with_track({"BRINA", "LIGHT1", "L_INT"});
+  world.clock.delta_time = 100;
+  frame(STAIRWAY);
+  EXPECT_EQ(asked, std::vector<std::string>{"cutscenes/DWSTWY"});
+  for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
+  ASSERT_EQ(world.steps[5], 1) << dump();
+  EXPECT_EQ(world.chars.slots[0].kind, 34);
+  EXPECT_EQ(world.corve.shown, 0);
+  world.clock.delta_time = 100;
+  frame(STAIRWAY);
+  EXPECT_EQ(world.clock.delta_time, 80);
+  EXPECT_EQ(st(world).part.timer, 12 * 80);
+  // The light stands at LIGHT1, aimed at L_INT.
+  const auto& env = world.environment;
+  EXPECT_EQ(env.origin_on_bone, 0u);
+  const State& s = st(world);
+  const auto from = shared::character_at(s.part.track, "LIGH", s.part.timer).position;
+  const auto to = shared::character_at(s.part.track, "L_IN", s.part.timer).position;
+  EXPECT_EQ(env.offset, from);
+  EXPECT_NE(from, to);
+  EXPECT_EQ(env.yaw, static_cast<std::uint16_t>(maths::atan2(to[0] - from[0], to[2] - from[2])));
+  for (int i = 0; i < 3000 && world.play_state == PlayState::EventCall; ++i) {
+    world.clock.delta_time = 100;
+    frame(STAIRWAY);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(237));
+  EXPECT_EQ(st(world).part.timer, -1);
+  EXPECT_EQ(world.corve.shown, 1);
+  EXPECT_EQ(env.spot_gain, 4096);
+  for (const std::int32_t s : {2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
+}
+
+TEST_F(Scene, WithoutTheLightsCharactersTheLightStandsAtTheOrigin) {
+  with_track({"BRINA"});
+  for (int i = 0; i < 10 && world.steps[5] != 2; ++i) frame(STAIRWAY);
+  const auto& env = world.environment;
+  EXPECT_EQ(env.offset, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(env.pitch, 0);
+  EXPECT_EQ(env.yaw, 0);
+}
+
+TEST_F(Scene, SkipWorksInStepsOneToThreeAndRestartsTheFadeAtSpeedZero) {
+  with_track({"BRINA"});
+  for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
+  ASSERT_EQ(world.steps[5], 1);
+  struct Case {
+    std::int32_t at;
+    bool skips;
+  };
+  const Case cases[] = {{1, true}, {2, true}, {3, true}};
+  for (const Case& c : cases) {
+    world.steps[5] = c.at;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    world.fade.speed = 4096;
+    world.fade.status = fade::IDLE;
+    frame(STAIRWAY, SKIP);
+    EXPECT_EQ(world.steps[5] == 4, c.skips) << c.at;
+    EXPECT_EQ(world.fade.speed, 0) << c.at;
+  }
+  run(STAIRWAY);
+  EXPECT_TRUE(has(237));
+}
+
+}  // namespace
+}  // namespace game::maps::places::map3_s02

@@ -1,0 +1,257 @@
+// The floor of the four-plate door's events call by call: the plate door
+// (set, take, solve, examine, an item that is no plate), its spots, cursor
+// and drawing; the photograph and its cancel; the blood pack; the pickups.
+#include <gtest/gtest.h>
+
+#include "engine/core/src/controller.hpp"
+#include "engine/core/src/named.hpp"
+#include "game/src/chars.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/items/inventory.hpp"
+#include "game/src/maps/places/map3_s03.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+#include "testing/src/data_folder.hpp"
+
+namespace game::maps::places::map3_s03 {
+namespace {
+
+using game::testing::CANCEL;
+using game::testing::ENTER;
+namespace ctl = engine::controller;
+
+constexpr std::uint32_t DOOR = 7;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {}) {
+    // The door picture and its plate sheet, so that the door's view draws.
+    const std::string door = world.data->record_name(1814);
+    for (const auto& [name, width] : {std::pair{door, 320u}, std::pair{door + ".1", 348u}}) {
+      auto sheet = ::testing::data_folder::picture(width, 256, 0xFF8040FF);
+      const auto s = engine::named::write_record(root / "data", name, sheet);
+      EXPECT_TRUE(s.ok()) << s.error();
+    }
+  }
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
+  void again() {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+  }
+  // The door opened (with item `item`, 0 to examine it) up to the step
+  // after its first message.
+  void open_door(std::uint8_t item) {
+    again();
+    world.events.last_item = item;
+    for (int i = 0; i < 40 && world.steps[5] <= 6; ++i) frame(DOOR);
+  }
+  void point_at(std::uint8_t spot) {
+    constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> SPOTS = {
+        {{207, 42}, {207, 166}, {84, 166}, {84, 42}, {146, 33}, {216, 104}, {146, 174}, {75, 104}}};
+    st(world).cursor = {(SPOTS[spot].first - 160 + 14) * 4096, (SPOTS[spot].second - 120 + 14) * 4096};
+  }
+  // From the message of the placing or taking: past it, then a press at a spot.
+  void press_at(std::uint8_t spot) {
+    for (int i = 0; i < 6 && (world.steps[5] == 7 || world.steps[5] == 11); ++i) frame(DOOR, i % 2 ? ENTER : 0);
+    point_at(spot);
+    frame(DOOR, ENTER);
+  }
+};
+
+TEST_F(Scene, ExaminingAnEmptyDoorTouchesItThenSaysItHoldsNoPlates) {
+  world.events.last_item = 0;
+  run(DOOR);
+  EXPECT_TRUE(played(1344));
+  EXPECT_TRUE(visited(3));
+  EXPECT_TRUE(visited(15));
+  EXPECT_FALSE(visited(8));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, APlateIsSetIntoAnEmptySlotAndTheFourthSolvesTheDoor) {
+  for (std::uint8_t p = 0; p < 4; ++p) {
+    open_door(static_cast<std::uint8_t>(FIRST_PLATE_ITEM + p));
+    ASSERT_EQ(world.steps[5], 7) << dump();
+    EXPECT_EQ(st(world).active_slot, p);
+    EXPECT_EQ(st(world).cursor, (std::array<std::int32_t, 2>{0, 0}));
+    press_at(p);
+    EXPECT_EQ(world.steps[5], 9) << p;
+    EXPECT_TRUE(has(plate_flag(p, p)));
+    EXPECT_EQ(has(DOOR_SOLVED), p == 3) << p;
+    run(DOOR);
+  }
+  EXPECT_TRUE(played(1343));
+  EXPECT_EQ(count(1524), 4u);
+  EXPECT_FALSE(played(1344));  // with plates the door is not touched first
+  // Taking one out clears its flag but not the solved door's.
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  press_at(2);
+  EXPECT_EQ(world.steps[5], 13);
+  EXPECT_FALSE(has(plate_flag(2, 2)));
+  EXPECT_TRUE(has(DOOR_SOLVED));
+  EXPECT_EQ(held(FIRST_PLATE_ITEM + 2), 1);
+  EXPECT_EQ(st(world).slots[2], 2);  // until it has faded out
+  std::int32_t hidden_at = 0;
+  for (int i = 0; i < 200 && world.steps[5] == 13; ++i) {
+    frame(DOOR);
+    if (hidden_at == 0 && st(world).glow <= 0) hidden_at = st(world).glow;
+  }
+  EXPECT_EQ(st(world).slots[2], NO_PLATE);
+  EXPECT_LE(st(world).glow, -819);
+}
+
+TEST_F(Scene, PlacingOnAFullSlotOrAnotherSpotSaysSoAndCancelGivesThePlateBack) {
+  world.save.set_story_flag(plate_flag(1, 0));  // plate 1 in slot 0
+  open_door(FIRST_PLATE_ITEM);
+  press_at(0);
+  EXPECT_EQ(world.steps[5], 10);
+  for (int i = 0; i < 6 && world.steps[5] == 10; ++i) frame(DOOR, i % 2 ? ENTER : 0);
+  EXPECT_EQ(world.steps[5], 8);
+  point_at(5);
+  frame(DOOR, ENTER);
+  EXPECT_EQ(world.steps[5], 10);
+  for (int i = 0; i < 6 && world.steps[5] == 10; ++i) frame(DOOR, i % 2 ? ENTER : 0);
+  st(world).cursor = {0, 0};  // on no spot: nothing
+  frame(DOOR, ENTER);
+  EXPECT_EQ(world.steps[5], 8);
+  frame(DOOR, CANCEL);
+  EXPECT_EQ(world.steps[5], 16);
+  EXPECT_EQ(held(FIRST_PLATE_ITEM), 1);
+  EXPECT_FALSE(has(DOOR_SOLVED));
+}
+
+TEST_F(Scene, TakingFromAnEmptySlotDoesNothingAndAnotherSpotSaysSo) {
+  world.save.set_story_flag(plate_flag(3, 1));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  press_at(0);
+  EXPECT_EQ(world.steps[5], 12);
+  point_at(6);
+  frame(DOOR, ENTER);
+  EXPECT_EQ(world.steps[5], 14);
+}
+
+TEST_F(Scene, AnItemThatIsNoPlateOnlyExaminesTheDoor) {
+  world.save.set_story_flag(plate_flag(0, 2));
+  for (const std::uint8_t item : {102, 107, 255}) {
+    open_door(item);
+    EXPECT_EQ(world.steps[5], 11) << int{item};
+  }
+}
+
+TEST_F(Scene, TheSpotsAreTheirSquaresAndTheCursorStaysWithin100Pixels) {
+  struct Case {
+    std::int32_t x, y;
+    std::optional<std::uint8_t> spot;
+  };
+  // Spot 0's square: x 47..74, y -78..-51.
+  const Case cases[] = {{47, -78, 0}, {74, -51, 0}, {46, -78, std::nullopt}, {75, -60, std::nullopt},
+                        {47, -79, std::nullopt}, {-76, -78, 3}, {-14, -87, 4}, {0, 0, std::nullopt},
+                        {-85, -16, 7},  {56, -16, 5}};
+  for (const Case& c : cases) {
+    st(world).cursor = {c.x * 4096, c.y * 4096};
+    EXPECT_EQ(spot_at_cursor(world), c.spot) << c.x << "," << c.y;
+  }
+  st(world).cursor = {0, 0};
+  for (int i = 0; i < 60; ++i) {
+    pad(0, ctl::RIGHT | ctl::DOWN);
+    move_cursor(world, io);
+  }
+  EXPECT_EQ(st(world).cursor, (std::array<std::int32_t, 2>{409600, 409600}));
+  EXPECT_EQ(spot_at_cursor(world), std::nullopt);
+}
+
+TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  world.save.set_story_flag(plate_flag(2, 3));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  auto& s = st(world);
+  const auto pictures = [&] {
+    std::vector<engine::draw2d::Draw> out;
+    for (const auto& d : canvas.draws) {
+      if (d.kind == engine::draw2d::Kind::Picture && d.rect.width == 28) out.push_back(d);
+    }
+    return out;
+  };
+  canvas.clear_step();
+  draw_plates(world, io, NO_PLATE, 0);
+  auto drawn = pictures();
+  ASSERT_EQ(drawn.size(), 2u);  // slots 3 and 0, in that order
+  EXPECT_EQ(drawn[0].source.y, 64);  // plate 2
+  EXPECT_EQ(drawn[1].source.y, 128);  // plate 0
+  EXPECT_EQ(drawn[0].blend, engine::draw2d::Blend::Opaque);
+  // Slot 0 lit at half: the door's square subtracted, the plate added.
+  s.active_slot = 0;
+  canvas.clear_step();
+  draw_plates(world, io, 0, 2048);
+  drawn = pictures();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].blend, engine::draw2d::Blend::Subtract);
+  EXPECT_EQ(drawn[0].source.x, 207);
+  EXPECT_FLOAT_EQ(drawn[0].tint[0], 0.5f);
+  EXPECT_EQ(drawn[2].blend, engine::draw2d::Blend::Add);
+  EXPECT_EQ(drawn[2].layer, 0x47);
+  EXPECT_EQ(drawn[2].order, 0x10);
+  // At 0 or less the fading plate is gone.
+  canvas.clear_step();
+  draw_plates(world, io, 0, 0);
+  EXPECT_EQ(pictures().size(), 1u);
+}
+
+TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
+  frame(12);
+  for (int i = 0; i < 400 && world.steps[5] != 9; ++i) frame(12);
+  ASSERT_EQ(world.steps[5], 9) << dump();
+  frame(12, game::testing::SKIP);
+  EXPECT_EQ(world.steps[5], 10);
+  EXPECT_TRUE(played(19));
+  run(12);
+  EXPECT_TRUE(has(254));
+  EXPECT_EQ(held(110), 1);
+  EXPECT_EQ(count(1526), 2u);
+  EXPECT_EQ(world.events.border_status, 22);
+}
+
+TEST_F(Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
+  world.chars.slots.resize(2);
+  ASSERT_TRUE(run_to(17, 3)) << dump();
+  EXPECT_EQ(world.held.held, 169);  // the blood pack in the hand
+  EXPECT_EQ(world.held.held_file, 1471);
+  EXPECT_EQ(world.corve.control_state, 154);
+  run(17);
+  EXPECT_TRUE(has(250));
+  for (const auto& c : world.chars.slots) EXPECT_EQ(c.control_state, 4);
+  EXPECT_EQ(world.chars.slots.size(), 2u);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
+  struct Case {
+    std::uint8_t point;
+    std::int8_t difficulty;
+    std::uint8_t item;
+    std::int32_t count, flag;
+  };
+  const Case cases[] = {{126, 0, 33, 1, 682}, {127, 0, 32, 1, 683}, {128, 0, 192, 15, 684},
+                        {128, -1, 192, 30, 684}, {130, 0, 194, 6, 686}, {131, 0, 33, 1, 0}};
+  for (const Case& c : cases) {
+    world.save.items = {};
+    world.save.story_flags.clear();
+    world.save.difficulty = c.difficulty;
+    world.options.more_ammo = 0;
+    again();
+    world.events.running = 0;
+    world.events.point = c.point;
+    run(3);
+    EXPECT_EQ(held(c.item), c.count) << int{c.point};
+    if (c.flag != 0) EXPECT_TRUE(has(c.flag)) << int{c.point};
+  }
+}
+
+}  // namespace
+}  // namespace game::maps::places::map3_s03
