@@ -131,9 +131,7 @@ bool screen_flag(const game::world::World& w) {
 }
 
 bool title_or_options(const game::world::World& w) {
-  // The pause menu's go-to-options flag is not kept by the game yet: it
-  // reads as clear.
-  const bool to_options = false;
+  const bool to_options = w.events.pause.to_options;
   switch (w.game_state) {
     case GameState::Options:
       if (w.previous == GameState::MainMenu) return true;

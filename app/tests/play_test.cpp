@@ -561,22 +561,31 @@ TEST(Play, ScreenFlagAndTitleOrOptions) {
     w.steps[1] = k.sub;
     EXPECT_EQ(screen_flag(w), k.flag) << game::name(k.state) << " " << k.sub;
   }
+  // The pause menu's go-to-options flag decides pages 18, 19 and 3 (the
+  // last only from its sub-step 3 on).
   struct Title {
     game::GameState state, previous;
     std::int32_t step0, step1;
     std::uint32_t title;
+    bool to_options;
     bool flag;
   } titles[] = {
-      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false},
-      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false},
-      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, true},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false},
-      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, false},
+      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::MainMenu, 18, 0, 0, true, true},
+      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false, false},
+      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false, false},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 19, 0, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 19, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 3, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 3, 2, 0, true, true},
+      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, false, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false, false},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false, false},
+      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, true, false},
   };
   for (auto k : titles) {
     w.game_state = k.state;
@@ -584,7 +593,9 @@ TEST(Play, ScreenFlagAndTitleOrOptions) {
     w.steps[0] = k.step0;
     w.steps[1] = k.step1;
     w.title.state = k.title;
-    EXPECT_EQ(title_or_options(w), k.flag) << game::name(k.state) << " " << k.step0 << " " << k.title;
+    w.events.pause.to_options = k.to_options;
+    EXPECT_EQ(title_or_options(w), k.flag)
+        << game::name(k.state) << " " << k.step0 << "/" << k.step1 << " " << k.title << " " << k.to_options;
   }
 }
 
