@@ -838,10 +838,13 @@ void shows(World& world, engine::draw2d::Canvas& canvas) {
       return;
     case GameState::PaperMapScreen: set(highest_named(world, canvas, paper), K::Map); return;
     case GameState::Options: {
-      // The options' backdrop byte belongs to the options screens, not built
-      // yet: the page is named as when the game is not shown behind it.
       const std::int32_t page = world.steps[0];
-      if (page == 3 || (page >= 16 && page <= 19)) {
+      // With the kept game shown behind the page, the frame is the game's.
+      const auto backdrop = screens::options::backdrop(world);
+      const bool kept = world.show_game && world.show_game->frame;
+      if (backdrop && describe::game_behind(page, backdrop->byte, kept, world.previous)) {
+        set(std::nullopt, K::Play);
+      } else if (page == 3 || (page >= 16 && page <= 19)) {
         set(std::nullopt, K::NoRoomAboveWhite);
       } else if (page == 14 || page == 15) {
         set("options-extra", K::Menu);

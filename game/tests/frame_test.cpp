@@ -279,6 +279,44 @@ TEST(ShownScreen, NamesByState) {
   }
 }
 
+// An options page with the kept game shown behind it names no screen: the
+// frame is the game's. Each condition of the rule taken away names the page.
+TEST(ShownScreen, OptionsWithTheGameBehindThemNameNone) {
+  using K = engine::draw2d::ScreenKind;
+  struct Case {
+    std::int32_t page;
+    std::uint8_t backdrop;
+    bool kept;
+    GameState previous;
+    std::optional<std::string> name;
+    K kind;
+  };
+  const Case cases[] = {
+      {1, 0, true, GameState::InGame, std::nullopt, K::Play},
+      {17, 3, true, GameState::InventoryScreen, std::nullopt, K::Play},
+      {14, 1, true, GameState::InGame, std::nullopt, K::Play},
+      {3, 2, true, GameState::InGame, std::nullopt, K::Play},
+      {16, 0, true, GameState::InGame, std::nullopt, K::Play},
+      {1, 1, true, GameState::InGame, "options", K::Menu},  // not the page's own backdrop
+      {2, 2, true, GameState::InGame, "options-screen-position", K::Menu},  // page 2 never shows it
+      {14, 1, false, GameState::InGame, "options-extra", K::Menu},  // no kept frame
+      {17, 3, true, GameState::MainMenu, std::nullopt, K::NoRoomAboveWhite},  // from the title
+      {3, 0, true, GameState::InGame, std::nullopt, K::NoRoomAboveWhite},
+      {4, 0, true, GameState::InGame, "options-controller", K::Menu},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    h.world.game_state = GameState::Options;
+    h.world.previous = c.previous;
+    h.world.steps[0] = c.page;
+    h.world.options_screen.token = c.backdrop;
+    if (c.kept) h.world.show_game.emplace().frame.emplace();
+    game::frame::shows(h.world, h.canvas);
+    EXPECT_EQ(h.canvas.shown_screen, c.name) << c.page << " " << int(c.backdrop) << " " << c.kept;
+    EXPECT_EQ(h.canvas.screen_kind, c.kind) << c.page << " " << int(c.backdrop) << " " << c.kept;
+  }
+}
+
 TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
   Host h(false);
   h.world.game_state = GameState::InGame;
