@@ -23,9 +23,11 @@
 #include "game/src/screens/options.hpp"
 #include "game/src/screens/paper_map.hpp"
 #include "game/src/screens/saves.hpp"
+#include "game/src/screens/title.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/music.hpp"
 #include "game/src/sound/requests/tasks.hpp"
+#include "game/src/text.hpp"
 #include "game/src/world.hpp"
 
 namespace game::frame {
@@ -149,7 +151,21 @@ void auto_load_step(World& world, StepIo& io) {
       screens::saves::load_game(world, io);
       break;
     case 1: {
-      // While the save screens are not built no chosen load is being prepared.
+      // While the game's programs are prepared the chosen load waits behind
+      // the preparing view, and nothing else runs this pass.
+      const auto& preparing = world.title.preparing;
+      if (preparing.known && preparing.done < preparing.total) {
+        text::keep_font(world, io.loads, io.textures);
+        logos::set_screen(world, io.canvas, 320, 448);
+        logos::clamp_offset(world);
+        rectangle(io.canvas, 320, 448);
+        screens::title::draw_preparing(world, io.canvas, preparing, 204, world.title.first_start);
+        if (auto line = screens::title::version_line(world.title)) {
+          text::draw_small_centred(world, io.canvas, 258, 8, *line);
+        }
+        if (world.save_list.countdown > 0) --world.save_list.countdown;
+        return;
+      }
       if (io.canvas.height == 448) {
         logos::set_screen(world, io.canvas, 320, 224);
         logos::clamp_offset(world);

@@ -1,5 +1,6 @@
 #include "game/src/frame.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -240,6 +241,33 @@ TEST(LoadWait, AQueueStillOutWaitsInStateTwo) {
   EXPECT_EQ(w.load_wait, 2);
   EXPECT_FALSE(game::frame::wait_for_loads(w, h.loads, h.textures));
   EXPECT_EQ(w.load_wait, 2);
+}
+
+// While the game's programs are still being prepared, the automatic load's
+// choosing step shows the preparing view on a 448-line canvas and nothing
+// else; once they are made, the canvas goes back to 224 lines.
+TEST(AutoLoad, ThePreparingViewWhileTheProgramsAreMade) {
+  Host h(false);
+  h.world.warning.stage = 3;
+  h.world.game_state = GameState::AutoLoadSavegame;
+  h.world.steps[0] = 1;
+  h.world.title.preparing = {true, 3, 12};
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::AutoLoadSavegame);
+  EXPECT_EQ(h.world.steps[0], 1);
+  EXPECT_EQ(h.canvas.width, 320u);
+  EXPECT_EQ(h.canvas.height, 448u);
+  std::vector<std::array<std::int32_t, 4>> rects;
+  for (const auto& d : h.canvas.draws)
+    if (d.kind == engine::draw2d::Kind::Rectangle) rects.push_back({d.rect.x, d.rect.y, d.rect.width, d.rect.height});
+  // The black canvas, then the bar's dark and done parts (3 of 12: 40 wide).
+  ASSERT_GE(rects.size(), 3u);
+  EXPECT_EQ(rects[0], (std::array<std::int32_t, 4>{0, 0, 320, 448}));
+  EXPECT_EQ(rects[rects.size() - 2], (std::array<std::int32_t, 4>{78, 360, 160, 4}));
+  EXPECT_EQ(rects.back(), (std::array<std::int32_t, 4>{78, 360, 40, 4}));
+  h.world.title.preparing = {true, 12, 12};
+  h.step();
+  EXPECT_EQ(h.canvas.height, 224u);
 }
 
 TEST(ShownScreen, NamesByState) {
