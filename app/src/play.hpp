@@ -231,5 +231,8 @@ bool screen_flag(const game::world::World& world);
 
 // Whether the drawing side shows the title or the Options screen.
 bool title_or_options(const game::world::World& world);
+// The finer pictures the game's last drawing wants: the paper and the marks
+// of the maps it drew, each with its own picture's size.
+std::vector<clear_maps::Wanted> wanted_maps(const game::world::World& world, const engine::draw2d::Textures& textures);
 
 }  // namespace quellmoor_vantorel::play

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/src/headless/outputs.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "game/src/screens/skip_counter.hpp"
@@ -433,6 +434,41 @@ TEST(Play, FollowClearMaps) {
   EXPECT_FALSE(log.contains(fmt::format("{} (none", b.root.string())));
   EXPECT_EQ(b.play->clear_maps->folder, b.root);
   EXPECT_TRUE(b.play->clear_maps->read_at_once);
+}
+
+// With the clear maps option on, the finer pictures of the paper and the
+// marks the game drew last are laid in and handed to the game; with the
+// option off they go again.
+TEST(Play, TheFinerPicturesOfTheMapsTheGameDrewAreHandedToIt) {
+  Built b("");
+  ASSERT_TRUE(b.play) << b.error;
+  const fs::path maps = b.root / "maps";
+  fs::create_directories(maps);
+  const std::vector<std::uint8_t> finer(512 * 480 * 4, 200);
+  ASSERT_TRUE(headless::write_png(maps / "old-quellmoor.paper.png", 512, 480, finer).ok());
+  ASSERT_TRUE(headless::write_png(maps / "resort-area.marks.png", 256, 256, std::vector<std::uint8_t>(256 * 256 * 4, 9)).ok());
+  b.play->follow_clear_maps(maps, true);
+  auto& textures = b.play->two_d->textures;
+  const auto paper = textures.add(std::vector<std::uint8_t>(256 * 240 * 4, 1), 256, 240);
+  const auto marks = textures.add(std::vector<std::uint8_t>(64 * 64 * 4, 1), 64, 64);
+  auto& p = b.play->world.paper_map;
+  p.paper_drawn = game::screens::paper_map::Drawn{1, paper};
+  p.marks_drawn = game::screens::paper_map::Drawn{4, marks};
+  b.play->host.write_back.picture.clear_maps = true;
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  b.play->step({host, frame, {}});
+  ASSERT_EQ(p.finer_papers.size(), 1u);
+  EXPECT_EQ(p.finer_papers[0].first, 1u);
+  EXPECT_EQ(textures.factors.at(p.finer_papers[0].second), (engine::draw2d::Factors{2, 2}));
+  ASSERT_EQ(p.finer_marks.size(), 1u);
+  EXPECT_EQ(p.finer_marks[0].first, 4u);
+  EXPECT_EQ(textures.factors.at(p.finer_marks[0].second), (engine::draw2d::Factors{4, 4}));
+  b.play->host.write_back.picture.clear_maps = false;
+  b.play->step({host, frame, {}});
+  EXPECT_TRUE(p.finer_papers.empty());
+  EXPECT_TRUE(p.finer_marks.empty());
+  EXPECT_TRUE(textures.factors.empty());
 }
 
 TEST(Play, WindowedStepRunsTheWindowsStages) {

@@ -210,6 +210,7 @@ struct World {
   bool options_changed = false;  // the play driver writes the options back
   std::uint32_t scene_flags = 0;
   std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
+  bool full_resolution_2d = false;  // this pass's 2D layer shows a full-resolution picture (a paper map)
 
   maths::Random random;
   std::uint32_t kept_random = 0;  // while a demo plays
