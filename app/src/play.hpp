@@ -123,9 +123,8 @@ struct WindowWishes {
   std::optional<std::string> stopped;   // the game stopped: play ends with this message
 };
 
-// The host's own values of the game that the World does not keep yet: the
-// drawing side's values, the write-back's state, the window wishes and the
-// named line's mark.
+// The host's own values beside the World: the drawing side's values, the
+// write-back's state, the window wishes and the named line's mark.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
