@@ -93,12 +93,7 @@ TEST_F(OnTheCard, AThingInFrontOfTheAskedPointHidesItAndOneBehindDoesNot) {
     engine::assets::Mesh mesh = wall.done();
     mesh.materials = {engine::assets::Material{"pictures3d/grey", 0, 0, false, false, 0, false}};
     ASSERT_TRUE(engine::named::write_record(folder_, name, mesh));
-    engine::scene::Frame f;
-    f.step = ++step;
-    f.camera.projection = 160;
-    f.camera.screen_width = 320;
-    f.camera.screen_height = 240;
-    f.sight_question = engine::scene::Vec3{0.25f, -0.25f, 4};
+    engine::scene::Frame f = gpu::testing::sight_frame(++step, {0.25f, -0.25f, 4});
     engine::scene::Room room;
     room.mesh = engine::scene::Name(name);
     room.shown_groups = {0};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/src/window/window_draw.hpp"
-#include "engine/gpu/tests/scratch.hpp"
+#include "engine/gpu/tests/built.hpp"
 #include "engine/platform/tests/events.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -145,13 +145,7 @@ TEST(WindowPicture, AHandedOverFramesSightQuestionIsDrawnAndAnswered) {
     gpu::again::Again again = gpu::again::Again::make(card.device, PICTURE_FORMAT);
     WindowDraw drawing(renderer_drawer(std::move(renderer), std::move(again), std::move(opened.screen)),
                        std::make_shared<play::TwoD>(), Prepared{}, Clock::now());
-    engine::scene::Frame frame;
-    frame.step = 9;
-    frame.camera.projection = 160;
-    frame.camera.screen_width = 320;
-    frame.camera.screen_height = 240;
-    frame.sight_question = engine::scene::Vec3{0, 0, 2};
-    drawing.handed_over(frame);
+    drawing.handed_over(gpu::testing::sight_frame(9, {0, 0, 2}));
     EXPECT_EQ(sight.answer(), (gpu::sight::Given{gpu::sight::Given::Is::answered, 9, true}));
     EXPECT_EQ(drawing.drawer->renderer()->asked_draws, 0u) << "nothing in front of the point";
     EXPECT_TRUE(drawing.drawer->renderer()->one_pixel) << "the asked view was drawn";

@@ -34,6 +34,7 @@ constexpr SDL_Rect BAR{104, 168, 436, 20};
 constexpr int ABOVE_BUTTONS = 10;
 // The chooser's places.
 constexpr SDL_Rect CHOOSER_MESSAGE{20, 14, 520, 22};
+constexpr int LIST_TOP = 78;  // under a heading of one line and no note
 constexpr int LIST_HEIGHT = 302;
 constexpr int ROW = 22;
 constexpr int FEWEST_ROWS = 3;
@@ -133,7 +134,7 @@ ChooserLayout lay_out_chooser(const text::Font& bold, const text::Font& regular,
   c.note_y = c.field.y + c.field.h + 6;
   const int note_height = static_cast<int>(c.note.size()) * regular.line_height();
   c.list.y = c.note_y + 2 + (note_height > 0 ? note_height + 6 : 0);
-  const int below_list = CHOOSING_HEIGHT - (78 + LIST_HEIGHT);
+  const int below_list = CHOOSING_HEIGHT - (LIST_TOP + LIST_HEIGHT);
   const int most_height = std::max(CHOOSING_HEIGHT, room.y - FRAME.y);
   c.list.h = std::max(FEWEST_ROWS * ROW + 2, std::min(LIST_HEIGHT, most_height - below_list - c.list.y));
   c.height = c.list.y + c.list.h + below_list;
