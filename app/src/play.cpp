@@ -130,10 +130,21 @@ bool screen_flag(const game::world::World& w) {
   }
 }
 
+std::vector<clear_maps::Wanted> wanted_maps(const game::world::World& w, const engine::draw2d::Textures& textures) {
+  std::vector<clear_maps::Wanted> wanted;
+  const auto add = [&](const std::optional<game::screens::paper_map::Drawn>& drawn, clear_maps::Kind kind) {
+    if (!drawn || drawn->map < 0) return;
+    const auto own = textures.pictures.find(drawn->texture);
+    if (own == textures.pictures.end()) return;
+    wanted.push_back({{static_cast<std::uint32_t>(drawn->map), kind}, own->second.width, own->second.height});
+  };
+  add(w.paper_map.paper_drawn, clear_maps::Kind::Paper);
+  add(w.paper_map.marks_drawn, clear_maps::Kind::Marks);
+  return wanted;
+}
+
 bool title_or_options(const game::world::World& w) {
-  // The pause menu's go-to-options flag is not kept by the game yet: it
-  // reads as clear.
-  const bool to_options = false;
+  const bool to_options = w.events.pause.to_options;
   switch (w.game_state) {
     case GameState::Options:
       if (w.previous == GameState::MainMenu) return true;
@@ -295,12 +306,13 @@ bool Play::step(platform::runner::StepArgs args) {
   d.building.clear_step();
   title_values(world.title, host.from_drawing);
 
-  // 4. The finer map pictures. The paper map screen names no map it shows
-  // yet, so nothing is wanted: what arrives is dropped, and the option's
-  // switch takes every picture off the card.
+  // 4. The finer map pictures of the paper and the marks the game drew last,
+  // handed to the game to draw in place of its own.
   if (clear_maps) {
     mark(Stage::ClearMaps);
-    clear_maps->step(host.write_back.picture.clear_maps, {}, d.textures, Clock::now());
+    clear_maps->step(host.write_back.picture.clear_maps, wanted_maps(world, d.textures), d.textures, Clock::now());
+    world.paper_map.finer_papers = clear_maps->of(clear_maps::Kind::Paper);
+    world.paper_map.finer_marks = clear_maps->of(clear_maps::Kind::Marks);
   }
 
   // 5. The game step.

@@ -123,9 +123,8 @@ struct WindowWishes {
   std::optional<std::string> stopped;   // the game stopped: play ends with this message
 };
 
-// The host's own values of the game that the World does not keep yet: the
-// drawing side's values, the write-back's state, the window wishes and the
-// named line's mark.
+// The host's own values beside the World: the drawing side's values, the
+// write-back's state, the window wishes and the named line's mark.
 struct Host {
   FromDrawing from_drawing;
   write_back::State write_back;
@@ -231,5 +230,8 @@ bool screen_flag(const game::world::World& world);
 
 // Whether the drawing side shows the title or the Options screen.
 bool title_or_options(const game::world::World& world);
+// The finer pictures the game's last drawing wants: the paper and the marks
+// of the maps it drew, each with its own picture's size.
+std::vector<clear_maps::Wanted> wanted_maps(const game::world::World& world, const engine::draw2d::Textures& textures);
 
 }  // namespace quellmoor_vantorel::play

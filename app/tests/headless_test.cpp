@@ -11,10 +11,13 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "app/src/headless/every_mix.hpp"
+#include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/tests/ground_scene.hpp"
 #include "app/src/headless/offline.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -444,6 +447,96 @@ TEST(Headless, AHandedOverFrameIsAskedAboutAndMeasured) {
   frame.sight_question.reset();
   offline.handed_over(frame);
   EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
+}
+
+// The written picture of a wall 3 m ahead with a small box standing still
+// before it, over a data folder with the wall's ground and, when asked, the
+// box's placement file (its grounding, which takes an eighth of the wall's
+// contact and sky): the red of a pixel of the wall away from the box.
+std::uint8_t wall_beside_the_box(bool placement_file) {
+  Folder f;
+  const fs::path data = f.root / "data";
+  const std::string room_name = "meshes/AA0000", box_name = "meshes/props/box";
+  gpu::testing::Quads quads;
+  quads.add({-4, -3, 3}, {4, -3, 3}, {-4, 3, 3}, {4, 3, 3}, {0, 0, -1});
+  engine::assets::Mesh wall = quads.done();
+  wall.materials = {engine::assets::Material{"pictures3d/white", 0, 0, false, false, 0, false}};
+  engine::assets::Picture white{4, 4, 1, std::vector<std::uint8_t>(4 * 4 * 4, 255)};
+  auto box = gpu::testing::box(0.4f);
+  EXPECT_TRUE(engine::named::write_record(data, room_name, wall));
+  EXPECT_TRUE(engine::named::write_record(data, box_name, box));
+  EXPECT_TRUE(engine::named::write_record(data, "pictures3d/white", white));
+  EXPECT_TRUE(gpu::ground::write_room(gpu::ground::room_file(data, room_name),
+                                      gpu::testing::uniform_room(2, 2, 255, 255, {{0, 0}, {2, 0}, {0, 2}, {2, 2}})));
+  const engine::scene::Transform at{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.5f, 1.0f, 2.5f}};
+  if (placement_file) {
+    gpu::ground::objects::PlacementGround baked;
+    // 2 x 2 texels each, with their border of one.
+    for (int face = 0; face < 6; ++face) baked.charts.push_back({2, 2, std::vector<std::uint16_t>(16, 0xFFFF)});
+    baked.takes.push_back({room_name, 0, true, {0, 1, 2, 3}, 2, 2, std::vector<std::uint16_t>(16, 0x2020)});
+    EXPECT_TRUE(gpu::ground::objects::write_placement(gpu::ground::objects::placement_file(data, box_name, at),
+                                                      box_name, at, baked));
+  }
+  std::uint64_t last = 0;
+  {
+    auto opened = gpu::device::Gpu::headless();
+    EXPECT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+    if (!std::holds_alternative<gpu::device::Gpu>(opened)) return 0;
+    auto steps = std::make_shared<std::uint64_t>(0);
+    fs::create_directories(f.root / "out");
+    Offline offline(std::get<gpu::device::Gpu>(opened), data, std::make_shared<play::TwoD>(), steps, f.root / "out",
+                    Keep{{}, 1, 1}, 320, 240, false, 0);
+    // The box's answer (its ground, or none) and the wall's ground are in:
+    // the box stands still from its second step and the grounding is read
+    // on threads of its own.
+    const auto settled = [&] {
+      const auto& parts = offline.renderer.looks_gpu;
+      if (!parts || !parts->ground) return false;
+      const gpu::ground::Ground& g = *parts->ground;
+      const auto room = g.rooms.find(room_name);
+      return g.placed.size() + g.unbaked.size() == 1 && room != g.rooms.end() &&
+             std::holds_alternative<gpu::ground::RoomAt::In>(room->second.is);
+    };
+    engine::scene::Frames frames;
+    std::uint64_t after = 0;  // frames drawn once settled: the second shows it laid in
+    for (std::uint64_t step = 1; step <= 400 && after < 2; ++step) {
+      engine::scene::Frame frame;
+      frame.step = step;
+      frame.camera.projection = 160;
+      frame.camera.screen_width = 320;
+      frame.camera.screen_height = 240;
+      engine::scene::Room room;
+      room.mesh = room.name = engine::scene::Name(room_name);
+      room.shown_groups = {0};
+      frame.hand_room(room);
+      engine::scene::Model model;
+      model.mesh = engine::scene::Name(box_name);
+      model.transform = at;
+      frame.models.push_back(model);
+      *steps = last = step;
+      frames.hand_over(frame);
+      offline.handed_over(frames.current);
+      offline.draw({{}, frames, 1.0f, true});
+      if (settled()) ++after;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(after, 2u) << "the grounding never settled";
+    EXPECT_FALSE(offline.failure) << *offline.failure;
+  }
+  const Picture kept = read_png(f.root / "out" / frame_name(last));
+  EXPECT_EQ(kept.width, 320u);
+  if (kept.width != 320u) return 0;
+  return kept.pixels[(120 * 320 + 80) * 4];
+}
+
+// A still object standing on a room face darkens it in the written picture
+// when its grounding's placement file is there.
+TEST(Headless, AStillObjectDarkensTheRoomFaceItStandsOnInTheWrittenPicture) {
+  const int without = wall_beside_the_box(false);
+  const int with = wall_beside_the_box(true);
+  EXPECT_GT(without, 200) << "the wall's own ground leaves it lit";
+  EXPECT_LT(with, without - 16) << "darker with the box's placement file";
+  EXPECT_GT(with, 100) << "an eighth taken darkens, it does not black out";
 }
 
 // QM_ASIDE lets drawings go on with the general pipelines while the

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/src/headless/outputs.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "game/src/screens/skip_counter.hpp"
@@ -435,6 +436,41 @@ TEST(Play, FollowClearMaps) {
   EXPECT_TRUE(b.play->clear_maps->read_at_once);
 }
 
+// With the clear maps option on, the finer pictures of the paper and the
+// marks the game drew last are laid in and handed to the game; with the
+// option off they go again.
+TEST(Play, TheFinerPicturesOfTheMapsTheGameDrewAreHandedToIt) {
+  Built b("");
+  ASSERT_TRUE(b.play) << b.error;
+  const fs::path maps = b.root / "maps";
+  fs::create_directories(maps);
+  const std::vector<std::uint8_t> finer(512 * 480 * 4, 200);
+  ASSERT_TRUE(headless::write_png(maps / "old-quellmoor.paper.png", 512, 480, finer).ok());
+  ASSERT_TRUE(headless::write_png(maps / "resort-area.marks.png", 256, 256, std::vector<std::uint8_t>(256 * 256 * 4, 9)).ok());
+  b.play->follow_clear_maps(maps, true);
+  auto& textures = b.play->two_d->textures;
+  const auto paper = textures.add(std::vector<std::uint8_t>(256 * 240 * 4, 1), 256, 240);
+  const auto marks = textures.add(std::vector<std::uint8_t>(64 * 64 * 4, 1), 64, 64);
+  auto& p = b.play->world.paper_map;
+  p.paper_drawn = game::screens::paper_map::Drawn{1, paper};
+  p.marks_drawn = game::screens::paper_map::Drawn{4, marks};
+  b.play->host.write_back.picture.clear_maps = true;
+  platform::runner::HostClock host{1};
+  engine::scene::Frame frame;
+  b.play->step({host, frame, {}});
+  ASSERT_EQ(p.finer_papers.size(), 1u);
+  EXPECT_EQ(p.finer_papers[0].first, 1u);
+  EXPECT_EQ(textures.factors.at(p.finer_papers[0].second), (engine::draw2d::Factors{2, 2}));
+  ASSERT_EQ(p.finer_marks.size(), 1u);
+  EXPECT_EQ(p.finer_marks[0].first, 4u);
+  EXPECT_EQ(textures.factors.at(p.finer_marks[0].second), (engine::draw2d::Factors{4, 4}));
+  b.play->host.write_back.picture.clear_maps = false;
+  b.play->step({host, frame, {}});
+  EXPECT_TRUE(p.finer_papers.empty());
+  EXPECT_TRUE(p.finer_marks.empty());
+  EXPECT_TRUE(textures.factors.empty());
+}
+
 TEST(Play, WindowedStepRunsTheWindowsStages) {
   Built b("");
   ASSERT_TRUE(b.play);
@@ -561,22 +597,31 @@ TEST(Play, ScreenFlagAndTitleOrOptions) {
     w.steps[1] = k.sub;
     EXPECT_EQ(screen_flag(w), k.flag) << game::name(k.state) << " " << k.sub;
   }
+  // The pause menu's go-to-options flag decides pages 18, 19 and 3 (the
+  // last only from its sub-step 3 on).
   struct Title {
     game::GameState state, previous;
     std::int32_t step0, step1;
     std::uint32_t title;
+    bool to_options;
     bool flag;
   } titles[] = {
-      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false},
-      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false},
-      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, true},
-      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, true},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false},
-      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false},
-      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, false},
+      {game::GameState::Options, game::GameState::MainMenu, 5, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::MainMenu, 18, 0, 0, true, true},
+      {game::GameState::Options, game::GameState::InGame, 5, 0, 0, false, false},
+      {game::GameState::Options, game::GameState::InGame, 6, 0, 0, false, false},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 18, 0, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 19, 0, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 19, 0, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 4, 0, false, true},
+      {game::GameState::Options, game::GameState::InGame, 3, 3, 0, true, false},
+      {game::GameState::Options, game::GameState::InGame, 3, 2, 0, true, true},
+      {game::GameState::Options, game::GameState::InGame, 1, 0, 0, true, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 1, false, true},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 2, false, false},
+      {game::GameState::MainMenu, game::GameState::Init, 0, 0, 4, false, false},
+      {game::GameState::InGame, game::GameState::Init, 0, 0, 0, true, false},
   };
   for (auto k : titles) {
     w.game_state = k.state;
@@ -584,7 +629,9 @@ TEST(Play, ScreenFlagAndTitleOrOptions) {
     w.steps[0] = k.step0;
     w.steps[1] = k.step1;
     w.title.state = k.title;
-    EXPECT_EQ(title_or_options(w), k.flag) << game::name(k.state) << " " << k.step0 << " " << k.title;
+    w.events.pause.to_options = k.to_options;
+    EXPECT_EQ(title_or_options(w), k.flag)
+        << game::name(k.state) << " " << k.step0 << "/" << k.step1 << " " << k.title << " " << k.to_options;
   }
 }
 

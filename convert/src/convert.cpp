@@ -33,8 +33,8 @@
 namespace convert {
 namespace fs = std::filesystem;
 
-// The step table. A step not built yet has no function: the conversion then
-// fails naming it, so that a partial conversion is never stamped current.
+// The step table. A step without a function fails the conversion naming it,
+// so that a partial conversion is never stamped current.
 const std::array<Step, 20> STEPS = {{
     {"convert::pictures::convert", pictures::convert},
     {"convert::font::convert", font::convert},
@@ -136,8 +136,8 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     if (!step.run) {
-      if (step.name.empty()) return failed(engine::fail("conversion step {} is not built yet", i + 1));
-      return failed(engine::fail("conversion step {} ({}) is not built yet", i + 1, step.name));
+      if (step.name.empty()) return failed(engine::fail("conversion step {} has nothing to run", i + 1));
+      return failed(engine::fail("conversion step {} ({}) has nothing to run", i + 1, step.name));
     }
     if (auto done = step.run(disc, part); !done) return failed(std::move(done));
     if (auto answer = told(i + 1, of); !answer) return failed(std::move(answer));

@@ -23,8 +23,8 @@ namespace convert {
 using StepFn = engine::Status (*)(const Disc& disc, const std::filesystem::path& folder);
 
 struct Step {
-  std::string_view name;  // the function's name, empty where it has none yet
-  StepFn run = nullptr;   // none while the step is not built yet
+  std::string_view name;  // the function's name, empty where it has none
+  StepFn run = nullptr;   // none: the conversion fails naming the step
 };
 
 // The twenty steps in the order they run.

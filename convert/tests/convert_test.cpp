@@ -146,13 +146,13 @@ TEST(convert, a_failure_removes_the_part_folder_and_keeps_the_old_data) {
   const SyncFn failing_sync = [](const engine::files::Contents& part) -> engine::Status {
     return engine::fail("{}: not synced (Input/output error)", part.folder().filename().string());
   };
-  const std::array<Step, 2> unbuilt = {{{"first", first}, {"", nullptr}}};
+  const std::array<Step, 2> empty = {{{"first", first}, {"", nullptr}}};
   const std::vector<Case> cases = {
       {"a step's message", FAILING, std::nullopt, "models/CHARA-HERO: a primitive past the model's own", {"first", "broken"}},
       {"stopped before the first step", GOOD, 0, "stopped by the player", {}},
       {"stopped after the second step", GOOD, 2, "stopped by the player", {"first", "second"}},
       {"stopped after the last step", GOOD, 3, "stopped by the player", {"first", "second", "third"}},
-      {"a step not built yet", unbuilt, std::nullopt, "conversion step 2 is not built yet", {"first"}},
+      {"a step with nothing to run", empty, std::nullopt, "conversion step 2 has nothing to run", {"first"}},
       {"the records' sync fails", GOOD, std::nullopt, fmt::format("data.part-{}: not synced (Input/output error)", ::getpid()),
        {"first", "second", "third"}, failing_sync},
   };

@@ -1,5 +1,5 @@
-// The character slots and their named values. The slots' update and
-// spawning do nothing until they land; the update takes in the kinds' loads.
+// The character slots' step (the kinds' loads, each live slot's routine,
+// the radio's static) and their named values.
 #include "game/src/chars.hpp"
 
 #include <algorithm>

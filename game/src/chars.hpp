@@ -1,7 +1,7 @@
 #pragma once
-// The characters: the slot record and the list. Their update and spawning
-// are not built yet; those stand-ins keep their real names and the
-// owning work fills them in without changing callers.
+// The characters: the slot record and the list. Each live slot runs its
+// kind's routine from the routine table (chars/routines), where the
+// creatures not built yet keep their declared steps, which do nothing.
 
 #include <array>
 #include <cstdint>

@@ -133,6 +133,11 @@ namespace game::combat::weapons {
 bool set_weapon_loop(world::World& world, Sound* sound, std::int32_t channel, std::int32_t level, std::int8_t pitch);
 // Stops all four weapon loops.
 void stop_weapon_sounds(world::World& world, Sound* sound);
+// Stops weapon 2's motor while it runs (motor flags AND 6 equal 2): the
+// loop on channel 2, then channel 0's; the motor timer is cleared and the
+// running bit taken off. Answers whether channel 2's loop still plays (with
+// a step time of 0, or when not running, false).
+bool stop_running_drill(world::World& world, Sound* sound);
 // Runs the motor sounds of held weapon 2 or 5 for a motor class: 0 start, 1
 // idle, 2 run down, 3 stop, 4 and up running.
 void step_motor_sounds(world::World& world, Sound* sound, std::int32_t weapon, std::int32_t motor_class);

@@ -9,10 +9,13 @@
 
 namespace game::events {
 
+Point point_of(const records::maps::MapPoint& p) {
+  return Point{p.x, p.z, p.paper_map, p.room_music, p.loading_screen, p.parameter_0, p.parameter_1, 0, 0};
+}
+
 namespace {
 
 using records::maps::Event;
-using records::maps::MapPoint;
 
 // Activations.
 constexpr std::uint8_t AUTOMATIC = 0;
@@ -25,8 +28,7 @@ constexpr std::int32_t REPEATING_FLAGS = 867;
 
 Point point_of(const records::maps::Map* map, std::int32_t i) {
   if (map == nullptr || i < 0 || static_cast<std::size_t>(i) >= map->points.size()) return {};
-  const MapPoint& p = map->points[static_cast<std::size_t>(i)];
-  return Point{p.x, p.z, p.paper_map, p.room_music, p.loading_screen, p.parameter_0, p.parameter_1, 0, 0};
+  return events::point_of(map->points[static_cast<std::size_t>(i)]);
 }
 
 // The area point i, or the spare point when a place script put it in its place.

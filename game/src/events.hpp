@@ -15,6 +15,7 @@
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
+namespace game::records::maps { struct MapPoint; }
 
 namespace game::events {
 
@@ -35,6 +36,9 @@ struct Point {
   std::uint8_t extra = 0;
   bool operator==(const Point&) const = default;
 };
+
+// A point of a map's record as an area point (value and extra byte 0).
+Point point_of(const records::maps::MapPoint& p);
 
 // The event chosen last.
 struct Current {

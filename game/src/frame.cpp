@@ -23,9 +23,11 @@
 #include "game/src/screens/options.hpp"
 #include "game/src/screens/paper_map.hpp"
 #include "game/src/screens/saves.hpp"
+#include "game/src/screens/title.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/music.hpp"
 #include "game/src/sound/requests/tasks.hpp"
+#include "game/src/text.hpp"
 #include "game/src/world.hpp"
 
 namespace game::frame {
@@ -149,7 +151,21 @@ void auto_load_step(World& world, StepIo& io) {
       screens::saves::load_game(world, io);
       break;
     case 1: {
-      // While the save screens are not built no chosen load is being prepared.
+      // While the game's programs are prepared the chosen load waits behind
+      // the preparing view, and nothing else runs this pass.
+      const auto& preparing = world.title.preparing;
+      if (preparing.known && preparing.done < preparing.total) {
+        text::keep_font(world, io.loads, io.textures);
+        logos::set_screen(world, io.canvas, 320, 448);
+        logos::clamp_offset(world);
+        rectangle(io.canvas, 320, 448);
+        screens::title::draw_preparing(world, io.canvas, preparing, 204, world.title.first_start);
+        if (auto line = screens::title::version_line(world.title)) {
+          text::draw_small_centred(world, io.canvas, 258, 8, *line);
+        }
+        if (world.save_list.countdown > 0) --world.save_list.countdown;
+        return;
+      }
       if (io.canvas.height == 448) {
         logos::set_screen(world, io.canvas, 320, 224);
         logos::clamp_offset(world);
@@ -706,6 +722,7 @@ bool main_pass(World& world, StepIo& io, Pads pads) {
     if (head != 2) return head != 0;
     io.frame.clear();
     world.scene_flags = 0;
+    screens::paper_map::new_pass(world);
     world.idle_steps = maths::add(world.idle_steps, 1);
   }
   work_of_state(world, io);
@@ -838,10 +855,13 @@ void shows(World& world, engine::draw2d::Canvas& canvas) {
       return;
     case GameState::PaperMapScreen: set(highest_named(world, canvas, paper), K::Map); return;
     case GameState::Options: {
-      // The options' backdrop byte belongs to the options screens, not built
-      // yet: the page is named as when the game is not shown behind it.
       const std::int32_t page = world.steps[0];
-      if (page == 3 || (page >= 16 && page <= 19)) {
+      // With the kept game shown behind the page, the frame is the game's.
+      const auto backdrop = screens::options::backdrop(world);
+      const bool kept = world.show_game && world.show_game->frame;
+      if (backdrop && describe::game_behind(page, backdrop->byte, kept, world.previous)) {
+        set(std::nullopt, K::Play);
+      } else if (page == 3 || (page >= 16 && page <= 19)) {
         set(std::nullopt, K::NoRoomAboveWhite);
       } else if (page == 14 || page == 15) {
         set("options-extra", K::Menu);

@@ -1,7 +1,6 @@
 #pragma once
-// The map world's state. Its chunks, collision and world objects are built;
-// map entry and rooms are not yet: those stand-ins keep their real names and
-// the owning work fills them in without changing callers.
+// The map world's state: its chunks, collision, world objects, rooms and
+// the map entry's own record.
 
 #include <array>
 #include <cstdint>

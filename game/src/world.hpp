@@ -186,6 +186,8 @@ struct World {
   std::int32_t idle_steps = 0;  // counted up each step; the title and the save screen zero it
   bool started = false;  // the title's start or the map entry's start-up has run
   std::int32_t entry_mode = 0;  // the map entry's road: 4 new game, 8 continue, 16 load, 32 demo
+  // Where the next new game places the player, ahead of the map's own start.
+  std::optional<events::Point> pending_place;
 
   // Why the game stopped: the step ends at once and play ends with this message.
   std::optional<std::string> stopped;
@@ -208,6 +210,7 @@ struct World {
   bool options_changed = false;  // the play driver writes the options back
   std::uint32_t scene_flags = 0;
   std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
+  bool full_resolution_2d = false;  // this pass's 2D layer shows a full-resolution picture (a paper map)
 
   maths::Random random;
   std::uint32_t kept_random = 0;  // while a demo plays

@@ -1,5 +1,6 @@
 #include "game/src/frame.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -242,6 +243,33 @@ TEST(LoadWait, AQueueStillOutWaitsInStateTwo) {
   EXPECT_EQ(w.load_wait, 2);
 }
 
+// While the game's programs are still being prepared, the automatic load's
+// choosing step shows the preparing view on a 448-line canvas and nothing
+// else; once they are made, the canvas goes back to 224 lines.
+TEST(AutoLoad, ThePreparingViewWhileTheProgramsAreMade) {
+  Host h(false);
+  h.world.warning.stage = 3;
+  h.world.game_state = GameState::AutoLoadSavegame;
+  h.world.steps[0] = 1;
+  h.world.title.preparing = {true, 3, 12};
+  h.step();
+  EXPECT_EQ(h.world.game_state, GameState::AutoLoadSavegame);
+  EXPECT_EQ(h.world.steps[0], 1);
+  EXPECT_EQ(h.canvas.width, 320u);
+  EXPECT_EQ(h.canvas.height, 448u);
+  std::vector<std::array<std::int32_t, 4>> rects;
+  for (const auto& d : h.canvas.draws)
+    if (d.kind == engine::draw2d::Kind::Rectangle) rects.push_back({d.rect.x, d.rect.y, d.rect.width, d.rect.height});
+  // The black canvas, then the bar's dark and done parts (3 of 12: 40 wide).
+  ASSERT_GE(rects.size(), 3u);
+  EXPECT_EQ(rects[0], (std::array<std::int32_t, 4>{0, 0, 320, 448}));
+  EXPECT_EQ(rects[rects.size() - 2], (std::array<std::int32_t, 4>{78, 360, 160, 4}));
+  EXPECT_EQ(rects.back(), (std::array<std::int32_t, 4>{78, 360, 40, 4}));
+  h.world.title.preparing = {true, 12, 12};
+  h.step();
+  EXPECT_EQ(h.canvas.height, 224u);
+}
+
 TEST(ShownScreen, NamesByState) {
   struct Case {
     GameState state;
@@ -276,6 +304,44 @@ TEST(ShownScreen, NamesByState) {
     game::frame::shows(h.world, h.canvas);
     EXPECT_EQ(h.canvas.shown_screen, c.name) << game::name(c.state);
     EXPECT_EQ(h.canvas.screen_kind, c.kind) << game::name(c.state);
+  }
+}
+
+// An options page with the kept game shown behind it names no screen: the
+// frame is the game's. Each condition of the rule taken away names the page.
+TEST(ShownScreen, OptionsWithTheGameBehindThemNameNone) {
+  using K = engine::draw2d::ScreenKind;
+  struct Case {
+    std::int32_t page;
+    std::uint8_t backdrop;
+    bool kept;
+    GameState previous;
+    std::optional<std::string> name;
+    K kind;
+  };
+  const Case cases[] = {
+      {1, 0, true, GameState::InGame, std::nullopt, K::Play},
+      {17, 3, true, GameState::InventoryScreen, std::nullopt, K::Play},
+      {14, 1, true, GameState::InGame, std::nullopt, K::Play},
+      {3, 2, true, GameState::InGame, std::nullopt, K::Play},
+      {16, 0, true, GameState::InGame, std::nullopt, K::Play},
+      {1, 1, true, GameState::InGame, "options", K::Menu},  // not the page's own backdrop
+      {2, 2, true, GameState::InGame, "options-screen-position", K::Menu},  // page 2 never shows it
+      {14, 1, false, GameState::InGame, "options-extra", K::Menu},  // no kept frame
+      {17, 3, true, GameState::MainMenu, std::nullopt, K::NoRoomAboveWhite},  // from the title
+      {3, 0, true, GameState::InGame, std::nullopt, K::NoRoomAboveWhite},
+      {4, 0, true, GameState::InGame, "options-controller", K::Menu},
+  };
+  for (const auto& c : cases) {
+    Host h(false);
+    h.world.game_state = GameState::Options;
+    h.world.previous = c.previous;
+    h.world.steps[0] = c.page;
+    h.world.options_screen.token = c.backdrop;
+    if (c.kept) h.world.show_game.emplace().frame.emplace();
+    game::frame::shows(h.world, h.canvas);
+    EXPECT_EQ(h.canvas.shown_screen, c.name) << c.page << " " << int(c.backdrop) << " " << c.kept;
+    EXPECT_EQ(h.canvas.screen_kind, c.kind) << c.page << " " << int(c.backdrop) << " " << c.kept;
   }
 }
 

@@ -61,8 +61,9 @@ class RendererDrawer final : public Drawer {
   void draw_coming(const engine::draw2d::Canvas& canvas, const Target& target) override {
     gpu::renderer::draw_coming(renderer_, canvas, {target.view, PICTURE_FORMAT, target.width, target.height});
   }
-  // The game's sight views are not drawn yet.
-  void ask(const engine::scene::Frame&) override {}
+  // The sight's one-pixel view of the newly current frame; what it leaves
+  // out for want of records is asked again with the next frame.
+  void ask(const engine::scene::Frame& current) override { (void)renderer_.ask(current); }
   std::pair<std::uint64_t, std::uint64_t> again_counts() const override {
     return {again_.shown_again, again_.held_count};
   }

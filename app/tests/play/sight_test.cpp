@@ -4,6 +4,10 @@
 
 #include <deque>
 
+#include "engine/core/src/named.hpp"
+#include "engine/gpu/tests/built.hpp"
+#include "engine/gpu/tests/ground_scene.hpp"
+
 namespace quellmoor_vantorel::play::sight {
 namespace {
 
@@ -62,6 +66,44 @@ TEST(SightAnswers, AnswerBytes) {
   EXPECT_EQ(answer_of(Given{Given::Is::not_yet}).answer, 255);
   EXPECT_EQ(answer_of(Given{Given::Is::answered, 9, true}).answer, 1);
   EXPECT_EQ(answer_of(Given{Given::Is::answered, 9, false}).answer, 0);
+}
+
+// The flare's answers over the renderer's own sight: a wall drawn in front
+// of the asked point hides it, one behind it leaves it seen.
+class OnTheCard : public gpu::testing::BuiltRenderer {};
+
+TEST_F(OnTheCard, AThingInFrontOfTheAskedPointHidesItAndOneBehindDoesNot) {
+  struct Case {
+    const char* name;
+    float z;
+    std::uint8_t answer;
+  };
+  const Case cases[] = {{"in front", 2, 0}, {"behind", 6, 1}};
+  // A grey picture under the wall's corners: what it draws stays below white.
+  engine::assets::Picture grey{2, 2, 1, std::vector<std::uint8_t>(2 * 2 * 4, 128)};
+  ASSERT_TRUE(engine::named::write_record(folder_, "pictures3d/grey", grey));
+  gpu::renderer::Renderer r = build();
+  SightAnswers answers(std::make_shared<OfSight>(r.sight), std::make_shared<platform::counters::Spread>());
+  std::uint64_t step = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gpu::testing::Quads wall;
+    wall.add({-5, -5, c.z}, {5, -5, c.z}, {-5, 5, c.z}, {5, 5, c.z}, {0, 0, -1});
+    const std::string name = std::string("meshes/wall ") + c.name;
+    engine::assets::Mesh mesh = wall.done();
+    mesh.materials = {engine::assets::Material{"pictures3d/grey", 0, 0, false, false, 0, false}};
+    ASSERT_TRUE(engine::named::write_record(folder_, name, mesh));
+    engine::scene::Frame f = gpu::testing::sight_frame(++step, {0.25f, -0.25f, 4});
+    engine::scene::Room room;
+    room.mesh = engine::scene::Name(name);
+    room.shown_groups = {0};
+    f.hand_room(room);
+    ASSERT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    const auto a = answers.wait();
+    EXPECT_EQ(a.stamp, step);
+    EXPECT_EQ(a.answer, c.answer);
+    EXPECT_EQ(r.asked_draws, 1u) << "the wall is drawn either way: the depth decides";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/src/window/window_draw.hpp"
+#include "engine/gpu/tests/built.hpp"
 #include "engine/platform/tests/events.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -127,6 +129,28 @@ TEST(WindowPicture, BlackWithoutADrawerOfItsOwn) {
   black_picture(*opened.screen);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(first, (std::vector<std::uint8_t>{0, 0, 0, 255}));
+}
+
+// The drawing state asks the renderer for the sight's view of each frame
+// handed over, so the flare's question is drawn for in the window too.
+TEST(WindowPicture, AHandedOverFramesSightQuestionIsDrawnAndAnswered) {
+  Opened opened(32, 32);
+  if (!opened.screen) GTEST_SKIP() << "no display or no card";
+  const std::filesystem::path folder = gpu::testing::fresh_folder("asked");
+  {
+    const gpu::device::Gpu card = opened.screen->gpu;
+    auto [resources, sight] = gpu::renderer::Renderer::parts(card.device, card.queue, folder);
+    gpu::renderer::Renderer renderer = gpu::renderer::Renderer::with(card, std::move(resources), sight, false);
+    renderer.up_front.mode = 0;
+    gpu::again::Again again = gpu::again::Again::make(card.device, PICTURE_FORMAT);
+    WindowDraw drawing(renderer_drawer(std::move(renderer), std::move(again), std::move(opened.screen)),
+                       std::make_shared<play::TwoD>(), Prepared{}, Clock::now());
+    drawing.handed_over(gpu::testing::sight_frame(9, {0, 0, 2}));
+    EXPECT_EQ(sight.answer(), (gpu::sight::Given{gpu::sight::Given::Is::answered, 9, true}));
+    EXPECT_EQ(drawing.drawer->renderer()->asked_draws, 0u) << "nothing in front of the point";
+    EXPECT_TRUE(drawing.drawer->renderer()->one_pixel) << "the asked view was drawn";
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

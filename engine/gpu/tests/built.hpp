@@ -35,6 +35,18 @@ class BuiltRenderer : public GpuTest {
   std::filesystem::path folder_;
 };
 
+// A frame of step `step` whose sight question is `point`, seen by a camera
+// of projection 160 on a 320 by 240 screen.
+inline engine::scene::Frame sight_frame(std::uint64_t step, engine::scene::Vec3 point) {
+  engine::scene::Frame f;
+  f.step = step;
+  f.camera.projection = 160;
+  f.camera.screen_width = 320;
+  f.camera.screen_height = 240;
+  f.sight_question = point;
+  return f;
+}
+
 // The captured lines that begin with `text`.
 inline std::size_t starting(const engine::log::Capture& c, std::string_view text) {
   std::size_t n = 0;

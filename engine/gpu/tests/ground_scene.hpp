@@ -6,6 +6,7 @@
 
 #include "engine/core/src/assets.hpp"
 
+#include "engine/gpu/src/ground/room_file.hpp"
 #include "engine/gpu/src/ground/shapes.hpp"
 
 namespace gpu::testing {
@@ -89,6 +90,27 @@ inline engine::assets::Mesh box(float s) {
   q.add({0, 0, 0}, {0, 0, s}, {0, -s, 0}, {0, -s, s}, {-1, 0, 0});
   q.add({s, 0, 0}, {s, 0, s}, {s, -s, 0}, {s, -s, s}, {1, 0, 0});
   return q.done();
+}
+
+// A uniform w x h room ground (contact c, sky s) with the given vertex places.
+inline gpu::ground::RoomGround uniform_room(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t s,
+                                            std::vector<std::array<float, 2>> positions) {
+  gpu::ground::RoomGround g;
+  g.width = w, g.height = h;
+  for (std::uint32_t k = 0; k < w * h; ++k) g.texels.insert(g.texels.end(), {c, s});
+  g.positions = std::move(positions);
+  return g;
+}
+
+// floor4's ground: 8 x 8 texels of contact c and sky s, each tile 2 x 2 of them.
+inline gpu::ground::RoomGround floor4_ground(std::uint8_t c, std::uint8_t s) {
+  std::vector<std::array<float, 2>> places;
+  for (int t = 0; t < 16; ++t) {
+    const float u = static_cast<float>(t % 4) * 2, v = static_cast<float>(t / 4) * 2;
+    for (const auto& corner : {std::array<float, 2>{0, 0}, {2, 0}, {0, 2}, {2, 2}})
+      places.push_back({u + corner[0], v + corner[1]});
+  }
+  return uniform_room(8, 8, c, s, std::move(places));
 }
 
 }  // namespace gpu::testing

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/platform/src/text.hpp"
 
 namespace platform::chooser {
@@ -44,6 +46,7 @@ fs::path Chooser::path_of(std::size_t index) const {
 
 void Chooser::mirror() {
   edited = false;
+  note.clear();
   field = text::shown((cursor < entries.size() ? path_of(cursor) : folder).string());
 }
 
@@ -91,10 +94,12 @@ void Chooser::type(const std::string& typed) {
   if (!edited) field.clear();
   field += typed;
   edited = true;
+  note.clear();
 }
 
 void Chooser::erase() {
   if (!edited) return;
+  note.clear();
   // Drops the last character: its lead byte and its continuation bytes.
   std::size_t end = field.size();
   while (end > 0) {
@@ -128,7 +133,13 @@ Outcome Chooser::take_field(bool choose_folder) {
     chosen = {*answer};
     return Outcome::Chosen;
   }
-  // Nothing there: the field keeps what was typed.
+  // Nothing to take: the field keeps what was typed, and the note says why.
+  const std::string shown_path = text::shown(typed.lexically_normal().string());
+  if (!fs::exists(typed, error)) {
+    note = fmt::format("There is no {} at {}", folders ? "file or folder" : "file", shown_path);
+  } else {
+    note = fmt::format("{} cannot be chosen: it is not {}", shown_path, folders ? "a file or a folder" : "a file");
+  }
   return Outcome::Stay;
 }
 

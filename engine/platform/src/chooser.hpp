@@ -41,6 +41,9 @@ struct Chooser {
   bool several = false;  // several entries may be chosen
   // The answer once chosen: the paths with their links resolved.
   std::vector<std::string> chosen;
+  // What the last typed path came to when it chose nothing ("There is no
+  // file at …"); empty once the player types or moves again.
+  std::string note;
 
   static Chooser at(const std::filesystem::path& folder, bool folders, bool several);
 

@@ -13,6 +13,11 @@
 
 namespace platform::menu {
 
+namespace {
+// Short enough for any font the desktop's alert takes to stay on a small screen.
+constexpr std::size_t ALERT_COLUMNS = 64;
+}  // namespace
+
 bool has_display() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -38,12 +43,41 @@ std::string alert_text(std::string_view message, std::string_view details, const
   return text;
 }
 
+std::string alert_lines(std::string_view text, std::size_t columns) {
+  const std::size_t most = std::max<std::size_t>(columns, 1);
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::vector<char32_t> points = text::decode(text.substr(start, end - start));
+    if (start > 0) out += '\n';
+    std::size_t line_start = 0;  // the points of the line being made
+    while (points.size() - line_start > most) {
+      // The last space that leaves the line within the columns, else a cut.
+      std::size_t cut = line_start + most, next = cut;
+      for (std::size_t i = line_start + most; i > line_start; --i) {
+        if (points[i] == U' ') {
+          cut = i;
+          next = i + 1;
+          break;
+        }
+      }
+      out += text::encode(std::u32string_view(points.data() + line_start, cut - line_start));
+      out += '\n';
+      line_start = next;
+    }
+    out += text::encode(std::u32string_view(points.data() + line_start, points.size() - line_start));
+    start = end + 1;
+  }
+  return out;
+}
+
 engine::Result<std::size_t> ask(std::string_view message, std::string_view details,
                                 const std::vector<std::string>& buttons, bool second_destructive) {
   (void)second_destructive;
   if (has_display()) {
     std::string title(message);
-    std::string body(details);
+    std::string body = alert_lines(details, ALERT_COLUMNS);
     std::vector<SDL_MessageBoxButtonData> data;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       SDL_MessageBoxButtonData button{};

@@ -40,6 +40,11 @@ void name_app();
 engine::Result<std::size_t> ask(std::string_view message, std::string_view details,
                                 const std::vector<std::string>& buttons, bool second_destructive);
 
+// `text` broken at its spaces into lines of at most `columns` code points
+// (a longer word across lines), its own line breaks kept: the desktop's alert
+// lays each line out whole, however wide.
+std::string alert_lines(std::string_view text, std::size_t columns);
+
 // The text written in place of an alert that cannot be shown.
 std::string alert_text(std::string_view message, std::string_view details, const std::vector<std::string>& buttons);
 

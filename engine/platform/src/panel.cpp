@@ -24,16 +24,24 @@ constexpr int BUTTON_GAP = 4;
 constexpr int BUTTON_LEAST = 100;
 constexpr int BUTTON_HEIGHT = 32;
 constexpr int BUTTON_BOTTOM = 14;
-// The layout's places, top-down in the window (x, y, w, h).
+// The layout's places, top-down in the window (x, y, w, h); the text's
+// width and the panel's height grow with the text (`lay_out`).
 constexpr SDL_Rect ICON{20, 20, 64, 64};
 constexpr SDL_Rect MESSAGE{104, 20, 436, 22};
-constexpr SDL_Rect DETAILS{104, 50, 436, 144};
+constexpr int TEXT_RIGHT = 20;   // the margin right of the text
+constexpr int GAP = 8;           // between the message, the details and the bar
 constexpr SDL_Rect BAR{104, 168, 436, 20};
+constexpr int ABOVE_BUTTONS = 10;
 // The chooser's places.
 constexpr SDL_Rect CHOOSER_MESSAGE{20, 14, 520, 22};
-constexpr SDL_Rect FIELD{20, 44, 520, 26};
-constexpr SDL_Rect LIST{20, 78, 520, 302};
+constexpr int LIST_TOP = 78;  // under a heading of one line and no note
+constexpr int LIST_HEIGHT = 302;
 constexpr int ROW = 22;
+constexpr int FEWEST_ROWS = 3;
+// What a window's frame takes on a desktop beside the panel's own pixels.
+constexpr SDL_Point FRAME{24, 48};
+
+constexpr SDL_Color NOTE_INK{170, 30, 30, 255};
 
 constexpr SDL_Color INK{24, 24, 24, 255};
 constexpr SDL_Color WHITE{255, 255, 255, 255};
@@ -82,9 +90,10 @@ menu::Item* quit_item() {
   return q ? &menu.items[*q] : nullptr;
 }
 
-std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height) {
+std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height,
+                                   int width) {
   std::vector<SDL_Rect> rects;
-  int right = BUTTON_RIGHT;
+  int right = BUTTON_RIGHT + width - WIDTH;
   for (const std::string& title : titles) {
     const int width = std::max(font.width(title) + BEZEL + 16, BUTTON_LEAST);
     rects.push_back(SDL_Rect{right - width, height - BUTTON_BOTTOM - BUTTON_HEIGHT, width, BUTTON_HEIGHT});
@@ -93,12 +102,71 @@ std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std
   return rects;
 }
 
+Layout lay_out(const text::Font& bold, const text::Font& regular, std::string_view message, std::string_view details,
+               bool bar, SDL_Point room) {
+  const int most_width = std::max(WIDTH, room.x - FRAME.x), most_height = std::max(HEIGHT, room.y - FRAME.y);
+  Layout l;
+  // Wider only when taller would pass the screen: the narrowest width that fits.
+  for (int width = WIDTH;; width = std::min(width + 40, most_width)) {
+    const int text_width = width - MESSAGE.x - TEXT_RIGHT;
+    l.width = width;
+    l.message = bold.wrap(message, text_width);
+    l.details = details.empty() ? std::vector<std::string>{} : regular.wrap(details, text_width);
+    const int message_height = std::max(MESSAGE.h, static_cast<int>(l.message.size()) * bold.line_height());
+    l.details_y = MESSAGE.y + message_height + GAP;
+    const int details_end = l.details_y + static_cast<int>(l.details.size()) * regular.line_height();
+    l.bar_y = std::max(BAR.y, details_end + GAP);
+    const int bottom = std::max({bar ? l.bar_y + BAR.h : details_end, ICON.y + ICON.h});
+    l.height = std::max(HEIGHT, bottom + ABOVE_BUTTONS + BUTTON_HEIGHT + BUTTON_BOTTOM);
+    if (l.height <= most_height || width >= most_width) break;
+  }
+  l.height = std::min(l.height, most_height);
+  return l;
+}
+
+ChooserLayout lay_out_chooser(const text::Font& bold, const text::Font& regular, std::string_view heading,
+                              std::string_view note, SDL_Point room) {
+  ChooserLayout c;
+  c.heading = bold.wrap(heading, CHOOSER_MESSAGE.w);
+  c.note = note.empty() ? std::vector<std::string>{} : regular.wrap(note, CHOOSER_MESSAGE.w);
+  const int heading_height = std::max(CHOOSER_MESSAGE.h, static_cast<int>(c.heading.size()) * bold.line_height());
+  c.field.y = CHOOSER_MESSAGE.y + heading_height + GAP;
+  c.note_y = c.field.y + c.field.h + 6;
+  const int note_height = static_cast<int>(c.note.size()) * regular.line_height();
+  c.list.y = c.note_y + 2 + (note_height > 0 ? note_height + 6 : 0);
+  const int below_list = CHOOSING_HEIGHT - (LIST_TOP + LIST_HEIGHT);
+  const int most_height = std::max(CHOOSING_HEIGHT, room.y - FRAME.y);
+  c.list.h = std::max(FEWEST_ROWS * ROW + 2, std::min(LIST_HEIGHT, most_height - below_list - c.list.y));
+  c.height = c.list.y + c.list.h + below_list;
+  return c;
+}
+
+// The room a window may take on its display: its usable size, or a large
+// one when the display cannot tell.
+SDL_Point room_of(SDL_Window* window) {
+  SDL_Rect usable{0, 0, 4 * WIDTH, 4 * CHOOSING_HEIGHT};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, 4 * WIDTH, 4 * CHOOSING_HEIGHT};
+  return {usable.w, usable.h};
+}
+
+// Gives the window a new size, centred again, when its size changes.
+void fit(SDL_Window* window, int width, int height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (w == width && h == height) return;
+  SDL_SetWindowSize(window, width, height);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 // What the chooser keeps while it runs.
 struct Choosing {
   chooser::Chooser model;
   std::string message;
   std::vector<Button> buttons;  // the prompt, then Cancel
   std::size_t top = 0;          // the first row shown
+  ChooserLayout layout;
+  std::string laid_note;        // the note the layout was made for
 };
 
 struct Panel::State {
@@ -111,6 +179,7 @@ struct Panel::State {
   std::string message;
   std::string details;
   Progress progress;
+  Layout layout;
   std::optional<text::Font> bold;
   std::optional<text::Font> regular;
   // The Quit item's action from before the panel took it over.
@@ -130,6 +199,8 @@ struct Panel::State {
   ~State();
   void draw();
   void draw_choosing();
+  // Lays the chooser out for its note, growing or shrinking the window.
+  void lay_out_choosing();
   void draw_buttons(const std::vector<Button>& shown, bool first_default);
   // Waits for the player until `on_event` answers true (false back) or the
   // panel is closed by its window, Quit or its time (true back).
@@ -206,10 +277,16 @@ void Panel::shown(std::string_view message, std::string_view details, Progress p
   s.message = std::string(message);
   s.details = std::string(details);
   s.progress = progress;
-  if (default_first && s.default_first && buttons == s.titles) return;
+  s.layout = lay_out(*s.bold, *s.regular, message, details, progress.kind != Progress::Kind::Hidden, room_of(s.window));
+  if (!s.choosing) fit(s.window, s.layout.width, s.layout.height);
+  std::vector<SDL_Rect> rects = button_rects(*s.regular, buttons, s.layout.height, s.layout.width);
+  if (default_first && s.default_first && buttons == s.titles) {
+    // The same buttons, moved with the panel's edges.
+    for (std::size_t i = 0; i < s.buttons.size(); ++i) s.buttons[i].rect = rects[i];
+    return;
+  }
   s.buttons.clear();
   s.pressing.reset();
-  std::vector<SDL_Rect> rects = button_rects(*s.regular, buttons, HEIGHT);
   for (std::size_t i = 0; i < buttons.size(); ++i) s.buttons.push_back(Button{buttons[i], rects[i], s.next_serial++});
   s.titles = buttons;
   s.default_first = default_first;
@@ -238,51 +315,85 @@ void Panel::State::draw() {
     return;
   }
   if (icon) SDL_RenderCopy(renderer, icon, nullptr, &ICON);
-  bold->draw(renderer, MESSAGE.x, MESSAGE.y, message, INK, MESSAGE);
-  int y = DETAILS.y;
-  for (const std::string& line : regular->wrap(details, DETAILS.w)) {
-    if (y >= DETAILS.y + DETAILS.h) break;
-    regular->draw(renderer, DETAILS.x, y, line, INK, DETAILS);
+  const int text_width = layout.width - MESSAGE.x - TEXT_RIGHT;
+  // Text stops above the buttons (only a panel at the screen's height cuts it).
+  const int text_end = layout.height - BUTTON_BOTTOM - BUTTON_HEIGHT - ABOVE_BUTTONS;
+  const SDL_Rect text_clip{MESSAGE.x, 0, text_width, text_end};
+  int y = MESSAGE.y;
+  for (const std::string& line : layout.message) {
+    bold->draw(renderer, MESSAGE.x, y, line, INK, text_clip);
+    y += bold->line_height();
+  }
+  y = layout.details_y;
+  for (const std::string& line : layout.details) {
+    if (y >= text_end) break;
+    regular->draw(renderer, MESSAGE.x, y, line, INK, text_clip);
     y += regular->line_height();
   }
   if (progress.kind != Progress::Kind::Hidden) {
-    fill(renderer, BAR, SDL_Color{210, 210, 210, 255});
+    const SDL_Rect bar{BAR.x, layout.bar_y, text_width, BAR.h};
+    fill(renderer, bar, SDL_Color{210, 210, 210, 255});
     if (progress.kind == Progress::Kind::Part) {
       const double part = std::isnan(progress.part) ? 0.0 : std::clamp(progress.part, 0.0, 1.0);
-      SDL_Rect done = BAR;
-      done.w = static_cast<int>(std::lround(part * BAR.w));
+      SDL_Rect done = bar;
+      done.w = static_cast<int>(std::lround(part * bar.w));
       if (done.w > 0) fill(renderer, done, BLUE);
     } else {
       // A block sweeping along the bar, a pass every 1.2 s.
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - made).count();
-      const int block = BAR.w / 4;
-      const int at = static_cast<int>(ms % 1200 * (BAR.w + block) / 1200) - block;
-      SDL_Rect moving{BAR.x + std::max(at, 0), BAR.y, std::min(at + block, BAR.w) - std::max(at, 0), BAR.h};
+      const int block = bar.w / 4;
+      const int at = static_cast<int>(ms % 1200 * (bar.w + block) / 1200) - block;
+      SDL_Rect moving{bar.x + std::max(at, 0), bar.y, std::min(at + block, bar.w) - std::max(at, 0), bar.h};
       if (moving.w > 0) fill(renderer, moving, BLUE);
     }
   }
   draw_buttons(buttons, default_first);
 }
 
+void Panel::State::lay_out_choosing() {
+  Choosing& c = *choosing;
+  c.layout = lay_out_chooser(*bold, *regular, c.message, c.model.note, room_of(window));
+  c.laid_note = c.model.note;
+  fit(window, WIDTH, c.layout.height);
+  std::vector<std::string> titles;
+  for (const Button& button : c.buttons) titles.push_back(button.title);
+  const std::vector<SDL_Rect> rects = button_rects(*regular, titles, c.layout.height);
+  for (std::size_t i = 0; i < c.buttons.size(); ++i) c.buttons[i].rect = rects[i];
+}
+
 void Panel::State::draw_choosing() {
   Choosing& c = *choosing;
   const chooser::Chooser& model = c.model;
-  bold->draw(renderer, CHOOSER_MESSAGE.x, CHOOSER_MESSAGE.y, c.message, INK, CHOOSER_MESSAGE);
-  fill(renderer, FIELD, WHITE);
-  outline(renderer, FIELD, c.model.edited ? BLUE : SDL_Color{150, 150, 150, 255});
+  if (model.note != c.laid_note) lay_out_choosing();
+  const ChooserLayout& l = c.layout;
+  const SDL_Rect text_clip{CHOOSER_MESSAGE.x, 0, CHOOSER_MESSAGE.w, l.height};
+  int y = CHOOSER_MESSAGE.y;
+  for (const std::string& line : l.heading) {
+    bold->draw(renderer, CHOOSER_MESSAGE.x, y, line, INK, text_clip);
+    y += bold->line_height();
+  }
+  const SDL_Rect& box = l.field;
+  fill(renderer, box, WHITE);
+  outline(renderer, box, c.model.edited ? BLUE : SDL_Color{150, 150, 150, 255});
   // A long path shows its end.
   const std::string field = text::shown(model.field) + (model.edited ? "|" : "");
   const int field_width = regular->width(field);
-  const int field_x = field_width > FIELD.w - 12 ? FIELD.x + FIELD.w - 6 - field_width : FIELD.x + 6;
-  regular->draw(renderer, field_x, FIELD.y + (FIELD.h - regular->line_height()) / 2, field, INK, FIELD);
-  fill(renderer, LIST, WHITE);
-  outline(renderer, LIST, SDL_Color{150, 150, 150, 255});
-  const std::size_t rows = static_cast<std::size_t>(LIST.h / ROW);
+  const int field_x = field_width > box.w - 12 ? box.x + box.w - 6 - field_width : box.x + 6;
+  regular->draw(renderer, field_x, box.y + (box.h - regular->line_height()) / 2, field, INK, box);
+  y = l.note_y;
+  for (const std::string& line : l.note) {
+    regular->draw(renderer, CHOOSER_MESSAGE.x, y, line, NOTE_INK, text_clip);
+    y += regular->line_height();
+  }
+  const SDL_Rect& list = l.list;
+  fill(renderer, list, WHITE);
+  outline(renderer, list, SDL_Color{150, 150, 150, 255});
+  const std::size_t rows = static_cast<std::size_t>(list.h / ROW);
   if (model.cursor < c.top) c.top = model.cursor;
   if (model.cursor >= c.top + rows) c.top = model.cursor + 1 - rows;
   for (std::size_t i = c.top; i < model.entries.size() && i < c.top + rows; ++i) {
     const chooser::Entry& entry = model.entries[i];
-    SDL_Rect row{LIST.x + 1, LIST.y + 1 + static_cast<int>(i - c.top) * ROW, LIST.w - 2, ROW};
+    SDL_Rect row{list.x + 1, list.y + 1 + static_cast<int>(i - c.top) * ROW, list.w - 2, ROW};
     SDL_Color ink = entry.text ? INK : SDL_Color{140, 140, 140, 255};
     if (model.marks[i]) fill(renderer, row, SDL_Color{200, 220, 250, 255});
     if (i == model.cursor) {
@@ -391,12 +502,11 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
   Choosing c;
   c.model = chooser::Chooser::at(home_folder(), folders, several);
   c.message = std::string(message);
-  const std::vector<std::string> titles{std::string(prompt), "Cancel"};
-  std::vector<SDL_Rect> rects = button_rects(*s.regular, titles, CHOOSING_HEIGHT);
-  for (std::size_t i = 0; i < titles.size(); ++i) c.buttons.push_back(Button{titles[i], rects[i], s.next_serial++});
+  for (const std::string& title : {std::string(prompt), std::string("Cancel")}) {
+    c.buttons.push_back(Button{title, SDL_Rect{}, s.next_serial++});
+  }
   s.choosing = std::move(c);
-  SDL_SetWindowSize(s.window, WIDTH, CHOOSING_HEIGHT);
-  SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  s.lay_out_choosing();
   bool cancelled = false;
   bool dropping = false;
   std::vector<std::string> drops;
@@ -404,7 +514,8 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
     Choosing& now = *s.choosing;
     chooser::Chooser& model = now.model;
     chooser::Outcome outcome = chooser::Outcome::Stay;
-    const std::size_t rows = static_cast<std::size_t>(LIST.h / ROW);
+    const SDL_Rect list = now.layout.list;
+    const std::size_t rows = static_cast<std::size_t>(list.h / ROW);
     switch (event.type) {
       case SDL_TEXTINPUT:
         model.type(event.text.text);
@@ -474,8 +585,8 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
         for (const Button& button : now.buttons) button_places.push_back(button.rect);
         s.pressing = hit(button_places, event.button.x, event.button.y);
         SDL_Point point{event.button.x, event.button.y};
-        if (!s.pressing && SDL_PointInRect(&point, &LIST)) {
-          const std::size_t row = now.top + static_cast<std::size_t>((event.button.y - LIST.y - 1) / ROW);
+        if (!s.pressing && SDL_PointInRect(&point, &list)) {
+          const std::size_t row = now.top + static_cast<std::size_t>((event.button.y - list.y - 1) / ROW);
           if (row >= model.entries.size()) break;
           model.put_cursor(row);
           if ((SDL_GetModState() & KMOD_CTRL) != 0) model.toggle_mark();
@@ -525,8 +636,7 @@ std::optional<std::vector<std::string>> Panel::choose(std::string_view message, 
   std::vector<std::string> chosen = std::move(s.choosing->model.chosen);
   s.choosing.reset();
   s.pressing.reset();
-  SDL_SetWindowSize(s.window, WIDTH, HEIGHT);
-  SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  fit(s.window, s.layout.width, s.layout.height);
   if (closed || cancelled || chosen.empty()) return std::nullopt;
   return chosen;
 }

@@ -51,17 +51,45 @@ struct Answer {
   std::string debug() const;
 };
 
-// The panel's size in pixels.
+// The panel's size in pixels, which it grows from for a long text.
 inline constexpr int WIDTH = 560;
 inline constexpr int HEIGHT = 250;
 // Its size while it chooses files.
 inline constexpr int CHOOSING_HEIGHT = 440;
 
-// The buttons' rectangles for `titles` on a window `height` high: the first
-// with its right edge at 540, each next one 4 to the left of the previous,
-// all 32 high with their bottom 14 above the window's; each as wide as its
-// title plus the bezel and 16, at least 100.
-std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height);
+// The buttons' rectangles for `titles` on a window `width` by `height`: the
+// first with its right edge 20 inside the window's, each next one 4 to the
+// left of the previous, all 32 high with their bottom 14 above the window's;
+// each as wide as its title plus the bezel and 16, at least 100.
+std::vector<SDL_Rect> button_rects(const text::Font& font, const std::vector<std::string>& titles, int height,
+                                   int width = WIDTH);
+
+// Where one message's parts lie. The message and the details wrap at the
+// text's width; the panel grows taller, then wider, but never past `room`
+// (the screen's usable size), so that every word shows.
+struct Layout {
+  int width = WIDTH, height = HEIGHT;
+  std::vector<std::string> message;  // the bold message's lines
+  std::vector<std::string> details;  // the details' lines
+  int details_y = 50;
+  int bar_y = 168;
+};
+Layout lay_out(const text::Font& bold, const text::Font& regular, std::string_view message, std::string_view details,
+               bool bar, SDL_Point room);
+
+// Where the chooser's parts lie: its heading and its note (what a typed path
+// came to) wrap, and the window grows taller for them, never past `room`;
+// the list gives up rows first.
+struct ChooserLayout {
+  int height = CHOOSING_HEIGHT;
+  std::vector<std::string> heading;
+  std::vector<std::string> note;
+  SDL_Rect field{20, 44, 520, 26};
+  int note_y = 76;
+  SDL_Rect list{20, 78, 520, 302};
+};
+ChooserLayout lay_out_chooser(const text::Font& bold, const text::Font& regular, std::string_view heading,
+                              std::string_view note, SDL_Point room);
 
 // The application menu's Quit item, none when the menu has none.
 menu::Item* quit_item();

@@ -49,9 +49,14 @@ void append_utf8(std::string& out, char32_t point) {
 bool is_utf8(std::string_view text) { return engine::utf8::valid(text); }
 
 std::string shown(std::string_view text) {
+  const std::vector<char32_t> points = decode(text);
+  return encode(std::u32string_view(points.data(), points.size()));
+}
+
+std::string encode(std::u32string_view points) {
   std::string out;
-  out.reserve(text.size());
-  for (char32_t point : decode(text)) append_utf8(out, point);
+  out.reserve(points.size());
+  for (char32_t point : points) append_utf8(out, point);
   return out;
 }
 

@@ -28,6 +28,8 @@ std::vector<char32_t> decode(std::string_view text);
 bool is_utf8(std::string_view text);
 // `text` with every malformed byte replaced by U+FFFD, as UTF-8.
 std::string shown(std::string_view text);
+// Code points as UTF-8.
+std::string encode(std::u32string_view points);
 
 class Font {
  public:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
@@ -27,6 +30,40 @@ TEST(Menu, AnAlertWhoseDisplayCannotBeReachedGoesToStandardError) {
   engine::log::Capture capture;
   EXPECT_FALSE(ask("Q", "D", {"OK"}, false).ok());
   EXPECT_EQ(capture.lines(), std::vector<std::string>{"[alert] Q: D (OK)"});
+}
+
+// The desktop's alert keeps the lines it is given as they are, so a long
+// text is broken into short lines first: every word whole, in order, and no
+// line past the column count unless a single word is.
+TEST(Menu, AnAlertsTextIsBrokenIntoShortLinesAtItsSpaces) {
+  const std::string text =
+      "This removes the app and everything it keeps for you on this computer: the game it prepared from your disc, "
+      "your saves, your settings and the graphics it compiled.\n\nYour disc image is not touched. "
+      "/a/path/that/is/far/longer/than/one/line/of/the/alert/can/hold/whole/in/it.cue ends";
+  const std::string broken = alert_lines(text, 40);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= broken.size()) {
+    const std::size_t end = std::min(broken.find('\n', start), broken.size());
+    lines.push_back(broken.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& line : lines) EXPECT_LE(text::decode(line).size(), 40u) << line;
+  EXPECT_EQ(lines[0], "This removes the app and everything it");
+  EXPECT_EQ(lines[1], "keeps for you on this computer: the game");
+  // The blank line between the paragraphs stays.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ""), lines.end());
+  // Nothing but the breaks changed: every letter is kept, in order.
+  const auto letters = [](std::string s) {
+    std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+    return s;
+  };
+  EXPECT_EQ(letters(broken), letters(text));
+  EXPECT_EQ(lines.back(), "ends");
+  // Code points count, not bytes: 40 accented letters fit.
+  const std::string accented = "\u00e9\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9";
+  EXPECT_EQ(alert_lines(accented, 9), accented);
+  EXPECT_EQ(alert_lines("short", 40), "short");
 }
 
 TEST(Menu, NamingTheAppNamesTheProcess) {

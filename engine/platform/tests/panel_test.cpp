@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +58,108 @@ TEST(PanelLayout, ButtonsRunRightToLeftFromTheirFontWidths) {
   EXPECT_EQ(button_rects(*font, {"Play"}, CHOOSING_HEIGHT)[0].y, 394);
 }
 
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\n') {
+      if (!word.empty()) words.push_back(std::exchange(word, {}));
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+std::vector<std::string> words_of(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + " ";
+  return words_of(all);
+}
+
+// Every line no wider than `width`.
+bool within(const text::Font& font, const std::vector<std::string>& lines, int width) {
+  for (const std::string& line : lines)
+    if (font.width(line) > width) return false;
+  return true;
+}
+
+const std::string_view LONG_DETAILS =
+    "This removes the app and everything it keeps for you on this computer: the game it prepared from your disc, "
+    "your saves, your settings and the graphics it compiled. Another user of this computer who played chooses "
+    "Uninstall in their own account first.\n\nYour saves are deleted for good. To keep them, choose Show My Saves "
+    "and copy that folder somewhere safe first, together with the settings.txt beside it: it holds the extras you "
+    "unlocked.\n\nYour disc image, and any saves you brought in from elsewhere, are not touched.";
+
+TEST(PanelLayout, EveryWordShowsAndThePanelGrowsNoFurtherThanTheScreen) {
+  auto bold = text::Font::open(text::BOLD_FONT, 15);
+  auto regular = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(bold.ok() && regular.ok());
+  const SDL_Point screen{1280, 720};
+  // A short text keeps the panel's own size and places.
+  const Layout plain = lay_out(*bold, *regular, "Play the game?", "The disc is ready.", true, screen);
+  EXPECT_EQ(plain.width, WIDTH);
+  EXPECT_EQ(plain.height, HEIGHT);
+  EXPECT_EQ(plain.details_y, 50);
+  EXPECT_EQ(plain.bar_y, 168);
+  // A long message and long details wrap whole at the text's width; the
+  // panel grows taller, the buttons staying below the text.
+  const std::string message = "Uninstall Quellmoor Tavik Vantorel? Everything it keeps for you goes, for good";
+  const Layout tall = lay_out(*bold, *regular, message, LONG_DETAILS, false, screen);
+  EXPECT_EQ(tall.width, WIDTH);
+  EXPECT_GT(tall.message.size(), 1u);
+  EXPECT_EQ(words_of(tall.message), words_of(message));
+  EXPECT_EQ(words_of(tall.details), words_of(LONG_DETAILS));
+  EXPECT_TRUE(within(*bold, tall.message, WIDTH - 124));
+  EXPECT_TRUE(within(*regular, tall.details, WIDTH - 124));
+  EXPECT_GT(tall.height, HEIGHT);
+  EXPECT_LE(tall.height, screen.y);
+  const int text_end = tall.details_y + static_cast<int>(tall.details.size()) * regular->line_height();
+  EXPECT_LE(text_end, button_rects(*regular, {"Cancel"}, tall.height, tall.width)[0].y);
+  // Past the screen's height it grows wider instead, and at the screen's
+  // width it stops.
+  std::string huge;
+  for (int i = 0; i < 12; ++i) huge += std::string(LONG_DETAILS) + " ";
+  const Layout wide = lay_out(*bold, *regular, "Long", huge, false, screen);
+  EXPECT_GT(wide.width, WIDTH);
+  EXPECT_LE(wide.width, screen.x);
+  EXPECT_LE(wide.height, screen.y);
+  const Layout small_screen = lay_out(*bold, *regular, "Long", LONG_DETAILS, false, SDL_Point{700, 300});
+  EXPECT_LE(small_screen.width, 700);
+  EXPECT_LE(small_screen.height, std::max(HEIGHT, 300));
+}
+
+TEST(ChooserLayout, TheHeadingAndTheNoteWrapAndTheWindowGrowsForThem) {
+  auto bold = text::Font::open(text::BOLD_FONT, 15);
+  auto regular = text::Font::open(text::REGULAR_FONT, 13);
+  ASSERT_TRUE(bold.ok() && regular.ok());
+  const SDL_Point screen{1280, 720};
+  const ChooserLayout plain = lay_out_chooser(*bold, *regular, "Choose the disc image", "", screen);
+  EXPECT_EQ(plain.height, CHOOSING_HEIGHT);
+  EXPECT_TRUE(SDL_RectEquals(&plain.field, std::array{SDL_Rect{20, 44, 520, 26}}.data()));
+  EXPECT_TRUE(SDL_RectEquals(&plain.list, std::array{SDL_Rect{20, 78, 520, 302}}.data()));
+  // The first open's own heading is wider than the chooser: it takes two lines.
+  const std::string heading = "Choose your Quellmoor disc image: the .cue file, or the .bin beside it.";
+  const ChooserLayout two = lay_out_chooser(*bold, *regular, heading, "", screen);
+  EXPECT_EQ(two.heading.size(), 2u);
+  EXPECT_EQ(words_of(two.heading), words_of(heading));
+  EXPECT_TRUE(within(*bold, two.heading, 520));
+  EXPECT_EQ(two.field.y, 44 + bold->line_height() * 2 - 22);
+  EXPECT_EQ(two.list.h, 302);
+  EXPECT_EQ(two.height, CHOOSING_HEIGHT + (two.field.y - 44));
+  // A note goes under the field, the list under the note.
+  const std::string note = "There is no file at /home/player/Games/a folder that does not exist/quellmoor.cue";
+  const ChooserLayout noted = lay_out_chooser(*bold, *regular, heading, note, screen);
+  EXPECT_EQ(words_of(noted.note), words_of(note));
+  EXPECT_GE(noted.note_y, noted.field.y + noted.field.h);
+  EXPECT_GE(noted.list.y, noted.note_y + static_cast<int>(noted.note.size()) * regular->line_height());
+  EXPECT_GT(noted.height, two.height);
+  // On a low screen the list gives up rows, keeping three.
+  const ChooserLayout low = lay_out_chooser(*bold, *regular, heading, note, SDL_Point{1280, 400});
+  EXPECT_LT(low.list.h, 302);
+  EXPECT_GE(low.list.h, 3 * 22);
+}
+
 TEST(PanelMaking, WithNoDisplayItAnswersAFailure) {
   const std::string display = ev::first_display();
   ::unsetenv("DISPLAY");
@@ -84,6 +187,23 @@ struct PanelTest : ::testing::Test {
     return std::move(*panel);
   }
 };
+
+TEST_F(PanelTest, ALongTextGrowsThePanelAndMovesItsButtonsDown) {
+  Panel panel = play_or_quit();
+  panel.shown("Uninstall?", LONG_DETAILS, Progress::hidden(), {"Cancel", "Uninstall"}, true);
+  auto pixels = panel.pixels();
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_GT(pixels->size(), static_cast<std::size_t>(WIDTH * HEIGHT));
+  const int height = static_cast<int>(pixels->size() / WIDTH);
+  EXPECT_EQ(panel.buttons()[0].rect.y, height - 46);
+  ev::click(panel.window_id(), panel.buttons()[1].rect);
+  EXPECT_EQ(panel.ask(), Answer::pressed(1));
+  // A short text brings it back to its own size.
+  panel.shown("Play the game?", "The disc is ready.", Progress::hidden(), {"Play", "Quit"}, true);
+  pixels = panel.pixels();
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_EQ(pixels->size(), static_cast<std::size_t>(WIDTH * HEIGHT));
+}
 
 TEST_F(PanelTest, ReturnPressesTheFirstButton) {
   Panel panel = play_or_quit();
@@ -329,6 +449,26 @@ TEST_F(ChooseTest, ATypedPathIsTakenAndAMissingOneStays) {
   ev::typed("link.bin", id);
   ev::key(SDLK_RETURN, id);
   EXPECT_EQ(panel.choose("Choose the disc image", "Choose", false, false), (Paths{{real("b.bin")}}));
+}
+
+TEST_F(ChooseTest, ATypedPathThatNamesNoFileSaysSo) {
+  chooser::Chooser model = chooser::Chooser::at(root, false, false);
+  model.type("nothing.bin");
+  EXPECT_EQ(model.enter_key(), chooser::Outcome::Stay);
+  EXPECT_EQ(model.note, "There is no file at " + (root / "nothing.bin").string());
+  model.erase();
+  EXPECT_EQ(model.note, "");
+  std::ofstream(root / "\xff.bin") << "x";
+  model.put_cursor(0);
+  model.type("\xff.bin");
+  EXPECT_EQ(model.ok(), chooser::Outcome::Stay);
+  EXPECT_EQ(model.note, text::shown((root / "\xff.bin").string()) + " cannot be chosen: it is not a file");
+  model.move(1);
+  EXPECT_EQ(model.note, "");
+  chooser::Chooser folders = chooser::Chooser::at(root, true, false);
+  folders.type("gone");
+  EXPECT_EQ(folders.ok(), chooser::Outcome::Stay);
+  EXPECT_EQ(folders.note, "There is no file or folder at " + (root / "gone").string());
 }
 
 TEST_F(ChooseTest, DoubleClicksEnterFoldersAndChooseFiles) {

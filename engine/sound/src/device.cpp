@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
@@ -266,58 +268,113 @@ engine::Result<Output> output(Backend& backend, std::optional<std::uint32_t> rat
   return Output{rate.value_or(f.rate), f.channels};
 }
 
+// The keeper thread's state. The thread holds it, so a keeper left behind
+// by its device keeps the library, the player and the stream alive until it
+// ends of its own accord.
+struct Device::Keeper {
+  std::shared_ptr<Backend> backend;
+  Timing timing;
+  Feed feed;
+  WindowOff window_off;
+  std::shared_ptr<Player> player;  // made on the thread once the format is known
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;   // under the mutex
+  bool ended = false;  // under the mutex
+  std::atomic<bool> playing{false};
+
+  void ask_stop() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+  }
+  // The body of "sound keeper": the first attempt, whose player goes to
+  // `started`, then the watch loop until stopped.
+  void run(std::promise<std::shared_ptr<Player>>& started);
+  void keep(std::optional<Output> first, std::string first_error, std::promise<std::shared_ptr<Player>>& started);
+};
+
+bool Device::playing() const { return keeper_->playing.load(); }
+
 engine::Result<std::unique_ptr<Device>> Device::open(std::shared_ptr<Backend> backend, Timing timing) {
   return open(nullptr, nullptr, std::move(backend), timing);
 }
 
 engine::Result<std::unique_ptr<Device>> Device::open(Feed feed, WindowOff window_off, std::shared_ptr<Backend> backend,
                                                      Timing timing) {
-  std::unique_ptr<Device> d(new Device());
-  d->backend_ = std::move(backend);
-  d->timing_ = timing;
-  auto described = output(*d->backend_, std::nullopt);
-  d->rate_ = described ? described->rate : 48000;
-  d->player_ = std::make_shared<Player>(d->rate_, std::move(feed), std::move(window_off));
-  d->steps = d->player_->steps_in;
-  d->trash = d->player_->trash_out;
-  d->status = d->player_->status;
-  auto started = std::make_shared<std::promise<void>>();
+  auto keeper = std::make_shared<Keeper>();
+  keeper->backend = std::move(backend);
+  keeper->timing = timing;
+  keeper->feed = std::move(feed);
+  keeper->window_off = std::move(window_off);
+  auto started = std::make_shared<std::promise<std::shared_ptr<Player>>>();
   auto first = started->get_future();
-  std::optional<Output> good;
-  std::string error;
-  if (described) good = *described;
-  else error = described.error();
+  std::thread thread;
   try {
-    d->keeper_ = engine::threads::start("sound keeper", [dev = d.get(), good, error, started] {
-      dev->keep(good, error, started);
-    });
+    thread = engine::threads::start("sound keeper", [keeper, started] { keeper->run(*started); });
   } catch (const std::system_error& e) {
     return engine::fail("the sound's keeper: {}", e.what());
   }
-  // A hung sound server must not keep the window shut.
-  if (first.wait_for(timing.first_wait) != std::future_status::ready)
-    return engine::fail("the sound device did not answer in {} s", timing.first_wait.count() / 1000);
+  // The library's format query and first start can hang with the sound
+  // server: the opening does not wait past its limit, and the keeper is left
+  // to end on its own once the library answers.
+  if (first.wait_for(timing.first_wait) != std::future_status::ready) {
+    keeper->ask_stop();
+    thread.detach();
+    return engine::fail("the sound device did not answer in {} s",
+                        std::chrono::duration<double>(timing.first_wait).count());
+  }
+  std::unique_ptr<Device> d(new Device());
+  d->keeper_ = std::move(keeper);
+  d->thread_ = std::move(thread);
+  const std::shared_ptr<Player> player = first.get();
+  d->rate_ = player->rate;
+  d->steps = player->steps_in;
+  d->trash = player->trash_out;
+  d->status = player->status;
   return d;
 }
 
 Device::~Device() {
+  Keeper& k = *keeper_;
+  k.ask_stop();
+  bool ended = false;
   {
-    std::lock_guard lock(stop_mutex_);
-    stop_ = true;
+    std::unique_lock lock(k.mutex);
+    ended = k.wake.wait_for(lock, k.timing.end_wait, [&] { return k.ended; });
   }
-  stop_wake_.notify_all();
-  if (keeper_.joinable()) keeper_.join();
+  if (ended) {
+    thread_.join();
+    return;
+  }
+  engine::log::line("sound", LEFT_BEHIND, std::chrono::duration<double>(k.timing.end_wait).count());
+  thread_.detach();
 }
 
-void Device::keep(std::optional<Output> first, std::string first_error, std::shared_ptr<std::promise<void>> started) {
+void Device::Keeper::run(std::promise<std::shared_ptr<Player>>& started) {
+  auto described = output(*backend, std::nullopt);
+  player = std::make_shared<Player>(described ? described->rate : 48000, feed, window_off);
+  std::optional<Output> good;
+  std::string error;
+  if (described) good = *described;
+  else error = described.error();
+  keep(good, error, started);
+  std::lock_guard lock(mutex);
+  ended = true;
+  wake.notify_all();
+}
+
+void Device::Keeper::keep(std::optional<Output> first, std::string first_error,
+                          std::promise<std::shared_ptr<Player>>& started) {
   std::unique_ptr<Stream> stream;
   std::optional<std::string> printed;
-  Player& p = *player_;
-  Status& s = *status;
+  Player& p = *player;
+  Status& s = *p.status;
   auto start_stream = [&](const Output& out) -> engine::Result<std::unique_ptr<Stream>> {
-    auto player = player_;
-    return backend_->start(out, [player](float* buffer, std::size_t count, std::uint16_t channels) {
-      callback(*player, buffer, count, channels);
+    return backend->start(out, [shared = player](float* buffer, std::size_t count, std::uint16_t channels) {
+      callback(*shared, buffer, count, channels);
     });
   };
   auto report = [&](const std::string& text) {
@@ -333,19 +390,19 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
     report(first_error);
   }
   Clock::time_point last_attempt = Clock::now();
-  playing_ = stream != nullptr;
+  playing = stream != nullptr;
   // The stop test's reference is taken before the opener goes on, so steps
   // the game hands from then on count against it.
   Clock::time_point reference = Clock::now();
   std::uint64_t reference_steps = s.steps_handed.load(), reference_calls = s.callbacks.load();
-  started->set_value();
+  started.set_value(player);
   std::uint64_t offset = 0;
   bool attempt_due = false;
   bool paused = false;  // the running stream was paused for its device's loss
   for (;;) {
     {
-      std::unique_lock lock(stop_mutex_);
-      if (stop_wake_.wait_for(lock, timing_.tick, [&] { return stop_; })) break;
+      std::unique_lock lock(mutex);
+      if (wake.wait_for(lock, timing.tick, [&] { return stop; })) break;
     }
     const auto now = Clock::now();
     if (stream && !paused && stream->stopped()) {
@@ -363,11 +420,11 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
         reference_calls = calls;
         continue;
       }
-      if (now - reference < timing_.stop_after || handed - reference_steps < 30) continue;
+      if (now - reference < timing.stop_after || handed - reference_steps < 30) continue;
       const double seconds = std::chrono::duration<double>(now - reference).count();
       engine::log::line("sound", STOPPED, seconds);
       stream.reset();
-      playing_ = false;
+      playing = false;
       {
         std::lock_guard lock(p.mutex);
         const auto& r = p.renderer;
@@ -390,15 +447,15 @@ void Device::keep(std::optional<Output> first, std::string first_error, std::sha
       }
       p.held = false;
     }
-    if (attempt_due || now - last_attempt >= timing_.retry) {
+    if (attempt_due || now - last_attempt >= timing.retry) {
       attempt_due = false;
       last_attempt = now;
-      auto described = output(*backend_, p.rate);
+      auto described = output(*backend, p.rate);
       auto opened = described ? start_stream(*described) : engine::Result<std::unique_ptr<Stream>>(engine::fail("{}", described.error()));
       if (opened) {
         stream = std::move(*opened);
         paused = false;
-        playing_ = true;
+        playing = true;
         engine::log::line("sound", PLAYING);
         printed.reset();
         reference = Clock::now();

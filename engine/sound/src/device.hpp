@@ -17,14 +17,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -148,14 +147,24 @@ struct Timing {
   std::chrono::milliseconds tick{250};
   std::chrono::milliseconds stop_after{2000};
   std::chrono::milliseconds retry{1000};
+  // The opening's limit: the format query and the first stream's start.
   std::chrono::milliseconds first_wait{20000};
+  // How long ending the device waits for the keeper before leaving it behind.
+  std::chrono::milliseconds end_wait{2000};
 };
 
+// The text written when the keeper does not end in time.
+inline constexpr std::string_view LEFT_BEHIND = "the sound keeper did not end in {} s: left to end on its own";
+
 // What the play driver keeps: the keeper and the game thread's ring ends.
+// An audio library that stops answering never holds its owner: the opening
+// gives up after its limit and ending waits a bounded time, leaving a hung
+// keeper behind with everything it holds kept alive until it ends.
 class Device {
  public:
-  // Opens the default output (or plays unheard at 48 kHz without one) and
-  // starts the keeper; waits at most `first_wait` for its first attempt.
+  // Asks the default output for its format and opens it (or plays unheard
+  // at 48 kHz without one) on the keeper's thread; waits at most
+  // `first_wait` for that first attempt.
   static engine::Result<std::unique_ptr<Device>> open(std::shared_ptr<Backend> backend = sdl_backend(),
                                                       Timing timing = {});
   // The same, with the controller-sound feed the tap goes to (none: no tap)
@@ -173,21 +182,17 @@ class Device {
   std::shared_ptr<ring::Shared<render::Trash>> trash;
   std::shared_ptr<Status> status;
   // The keeper's output is playing (for tests).
-  bool playing() const { return playing_.load(); }
+  bool playing() const;
+
+  // The keeper thread's state, shared with it.
+  struct Keeper;
 
  private:
   Device() = default;
-  void keep(std::optional<Output> first, std::string first_error, std::shared_ptr<std::promise<void>> started);
 
-  std::shared_ptr<Backend> backend_;
-  std::shared_ptr<Player> player_;
-  Timing timing_;
+  std::shared_ptr<Keeper> keeper_;
+  std::thread thread_;
   std::uint32_t rate_ = 48000;
-  std::mutex stop_mutex_;
-  std::condition_variable stop_wake_;
-  bool stop_ = false;
-  std::atomic<bool> playing_{false};
-  std::thread keeper_;
 };
 
 }  // namespace engine_sound::device

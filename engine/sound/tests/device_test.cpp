@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "engine/core/src/log.hpp"
@@ -273,8 +274,13 @@ TEST(Callback, SilentRendersAndCountsButPlaysZeros) {
   EXPECT_EQ(p.status->callbacks.load(), 1u);
 }
 
-Timing quick() { return Timing{std::chrono::milliseconds(5), std::chrono::milliseconds(40), std::chrono::milliseconds(20),
-                              std::chrono::milliseconds(20000)}; }
+Timing quick() {
+  Timing t;
+  t.tick = std::chrono::milliseconds(5);
+  t.stop_after = std::chrono::milliseconds(40);
+  t.retry = std::chrono::milliseconds(20);
+  return t;
+}
 
 // Waits (boundedly) for a condition the keeper brings about.
 template <typename F>
@@ -361,6 +367,73 @@ TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {
   ASSERT_TRUE(*fake->live);
   device->reset();
   EXPECT_FALSE(*fake->live);
+}
+
+// An audio library that stops answering: the format query or a stream's
+// start never returns until the test lets it go (a safety of 30 s keeps a
+// failing test from standing for ever).
+struct Stuck : Fake {
+  std::atomic<bool> format_hangs{false}, start_hangs{false};
+  std::promise<void> let_go_promise;
+  std::shared_future<void> let_go = let_go_promise.get_future().share();
+  std::atomic<int> stuck{0};
+  void hang() {
+    stuck.fetch_add(1);
+    let_go.wait_for(std::chrono::seconds(30));
+  }
+  engine::Result<std::optional<Format>> default_format() override {
+    if (format_hangs) hang();
+    return Fake::default_format();
+  }
+  engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
+    if (start_hangs) hang();
+    return Fake::start(out, std::move(cb));
+  }
+};
+
+using Seconds = std::chrono::duration<double>;
+
+TEST(Keeper, AFormatQueryThatNeverAnswersEndsTheOpeningAtItsLimit) {
+  auto stuck = std::make_shared<Stuck>();
+  stuck->format_hangs = true;
+  Timing timing = quick();
+  timing.first_wait = std::chrono::milliseconds(200);
+  timing.end_wait = std::chrono::milliseconds(200);
+  const auto start = std::chrono::steady_clock::now();
+  auto device = Device::open(stuck, timing);
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error(), "the sound device did not answer in 0.2 s");
+  EXPECT_LT(took.count(), 5.0) << "the opening waits out its own limit only";
+  EXPECT_EQ(stuck->stuck.load(), 1);
+  // The keeper left behind ends once the library answers; what it holds lives until then.
+  const std::weak_ptr<Backend> held = stuck;
+  stuck->let_go_promise.set_value();
+  stuck.reset();
+  EXPECT_TRUE(eventually([&] { return held.expired(); }));
+}
+
+TEST(Keeper, AKeeperHungInTheLibraryIsLeftBehindAndTheDeviceEnds) {
+  engine::log::Capture capture;
+  auto stuck = std::make_shared<Stuck>();
+  Timing timing = quick();
+  timing.end_wait = std::chrono::milliseconds(200);
+  auto device = Device::open(stuck, timing);
+  ASSERT_TRUE(device) << device.error();
+  // The device goes away; the keeper's next opening attempt never returns.
+  stuck->start_hangs = true;
+  stuck->device->removed = true;
+  for (int i = 0; i < 40; ++i) (*device)->status->steps_handed.fetch_add(1);
+  ASSERT_TRUE(eventually([&] { return stuck->stuck.load() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  device->reset();
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0) << "ending is bounded";
+  EXPECT_TRUE(capture.contains("[sound] the sound keeper did not end in 0.2 s: left to end on its own"));
+  const std::weak_ptr<Backend> held = stuck;
+  stuck->let_go_promise.set_value();
+  stuck.reset();
+  EXPECT_TRUE(eventually([&] { return held.expired(); }));
 }
 
 }  // namespace

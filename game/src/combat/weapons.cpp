@@ -67,6 +67,16 @@ void stop_weapon_sounds(world::World& world, Sound* sound) {
   for (std::int32_t channel : {0, 2, 1, 3}) set_weapon_loop(world, sound, channel, 0, 0);
 }
 
+bool stop_running_drill(world::World& world, Sound* sound) {
+  auto& c = world.combat;
+  if ((c.motor_flags & 6) != 2) return false;
+  const bool playing = set_weapon_loop(world, sound, 2, 0, 0);
+  set_weapon_loop(world, sound, 0, 0, 0);
+  world.corve.motor_timer = 0;
+  c.motor_flags = static_cast<std::uint8_t>(c.motor_flags - 2);
+  return playing;
+}
+
 void step_motor_sounds(world::World& world, Sound* sound, std::int32_t weapon, std::int32_t motor_class) {
   auto& c = world.combat;
   const bool drill = weapon == 2;
@@ -105,12 +115,7 @@ void step_motor_sounds(world::World& world, Sound* sound, std::int32_t weapon, s
       return;
     }
     case 3:
-      if ((c.motor_flags & 6) == 2) {
-        set_weapon_loop(world, sound, 2, 0, 0);
-        set_weapon_loop(world, sound, 0, 0, 0);
-        world.corve.motor_timer = 0;
-        c.motor_flags = static_cast<std::uint8_t>(c.motor_flags - 2);
-      }
+      stop_running_drill(world, sound);
       return;
     default:
       if (world.save.map != c.motor_map) {

@@ -1,6 +1,9 @@
 #include "game/src/corve/damage.hpp"
 
+#include "game/src/combat.hpp"
 #include "game/src/corve.hpp"
+#include "game/src/corve/state.hpp"
+#include "game/src/input.hpp"
 #include "game/src/corve/sounds.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
@@ -50,7 +53,12 @@ std::int32_t take_hit(world::World& world, sounds::Sinks&) {
   if (a < 1) return 1;
   c.target.present = 0;
   weapon_from_save(world);
-  // The motor weapon's loops stop with the combat code's motor state, which is not built yet.
+  // A blow stops the running motor of weapon 2; its rumble idles when the
+  // loop still played.
+  if (held_weapon(world) == 2) {
+    combat::WorldSound sound(world);
+    if (combat::weapons::stop_running_drill(world, &sound)) input::motor_weapon(world, false);
+  }
   if (c.control_state >= 3 && c.control_state <= 6) {
     c.shape.values[0] = -6553;
     c.shape.values[1] = 0;

@@ -543,8 +543,11 @@ std::int32_t fall_or_hold(world::World& world, sounds::Sinks& sinks) {
       c.step_speed = 0;
       c.turn_start = static_cast<std::uint16_t>(world.camera.view_angles[1]);
       first_statuses(c, 34);
-      // Free control would take over in this same step; it is not built yet.
-      if (c.any_press || c.run_or_attack_press) enter(c, 0);
+      // A press hands him back to free control, which takes this same step.
+      if (c.any_press || c.run_or_attack_press) {
+        enter(c, 0);
+        free(world, sinks);
+      }
       return 0;
     case 3: case 4: fall(world, sinks); return 0;
     case 7: pushed(world); return 0;

@@ -623,6 +623,7 @@ struct Map {
   std::vector<Event> events;
   std::int32_t event_functions = 0;
   std::vector<MapPoint> points;
+  std::optional<MapPoint> start_place;  // where a new game on this map begins
   std::vector<Message> messages;
   Music music;
   Rooms rooms;
@@ -659,6 +660,7 @@ struct Map {
     field(v, "events", events);
     field(v, "event_functions", event_functions);
     field(v, "points", points);
+    field(v, "start_place", start_place);
     field(v, "messages", messages);
     field(v, "music", music);
     field(v, "rooms", rooms);

@@ -42,6 +42,17 @@ std::optional<engine::draw2d::TexId> arrived(const World& w, bool asked, std::ui
   return w.files.picture(ticket);
 }
 
+// The picture to draw for map `map`: its finer picture on the card, else
+// the game's own; what was drawn is noted for the play.
+engine::draw2d::TexId drawn_as(const Finer& finer, std::optional<Drawn>& noted, std::int32_t map,
+                               engine::draw2d::TexId own) {
+  noted = Drawn{map, own};
+  for (const auto& [m, id] : finer) {
+    if (std::int64_t{m} == map) return id;
+  }
+  return own;
+}
+
 bool held_map(const World& w, std::int32_t map) {
   return map >= 0 && map < 32 && (w.save.paper_maps >> map & 1u) != 0;
 }
@@ -292,6 +303,12 @@ void Links::flush(engine::draw2d::Canvas& canvas) {
   pending.clear();
 }
 
+void new_pass(World& world) {
+  world.full_resolution_2d = false;
+  world.paper_map.paper_drawn.reset();
+  world.paper_map.marks_drawn.reset();
+}
+
 void read_map_picture(World& world, StepIo& io, std::int32_t map) {
   const auto& files = world.data->paper_maps.files;
   if (!inside(files, map)) return;
@@ -318,14 +335,16 @@ void draw_map(World& world, Links& links, std::int32_t x, std::int32_t y, std::i
     engine::log::line("paper_map", "a map picture at scale 0 is not drawn");
     return;
   }
-  const auto texture = arrived(world, world.paper_map.picture_asked, world.paper_map.picture_ticket);
+  PaperMap& p = world.paper_map;
+  const auto texture = arrived(world, p.picture_asked, p.picture_ticket);
   if (!texture) return;
   Draw d;
   d.kind = Kind::Picture;
-  d.texture = *texture;
+  d.texture = drawn_as(p.finer_papers, p.paper_drawn, p.picture_map, *texture);
   d.source = {x, 2 * y, static_cast<std::int32_t>(sw), static_cast<std::int32_t>(sh)};
   d.rect = {-160, -240, static_cast<std::int32_t>(sw * 4096 / scale), static_cast<std::int32_t>(sh * 4096 / scale)};
   links.push(4, d);
+  world.full_resolution_2d = true;
 }
 
 void draw_markings(World& world, Links& links, std::int32_t mode, std::int32_t n, std::int32_t flag,
@@ -335,12 +354,14 @@ void draw_markings(World& world, Links& links, std::int32_t mode, std::int32_t n
   if (maps.marking_files[static_cast<std::size_t>(n)] == -1) return;
   const auto& set = maps.marking_sets[static_cast<std::size_t>(n)];
   if (set.pictures.empty() || set.marks.empty()) return;
-  const auto texture = arrived(world, world.paper_map.markings_asked, world.paper_map.markings_ticket);
-  if (!texture) return;
+  PaperMap& p = world.paper_map;
+  const auto own = arrived(world, p.markings_asked, p.markings_ticket);
+  if (!own) return;
   if (scale == 0) {
     engine::log::line("paper_map", "the markings of map {} at scale 0 are not drawn", n);
     return;
   }
+  const engine::draw2d::TexId texture = drawn_as(p.finer_marks, p.marks_drawn, n, *own);
   const std::int32_t first = set.first_flag;
   const auto sprite = [&](const records::paper_maps::Mark& m, std::uint8_t k, float level) {
     if (k == 0 || k >= set.pictures.size()) return;
@@ -349,7 +370,7 @@ void draw_markings(World& world, Links& links, std::int32_t mode, std::int32_t n
     const auto top = static_cast<std::int16_t>((std::int64_t{m.y - y} * 8192 + 983040) / scale - 240);
     Draw d;
     d.kind = Kind::Picture;
-    d.texture = *texture;
+    d.texture = texture;
     d.source = {pic.u, pic.v, pic.width, pic.height};
     d.rect = {static_cast<std::int32_t>(left), top, static_cast<std::int32_t>(std::int64_t{pic.width} * 4096 / scale),
               static_cast<std::int32_t>(std::int64_t{pic.height} * 4096 / scale)};
@@ -508,12 +529,13 @@ std::optional<Place> corve_on_map(const World& world, std::int32_t n) {
 }
 
 void draw_still(World& world, engine::draw2d::Canvas& canvas) {
-  const auto texture = arrived(world, world.paper_map.picture_asked, world.paper_map.picture_ticket);
+  PaperMap& p = world.paper_map;
+  const auto texture = arrived(world, p.picture_asked, p.picture_ticket);
   if (!texture) return;
   const std::int32_t height = canvas.height >= 448 ? 480 : 240;
   Draw d;
   d.kind = Kind::Picture;
-  d.texture = *texture;
+  d.texture = drawn_as(p.finer_papers, p.paper_drawn, p.picture_map, *texture);
   d.tint = {0.6875f, 0.6875f, 0.6875f};
   d.source = {0, 0, 320, 480};
   d.rect = {0, (static_cast<std::int32_t>(canvas.height) - height) / 2, static_cast<std::int32_t>(canvas.width),

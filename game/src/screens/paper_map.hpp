@@ -17,10 +17,25 @@ namespace game { struct StepIo; }
 
 namespace game::screens::paper_map {
 
+// A map picture drawn: the map and the game's own texture of it.
+struct Drawn {
+  std::int32_t map = 0;
+  engine::draw2d::TexId texture = 0;
+  friend bool operator==(const Drawn&, const Drawn&) = default;
+};
+
+// The companion's finer pictures on the card: (map, texture).
+using Finer = std::vector<std::pair<std::uint32_t, engine::draw2d::TexId>>;
+
 // The paper map screen's state.
 struct PaperMap {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> second;
+  // The finer papers and marks the play lays in; drawn in place of the game's own.
+  Finer finer_papers;
+  Finer finer_marks;
+  // What this pass drew of a map picture and of marks, which the play looks
+  // for finer pictures of.
+  std::optional<Drawn> paper_drawn;
+  std::optional<Drawn> marks_drawn;
   std::int32_t floor = 0;       // the map shown
   std::int32_t next_floor = 0;  // the map switched to
   std::int32_t markings = 0;    // the markings picture asked for, -1 none
@@ -56,6 +71,9 @@ struct Links {
   void flush(engine::draw2d::Canvas& canvas);
 };
 
+// A new pass: nothing of it drawn yet (the 2D layer's full-resolution flag
+// included).
+void new_pass(world::World& world);
 // Asks for a map's markings picture (none when its byte is 255).
 void read_markings(world::World& world, StepIo& io, std::int32_t map);
 // Asks for a map's picture, letting the one asked before go.
@@ -63,7 +81,8 @@ void read_map_picture(world::World& world, StepIo& io, std::int32_t map);
 // The paper map screen's work for one step.
 void update(world::World& world, StepIo& io);
 
-// The map picture at a view (offsets in map units, scale 4096 unzoomed).
+// The map picture at a view (offsets in map units, scale 4096 unzoomed);
+// it marks the 2D layer as showing a full-resolution picture.
 void draw_map(world::World& world, Links& links, std::int32_t x, std::int32_t y, std::int32_t scale);
 // Map n's marks: mode 1 by the story flags, mode 2 the one mark of `flag`,
 // other modes every mark in the state `flag` picks.

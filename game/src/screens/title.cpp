@@ -6,6 +6,7 @@
 
 #include "engine/core/src/controller.hpp"
 #include "game/src/corve/anims.hpp"
+#include "game/src/events/places.hpp"
 #include "game/src/frame.hpp"
 #include "game/src/frame/logos.hpp"
 #include "game/src/items/held.hpp"
@@ -192,6 +193,18 @@ void menu(World& world, StepIo& io) {
 
 // Sub-states 2 and 4: at the fade's black hold, wait for the files, then go
 // where the entry leads. False when the step goes on to its drawing.
+// A new game begins at the World's pending place, else at the current map's
+// start place; with neither the player stays where he is.
+void place_new_game(World& world, StepIo& io) {
+  std::optional<events::Point> at = world.pending_place;
+  if (!at) {
+    if (const auto* map = world.data->map(world.map.name); map && map->start_place) {
+      at = events::point_of(*map->start_place);
+    }
+  }
+  if (at) events::places::place_corve(world, io, *at);
+}
+
 bool leave(World& world, StepIo& io) {
   Title& t = world.title;
   if (!fade::held(world.fade) && world.load_wait == 0) return false;
@@ -209,9 +222,10 @@ bool leave(World& world, StepIo& io) {
   switch (t.selected % 5) {
     case LOAD: to = GameState::LoadSavegameScreen; break;
     case CONTINUE: to = snapshot(world) ? GameState::LoadScreen : GameState::AutoLoadSavegame; break;
-    // A new game places the player at the pending place or the map's start
-    // place; the World has neither yet, so he stays where map entry puts him.
-    case START: to = GameState::MovieOpening; break;
+    case START:
+      place_new_game(world, io);
+      to = GameState::MovieOpening;
+      break;
     case OPTION: to = GameState::Options; break;
     default: break;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/combat.hpp"
 #include "game/src/corve/logic.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
@@ -81,6 +82,30 @@ TEST(TakeHit, TheHeldWeaponComesBackFromTheSave) {
   t.world.held.weapon = 8;  // the kick's borrowed weapon
   blow(t, 51, 0);
   EXPECT_EQ(t.world.held.weapon, 4);
+}
+
+// A blow stops weapon 2's running motor (its flags byte AND 6 is 2): both
+// loops go quiet, the timer is cleared and the byte falls by 2; an idling
+// or another weapon's motor is left alone.
+TEST(TakeHit, ABlowStopsTheRunningMotorOfWeaponTwo) {
+  struct Case {
+    std::uint8_t weapon, flags, after;
+    bool stopped;
+  };
+  for (const Case& k : {Case{2, 2, 0, true}, Case{2, 3, 1, true}, Case{2, 6, 6, false}, Case{2, 0, 0, false},
+                        Case{5, 2, 2, false}}) {
+    CorveWorld t;
+    t.world.save.equipped_weapon = 0x80 | k.weapon;
+    t.world.combat.motor_flags = k.flags;
+    t.world.combat.loop_level_0 = t.world.combat.loop_level_1 = game::combat::LOOP_ON + 0x20000;
+    t.c().motor_timer = 0x3000;
+    blow(t, 40, 0);
+    SCOPED_TRACE(::testing::Message() << int(k.weapon) << " " << int(k.flags));
+    EXPECT_EQ(t.world.combat.motor_flags, k.after);
+    EXPECT_EQ(t.world.combat.loop_level_1 == 0, k.stopped);  // channel 2's word
+    EXPECT_EQ(t.world.combat.loop_level_0 == 0, k.stopped);
+    EXPECT_EQ(t.c().motor_timer == 0, k.stopped);
+  }
 }
 
 TEST(Holds, HardStateThirtyTwoNeedsTenThousandEightHundred) {

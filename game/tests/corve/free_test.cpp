@@ -274,6 +274,25 @@ TEST(FreeUpper, StandingStill300StepsWithHealthEntersTheWaitingPose) {
   EXPECT_EQ(tired.c().control_state, 0);
 }
 
+// A press in the waiting pose hands the player back to free control, which
+// takes the same step: his halves leave the pose's status 34 at once, as a
+// standing player's do.
+TEST(FreeUpper, APressInTheWaitingPoseRunsFreeControlInThatSameStep) {
+  constexpr engine::controller::Buttons UP = 0x1000000;
+  Free waiting;
+  game::corve::enter(waiting.c(), 2);
+  waiting.step(0);
+  ASSERT_EQ(waiting.c().control_state, 2);
+  waiting.step(UP);
+  EXPECT_EQ(waiting.c().control_state, 0);
+  Free standing;
+  standing.step(0);
+  standing.step(UP);
+  EXPECT_EQ(waiting.c().lower_anim.status, standing.c().lower_anim.status) << waiting.last();
+  EXPECT_EQ(waiting.c().upper_anim.status, standing.c().upper_anim.status) << waiting.last();
+  EXPECT_NE(waiting.c().lower_anim.status, 34);
+}
+
 // A creature lying at distance 2000 in direction d from the player, who faces +z.
 struct Lying {
   std::int32_t x, z;

@@ -184,6 +184,49 @@ TEST(Draw, TheMapPictureAtAViewAndScaleZero) {
   EXPECT_EQ(log.lines()[0].rfind("[paper_map] ", 0), 0u);
 }
 
+// The companion's finer pictures, handed over by the play, stand in for the
+// game's own of the same map; what was drawn is noted for the play to look
+// for, and the map picture marks the 2D layer as a full-resolution one.
+TEST(Draw, FinerPicturesStandInForTheGamesOwnOfTheirMap) {
+  Screen s;
+  auto& set = s.data->paper_maps.marking_sets;
+  set.resize(24);
+  set[13].pictures = {{0, 0, 0, 0}, {16, 32, 8, 6}};
+  set[13].marks = {{10, 5, {1, 1}}};
+  set[13].first_flag = 10;
+  set[13].last_flag = 12;
+  s.world.save.set_story_flag(11);
+  auto& p = s.world.paper_map;
+  p.picture_asked = p.markings_asked = true;
+  p.picture_ticket = 0;
+  p.markings_ticket = 1;
+  p.picture_map = 13;
+  s.answer(0, 9);
+  s.answer(1, 7);
+  Links links;
+  EXPECT_FALSE(s.world.full_resolution_2d);
+  p.finer_papers = {{14, 51}};  // another map's: the game's own is drawn
+  draw_map(s.world, links, 0, 0, 4096);
+  ASSERT_EQ(links.pending.size(), 1u);
+  EXPECT_EQ(links.pending[0].second.texture, 9u);
+  EXPECT_TRUE(s.world.full_resolution_2d);
+  EXPECT_EQ(p.paper_drawn, (Drawn{13, 9}));
+  p.finer_papers = {{14, 51}, {13, 50}};
+  p.finer_marks = {{13, 60}};
+  draw_map(s.world, links, 5, 6, 4096);
+  draw_markings(s.world, links, 1, 13, 0, 128, 0, 0, 4096);
+  ASSERT_EQ(links.pending.size(), 3u);
+  EXPECT_EQ(links.pending[1].second.texture, 50u);
+  EXPECT_EQ(links.pending[1].second.source, (engine::draw2d::Rect{5, 12, 320, 480}));  // in the game's texels
+  EXPECT_EQ(links.pending[2].second.texture, 60u);
+  EXPECT_EQ(p.marks_drawn, (Drawn{13, 7}));
+  // A new pass forgets what the last one drew.
+  new_pass(s.world);
+  EXPECT_FALSE(s.world.full_resolution_2d);
+  EXPECT_FALSE(p.paper_drawn);
+  EXPECT_FALSE(p.marks_drawn);
+}
+
 TEST(Draw, MarkingsByStoryFlagsOneMarkOrEveryMark) {
   Screen s;
   auto& set = s.data->paper_maps.marking_sets;

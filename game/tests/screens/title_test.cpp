@@ -296,6 +296,39 @@ TEST(Title, TheDifficultyWrapsAndEnterWithCancelStartsTheGame) {
   EXPECT_EQ(r.run_out(), GameState::MovieOpening);
 }
 
+// A new game places the player at the World's pending place when there is
+// one, else at the map's start place; with neither he is left where he is.
+TEST(Title, ANewGamePlacesThePlayerAtThePendingPlaceElseTheMapsStart) {
+  struct Case {
+    const char* what;
+    bool pending, start;
+    std::int32_t x, z;
+  };
+  const Case cases[] = {
+      {"pending", true, true, 4096, 8192},
+      {"the map's start", false, true, -20480, 40960},
+      {"neither", false, false, 777, 999},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    auto& w = r.host.world;
+    for (auto& map : r.host.data->maps.maps) {
+      if (c.start) map.start_place = game::records::maps::MapPoint{.x = -20480, .z = 40960, .paper_map = 3};
+    }
+    if (c.pending) w.pending_place = game::events::Point{.x = 4096, .z = 8192};
+    r.open();
+    r.press(ctl::CROSS);
+    r.press(ctl::CROSS);
+    ASSERT_EQ(r.title().state, title::NEW_GAME) << c.what;
+    w.corve.x = 777;
+    w.corve.z = 999;
+    EXPECT_EQ(r.run_out(), GameState::MovieOpening) << c.what;
+    EXPECT_EQ(w.corve.x, c.x) << c.what;
+    EXPECT_EQ(w.corve.z, c.z) << c.what;
+    if (c.start && !c.pending) EXPECT_EQ(w.save.paper_map, 3) << c.what;
+  }
+}
+
 TEST(Title, IdleStepsInAMenuTurnLeadToTheIntroMovie) {
   Rig r;
   r.open();

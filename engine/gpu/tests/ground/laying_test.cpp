@@ -18,6 +18,7 @@ namespace gpu::ground {
 namespace {
 
 using gpu::testing::GpuTest;
+using gpu::testing::uniform_room;
 using still::Pair;
 using Records = std::array<float, 4>;
 using Slot = resources::Slot<resources::GpuMesh>;
@@ -55,15 +56,6 @@ TEST(Laying, ChangedRangesGoUpInMergedRuns) {
   EXPECT_TRUE(merged_runs({}, 100).empty());
 }
 
-// A uniform w x h room ground (contact c, sky s) with the given vertex places.
-RoomGround uniform_room(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t s,
-                        std::vector<std::array<float, 2>> positions) {
-  RoomGround g;
-  g.width = w, g.height = h;
-  for (std::uint32_t k = 0; k < w * h; ++k) g.texels.insert(g.texels.end(), {c, s});
-  g.positions = std::move(positions);
-  return g;
-}
 
 Records record_at(const Ground& g, std::uint64_t index) {
   Records r{};
@@ -365,12 +357,7 @@ TEST_F(Laid, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
   ASSERT_TRUE(engine::named::write_record(temp.path(), room_name, floor_mesh));
   for (const char* name : {"meshes/props/box", "meshes/a", "meshes/ab", "meshes/b"})
     ASSERT_TRUE(engine::named::write_record(temp.path(), name, box_mesh));
-  std::vector<std::array<float, 2>> places;
-  for (int t = 0; t < 16; ++t) {
-    const float u = static_cast<float>(t % 4) * 2, v = static_cast<float>(t / 4) * 2;
-    for (const auto& c : {std::array<float, 2>{0, 0}, {2, 0}, {0, 2}, {2, 2}}) places.push_back({u + c[0], v + c[1]});
-  }
-  ASSERT_TRUE(write_room(room_file(temp.path(), room_name), uniform_room(8, 8, 200, 100, places)));
+  ASSERT_TRUE(write_room(room_file(temp.path(), room_name), gpu::testing::floor4_ground(200, 100)));
   const engine::scene::Transform at{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0f, 0, 1.0f}};
   objects::PlacementGround baked;
   for (int f = 0; f < 6; ++f) baked.charts.push_back({2, 2, std::vector<std::uint16_t>(16, 0x80FF)});

@@ -66,13 +66,7 @@ TEST(AskedLens, QuestionsThatCannotBeDrawn) {
 
 class AskTest : public gpu::testing::BuiltRenderer {
  protected:
-  Frame question(std::uint64_t step, Vec3 point) {
-    Frame f;
-    f.step = step;
-    f.camera = camera_of(160, 320, 240);
-    f.sight_question = point;
-    return f;
-  }
+  Frame question(std::uint64_t step, Vec3 point) { return gpu::testing::sight_frame(step, point); }
 };
 
 TEST_F(AskTest, APointAtTheNearPlaneIsAnsweredAtOnceUnseenWithoutDrawing) {

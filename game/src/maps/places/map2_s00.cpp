@@ -431,7 +431,7 @@ void update_world_objects(world::World& world, StepIo&) {
   }
   auto& states = world.save.enemy_states;
   if (slot < states.size()) states[slot] = states[10];
-  (void)mode_bits;  // the drawing mode word has no reader yet
+  world.drawing_mode = static_cast<std::uint32_t>(1 + mode_bits);
   const std::array<std::uint64_t, 6> meshes = st(world).pickup_meshes;
   maps::objects::show_pickups(world, meshes, PICKUPS);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Not built yet: the sound requests' task queue (sound subsystem). The least the game loop needs of it, under its
-// real names; the owning work fills it in without changing callers.
+// The sound requests' task queue: every sound the game asks for by number,
+// queued as tasks and run once a frame (banks and songs read, voice lines
+// prepared), and the game's views of the converted bank and song records.
 
 #include <cstdint>
 #include <optional>

@@ -200,6 +200,41 @@ TEST_F(OldTown, TheBridgeCellsMarkTheirFlagsAndTheWriteBackKeepsEntryTen) {
   EXPECT_FALSE(world.save.story_flag(925));
 }
 
+// The drawing mode word is 1 and the mode bits of the bridge's cells: 4 or
+// 2 in (21, 13) by flag 163, and 8 on the bridge while flag 166 is clear.
+TEST_F(OldTown, TheDrawingModeWordTakesTheBridgeCellsModeBits) {
+  enter();
+  struct Case {
+    std::int32_t cx, cz;
+    bool flag_163, flag_166;
+    std::uint32_t mode;
+  };
+  const Case cases[] = {
+      {21, 13, true, true, 5},   {21, 13, false, true, 3},  {21, 13, true, false, 13}, {21, 13, false, false, 11},
+      {22, 13, true, false, 9},  {21, 14, false, true, 1},  {22, 14, false, false, 9}, {9, 13, true, false, 1},
+      {14, 25, true, false, 1},  {22, 25, true, false, 1},  {19, 22, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    if (c.flag_163) world.save.set_story_flag(163);
+    if (c.flag_166) world.save.set_story_flag(166);
+    world.drawing_mode = 77;
+    at(c.cx, c.cz);
+    frame();
+    EXPECT_EQ(world.drawing_mode, c.mode) << c.cx << " " << c.cz << " " << c.flag_163 << c.flag_166;
+  }
+  // Past x 811008 the flag is cleared that frame, which keeps 4; the next gives 2.
+  world.save.story_flags.clear();
+  world.save.set_story_flag(163);
+  world.save.set_story_flag(166);
+  at(21, 13);
+  world.corve.x = 0xC6001;
+  frame();
+  EXPECT_EQ(world.drawing_mode, 5u);
+  frame();
+  EXPECT_EQ(world.drawing_mode, 3u);
+}
+
 TEST_F(OldTown, PickupsShowInTheirCellsUntilTaken) {
   enter();
   world.corve.x = -256081;  // pickup 0's cell: x -1 - 1 = -2, z 0
