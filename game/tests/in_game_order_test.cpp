@@ -52,7 +52,9 @@ std::pair<bool, std::size_t> spawn(world::World&, std::int32_t, std::int32_t, st
   return {false, 0};
 }
 void despawn(world::World&, std::size_t) {}
-void set_spawn_flags(world::World&, std::int32_t, std::int32_t, std::uint8_t) {}  // the hospital's room entry
+// The places' entry and room hooks change the spawn entries.
+void set_spawn_flags(world::World&, std::int32_t, std::int32_t, std::uint8_t) {}
+void move_spawn(world::World&, std::int32_t, std::int32_t, std::int32_t) {}
 }  // namespace game::chars::spawn
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}

@@ -27,4 +27,13 @@ void on_player(world::World& world, std::int16_t strength) {
   e.yaw = 0;
 }
 
+void set(world::World& world, bool on) {
+  world.map.light_on = on;
+  if (on) {
+    world.save.item_toggles &= ~2u;
+  } else {
+    world.save.item_toggles |= 2u;
+  }
+}
+
 }  // namespace game::maps::flashlight

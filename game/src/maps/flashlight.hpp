@@ -1,6 +1,7 @@
 #pragma once
 // Where the player's flashlight shines from in the places' scenes: standing
-// at a place in the world as the scene's light, or back on the player.
+// at a place in the world as the scene's light, or back on the player; and
+// switched on or off.
 
 #include <array>
 #include <cstdint>
@@ -17,5 +18,9 @@ void stand_at(world::World& world, const std::array<std::int32_t, 3>& place, std
 // The light back on the player at its place in play: on his bone 1, aimed
 // as in play, at `strength` (4096 the ordinary light).
 void on_player(world::World& world, std::int16_t strength = 4096);
+
+// The light switched on or off as a scene does it: the light's byte and the
+// save's light toggle (bit 1 set while it is off).
+void set(world::World& world, bool on);
 
 }  // namespace game::maps::flashlight

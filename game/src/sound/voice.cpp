@@ -164,7 +164,7 @@ void request_line(world::World& w, std::uint16_t n) {
 void seek_line(world::World& w, std::uint16_t n) {
   if (!can_play(w, n)) return;  // nothing to prepare
   Requests& r = w.sound.requests;
-  r.requested_line = n;
+  r.requested_line = static_cast<std::uint16_t>(n & 0xFFF);
   r.line_requested = true;
   if (r.line_in_effect != 0) requests::tasks::queue_task(w, 2);
   requests::tasks::queue_task(w, 6);

@@ -20,7 +20,8 @@ bool stream_ready(world::World& world);
 void start(world::World& world, std::uint16_t n);
 // A request of line n.
 void request_line(world::World& world, std::uint16_t n);
-// Prepares line n (its stream) without starting it.
+// Prepares line n & 0xFFF (its stream) without starting it: callers may give
+// the line's sound number (4096 + n).
 void seek_line(world::World& world, std::uint16_t n);
 // The steps of tasks 1, 2 and 6.
 void start_step(world::World& world, std::uint32_t now);

@@ -138,5 +138,24 @@ TEST(Waits, ASeekOfALineThatCannotPlayAsksNoTask) {
   EXPECT_TRUE(t.world.sound.busy_now());
 }
 
+TEST(Waits, ASeekTakesTheLineOfASoundNumberOrOfALineGivenAsItIs) {
+  // Seeking 4096 + n prepares line n, as asking for sound 4096 + n plays it;
+  // a number below 4096 is the line itself.
+  struct Case {
+    std::uint16_t given;
+    bool asked;
+  };
+  for (const Case c : {Case{4096 + PLAYS, true}, Case{PLAYS, true}, Case{4096 + NOT_IN_TABLE, false}}) {
+    Lines t;
+    seek_line(t.world, c.given);
+    const auto& r = t.world.sound.requests;
+    EXPECT_EQ(r.line_requested, c.asked) << c.given;
+    if (!c.asked) continue;
+    EXPECT_EQ(r.requested_line, PLAYS) << c.given;
+    ASSERT_FALSE(r.queue.empty()) << c.given;
+    EXPECT_EQ(r.queue.back(), 6) << c.given;  // the seek task
+  }
+}
+
 }  // namespace
 }  // namespace game::sound::voice

@@ -29,13 +29,13 @@ TEST(HospitalFloorRun, TeylsTalkAndTheRideRunAsTheGoldenLines) {
   game::testing::enter_until_event(h, 0);
   ASSERT_EQ(w.map.name, "map7_s00");
 
-  game::testing::RunLines run(w);
+  game::testing::RunLines run(w, game::testing::RunLines::Keep::AtChanges);
   std::int32_t highest = 0;
   game::testing::step_with_enter(
       h, 8000, [&] { return w.save.story_flag(472); },
       [&](int i) {
         highest = std::max(highest, w.steps[5]);
-        run.add_at_changes(w, i);
+        run.add(w, i);
       });
   ASSERT_TRUE(w.save.story_flag(472));  // the ride ran to its end within the step limit
   EXPECT_TRUE(w.save.story_flag(471));  // so did the talk

@@ -93,12 +93,12 @@ TEST(HospitalRun, TheTalkThePanelsTheStoneAndTheDoorRunAsTheGoldenLines) {
     return press ? ENTER : 0;
   };
 
-  game::testing::RunLines run(w);
+  game::testing::RunLines run(w, game::testing::RunLines::Keep::AtChanges);
   bool done = false;
   for (int i = 0; i < 12000 && !done; ++i) {
     const std::array<input::PadReading, 1> pad{input::PadReading{pad_for(i), 0, 0, 0, 0, 1}};
     h.step(pad);
-    run.add_at_changes(w, i);
+    run.add(w, i);
     // The door's scene clears its trigger's flag 493 as it ends.
     done = w.save.story_flag(492) && !w.save.story_flag(493);
   }
