@@ -242,6 +242,9 @@ void inspect(world::World& world, StepIo& io, std::uint32_t picture, std::int32_
 // is held), its message, then its story flag.
 void give_up(world::World& world, StepIo& io, std::uint8_t item, std::int32_t text, std::int32_t flag);
 
+// The box room's sound 1653, at random times while the lid is open.
+void box_room_sound(world::World& world, const Floor& floor);
+
 // The eight common pickups, in the same rooms on both floors.
 extern const std::array<objects::PickupPlace, 8> PICKUPS;
 // The common pickup of row `row` of the list (the fallback outside it).

@@ -293,6 +293,16 @@ const std::array<PickupPlace, 8> PICKUPS{
     pickup(2, -2, DRINK_KIND, 86, {235520, -3686, -251084}, 0),
 };
 
+void box_room_sound(world::World& world, const Floor& floor) {
+  auto& c = of(world, floor).sound_1653_countdown;
+  // A 16-bit count: a fall below 0 stops it at 0.
+  const auto left = static_cast<std::int16_t>(c - world.clock.delta_time);
+  c = left < 0 ? 0 : static_cast<std::uint16_t>(left);
+  if (c != 0) return;
+  sound::requests::sfx::play_at_with_pitch(world, 1653, {-259276, -6553, -570163}, 32, 0);
+  of(world, floor).sound_1653_countdown = static_cast<std::uint16_t>(819 + ((world.random.next() >> 17) & 0x1FFF));
+}
+
 pickups::Common common_pickup(const world::World& world, std::int32_t row) {
   if (row < 0 || row >= static_cast<std::int32_t>(PICKUPS.size())) return pickups::FALLBACK;
   const PickupPlace& p = PICKUPS[static_cast<std::size_t>(row)];

@@ -15,6 +15,7 @@
 #include "game/src/maps/places/map2_s04.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
+#include "game/src/maps/places/map7_s02.hpp"
 
 namespace game::maps::places {
 
@@ -31,6 +32,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map2_s04::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
+    map7_s02::MODULE,
 };
 
 }  // namespace game::maps::places

@@ -36,7 +36,6 @@ static_assert(std::size(MESHES) == OBJECT_COUNT);
 constexpr std::int32_t FIRST_AREA = 170;
 
 constexpr Point SOUND_1646_AT{-740556, -4096, -81920};
-constexpr Point SOUND_1653_AT{-259276, -6553, -570163};
 constexpr std::uint16_t GHOST_VOICE = 4665;
 
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
@@ -63,16 +62,6 @@ void key_room_sound(world::World& world) {
   if (!run_down(s.sound_1646_countdown, world.clock.delta_time)) return;
   last_area::sound_at(world, 1646, SOUND_1646_AT);
   st(world).sound_1646_countdown = 8192 + roll(world) % 10240;
-}
-
-void stone_room_sound(world::World& world) {
-  State& s = st(world);
-  // A 16-bit count: a fall below 0 stops it at 0.
-  const auto left = static_cast<std::int16_t>(s.sound_1653_countdown - world.clock.delta_time);
-  s.sound_1653_countdown = left < 0 ? 0 : static_cast<std::uint16_t>(left);
-  if (s.sound_1653_countdown != 0) return;
-  sound::requests::sfx::play_at_with_pitch(world, 1653, SOUND_1653_AT, 32, 0);
-  st(world).sound_1653_countdown = static_cast<std::uint16_t>(819 + (roll(world) & 0x1FFF));
 }
 
 bool first_is_ghost(const world::World& world) {
@@ -149,7 +138,7 @@ void in_cell(world::World& world, std::int32_t cx, std::int32_t cz) {
     } else {
       if (!flag(world, 529)) add(world, KEY_13, LID, {0, 2048, 0});
       add(world, FUTA2, LID, {0, 2048, 0});
-      if (!flag(world, 549)) stone_room_sound(world);
+      if (!flag(world, 549)) hospital::box_room_sound(world, FLOOR);
     }
   } else if (at(-1, -4)) {
     if (!flag(world, 519)) add(world, CAMERA, {-80281, -3276, -582451}, {0, 1441, 0});
