@@ -47,7 +47,6 @@ struct State : places::State, hospital::Scenes {
   static constexpr std::uint8_t VARIANT = 21;
   places::ScriptPart script;  // its six door words are the elevator leaves' z
   std::array<std::uint64_t, FLAG_OBJECTS> flag_objects{};
-  std::optional<std::uint32_t> second_picture;  // the chain scene's second picture, once asked
   std::array<std::uint64_t, 6> pickup_objects{};
   std::array<std::uint64_t, OBJECT_COUNT> objects{};
   std::array<std::uint64_t, BEANS> bean_objects{};
@@ -104,6 +103,25 @@ void choose_square(world::World& world, StepIo& io);
 // One frame of chain 0 (`which` false) or chain 1.
 void chain_rattle(world::World& world, bool which);
 
+// Slot i's move set to n, while the list holds it.
+void set_move(world::World& world, std::size_t i, std::int32_t n);
+// Slot i freed, while the list holds it.
+void remove_slot(world::World& world, std::size_t i);
+// Both of the player's body halves held (0) or running (1).
+void halves_run(world::World& world, std::uint8_t run);
+
+// The scenes of the event routine that are this floor's own, one frame each.
+void radio_picture(world::World& world, StepIo& io);   // 8
+void ghost_child(world::World& world, StepIo& io);     // 9
+void beans_fall(world::World& world, StepIo& io);      // 11
+void item_81(world::World& world, StepIo& io);         // 12
+void chain_pictures(world::World& world, StepIo& io);  // 14
+void chain_again(world::World& world, StepIo& io);     // 15
+void kitchen(world::World& world, StepIo& io);         // 16, ending in GameOver
+void look_out(world::World& world, StepIo& io);        // 17
+void hallway(world::World& world, StepIo& io);         // 22
+void five_places(world::World& world, StepIo& io);     // 44
+
 // The common pickup of trigger area `area` (212 to 219).
 pickups::Common common_pickup(const world::World& world, std::int32_t area);
 
@@ -133,6 +151,9 @@ void teyl_rest(world::World& world);
 // The bloody Teyl on "cutscenes/NURSE2".
 void bloody_teyl_rest(world::World& world);
 void bloody_teyl_finish(world::World& world);
+// The Sanguel on "cutscenes/KITCHEN1".
+void sanguel_model_in(world::World& world, StepIo& io);
+void sanguel_rest(world::World& world);
 // The hidden room on "cutscenes/HIDDEN1".
 void hidden_read_in(world::World& world, engine::loads::Loads& loads);
 void hidden_models_in(world::World& world);

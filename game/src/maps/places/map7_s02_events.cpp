@@ -1,7 +1,7 @@
 // The upper floors' event routine: its 46 scripts (messages, the locked door,
 // pickups, items used and taken, pictures looked at, the elevator) and the
 // scenes of this floor's own: the picture panels with the closing drop, the
-// hum machine and the hidden room.
+// hum machine, the lid with the key and the hidden room.
 
 #include "game/src/chars.hpp"
 #include "game/src/chars/cast.hpp"
@@ -48,25 +48,6 @@ constexpr Point HUM_AT{742604, -4915, -245760};
 constexpr Point SWITCH_AT{739328, -2048, -248217};
 
 void request(world::World& world, std::uint16_t n) { sound::requests::tasks::request(world, n); }
-
-// Slot i's move set to n, while the list holds it.
-void set_move(world::World& world, std::size_t i, std::int32_t n) {
-  if (world.chars.slots.size() <= i) return;
-  chars::Character& c = world.chars.slots[i];
-  c.npc.words[chars::cast::COMMAND] = n;
-  c.npc.words[chars::cast::HELD] = 0;
-  c.npc.words[chars::cast::DONE] = 0;
-  chars::cast::walk_speed(c) = 0;
-  c.state_step = 0;
-}
-// Both body halves' animations held (0) or running (1).
-void halves_run(world::World& world, std::uint8_t run) {
-  world.corve.upper_anim.unlocked = run;
-  world.corve.lower_anim.unlocked = run;
-}
-void remove_slot(world::World& world, std::size_t i) {
-  if (world.chars.slots.size() > i) chars::spawn::despawn(world, i);
-}
 
 // ---- script 31: the picture-square panels and the closing drop ----
 
@@ -400,10 +381,19 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 5: message(world, io, 88, 1344); break;
     case 6: hospital::give_up(world, io, 81, 77, 533); break;
     case 7: hospital::give_up(world, io, 82, 78, 534); break;
+    case 8: radio_picture(world, io); break;
+    case 9: ghost_child(world, io); break;
     case 10: take(world, io, 125, 537, 81); break;
+    case 11: beans_fall(world, io); break;
+    case 12: item_81(world, io); break;
+    case 14: chain_pictures(world, io); break;
+    case 15: chain_again(world, io); break;
+    case 16: kitchen(world, io); break;
+    case 17: look_out(world, io); break;
     case 18: hum_machine(world, io); break;
     case 20: hidden_room(world, io); break;
     case 21: take(world, io, 127, 539, 83); break;
+    case 22: hallway(world, io); break;
     case 23: inspect(world, io, 1793, 98); break;
     case 24: take(world, io, 119, 523, 94); break;
     case 25:
@@ -434,9 +424,9 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
       break;
     case 42: elevator::run(world, io, elevator::LAST_AREA); break;
     case 43: inspect(world, io, 1795, 124); break;
+    case 44: five_places(world, io); break;
     case 45: hospital::keypad(world, io, FLOOR, {true, true}); break;
-    // 13 and 19 have no scene; 8, 9, 11, 12, 14 to 17, 22 and 44 are not
-    // built yet: each of these ends the event at once, as any number past 45.
+    // 13 and 19 have no scene: they end the event at once, as any number past 45.
     default: end_event(world); break;
   }
 }

@@ -179,6 +179,10 @@ bool resume_after_loads(world::World& world, StepIo& io) {
       chars::spawn::spawn(world, 35, 0, 86835, -411648, 2048, 3);
       next_step(world);
       break;
+    case 5:
+      sanguel_model_in(world, io);
+      sanguel_rest(world);
+      break;
     case 6:
       hidden_read_in(world, io.loads);
       if (!hospital::wait_for_loads(world, io, FLOOR, 7)) return false;
@@ -197,7 +201,7 @@ bool resume_after_loads(world::World& world, StepIo& io) {
       break;
     case 10: hospital::drive_starts(world, io, FLOOR); break;
     case 11: hospital::switches_in(world, io, FLOOR); break;
-    default: break;  // the kitchen's point (5) and any other: the wait is only over
+    default: break;  // no point of this place: the wait is only over
   }
   return true;
 }
