@@ -20,29 +20,8 @@ namespace {
 namespace ctl = engine::controller;
 using game::testing::CANCEL;
 using game::testing::ENTER;
-
-// An event of the map: script `script` fired at once once `needed` is set,
-// marked by `done` (which the play states set before each call).
-records::maps::Event event_of(std::uint8_t script, std::int16_t needed, std::int16_t done) {
-  records::maps::Event e;
-  e.needed_flag = needed;
-  e.done_flag = done;
-  e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
-  e.parameter = script;
-  e.transition_flags = 1;
-  return e;
-}
-
-// The direction buttons that bring a cursor at `at` toward `to` (whole
-// pixels), or none within two pixels.
-ctl::Buttons toward(std::array<std::int32_t, 2> at, puzzles::Point to) {
-  ctl::Buttons b = 0;
-  if (at[0] < to.x - 2) b |= ctl::RIGHT;
-  if (at[0] > to.x + 2) b |= ctl::LEFT;
-  if (at[1] < to.y - 2) b |= ctl::DOWN;
-  if (at[1] > to.y + 2) b |= ctl::UP;
-  return b;
-}
+using game::testing::event_of;
+using game::testing::toward;
 
 TEST(UpperFloorsRun, TheTalksTheHiddenRoomThePanelsTheDropAndTheHumRunAsTheGoldenLines) {
   game::testing::Host h;
