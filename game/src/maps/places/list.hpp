@@ -19,6 +19,7 @@
 #include "game/src/maps/places/map3_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
+#include "game/src/maps/places/map7_s02.hpp"
 
 namespace game::maps::places {
 
@@ -39,6 +40,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map3_s03::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
+    map7_s02::MODULE,
 };
 
 }  // namespace game::maps::places

@@ -6,7 +6,7 @@
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
-#include "game/src/maps/places/hospital.hpp"
+#include "game/src/maps/places/pad_corner.hpp"
 #include "game/src/maps/places/school.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
@@ -57,7 +57,7 @@ void update_world_objects(world::World& world, StepIo&) {
     show(world, s.objects[BIRD], {403256, 0, 414052});
     show(world, s.objects[BIRD_2], {403256, 0, 414052});
   } else if (cell == Cell{1, 4}) {
-    hospital::show_pad_corner(world, {s.objects[PAD], s.objects[MAP], s.objects[MAP_TAKEN], s.objects[AID_KIT]});
+    pad_corner::show_pad_corner(world, {s.objects[PAD], s.objects[MAP], s.objects[MAP_TAKEN], s.objects[AID_KIT]});
     chance_sound(world);
   }
 }

@@ -8,7 +8,7 @@
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
-#include "game/src/maps/places/hospital.hpp"
+#include "game/src/maps/places/pad_corner.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
@@ -112,7 +112,7 @@ void update_world_objects(world::World& world, StepIo&) {
   hum(world, cell);
   const State& after = st(world);
   if (cell == Cell{1, 4}) {
-    hospital::show_pad_corner(world, {after.objects[PAD], after.objects[MAP], after.objects[MAP_TAKEN],
+    pad_corner::show_pad_corner(world, {after.objects[PAD], after.objects[MAP], after.objects[MAP_TAKEN],
                                       after.objects[AID_KIT]});
   }
   if (cell == Cell{1, 2} && !flag(world, 681)) show(world, after.objects[DRINK], {80691, -3686, 245555});

@@ -24,8 +24,6 @@ namespace {
 
 using last_area::Point;
 using Angles = std::array<std::int16_t, 3>;
-using maps::objects::CellTest;
-using maps::objects::PickupPlace;
 
 constexpr const char* MESHES[] = {
     "DIARY_HI", "PAD_NEAR", "KAIGAR_H", "KAIGAR2_", "KAIGAL_H", "KAIGAL2_", "KEY_HIDE", "GOFU_HID", "KEY_HIDE",
@@ -35,27 +33,9 @@ constexpr const char* MESHES[] = {
     "AIDKIT_N", "DRINK_NE", "AMPULE_N", "BULLET_N", "SHELL_NE", "SHOT_NEA", "STONE1_H"};
 static_assert(std::size(MESHES) == OBJECT_COUNT);
 
-// A common pickup in the map cell (cx, cz).
-constexpr PickupPlace pickup(std::int32_t cx, std::int32_t cz, std::uint64_t kind, std::uint32_t flag, Point at,
-                             std::int16_t turn) {
-  return maps::objects::turned_pickup(CellTest{1, cx}, CellTest{-1, cx}, CellTest{1, cz}, CellTest{-1, cz}, kind,
-                                      flag, at, turn);
-}
-constexpr std::uint64_t AIDKIT_KIND = 0, DRINK_KIND = 1, BULLET_KIND = 3, SHELL_KIND = 4, SHOT_KIND = 5;
-constexpr PickupPlace PICKUPS[] = {
-    pickup(-5, -3, SHELL_KIND, 27, {-749363, -5120, -421187}, 0),
-    pickup(-1, -4, BULLET_KIND, 28, {-85196, -4096, -571801}, 978),
-    pickup(3, -1, DRINK_KIND, 29, {403865, -4096, -78233}, 0),
-    pickup(-5, -1, BULLET_KIND, 30, {-746700, -2867, -83763}, 0),
-    pickup(-1, -2, SHOT_KIND, 31, {-83968, -2867, -244817}, 0),
-    pickup(-1, -2, AIDKIT_KIND, 32, {-71270, -2048, -237813}, 0),
-    pickup(2, -2, BULLET_KIND, 33, {251621, -3686, -233996}, 170),
-    pickup(2, -2, DRINK_KIND, 86, {235520, -3686, -251084}, 0),
-};
 constexpr std::int32_t FIRST_AREA = 170;
 
 constexpr Point SOUND_1646_AT{-740556, -4096, -81920};
-constexpr Point SOUND_1653_AT{-259276, -6553, -570163};
 constexpr std::uint16_t GHOST_VOICE = 4665;
 
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
@@ -82,16 +62,6 @@ void key_room_sound(world::World& world) {
   if (!run_down(s.sound_1646_countdown, world.clock.delta_time)) return;
   last_area::sound_at(world, 1646, SOUND_1646_AT);
   st(world).sound_1646_countdown = 8192 + roll(world) % 10240;
-}
-
-void stone_room_sound(world::World& world) {
-  State& s = st(world);
-  // A 16-bit count: a fall below 0 stops it at 0.
-  const auto left = static_cast<std::int16_t>(s.sound_1653_countdown - world.clock.delta_time);
-  s.sound_1653_countdown = left < 0 ? 0 : static_cast<std::uint16_t>(left);
-  if (s.sound_1653_countdown != 0) return;
-  sound::requests::sfx::play_at_with_pitch(world, 1653, SOUND_1653_AT, 32, 0);
-  st(world).sound_1653_countdown = static_cast<std::uint16_t>(819 + (roll(world) & 0x1FFF));
 }
 
 bool first_is_ghost(const world::World& world) {
@@ -168,7 +138,7 @@ void in_cell(world::World& world, std::int32_t cx, std::int32_t cz) {
     } else {
       if (!flag(world, 529)) add(world, KEY_13, LID, {0, 2048, 0});
       add(world, FUTA2, LID, {0, 2048, 0});
-      if (!flag(world, 549)) stone_room_sound(world);
+      if (!flag(world, 549)) hospital::box_room_sound(world, FLOOR);
     }
   } else if (at(-1, -4)) {
     if (!flag(world, 519)) add(world, CAMERA, {-80281, -3276, -582451}, {0, 1441, 0});
@@ -241,6 +211,9 @@ void first_kind_override(world::World& world, std::size_t entry, std::uint8_t va
 
 State& st(world::World& world) { return held<State>(world.place); }
 
+const hospital::Floor FLOOR{State::VARIANT, [](world::World& w) -> hospital::Scenes& { return st(w); }, 0x0048000E,
+                            0x0048000F, true};
+
 MapState start_map_state() { return fresh<State>(); }
 
 void init_world_objects(world::World& world, StepIo&) {
@@ -275,7 +248,7 @@ void update_world_objects(world::World& world, StepIo&) {
   const State& s = st(world);
   const std::array<std::uint64_t, 6> meshes{s.objects[AIDKIT], s.objects[DRINK], s.objects[AMPULE],
                                             s.objects[BULLET], s.objects[SHELL], s.objects[SHOT]};
-  maps::objects::show_pickups(world, meshes, PICKUPS);
+  maps::objects::show_pickups(world, meshes, hospital::PICKUPS);
 }
 
 void spawn_npcs(world::World& world, StepIo& io) {
@@ -304,10 +277,7 @@ void spawn_npcs(world::World& world, StepIo& io) {
 }
 
 pickups::Common common_pickup(const world::World& world, std::int32_t area) {
-  const std::int32_t i = area - FIRST_AREA;
-  if (i < 0 || i >= static_cast<std::int32_t>(std::size(PICKUPS))) return pickups::FALLBACK;
-  const PickupPlace& p = PICKUPS[static_cast<std::size_t>(i)];
-  return pickups::common(world, p.kind, static_cast<std::int32_t>(p.flag));
+  return hospital::common_pickup(world, area - FIRST_AREA);
 }
 
 bool waits_for_loads(world::World& world) {
@@ -315,90 +285,29 @@ bool waits_for_loads(world::World& world) {
   return s && s->waiting_step != NOT_WAITING;
 }
 
-bool wait_for_loads(world::World& world, StepIo& io, std::uint8_t step) {
-  st(world).waiting_step = step;
-  if (!shared::loads_done(world, io)) return false;
-  st(world).waiting_step = NOT_WAITING;
-  return true;
-}
-
-namespace {
-
-// Resume step 1: Teyl in her first place, message 17 and the first stretch of
-// the track.
-void teyl_arrives(world::World& world, StepIo& io) {
-  chars::spawn::spawn(world, 32, 0, 532480, -286720, 0, 3);
-  next_step(world);
-  say(world, io, 17);
-  std::int32_t& t = st(world).track_time;
-  t = t < 0 ? 0 : std::min(t + 10 * world.clock.delta_time, 81920);
-  world.steps[9] += world.clock.delta_time_uncapped;
-  if (world.steps[9] >= 3277) next_step(world);
-  place_by_track(world);
-}
-
-// Resume step 6: the drive's track begins, and its first frame.
-void drive_starts(world::World& world, StepIo& io) {
-  drive_begins(world, io);
-  std::int32_t& t = st(world).track_time;
-  t = t < 0 ? 0 : t + 10 * world.clock.delta_time;
-  if (t > 126976) next_step(world);
-  if (run_down(st(world).sound_1656_countdown, world.clock.delta_time)) {
-    last_area::sound_at(world, 1656, {-258867, -5939, -569548});
-    st(world).sound_1656_countdown = 4915;
-  }
-  if (st(world).track_time >= 0) {
-    set_corve_on_track(world, st(world).track_time);
-    camera_along_track(world, st(world).track_time);
-  }
-}
-
-}  // namespace
-
-void drive_begins(world::World& world, StepIo& io) {
-  take_track(world, io.loads);
-  talks::stop_corve(world, 148);
-  world.fade.speed = 0;
-  world.fade.status = 7;
-  State& s = st(world);
-  s.sound_1656_countdown = 1228;
-  s.track_time = 0;
-  next_step(world);
-}
-
-void bloody_begins(world::World& world, StepIo& io) {
-  take_track(world, io.loads);
-  chars::spawn::spawn(world, 33, 0, world.corve.x, world.corve.z + 4096, 0, 3);
-  State& s = st(world);
-  s.track_time = 0;
-  s.voice_count = 0;
-  s.door_follows_track = 0;
-  next_step(world);
-}
-
 bool resume_after_loads(world::World& world, StepIo& io) {
   if (!shared::loads_done(world, io)) return false;
   const std::uint8_t step = std::exchange(st(world).waiting_step, NOT_WAITING);
   switch (step) {
     case 0:
-      teyl_tracks_in(world, io);
-      place_by_track(world);
+      hospital::teyl_tracks_in(world, io, FLOOR);
+      hospital::teyl_rest(world, FLOOR);
       break;
-    case 1: teyl_arrives(world, io); break;
+    case 1: hospital::teyl_arrives(world, io, FLOOR, 17); break;
     case 2:
       next_step(world);
-      if (wait_for_loads(world, io, 3)) teyl_end_after(world, io);
+      if (hospital::wait_for_loads(world, io, FLOOR, 3)) hospital::teyl_end_after(world, io, FLOOR);
       break;
-    case 3: teyl_end_after(world, io); break;
+    case 3: hospital::teyl_end_after(world, io, FLOOR); break;
     case 4:
-      bloody_begins(world, io);
-      bloody_tail(world);
+      hospital::bloody_begins(world, io, FLOOR);
+      hospital::bloody_rest(world, FLOOR);
       break;
     case 5:
       next_step(world);
-      bloody_end(world);
+      hospital::bloody_end(world, FLOOR);
       break;
-    case 6: drive_starts(world, io); break;
+    case 6: hospital::drive_starts(world, io, FLOOR); break;
     case 7:
       chars::spawn::spawn(world, GHOST_CHILD, 0, 234291, -83558, -1024, 3);
       next_step(world);
@@ -407,17 +316,7 @@ bool resume_after_loads(world::World& world, StepIo& io) {
       next_step(world);
       panel_picture_rest(world, io, 7);
       break;
-    case 9: {
-      State& s = st(world);
-      s.door_cursor = {0, 0};
-      s.door_marks = 0;
-      next_step(world);
-      world.fade.speed = 0;
-      world.fade.status = 7;
-      world.steps[7] = 1;
-      events::screen::draw_picture(world, io);
-      break;
-    }
+    case 9: hospital::switches_in(world, io, FLOOR); break;
     default: break;  // no step of this place: the wait is only over
   }
   return true;

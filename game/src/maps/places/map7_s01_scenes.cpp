@@ -19,16 +19,16 @@
 #include "game/src/maps/elevator.hpp"
 #include "game/src/maps/inspect.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
-#include "game/src/maps/places/map7_s01_steps.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::places::map7_s01 {
 
-using namespace steps;
+using namespace hospital::steps;
 
 namespace {
 
@@ -37,27 +37,14 @@ using last_area::sound_at;
 using last_area::timer_passes;
 
 constexpr std::uint32_t SPOKEN_VOICES[] = {4665, 4683};
+constexpr hospital::Talk TALK{{17, 18, 24, 27}, std::array<std::uint8_t, 2>{2, 3}};
+// The picture's run of messages (script 29).
+constexpr std::int32_t RUN[] = {40, 42, 46, 41, 44, 43, 45, 47};
 constexpr std::int32_t BORDERS_CLOSED = 21, BORDERS_OPEN_OUT = 22;
 
-// The running event's place number; 0 for an event started without a place.
-std::int32_t place_of(const world::World& world) { return world.events.running == 2 ? 0 : world.events.point; }
-
-void message(world::World& world, StepIo& io, std::int32_t text, std::uint32_t sound) {
-  events::messages::show_message_with_sound(world, io, text, sound, place_of(world));
-}
-void take(world::World& world, StepIo& io, std::int32_t item, std::int32_t flag, std::int32_t text) {
-  events::items::take_item(world, io, item, 1, flag, text);
-}
-void inspect(world::World& world, StepIo& io, std::uint32_t picture, std::int32_t text) {
-  inspect::show_message_over_picture(world, io, picture, 0, 0, text);
-}
-// An item given up: one taken from the inventory each call (none when none
-// is held), its message, then its story flag.
-void give_up(world::World& world, StepIo& io, std::uint8_t item, std::int32_t text, std::int32_t flag) {
-  items::inventory::remove_from(world, item, true);
-  message(world, io, text, 1335);
-  world.save.set_story_flag(flag);
-}
+using hospital::inspect;
+using hospital::message;
+using hospital::take;
 
 // Script 10: a spoken message of two voice lines.
 void spoken(world::World& world, StepIo& io) {
@@ -70,35 +57,6 @@ void spoken(world::World& world, StepIo& io) {
     case 1: script::say_spoken(world, io, 15, SPOKEN_VOICES, st(world).voice_count); break;
     default: end_event(world); break;
   }
-}
-
-// Script 36: the lid, with the stone room's sound while its picture shows.
-void lid(world::World& world, StepIo& io) {
-  if (!world.save.story_flag(486)) {
-    dim(world, 112);
-    inspect(world, io, 1837, 87);
-    return;
-  }
-  inspect(world, io, 1838, 74);
-  if (service(world) < 3 || service(world) > 5) return;
-  auto& c = st(world).sound_1653_countdown;
-  if (c == 0) {
-    sound::requests::tasks::request(world, 1653);
-    st(world).sound_1653_countdown = static_cast<std::uint16_t>(819 + ((world.random.next() >> 17) & 0x1FFF));
-  } else {
-    c = static_cast<std::uint16_t>(std::max(c - world.clock.delta_time, 0));
-  }
-}
-
-// Script 38: the two pictures by the flags their triggers set.
-void pictures(world::World& world, StepIo& io) {
-  if (world.save.story_flag(496)) {
-    inspect(world, io, world.save.story_flag(498) ? 1790 : 1792, 77);
-  } else {
-    inspect(world, io, world.save.story_flag(499) ? 1789 : 1791, 76);
-  }
-  world.save.clear_story_flag(496);
-  world.save.clear_story_flag(497);
 }
 
 }  // namespace
@@ -238,66 +196,6 @@ void glass_pane(world::World& world, StepIo& io) {
   }
 }
 
-void drive_track(world::World& world, StepIo& io) {
-  const std::int32_t at = step(world);
-  const auto run = [&](std::int32_t most) {
-    std::int32_t& t = st(world).track_time;
-    t = t < 0 ? 0 : std::min(t + 10 * world.clock.delta_time, most);
-  };
-  switch (at) {
-    case 0: {
-      corve::scripts::freeze(world);
-      world.events.border_status = 20;
-      world.scene_flags |= 8u;
-      st(world).track_request.reset();
-      if (auto asked = files::queue::request_record<records::anims::Cutscene>(world.files, io.loads,
-                                                                              "cutscenes/DRIVR")) {
-        st(world).track_request = script::Requested{asked->load, asked->ticket};
-      }
-      if (!wait_for_loads(world, io, 6)) return;
-      drive_begins(world, io);
-      [[fallthrough]];
-    }
-    case 1:
-      st(world).track_time += 10 * world.clock.delta_time;
-      if (st(world).track_time > 0x1F000) next_step(world);
-      break;
-    case 2:
-      if (faded_out(world)) go(world, 3);
-      run(0x20000);
-      break;
-    case 3:
-      sound_at(world, 1655, {-257638, 0, -569753});
-      go(world, 4);
-      [[fallthrough]];
-    case 4:
-      if (timer_passes(world, 2048)) go(world, 5);
-      break;
-    default:
-      last_area::end_scene(world, true);
-      last_area::camera_follows(world);
-      st(world).track_time = -1;
-      world.save.set_story_flag(486);
-      world.fade.speed = 0;
-      world.fade.status = 7;
-      world.events.border_status = BORDERS_OPEN_OUT;
-      return;
-  }
-  if (at <= 2) {
-    auto& c = st(world).sound_1656_countdown;
-    c = static_cast<std::uint16_t>(std::max(c - world.clock.delta_time, 0));
-    if (c == 0) {
-      sound_at(world, 1656, {-258867, -5939, -569548});
-      st(world).sound_1656_countdown = 4915;
-    }
-  }
-  const std::int32_t t = st(world).track_time;
-  if (t >= 0) {
-    set_corve_on_track(world, t);
-    camera_along_track(world, t);
-  }
-}
-
 void ghost_child(world::World& world, StepIo& io) {
   if (step(world) == 0) {
     corve::scripts::freeze(world);
@@ -306,7 +204,7 @@ void ghost_child(world::World& world, StepIo& io) {
     if (!chars::models::model_of(world.chars.models, GHOST_CHILD)) {
       chars::models::ask_model(world, io.loads, GHOST_CHILD);
     }
-    if (!wait_for_loads(world, io, 7)) return;
+    if (!hospital::wait_for_loads(world, io, FLOOR, 7)) return;
     chars::spawn::spawn(world, GHOST_CHILD, 0, 234291, -83558, -1024, 3);
     next_step(world);
     return;
@@ -393,16 +291,16 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 1: doors::locked(world, io); break;
     case 2: message(world, io, 13, 1342); break;
     case 3: {
-      const pickups::Common p = common_pickup(world, place_of(world));
+      const pickups::Common p = common_pickup(world, hospital::place_of(world));
       events::items::take_item(world, io, p.item, p.count, p.flag, p.message);
       break;
     }
     case 4: message(world, io, 81, 1344); break;
     case 5: message(world, io, 83, 1344); break;
     case 6: message(world, io, 85, 1344); break;
-    case 7: give_up(world, io, 78, 48, 530); break;
-    case 8: give_up(world, io, 79, 49, 531); break;
-    case 9: give_up(world, io, 80, 50, 532); break;
+    case 7: hospital::give_up(world, io, 78, 48, 530); break;
+    case 8: hospital::give_up(world, io, 79, 49, 531); break;
+    case 9: hospital::give_up(world, io, 80, 50, 532); break;
     case 10: spoken(world, io); break;
     case 11: inspect(world, io, 1801, 78); break;
     case 12:
@@ -428,23 +326,23 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
       dim(world, 104);
       inspect(world, io, 1887, 71);
       break;
-    case 25: keypad(world, io); break;
+    case 25: hospital::keypad(world, io, FLOOR, {}); break;
     case 26: take(world, io, 123, 535, 60); break;
-    case 27: nurse_talk(world, io); break;
-    case 28: bloody_talk(world, io); break;
-    case 29: message_run(world, io); break;
+    case 27: hospital::nurse_talk(world, io, FLOOR, TALK); break;
+    case 28: hospital::bloody_talk(world, io, FLOOR, {4, 5, true}); break;
+    case 29: hospital::message_run(world, io, FLOOR, 92, RUN); break;
     case 30: picture_panel(world, io); break;
     case 31: pickups::take_from_floor(world, io, 122, 1, 521, 56); break;
     case 32: take(world, io, 124, 536, 61); break;
     case 33: take(world, io, 121, 520, 51); break;
     case 34: take(world, io, 120, 519, 55); break;
-    case 35: drive_track(world, io); break;
-    case 36: lid(world, io); break;
+    case 35: hospital::drive_track(world, io, FLOOR, 6); break;
+    case 36: hospital::lid(world, io, FLOOR, {74, 87}); break;
     case 37: ghost_child(world, io); break;
-    case 38: pictures(world, io); break;
-    case 39: picture_and_item(world, io); break;
-    case 40: door_panel(world, io); break;
-    case 41: four_messages(world, io); break;
+    case 38: hospital::pictures(world, io, {77, 76}); break;
+    case 39: hospital::picture_and_item(world, io, {77, 76}); break;
+    case 40: hospital::switch_panel(world, io, FLOOR, {9, -123, 8, true}); break;
+    case 41: hospital::four_messages(world, io, FLOOR, {30, 31, 32, 35}); break;
     case 42:
       if (step(world) == 0 && service(world) == 0) sound_at(world, 1464, {400588, -4096, -78643});
       inspect::show_messages_over_dimmed_picture(world, io, 1929, 0, 0, 37, 38);

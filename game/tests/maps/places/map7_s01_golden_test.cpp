@@ -20,35 +20,14 @@ namespace {
 namespace ctl = engine::controller;
 using game::testing::CANCEL;
 using game::testing::ENTER;
+using game::testing::event_of;
+using game::testing::toward;
 
 constexpr std::uint32_t DOOR_PATTERN = 0x62B93E4;  // the door of flag 493
 constexpr puzzles::Point MARKS[] = {
     {133, 34},  {159, 34},  {185, 34},  {133, 60},  {159, 60},  {185, 60},  {133, 86},  {159, 86},  {185, 86},
     {67, 152},  {93, 152},  {120, 152}, {67, 178},  {93, 178},  {120, 178}, {67, 204},  {93, 204},  {119, 204},
     {198, 152}, {224, 152}, {251, 152}, {198, 178}, {224, 178}, {251, 178}, {198, 204}, {224, 204}, {251, 204}};
-
-// An event of the map: script `script` fired at once once `needed` is set,
-// marked by `done` (which the play states set before each call).
-records::maps::Event event_of(std::uint8_t script, std::int16_t needed, std::int16_t done) {
-  records::maps::Event e;
-  e.needed_flag = needed;
-  e.done_flag = done;
-  e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
-  e.parameter = script;
-  e.transition_flags = 1;
-  return e;
-}
-
-// The direction buttons that bring a cursor at `at` toward `to` (whole
-// pixels), or none within two pixels.
-ctl::Buttons toward(std::array<std::int32_t, 2> at, puzzles::Point to) {
-  ctl::Buttons b = 0;
-  if (at[0] < to.x - 2) b |= ctl::RIGHT;
-  if (at[0] > to.x + 2) b |= ctl::LEFT;
-  if (at[1] < to.y - 2) b |= ctl::DOWN;
-  if (at[1] > to.y + 2) b |= ctl::UP;
-  return b;
-}
 
 TEST(HospitalRun, TheTalkThePanelsTheStoneAndTheDoorRunAsTheGoldenLines) {
   game::testing::Host h;

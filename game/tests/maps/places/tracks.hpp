@@ -17,6 +17,7 @@
 
 #include "engine/core/src/named.hpp"
 #include "game/src/map.hpp"
+#include "game/src/maps/places/puzzles.hpp"
 #include "game/src/moments.hpp"
 #include "game/src/records/anims.hpp"
 #include "game/src/states.hpp"
@@ -69,6 +70,30 @@ inline void one_event(records::maps::Map& record, std::uint8_t script) {
 }
 
 // One event of a chain: the script it runs and its event point.
+// An event of the map: script `script` fired at once once `needed` is set,
+// marked by `done` (which the play states set before each call).
+inline records::maps::Event event_of(std::uint8_t script, std::int16_t needed, std::int16_t done) {
+  records::maps::Event e;
+  e.needed_flag = needed;
+  e.done_flag = done;
+  e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
+  e.parameter = script;
+  e.transition_flags = 1;
+  return e;
+}
+
+// The direction buttons that bring a cursor at `at` toward `to` (whole
+// pixels), or none within two pixels.
+inline engine::controller::Buttons toward(std::array<std::int32_t, 2> at, maps::places::puzzles::Point to) {
+  namespace ctl = engine::controller;
+  ctl::Buttons b = 0;
+  if (at[0] < to.x - 2) b |= ctl::RIGHT;
+  if (at[0] > to.x + 2) b |= ctl::LEFT;
+  if (at[1] < to.y - 2) b |= ctl::DOWN;
+  if (at[1] > to.y + 2) b |= ctl::UP;
+  return b;
+}
+
 struct Link {
   std::uint8_t script = 0;
   std::uint8_t point = 0;

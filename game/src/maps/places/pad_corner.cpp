@@ -1,9 +1,9 @@
-#include "game/src/maps/places/hospital.hpp"
+#include "game/src/maps/places/pad_corner.hpp"
 
 #include "game/src/maps/objects.hpp"
 #include "game/src/world.hpp"
 
-namespace game::maps::places::hospital {
+namespace game::maps::places::pad_corner {
 
 void show_pad_corner(world::World& world, const PadCorner& o) {
   using maps::objects::show;
@@ -12,4 +12,4 @@ void show_pad_corner(world::World& world, const PadCorner& o) {
   if (!world.save.story_flag(199)) show(world, o.aid_kit, {113049, -1843, 588185}, {0, -1024, 0});
 }
 
-}  // namespace game::maps::places::hospital
+}  // namespace game::maps::places::pad_corner

@@ -1,7 +1,8 @@
 #pragma once
-// The patterns the hospital's scenes step with: the event step and its words,
-// the fades and their waits, event pictures asked and dimmed, the pad's
-// buttons, and the player's bend-down or stand-up on the service step.
+// The patterns the scenes of both hospital floors step with: the event step
+// and its words, the fades and their waits, event pictures asked and dimmed,
+// the pad's buttons, and the player's bend-down or stand-up on the service
+// step.
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
-namespace game::maps::places::map7_s01::steps {
+namespace game::maps::places::hospital::steps {
 
 inline std::int32_t& step(world::World& world) { return world.steps[5]; }
 inline std::int32_t& service(world::World& world) { return world.steps[6]; }
@@ -76,4 +77,4 @@ inline bool corve_moved(world::World& world, std::int32_t state) {
   return false;
 }
 
-}  // namespace game::maps::places::map7_s01::steps
+}  // namespace game::maps::places::hospital::steps
