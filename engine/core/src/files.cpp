@@ -36,19 +36,10 @@ Status write_all(int fd, const std::uint8_t* at, std::size_t left, const fs::pat
 // own size, so a large file is never held twice.
 template <typename Bytes>
 Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
-  // Not blocking and no controlling terminal, so that a pipe or a device in
-  // place of the file cannot hang or take over the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
-  if (!S_ISREG(info.st_mode)) return fail("{}: not a file", path.string());
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > most) return fail("{}: {} bytes, more than the {} it may hold", path.string(), size, most);
+  auto opened = open_regular(path, most);
+  if (!opened) return std::move(opened).take_error();
+  const int fd = opened->fd;
+  const std::uint64_t size = opened->size;
   // One byte past the stated size shows a file that grew since.
   out.resize(static_cast<std::size_t>(size) + 1);
   std::size_t filled = 0;
@@ -70,6 +61,36 @@ Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
 }
 
 }  // namespace
+
+Opened::Opened(Opened&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+
+Opened& Opened::operator=(Opened&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+    size = other.size;
+  }
+  return *this;
+}
+
+Opened::~Opened() {
+  if (fd >= 0) ::close(fd);
+}
+
+int Opened::release() { return std::exchange(fd, -1); }
+
+Result<Opened> open_regular(const fs::path& path, std::uint64_t most) {
+  // Not blocking and no controlling terminal, so that a pipe or a device in
+  // place of the file cannot hang or take over the program.
+  Opened opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
+  if (opened.fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  struct stat info {};
+  if (::fstat(opened.fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  if (!S_ISREG(info.st_mode)) return fail("{}: not a file", path.string());
+  opened.size = static_cast<std::uint64_t>(info.st_size);
+  if (opened.size > most) return fail("{}: {} bytes, more than the {} it may hold", path.string(), opened.size, most);
+  return opened;
+}
 
 Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   std::error_code ec;

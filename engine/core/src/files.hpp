@@ -61,6 +61,27 @@ class Contents {
   int fd_ = -1;
 };
 
+// A regular file opened for reading; the descriptor is closed when it goes.
+struct Opened {
+  int fd = -1;
+  std::uint64_t size = 0;  // as it stood when opened
+  Opened() = default;
+  Opened(int f, std::uint64_t s) : fd(f), size(s) {}
+  Opened(Opened&& other) noexcept;
+  Opened& operator=(Opened&& other) noexcept;
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  ~Opened();
+  // Hands the descriptor over: it is no longer closed here.
+  int release();
+};
+
+// Opens a regular file for reading without blocking on a pipe or device and
+// without taking a terminal ("{path}: not read ({why})", "{path}: not a
+// file"); a file larger than `most` is refused, naming its size. The
+// whole-file readers below open through it.
+Result<Opened> open_regular(const std::filesystem::path& path, std::uint64_t most);
+
 // Reads a whole regular file of at most `most` bytes. Without blocking on a
 // pipe or device ("{path}: not a file"); a larger file is refused, naming its
 // size, before anything is read.
