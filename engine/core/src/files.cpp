@@ -16,6 +16,21 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<std::uint64_t> temporary_count{0};
+constexpr std::string_view TEMPORARY_END = ".tmp";
+
+// The digits at the start of `text` as a number, with how many there were;
+// none when there are none or the number passes UINT32_MAX.
+std::optional<std::pair<std::uint32_t, std::size_t>> leading_number(std::string_view text) {
+  std::uint64_t number = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    number = number * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    if (number > UINT32_MAX) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(number), digits};
+}
 
 std::string system_error(int code) { return std::generic_category().message(code); }
 
@@ -62,6 +77,23 @@ Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
 
 }  // namespace
 
+std::optional<std::uint32_t> temporary_owner(std::string_view name) {
+  // "." + at least one byte of the target's name + "." + process + "-" + count + ".tmp"
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + TEMPORARY_END.size() || name.front() != '.' ||
+      !name.ends_with(TEMPORARY_END))
+    return std::nullopt;
+  name.remove_suffix(TEMPORARY_END.size());
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto count = leading_number(name.substr(dash + 1));
+  if (!count || dash + 1 + count->second != name.size()) return std::nullopt;
+  const std::size_t dot = name.rfind('.', dash);
+  if (dot == std::string_view::npos || dot < 2) return std::nullopt;
+  const auto process = leading_number(name.substr(dot + 1));
+  if (!process || dot + 1 + process->second != dash) return std::nullopt;
+  return process->first;
+}
+
 Opened::Opened(Opened&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
 
 Opened& Opened::operator=(Opened&& other) noexcept {
@@ -107,7 +139,7 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   fs::path temporary;
   int fd = -1;
   for (int tries = 0; fd < 0; ++tries) {
-    temporary = folder / fmt::format(".{}.{}-{}.tmp", name, ::getpid(), temporary_count.fetch_add(1));
+    temporary = folder / fmt::format(".{}.{}-{}{}", name, ::getpid(), temporary_count.fetch_add(1), TEMPORARY_END);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries == 16)) {
       return fail("{}: not written ({})", path.string(), system_error(errno));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ enum class Sync { now, later };
 Status write_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                        Sync sync = Sync::now);
 Status write_replacing(const std::filesystem::path& path, std::string_view text, Sync sync = Sync::now);
+
+// The process number in the name of a temporary that `write_replacing` made
+// (".{target's name}.{process}-{count}.tmp"); none for any other name. A
+// process killed while writing leaves one behind: the next start removes
+// those of ended processes from its own folders.
+std::optional<std::uint32_t> temporary_owner(std::string_view file_name);
 
 // A folder whose contents are written with `Sync::later` and then made
 // durable together by one sync of the file system that holds it. Opened
