@@ -217,6 +217,28 @@ TEST(Movies, ALastFrameShorterThanHalfATickHoldsNothing) {
   EXPECT_EQ(record->hold, 0u);
 }
 
+TEST(Movies, ALastFrameShownBeforeTheFirstHoldsThePlainDifference) {
+  // Frame 2 starts 2 units before frame 1 and ends 42 units after it: it is
+  // shown at tick -2 (as 32 bits, 4294967294) and the movie ends at tick 35
+  // (43 units of 0.7978 ticks, up), so the hold wraps round to 35 + 2 - 1.
+  MovieFile file;
+  for (std::size_t k = 0; k < 46; ++k) {
+    if (k % 4 == 0) file.sound();
+    else if (k == 1) file.video(2, 0, 2, small_frame(0));
+    else if (k == 3) file.video(1, 0, 1, small_frame(0));
+    else if (k == 45) file.video(2, 1, 2, small_frame(0));
+    else file.other();
+  }
+  MovieDisc disc(file.bytes, 30);
+  ASSERT_TRUE(write(*disc.disc, disc.out(), "intro"));
+  auto record = engine::named::read_record<MovieRecord>(disc.out(), "movies/intro");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->frames.size(), 2u);
+  EXPECT_EQ(record->frames[1].show, 4294967294u);
+  EXPECT_EQ(frame_after(43, 2016, 37800, 4), 35u);
+  EXPECT_EQ(record->hold, 36u);
+}
+
 TEST(Movies, ASingleFrameHoldsToItsEnd) {
   // A unit lasts 2016 / (37800 x 2) s, 1.595 ticks: the frame's one unit
   // ends at tick 2, so the movie holds it 2 - 1 ticks past its show tick 0.
