@@ -336,8 +336,9 @@ std::optional<std::vector<std::uint8_t>> real_units() {
 }
 
 TEST(Movies, TheRealMovie) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   auto units = real_units();
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units);
   MovieDisc disc(*units, 27 + 7);
   ASSERT_TRUE(disc.disc);
   auto done = write(*disc.disc, disc.out(), "intro");
@@ -373,9 +374,10 @@ TEST(Movies, TheRealMovie) {
 
 // Every frame's planes against the independent decoder's.
 TEST(Movies, RealFramesMatchTheIndependentDecoder) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   if (!oracle::have_ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   auto units = real_units();
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units);
   auto theirs = oracle::ffmpeg("", str_fixture("pattern_v2.strcd"), "-f rawvideo -pix_fmt yuvj420p");
   ASSERT_TRUE(theirs);
   auto frames = gather(*units, 1000);
@@ -409,8 +411,9 @@ TEST(Movies, RealFramesMatchTheIndependentDecoder) {
 // The movie file as it was written in units: its first sound unit says
 // rate code 3 (the raw-sector form says 0), which the decoder refuses.
 TEST(Movies, TheUnitFormsFirstSoundUnitIsRefused) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   auto units = engine::files::read_whole(str_fixture("pattern_v2.str"), std::uint64_t{1} << 30);
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units) << units.error();
   MovieDisc disc(*units, 34);
   auto result = write(*disc.disc, disc.out(), "intro");
   ASSERT_FALSE(result);
