@@ -559,7 +559,7 @@ Outcome flow(Flow state) {
       for (const std::string& line : saves_import::report_lines(*report, saves)) {
         engine::log::line("first open", "{}", line);
       }
-      const std::size_t unread = report->reasons.size();
+      const std::uint64_t unread = report->files_unread;
       const std::string unread_part =
           unread == 0 ? std::string()
                       : fmt::format("\n\n{} could not be read as saves. If you report it: {}",

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/records.hpp"
 #include "convert/src/convert.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
 
@@ -80,8 +82,40 @@ std::vector<std::string> remove_left(const fs::path& folder, std::string_view ba
   return lines;
 }
 
+std::vector<std::string> remove_temporaries(const fs::path& folder, const Running& running) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return lines;
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  std::vector<fs::path> found;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::optional<std::uint32_t> owner = engine::files::temporary_owner(it->path().filename().native());
+    if (!owner || *owner == own || running(*owner)) continue;
+    // A file or a link, never a folder: a link is removed itself, not where it leads.
+    std::error_code status_error;
+    if (fs::is_directory(fs::symlink_status(it->path(), status_error))) continue;
+    found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  for (const fs::path& left : found) {
+    std::error_code removed;
+    if (fs::remove(left, removed)) {
+      lines.push_back(fmt::format("removed {}, left by a write cut short", left.string()));
+    } else if (removed) {
+      lines.push_back(fmt::format("{}, left by a write cut short, not removed: {}", left.string(), removed.message()));
+    }
+  }
+  return lines;
+}
+
 std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data, const Running& running) {
   std::vector<std::string> lines;
+  // The folders this program writes files into in place: the settings', the saves', the records'.
+  for (const fs::path& folder : {app_folder, app_folder / "saves", data}) {
+    for (std::string& line : remove_temporaries(folder, running)) lines.push_back(std::move(line));
+  }
   fs::path beside = data.parent_path();
   if (beside.empty()) beside = ".";
   const std::string part = convert::beside_name(data, "part");

@@ -27,8 +27,14 @@ engine::Status remove_tree(const std::filesystem::path& path);
 std::vector<std::string> remove_left(const std::filesystem::path& folder, std::string_view base, const Running& running,
                                      std::string_view cut_short);
 
-// One pass over the conversion's, the grounding bake's and the first open's
-// leftovers, in that order; answers the lines to report.
+// Removes the temporaries directly inside `folder` that a file write of an
+// ended run left (by their name, engine::files::temporary_owner), answering
+// "removed {}, left by a write cut short" for each.
+std::vector<std::string> remove_temporaries(const std::filesystem::path& folder, const Running& running);
+
+// One pass over the write temporaries of the application folder, its saves
+// folder and the data folder, then the conversion's, the grounding bake's and
+// the first open's leftovers, in that order; answers the lines to report.
 std::vector<std::string> sweep(const std::filesystem::path& app_folder, const std::filesystem::path& data,
                                const Running& running);
 

@@ -81,6 +81,12 @@ std::vector<DesignFiles> read_from(const std::optional<fs::path>& resources, con
     auto name = name_of(value);
     if (!name) continue;
     if (std::any_of(designs.begin(), designs.end(), [&](const DesignFiles& d) { return d.name == *name; })) continue;
+    // A design is a folder inside the designs' folder: a name of one part that
+    // is no plain file name (the root, "/") would read from elsewhere.
+    if (fs::path(*name).filename() != *name) {
+      engine::log::line("on corve", "{}: \"{}\" is not a design's folder name: not drawn", key, *name);
+      continue;
+    }
     const fs::path place = inside::or_carried_from(resources, folder / *name, "on-corve/" + *name);
     auto files = read_design(place, std::move(*name));
     if (!files) {

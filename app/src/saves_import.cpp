@@ -396,18 +396,25 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const fs::
   Sources sources;
   sources.layout = &layout;
 
+  // A file (or a path) counts once among those not read, however many reasons it gave.
+  const auto counted = [&](auto&& look) {
+    const std::size_t before = report.reasons.size();
+    look();
+    if (report.reasons.size() > before) ++report.files_unread;
+  };
+
   // 1. Gather.
   for (const std::string& text : chosen) {
     const fs::path path(text);
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
-      report.reasons.push_back(fmt::format("{}: {}", text, system_error(errno)));
+      counted([&] { report.reasons.push_back(fmt::format("{}: {}", text, system_error(errno))); });
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
       auto names = Sources::path(path);
       if (!names) {
-        report.reasons.push_back(names.error());
+        counted([&] { report.reasons.push_back(names.error()); });
         continue;
       }
       std::sort(names->begin(), names->end());
@@ -416,21 +423,21 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const fs::
         struct stat entry{};
         // Only regular files are read; a link is looked at where it leads.
         if (::stat(inside.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
-        sources.file(inside, name, static_cast<std::uint64_t>(entry.st_size), false, report);
+        counted([&] { sources.file(inside, name, static_cast<std::uint64_t>(entry.st_size), false, report); });
       }
     } else {
       const std::string name = path.filename().string();
       if (!S_ISREG(st.st_mode)) {
-        report.reasons.push_back(fmt::format("{}: not a file", text));
+        counted([&] { report.reasons.push_back(fmt::format("{}: not a file", text)); });
         continue;
       }
-      sources.file(path, name, static_cast<std::uint64_t>(st.st_size), true, report);
+      counted([&] { sources.file(path, name, static_cast<std::uint64_t>(st.st_size), true, report); });
     }
   }
 
   // 2. Extras in the settings beside a chosen saves folder.
   for (const fs::path& folder : sources.own_folders) {
-    if (folder.filename() == "saves") extras_beside(folder, sources, report);
+    if (folder.filename() == "saves") counted([&] { extras_beside(folder, sources, report); });
   }
 
   // 3. The folder's own saves.

@@ -37,6 +37,7 @@ struct Report {
   std::vector<std::string> renumbered;     // lines about numbers that moved
   std::vector<std::string> reasons;        // why something was not brought in
   std::uint64_t files_read = 0;
+  std::uint64_t files_unread = 0;  // the files (or paths) that gave reasons, each once
   std::uint64_t distinct = 0;
   // The extras found with the saves, the settings' value before and after.
   std::optional<std::array<std::uint8_t, 3>> extras;

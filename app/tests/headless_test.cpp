@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 #include "engine/gpu/src/ground/placement_file.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "app/src/headless/offline.hpp"
+#include "engine/core/src/controller.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
@@ -37,6 +39,9 @@ namespace fs = std::filesystem;
 // Game frames from the start to past the automatic load of a chosen save
 // over the synthetic data folder.
 constexpr std::uint64_t FRAMES_TO_LOADED = 700;
+// Game frames from the start to the title's menu over the same folder
+// without saves (it shows at about frame 660).
+constexpr std::uint64_t FRAMES_TO_THE_MENU = 900;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -554,6 +559,55 @@ TEST(Headless, SetAsideDrawsWithoutWaitingForVariants) {
 
 // A save chosen with --load-save is the one the run plays: the automatic
 // load after the logos takes it, not the newest.
+// The game states of a named-values file (with the title's own state on the
+// title), each once in the order first seen.
+std::vector<std::string> states_seen(const std::string& named) {
+  std::vector<std::string> seen;
+  std::istringstream lines(named);
+  for (std::string line; std::getline(lines, line);) {
+    const auto value = [&](const std::string& key) {
+      const std::size_t at = line.find("\"" + key + "\":\"");
+      if (at == std::string::npos) return std::string();
+      const std::size_t from = at + key.size() + 4;
+      return line.substr(from, line.find('"', from) - from);
+    };
+    const std::string state = value("game_state");
+    if (state.empty()) continue;
+    const std::string both = state == "main_menu" ? state + "/" + value("title.state") : state;
+    if (seen.empty() || seen.back() != both) seen.push_back(both);
+  }
+  return seen;
+}
+
+// Without --app-dir the run has a save store with no folder: it lists no
+// saves at once, so the logos go on to the title (they waited for ever for
+// a listing) and a player pressing Start comes to the title's menu.
+TEST(Headless, WithoutAnAppFolderTheRunReachesTheTitleAndItsMenu) {
+  Folder f;
+  fs::create_directories(f.root / "pads");
+  {
+    std::ofstream pads(f.root / "pads" / "start.txt");
+    for (std::uint64_t at = 100; at < FRAMES_TO_THE_MENU; at += 100)
+      pads << at << " " << fmt::format("0x{:x}", engine::controller::START) << "\n" << at + 10 << " 0\n";
+  }
+  Options o = f.options(FRAMES_TO_THE_MENU);
+  o.width = 64;
+  o.height = 48;
+  o.pads = f.root / "pads" / "start.txt";
+  o.named = f.root / "named.jsonl";
+  ASSERT_FALSE(o.app_dir);
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const std::vector<std::string> seen = states_seen(slurp(*o.named));
+  std::string all;
+  for (const std::string& s : seen) all += s + " ";
+  const auto logo = std::find(seen.begin(), seen.end(), "bryl_logo");
+  ASSERT_NE(logo, seen.end()) << all;
+  const auto title = std::find(logo, seen.end(), "main_menu/starting");
+  ASSERT_NE(title, seen.end()) << all;
+  EXPECT_NE(std::find(title, seen.end(), "main_menu/main"), seen.end()) << all;
+}
+
 TEST(Headless, TheChosenSaveIsLoaded) {
   Folder f;
   const fs::path saves = f.root / "saves";

@@ -90,6 +90,52 @@ TEST(Leftovers, RemovesOnlyFoldersOfEndedRunsWithTheirLines) {
   EXPECT_EQ(sweep(app, data, only_4242_runs), std::vector<std::string>{});
 }
 
+// A save, the settings or a record written when the process was killed
+// leaves its hidden temporary beside the file: the next start removes those
+// of ended runs from our own folders, by their name alone.
+TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
+  auto root = fresh_folder("temporaries");
+  auto app = root / "app";
+  auto saves = app / "saves";
+  auto data = app / "data";
+  auto elsewhere = app / "on-corve";
+  for (const fs::path& f : {saves, data, elsewhere}) fs::create_directories(f);
+  const std::string own = std::to_string(::getpid());
+  auto file = [](const fs::path& at) { std::ofstream(at) << "part of a write"; };
+  file(saves / ".save-3.save.17-0.tmp");
+  file(saves / ".save-4.save.4242-0.tmp");  // its writer still runs
+  file(saves / (".save-5.save." + own + "-2.tmp"));  // this run's own
+  file(saves / "save-3.save");
+  file(app / ".settings.txt.18-5.tmp");
+  file(app / ".settings.txt.x-5.tmp");
+  file(app / ".settings.txt.18-.tmp");
+  file(app / ".settings.txt.18-5.tmp.old");
+  file(app / "settings.txt.18-5.tmp");  // not hidden
+  file(app / "..19-1.tmp");  // no target name
+  file(app / ".settings.txt.99999999999-1.tmp");  // no process number
+  file(data / ".converted.txt.20-1.tmp");
+  fs::create_directories(data / ".records.21-1.tmp");  // a folder is never one
+  fs::create_directory_symlink(root, data / ".link.22-1.tmp");  // a link goes, not where it leads
+  file(elsewhere / ".item.txt.23-1.tmp");  // a folder others write into
+
+  auto lines = sweep(app, data, only_4242_runs);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "removed " + (app / ".settings.txt.18-5.tmp").string() + ", left by a write cut short",
+                       "removed " + (saves / ".save-3.save.17-0.tmp").string() + ", left by a write cut short",
+                       "removed " + (data / ".converted.txt.20-1.tmp").string() + ", left by a write cut short",
+                       "removed " + (data / ".link.22-1.tmp").string() + ", left by a write cut short",
+                   }));
+  EXPECT_EQ(names_in(saves), (std::vector<std::string>{".save-4.save.4242-0.tmp", ".save-5.save." + own + "-2.tmp",
+                                                       "save-3.save"}));
+  EXPECT_EQ(names_in(app), (std::vector<std::string>{"..19-1.tmp", ".settings.txt.18-.tmp", ".settings.txt.18-5.tmp.old",
+                                                     ".settings.txt.99999999999-1.tmp", ".settings.txt.x-5.tmp", "data",
+                                                     "on-corve", "saves", "settings.txt.18-5.tmp"}));
+  EXPECT_EQ(names_in(data), (std::vector<std::string>{".records.21-1.tmp"}));
+  EXPECT_EQ(names_in(elsewhere), (std::vector<std::string>{".item.txt.23-1.tmp"}));
+  EXPECT_TRUE(fs::exists(root / "app"));
+  EXPECT_EQ(sweep(app, data, only_4242_runs), std::vector<std::string>{});
+}
+
 TEST(Leftovers, AnOldCopyIsKeptWhileTheDataFolderIsMissing) {
   auto root = fresh_folder("old");
   auto data = root / "records";

@@ -152,7 +152,7 @@ TEST(Main, ProgramPackRoadsComeFirst) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--pack-programs", p}, "--pack-programs wants --out <file>"},
       {{"--pack-programs", p, "--out", o, "--check-programs", c}, p + ": No such file or directory"},
-      {{"--check-programs", c, "--headless"}, c + ": No such file or directory"},
+      {{"--check-programs", c, "--headless"}, c + ": not read (No such file or directory)"},
   };
   for (const auto& [args, message] : cases) {
     Ended ended = entry(root, args);

@@ -97,6 +97,22 @@ TEST(on_corve, the_settings_name_each_design_once_in_key_order) {
   EXPECT_EQ(read[0].pixels, (std::vector<Pixel>{{1, 2, 3, 4}}));
 }
 
+// A name that is one part but no plain file name would read from outside
+// the designs' folder (from the root itself): refused with its line.
+TEST(on_corve, a_name_that_is_no_plain_file_name_is_refused_with_its_line) {
+  Read r;
+  design(r.designs, "coat");
+  r.settings.set("on_corve.a", "/");
+  r.settings.set("on_corve.b", "//");
+  r.settings.set("on_corve.c", " / |belt");
+  r.settings.set("on_corve.d", "coat");
+  const auto read = r.read();
+  EXPECT_EQ(names(read), (std::vector<std::string>{"coat"}));
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"[on corve] on_corve.a: \"/\" is not a design's folder name: not drawn",
+                                               "[on corve] on_corve.b: \"//\" is not a design's folder name: not drawn",
+                                               "[on corve] on_corve.c: \"/\" is not a design's folder name: not drawn"}));
+}
+
 TEST(on_corve, a_design_missing_here_is_read_from_the_bundle) {
   Read r;
   design(r.bundle / "inside" / "on-corve", "lamp");

@@ -312,6 +312,34 @@ TEST(saves_import, other_games_and_unknown_files) {
   EXPECT_FALSE(fs::exists(app / "saves"));
 }
 
+// The no-saves screen says how many files could not be read: a file that
+// gives several reasons is one file.
+TEST(saves_import, a_file_of_several_reasons_counts_once_among_the_unread) {
+  Folder app;
+  Bytes two = card(0, "QMTEST-00", save_blocks(0, 1));
+  Bytes frame(128, 0);
+  put32(frame, 0, 0x51);
+  put32(frame, 4, 8192);
+  const std::string name = "QMTEST-01";
+  std::copy(name.begin(), name.end(), frame.begin() + 10);
+  std::copy(frame.begin(), frame.end(), two.begin() + 256);
+  const Bytes second = save_blocks(-1, 1);
+  std::copy(second.begin(), second.end(), two.begin() + 16384);
+  write(app / "in/two.mcr", two);
+  write(app / "in/plain.bin", Bytes(8192, 'z'));
+  auto report = import({(app / "in/two.mcr").string(), (app / "in/plain.bin").string(), (app / "in/none").string()},
+                       app / "saves", app / "settings.txt", test_layout());
+  ASSERT_TRUE(report) << report.error();
+  ASSERT_EQ(report->reasons.size(), 4u);
+  EXPECT_TRUE(report->reasons[0].find("save number 0") != std::string::npos) << report->reasons[0];
+  EXPECT_TRUE(report->reasons[1].find("save number -1") != std::string::npos) << report->reasons[1];
+  EXPECT_EQ(report->files_unread, 3u);
+  // Nothing unread, nothing counted.
+  auto none = import({}, app / "saves", app / "settings.txt", test_layout());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->files_unread, 0u);
+}
+
 TEST(saves_import, one_save_twice_counts_once_with_the_earlier_date) {
   Folder app;
   const fs::path card_path = app / "in/a.mcr";

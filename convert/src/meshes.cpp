@@ -844,6 +844,10 @@ using Noted = std::vector<std::pair<std::string, std::string>>;  // record path,
 struct LibraryJob {
   std::string disc_name;
   std::string record;
+  // A library after it in file-table order has the same record name: that
+  // one replaces it, so this one is read and checked (a fault still stops the
+  // step) but writes nothing and is not kept for the rooms.
+  bool replaced = false;
   std::unique_ptr<Kept> kept;
   Noted sources;
 };
@@ -879,6 +883,7 @@ engine::Status convert_library(const Disc& disc, const fs::path& folder,
           !checked) {
         return engine::fail("{} model {}: {}", job.record, m, checked.error());
       }
+      if (job.replaced) continue;
       const std::string name = p == 0 ? fmt::format("{}.{}", job.record, m) : fmt::format("{}.{}.p{}", job.record, m, p);
       if (auto w = write_mesh(folder, name, job.disc_name, built.mesh, job.sources); !w) return w;
     }
@@ -890,14 +895,15 @@ engine::Status convert_library(const Disc& disc, const fs::path& folder,
     if (!anim_bytes) return std::move(anim_bytes).take_error();
     auto anim = anims::anim(file, *anim_bytes);
     if (!anim) return std::move(anim).take_error();
-    job.sources.emplace_back("skeletons/" + job.record, file);
     auto made = skeleton(*anim);
     if (!made) return engine::fail("{}: {}", file, made.error());
+    if (job.replaced) return {};
+    job.sources.emplace_back("skeletons/" + job.record, file);
     if (auto written = convert::write_record(folder, "skeletons/" + job.record, *made); !written) {
       return engine::fail("skeletons/{}: {}", job.record, written.error());
     }
   }
-  job.kept = std::move(kept);
+  if (!job.replaced) job.kept = std::move(kept);
   return {};
 }
 
@@ -1020,16 +1026,19 @@ engine::Status convert(const Disc& disc, const fs::path& folder, const Seams& se
   if (!table) return std::move(table).take_error();
   const std::map<std::string, CharacterLibrary> characters = character_libraries(disc, *table);
 
-  // Libraries, in file-table order; one record name from two files stops the
-  // step before either is converted.
+  // Libraries, in file-table order; of two files of one record name the
+  // later replaces the earlier, as in the models step.
   std::vector<LibraryJob> libraries;
-  std::map<std::string, std::string> first_of;
+  std::map<std::string, std::size_t> last_of;
   for (const std::string& file : convert::models::model_files(disc)) {
     LibraryJob job;
     job.disc_name = file;
     job.record = convert::models::record_name(file);
-    auto [at, fresh] = first_of.emplace(job.record, file);
-    if (!fresh) return engine::fail("meshes/{}: both {} and {} would write it", job.record, at->second, file);
+    auto [at, fresh] = last_of.emplace(job.record, libraries.size());
+    if (!fresh) {
+      libraries[at->second].replaced = true;
+      at->second = libraries.size();
+    }
     libraries.push_back(std::move(job));
   }
   std::vector<engine::Status> statuses;
@@ -1041,7 +1050,9 @@ engine::Status convert(const Disc& disc, const fs::path& folder, const Seams& se
   }
   if (failed < libraries.size()) return std::move(statuses[failed]);
   std::map<std::string, const Kept*> kept;
-  for (const LibraryJob& job : libraries) kept[job.record] = job.kept.get();
+  for (const LibraryJob& job : libraries) {
+    if (!job.replaced) kept[job.record] = job.kept.get();
+  }
 
   auto kinds = maps::map_kinds(disc);
   if (!kinds) return std::move(kinds).take_error();

@@ -239,7 +239,9 @@ engine::Status write(const Disc& disc, const std::filesystem::path& folder, std:
       frame_after(static_cast<std::uint64_t>(std::int64_t{last.last_unit} - first + 1), per_unit, sound->rate, spacing);
   // A last frame whose units last under half a tick ends on its own show
   // tick: nothing to hold then (the plain difference would wrap to forever).
-  const std::uint32_t hold = end > last_show ? end - last_show - 1 : 0;
+  // Every other case is the plain difference in 32 bits, wrapping as it will
+  // (a last frame shown before the first frame's tick wraps back into range).
+  const std::uint32_t hold = end == last_show ? 0 : end - last_show - 1;
 
   if (threads == 0) threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 4;

@@ -112,9 +112,10 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
     std::string name;
     std::string path;
     Song song;
+    bool replaced = false;  // a later song of the same name is written instead
   };
   std::vector<Parsed> parsed;
-  std::map<std::string, std::string> written_from;  // record name -> disc path
+  std::map<std::string, std::size_t> last_of;  // record name -> the latest song of it
   for (const files::Entry& entry : files::files(disc.rows())) {
     if (entry.extension != "KDT") continue;
     const std::string path = fmt::format("{}/{}.{}", entry.folder, entry.name, entry.extension);
@@ -122,13 +123,18 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
     if (!bytes) return std::move(bytes).take_error();
     auto song = read(*bytes);
     if (!song) return fail("{}: {}", path, song.error());
-    // Songs are named without their folder: two of one name would write one
-    // record, the later silently replacing the earlier.
-    auto [seen, fresh] = written_from.emplace(entry.name, path);
-    if (!fresh) return fail("songs/{}: both {} and {} would write it", entry.name, seen->second, path);
+    // Songs are named without their folder: of two of one name the later in
+    // file-table order replaces the earlier, which is still read and checked
+    // (as in the models step) but never written.
+    auto [seen, fresh] = last_of.emplace(entry.name, parsed.size());
+    if (!fresh) {
+      parsed[seen->second].replaced = true;
+      seen->second = parsed.size();
+    }
     parsed.push_back(Parsed{entry.name, path, std::move(*song)});
   }
   for (Parsed& p : parsed) {
+    if (p.replaced) continue;
     disc.source("songs/" + p.name, p.path);
     if (auto written = convert::write_record(folder, "songs/" + p.name, p.song); !written) {
       return fail("song {}'s record: {}", p.name, written.error());

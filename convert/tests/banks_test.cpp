@@ -176,9 +176,9 @@ TEST(Banks, RecordName) {
 // floors each product apart; the filters carry the difference on, so the
 // two drift by tens (a wrong nibble order or filter differs by thousands).
 TEST(Banks, RealSamplesMatchTheIndependentDecoder) {
+  ASSERT_TRUE(oracle::fixtures_in("vag"));
   if (!oracle::have_ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   const auto folder = oracle::fixtures() / "vag";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no fixtures";
   for (const char* name : {"sound_spustream_stream", "sound_vagsample_3dfx", "sound_vagsample_proyt"}) {
     const auto path = folder / (std::string(name) + ".vag");
     auto file = engine::files::read_whole(path, std::uint64_t{1} << 30);

@@ -188,6 +188,24 @@ TEST(meshes_step, nothing_left_out_prints_nothing_and_threads_write_the_same) {
   EXPECT_TRUE(quiet.lines().empty());
 }
 
+// Two libraries of one record name: the later in file-table order makes the
+// meshes and the skeleton, as in the models step; the earlier writes nothing.
+TEST(meshes_step, of_two_libraries_of_one_record_name_the_later_replaces_the_earlier) {
+  StepDisc s({{.folder = CHARA, .name = "HERO", .extension = ILM, .bytes = bytes::lay_library(named("X")).bytes.b}});
+  ASSERT_TRUE(s.disc);
+  engine::log::Capture capture;
+  auto done = convert(*s.disc, s.out(), seams());
+  ASSERT_TRUE(done) << done.error();
+  std::size_t meshes = 0;
+  for (const auto& [record, row] : s.disc->sources()) {
+    if (!record.starts_with("meshes/CHARA-HERO")) continue;
+    ++meshes;
+    EXPECT_EQ(row, 7u) << record;  // CHARA/HERO.ILM
+  }
+  EXPECT_EQ(meshes, 3u);  // one model in three passes, each once
+  EXPECT_TRUE(fs::exists(s.out() / "skeletons" / "CHARA-HERO.rec"));
+}
+
 TEST(meshes_step, faults_give_their_messages) {
   struct Row {
     std::string what;
@@ -211,10 +229,11 @@ TEST(meshes_step, faults_give_their_messages) {
       {"an item picture not made", {}, seams(missing_fook), "ITEM/FOOK.TIM: no picture FOOK listed"},
       {"the tables", {}, no_tables, "no tables here"},
       {"the pictures", {}, no_pictures, "no pictures here"},
-      {"two libraries of one record name",
-       {{.folder = CHARA, .name = "HERO", .extension = ILM, .bytes = bytes::lay_library(named("X")).bytes.b}},
+      {"a damaged library that a later one of its record name replaces",
+       {{.folder = BG, .name = "DUP", .extension = PLM, .bytes = broken},
+        {.folder = BG, .name = "DUP", .extension = ILM, .bytes = bytes::lay_library(named("X")).bytes.b}},
        seams(),
-       "meshes/CHARA-HERO: both CHARA/HERO.PLM and CHARA/HERO.ILM would write it"},
+       "BG/DUP.PLM: not a model file of version 6 (starts [48, 5])"},
       {"a library unread",
        {{.folder = BG, .name = "BAD", .extension = PLM, .bytes = broken}},
        seams(),

@@ -217,6 +217,28 @@ TEST(Movies, ALastFrameShorterThanHalfATickHoldsNothing) {
   EXPECT_EQ(record->hold, 0u);
 }
 
+TEST(Movies, ALastFrameShownBeforeTheFirstHoldsThePlainDifference) {
+  // Frame 2 starts 2 units before frame 1 and ends 42 units after it: it is
+  // shown at tick -2 (as 32 bits, 4294967294) and the movie ends at tick 35
+  // (43 units of 0.7978 ticks, up), so the hold wraps round to 35 + 2 - 1.
+  MovieFile file;
+  for (std::size_t k = 0; k < 46; ++k) {
+    if (k % 4 == 0) file.sound();
+    else if (k == 1) file.video(2, 0, 2, small_frame(0));
+    else if (k == 3) file.video(1, 0, 1, small_frame(0));
+    else if (k == 45) file.video(2, 1, 2, small_frame(0));
+    else file.other();
+  }
+  MovieDisc disc(file.bytes, 30);
+  ASSERT_TRUE(write(*disc.disc, disc.out(), "intro"));
+  auto record = engine::named::read_record<MovieRecord>(disc.out(), "movies/intro");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->frames.size(), 2u);
+  EXPECT_EQ(record->frames[1].show, 4294967294u);
+  EXPECT_EQ(frame_after(43, 2016, 37800, 4), 35u);
+  EXPECT_EQ(record->hold, 36u);
+}
+
 TEST(Movies, ASingleFrameHoldsToItsEnd) {
   // A unit lasts 2016 / (37800 x 2) s, 1.595 ticks: the frame's one unit
   // ends at tick 2, so the movie holds it 2 - 1 ticks past its show tick 0.
@@ -314,8 +336,9 @@ std::optional<std::vector<std::uint8_t>> real_units() {
 }
 
 TEST(Movies, TheRealMovie) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   auto units = real_units();
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units);
   MovieDisc disc(*units, 27 + 7);
   ASSERT_TRUE(disc.disc);
   auto done = write(*disc.disc, disc.out(), "intro");
@@ -351,9 +374,10 @@ TEST(Movies, TheRealMovie) {
 
 // Every frame's planes against the independent decoder's.
 TEST(Movies, RealFramesMatchTheIndependentDecoder) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   if (!oracle::have_ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   auto units = real_units();
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units);
   auto theirs = oracle::ffmpeg("", str_fixture("pattern_v2.strcd"), "-f rawvideo -pix_fmt yuvj420p");
   ASSERT_TRUE(theirs);
   auto frames = gather(*units, 1000);
@@ -387,8 +411,9 @@ TEST(Movies, RealFramesMatchTheIndependentDecoder) {
 // The movie file as it was written in units: its first sound unit says
 // rate code 3 (the raw-sector form says 0), which the decoder refuses.
 TEST(Movies, TheUnitFormsFirstSoundUnitIsRefused) {
+  ASSERT_TRUE(oracle::fixtures_in("str"));
   auto units = engine::files::read_whole(str_fixture("pattern_v2.str"), std::uint64_t{1} << 30);
-  if (!units) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(units) << units.error();
   MovieDisc disc(*units, 34);
   auto result = write(*disc.disc, disc.out(), "intro");
   ASSERT_FALSE(result);

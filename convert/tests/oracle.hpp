@@ -1,7 +1,8 @@
 #pragma once
 // The console-format fixtures beside the project and the independent decoder
 // the tests compare with: the fixtures' folder, and FFmpeg run on a file into
-// raw bytes (a test skips when either is missing).
+// raw bytes. The fixtures are part of what the project is checked against: a
+// test fails without them, naming the folder (it skips only without FFmpeg).
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "engine/core/src/files.hpp"
@@ -20,6 +22,17 @@ namespace convert::oracle {
 inline std::filesystem::path fixtures() {
   const char* root = std::getenv("QM_FIXTURES");
   return std::filesystem::path(root ? root : "../shared/fixtures") / "psx";
+}
+
+// Whether the fixtures' folder of one kind ("xa", "str", "vag", "tim") is
+// there; the failure says where it was looked for and how to place it.
+inline ::testing::AssertionResult fixtures_in(const char* kind) {
+  const std::filesystem::path folder = fixtures() / kind;
+  if (std::filesystem::is_directory(folder)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no fixtures at " << folder.string()
+                                       << ": place the shared fixtures folder beside the project (../shared/fixtures, "
+                                          "holding psx/"
+                                       << kind << "), or name its path in QM_FIXTURES";
 }
 
 inline bool have_ffmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }

@@ -11,6 +11,7 @@
 
 #include "convert/src/convert.hpp"
 #include "convert/src/font.hpp"
+#include "convert/tests/oracle.hpp"
 #include "convert/tests/picture_disc.hpp"
 #include "convert/tests/png_out.hpp"
 #include "convert/tests/tim_maker.hpp"
@@ -324,10 +325,7 @@ TEST(pictures, record_names_come_from_disc_names) {
   for (const auto& [disc, number, record] : cases) EXPECT_EQ(record_name(disc, number), record);
 }
 
-std::filesystem::path fixtures() {
-  const char* root = std::getenv("QM_FIXTURES");
-  return std::filesystem::path(root ? root : "../shared/fixtures") / "psx" / "tim";
-}
+std::filesystem::path fixtures() { return oracle::fixtures() / "tim"; }
 
 std::uint64_t rgb_digest(const Picture& p) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -376,12 +374,7 @@ TEST(pictures, real_files_decode_to_the_colours_an_independent_decoder_gives) {
       {"libpsn00b_psxgpu_dbugfont", "a picture's block of 32x32 words says it is 28 bytes"},
       {"graphics_tilesasm_tiles_256", "a TIM picture's flags are 0x28f609"},
   };
-  // The fixtures are part of what the project is checked against: a missing
-  // folder is a failure, never a quiet skip.
-  ASSERT_TRUE(std::filesystem::is_directory(fixtures()))
-      << "no fixtures at " << fixtures().string()
-      << ": place the shared fixtures folder beside the project (../shared/fixtures, holding psx/tim), or name "
-         "its path in QM_FIXTURES";
+  ASSERT_TRUE(oracle::fixtures_in("tim"));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file));
     auto read = engine::files::read_whole(fixtures() / (std::string(c.file) + ".tim"), std::uint64_t{1} << 30);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert/src/convert.hpp"
 #include "convert/src/envelopes.hpp"
 #include "convert/tests/picture_disc.hpp"
@@ -145,13 +147,33 @@ TEST(Songs, OneBadSongWritesNoSong) {
   EXPECT_FALSE(std::filesystem::exists(disc.out() / "songs"));
 }
 
-TEST(Songs, TwoSongsOfOneNameAreRefused) {
+// Songs are named without their folder: of two of one name the later in
+// file-table order makes the record, as in the models step.
+TEST(Songs, OfTwoSongsOfOneNameTheLaterReplacesTheEarlier) {
   auto files = disc_songs();
+  const auto later = song('1', {{4, 5, 6}});
+  files.push_back({"BG/FIRST.KDT", later});
+  tests::PictureDisc disc(files);
+  auto result = convert(*disc.disc, disc.out());
+  ASSERT_TRUE(result) << result.error();
+  auto first = engine::named::read_record<game::sound::requests::tasks::SongFile>(disc.out(), "songs/FIRST");
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ(first->tracks.size(), 1u);
+  EXPECT_EQ(first->tracks[0].events, (std::vector<std::uint8_t>{4, 5, 6}));
+  std::vector<std::string> sources;
+  for (const auto& [record, row] : disc.disc->sources()) sources.push_back(record);
+  EXPECT_EQ(std::count(sources.begin(), sources.end(), "songs/FIRST"), 1);
+}
+
+// The earlier of the two is still read: a fault in it stops the step.
+TEST(Songs, ADamagedSongThatALaterOneReplacesStillStopsTheStep) {
+  auto files = disc_songs();
+  files[0].second = {'K', 'D', 'T', '1', 0};
   files.push_back({"BG/FIRST.KDT", song('1', {})});
   tests::PictureDisc disc(files);
   auto result = convert(*disc.disc, disc.out());
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "songs/FIRST: both SND/FIRST.KDT and BG/FIRST.KDT would write it");
+  EXPECT_EQ(result.error(), "SND/FIRST.KDT: the song ends early");
   EXPECT_FALSE(std::filesystem::exists(disc.out() / "songs"));
 }
 

@@ -69,12 +69,12 @@ inline game::data::FileEntry entry_of(const maker::DiscFile& f) {
           extension == "TIM" ? "picture" : "file", f.size_field};
 }
 
-// The program file: the map kinds, the glyph widths, one voice line and the
+// The program file: the map kinds, the glyph widths, the voice lines and the
 // paper maps, each where its step reads it; everything else zero.
-inline std::vector<std::uint8_t> body_program() {
+inline std::vector<std::uint8_t> body_program(const std::vector<tests::VoiceLine>& lines = {tests::ONE_LINE}) {
   std::vector<std::uint8_t> body = tests::paper_maps::Program(bytes::BodyProgram().b.b).bytes;
   for (std::size_t i = 0; i < font::GLYPHS; ++i) body[font::WIDTHS_AT + i] = static_cast<std::uint8_t>(6 + i % 7);
-  tests::lay_lines(body, {tests::ONE_LINE});
+  tests::lay_lines(body, lines);
   return body;
 }
 
@@ -140,8 +140,10 @@ struct WholeDisc {
   maker::Made made;
   std::optional<Disc> disc;
 
-  // `fill` may give rows more bytes (a benchmark's disc of the real size).
-  explicit WholeDisc(const std::function<void(std::uint32_t row, maker::DiscFile&)>& fill = {}) {
+  // `fill` may give rows more bytes (a benchmark's disc of the real size),
+  // whose voice file `lines` then read.
+  explicit WholeDisc(const std::function<void(std::uint32_t row, maker::DiscFile&)>& fill = {},
+                     const std::vector<tests::VoiceLine>& lines = {tests::ONE_LINE}) {
     std::vector<maker::DiscFile> rows = rows_of(d.files);
     game::records::demos::DemoStart start;
     start.length = 2;
@@ -169,7 +171,7 @@ struct WholeDisc {
                                     tables.fill(bytes, sectors);
                                     tests::lay_streams(bytes, sectors[voice]);
                                   }};
-    made = maker::make_release(folder.path / "image", std::move(rows), body_program(), "QUELLMOOR", main);
+    made = maker::make_release(folder.path / "image", std::move(rows), body_program(lines), "QUELLMOOR", main);
     tables_disc::tell(made, laid);
     made.release.tables.insert(made.release.tables.end(), demo_facts.begin(), demo_facts.end());
     made.release.place_facts = bytes::places().facts;

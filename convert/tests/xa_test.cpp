@@ -100,9 +100,10 @@ std::filesystem::path fixture(const char* name) { return oracle::fixtures() / "x
 // The real stereo stream against the independent decoder: both add the 32
 // before the division, so they agree value for value.
 TEST(Xa, RealStreamMatchesTheIndependentDecoder) {
+  ASSERT_TRUE(oracle::fixtures_in("xa"));
   if (!oracle::have_ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   auto raw = engine::files::read_whole(fixture("tone_37800_4bit_stereo.xa"), std::uint64_t{1} << 30);
-  if (!raw) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(raw) << raw.error();
   auto ours = decode(*raw, 0, 0);
   ASSERT_TRUE(ours) << ours.error();
   EXPECT_TRUE(ours->stereo);
@@ -127,8 +128,9 @@ TEST(Xa, RealStreamMatchesTheIndependentDecoder) {
 }
 
 TEST(Xa, EightBitStreamIsRefused) {
+  ASSERT_TRUE(oracle::fixtures_in("xa"));
   auto raw = engine::files::read_whole(fixture("mono_18900_8bit.xa"), std::uint64_t{1} << 30);
-  if (!raw) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(raw) << raw.error();
   auto result = decode(*raw, (*raw)[0], (*raw)[1]);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), fmt::format("stream {} channel {}: eight-bit values (coding 0x14)", (*raw)[0], (*raw)[1]));

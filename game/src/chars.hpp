@@ -153,9 +153,9 @@ void update(world::World& world, StepIo& io);
 }  // namespace game::chars
 
 namespace game::chars::npc {
-// The end keyframe of the current animation of character `index`, from its
-// kind's animation table; nothing for a looping entry, an index out of
-// range or a kind without a table.
+// The keyframe the current animation of character `index` ends on, from its
+// kind's animation table (a backward row's first); nothing for a looping
+// entry, an index out of range or a kind without a table.
 std::optional<std::int32_t> end_keyframe(const world::World& world, std::size_t index);
 }  // namespace game::chars::npc
 

@@ -383,7 +383,7 @@ void update(world::World& world, sounds::Sinks& sinks, engine::loads::Loads& loa
 std::optional<std::int32_t> end_keyframe(const world::World& world) {
   const StatusRow* row = row_of(world.corve, world.corve.lower_anim.status);
   if (row == nullptr || row->playback == anim::playback::LOOP) return std::nullopt;
-  return row->end_keyframe;
+  return anim::playback::ending_keyframe(*row);
 }
 
 void reset_for_placement(world::World& world) {

@@ -197,8 +197,9 @@ void update(world::World& world, StepIo& io);
 // The same with the step's sinks and loader given.
 void update(world::World& world, sounds::Sinks& sinks, engine::loads::Loads& loads);
 
-// The end keyframe of the player's current animation (the lower body's
-// status row); nothing for a looping row or an absent one.
+// The keyframe the player's current animation ends on (of the lower body's
+// status row; a backward row's first); nothing for a looping row or an
+// absent one.
 std::optional<std::int32_t> end_keyframe(const world::World& world);
 
 // Puts the player's motion, attack, aim, body and state fields back for a

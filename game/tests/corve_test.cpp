@@ -71,6 +71,9 @@ TEST(CorveStep, NoHealthLeftStartsDying) {
   // Exactly 0 kills; below 0 is held at -1 and marks him dead; attack 66 falls the other way.
   for (const auto& c : {Case{0x1000, 40, 8, 0}, Case{0xFFF, 40, 8, 1}, Case{0x1001, 40, 3, 0}, Case{0x1000, 66, 36, 0}}) {
     CorveWorld t;
+    // The deaths' special rows (a wait on a row the table lacks ends at once).
+    t.special(20, 202, 100, 160);
+    t.special(22, 252, 100, 160);
     t.c().control_state = 3;
     t.c().attack_received = c.attack;
     t.c().health = c.health;

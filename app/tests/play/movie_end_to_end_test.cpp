@@ -107,8 +107,9 @@ struct Player {
 };
 
 TEST(MovieEndToEnd, TheRealMoviePlaysItsPicturesAndItsSound) {
+  ASSERT_TRUE(convert::oracle::fixtures_in("str"));
   auto raw = units();
-  if (!raw) GTEST_SKIP() << "no fixtures";
+  ASSERT_TRUE(raw);
   Player p;
   {
     convert::maker::Made made = convert::maker::make_release(

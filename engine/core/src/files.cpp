@@ -16,6 +16,21 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<std::uint64_t> temporary_count{0};
+constexpr std::string_view TEMPORARY_END = ".tmp";
+
+// The digits at the start of `text` as a number, with how many there were;
+// none when there are none or the number passes UINT32_MAX.
+std::optional<std::pair<std::uint32_t, std::size_t>> leading_number(std::string_view text) {
+  std::uint64_t number = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    number = number * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    if (number > UINT32_MAX) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(number), digits};
+}
 
 std::string system_error(int code) { return std::generic_category().message(code); }
 
@@ -36,19 +51,10 @@ Status write_all(int fd, const std::uint8_t* at, std::size_t left, const fs::pat
 // own size, so a large file is never held twice.
 template <typename Bytes>
 Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
-  // Not blocking and no controlling terminal, so that a pipe or a device in
-  // place of the file cannot hang or take over the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
-  if (!S_ISREG(info.st_mode)) return fail("{}: not a file", path.string());
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > most) return fail("{}: {} bytes, more than the {} it may hold", path.string(), size, most);
+  auto opened = open_regular(path, most);
+  if (!opened) return std::move(opened).take_error();
+  const int fd = opened->fd;
+  const std::uint64_t size = opened->size;
   // One byte past the stated size shows a file that grew since.
   out.resize(static_cast<std::size_t>(size) + 1);
   std::size_t filled = 0;
@@ -71,6 +77,53 @@ Status read_into(const fs::path& path, std::uint64_t most, Bytes& out) {
 
 }  // namespace
 
+std::optional<std::uint32_t> temporary_owner(std::string_view name) {
+  // "." + at least one byte of the target's name + "." + process + "-" + count + ".tmp"
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + TEMPORARY_END.size() || name.front() != '.' ||
+      !name.ends_with(TEMPORARY_END))
+    return std::nullopt;
+  name.remove_suffix(TEMPORARY_END.size());
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto count = leading_number(name.substr(dash + 1));
+  if (!count || dash + 1 + count->second != name.size()) return std::nullopt;
+  const std::size_t dot = name.rfind('.', dash);
+  if (dot == std::string_view::npos || dot < 2) return std::nullopt;
+  const auto process = leading_number(name.substr(dot + 1));
+  if (!process || dot + 1 + process->second != dash) return std::nullopt;
+  return process->first;
+}
+
+Opened::Opened(Opened&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+
+Opened& Opened::operator=(Opened&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+    size = other.size;
+  }
+  return *this;
+}
+
+Opened::~Opened() {
+  if (fd >= 0) ::close(fd);
+}
+
+int Opened::release() { return std::exchange(fd, -1); }
+
+Result<Opened> open_regular(const fs::path& path, std::uint64_t most) {
+  // Not blocking and no controlling terminal, so that a pipe or a device in
+  // place of the file cannot hang or take over the program.
+  Opened opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
+  if (opened.fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  struct stat info {};
+  if (::fstat(opened.fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+  if (!S_ISREG(info.st_mode)) return fail("{}: not a file", path.string());
+  opened.size = static_cast<std::uint64_t>(info.st_size);
+  if (opened.size > most) return fail("{}: {} bytes, more than the {} it may hold", path.string(), opened.size, most);
+  return opened;
+}
+
 Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   std::error_code ec;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -86,7 +139,7 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
   fs::path temporary;
   int fd = -1;
   for (int tries = 0; fd < 0; ++tries) {
-    temporary = folder / fmt::format(".{}.{}-{}.tmp", name, ::getpid(), temporary_count.fetch_add(1));
+    temporary = folder / fmt::format(".{}.{}-{}{}", name, ::getpid(), temporary_count.fetch_add(1), TEMPORARY_END);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries == 16)) {
       return fail("{}: not written ({})", path.string(), system_error(errno));

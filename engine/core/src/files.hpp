@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ Status write_replacing(const std::filesystem::path& path, std::span<const std::u
                        Sync sync = Sync::now);
 Status write_replacing(const std::filesystem::path& path, std::string_view text, Sync sync = Sync::now);
 
+// The process number in the name of a temporary that `write_replacing` made
+// (".{target's name}.{process}-{count}.tmp"); none for any other name. A
+// process killed while writing leaves one behind: the next start removes
+// those of ended processes from its own folders.
+std::optional<std::uint32_t> temporary_owner(std::string_view file_name);
+
 // A folder whose contents are written with `Sync::later` and then made
 // durable together by one sync of the file system that holds it. Opened
 // before those writes, so that a failure of the system's own write-back
@@ -60,6 +67,27 @@ class Contents {
   std::filesystem::path folder_;
   int fd_ = -1;
 };
+
+// A regular file opened for reading; the descriptor is closed when it goes.
+struct Opened {
+  int fd = -1;
+  std::uint64_t size = 0;  // as it stood when opened
+  Opened() = default;
+  Opened(int f, std::uint64_t s) : fd(f), size(s) {}
+  Opened(Opened&& other) noexcept;
+  Opened& operator=(Opened&& other) noexcept;
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  ~Opened();
+  // Hands the descriptor over: it is no longer closed here.
+  int release();
+};
+
+// Opens a regular file for reading without blocking on a pipe or device and
+// without taking a terminal ("{path}: not read ({why})", "{path}: not a
+// file"); a file larger than `most` is refused, naming its size. The
+// whole-file readers below open through it.
+Result<Opened> open_regular(const std::filesystem::path& path, std::uint64_t most);
 
 // Reads a whole regular file of at most `most` bytes. Without blocking on a
 // pipe or device ("{path}: not a file"); a larger file is refused, naming its

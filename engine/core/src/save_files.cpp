@@ -153,6 +153,8 @@ bool Worker::send(Job job) {
 Saves Saves::open(fs::path folder, WriteFile write_file) {
   Saves saves;
   saves.folder_ = folder;
+  // Listed once its worker has answered the first listing.
+  saves.listed_ = saves.read_ = false;
   auto [jobs_in, jobs_out] = channel::make<Job>();
   auto [answers_in, answers_out] = channel::make<Answer>();
   try {
@@ -172,6 +174,8 @@ Saves Saves::open(fs::path folder, WriteFile write_file) {
     });
   } catch (const std::system_error& error) {
     log::line("saves", "the saves thread did not start: {}: no saves shown", error.what());
+    // Listed as a folder not read, so that no one waits for a listing that cannot come.
+    saves.listed_ = true;
     return saves;
   }
   saves.worker_.emplace();

@@ -124,6 +124,8 @@ class Worker {
 class Saves {
  public:
   // A store with no folder and no worker: answers are put into it directly.
+  // It holds no saves and says so at once (listed, read, empty): nothing will
+  // ever list it, and whoever waits for its listing goes on.
   Saves() = default;
   // Opens the saves of `folder`: starts the thread "saves" and asks it for the
   // first listing. Gives no error: a thread that does not start is reported
@@ -168,8 +170,8 @@ class Saves {
 
   std::filesystem::path folder_;
   std::vector<Entry> entries_;
-  bool listed_ = false;
-  bool read_ = false;
+  bool listed_ = true;
+  bool read_ = true;
   std::uint64_t changes_ = 0;
   std::optional<std::uint32_t> highest_;
   std::optional<std::vector<std::uint8_t>> loaded_;

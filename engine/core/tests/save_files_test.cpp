@@ -328,6 +328,23 @@ TEST(save_files, save_numbers_never_wrap_onto_an_existing_save) {
   EXPECT_EQ(none.next_number(), std::nullopt);
 }
 
+// Nothing will ever list a store with no folder: it lists no saves at once,
+// so that a screen waiting for the listing goes on.
+TEST(save_files, a_store_with_no_folder_lists_no_saves_at_once) {
+  Saves none;
+  EXPECT_TRUE(none.listed());
+  EXPECT_TRUE(none.read());
+  EXPECT_TRUE(none.entries().empty());
+  EXPECT_EQ(none.changes(), 0u);
+  // A store over a folder is listed only once its listing came.
+  Folder folder;
+  folder.put("save-2.save", save_bytes("two"));
+  auto opened = Saves::open(folder.saves());
+  opened.settle();
+  EXPECT_TRUE(opened.listed());
+  EXPECT_NE(opened.find(2), nullptr);
+}
+
 TEST(save_files, a_store_with_no_folder_takes_answers_put_into_it) {
   Saves saves;
   EXPECT_EQ(saves.worker(), nullptr);

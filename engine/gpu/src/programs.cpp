@@ -15,6 +15,7 @@
 #include <thread>
 #include <variant>
 
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/core/src/utf8.hpp"
 
@@ -27,8 +28,6 @@ using gpu_backend::programs::Key;
 constexpr char MAGIC[8] = {'Q', 'M', 'P', 'R', 'O', 'G', 'S', '2'};
 constexpr std::size_t DICTIONARY_CAPACITY = 1 << 20;
 constexpr int LEVEL = 19;
-// A pack is read whole to be checked; none this program makes comes near.
-constexpr std::uint64_t MOST_CHECKED = std::uint64_t{1} << 30;
 
 std::string system_text(int error) { return std::generic_category().message(error); }
 
@@ -47,9 +46,11 @@ std::string lossy(std::string_view bytes) {
   return out;
 }
 
-// A whole regular file, no larger than `most`; the system's error text on failure.
+// A whole regular file of the dump, no larger than `most`; the system's error
+// text on failure (the packer names the folder). Opened without blocking, so
+// that a pipe among the dumped files is refused rather than waited on.
 engine::Result<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t most) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return engine::Error{system_text(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -362,8 +363,9 @@ engine::Result<std::string> pack(const fs::path& folder, const fs::path& out) {
 }
 
 engine::Result<std::string> check(const fs::path& path) {
-  auto read = read_file(path, MOST_CHECKED);
-  if (!read) return engine::fail("{}: {}", path.string(), read.error());
+  // Read as every file from outside is: a pipe or a device named here is refused, not waited on.
+  auto read = engine::files::read_whole(path, gpu_backend::programs::MOST_PACK);
+  if (!read) return std::move(read).take_error();
   const std::vector<std::uint8_t>& file = *read;
   const auto whole = [&] { return engine::fail("{}: not a whole programs file", path.string()); };
   if (file.size() < 16 || std::memcmp(file.data(), MAGIC, 8) != 0) return whole();

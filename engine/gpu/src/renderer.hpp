@@ -85,6 +85,8 @@ using AreaMarksKey = std::tuple<Paths, std::optional<bool>>;
 
 struct Renderer {
   // Fields in the order they are let go.
+  // Its end, shared with the makings it hands to other threads (the last field sets it).
+  Ending ending = std::make_shared<std::atomic<bool>>(false);
   gpu::device::Gpu gpu;
   std::optional<ScenePipelines> general_hdr;
   gpu::resources::Resources resources;
@@ -104,9 +106,9 @@ struct Renderer {
   gpu_backend::RenderPipeline canvas_marks;
   std::optional<gpu_backend::RenderPipeline> canvas_marks_stencil;
   std::map<TextureFormat, gpu_backend::RenderPipeline> finals;
-  Fitted<OutputKey, gpu_backend::RenderPipeline> final_cache;
-  Fitted<GradeKey, gpu_backend::RenderPipeline> grade_cache;
-  Fitted<OutputKey, gpu_backend::RenderPipeline> shown_cache;
+  Fitted<OutputKey, gpu_backend::RenderPipeline> final_cache{.ending = ending};
+  Fitted<GradeKey, gpu_backend::RenderPipeline> grade_cache{.ending = ending};
+  Fitted<OutputKey, gpu_backend::RenderPipeline> shown_cache{.ending = ending};
   gpu_backend::RenderPipeline grade;
   gpu::item_view::ItemViews item_views;
   gpu_backend::Buffer view;
@@ -120,7 +122,7 @@ struct Renderer {
   std::optional<OrderPictures> order_pictures;
   gpu_backend::TextureView no_order;
   std::optional<gpu_backend::BindGroup> scene_bind_plain;
-  Fitted<Ordered, ScenePipelines> ordered_cache;
+  Fitted<Ordered, ScenePipelines> ordered_cache{.ending = ending};
   std::optional<gpu_backend::BindGroup> scene_bind;
   std::optional<gpu_backend::BindGroup> order_bind;  // "lights' order": the scene's group without the order picture
   gpu_backend::Buffer area_view;
@@ -152,10 +154,10 @@ struct Renderer {
   std::optional<std::set<std::pair<std::uint8_t, bool>>> looks_asked;
   engine::looks::Looks looks;
   std::optional<LooksGpu> looks_gpu;
-  GeneralLooks general_looks;
-  Fitted<SceneKey, ScenePipelines> scene_cache;
-  Fitted<LooksKey, LooksPipelines> looks_cache;
-  Fitted<AreaMarksKey, ScenePipelines> area_marks_cache;
+  GeneralLooks general_looks{.ending = ending};
+  Fitted<SceneKey, ScenePipelines> scene_cache{.ending = ending};
+  Fitted<LooksKey, LooksPipelines> looks_cache{.ending = ending};
+  Fitted<AreaMarksKey, ScenePipelines> area_marks_cache{.ending = ending};
   UpFront up_front;
 
   // Plain values.
@@ -233,6 +235,10 @@ struct Renderer {
   bool ask_with_records(const engine::scene::Frame& frame, std::chrono::steady_clock::time_point deadline);
   // Draws issued by the last ask.
   std::uint64_t asked_draws = 0;
+
+  // Let go first: its makings still queued are dropped, those under way stop
+  // at their next pipeline, and the fields above wait only for those.
+  EndsFirst ends_first{ending};
 };
 
 

@@ -2,11 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "engine/gpu/tests/scratch.hpp"
 
@@ -230,7 +233,15 @@ TEST(Check, APackThatIsNotWholeSaysSo) {
   auto checked = check(out);
   ASSERT_FALSE(checked);
   EXPECT_THAT(checked.error(), ::testing::StartsWith(bp::hex(0xABC) + ": "));
-  EXPECT_EQ(check(folder / "none").error(), (folder / "none").string() + ": No such file or directory");
+  EXPECT_EQ(check(folder / "none").error(), (folder / "none").string() + ": not read (No such file or directory)");
+  // A pipe (or a device) is refused at once, never waited on.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+  EXPECT_EQ(check(folder / "pipe").error(), (folder / "pipe").string() + ": not a file");
+  std::ofstream(folder / "large").put('Q');
+  fs::resize_file(folder / "large", gpu_backend::programs::MOST_PACK + 1);
+  EXPECT_EQ(check(folder / "large").error(), fmt::format("{}: {} bytes, more than the {} it may hold",
+                                                         (folder / "large").string(), gpu_backend::programs::MOST_PACK + 1,
+                                                         gpu_backend::programs::MOST_PACK));
   write(out, good);
   EXPECT_EQ(*check(out), out.string() + ": every one of its 2 libraries valid SPIR-V for Vulkan 1.3");
   fs::remove_all(folder);

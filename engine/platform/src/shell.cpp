@@ -87,7 +87,12 @@ struct OpenWindow {
   bool visible = true;
 
   ~OpenWindow() {
-    // The objects go before the window they draw into.
+    // The window leaves the screen at once; its objects go before the window
+    // they draw into (the drawing's may still wait for the work in hand).
+    if (window) {
+      SDL_HideWindow(window);
+      SDL_PumpEvents();
+    }
     looping.draw.reset();
     looping.game.reset();
     looping.controllers.reset();

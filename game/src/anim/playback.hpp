@@ -39,6 +39,14 @@ struct StatusRow {
 inline constexpr std::uint8_t ONCE = 0;
 inline constexpr std::uint8_t LOOP = 1;
 
+// The keyframe a row's animation ends on: a once row played backward or
+// standing still (speed from the caller, or a duration of 0 or below) ends at
+// its first keyframe, every other row at its last.
+inline std::int16_t ending_keyframe(const StatusRow& row) {
+  const bool backward = (row.variable & 1) != 0 || row.duration <= 0;
+  return row.playback == ONCE && backward ? row.start_keyframe : row.end_keyframe;
+}
+
 // What `set_pose` poses from.
 struct PoseSource {
   std::int32_t mode = 0;  // 1: the bones not in `excluded`; non-zero: bone 1 takes bone 11's place

@@ -150,10 +150,7 @@ std::int32_t anim_state(const world::World& world) {
   const Character& slot = world.chars.slots[0];
   const auto* row = first_row(world, slot);
   if (!row) return -1;
-  if (row->playback == anim::playback::ONCE) {
-    const bool backward = (row->variable & 1) || row->duration <= 0;
-    return slot.anim.keyframe == (backward ? row->start_keyframe : row->end_keyframe) ? 1 : 0;
-  }
+  if (row->playback == anim::playback::ONCE) return slot.anim.keyframe == anim::playback::ending_keyframe(*row) ? 1 : 0;
   return row->playback == anim::playback::LOOP ? -1 : -2;
 }
 
@@ -164,7 +161,7 @@ std::optional<std::int32_t> end_keyframe(const world::World& world, std::size_t 
   if (!t || *t >= world.chars.map_anims.size()) return std::nullopt;
   const auto& table = world.chars.map_anims[*t];
   if (slot.anim.status >= table.size() || table[slot.anim.status].playback == anim::playback::LOOP) return std::nullopt;
-  return table[slot.anim.status].end_keyframe;
+  return anim::playback::ending_keyframe(table[slot.anim.status]);
 }
 
 }  // namespace game::chars::npc

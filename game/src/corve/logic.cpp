@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "engine/core/src/log.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/corve/sounds.hpp"
@@ -54,12 +55,23 @@ void first_statuses(Corve& c, std::uint8_t status) {
   c.upper_started = c.lower_started = 1;
 }
 
-// Whether the special row's end has come on the watched keyframe.
-bool at_end(const world::World& world, bool upper) {
+// The special row chosen for a state's special `id`; none when the table
+// lacks it. A wait on such an animation would never end (a death would never
+// reach game over): it counts as ended at once, said once as the state is
+// left with it.
+std::optional<SpecialRow> chosen_or_ended(const world::World& world, std::int32_t id) {
   SpecialRow row{};
-  if (!current_special(world, row)) return false;
+  if (current_special(world, row)) return row;
+  engine::log::line("corve", "special animation {} not in the map's table: ended at once", id);
+  return std::nullopt;
+}
+
+// Whether the special row of `id` has reached its end on the watched keyframe.
+bool at_end(const world::World& world, bool upper, std::int32_t id) {
+  const std::optional<SpecialRow> row = chosen_or_ended(world, id);
+  if (!row) return true;
   const auto& c = world.corve;
-  return (upper ? c.upper_anim.keyframe : c.lower_anim.keyframe) == row.last;
+  return (upper ? c.upper_anim.keyframe : c.lower_anim.keyframe) == row->last;
 }
 
 std::int32_t special_first(const world::World& world) {
@@ -221,7 +233,8 @@ void seized(world::World& world) {
   const std::int32_t facing = holder ? holder->rotation[1] : 0;
   const std::int32_t time = holder ? holder->anim.time - 0x8000 : -0x8000;
   c.step_speed = 0;
-  blend_to_special(world, behind ? 255 : 257);
+  const std::int32_t special = behind ? 255 : 257;
+  blend_to_special(world, special);
   const bool odd = (c.lower_anim.status & 1) != 0;
   c.shape.values[4] = 0x400;
   if (!odd) {
@@ -234,7 +247,7 @@ void seized(world::World& world) {
   }
   turn_toward(c, facing + (behind ? 2048 : 0));
   c.twist = maths::wrap_angle(facing - c.heading());
-  if (at_end(world, false)) {
+  if (at_end(world, false, special)) {
     enter(c, behind ? 39 : 40);
     c.state_timer = 0xF000;
   }
@@ -283,7 +296,7 @@ void pushed(world::World& world) {
   blend_to_special(world, 200);
   falls_by(c.step_speed, world.clock.delta_time * 2048 / 136);
   push_from_blow(c);
-  if (at_end(world, true)) {
+  if (at_end(world, true, 200)) {
     c.target.present = 0;
     back_to_free(c);
     c.step_speed = 0;
@@ -301,8 +314,8 @@ std::int32_t death(world::World& world, sounds::Sinks& sinks) {
   }
   blend_to_special(world, 203);
   c.shape.values[5] = 0;
-  SpecialRow row{};
-  if (current_special(world, row) && c.lower_anim.keyframe == row.last - 25) {
+  const std::optional<SpecialRow> row = chosen_or_ended(world, 203);
+  if (!row || c.lower_anim.keyframe == row->last - 25) {
     c.upper_anim.unlocked = c.lower_anim.unlocked = 0;
     game_over(world);
     reset_after_death(world);
@@ -318,7 +331,7 @@ void recovery(world::World& world, std::int32_t special) {
   blend_to_special(world, special);
   c.next_speed = c.step_speed;
   c.timer_on = 1;
-  const bool end = at_end(world, false);
+  const bool end = at_end(world, false, special);
   if (s >= 16 && s <= 22) {
     if (end) {
       back_to_free(c);
@@ -393,7 +406,8 @@ void start_special(world::World& world, std::int32_t id) {
 void knocked(world::World& world) {
   auto& c = world.corve;
   static constexpr std::int32_t SPECIALS[8] = {211, 210, 212, 213, 215, 214, 247, 248};
-  blend_to_special(world, SPECIALS[c.control_state - 23]);
+  const std::int32_t special = SPECIALS[c.control_state - 23];
+  blend_to_special(world, special);
   const std::int32_t e = maths::wrap_angle(c.face_target - c.heading());
   if (c.control_state == 29 && ((e >= 0 && e < 1024) || (e > -1024 && e < 0))) {
     if (e >= 64) set_heading(c, c.heading() + 64);
@@ -405,7 +419,7 @@ void knocked(world::World& world) {
   }
   falls_by(c.step_speed, (world.clock.delta_time * 2048 / 136) >> 2);
   push_from_blow(c);
-  if (at_end(world, true)) {
+  if (at_end(world, true, special)) {
     c.attack_received = -1;
     c.target.present = 0;
     c.flags &= ~HURT_PLAYED;
@@ -421,9 +435,10 @@ std::int32_t dying(world::World& world, sounds::Sinks& sinks, std::int32_t speci
   c.attack_received = -1;
   blend_to_special(world, special);
   if (shift) c.shape.values[5] = 0;
-  SpecialRow row{};
-  const bool found = current_special(world, row);
-  const std::int32_t f = found ? row.first : 0;
+  const std::optional<SpecialRow> chosen = chosen_or_ended(world, special);
+  const bool found = chosen.has_value();
+  const SpecialRow row = chosen.value_or(SpecialRow{});
+  const std::int32_t f = row.first;
   const std::int32_t n = c.lower_anim.keyframe;
   const bool odd = (c.lower_anim.status & 1) != 0;
   if (odd) {
@@ -448,7 +463,7 @@ std::int32_t dying(world::World& world, sounds::Sinks& sinks, std::int32_t speci
     c.shape.values[9] = static_cast<std::int16_t>((s * cos_of(world, c.heading())) >> 12);
     c.shape.values[4] = 1228;
   }
-  if (found && n == row.last) {
+  if (!found || n == row.last) {
     c.upper_anim.unlocked = c.lower_anim.unlocked = 0;
     if (shift && world.save.map == 0) world.save.set_story_flag(25);
     else game_over(world);
@@ -566,14 +581,14 @@ std::int32_t fall_or_hold(world::World& world, sounds::Sinks& sinks) {
     case 50: recovery(world, 268); return 0;
     case 43: case 44:
       blend_to_special(world, s == 43 ? 261 : 262);
-      if (at_end(world, false)) {
+      if (at_end(world, false, s == 43 ? 261 : 262)) {
         enter(c, 0);
         c.shape.values[5] = 942;
       }
       return 0;
     case 45: case 46:
       blend_to_special(world, s == 45 ? 263 : 264);
-      if (at_end(world, false)) {
+      if (at_end(world, false, s == 45 ? 263 : 264)) {
         enter(c, s == 45 ? 47 : 48);
         c.state_timer = 0xA000;
       }

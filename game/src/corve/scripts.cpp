@@ -37,8 +37,7 @@ std::int32_t map_animation_state(const world::World& world) {
   if (list == 1 && row.variable == 2) return -1;
   if (row.playback == anim::playback::LOOP) return -1;
   if (row.playback != anim::playback::ONCE) return -2;
-  const bool at_start = (row.variable & 1) != 0 || row.duration <= 0;
-  return c.lower_anim.keyframe == (at_start ? row.start_keyframe : row.end_keyframe) ? 1 : 0;
+  return c.lower_anim.keyframe == anim::playback::ending_keyframe(row) ? 1 : 0;
 }
 
 }  // namespace game::corve::scripts

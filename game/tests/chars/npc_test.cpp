@@ -154,6 +154,34 @@ TEST(EndKeyframe, FromTheKindsTable) {
   EXPECT_EQ(npc::end_keyframe(f.world, 1), std::nullopt);
 }
 
+// A script waiting for a character's animation moves on where `anim_state`
+// says it ended: a backward or still once row at its first keyframe.
+TEST(EndKeyframe, ForwardRowsEndAtTheirLastKeyframeBackwardOnesAtTheirFirst) {
+  struct Case {
+    const char* what;
+    pb::StatusRow row;
+    std::optional<std::int32_t> end;
+  };
+  const Case cases[] = {
+      {"forward", {0, 4096, 1, 3, pb::ONCE, 0, 0}, 3},
+      {"forward at the least speed", {0, 1, 1, 3, pb::ONCE, 0, 0}, 3},
+      {"still", {0, 0, 1, 3, pb::ONCE, 0, 0}, 1},
+      {"backward", {0, -4096, 1, 3, pb::ONCE, 0, 0}, 1},
+      {"speed from the caller", {1, 4096, 1, 3, pb::ONCE, 0, 0}, 1},
+      {"blend, backward", {0, -4096, 1, 3, 2, 0, 0}, 3},
+      {"loop", {0, -4096, 1, 3, pb::LOOP, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.world.chars.map_anims[1] = {c.row};
+    f.slot().anim.status = 0;
+    EXPECT_EQ(npc::end_keyframe(f.world, 0), c.end) << c.what;
+    if (!c.end || c.row.playback != pb::ONCE) continue;
+    f.slot().anim.keyframe = static_cast<std::int16_t>(*c.end);
+    EXPECT_EQ(npc::anim_state(f.world), 1) << c.what;
+  }
+}
+
 struct Recorded : enemy::AnimSounds {
   struct Call {
     std::int32_t sound, volume, option;

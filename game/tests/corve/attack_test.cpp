@@ -169,6 +169,8 @@ TEST(AtAttackKeyframe, ByStatusAndWeapon) {
 // In play: a creature's blade, armed by the test each step, knocks the standing player down.
 TEST(InPlay, ACreaturesBladeKnocksThePlayerDown) {
   game::testing::CorveWorld t;
+  // The knock-downs' special rows (a wait on a row the table lacks ends at once).
+  for (const std::int16_t id : {210, 211, 212, 213}) t.special(20, id, 100, 160);
   auto& kinds = t.game_data().tables.attack_kinds;
   kinds.assign(41, AttackKind{});
   AttackKind& blade = kinds[40];

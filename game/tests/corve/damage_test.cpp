@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/core/src/log.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/corve/logic.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
@@ -222,6 +225,45 @@ TEST(Knocked, TheSpecialRowsEndGivesControlBack) {
   logic::knocked(t.world);
   EXPECT_EQ(t.c().control_state, 0);
   EXPECT_EQ(t.c().attack_received, -1);
+}
+
+// A special animation the map's table lacks is never played: a state waiting
+// for its end moves on at once (a death reaches game over), with one line.
+TEST(Specials, AWaitOnOneTheTableLacksEndsAtOnceWithOneLine) {
+  struct Case {
+    std::int32_t state;
+    std::int32_t id;
+    std::function<void(CorveWorld&)> step;
+    std::function<bool(CorveWorld&)> ended;
+  };
+  const Case cases[] = {
+      {8, 202, [](CorveWorld& t) { EXPECT_EQ(logic::dying(t.world, t.sinks, 202, 32, true), 1); },
+       [](CorveWorld& t) { return t.world.play_state == game::PlayState::GameOver; }},
+      {36, 252, [](CorveWorld& t) { EXPECT_EQ(logic::dying(t.world, t.sinks, 252, 30, false), 1); },
+       [](CorveWorld& t) { return t.world.play_state == game::PlayState::GameOver; }},
+      {9, 203, [](CorveWorld& t) { EXPECT_EQ(logic::fall_or_hold(t.world, t.sinks), 1); },
+       [](CorveWorld& t) { return t.world.play_state == game::PlayState::GameOver; }},
+      {23, 211, [](CorveWorld& t) { logic::knocked(t.world); },
+       [](CorveWorld& t) { return t.c().control_state == 0; }},
+      {16, 240, [](CorveWorld& t) { EXPECT_EQ(logic::fall_or_hold(t.world, t.sinks), 0); },
+       [](CorveWorld& t) { return t.c().control_state == 0; }},
+  };
+  for (const Case& k : cases) {
+    CorveWorld t;
+    t.world.save.map = 1;
+    t.special(20, 999, 100, 110);  // the table holds another special only
+    game::corve::enter(t.c(), k.state);
+    engine::log::Capture capture;
+    k.step(t);
+    EXPECT_TRUE(k.ended(t)) << k.state;
+    std::vector<std::string> said;  // the player's lines (the reset after a death stops sounds besides)
+    for (const std::string& line : capture.lines()) {
+      if (line.starts_with("[corve]")) said.push_back(line);
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        fmt::format("[corve] special animation {} not in the map's table: ended at once", k.id)}))
+        << k.state;
+  }
 }
 
 TEST(KickOrStomp, HitsInsideItsWindowWithoutATarget) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/corve.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
@@ -280,6 +281,38 @@ TEST(MapAnimationState, ByTheLowerStatusRow) {
     t.c().lower_anim.status = k.status;
     t.c().lower_anim.keyframe = k.keyframe;
     EXPECT_EQ(game::corve::scripts::map_animation_state(t.world), k.answer) << int{k.status} << " " << k.keyframe;
+  }
+}
+
+// A script waiting for the player's animation moves on at the keyframe the
+// row really ends on: a backward or still once row ends at its first
+// keyframe. The wait and the state test agree on every row.
+TEST(EndKeyframe, ForwardRowsEndAtTheirLastKeyframeBackwardOnesAtTheirFirst) {
+  using Row = game::anim::playback::StatusRow;
+  struct Case {
+    const char* what;
+    Row row;
+    std::optional<std::int32_t> end;
+  };
+  const Case cases[] = {
+      {"forward", {0, 4096, 5, 9, 0, 0, 0}, 9},
+      {"forward at the least speed", {0, 1, 5, 9, 0, 0, 0}, 9},
+      {"still", {0, 0, 5, 9, 0, 0, 0}, 5},
+      {"backward", {0, -4096, 5, 9, 0, 0, 0}, 5},
+      {"speed from the caller", {1, 4096, 5, 9, 0, 0, 0}, 5},
+      {"speed from the caller, bit 0 clear", {2, 4096, 5, 9, 0, 0, 0}, 9},
+      {"blend, backward", {0, -4096, 5, 9, 2, 0, 0}, 9},
+      {"loop", {0, -4096, 5, 9, 1, 0, 0}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    CorveWorld t;
+    t.c().status_rows[0].assign(5, {});
+    t.c().status_rows[0][3] = k.row;
+    t.c().lower_anim.status = 3;
+    EXPECT_EQ(game::corve::end_keyframe(t.world), k.end) << k.what;
+    if (!k.end || k.row.playback != game::anim::playback::ONCE) continue;
+    t.c().lower_anim.keyframe = static_cast<std::int16_t>(*k.end);
+    EXPECT_EQ(game::corve::scripts::map_animation_state(t.world), 1) << k.what;
   }
 }
 

@@ -386,12 +386,12 @@ File::~File() {
 }
 
 std::optional<File> File::open(const std::filesystem::path& path) {
+  // Opened as every file from outside is: a pipe or a device is refused, not waited on.
+  auto opened = engine::files::open_regular(path, MOST_PACK);
+  if (!opened) return std::nullopt;
   File file;
-  file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd_ < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(file.fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  file.size_ = static_cast<std::uint64_t>(st.st_size);
+  file.size_ = opened->size;
+  file.fd_ = opened->release();
   std::uint8_t head[16];
   if (file.size_ < 16 || !read_at(file.fd_, head, 16, 0)) return std::nullopt;
   if (std::memcmp(head, MAGIC, 8) != 0) return std::nullopt;

@@ -127,6 +127,8 @@ struct Entry {
 
 // No unpacking reserves more than this.
 inline constexpr std::uint32_t MOST_UNPACKED = 256u << 20;
+// The largest programs file opened or checked; none this program makes comes near.
+inline constexpr std::uint64_t MOST_PACK = std::uint64_t{1} << 30;
 
 // Whether a packed blob can unpack to `whole` bytes: at most MOST_UNPACKED,
 // the size its frame gives (when it gives one), and no more than its bytes

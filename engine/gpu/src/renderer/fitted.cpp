@@ -13,6 +13,7 @@ namespace gpu::renderer {
 thread_local std::optional<std::uint32_t> COUNTING;
 thread_local Tally OLD_WAY_INTO;
 thread_local int REFUSED_STARTS = 0;
+thread_local const std::atomic<bool>* ENDED_WITH = nullptr;
 
 engine::Result<std::thread> start_thread(const std::string& name, std::function<void()> body) {
   if (REFUSED_STARTS > 0) {

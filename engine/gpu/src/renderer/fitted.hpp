@@ -36,6 +36,57 @@ extern thread_local std::optional<std::uint32_t> COUNTING;
 using Tally = std::shared_ptr<std::atomic<std::uint64_t>>;
 extern thread_local Tally OLD_WAY_INTO;
 
+// A renderer's end, shared with the makings it handed to other threads. Once
+// set (the renderer going), a making not yet begun is dropped unmade and one
+// under way stops before its next pipeline, so the renderer's end waits only
+// for the pipeline in hand and never for a full queue.
+using Ending = std::shared_ptr<std::atomic<bool>>;
+// The ending of the making this thread runs (none outside one).
+extern thread_local const std::atomic<bool>* ENDED_WITH;
+// Thrown by the pipeline maker when the making's renderer has gone.
+struct NoLongerWanted {};
+// Stops the making this thread runs (throws NoLongerWanted) when its renderer
+// has gone; nothing outside a making.
+inline void stop_if_ended() {
+  if (ENDED_WITH && ENDED_WITH->load()) throw NoLongerWanted{};
+}
+
+// Sets the ending when it goes: the renderer's last field, so that it is the
+// first let go. Moved, the end goes with it.
+struct EndsFirst {
+  Ending ending;
+  explicit EndsFirst(Ending e) : ending(std::move(e)) {}
+  EndsFirst(EndsFirst&&) noexcept = default;
+  EndsFirst& operator=(EndsFirst&& other) noexcept {
+    if (this != &other) {
+      end();
+      ending = std::move(other.ending);
+    }
+    return *this;
+  }
+  ~EndsFirst() { end(); }
+  void end() {
+    if (ending) ending->store(true);
+  }
+};
+
+// The builder a making runs for a renderer with that ending: dropped (no
+// answer) when the renderer has gone before it began; while it runs, the
+// pipeline maker stops it once the renderer goes.
+template <typename V>
+std::function<V()> until_ended(std::function<V()> builder, Ending ending) {
+  if (!ending) return builder;
+  return [builder = std::move(builder), ending = std::move(ending)]() mutable -> V {
+    if (ending->load()) throw NoLongerWanted{};
+    struct Running {
+      const std::atomic<bool>* before;
+      ~Running() { ENDED_WITH = before; }
+    } running{ENDED_WITH};
+    ENDED_WITH = ending.get();
+    return builder();
+  };
+}
+
 // Tests stand in a system that refuses threads: while above 0, each thread
 // start on this thread fails (and lowers it by one).
 extern thread_local int REFUSED_STARTS;
@@ -129,6 +180,8 @@ struct Fitted {
     std::chrono::steady_clock::time_point start;
   };
 
+  // The renderer's end (none: its makings run to the end whatever happens).
+  Ending ending;
   std::unordered_map<K, std::optional<V>, KeyHash> made;
   std::unordered_map<K, Pending, KeyHash> pending;
   std::unordered_map<K, std::uint32_t, KeyHash> weights;
@@ -155,7 +208,8 @@ struct Fitted {
     // The job owns the sending end: dropped unrun or unwinding, it closes
     // the channel and the key reads as failed; a builder that fails answers
     // nothing.
-    auto [job, answer] = engine::channel::awaited<V>(watched<V>(std::move(builder), std::move(tally)));
+    auto [job, answer] =
+        engine::channel::awaited<V>(until_ended<V>(watched<V>(std::move(builder), std::move(tally)), ending));
     if (mode == 0) {
       auto started = start_thread("fitted pipelines", std::move(job));
       if (!started) {

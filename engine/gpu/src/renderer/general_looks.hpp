@@ -3,9 +3,11 @@
 // every path and lighting way decided by the frame's numbers, each made on a
 // "looks pipelines" thread of its own and kept like a fitted cache.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -18,6 +20,8 @@ namespace gpu::renderer {
 using GeneralKey = std::pair<std::uint8_t, bool>;
 
 struct GeneralLooks {
+  // The renderer's end (see `Ending`): it stops the sets on their way.
+  std::shared_ptr<std::atomic<bool>> ending;
   struct Pending {
     engine::channel::Awaited<LooksPipelines> answer;
     std::chrono::steady_clock::time_point start;

@@ -71,8 +71,8 @@ bool hdr_made(Renderer& r) {
   if (!r.hdr_coming) {
     std::function<HdrGpu(HdrParts)> maker = HDR_MAKER ? *HDR_MAKER : make_hdr_gpu;
     // Ending without the parts, the asking thread makes them.
-    auto [job, answer] = engine::channel::awaited<HdrGpu>(
-        [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); });
+    auto [job, answer] = engine::channel::awaited<HdrGpu>(until_ended<HdrGpu>(
+        [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); }, r.ending));
     auto started = start_thread("hdr's drawing", std::move(job));
     if (!started) {
       engine::log::line("hdr", "no thread for its drawing ({}): made here", started.error());

@@ -64,6 +64,8 @@ RenderPipeline pipeline(const Device& device, std::string_view label, RenderPipe
     }
     return counted();
   }
+  // A making whose renderer has gone stops here, before the card compiles more.
+  stop_if_ended();
   if (RECORDING) {
     auto inner = std::make_shared<RenderPipelineInner>();
     inner->stand_in = true;

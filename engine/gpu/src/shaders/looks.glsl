@@ -650,6 +650,7 @@ vec4 shown_grey(uint d, Looked l, vec4 w) {
 
 #ifdef fs_opaque_looks
 void fs_opaque_looks() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -661,6 +662,7 @@ void fs_opaque_looks() {
 #endif
 #ifdef fs_opaque_looks_unmarked
 void fs_opaque_looks_unmarked() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -671,6 +673,7 @@ void fs_opaque_looks_unmarked() {
 #endif
 #ifdef fs_opaque_hdr_looks
 void fs_opaque_hdr_looks() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -684,6 +687,7 @@ void fs_opaque_hdr_looks() {
 #endif
 #ifdef fs_opaque_hdr_looks_unmarked
 void fs_opaque_hdr_looks_unmarked() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -696,6 +700,7 @@ void fs_opaque_hdr_looks_unmarked() {
 #endif
 #ifdef fs_average_looks
 void fs_average_looks() {
+  laid_depth();
   take_slopes();
   const uint d = seen_draw;
   Looked l;
@@ -705,6 +710,7 @@ void fs_average_looks() {
 #endif
 #ifdef fs_average_hdr_looks
 void fs_average_hdr_looks() {
+  laid_depth();
   take_slopes();
   const uint d = seen_draw;
   Looked l;
@@ -720,6 +726,7 @@ void fs_average_hdr_looks() {
 #endif
 #ifdef fs_blend_looks
 void fs_blend_looks() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -730,6 +737,7 @@ void fs_blend_looks() {
 #endif
 #ifdef fs_blend_hdr_looks
 void fs_blend_hdr_looks() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -745,12 +753,14 @@ void fs_blend_hdr_looks() {
 #endif
 #ifdef fs_hold_looks
 void fs_hold_looks() {
+  laid_depth();
   colour_of(seen_draw);
   scene = vec4(0.0);
 }
 #endif
 #ifdef fs_hold_white_looks
 void fs_hold_white_looks() {
+  laid_depth();
   in_order();
   colour_of(seen_draw);
   scene = vec4(1.0);
@@ -758,6 +768,7 @@ void fs_hold_white_looks() {
 #endif
 #ifdef fs_hold_hdr_looks
 void fs_hold_hdr_looks() {
+  laid_depth();
   colour_of(seen_draw);
   scene = vec4(0.0);
   over = vec4(0.0);
@@ -769,6 +780,7 @@ void fs_hold_hdr_looks() {
 // grounding darkens it) and its facing, for the trace.
 #ifdef fs_ground_places
 void fs_ground_places() {
+  laid_depth();
   const uint d = seen_draw;
   const uint w = record_u(d, R_TEXELS).w;
   const float limit = view.words[V_FOG_RULE].w;

@@ -111,6 +111,8 @@ float fog_entry(float depth) {
 #define seen_base seen_base_over.xyz
 #define seen_over_base seen_base_over.w
 #define seen_order uintBitsToFloat(seen_words.z)
+#define seen_across seen_across_raise.xy
+#define seen_raise seen_across_raise.z
 #define seen_share uintBitsToFloat(seen_words.w)
 
 // The seen corner, its values packed four to a slot: the card sets up and
@@ -122,7 +124,7 @@ float fog_entry(float depth) {
   layout(location = 1) flat io uvec4 seen_words; \
   layout(location = 2) io vec4 seen_lit_depth; \
   layout(location = 3) io vec4 seen_base_over; \
-  layout(location = 4) io vec2 seen_across; \
+  layout(location = 4) io vec4 seen_across_raise; \
   layout(location = 5) noperspective io vec2 seen_flat_place; \
   layout(location = 16) flat io uvec4 seen_texels; \
   layout(location = 17) flat io vec4 seen_extra; \
@@ -296,13 +298,19 @@ vec3 view_of(vec3 world) {
   return vec3(dot(view.words[V_ROW0], p), dot(view.words[V_ROW0 + 1u], p), dot(view.words[V_ROW0 + 2u], p));
 }
 
-// The clip place of a view place, drawn at the biased depth `b`.
-vec4 clip_of(vec3 v, float b) {
+// The clip place of a view place. Its depth is the place's own (near / z),
+// which the card spreads exactly across a face; each pixel then takes its
+// face's raise itself (`laid_depth`): near / (z - raise) spread from the
+// corners would not be exact, a millimetre standing for far more or less
+// inside a face that runs from near to far. A draw at a fixed depth keeps
+// that depth (`b`).
+vec4 clip_of(uint d, vec3 v, float b) {
   const vec4 lens = view.words[V_LENS];
   const vec2 pick = view.words[V_PICK].xy;
   const float near = lens.z;
   const float z = max(v.z, near);
-  return vec4(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, min(near * z / max(b, near), z), v.z);
+  const float at = record_f(d, R_EXTRA).w > 0.0 ? min(near * z / max(b, near), z) : near;
+  return vec4(lens.x * v.x - pick.x * v.z, -lens.y * v.y - pick.y * v.z, at, v.z);
 }
 
 // The depth a corner is drawn at: nearer by its draw's, its sheet's and its
@@ -358,7 +366,8 @@ vec4 snapped(vec4 clip, vec3 v, float b, vec3 n, bool has_plane) {
   const float a = dot(n, before), c = dot(n, after);
   const float edge = 1e-6 * length(n);
   if (!(abs(a) > edge) || !(abs(c) > edge)) return out_clip;
-  const float moved_depth = b + v.z * a / c - v.z;
+  // The plane's own depth on the new ray: the pixels take the raise (b - v.z) themselves.
+  const float moved_depth = v.z * a / c;
   out_clip.z = min(near / max(moved_depth, near), 1.0) * clip.w;
   return out_clip;
 }
@@ -391,6 +400,9 @@ void seen(uint d, vec3 world, vec3 facing, vec3 v, vec4 clip, vec2 across, uint 
   seen_across = across;
 }
 
+// The corner's raise: how much nearer than its place its pixels are laid.
+void seen_raised(vec3 v, float b) { seen_raise = v.z - b; }
+
 #ifdef vs_scene
 void vs_scene() {
   const uint d = bone & ~EFFECT;
@@ -402,7 +414,7 @@ void vs_scene() {
   const uint k = uint(gl_VertexIndex) % 6u;
   const vec2 across = vec2(k == 1u || k == 3u || k == 4u ? 1.0 : 0.0, k == 2u || k == 4u || k == 5u ? 1.0 : 0.0);
   const float b = biased(d, v, stack, uint(gl_VertexIndex));
-  vec4 clip = clip_of(v, b);
+  vec4 clip = clip_of(d, v, b);
   const uint jobs = steady_jobs(d, true);
   if ((jobs & STEADY_SNAPPED) != 0u) {
     // A sprite or streak faces the camera; a decal or shaded shape lies in its own plane.
@@ -414,6 +426,7 @@ void vs_scene() {
     clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
   }
   seen(d, world, facing, v, clip, across, jobs);
+  seen_raised(v, b);
   float order = 0.0;
   if (IN_ORDER) {
     // An effect goes into the order at its fixed place, else at its own depth less its bias.
@@ -473,7 +486,7 @@ void vs_mesh() {
   const vec3 facing = moved(r0, r1, r2, vec4(normal, 0.0));
   const vec3 v = view_of(world);
   const float b = biased(d, v, stack, uint(gl_VertexIndex));
-  vec4 clip = clip_of(v, b);
+  vec4 clip = clip_of(d, v, b);
   const uint jobs = steady_jobs(d, false);
   if ((jobs & STEADY_SNAPPED) != 0u) {
     // The plane of the triangle the corner is drawn in; a quad's fourth corner lies in its second.
@@ -482,6 +495,7 @@ void vs_mesh() {
     clip = snapped(clip, v, b, n, !(record_f(d, R_EXTRA).w > 0.0));
   }
   seen(d, world, facing, v, clip, vec2(0.0), jobs);
+  seen_raised(v, b);
   seen_words.z = floatBitsToUint(IN_ORDER ? face_order(d, v0.z, v1.z, v2.z, v3.z) : 0.0);
   // A face that faces away is put off the screen by each of its corners alike.
   if (!drawn) gl_Position = vec4(2.0, 0.0, 0.5, 1.0);
@@ -642,6 +656,21 @@ vec4 sky_colour() {
 
 #ifdef SCENE_DRAW
 SEEN_SLOTS(in)
+
+// The depth a pixel is laid at: its face's own view depth here (the card's
+// near / z, exact at every pixel) brought nearer by the face's raise, so that
+// what is raised by millimetre steps stays in front at every pixel; a draw at
+// a fixed depth is laid there. Every program drawing the scene's corners into
+// its depth lays its pixels so.
+void laid_depth() {
+  const float near = view.words[V_LENS].z;
+  if (seen_extra.w > 0.0) {
+    gl_FragDepth = min(near / max(seen_extra.w, near), 1.0);
+    return;
+  }
+  const float z = near / max(gl_FragCoord.z, 1e-30);
+  gl_FragDepth = min(near / max(z - seen_raise, near), 1.0);
+}
 
 // A light drawn in the console's order is left out where an opaque face is
 // drawn there at its time or later, however near it stands.
@@ -884,6 +913,7 @@ vec4 opaque_colour(uint d, vec4 w) {
 
 #ifdef fs_opaque
 void fs_opaque() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -894,6 +924,7 @@ void fs_opaque() {
 #endif
 #ifdef fs_opaque_unmarked
 void fs_opaque_unmarked() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -903,6 +934,7 @@ void fs_opaque_unmarked() {
 #endif
 #ifdef fs_opaque_hdr
 void fs_opaque_hdr() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -915,6 +947,7 @@ void fs_opaque_hdr() {
 #endif
 #ifdef fs_opaque_hdr_unmarked
 void fs_opaque_hdr_unmarked() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -936,6 +969,7 @@ vec4 averaged(uint d, vec3 v) {
 #endif
 #ifdef fs_average
 void fs_average() {
+  laid_depth();
   take_slopes();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -944,6 +978,7 @@ void fs_average() {
 #endif
 #ifdef fs_average_hdr
 void fs_average_hdr() {
+  laid_depth();
   take_slopes();
   const uint d = seen_draw;
   const Pixel p = colour_of(d);
@@ -972,6 +1007,7 @@ vec3 blended(uint d, vec3 v) {
 #endif
 #ifdef fs_blend
 void fs_blend() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -981,6 +1017,7 @@ void fs_blend() {
 #endif
 #ifdef fs_blend_hdr
 void fs_blend_hdr() {
+  laid_depth();
   take_slopes();
   in_order();
   const uint d = seen_draw;
@@ -995,12 +1032,14 @@ void fs_blend_hdr() {
 #endif
 #ifdef fs_hold
 void fs_hold() {
+  laid_depth();
   colour_of(seen_draw);
   scene = vec4(0.0);
 }
 #endif
 #ifdef fs_hold_white
 void fs_hold_white() {
+  laid_depth();
   in_order();
   colour_of(seen_draw);
   scene = vec4(1.0);
@@ -1008,6 +1047,7 @@ void fs_hold_white() {
 #endif
 #ifdef fs_hold_hdr
 void fs_hold_hdr() {
+  laid_depth();
   colour_of(seen_draw);
   scene = vec4(0.0);
   over = vec4(0.0);
@@ -1019,6 +1059,7 @@ void fs_hold_hdr() {
 #if defined(fs_area_mark) || defined(fs_area_mark_stencil)
 // A light layer marks each pixel where its write is above black.
 void area_marked() {
+  laid_depth();
   in_order();
   const uint d = seen_draw;
   if (!(seen_light.y > 0.5)) discard;

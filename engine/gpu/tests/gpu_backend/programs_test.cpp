@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -306,6 +307,10 @@ TEST(Mode, ReadFromTheVariableAndTheApplicationsFile) {
   write_pack(named, many);
   const fs::path missing = folder / "missing.pack";
   const std::string carried = "[programs] " + named.string() + ": 1234 programs' first stage carried";
+  // A pipe with no writer: opening it to read would wait for ever.
+  const fs::path pipe = folder / "pipe.pack";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string pipe_refused = "[programs] " + pipe.string() + ": not a programs file, every program made as before";
 
   struct Case {
     std::optional<std::string> value;
@@ -328,6 +333,8 @@ TEST(Mode, ReadFromTheVariableAndTheApplicationsFile) {
        0,
        {"[programs] " + missing.string() + ": not a programs file, every program made as before"}},
       {std::nullopt, folder, 0, {"[programs] " + folder.string() + ": not a programs file, every program made as before"}},
+      {"read:" + pipe.string(), named, 0, {pipe_refused}},
+      {std::nullopt, pipe, 0, {pipe_refused}},
   };
   for (const Case& c : cases) {
     engine::log::Capture capture;

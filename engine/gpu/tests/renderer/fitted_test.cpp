@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -169,6 +171,45 @@ TEST(Fitted, APoolWorkerThatCannotStartIsSaidAndTheOthersWork) {
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_NE(ran.err.find("[up-front] no thread 0 (Resource temporarily unavailable)\n"), std::string::npos) << ran.err;
   std::filesystem::remove_all(folder);
+}
+
+// A renderer going with its builder pool's queue full (the window closed
+// while the up-front making runs): the makings not begun are dropped unmade
+// and those under way stop before their next pipeline, so its end waits only
+// for the pipelines in hand, not for every queued one.
+TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
+  const unsigned workers = pool_workers();
+  ASSERT_GT(workers, 0u);
+  std::atomic<unsigned> begun{0}, finished{0};
+  const Ending ending = std::make_shared<std::atomic<bool>>(false);
+  {
+    Cache cache{.ending = ending};
+    EndsFirst ends{ending};
+    for (unsigned k = 0; k < 4 * workers; ++k) {
+      cache.ask_in(2, Key{Paths{k}, false, false}, [&] {
+        begun += 1;
+        // Ten pipelines of 20 ms each.
+        for (int pipeline = 0; pipeline < 10; ++pipeline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          stop_if_ended();
+        }
+        finished += 1;
+        return 1;
+      });
+    }
+    // Let the pool take its first makings.
+    while (begun.load() < workers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(begun.load(), workers);
+  EXPECT_EQ(finished.load(), 0u);
+  // With no ending (or an ending never set) every making runs to its end.
+  Cache kept{.ending = std::make_shared<std::atomic<bool>>(false)};
+  kept.ask_in(2, A, [] {
+    stop_if_ended();
+    return 3;
+  });
+  ASSERT_NE(kept.get(A, false), nullptr);
+  EXPECT_EQ(*kept.get(A, false), 3);
 }
 
 TEST(Fitted, PoolSizes) {

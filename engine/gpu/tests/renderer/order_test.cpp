@@ -193,6 +193,55 @@ TEST_F(OrderDrawn, ADecalHandedBeforeItsFloorIsSeenEverywhereInEveryFrameAndView
   }
 }
 
+// A floor that runs from just before the camera far into the distance, and a
+// mat on it: the one handed first is raised the more (by millimetres) and is
+// seen at every pixel, whatever the camera's pitch. Spread from the corners,
+// near / (z - raise) is not exact inside so long a face: the floor's 1 mm
+// stood for up to about 11 mm and covered the mat at some pitches.
+TEST_F(OrderDrawn, AMatHandedBeforeALongFloorIsSeenAtEveryPixelAtEveryPitch) {
+  Renderer r = build();
+  quad_mesh(r, "meshes/long floor", {Vec3{-8, 0, 0.4f}, Vec3{-8, 0, 40}, Vec3{8, 0, 0.4f}, Vec3{8, 0, 40}}, {0, -1, 0},
+            {}, 40);
+  engine::scene::Room floor;
+  floor.mesh = engine::scene::Name("meshes/long floor");
+  floor.shown_groups = {0};
+  for (const float pitch : {0.2f, 0.3f, 0.45f, 0.6f, 0.8f}) {
+    // The mat where the view's middle meets the floor, as wide as a tenth of its distance.
+    const float ahead = 1.5f / std::tan(pitch), half = 0.1f * std::hypot(1.5f, ahead);
+    const auto mat = decal_at({Vec3{-half, 0, ahead - half}, Vec3{half, 0, ahead - half}, Vec3{-half, 0, ahead + half},
+                               Vec3{half, 0, ahead + half}});
+    // A patch handed after the floor, off to the side: the floor lies over it
+    // and is raised a millimetre, the mat two.
+    const auto patch = decal_at({Vec3{5, 0, 1}, Vec3{6, 0, 1}, Vec3{5, 0, 2}, Vec3{6, 0, 2}});
+    Frame alone, mat_first, floor_first, bare;
+    for (Frame* f : {&alone, &mat_first, &floor_first, &bare}) f->camera = camera(pitch, {0, -1.5f, 0});
+    alone.hand_item(mat);
+    mat_first.hand_item(mat);
+    mat_first.hand_room(floor);
+    mat_first.hand_item(patch);
+    floor_first.hand_room(floor);
+    floor_first.hand_item(mat);
+    floor_first.hand_item(patch);
+    bare.hand_room(floor);
+    bare.hand_item(patch);
+    const auto want = drawn(r, alone);
+    const auto ground = drawn(r, bare);
+    const auto seen = drawn(r, mat_first);
+    const auto under = drawn(r, floor_first);
+    std::size_t mat_pixels = 0, wrong = 0, wrong_under = 0;
+    for (std::size_t i = 0; i < want.size(); i += 4) {
+      if (want[i] == 0) continue;  // outside the mat
+      ++mat_pixels;
+      ASSERT_NE(ground[i], want[i]) << "the floor must differ from the mat";
+      wrong += seen[i] != want[i];
+      wrong_under += under[i] != ground[i];
+    }
+    EXPECT_GE(mat_pixels, 12u) << pitch;
+    EXPECT_EQ(wrong, 0u) << "pixels of the mat covered by the floor handed after it, at pitch " << pitch;
+    EXPECT_EQ(wrong_under, 0u) << "pixels of the mat seen over the floor handed before it, at pitch " << pitch;
+  }
+}
+
 TEST_F(OrderDrawn, StackedFacesInOneMeshKeepTheirOrder) {
   Renderer r = build();
   // Two coplanar faces of one mesh, the second numbered one step over the first.
