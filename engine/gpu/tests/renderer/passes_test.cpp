@@ -376,13 +376,15 @@ TEST_F(Passes, TheCharacterLightsAroundAndRowAreHeldOnTheCard) {
 
 // A point light's reach on the card: held nearer than 0.75 m (the depth of
 // r^2 / 4096 at most 8), 16 / depth beyond; a small wall whose four corners
-// lie alike 0.69 m (depth 7) and 0.76 m (depth 9) from the light.
+// lie alike 0.69 m (depth 7), 0.72 m (depth 8, where the held reach and
+// 16 / 8 part: the wall's products on the light's axis are whole) and 0.76 m
+// (depth 9) from the light.
 TEST_F(Passes, APointLightsReachIsHeldNearerThanThreeQuartersOfAMetreOnTheCard) {
   Renderer& r = build();
   put("pictures3d/lamp_wall", plain_picture(255, 255, 255, 255));
-  for (const float half : {0.2f, 0.3f}) {
+  for (const float half : {0.2f, 0.25f, 0.3f}) {
     SCOPED_TRACE(half);
-    const std::string mesh = half < 0.25f ? "meshes/lamp_near" : "meshes/lamp_far";
+    const std::string mesh = "meshes/lamp_" + std::to_string(static_cast<int>(half * 100));
     put(mesh, mesh_of({wall(2.0f, 32, half)}, textured("pictures3d/lamp_wall", Blend::Opaque, false, true)));
     Frame f = frame_with_camera();
     f.environment.ambient = 0;
@@ -452,6 +454,48 @@ TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
 }
 
 // ---- blends and their holds ----------------------------------------------------
+
+// A lit item's handed light is faded by the fog entry at its depth, not by
+// the entry with the fog's intensity; its own colour is not faded. The fog's
+// colour is black, so the fog lays nothing over the solid texels; a grey
+// texel keeps the light's three levels apart.
+TEST_F(Passes, ALitItemsLightIsFadedByTheFogOnTheCard) {
+  Renderer& r = build();
+  put("pictures3d/lit_spark", plain_picture(128, 128, 128, 255));
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 1;
+  e.fog_ramp = {0, 0, 0.25f, 0.25f};
+  e.fog_colour = {0, 0, 0};
+  e.fog_intensity = 0.25f;
+  engine::scene::Light sun;
+  sun.kind = 1;
+  sun.direction = {0, 0, 1};
+  sun.strength = 0.5f;
+  sun.colour = {1, 0.5f, 0};
+  f.lights.push_back(sun);
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 2};
+  sprite.width = sprite.height = 1;
+  sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/lit_spark");
+  item.lit = 1;
+  f.items.push_back(item);
+  settle(r, f, 16, 12);
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::LitItem;
+  in.depth = 2;
+  in.has_normal = false;
+  const auto corner = gpu::lighting::game_corner(e, &sun, in);
+  // 128 × (1 + 0.5 × 0.75), 128 × (1 + 0.25 × 0.75), 128.
+  ASSERT_EQ(corner.lit, (std::array<int, 3>{176, 152, 128}));
+  const Scene s = scene(r);
+  EXPECT_EQ(s.whole(8, 6), (std::array<int, 3>{written(128, 176, false), written(128, 152, false),
+                                                written(128, 128, false)}));
+}
 
 TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
   struct Case {
