@@ -194,8 +194,26 @@ TEST(first_open, missing_grounding_checks_then_bakes_without_a_disc_screen) {
   EXPECT_TRUE(capture.contains("[first open] the saves question: Pressed(1)"));
 }
 
+// The progress's percent drops its remainder; quitting while the disc is
+// read (below all of it) says nothing read is kept, at all of it or while
+// baking that preparing carries on.
 TEST(first_open, quitting_while_reading_the_disc_or_while_baking_says_what_is_kept) {
-  for (const bool reading : {true, false}) {
+  struct Row {
+    bool baking;
+    std::uint64_t step, i, n;  // the report the step keeps giving until stopped
+    const char* shown;
+    bool reading;
+  };
+  const Row rows[] = {
+      {false, 0, 3, 20, "Part 1 of 2: reading the disc, 15%.", true},
+      {false, 0, 2, 3, "Part 1 of 2: reading the disc, 66%.", true},
+      {false, 0, 199, 200, "Part 1 of 2: reading the disc, 99%.", true},
+      {false, 0, 20, 20, "Part 1 of 2: reading the disc, 100%.", false},
+      {true, 1, 2, 9, "Part 2 of 2: the rooms, 2 of 9.", false},
+      {true, 0, 2, 3, "Part 2 of 2: the light and shade, 66%.", false},
+      {true, 2, 199, 200, "Part 2 of 2: the things standing in the rooms, 99%.", false},
+  };
+  for (const Row& row : rows) {
     Harness h;
     Scripted& face = *h.panels[0];
     face.answers = {Answer::pressed(0)};
@@ -208,11 +226,13 @@ TEST(first_open, quitting_while_reading_the_disc_or_while_baking_says_what_is_ke
       }
     };
     h.convert = [&](const fs::path&, const convert::Report& r) -> engine::Status {
-      if (!reading) return r(20, 20);
-      return until_stopped([&] { return r(3, 20); });
+      if (row.baking) return r(20, 20);
+      return until_stopped([&] { return r(row.i, row.n); });
     };
-    h.bake = [&](const grounding::Told& told) { return until_stopped([&] { return told(1, 2, 9); }); };
-    const std::string part = reading ? "Part 1 of 2" : "Part 2 of 2";
+    h.bake = [&](const grounding::Told& told) {
+      return until_stopped([&] { return told(static_cast<std::uint8_t>(row.step), row.i, row.n); });
+    };
+    const std::string part = row.baking ? "Part 2 of 2" : "Part 1 of 2";
     face.on_pass = [part](const std::vector<Screen>& screens) -> std::optional<Answer> {
       if (!screens.empty() && screens.back().message.find(part) != std::string::npos) return Answer::pressed(0);
       return std::nullopt;
@@ -221,11 +241,38 @@ TEST(first_open, quitting_while_reading_the_disc_or_while_baking_says_what_is_ke
     Outcome outcome = flow(h.flow());
     EXPECT_TRUE(std::holds_alternative<Quit>(outcome));
     const auto screens = face.screens();
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_TRUE(screens[screens.size() - 2].message.ends_with(row.shown)) << screens[screens.size() - 2].message;
     ASSERT_EQ(screens.back().title, "Stopping");
-    EXPECT_EQ(screens.back().message.find("What it read of your disc is not kept") != std::string::npos, reading);
-    EXPECT_EQ(screens.back().message.find("it carries on preparing") != std::string::npos, !reading);
+    EXPECT_EQ(screens.back().message.find("What it read of your disc is not kept") != std::string::npos, row.reading)
+        << row.shown;
+    EXPECT_EQ(screens.back().message.find("it carries on preparing") != std::string::npos, !row.reading) << row.shown;
     EXPECT_TRUE(capture.contains("[first open] preparing stopped: "));
     EXPECT_FALSE(preparing());
+  }
+}
+
+// The disc screen's words: a data folder holding an older conversion's
+// "converted.txt" asks for the game again; one without it, or with another
+// name there, asks for it the first time.
+TEST(first_open, an_older_conversion_asks_for_the_game_again) {
+  const std::pair<const char*, const char*> rows[] = {{nullptr, "Choose your Quellmoor game"},
+                                                      {"converted.txt", "Choose your Quellmoor game again"},
+                                                      {"converted", "Choose your Quellmoor game"},
+                                                      {"converted.txt.tmp", "Choose your Quellmoor game"}};
+  for (const auto& [stamp, title] : rows) {
+    Harness h;
+    fs::create_directories(h.folder / "app/data");
+    if (stamp) ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/data" / stamp, "old\n"));
+    engine::log::Capture capture;
+    Outcome outcome = flow(h.flow());
+    EXPECT_TRUE(std::holds_alternative<Quit>(outcome));
+    const auto screens = h.panels[0]->screens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens[0].title, title) << (stamp ? stamp : "none");
+    EXPECT_EQ(screens[0].message.starts_with("This version of the Vantorel reads your game once more"),
+              std::string_view(title).ends_with("again"))
+        << (stamp ? stamp : "none");
   }
 }
 

@@ -74,6 +74,27 @@ TEST(Live, ASettingsSaveSendsTheFileBeforeAndAfter) {
   EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[1]));
 }
 
+// The designs are read again when an "on_corve." key is changed, added or
+// taken away; another key alone does not.
+TEST(Live, OnCorveKeysChangedAddedOrGoneReadTheDesigns) {
+  const std::pair<const char*, bool> rows[] = {
+      {"a=1\non_corve.size=33\n", true},                  // changed
+      {"a=1\non_corve.size=2\non_corve.coat=1\n", true},  // added
+      {"a=1\n", true},                                   // gone
+      {"a=12\non_corve.size=2\n", false},                 // another key
+      {"a=1\non_corve.size=2\non_corvex=1\n", false},      // not an "on_corve." key
+  };
+  for (const auto& [text, designs] : rows) {
+    Followed f;
+    write(f.settings, text);
+    EXPECT_TRUE(f.live.look());
+    const auto all = taken(f.link);
+    ASSERT_EQ(all.size(), designs ? 2u : 1u) << text;
+    EXPECT_TRUE(std::holds_alternative<SettingsSaved>(all[0])) << text;
+    if (designs) EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[1])) << text;
+  }
+}
+
 TEST(Live, TheFeelFileComesAndGoes) {
   Followed f;
   write(f.feel, "feel text");

@@ -280,6 +280,91 @@ TEST(saves_import, every_card_kind_and_single_save_is_read) {
   for (std::uint32_t n = 1; n <= 8; ++n) EXPECT_EQ(map_in(engine::save_files::path(app / "saves", n)), static_cast<int>(n));
 }
 
+// A single save is 1 to 15 whole blocks, bare or behind its header: 16
+// blocks behind the 54-byte header, 17 bare or none are no save the import
+// knows (16 bare blocks are a card image's size).
+TEST(saves_import, single_saves_hold_1_to_15_blocks) {
+  const Layout layout = test_layout();
+  struct Row {
+    std::size_t header;
+    std::size_t blocks;
+    bool read;
+  };
+  const Row rows[] = {{54, 0, false}, {54, 1, true}, {54, 15, true}, {54, 16, false}, {0, 1, true}, {0, 15, true},
+                      {0, 17, false}};
+  for (const Row& row : rows) {
+    Folder app;
+    Bytes file(row.header, 0);
+    if (row.header) std::memcpy(file.data(), "QMTEST-09", 9);
+    if (row.blocks) {
+      const Bytes data = save_blocks(9, 9);
+      file.insert(file.end(), data.begin(), data.end());
+      file.resize(row.header + row.blocks * 8192, 0);
+    }
+    const fs::path chosen = app / "in" / (row.header ? "g.mcb" : "QMTEST-09");
+    write(chosen, file);
+    auto report = import({chosen.string()}, app / "saves", app / "settings.txt", layout);
+    ASSERT_TRUE(report) << report.error();
+    const std::string what = fmt::format("{} + {} blocks", row.header, row.blocks);
+    if (row.read) {
+      EXPECT_EQ(report->written, std::vector<std::uint32_t>{9}) << what;
+      EXPECT_TRUE(report->reasons.empty()) << what;
+    } else {
+      EXPECT_TRUE(report->written.empty()) << what;
+      ASSERT_EQ(report->reasons.size(), 1u) << what;
+      EXPECT_EQ(report->reasons[0], fmt::format("{}: not a save the import knows ({} bytes)", chosen.string(), file.size()));
+    }
+  }
+}
+
+// A card save numbered 0 or below is no count of saves made and is dropped.
+TEST(saves_import, a_save_number_of_0_or_below_is_refused) {
+  for (const std::int32_t number : {-1, 0, 1}) {
+    Folder app;
+    const fs::path chosen = app / "in/a.mcr";
+    write(chosen, card(0, "QMTEST-00", save_blocks(number, 3)));
+    auto report = import({chosen.string()}, app / "saves", app / "settings.txt", test_layout());
+    ASSERT_TRUE(report) << report.error();
+    if (number > 0) {
+      EXPECT_EQ(report->written, std::vector<std::uint32_t>{1});
+      EXPECT_TRUE(report->reasons.empty());
+    } else {
+      EXPECT_TRUE(report->written.empty()) << number;
+      ASSERT_EQ(report->reasons.size(), 1u) << number;
+      EXPECT_EQ(report->reasons[0], fmt::format("{} (a card image, QMTEST-00): save number {}, not a count of saves made",
+                                                chosen.string(), number));
+    }
+  }
+}
+
+// The extras in the settings beside a saves folder: a decimal number 0 to
+// 255, a leading "+" allowed.
+TEST(saves_import, extras_beside_saves_are_0_to_255) {
+  const std::pair<const char*, std::optional<std::uint8_t>> rows[] = {
+      {"0", 0}, {"255", 255}, {"+7", 7}, {"256", std::nullopt}, {"-1", std::nullopt}, {"7x", std::nullopt}};
+  for (const auto& [value, extras] : rows) {
+    Folder app;
+    own(app / "old/saves", 1, 1, 100);
+    {
+      auto settings = engine::settings::Settings::open(app / "old/settings.txt");
+      settings.set("game.extras_unlocked", value);
+      ASSERT_TRUE(settings.keep_or_drop({}));
+    }
+    auto report = import({(app / "old/saves").string()}, app / "saves", app / "settings.txt", test_layout());
+    ASSERT_TRUE(report) << report.error();
+    if (extras) {
+      ASSERT_TRUE(report->extras) << value;
+      EXPECT_EQ(*report->extras, (std::array<std::uint8_t, 3>{*extras, 0, *extras})) << value;
+      EXPECT_TRUE(report->reasons.empty()) << value;
+    } else {
+      EXPECT_FALSE(report->extras) << value;
+      ASSERT_EQ(report->reasons.size(), 1u) << value;
+      EXPECT_EQ(report->reasons[0], fmt::format("{}: game.extras_unlocked={}: not the game's extras",
+                                                (app / "old/settings.txt").string(), value));
+    }
+  }
+}
+
 TEST(saves_import, other_games_and_unknown_files) {
   Folder app;
   const Layout layout = test_layout();

@@ -138,9 +138,15 @@ TEST(Banks, SampleDecoding) {
   EXPECT_TRUE(looped.looped);
   EXPECT_EQ(looped.loop_start, 56u);
   EXPECT_EQ(looped.pcm.size(), 2u * 112);
-  // Repeat without a loop-start flag starts at 0; a later flag replaces an earlier.
+  // Repeat without a loop-start flag starts at 0; a later flag replaces an
+  // earlier, the first flag on a block past 0 so that keeping it shows.
   EXPECT_EQ(decode_sample(joined({block(0, 0), block(0, 3)})).loop_start, 0u);
   EXPECT_EQ(decode_sample(joined({block(0, 4), block(0, 4), block(0, 3)})).loop_start, 28u);
+  EXPECT_EQ(decode_sample(joined({block(0, 0), block(0, 4), block(0, 4), block(0, 3)})).loop_start, 56u);
+  EXPECT_EQ(decode_sample(joined({block(0, 0), block(0, 4), block(0, 0), block(0, 3)})).loop_start, 28u);
+  // The end block's own loop-start flag counts; one after the end does not.
+  EXPECT_EQ(decode_sample(joined({block(0, 4), block(0, 7)})).loop_start, 28u);
+  EXPECT_EQ(decode_sample(joined({block(0, 0), block(0, 4), block(0, 3), block(0, 4)})).loop_start, 28u);
   // Bytes past the last whole block are not read.
   EXPECT_EQ(decode_sample(std::vector<std::uint8_t>(31, 0)).pcm.size(), 2u * 28);
 
@@ -160,6 +166,15 @@ TEST(Banks, SampleDecoding) {
   auto f2 = values(decode_sample(joined({block(0, 0, 0x01), block(0x20 | 12, 0, 0x00)})));
   const int s1 = f2[27], s2 = f2[26];
   EXPECT_EQ(f2[28], ((s1 * 115) >> 6) + ((s2 * -52) >> 6));
+  // Each product floors on its own before the sum. After ..., -1, 1 (s2 -1,
+  // s1 1) filter 2 gives 1 + floor(52 / 64) = 1 (the floored sum would be
+  // floor(167 / 64) = 2); then s2 1, s1 1: 1 + floor(-52 / 64) = 0 (a
+  // product cut toward zero would give 1).
+  auto apart = values(decode_sample(joined({block(12, 0, 0x1F), block(0x20 | 12, 0, 0x00)})));
+  EXPECT_EQ(apart[26], -1);
+  EXPECT_EQ(apart[27], 1);
+  EXPECT_EQ(apart[28], 1);
+  EXPECT_EQ(apart[29], 0);
   // Values clamp.
   auto high = values(decode_sample(joined({block(0, 0, 0x77), block(0x40, 0, 0x77)})));
   EXPECT_EQ(high[29], 32767);

@@ -519,6 +519,26 @@ TEST(items, the_step_writes_each_model_of_each_item_file_with_its_source) {
   EXPECT_EQ(made.disc->sources(), want);
 }
 
+// The FOOK picture's placing is for "ITEM/FOOK.TMD" alone: files of names
+// near it on the same page find no picture.
+TEST(items, the_fook_placing_is_for_its_own_file_only) {
+  StepDisc s;
+  struct Row {
+    const char* file;
+    const char* mesh;
+    const char* picture;
+  };
+  const Row rows[] = {{"ITEM/FOOK.TMD", "meshes/ITEM-FOOK.0", "pictures3d/FOOK"},
+                      {"ITEM/FOOK2.TMD", "meshes/ITEM-FOOK2.0", ""},
+                      {"ITEM/XFOOK.TMD", "meshes/ITEM-XFOOK.0", ""}};
+  for (const Row& r : rows) s.set(r.file, bytes_of(on_page(6, 1, 0)));
+  tests::PictureDisc made(s.files, s.main);
+  ASSERT_TRUE(made.disc);
+  auto done = convert(*made.disc, made.out());
+  ASSERT_TRUE(done) << done.error();
+  for (const Row& r : rows) EXPECT_EQ(record_of<Mesh>(made.out(), r.mesh).materials[0].picture, r.picture) << r.file;
+}
+
 TEST(items, the_step_writes_nothing_without_item_files_beyond_the_listed) {
   StepDisc s;
   for (auto& f : s.files) {

@@ -400,15 +400,17 @@ TEST(place, edge_cases_read_as_the_game_reads_them) {
          EXPECT_EQ(m.rooms.min_x, -320);
        }},
       {"no grid", [](MapFile& f) { f.facts.rooms.reset(); }, [](const rec::Map& m) { EXPECT_EQ(m.rooms, rec::Rooms{}); }},
+      // Its third word differs from the table at TABLE's: the one at 0 is
+      // taken, so its third message is the empty text, not "KEY".
       {"the message table at p = 0",
        [](MapFile& f) {
          f.b.u32(0, MapFile::LOADED_AT + MapFile::TABLE + MapFile::TEXTS);
          f.b.u32(4, MapFile::LOADED_AT + MapFile::TABLE + MapFile::TEXTS + 5);
-         f.b.u32(8, MapFile::LOADED_AT + MapFile::TABLE + MapFile::TEXTS + 6);
+         f.b.u32(8, MapFile::LOADED_AT + MapFile::TABLE + MapFile::TEXTS + 5);
        },
        [](const rec::Map& m) {
          ASSERT_EQ(m.messages.size(), 3u);
-         EXPECT_EQ(m.messages[2].text, (std::vector<std::uint8_t>{'K', 'E', 'Y', 0xE9}));
+         EXPECT_TRUE(m.messages[2].text.empty());
        }},
       {"a message table never matched",
        [](MapFile& f) { f.b.u32(52, 12345); },
@@ -437,6 +439,16 @@ TEST(place, edge_cases_read_as_the_game_reads_them) {
       {"a trigger word 2 then 1",
        [](MapFile& f) { f.b.u32(TRIGGERS_AT, 2); },
        [](const rec::Map& m) { EXPECT_EQ(m.triggers, (std::vector<rec::Trigger>{{.x = 1, .z = 0}})); }},
+      {"triggers at the ends of their signed 10 bits",
+       [](MapFile& f) {
+         f.b.u32(TRIGGERS_AT, 0x1FFu << 1 | 0x200u << 11);
+         f.b.u32(TRIGGERS_AT + 4, 0x200u << 1 | 0x1FFu << 11);
+         f.b.u32(TRIGGERS_AT + 8, 0x3FFu << 11);
+         f.b.u32(TRIGGERS_AT + 12, 1);
+       },
+       [](const rec::Map& m) {
+         EXPECT_EQ(m.triggers, (std::vector<rec::Trigger>{{.x = 511, .z = -512}, {.x = -512, .z = 511}, {.x = 0, .z = -1}}));
+       }},
       {"a trigger word 1 first", [](MapFile& f) { f.b.u32(TRIGGERS_AT, 1); },
        [](const rec::Map& m) { EXPECT_TRUE(m.triggers.empty()); }},
       {"an odd first camera road", [](MapFile& f) { f.b.u8(ROADS_AT + 16, 3); },

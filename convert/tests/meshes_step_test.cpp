@@ -23,9 +23,10 @@ using game::records::tables3d::Tables3d;
 constexpr std::uint8_t BG = 2, CHARA = 3;
 constexpr std::uint8_t ANM = 4, PLM = 5, IPD = 6, ILM = 7;
 
-bytes::LibraryDesc named(std::string model) {
+bytes::LibraryDesc named(std::string model, bool semi = false) {
   bytes::LibraryDesc d = bytes::one_triangle();
   d.models[0].name = std::move(model);
+  if (semi) d.models[0].meshes[0].prims[0].marks |= 0x8000;
   return d;
 }
 
@@ -45,13 +46,14 @@ struct StepDisc {
   fs::path out() const { return folder.path / "data"; }
 
   // Rows: 1 CHARA/HERO.PLM, 2 CHARA/HERO.ANM, 3 CHARA/MONST.PLM, 4 BG/MAPB.ILM,
-  // 5 BG/KB0102.IPD, 6 BG/ZZ0102.IPD, then `more`.
-  explicit StepDisc(std::vector<maker::DiscFile> more = {}) {
+  // 5 BG/KB0102.IPD, 6 BG/ZZ0102.IPD, then `more`; `semi`: the libraries'
+  // triangles are semi-transparent.
+  explicit StepDisc(std::vector<maker::DiscFile> more = {}, bool semi = false) {
     std::vector<maker::DiscFile> files = {
-        {.folder = CHARA, .name = "HERO", .extension = PLM, .bytes = bytes::lay_library(named("BOX")).bytes.b},
+        {.folder = CHARA, .name = "HERO", .extension = PLM, .bytes = bytes::lay_library(named("BOX", semi)).bytes.b},
         {.folder = CHARA, .name = "HERO", .extension = ANM, .bytes = bytes::anm(2, 1, 3, 4).b},
-        {.folder = CHARA, .name = "MONST", .extension = PLM, .bytes = bytes::lay_library(named("12ARM")).bytes.b},
-        {.folder = BG, .name = "MAPB", .extension = ILM, .bytes = bytes::lay_library(named("TREE")).bytes.b},
+        {.folder = CHARA, .name = "MONST", .extension = PLM, .bytes = bytes::lay_library(named("12ARM", semi)).bytes.b},
+        {.folder = BG, .name = "MAPB", .extension = ILM, .bytes = bytes::lay_library(named("TREE", semi)).bytes.b},
         {.folder = BG, .name = "KB0102", .extension = IPD, .bytes = bytes::lay_chunk(room()).bytes.b},
         {.folder = BG, .name = "ZZ0102", .extension = IPD, .bytes = bytes::lay_chunk(room()).bytes.b}};
     for (auto& f : more) files.push_back(std::move(f));
@@ -114,6 +116,24 @@ TEST(meshes_step, the_character_table_keeps_its_first_entry_and_adds_unlisted_ch
   const std::map<std::string, CharacterLibrary> want = {{"CHARA-HERO", {"CHARA/HERO.ANM", 2}},
                                                         {"CHARA-MONST", {std::nullopt, 1}}};
   EXPECT_EQ(found, want);
+}
+
+// The blend of semi-transparent faces: a listed character library's own (6,
+// of which the low two bits), an unlisted "CHARA/" library's and any other
+// library's 1.
+TEST(meshes_step, semi_transparent_faces_take_their_librarys_blend) {
+  StepDisc s({}, true);
+  ASSERT_TRUE(s.disc);
+  engine::log::Capture capture;
+  ASSERT_TRUE(convert(*s.disc, s.out(), seams()));
+  const std::pair<const char*, int> rows[] = {{"meshes/CHARA-HERO.0", 2}, {"meshes/CHARA-HERO.0.p2", 2},
+                                              {"meshes/CHARA-MONST.0", 1}, {"meshes/BG-MAPB.0", 1}};
+  for (const auto& [mesh, blend] : rows) {
+    const auto m = record_of<engine::assets::Mesh>(s.out(), mesh);
+    ASSERT_EQ(m.materials.size(), 1u) << mesh;
+    EXPECT_TRUE(m.materials[0].see_through) << mesh;
+    EXPECT_EQ(m.materials[0].blend, blend) << mesh;
+  }
 }
 
 TEST(meshes_step, writes_library_chunk_and_room_meshes_and_skeletons_with_their_sources) {

@@ -78,9 +78,27 @@ TEST(Movies, Timing) {
   EXPECT_EQ(show_at(15, 2016, 37800, 8), 6u);
   EXPECT_EQ(show_at(150, 2016, 37800, 8), 60u);
   EXPECT_EQ(frame_after(160, 2016, 37800, 8), 64u);
-  // Halves round upward: one tick's worth of units and a half.
-  EXPECT_EQ(show_at(1, 16'717'562 - 1, 2'000'000'000, 1), 0u);
-  EXPECT_EQ(show_at(1, 1 * 16'717'562, 2'000'000'000, 1), 1u);
+  // The nearest tick, halves upward, also before the first frame (a unit
+  // is half a tick here with per_unit 16,717,562 at 2e9 a second).
+  struct Row {
+    std::int64_t units;
+    std::uint64_t per_unit;
+    std::uint32_t show;
+  };
+  constexpr std::uint64_t HALF = 16'717'562;
+  const Row rows[] = {
+      {1, HALF - 1, 0},        // under half a tick
+      {1, HALF, 1},            // exactly half
+      {1, HALF + 1, 1},        // over half
+      {3, HALF, 2},            // one and a half
+      {-1, HALF - 1, 0},       // under half a tick before: 0
+      {-1, HALF, 0},           // exactly half before: upward, to 0
+      {-1, HALF + 1, ~0u},     // over half before: tick -1, cut to 32 bits
+      {-3, HALF, ~0u},         // one and a half before: -1
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(show_at(r.units, r.per_unit, 2'000'000'000, 1), r.show) << r.units << " x " << r.per_unit;
+  }
   EXPECT_EQ(frame_after(1, 16'717'562, 1'000'000'000, 1), 1u);
   EXPECT_EQ(frame_after(1, 16'717'563, 1'000'000'000, 1), 2u);
 }
@@ -277,6 +295,10 @@ TEST(Movies, Refusals) {
   MovieFile uneven;
   for (int k = 0; k < 27; ++k) (k == 1 || k == 9 || k == 17 || k == 26) ? uneven.sound() : uneven.other();
   uneven.video(1, 0, 1, small_frame(0));
+  // Only the gap between the second and third sound units differs.
+  MovieFile uneven_early;
+  for (int k = 0; k < 27; ++k) (k == 1 || k == 9 || k == 18 || k == 26) ? uneven_early.sound() : uneven_early.other();
+  uneven_early.video(1, 0, 1, small_frame(0));
   MovieFile no_frames;
   no_frames.sound();
   no_frames.sound();
@@ -297,6 +319,7 @@ TEST(Movies, Refusals) {
       {silent.bytes, 10, "intro", "a movie file without sound"},
       {one_sound.bytes, 10, "intro", "a movie's sound of one sector"},
       {uneven.bytes, 10, "intro", "a movie's sound sectors not evenly apart"},
+      {uneven_early.bytes, 10, "intro", "a movie's sound sectors not evenly apart"},
       {no_frames.bytes, 10, "intro", "a movie without frames"},
       {past.bytes, 10, "intro", "frame 2: sector 2 of 2"},
       {with([](MovieFile& m) { m.bytes[4 * UNIT + 3] = 0x05; }), 10, "intro", "stream 1 channel 0: coding 0x05 after 0x01"},

@@ -76,6 +76,12 @@ TEST(Songs, EventWalk) {
   auto s = gathered({0, 0x80 | 98, 20, 0, 0x80 | 6, 64});
   EXPECT_TRUE(s.settings.empty());
   EXPECT_EQ(s.values, (std::set<std::uint8_t>{64}));
+  // Settings are 4 to 11 of controller 98; the values around both ends are not.
+  for (const auto& [given, kept] : std::vector<std::pair<std::uint8_t, bool>>{
+           {3, false}, {4, true}, {11, true}, {12, false}}) {
+    s = gathered({0, 0x80 | 98, given});
+    EXPECT_EQ(s.settings, kept ? std::set<std::uint8_t>{given} : std::set<std::uint8_t>{}) << int{given};
+  }
   // A data byte with bit 7 set counts by its low bits and chains the next event.
   s = gathered({0, 0x80 | 98, 0x80 | 9, 0x80 | 6, 0x80 | 5, 0x80 | 6, 3});
   EXPECT_EQ(s.settings, (std::set<std::uint8_t>{9}));

@@ -256,12 +256,12 @@ struct Step : game::testing::Host {
     world.camera_mode = 2;  // seen from the player, at the origin
     world.sound.room_state[0] = world.sound.room_state[1] = ~std::uint64_t{0};  // as map entry leaves them
   }
-  Character& add(std::int32_t kind, std::int32_t x, std::int32_t health = 100) {
+  Character& add(std::int32_t kind, std::int32_t x, std::int32_t health = 100, std::int32_t z = 0) {
     Character& c = game::chars::spawn::fresh(world.chars, world.chars.slots.size());
     c.kind = kind;
     c.used = 1;
     c.health = health;
-    c.position = {x, 0, 0};
+    c.position = {x, 0, z};
     c.spawn_point = static_cast<std::int32_t>(world.chars.slots.size() - 1);
     world.chars.spawned.resize(world.chars.slots.size(), 1);
     return c;
@@ -273,13 +273,16 @@ TEST(CharacterStep, LetGoByDistanceAndHealthOnAnOpenMap) {
   struct Case {
     std::int32_t x, health;
     bool kept;
+    std::int32_t z = 0;  // 0x1000 adds one to the measure (0x28000: 1600, 0x18000: 576)
   };
   for (const Case& c : {Case{0x18000, -1, true}, Case{0x19000, -1, false}, Case{0x28000, 0, true},
-                        Case{0x29000, 0, false}, Case{0x28000, 5, true}, Case{0x29000, 5, false}}) {
+                        Case{0x29000, 0, false}, Case{0x28000, 5, true}, Case{0x29000, 5, false},
+                        Case{0x28000, 5, false, 0x1000}, Case{0x28000, 5, true, 0xFC0},
+                        Case{0x18000, -1, false, 0x1000}, Case{0x18000, -1, true, 0xFC0}}) {
     Step s;
-    s.add(11, c.x, c.health);
+    s.add(11, c.x, c.health, c.z);
     s.run();
-    EXPECT_EQ(s.world.chars.slots[0].kind != 0, c.kept) << c.x << " " << c.health;
+    EXPECT_EQ(s.world.chars.slots[0].kind != 0, c.kept) << c.x << " " << c.health << " " << c.z;
     EXPECT_EQ(s.world.chars.slots[0].used != 0, c.kept);
     EXPECT_EQ(s.world.chars.spawned[0] != 0, c.kept);  // may come again once let go
   }

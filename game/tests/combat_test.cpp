@@ -222,6 +222,21 @@ TEST(CheckAttack, BladeTargetsOutOfReachBehindOrOverAreMissed) {
   EXPECT_EQ(f.check(4096), 0u);
 }
 
+// A long blade strikes a target whose centre lies within 12288 of its near
+// point (500 along the aim) as the root reads the distance: 12330 reads
+// 12288, 12331 reads 12330.
+TEST(CheckAttack, ABladeReachesNoFartherThan12288FromItsNearPoint) {
+  for (const auto& [z, hit] : {std::pair{500 + 12330, true}, std::pair{500 + 12331, false}}) {
+    Fight f;
+    auto& a = f.blade(3);
+    a.hit_start = 0;
+    a.reach = 20000;
+    f.creature().position = {0, 0, z};
+    f.arm(3);
+    EXPECT_EQ(f.check(4096) != 0, hit) << z;
+  }
+}
+
 TEST(CheckAttack, AShotWithoutIntervalFiresOnce) {
   Fight f;
   AttackKind& gun = f.kind(32);

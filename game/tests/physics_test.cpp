@@ -197,6 +197,131 @@ TEST(Collide, AWallBeatsACornerUnlessTheCornerIsNearerByMoreThanSixUnits) {
   }
 }
 
+// The floor slot's entry: an edge beside the point (region 1) replaces one
+// beyond an edge's end (region 2) unless that one is nearer by 6 or more; one
+// beyond replaces one beside only when nearer by more than 6. Each edge gives
+// its own surface of slot 0 (heights 100 and 50), the floor the entry's.
+TEST(Collide, ASlotEntryBesideReplacesOneBeyondWithinSixUnits) {
+  struct Row {
+    bool beyond_first;  // the first edge's point lies beyond its end, the second's beside; else the other way
+    std::int16_t first, second;  // their distances from the point
+    std::int32_t floor;
+  };
+  const Row rows[] = {
+      {true, 10, 15, 50},  {true, 10, 16, 100},   // beyond at 10: beside at 15 replaces it, at 16 not
+      {false, 10, 3, 50},  {false, 10, 4, 100},   // beside at 10: beyond at 3 replaces it, at 4 not
+  };
+  constexpr std::int16_t PX = 1010, PZ = 1000;
+  for (const Row& r : rows) {
+    Chunk c = hand_chunk();
+    for (auto& cell : c.collision.cells) cell.surfaces.clear();
+    c.collision.surfaces.resize(2);
+    c.collision.surfaces[0].height = 100;
+    c.collision.surfaces[1].height = 50;
+    const auto beyond = [&](std::int16_t d) {  // along z = PZ, ending d before the point
+      add_wall(c.collision, static_cast<std::int16_t>(PX - d - 1000), PZ, static_cast<std::int16_t>(PX - d), PZ);
+    };
+    const auto beside = [&](std::int16_t d) {  // along z, d to the point's +x
+      add_wall(c.collision, static_cast<std::int16_t>(PX + d), 0, static_cast<std::int16_t>(PX + d), 2000);
+    };
+    if (r.beyond_first) {
+      beyond(r.first);
+      beside(r.second);
+    } else {
+      beside(r.first);
+      beyond(r.second);
+    }
+    for (std::uint32_t e = 0; e < 2; ++e) c.collision.edges[e].surface0 = c.collision.edges[e].surface1 = e;
+    list_everywhere(c.collision);
+    Held h({c});
+    auto& checks = ph::Physics::checks_for(h.physics, h.placed);
+    auto q = ph::collide::Query::make(h.space(), checks, 0xFFFF, 0, 0, 0, PX * 16, 0, PZ * 16, 0, 0, 0, 2, false, {});
+    q.floor = true;
+    ph::collide::collide_with_chunk(q, 0);
+    EXPECT_EQ(q.best_y, r.floor) << r.beyond_first << " " << r.first << " " << r.second;
+  }
+}
+
+// Against a best hit of the other kind a candidate's key moves by 96 (6
+// units): a wall's or a post's less 96 against a corner, a corner's plus 96
+// against a wall. A best key just at that margin stays; one past it gives way.
+TEST(Collide, KeysMoveByNinetySixBetweenWallsAndCorners) {
+  enum Thing { WALL, CORNER, POST };
+  struct Row {
+    Thing thing;
+    std::int32_t margin;  // the best's key less (or for a corner more than) the thing's own, by 96 and this
+    bool taken;
+  };
+  const Row rows[] = {{WALL, 0, false},   {WALL, 1, true},   {POST, 0, false},
+                      {POST, 1, true},    {CORNER, 0, false}, {CORNER, 1, true}};
+  for (const Row& r : rows) {
+    Chunk c = hand_chunk();
+    if (r.thing == WALL) add_wall(c.collision, 0, 1000, 1000, 1000);
+    if (r.thing == CORNER) add_wall(c.collision, 540, 970, 940, 970);  // its end reaches the circle's side
+    if (r.thing == POST) {
+      game::records::chunks::Post post;
+      post.x = 500, post.z = 1000, post.radius = 10, post.y = -4096;
+      c.collision.posts = {post};
+    }
+    list_everywhere(c.collision);
+    Held h({c});
+    const auto swept = [&](std::optional<ph::collide::Hit> best) {
+      auto& checks = ph::Physics::checks_for(h.physics, h.placed);
+      auto q = ph::collide::Query::make(h.space(), checks, 0xFFFF, 0, 0, 512 * 16, 500 * 16, 0, 500 * 16, 0, -1000,
+                                        50 * 16, 2, false, {});
+      q.sweep = true;
+      if (best) q.hit = *best;
+      ph::collide::collide_with_chunk(q, 0);
+      return q.hit;
+    };
+    const ph::collide::Hit own = swept(std::nullopt);
+    ASSERT_TRUE(own.found);
+    ASSERT_EQ(own.kind, r.thing == CORNER ? 2 : 1);
+    ph::collide::Hit best;
+    best.found = true;
+    best.kind = r.thing == CORNER ? 1 : 2;
+    best.key = r.thing == CORNER ? own.key + 96 + r.margin : own.key - 96 + r.margin;
+    const ph::collide::Hit got = swept(best);
+    EXPECT_EQ(got.key, r.taken ? own.key : best.key) << r.thing << " " << r.margin;
+  }
+}
+
+// The arc a push leaves free: from 1012 steps before its direction to 1013
+// after (g = angle + 3084, h = angle + 1013, on 4096 steps).
+TEST(Collide, ABlockerFreesTheArcAroundItsPush) {
+  struct Row {
+    std::int32_t px, pz;
+    std::int32_t start, end;
+  };
+  const Row rows[] = {{100, 0, 3084, 1013}, {0, 100, 12, 2037}, {-100, 0, 1036, 3061}, {0, -100, 2060, 4085}};
+  for (const Row& r : rows) {
+    ph::collide::Query q;
+    ph::cells::add_blocker(q, ph::collide::Who{}, 0, r.px, r.pz, 7);
+    EXPECT_EQ(q.hard.count, 1);
+    EXPECT_EQ(q.hard.start, r.start) << r.px << " " << r.pz;
+    EXPECT_EQ(q.hard.end, r.end) << r.px << " " << r.pz;
+    EXPECT_EQ(q.hard_depth, 7);
+  }
+}
+
+// A step over a level floor is whole however deep the body's bottom lies
+// under it; up a slope it is shortened by the rise.
+TEST(Collide, ALevelFloorLeavesTheStepWhole) {
+  for (const bool sloped : {false, true}) {
+    Chunk c = hand_chunk();
+    if (sloped) c.collision.surfaces[0].tilt_x = -409;
+    Held h({c});
+    const auto i = h.body(1000 * 16, 0, 1000 * 16, 800, 2, 2);
+    h.shapes.back().values[1] = 1600;  // the bottom 100 grid units under its place
+    const ph::Collided out = h.collide(i, 160 * 16, 0);
+    if (sloped) {
+      EXPECT_LT(out.dx, 160 * 16);
+    } else {
+      EXPECT_EQ(out.dx, 160 * 16);
+    }
+  }
+}
+
 TEST(Collide, IntoACornerTheSecondPassSlidesAlongTheSecondWallOnly) {
   Chunk c = hand_chunk();
   add_wall(c.collision, 0, 1000, 1000, 1000);
@@ -252,6 +377,82 @@ TEST(Collide, SmallerBodiesAheadSlowTheStepToNoLessThan0x666) {
     const auto mover = h.body(0, 0, 0, 800, c.mover_kind, 2);
     for (std::int32_t kind : c.kinds) h.body(0, 0, 1800, 800, 2, kind);
     EXPECT_EQ(h.collide(mover, 0, 160).dz, c.dz) << c.what;
+  }
+}
+
+// A smaller body slows a mover when its centre lies within the mover's
+// radius + 409 + its own (as the root reads the distance: 510 reads 509).
+TEST(Collide, ABodyAheadSlowsWithinBothRadiiAnd409) {
+  for (const auto& [z, slowed] : {std::pair{510, true}, std::pair{511, false}}) {
+    Held h;
+    const auto mover = h.body(0, 0, 0, 50, 3, 2);
+    h.body(0, 0, z, 50, 2, 2);
+    EXPECT_EQ(h.collide(mover, 0, 160).dz, slowed ? (160 * (4096 - 0x666)) >> 12 : 160) << z;
+  }
+}
+
+// The squeezed player slips toward the run of probes lower than the middle,
+// the middle being at least 409 above his feet: probes 0 and 1 on the
+// floor, 2 and 3 400 up (below the middle: in the run) or 416 up (above it),
+// both under the mean of the lowest and the highest, the others 2000 up.
+TEST(Collide, TheSqueezedPlayersMiddleIsAtLeast409AboveHim) {
+  const auto sines = sine_table();
+  constexpr std::int32_t X = 1000 * 16, Z = 1030 * 16;
+  for (const auto& [up, last] : {std::pair{-25, 3}, std::pair{-26, 1}}) {
+    Chunk c = hand_chunk();
+    add_wall(c.collision, 0, 1000, 2000, 1000);
+    add_wall(c.collision, 0, 1060, 2000, 1060);
+    for (int k = 2; k < 16; ++k) {
+      game::records::chunks::Post post;
+      post.x = static_cast<std::int16_t>((X + sines[static_cast<std::size_t>(256 * k)]) >> 4);
+      post.z = static_cast<std::int16_t>((Z + sines[static_cast<std::size_t>((256 * k + 1024) & 4095)]) >> 4);
+      post.radius = 20;
+      post.y = static_cast<std::int16_t>(k < 4 ? up : -125);
+      c.collision.posts.push_back(post);
+    }
+    list_everywhere(c.collision);
+    Held h({c});
+    const auto player = h.body(X, 0, Z, 800, 2, 1, 1);
+    const ph::Collided out = h.collide(player, 160, 0);
+    EXPECT_EQ(out.status, 1);
+    // The run 0 … last: the angle (0 + last) · 128.
+    const auto angle = static_cast<std::size_t>(last * 128);
+    EXPECT_EQ(out.dx, sines[angle] >> 4) << up;
+    EXPECT_EQ(out.dz, sines[angle + 1024] >> 4) << up;
+  }
+}
+
+// Ledges: a floor more than 0x800 over the feet (not one at 0x800) with at
+// most two of the nine ring probes as high keeps the feet's height; three as
+// high take it.
+TEST(Collide, ALedgeIsMoreThan0x800UpWithAtMostTwoProbesAsHigh) {
+  const auto sines = sine_table();
+  struct Row {
+    std::int16_t spot;  // the raised spot's top, grid units
+    int high_probes;
+    std::int32_t floor;
+  };
+  const Row rows[] = {{-128, 0, -128 * 16}, {-129, 0, 0}, {-200, 2, 0}, {-200, 3, -200 * 16}};
+  for (const Row& r : rows) {
+    Chunk c = hand_chunk();
+    game::records::chunks::Post spot;
+    spot.x = spot.z = 1000;
+    spot.radius = 20;
+    spot.y = r.spot;
+    c.collision.posts = {spot};
+    for (int k = 0; k < r.high_probes; ++k) {
+      const std::int32_t a = 0x1D3 * k;
+      game::records::chunks::Post ring = spot;
+      ring.radius = 8;
+      ring.x = static_cast<std::int16_t>((1000 * 16 + ((0x333 * sines[static_cast<std::size_t>(a)]) >> 12)) >> 4);
+      ring.z = static_cast<std::int16_t>(
+          (1000 * 16 + ((0x333 * sines[static_cast<std::size_t>((a + 1024) & 4095)]) >> 12)) >> 4);
+      c.collision.posts.push_back(ring);
+    }
+    list_everywhere(c.collision);
+    Held h({c});
+    const auto i = h.body(1000 * 16, 0, 1000 * 16, 160, 2, 1, 1);
+    EXPECT_EQ(h.collide(i, 0, 0).floor, r.floor) << r.spot << " " << r.high_probes;
   }
 }
 

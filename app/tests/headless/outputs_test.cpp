@@ -32,6 +32,12 @@ TEST(Outputs, HalvesBecomeSrgbBytes) {
       {0x0000, 0},    {0x8000, 0},
       {0xb800, 0},    // −0.5, clamped
       {0x1800, 6},    // 1/512, below the linear limit: × 12.92
+      // The slope to its last digits, past 1/512 and below the limit: 5.5
+      // bytes would need a slope above 12.9248, 9.5 one below 12.9182.
+      {0x180a, 6},    // 0.0019722: 6.4977
+      {0x19e8, 10},   // 0.0028839: 9.5012
+      {0x1a6a, 10},   // 0.0031319, just past the limit: the curve, 10.318
+      {0x211f, 25},   // 0.0100021: the curve's 25.5 (the line would give 33)
       {0x0001, 0},    // the smallest subnormal
       {0x2e66, 89},   // about 0.1
   };

@@ -51,6 +51,21 @@ TEST(Recorded, ParsesLinesAndRefusesBadOnes) {
   }
 }
 
+// Every name of the pad script and the bit it sets, one line each.
+TEST(Recorded, EveryButtonNameSetsItsBit) {
+  const std::pair<const char*, std::uint32_t> names[] = {
+      {"SELECT", 0x1},       {"L3", 0x2},           {"R3", 0x4},         {"START", 0x8},      {"UP", 0x10},
+      {"RIGHT", 0x20},       {"DOWN", 0x40},        {"LEFT", 0x80},      {"L2", 0x100},       {"R2", 0x200},
+      {"L1", 0x400},         {"R1", 0x800},         {"NORTH", 0x1000},   {"EAST", 0x2000},    {"SOUTH", 0x4000},
+      {"WEST", 0x8000},      {"HOME", 0x10000000},  {"TOUCH_PAD", 0x20000000}, {"NONE", 0},
+  };
+  for (const auto& [name, bit] : names) {
+    auto parsed = Recorded::parse("s.txt", std::string("1 ") + name + "\n");
+    ASSERT_TRUE(parsed.ok()) << name << ": " << parsed.error();
+    EXPECT_EQ(*parsed, (std::vector<PadLine>{{1, bit}})) << name;
+  }
+}
+
 TEST(Recorded, HoldsTheLastLineAtOrBeforeTheFrame) {
   auto lines = Recorded::parse("s", "10 SOUTH\n20 UP\n20 START\n30 NONE\n");
   ASSERT_TRUE(lines.ok());

@@ -166,6 +166,55 @@ TEST(Lighting, CharacterLight) {
   EXPECT_EQ(game_corner(environment, &light, corner).lit[2], 96);
 }
 
+// A point light's strength S (held by the brightest at S / 128): around is
+// S / 4 held at 40, and the row toward the light (S - around) / 128 held at
+// 1.4; facing the light, and side on to it (no row).
+TEST(Lighting, CharacterLightsAroundAndRowHolds) {
+  const Light light = point_at({0, 0, 0}, {0, 0, 1}, 1.0f);  // 1 m from the middle: shade 2208
+  struct Row {
+    int strength;
+    double around;
+    double row;
+  };
+  const Row rows[] = {
+      {156, 39, 117.0 / 128}, {160, 40, 120.0 / 128}, {164, 40, 124.0 / 128},
+      {219, 40, 179.0 / 128}, {220, 40, 1.4},         {255, 40, 1.4},
+  };
+  for (const Row& r : rows) {
+    Environment environment;
+    environment.ambient = 0.5f;
+    environment.brightest = static_cast<float>(r.strength) / 128.0f;
+    EXPECT_DOUBLE_EQ(character_light(environment, &light, {0, 0, 1}, 5, {0, 0, -1}), 0.5 + r.around / 128 + 2 * r.row)
+        << r.strength;
+    EXPECT_DOUBLE_EQ(character_light(environment, &light, {0, 0, 1}, 5, {1, 0, 0}), 0.5 + r.around / 128) << r.strength;
+  }
+}
+
+// A lit item's handed light is faded by the fog entry at its depth (not by
+// the entry with the fog's intensity); its own colour is not.
+TEST(Lighting, ALitItemsLightIsFadedByTheFog) {
+  Environment environment = fogged({0.25f, 0.5f}, 10);
+  environment.fog_intensity = 0.25f;
+  Light sun = one_way({0, 0, 1}, 0.5f);
+  sun.colour = {1, 0.5f, 0};
+  CornerIn corner;
+  corner.lighting = Lighting::LitItem;
+  corner.normal = {0, 0, -1};
+  struct Row {
+    float depth;
+    std::array<int, 3> lit;
+  };
+  const Row rows[] = {
+      {5, {176, 152, 128}},   // f 0.25: 128 × (1 + 0.5 × 0.75), 128 × (1 + 0.25 × 0.75)
+      {15, {160, 144, 128}},  // f 0.5
+      {25, {128, 128, 128}},  // past the ramp: all of it
+  };
+  for (const Row& r : rows) {
+    corner.depth = r.depth;
+    EXPECT_EQ(game_corner(environment, &sun, corner).lit, r.lit) << r.depth;
+  }
+}
+
 TEST(Lighting, LitItemsAndPlainCorners) {
   Environment environment;
   Light sun = one_way({0, 0, 1}, 0.5f);

@@ -454,13 +454,7 @@ bool run(Camera& cam, const data::GameData& data, const Subject& subject, const 
     if (wrap_angle(r - lo) < 0 || wrap_angle(r - hi) > 0) {
       goal_yaw = std::abs(wrap_angle(r - lo)) <= std::abs(wrap_angle(r - hi)) ? lo : hi;
     }
-    settled_yaw = cam.settled[1];
-    if (cam.flags & SNAP_ANGLES) {
-      settled_yaw = goal_yaw;
-    } else if (std::abs(u) <= 852 && cam.subject_speed != 0) {
-      const std::int32_t most = static_cast<std::int32_t>((std::int64_t{dt} * 21840) >> 16);
-      settled_yaw += std::clamp(wrap_angle(goal_yaw - settled_yaw), -most, most);
-    }
+    settled_yaw = cam.flags & SNAP_ANGLES ? goal_yaw : settle_yaw(cam.settled[1], goal_yaw, u, cam.subject_speed, dt);
     settled_pitch = settle_pitch(cam.tables.settle_pitches, u);
   }
   settled_yaw &= 4095;
@@ -605,15 +599,26 @@ bool run(Camera& cam, const data::GameData& data, const Subject& subject, const 
   cam.flags &= ~FULL_CUT;
 
   // 33. Steady: the eye and the view barely moved.
-  const std::int32_t n = dt >= 68 ? std::min(static_cast<std::int32_t>(std::int64_t{dt} * 4096 / 68), 16384) : 4096;
   const std::int32_t moved = length3((cam.eye[0] >> 4) - (eye_at_start[0] >> 4), (cam.eye[1] >> 4) - (eye_at_start[1] >> 4),
                                      (cam.eye[2] >> 4) - (eye_at_start[2] >> 4));
+  return steady_after(sines, dt, moved, angles_at_start, cam.view_angles);
+}
+
+std::int32_t settle_yaw(std::int32_t settled, std::int32_t goal, std::int32_t u, std::int32_t speed, std::int32_t dt) {
+  if (std::abs(u) > 852 || speed == 0) return settled;
+  const std::int32_t most = static_cast<std::int32_t>((std::int64_t{dt} * 21840) >> 16);
+  return settled + std::clamp(wrap_angle(goal - settled), -most, most);
+}
+
+bool steady_after(maths::Sines sines, std::int32_t dt, std::int32_t moved, const std::array<std::int16_t, 3>& before,
+                  const std::array<std::int16_t, 3>& after) {
+  const std::int32_t n = dt >= 68 ? std::min(static_cast<std::int32_t>(std::int64_t{dt} * 4096 / 68), 16384) : 4096;
   bool steady = moved <= 51 * n / 4096;
-  steady = steady && std::abs(wrap_angle(cam.view_angles[0] - angles_at_start[0])) <= 227 * n / 4096;
-  const std::size_t pitch_entry = static_cast<std::uint32_t>(cam.view_angles[0] + 1024) & 0xFFF;
+  steady = steady && std::abs(wrap_angle(after[0] - before[0])) <= 227 * n / 4096;
+  const std::size_t pitch_entry = static_cast<std::uint32_t>(after[0] + 1024) & 0xFFF;
   if (steady && pitch_entry < sines.size()) {
-    const std::int64_t yaw = std::int64_t{std::abs(wrap_angle(cam.view_angles[1] - angles_at_start[1]))} * 4096 / n;
-    steady = yaw * cos(cam.view_angles[0]) < 1400832;
+    const std::int64_t yaw = std::int64_t{std::abs(wrap_angle(after[1] - before[1]))} * 4096 / n;
+    steady = yaw * maths::cos(sines, after[0]) < 1400832;
   }
   return steady;
 }

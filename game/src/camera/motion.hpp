@@ -29,6 +29,16 @@ bool run(Camera& camera, const data::GameData& data, const Subject& subject, con
 // (its last entry beyond 1023), held to 0..1024, with u's sign.
 std::int32_t settle_pitch(const std::array<std::int32_t, 5>& table, std::int32_t u);
 
+// The settled yaw after a step of dt: toward the goal yaw by at most
+// dt · 21840 >> 16, and only while the look's pitch u lies within 852 of
+// level and the subject moves (speed not 0); otherwise it stays.
+std::int32_t settle_yaw(std::int32_t settled, std::int32_t goal, std::int32_t u, std::int32_t speed, std::int32_t dt);
+
+// Whether a step of dt left the view steady: the eye moved at most 51 grid
+// units (scaled by the step past 68) and the view turned little.
+bool steady_after(maths::Sines sines, std::int32_t dt, std::int32_t moved, const std::array<std::int16_t, 3>& before,
+                  const std::array<std::int16_t, 3>& after);
+
 // The length of (a, b, c) through `maths::isqrt`, each shifted right by 0,
 // 4, 8 or 12 bits first when the largest reaches 0x4000, 0x40000 or
 // 0x400000, and the root shifted back.

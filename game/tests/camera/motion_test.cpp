@@ -76,4 +76,58 @@ TEST(camera_motion, lengths_in_three_dimensions_shift_before_the_root) {
   EXPECT_EQ(cam::motion::length3(0x400000, 0x400000, 0x400000), static_cast<std::int32_t>(game::maths::isqrt(3 * 1024 * 1024)) << 12);
 }
 
+// The settled yaw turns toward its goal, at most dt · 21840 >> 16 a step,
+// only while the look's pitch is within 852 of level and the subject moves.
+TEST(camera_motion, the_settled_yaw_turns_only_within_852_of_level_and_while_moving) {
+  struct Case {
+    std::int32_t goal, u, speed, dt, settled;
+  };
+  const Case cases[] = {
+      {1000, 852, 5, 68, 100 + 22},  {1000, -852, 5, 68, 100 + 22}, {1000, 853, 5, 68, 100},
+      {1000, -853, 5, 68, 100},      {1000, 0, 0, 68, 100},         {105, 0, 5, 68, 105},
+      {1000, 0, 5, 136, 100 + 45},   {4000, 0, 5, 68, 100 - 22},  // the short way round
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cam::motion::settle_yaw(100, c.goal, c.u, c.speed, c.dt), c.settled)
+        << c.goal << " " << c.u << " " << c.speed << " " << c.dt;
+  }
+}
+
+// Steady: the eye moved at most 51 grid units in a step of 68 or less, 102 in
+// one of 136; the pitch turned at most 227 likewise.
+TEST(camera_motion, a_steady_step_moves_the_eye_at_most_51) {
+  const auto sines = ::testing::data_folder::game_data().tables.sine;
+  struct Case {
+    std::int32_t dt, moved;
+    std::int16_t pitch;
+    bool steady;
+  };
+  const Case cases[] = {{68, 51, 0, true},   {68, 52, 0, false},  {30, 51, 0, true},    {30, 52, 0, false},
+                        {136, 102, 0, true}, {136, 103, 0, false}, {68, 0, 227, true},  {68, 0, 228, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cam::motion::steady_after(sines, c.dt, c.moved, {0, 0, 0}, {c.pitch, 0, 0}), c.steady)
+        << c.dt << " " << c.moved << " " << c.pitch;
+  }
+}
+
+// Following, the goal stands behind the subject at the road's size's base
+// distance while the eye is near enough (7372, 8192 or 10240).
+TEST(camera_motion, the_follow_distance_starts_from_its_sizes_base) {
+  const std::int32_t bases[] = {7372, 8192, 10240};
+  for (std::uint8_t size = 0; size < 3; ++size) {
+    CameraRig r;
+    r.cam.roads[0].size = size;
+    r.cam.tables.no_roads.size = size;
+    r.at(0, 0);
+    r.cam.eye = r.cam.goal = {0, -6963, -7000};
+    r.cam.orbit = 2048;
+    r.cam.flags = cam::JUMP_GOAL;
+    r.step();
+    const auto sines = r.data.tables.sine;
+    const std::int32_t orbit = 2048 + 136;  // turned toward behind the facing by its least step
+    EXPECT_EQ(r.cam.goal[0], cam::motion::mul12(bases[size], game::maths::sin(sines, orbit))) << int{size};
+    EXPECT_EQ(r.cam.goal[2], cam::motion::mul12(bases[size], game::maths::cos(sines, orbit))) << int{size};
+  }
+}
+
 }  // namespace

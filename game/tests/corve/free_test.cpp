@@ -553,6 +553,26 @@ TEST(FreeWeapon, AnEmptyGunWithSpareAmmunitionReloads) {
   EXPECT_EQ(t.c().lower_state, 35);
 }
 
+// A reload asked (run pressed while aiming) is taken for guns, weapons 32
+// and up: 31 with a gun's item and ammunition still is not reloaded.
+TEST(FreeWeapon, AReloadAskedIsForGunsFrom32) {
+  for (const std::int8_t weapon : {std::int8_t{31}, std::int8_t{32}}) {
+    Armed t(weapon);
+    t.world.save.equipped_weapon = 160;  // a gun's item either way
+    t.world.options.weapon_control = 1;
+    t.world.held.count = 3;
+    t.world.held.loaded = 5;
+    t.data->tables.magazines[31] = 10;
+    t.c().upper_state = 19;
+    t.c().upper_anim.status = 57;
+    t.c().upper_anim.keyframe = 0;
+    t.c().upper_started = 1;
+    t.step(AIM);
+    t.step(AIM | RUN);
+    EXPECT_EQ(t.c().upper_state == 26, weapon >= 32) << int{weapon} << ": " << t.last();
+  }
+}
+
 TEST(FreeWeapon, TheWeaponIsLoweredByReleaseOrBySecondPressByTheOption) {
   for (const std::uint8_t control : {1, 0}) {
     Armed t;

@@ -130,6 +130,34 @@ TEST(drop, lands_spreads_and_fades) {
   EXPECT_TRUE(fx::is_free(w.world.effects.slots[k]));
 }
 
+// A landed drop spreads once its time is past 3264: at exactly 3264 it is
+// still landed.
+TEST(drop, spreads_past_3264) {
+  for (const auto& [before, spreading] : {std::pair{3264 - 68, false}, std::pair{3264 - 67, true}}) {
+    EffectsWorld w;
+    const auto k = w.put(fx::BloodDrop{.phase = 2, .word = static_cast<std::uint32_t>(before), .x = 0, .z = 0, .size = 6});
+    w.step();
+    const auto* d = w.at<fx::BloodDrop>(k);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->phase, spreading ? 3u : 2u) << before;
+    EXPECT_EQ(d->time(), spreading ? 3264 : before + 68) << before;
+  }
+}
+
+// A pool waits (its flag bit 2) until its time is past 10240: at exactly
+// 10240 it still waits.
+TEST(pool, waits_until_past_10240) {
+  for (const auto& [before, waiting] : {std::pair{10240 - 68, true}, std::pair{10240 - 67, false}}) {
+    EffectsWorld w;
+    const auto k = w.put(fx::BloodPool{.owner = -1, .time = before, .flags = 4});
+    w.step();
+    const auto* p = w.at<fx::BloodPool>(k);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ((p->flags & 4) != 0, waiting) << before;
+    EXPECT_EQ(p->time, waiting ? before + 68 : 0) << before;
+  }
+}
+
 TEST(pool, grows_to_20480_or_with_the_long_flag_to_0x2D000) {
   EffectsWorld w;
   w.floor();

@@ -209,8 +209,33 @@ TEST(Cast, PostsByHeightRadiusAndStart) {
   const ph::RayHit inside = s.cast(true, grid(2900, -100, 4000), grid(8000, 0, 0));
   EXPECT_TRUE(inside.hit);
   EXPECT_LT(inside.distance, 0);
-  // Inside it with the centre behind: not met.
+  // Inside it with the centre behind: not met; at the start itself it is
+  // not behind (entered half a chord back), one unit past it is (a ray a
+  // little off the axis, so that the unit reads as 1 behind, not 2).
   EXPECT_FALSE(s.cast(true, grid(3100, -100, 4000), grid(8000, 0, 0)).hit);
+  EXPECT_TRUE(s.cast(true, grid(3000, -100, 4000), grid(8000, 0, 800)).hit);
+  EXPECT_FALSE(s.cast(true, grid(3001, -100, 4000), grid(8000, 0, 800)).hit);
+}
+
+// Two walls crossed at one distance: the one tested first stays, a later
+// one replaces it only when strictly nearer.
+TEST(Cast, AnEdgeReplacesTheBestOnlyWhenStrictlyNearer) {
+  for (const bool sloped_first : {true, false}) {
+    Chunk c = room();
+    const auto sloped = [&] { wall(c.collision, std::nullopt, std::nullopt, -4096, -2048); };
+    const auto level = [&] { wall(c.collision, std::nullopt, std::nullopt, -3000, -3000); };
+    if (sloped_first) {
+      sloped();
+      level();
+    } else {
+      level();
+      sloped();
+    }
+    Scene s(c);
+    const ph::RayHit h = s.cast(true, grid(1000, -100, 4000), grid(8000, 0, 0));
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.height, (sloped_first ? -3072 : -3000) * 16) << sloped_first;
+  }
 }
 
 TEST(Cast, BodiesAreMetOnlyWhenStrictlyNearer) {
@@ -280,13 +305,18 @@ TEST(WalkCells, ListsTheCrossedCellsInWalkOrder) {
     ph::rays::walk_cells(out, c, k.lx, k.lz, k.mx, k.mz);
     EXPECT_EQ(Cells(out.begin(), out.end()), k.want) << k.what;
   }
-  // A long ray lists at most 21 cells.
+  // A long ray lists at most 21 cells: the walk stops once 20 are listed,
+  // one step listing two at most; one cell a step, just 20.
   c.cell_size = 16;
   c.cells_x = c.cells_z = 1000;
   ph::rays::Cells out;
   ph::rays::walk_cells(out, c, 0, 0, 9000, 7000);
   EXPECT_LE(out.count, ph::rays::MOST_CELLS);
   EXPECT_GE(out.count, 20u);
+  ph::rays::Cells straight;
+  ph::rays::walk_cells(straight, c, 0, 0, 9000, 0);
+  EXPECT_EQ(straight.count, 20u);
+  EXPECT_EQ(straight.list[19], (std::array<std::int16_t, 2>{19, 0}));
 }
 
 TEST(SeesCorve, ReachFallsOffAwayFromTheFacing) {

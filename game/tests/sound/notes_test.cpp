@@ -188,6 +188,57 @@ TEST(SlowPass, AVibratoDelayedByFourFirstMovesOnTheFifthPass) {
   EXPECT_EQ(passes, 5);
 }
 
+// The slow pass runs on every 11th sequencer tick: a wheel's modulation
+// climbs by its rate once a pass, counted over twelve steps' ticks.
+TEST(SlowPass, RunsOnEveryEleventhTick) {
+  Rig r;
+  r.song({0x83, 0xFF, 0x7F, 0x80 | 127, 0});  // one long wait
+  controls::slow_pass(r.world, nullptr);      // makes the song's channel records
+  auto& ch = r.world.sound.voices.channel(true, 0, 0);
+  ch.mod_wheel = 1;
+  ch.mod_rate = 1;
+  ch.mod_limit = 1000;
+  ch.mod_current = 0;
+  r.world.sound.voices.tick_counter = 0;
+  r.world.sound.voices.accumulator = 0;
+  std::uint64_t ticks = 0;
+  for (int step = 1; step <= 12; ++step) {
+    r.step();
+    // The ticks the clock has run by now: one each TICK_AMOUNT below the steps' amounts.
+    ticks = (std::uint64_t{static_cast<std::uint64_t>(step)} * STEP_AMOUNT + TICK_AMOUNT - 1) / TICK_AMOUNT;
+    const std::int64_t passes = ticks >= 12 ? static_cast<std::int64_t>((ticks - 1) / 11) : 0;
+    EXPECT_EQ(ch.mod_current, passes) << "after step " << step << ", " << ticks << " ticks";
+  }
+  EXPECT_GT(ticks, 100u);
+}
+
+// The song's tick counter counts the song ticks of track 1, the second.
+TEST(Songs, TheSecondTrackCountsTheSongsTicks) {
+  for (const auto& [first_step, second_step] : {std::pair{114, 0}, std::pair{0, 200}, std::pair{200, 60}}) {
+    Rig r;
+    requests::tasks::SongFile file;
+    file.tracks = {{{0x83, 0xFF, 0x7F, 0x80 | 127, 0}}, {{0x83, 0xFF, 0x7F, 0x80 | 127, 0}}};
+    auto& songs = r.world.song_player.songs;
+    songs.open(file);
+    songs.start(0);
+    auto& state = songs.states[0];
+    state.tracks[0].step = static_cast<std::uint16_t>(first_step);
+    state.tracks[1].step = static_cast<std::uint16_t>(second_step);
+    const std::uint32_t start = state.tracks[1].accumulator;
+    r.world.sound.voices.accumulator = 0;
+    r.step(3);
+    // Track 1's song ticks: each time its accumulator passes 255.
+    const std::uint64_t ticks = (3 * STEP_AMOUNT + TICK_AMOUNT - 1) / TICK_AMOUNT;
+    std::uint32_t a = start;
+    std::int32_t counted = 0;
+    for (std::uint64_t k = 0; k < ticks; ++k) {
+      a += static_cast<std::uint32_t>(second_step);
+      if (a > 255) a &= 0xFF, ++counted;
+    }
+    EXPECT_EQ(state.tick_counter, counted) << first_step << " " << second_step;
+  }
+}
+
 TEST(SlowPass, ModulationStaysZeroWithTheWheelAtZero) {
   Rig r;
   r.song({0x7F, 0x80 | 127, 0});

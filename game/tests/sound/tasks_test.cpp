@@ -160,6 +160,33 @@ TEST(Tasks, HoldFadesTheMasterLevelByEightAndBackByFour) {
   EXPECT_EQ(t.world.sound.requests.hold_level, 127);
 }
 
+// Rising, the hold level is capped at 127: from 124 to 126 it comes to 127.
+TEST(Tasks, TheHoldLevelRisesByFourCappedAt127) {
+  for (const auto& [from, to] : {std::pair{119, 123}, std::pair{123, 127}, std::pair{124, 127}, std::pair{126, 127},
+                                 std::pair{127, 127}}) {
+    Tasks t;
+    run_tasks(t.world);  // the first use sets the levels up
+    t.world.sound.requests.hold_level = static_cast<std::int16_t>(from);
+    run_tasks(t.world);
+    EXPECT_EQ(t.world.sound.requests.hold_level, to) << from;
+  }
+}
+
+// Without a fade the music level steps by one toward its target and, once
+// within one of it, takes the target.
+TEST(Tasks, TheMusicLevelTakesItsTargetWithinOne) {
+  for (const auto& [from, to] : {std::pair{30, 31}, std::pair{37, 38}, std::pair{38, 40}, std::pair{39, 40},
+                                 std::pair{40, 40}, std::pair{41, 40}, std::pair{42, 40}, std::pair{43, 42}}) {
+    Tasks t;
+    run_tasks(t.world);  // the first use sets the levels up
+    auto& r = t.world.sound.requests;
+    r.music_level = static_cast<std::int16_t>(from);
+    r.music_target = 40;
+    run_tasks(t.world);
+    EXPECT_EQ(r.music_level, to) << from;
+  }
+}
+
 TEST(Tasks, ASongCodeLoadsItsBankAndSongAndASongNumberStartsIt) {
   Tasks t;
   auto tone = testing::tone();

@@ -76,6 +76,10 @@ TEST(Meet, BoxesTouchAcrossThePlaneAndShareAMillimetreAlongIt) {
       {{0, 0, 0, 1, 0, 1}, {0.9995f, 0, 0, 2, 0, 1}, false},        // along: 0.0005 m shared
       {{0, 0, 0, 1, 0, 1}, {0.998f, 0, 0, 2, 0, 1}, true},          // along: 0.002 m shared
       {{0, 0, 0, 1, 0, 1}, {1, 0, 0, 2, 0, 1}, false},              // along: only touching
+      // A thin axis is one of 0.001 m or less: at exactly 0.001 touching
+      // counts; just over it the boxes must share more than 0.001 m.
+      {{0, 0, 0, 1, 0.001f, 1}, {0, 0.001f, 0, 1, 0.002f, 1}, true},
+      {{0, 0, 0, 1, 0.0011f, 1}, {0, 0.0011f, 0, 1, 0.0022f, 1}, false},
   };
   for (const Row& r : rows) EXPECT_EQ(overlap(r.a, r.b), r.overlap) << r.b[0] << " " << r.b[1];
 }
@@ -513,6 +517,162 @@ TEST(InPlaneOf, ThingsNotHandedComeAfterAndRoomsLast) {
   const InPlane got = p.of();
   EXPECT_EQ(got.rooms, std::vector<float>{0.0f});
   EXPECT_EQ(got.models, std::vector<float>{-2.0f});
+}
+
+// Things never handed are linked on after the hand order: characters, then
+// items, then models, then rooms; of two in one plane the earlier is over.
+TEST(InPlaneOf, ThingsNotHandedAreLinkedCharactersItemsModelsRooms) {
+  enum Kind { CHARACTER, ITEM, MODEL, ROOM };
+  struct Row {
+    Kind first, second;  // in the order of the lists, neither handed
+  };
+  const Row rows[] = {{ITEM, CHARACTER}, {MODEL, ITEM}, {ROOM, MODEL}, {MODEL, CHARACTER}, {ROOM, ITEM}};
+  for (const Row& row : rows) {
+    Place p;
+    p.mesh("meshes/floor", {floor_at(0, 4)});
+    const auto add = [&](Kind k) {
+      if (k == CHARACTER) {
+        engine::scene::Character c;
+        c.bones.resize(1);
+        c.parts.push_back({engine::scene::Name("meshes/floor"), 0});
+        p.frame.hand_character(c);
+      } else if (k == ITEM) {
+        p.decal(0);
+      } else if (k == MODEL) {
+        p.model("meshes/floor");
+      } else {
+        p.room("meshes/floor");
+      }
+    };
+    add(row.first);
+    add(row.second);
+    p.frame.handed.clear();
+    const InPlane got = p.of();
+    const auto raised = [&](Kind k) {
+      switch (k) {
+        case CHARACTER: return got.parts.at(0) != 0.0f;
+        case ITEM: return got.item_nearer.at(0) != 0.0f;
+        case MODEL: return got.models.at(0) != 0.0f;
+        case ROOM: return got.rooms.at(0) != 0.0f;
+      }
+      return false;
+    };
+    EXPECT_FALSE(raised(row.first)) << row.first << " under " << row.second;
+    EXPECT_TRUE(raised(row.second)) << row.second << " over " << row.first;
+  }
+}
+
+// An item's faces become flats only when something else lies in their
+// plane: a lone quad's own two triangles (one sheet) do not; two quads of
+// other sheets do, all four faces of each.
+TEST(InPlaneOf, ItemFacesOfAnotherSheetMakeFlats) {
+  for (const auto& [decals, slots] : {std::pair{1, 0u}, std::pair{2, 8u}}) {
+    Place p;
+    p.decal(0.5f);
+    if (decals == 2) {
+      p.decal(0.5f);
+      for (auto& corner : p.quads[1]) corner[0] += 0.05f;
+    }
+    p.of();
+    EXPECT_EQ(p.work.in_use, slots) << decals;
+  }
+}
+
+// A character's flat is placed by its own bone in a bent mesh, by the
+// part's bone otherwise; a bone past the character's is left out.
+TEST(InPlaneOf, ABentMeshsFlatTakesItsOwnBoneAnOtherItsParts) {
+  struct Row {
+    bool bent;
+    std::uint16_t flat_bone;
+    float decal;
+    bool meets;
+  };
+  const Row rows[] = {
+      {false, 0, 1.0f, true},  {false, 0, 0.0f, false},  // by the part's bone 1, a metre up
+      {true, 0, 0.0f, true},   {true, 0, 1.0f, false},   // by its own bone 0
+      {true, 2, 0.0f, false},  {true, 2, 1.0f, false},   // its own bone 2 is past the two
+  };
+  for (const Row& r : rows) {
+    Place p;
+    Flat flat = floor_at(0, 4);
+    flat.bone = r.flat_bone;
+    p.mesh("meshes/body", {flat}, r.bent);
+    p.decal(r.decal);
+    engine::scene::Character c;
+    c.bones.resize(2);
+    c.bones[1].move = {0, 1, 0};
+    c.parts.push_back({engine::scene::Name("meshes/body"), 1});
+    p.frame.hand_character(c);
+    const InPlane got = p.of();
+    EXPECT_EQ(got.item_nearer[0] != 0.0f, r.meets) << r.bent << " " << r.flat_bone << " " << r.decal;
+  }
+}
+
+// The room floors searched for a decal run from the lowest distance key
+// its reach touches: a floor in that very key is found.
+TEST(InPlaneOf, TheLowestDistanceKeyIsSearched) {
+  struct Row {
+    float floor;  // the room's height
+    float above;  // the decal's height over it
+    bool moved;
+  };
+  // 100.256 cells up: a decal 4 mm over it reaches down into the floor's key
+  // 100; from 4 mm under it, up into that key.
+  const Row rows[] = {{0.078325f, 0.004f, true}, {0.078325f, 0.0045f, false}, {0.0786f, -0.004f, true},
+                      {0, 0.004f, true}};
+  for (const Row& r : rows) {
+    Place p;
+    p.mesh("meshes/floor", {floor_at(0, 4)});
+    p.decal(r.floor + r.above);
+    p.room("meshes/floor", r.floor);
+    const InPlane got = p.of();
+    EXPECT_NEAR(got.item_moves[0][1], r.moved ? -r.above : 0.0f, 2e-6) << r.floor << " " << r.above;
+  }
+}
+
+// On a sloped floor a decal lies on it by its distance along the floor's
+// normal: moved from 4 mm, not from 4.5 mm; a room's floor and a model's
+// alike. The decal's box is moved along the normal, along x too: what counts
+// is where it lands on the slope, x 0.2 to 0.4 from either side. A patch
+// that begins at x 0.3985 shares 1.5 mm with it there, one that begins at
+// 0.4002 under a millimetre (though 2 mm with the box not moved along x).
+TEST(InPlaneOf, ASlopedFloorTakesDecalsByTheirDistanceAlongItsNormal) {
+  const Vec3 n{0.6f, 0.8f, 0};
+  struct Row {
+    bool room;
+    float from;  // where the floor's patch begins along x
+    float e;     // the decal's distance over the floor
+    bool moved;
+  };
+  const Row rows[] = {
+      {true, 0, 0.004f, true},       {true, 0, -0.004f, true},       {true, 0, 0.0045f, false},
+      {false, 0, 0.004f, true},      {false, 0, -0.004f, true},      {false, 0, 0.0045f, false},
+      {true, 0.3985f, 0.004f, true}, {true, 0.3985f, -0.004f, true}, {true, 0.4002f, 0.004f, false},
+      {true, 0.4002f, -0.004f, false},
+  };
+  for (const Row& r : rows) {
+    Flat slope;
+    slope.plane = {n[0], n[1], n[2], 0};
+    slope.bounds = {0, -3, 0, 4, 0, 4};
+    slope.patches.push_back(patch({r.from, -3, 0, 4, 0, 4}));
+    Place p;
+    p.mesh("meshes/slope", {slope});
+    engine::scene::Item item;
+    p.frame.hand_item(item);
+    const auto at = [&](float x, float z) { return Vec3{x + n[0] * r.e, -0.75f * x + n[1] * r.e, z}; };
+    p.quads.push_back({at(0.2f, 0.2f), at(0.4f, 0.2f), at(0.2f, 0.4f), at(0.4f, 0.4f)});
+    if (r.room) {
+      p.room("meshes/slope");
+    } else {
+      p.model("meshes/slope");
+    }
+    const InPlane got = p.of();
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(got.item_moves[0][k], r.moved ? -n[k] * r.e : 0.0f, 2e-6)
+          << r.room << " " << r.from << " " << r.e << " axis " << k;
+    }
+    EXPECT_EQ(got.item_nearer[0] != 0.0f, r.moved) << r.room << " " << r.from << " " << r.e;
+  }
 }
 
 TEST(InPlaneOf, AResultHandedBackLendsItsMemoryNotItsValuesToTheNextFrame) {

@@ -130,6 +130,42 @@ class OrderDrawn : public gpu::testing::BuiltRenderer {
     resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
   }
 
+  // Squares of one mesh facing the camera: (half width, view depth, shade,
+  // stack steps) each, drawn as one model of a camera at the origin.
+  struct Square {
+    float half, z;
+    std::uint8_t shade, stack;
+  };
+  Frame stacked(Renderer& r, const std::string& name, std::initializer_list<Square> squares) {
+    engine::assets::Mesh m;
+    for (const Square& q : squares) {
+      const auto base = static_cast<std::uint32_t>(m.positions.size() / 3);
+      for (const Vec3& p : {Vec3{-q.half, -1, q.z}, Vec3{q.half, -1, q.z}, Vec3{-q.half, 1, q.z}, Vec3{q.half, 1, q.z}}) {
+        m.positions.insert(m.positions.end(), p.begin(), p.end());
+        m.normals.insert(m.normals.end(), {0, 0, -1});
+        m.places.insert(m.places.end(), {0.5f, 0.5f});
+        m.colours.insert(m.colours.end(), {q.shade, q.shade, q.shade, 255});
+        m.bones.push_back(0);
+        m.stacks.push_back(q.stack);
+      }
+      m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+    }
+    m.parts.push_back({});
+    m.parts[0].count = static_cast<std::uint32_t>(m.indices.size());
+    m.materials.push_back({});
+    m.bounds = {-1, -1, 4, 1, 1, 6};
+    const auto id = r.resources.mesh_id(name, false);
+    r.resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, r.resources.faces_layout, m);
+    r.resources.meshes[id].item->materials = {gpu::resources::MaterialDraw{}};
+    r.resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
+    Frame frame;
+    frame.camera = camera(0, {0, 0, 0});
+    engine::scene::Model model;
+    model.mesh = engine::scene::Name(name);
+    frame.hand_model(model);
+    return frame;
+  }
+
   // A camera at `place` looking down by `angle` (radians) below the horizon.
   static engine::scene::Camera camera(float angle, Vec3 place) {
     engine::scene::Camera c;
@@ -245,34 +281,7 @@ TEST_F(OrderDrawn, AMatHandedBeforeALongFloorIsSeenAtEveryPixelAtEveryPitch) {
 TEST_F(OrderDrawn, StackedFacesInOneMeshKeepTheirOrder) {
   Renderer r = build();
   // Two coplanar faces of one mesh, the second numbered one step over the first.
-  engine::assets::Mesh m;
-  const auto add = [&](float x0, float x1, std::uint8_t shade, std::uint8_t stack) {
-    const auto base = static_cast<std::uint32_t>(m.positions.size() / 3);
-    for (const Vec3& p : {Vec3{x0, -1, 5}, Vec3{x1, -1, 5}, Vec3{x0, 1, 5}, Vec3{x1, 1, 5}}) {
-      m.positions.insert(m.positions.end(), p.begin(), p.end());
-      m.normals.insert(m.normals.end(), {0, 0, -1});
-      m.places.insert(m.places.end(), {0.5f, 0.5f});
-      m.colours.insert(m.colours.end(), {shade, shade, shade, 255});
-      m.bones.push_back(0);
-      m.stacks.push_back(stack);
-    }
-    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-  };
-  add(-1, 1, 200, 0);
-  add(-0.5f, 0.5f, 60, 1);
-  m.parts.push_back({});
-  m.parts[0].count = 12;
-  m.materials.push_back({});
-  m.bounds = {-1, -1, 5, 1, 1, 5};
-  const auto id = r.resources.mesh_id("meshes/stacked", false);
-  r.resources.meshes[id].item = gpu::resources::mesh_on_card(gpu().device, r.resources.faces_layout, m);
-  r.resources.meshes[id].item->materials = {gpu::resources::MaterialDraw{}};
-  r.resources.meshes[id].state = gpu::resources::Slot<gpu::resources::GpuMesh>::State::Ready;
-  Frame frame;
-  frame.camera = camera(0, {0, 0, 0});
-  engine::scene::Model model;
-  model.mesh = engine::scene::Name("meshes/stacked");
-  frame.hand_model(model);
+  const Frame frame = stacked(r, "meshes/stacked", {{1, 5, 200, 0}, {0.5f, 5, 60, 1}});
   const auto first = drawn(r, frame);
   const auto at = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
   const std::uint8_t middle = at(first, W / 2, H / 2), side = at(first, W / 2 - 8, H / 2);
@@ -280,45 +289,86 @@ TEST_F(OrderDrawn, StackedFacesInOneMeshKeepTheirOrder) {
   for (int k = 0; k < 10; ++k) ASSERT_EQ(drawn(r, frame), first);
 }
 
+// The order's steps on the card: eight of the game's units (1/256 m) to a
+// step, at least 32 units. A light in order and an opaque effect farther at
+// the same step: the effect's share is later, it hides the light; one step
+// farther, it is drawn before the light. Both nearer than 0.125 m count 4
+// steps: 0.06 m and 0.14 m share a step, 0.06 m and 0.16 m (5 steps) do not.
 TEST_F(OrderDrawn, ALightInOrderIsHiddenWhereAFaceDrawnAfterItCoversItThoughFarther) {
+  struct Row {
+    float light, cover;  // view depths
+    bool hidden;
+  };
+  const Row rows[] = {{5, 5.02f, true}, {5, 5.05f, false}, {0.06f, 0.14f, true}, {0.06f, 0.16f, false}};
   Renderer r = build();
   r.frame_state.logging = true;
   gpu::resources::MaterialDraw light;
   light.flat = true;
   light.see_through = true;
   light.blend = static_cast<std::uint8_t>(engine::scene::Blend::Add);
-  quad_mesh(r, "meshes/light", {Vec3{-1, -1, 5}, Vec3{1, -1, 5}, Vec3{-1, 1, 5}, Vec3{1, 1, 5}}, {0, 0, -1}, light);
-  // An opaque effect a little farther, at the same step of the order: an
-  // effect's share is later than a model's. It covers the light's left half.
-  auto cover = decal_at({Vec3{-2, -2, 5.02f}, Vec3{0, -2, 5.02f}, Vec3{-2, 2, 5.02f}, Vec3{0, 2, 5.02f}});
-  cover.colour = {0.25f, 0.25f, 0.25f, 0};
-  engine::scene::Model model;
-  model.mesh = engine::scene::Name("meshes/light");
-  Frame lit, covered, both;
-  for (Frame* f : {&lit, &covered, &both}) f->camera = camera(0, {0, 0, 0});
-  lit.hand_model(model);
-  covered.hand_item(cover);
-  both.hand_model(model);
-  both.hand_item(cover);
-  const auto want_light = drawn(r, lit);
-  const auto& passes = r.frame_state.passes;
-  const auto order = std::find(passes.begin(), passes.end(), "lights' order");
-  ASSERT_NE(order, passes.end());
-  ASSERT_NE(order + 1, passes.end());
-  EXPECT_EQ(*(order + 1), "scene");
-  const auto want_cover = drawn(r, covered);
-  EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "scene"), r.frame_state.passes.end());
-  EXPECT_EQ(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "lights' order"),
-            r.frame_state.passes.end());
-  const auto got = drawn(r, both);
-  const auto px = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
-  const std::uint32_t y = H / 2;
-  // Left: only the cover; right: the light where no face covers it.
-  for (const std::uint32_t x : {W / 2 - 6, W / 2 - 3}) {
-    ASSERT_NE(px(want_light, x, y), px(want_cover, x, y));
-    EXPECT_EQ(px(got, x, y), px(want_cover, x, y)) << x;
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cover);
+    const std::string mesh = "meshes/light" + std::to_string(n++);
+    const float l = row.light / 5, c = row.cover / 5;  // as wide on the screen at every depth
+    quad_mesh(r, mesh, {Vec3{-l, -l, row.light}, Vec3{l, -l, row.light}, Vec3{-l, l, row.light}, Vec3{l, l, row.light}},
+              {0, 0, -1}, light);
+    // The opaque effect covers the light's left half.
+    auto cover = decal_at({Vec3{-2 * c, -2 * c, row.cover}, Vec3{0, -2 * c, row.cover}, Vec3{-2 * c, 2 * c, row.cover},
+                           Vec3{0, 2 * c, row.cover}});
+    cover.colour = {0.25f, 0.25f, 0.25f, 0};
+    engine::scene::Model model;
+    model.mesh = engine::scene::Name(mesh);
+    Frame lit, covered, both;
+    for (Frame* f : {&lit, &covered, &both}) f->camera = camera(0, {0, 0, 0});
+    lit.hand_model(model);
+    covered.hand_item(cover);
+    both.hand_model(model);
+    both.hand_item(cover);
+    const auto want_light = drawn(r, lit);
+    const auto& passes = r.frame_state.passes;
+    const auto order = std::find(passes.begin(), passes.end(), "lights' order");
+    ASSERT_NE(order, passes.end());
+    ASSERT_NE(order + 1, passes.end());
+    EXPECT_EQ(*(order + 1), "scene");
+    const auto want_cover = drawn(r, covered);
+    EXPECT_NE(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "scene"), r.frame_state.passes.end());
+    EXPECT_EQ(std::find(r.frame_state.passes.begin(), r.frame_state.passes.end(), "lights' order"),
+              r.frame_state.passes.end());
+    const auto got = drawn(r, both);
+    const auto px = [&](const std::vector<std::uint8_t>& b, std::uint32_t x, std::uint32_t y) { return b[(y * W + x) * 4]; };
+    const std::uint32_t y = H / 2;
+    // Left: the cover alone where it hides the light, else the light over it;
+    // right: the light where no face covers it.
+    for (const std::uint32_t x : {W / 2 - 6, W / 2 - 3}) {
+      ASSERT_NE(px(want_light, x, y), px(want_cover, x, y));
+      if (row.hidden) {
+        EXPECT_EQ(px(got, x, y), px(want_cover, x, y)) << x;
+      } else {
+        EXPECT_GT(px(got, x, y), px(want_cover, x, y)) << x;
+      }
+    }
+    for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
   }
-  for (const std::uint32_t x : {W / 2 + 3, W / 2 + 6}) EXPECT_EQ(px(got, x, y), px(want_light, x, y)) << x;
+}
+
+// A stack step is a millimetre: a face 1.5 mm behind another of its mesh
+// comes in front with 2 steps, not with 1.
+TEST_F(OrderDrawn, AStackStepIsAMillimetre) {
+  Renderer r = build();
+  for (const std::uint8_t stack : {std::uint8_t{1}, std::uint8_t{2}}) {
+    SCOPED_TRACE(int{stack});
+    const Frame frame =
+        stacked(r, "meshes/stack_step" + std::to_string(stack), {{1, 2, 200, 0}, {0.4f, 2.0015f, 60, stack}});
+    const auto got = drawn(r, frame);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return got[(y * W + x) * 4]; };
+    const std::uint8_t middle = at(W / 2, H / 2), side = at(W / 2 - 12, H / 2);
+    if (stack == 2) {
+      EXPECT_LT(middle, side);  // the dark face, 2 mm nearer, in front
+    } else {
+      EXPECT_EQ(middle, side);  // 1 mm nearer: still behind
+    }
+  }
 }
 
 // With lighting worked at the pixel, a light's mesh drawn in order takes the

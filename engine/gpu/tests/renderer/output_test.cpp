@@ -88,6 +88,42 @@ TEST(Output, BlackLevelNumbers) {
   EXPECT_EQ(black_level_numbers(settings, fog, false, false, kept).fog, (std::array<float, 4>{0, 0, 0, 0}));
 }
 
+// The byte the screen shows for a whole value: of every 32 the last 8 rise 9.
+TEST(Output, TheShownByteOfAWholeValue) {
+  const std::pair<float, float> rows[] = {{0, 0},   {24, 24}, {27, 27}, {28, 29},  {31, 32},
+                                          {32, 33}, {59, 60}, {60, 62}, {248, 255}};
+  for (const auto& [v, byte] : rows) EXPECT_EQ(shown_byte(v), byte) << v;
+}
+
+// Black Level with a grey taken: the pixel less its fog share is stretched
+// back over 255 - t; with part of the fog left, the result with the fog's
+// share and the one without are mixed by it.
+TEST(Output, TheGreyTakenStretchesAndTwoLevelsMix) {
+  using Px = std::array<float, 3>;
+  struct Row {
+    Px whole;
+    float share;
+    std::array<float, 4> how;
+    float fog;
+    Px want;
+  };
+  const Row rows[] = {
+      {{240, 240, 240}, 0, {1, 40, 0, 0}, 0, {246, 246, 246}},   // 247: 207 × 255 / 215 = 245.5
+      {{232, 232, 232}, 0, {1, 40, 0, 0}, 0, {236, 236, 236}},
+      {{200, 120, 40}, 0, {1, 40, 0, 0}, 0, {204, 119, 34}},     // t = 40 × (1 - colourful)
+      {{200, 120, 40}, 0, {1, 0, 50, 0}, 0, {213, 121, 31}},     // COLOR alone
+      {{59, 59, 59}, 0, {1, 40, 0, 0.25f}, 56, {24, 24, 24}},    // no fog in the pixel
+      {{59, 59, 59}, 1, {1, 40, 0, 1}, 56, {53, 53, 53}},        // all the fog kept: 53 of 60
+      {{59, 59, 59}, 1, {1, 40, 0, 0.25f}, 56, {31, 31, 31}},    // a quarter: 24 + 29 / 4
+      {{59, 59, 59}, 1, {1, 40, 0, 0.75f}, 56, {46, 46, 46}},
+  };
+  for (const Row& r : rows) {
+    const BlackLevelNumbers black{r.how, {r.fog, r.fog, r.fog, 0}};
+    const auto got = final_pixel(r.whole, r.share, black, false);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(got[k] * 255.0f, r.want[k]) << r.whole[0] << " " << r.how[3] << " " << k;
+  }
+}
+
 TEST(Output, GreyZeroChangesOnlyColourAndAGreyPixelNeverChanges) {
   BlackLevelNumbers on{{1, 0, 50, 0}, {}};
   BlackLevelNumbers off{{0, 0, 50, 0}, {}};
@@ -517,40 +553,65 @@ TEST_F(OutputTest, AFilledPictureIsLaidSharpBilinear) {
 }
 
 // The scene's picture graded and laid in one pass or two gives the same bytes,
-// the rules' bytes; in a float target, the same light within half-float rounding.
+// the rules' bytes; in a float target, the same light within half-float
+// rounding. Also with Black Level taking a grey (g 15 at step 2: 12.5 taken,
+// a quarter of the fog left) and the fog's share in the pixels: the grey's
+// stretch and the two levels' mix on the card.
 TEST_F(OutputTest, ShownEqualsGradeAndFinal) {
-  Renderer r = build();
-  constexpr std::uint32_t W = 64, H = 48;
-  Frame frame;
-  frame.camera.screen_width = 320;  // the frame draws 3D
-  frame.camera.screen_height = 224;
-  // The scene's values: every whole value and some between.
-  std::vector<std::uint16_t> scene;
-  std::vector<std::array<float, 3>> wanted;
-  for (std::uint32_t i = 0; i < W * H; ++i) {
-    const float v[3] = {static_cast<float>(i % 249), static_cast<float>((i * 7) % 249) + 0.25f,
-                        static_cast<float>((i * 13) % 200)};
-    std::array<float, 3> whole;
-    for (int k = 0; k < 3; ++k) {
-      const std::uint16_t h = gpu::testing::half(v[k] / 248.0f);
-      scene.push_back(h);
-      whole[k] = std::floor(std::floor(half_value(h) * 496.0f + 0.5f) / 2.0f);
+  for (const bool greyed : {false, true}) {
+    SCOPED_TRACE(greyed ? "a grey taken" : "no grey");
+    Renderer r = build();
+    constexpr std::uint32_t W = 64, H = 48;
+    Frame frame;
+    frame.camera.screen_width = 320;  // the frame draws 3D
+    frame.camera.screen_height = 224;
+    if (greyed) {
+      frame.grey = true;
+      frame.grey_level = 15.0f / 255.0f;
+      frame.lit_places = true;
+      frame.brightness_step = 2;
+      frame.environment.fog = 1;
+      frame.environment.fog_intensity = 0.5f;
+      frame.environment.fog_colour = {0.5f, 0.25f, 0.75f};
     }
-    scene.push_back(gpu::testing::half(0.0f));
-    wanted.push_back(whole);
-  }
-  // Lays the test's scene into the frame's "scene" picture.
-  const auto fill_scene = [&] {
-    using namespace gpu_backend;
-    const Device& d = gpu().device;
-    Texture source = d.create_texture({"test scene", {W, H, 1}, 1, 1, TextureDimension::d2, TextureFormat::rgba16float,
-                                       TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
-    gpu().queue.write_texture({source}, std::as_bytes(std::span(scene)), {0, W * 8, H}, {W, H, 1});
-    const BindGroupLayout layout = d.create_bind_group_layout(
-        {"test scene", {{0, ShaderStage::FRAGMENT, TextureBindingLayout{TextureSampleType::unfilterable_float}}}});
-    RenderPipelineDescriptor p;
-    p.layout = d.create_pipeline_layout({"test scene", {layout}});
-    const ShaderModule m = d.create_shader_module({"test scene", R"(#version 450
+    BlackLevelKept kept;
+    const BlackLevelNumbers black = black_level_numbers(engine::black_level::BlackLevel{}, frame, false, false, kept);
+    if (greyed) {
+      EXPECT_FLOAT_EQ(black.how[1], 12.5f);
+      EXPECT_FLOAT_EQ(black.how[3], 0.25f);
+    }
+    // The scene's values: every whole value and some between; with the grey
+    // the fog's share 0, 1/4 .. 1 in turn.
+    std::vector<std::uint16_t> scene;
+    std::vector<std::array<float, 3>> wanted;
+    std::vector<float> shares;
+    for (std::uint32_t i = 0; i < W * H; ++i) {
+      const float v[3] = {static_cast<float>(i % 249), static_cast<float>((i * 7) % 249) + 0.25f,
+                          static_cast<float>((i * 13) % 200)};
+      std::array<float, 3> whole;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint16_t h = gpu::testing::half(v[k] / 248.0f);
+        scene.push_back(h);
+        whole[k] = std::floor(std::floor(half_value(h) * 496.0f + 0.5f) / 2.0f);
+      }
+      const float share = greyed ? static_cast<float>(i % 5) / 4.0f : 0.0f;
+      scene.push_back(gpu::testing::half(share));
+      shares.push_back(share);
+      wanted.push_back(whole);
+    }
+    // Lays the test's scene into the frame's "scene" picture.
+    const auto fill_scene = [&] {
+      using namespace gpu_backend;
+      const Device& d = gpu().device;
+      Texture source =
+          d.create_texture({"test scene", {W, H, 1}, 1, 1, TextureDimension::d2, TextureFormat::rgba16float,
+                            TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING});
+      gpu().queue.write_texture({source}, std::as_bytes(std::span(scene)), {0, W * 8, H}, {W, H, 1});
+      const BindGroupLayout layout = d.create_bind_group_layout(
+          {"test scene", {{0, ShaderStage::FRAGMENT, TextureBindingLayout{TextureSampleType::unfilterable_float}}}});
+      RenderPipelineDescriptor p;
+      p.layout = d.create_pipeline_layout({"test scene", {layout}});
+      const ShaderModule m = d.create_shader_module({"test scene", R"(#version 450
 #extension GL_EXT_samplerless_texture_functions : require
 #ifdef VERTEX
 void vs() { const vec2 c[3] = vec2[3](vec2(-1, -1), vec2(3, -1), vec2(-1, 3)); gl_Position = vec4(c[gl_VertexIndex], 0, 1); }
@@ -561,55 +622,55 @@ layout(location = 0) out vec4 o;
 void fs() { o = texelFetch(src, ivec2(gl_FragCoord.xy), 0); }
 #endif
 )"});
-    p.vertex = {m, "vs", {}, {}};
-    p.fragment = FragmentState{m, "fs", {}, {{TextureFormat::rgba16float, std::nullopt, ColorWrite::ALL}}};
-    const RenderPipeline pipeline = d.create_render_pipeline(p);
-    const BindGroup group = d.create_bind_group({"test scene", layout, {{0, source.create_view()}}});
-    CommandEncoder e = d.create_command_encoder("test scene");
-    RenderPassDescriptor pass_d;
-    pass_d.color_attachments.push_back({r.targets->scene_view, LoadOp::clear, StoreOp::store, {}});
-    RenderPass pass = e.begin_render_pass(pass_d);
-    pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, group);
-    pass.draw(3);
-    pass.end();
-    gpu().queue.submit({e.finish()});
-  };
-  // A canvas whose one draw covers nothing still needs "grade" and "final".
-  Canvas forced;
-  forced.draws.push_back(Draw{});
-  r.frame_state.logging = true;
-  for (const TextureFormat format : {TextureFormat::rgba8unorm, TextureFormat::rgba16float}) {
-    SCOPED_TRACE(gpu_backend::format_name(format));
-    auto shown = gpu::device::Offscreen::make(gpu().device, W, H, format);
-    auto graded = gpu::device::Offscreen::make(gpu().device, W, H, format);
-    draw_as(r, frame, Canvas{}, target_of(shown), 0, true);  // makes the targets; the scene left empty
-    fill_scene();
-    draw_as(r, frame, Canvas{}, target_of(shown), 0, true);
-    EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
-    draw_as(r, frame, forced, target_of(graded), 0, true);
-    EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"grade", "final"}));
-    const auto a = read(shown), b = read(graded);
-    EXPECT_EQ(a, b);
-    const BlackLevelNumbers black{{1, 0, 20, 0}, {}};
-    const bool in_light = format == TextureFormat::rgba16float;
-    int wrong = 0;
-    for (std::uint32_t i = 0; i < W * H && wrong < 10; ++i) {
-      const auto want = final_pixel(wanted[i], 0, black, in_light);
-      for (int k = 0; k < 3; ++k) {
-        if (!in_light) {
-          const int got = a[i * 4 + k];
-          if (got != std::lround(want[k] * 255.0f)) {
-            ++wrong;
-            ADD_FAILURE() << i << "/" << k << ": " << got << " not " << want[k] * 255.0f;
-          }
-        } else {
-          std::uint16_t h;
-          std::memcpy(&h, &a[i * 8 + k * 2], 2);
-          const float got = half_value(h);
-          if (std::fabs(got - want[k]) > want[k] / 1024.0f + 1e-5f) {
-            ++wrong;
-            ADD_FAILURE() << i << "/" << k << ": " << got << " not " << want[k];
+      p.vertex = {m, "vs", {}, {}};
+      p.fragment = FragmentState{m, "fs", {}, {{TextureFormat::rgba16float, std::nullopt, ColorWrite::ALL}}};
+      const RenderPipeline pipeline = d.create_render_pipeline(p);
+      const BindGroup group = d.create_bind_group({"test scene", layout, {{0, source.create_view()}}});
+      CommandEncoder e = d.create_command_encoder("test scene");
+      RenderPassDescriptor pass_d;
+      pass_d.color_attachments.push_back({r.targets->scene_view, LoadOp::clear, StoreOp::store, {}});
+      RenderPass pass = e.begin_render_pass(pass_d);
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, group);
+      pass.draw(3);
+      pass.end();
+      gpu().queue.submit({e.finish()});
+    };
+    // A canvas whose one draw covers nothing still needs "grade" and "final".
+    Canvas forced;
+    forced.draws.push_back(Draw{});
+    r.frame_state.logging = true;
+    for (const TextureFormat format : {TextureFormat::rgba8unorm, TextureFormat::rgba16float}) {
+      SCOPED_TRACE(gpu_backend::format_name(format));
+      auto shown = gpu::device::Offscreen::make(gpu().device, W, H, format);
+      auto graded = gpu::device::Offscreen::make(gpu().device, W, H, format);
+      draw_as(r, frame, Canvas{}, target_of(shown), 0, true);  // makes the targets; the scene left empty
+      fill_scene();
+      draw_as(r, frame, Canvas{}, target_of(shown), 0, true);
+      EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"shown"}));
+      draw_as(r, frame, forced, target_of(graded), 0, true);
+      EXPECT_EQ(r.frame_state.passes, (std::vector<std::string>{"grade", "final"}));
+      const auto a = read(shown), b = read(graded);
+      EXPECT_EQ(a, b);
+      const bool in_light = format == TextureFormat::rgba16float;
+      int wrong = 0;
+      for (std::uint32_t i = 0; i < W * H && wrong < 10; ++i) {
+        const auto want = final_pixel(wanted[i], shares[i], black, in_light);
+        for (int k = 0; k < 3; ++k) {
+          if (!in_light) {
+            const int got = a[i * 4 + k];
+            if (got != std::lround(want[k] * 255.0f)) {
+              ++wrong;
+              ADD_FAILURE() << i << "/" << k << ": " << got << " not " << want[k] * 255.0f;
+            }
+          } else {
+            std::uint16_t h;
+            std::memcpy(&h, &a[i * 8 + k * 2], 2);
+            const float got = half_value(h);
+            if (std::fabs(got - want[k]) > want[k] / 1024.0f + 1e-5f) {
+              ++wrong;
+              ADD_FAILURE() << i << "/" << k << ": " << got << " not " << want[k];
+            }
           }
         }
       }

@@ -325,6 +325,90 @@ TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
   EXPECT_EQ(s.whole(left, top), grey(0));  // where it would stand without its bone
 }
 
+// The character light on the card as the reference works it: around is held
+// at 40 (side on to the light, where only around counts) and the row toward
+// the light at 1.4 (facing it); the point light's strength S comes from the
+// brightest at S / 128, the light 1 m from the body's middle. Dithered, the
+// write keeps every whole value (a plain one only the console's steps of 8).
+TEST_F(Passes, TheCharacterLightsAroundAndRowAreHeldOnTheCard) {
+  struct Case {
+    int strength;
+    bool facing;
+    std::uint8_t shade;
+  };
+  const Case cases[] = {{159, false, 255}, {164, false, 255}, {200, false, 255}, {219, true, 32}, {230, true, 32}};
+  Renderer& r = build();
+  put("pictures3d/pale", plain_picture(255, 255, 255, 255));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    const std::string mesh = "meshes/lit_body" + std::to_string(n++);
+    put(mesh, mesh_of({wall(0.0f, c.shade, 0.5f)}, textured("pictures3d/pale", Blend::Opaque, false, true)));
+    Frame f = frame_with_camera();
+    f.environment.ambient = 0;
+    f.environment.brightest = static_cast<float>(c.strength) / 128.0f;
+    engine::scene::Character body;
+    engine::scene::Transform bone;
+    bone.move = {0.4f, 0, 2};
+    body.bones = {bone};
+    body.parts = {{engine::scene::Name(mesh), 0}};
+    f.characters.push_back(body);
+    engine::scene::Light light;  // a point light shining at the middle
+    light.strength = 1;
+    const Vec3 from = c.facing ? Vec3{0, 0, -1} : Vec3{1, 0, 0};
+    light.place = {bone.move[0] + from[0], bone.move[1] + from[1], bone.move[2] + from[2]};
+    light.direction = {-from[0], -from[1], -from[2]};
+    f.lights.push_back(light);
+    settle(r, f, 64, 48);
+    gpu::lighting::CornerIn in;
+    in.lighting = gpu::lighting::Lighting::Character;
+    in.shade = c.shade / 255.0f;
+    in.middle = bone.move;
+    in.middle_depth = 2;
+    in.normal = {0, 0, -1};
+    const int level = gpu::lighting::game_corner(f.environment, &light, in).lit[0];
+    EXPECT_LT(level, 255);
+    const Scene s = scene(r);
+    const auto [x, y] = pixel_of(f, bone.move, 64, 48);
+    EXPECT_EQ(s.whole(x, y), grey(written(255, level, true)));
+  }
+}
+
+// A point light's reach on the card: held nearer than 0.75 m (the depth of
+// r^2 / 4096 at most 8), 16 / depth beyond; a small wall whose four corners
+// lie alike 0.69 m (depth 7), 0.72 m (depth 8, where the held reach and
+// 16 / 8 part: the wall's products on the light's axis are whole) and 0.76 m
+// (depth 9) from the light.
+TEST_F(Passes, APointLightsReachIsHeldNearerThanThreeQuartersOfAMetreOnTheCard) {
+  Renderer& r = build();
+  put("pictures3d/lamp_wall", plain_picture(255, 255, 255, 255));
+  for (const float half : {0.2f, 0.25f, 0.3f}) {
+    SCOPED_TRACE(half);
+    const std::string mesh = "meshes/lamp_" + std::to_string(static_cast<int>(half * 100));
+    put(mesh, mesh_of({wall(2.0f, 32, half)}, textured("pictures3d/lamp_wall", Blend::Opaque, false, true)));
+    Frame f = frame_with_camera();
+    f.environment.ambient = 0;
+    f.environment.brightest = 8;
+    engine::scene::Light light;
+    light.strength = 0.125f;
+    light.place = {0, 0, 2 - 0.625f};
+    light.direction = {0, 0, 1};
+    f.lights.push_back(light);
+    f.rooms.push_back(room(mesh));
+    settle(r, f, 64, 48);
+    gpu::lighting::CornerIn in;
+    in.shade = 32 / 255.0f;
+    in.place = {half, half, 2};
+    in.depth = 2;
+    in.normal = {0, 0, -1};
+    const int level = gpu::lighting::game_corner(f.environment, &light, in).lit[0];
+    EXPECT_GT(level, 0);
+    EXPECT_LT(level, 255);
+    const Scene s = scene(r);
+    EXPECT_EQ(s.whole(32, 24), grey(written(255, level, true)));
+  }
+}
+
 // ---- fog ---------------------------------------------------------------------
 
 TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
@@ -370,6 +454,48 @@ TEST_F(Passes, FogFadesSolidTexelsAddsToSeeThroughOnesAndFillsTheSky) {
 }
 
 // ---- blends and their holds ----------------------------------------------------
+
+// A lit item's handed light is faded by the fog entry at its depth, not by
+// the entry with the fog's intensity; its own colour is not faded. The fog's
+// colour is black, so the fog lays nothing over the solid texels; a grey
+// texel keeps the light's three levels apart.
+TEST_F(Passes, ALitItemsLightIsFadedByTheFogOnTheCard) {
+  Renderer& r = build();
+  put("pictures3d/lit_spark", plain_picture(128, 128, 128, 255));
+  Frame f = frame_with_camera();
+  auto& e = f.environment;
+  e.fog = 1;
+  e.metres_per_entry = 1;
+  e.fog_ramp = {0, 0, 0.25f, 0.25f};
+  e.fog_colour = {0, 0, 0};
+  e.fog_intensity = 0.25f;
+  engine::scene::Light sun;
+  sun.kind = 1;
+  sun.direction = {0, 0, 1};
+  sun.strength = 0.5f;
+  sun.colour = {1, 0.5f, 0};
+  f.lights.push_back(sun);
+  engine::scene::Item item;
+  engine::scene::Sprite sprite;
+  sprite.centre = {0, 0, 2};
+  sprite.width = sprite.height = 1;
+  sprite.places = {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+  item.shape = sprite;
+  item.picture = engine::scene::Name("pictures3d/lit_spark");
+  item.lit = 1;
+  f.items.push_back(item);
+  settle(r, f, 16, 12);
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::LitItem;
+  in.depth = 2;
+  in.has_normal = false;
+  const auto corner = gpu::lighting::game_corner(e, &sun, in);
+  // 128 × (1 + 0.5 × 0.75), 128 × (1 + 0.25 × 0.75), 128.
+  ASSERT_EQ(corner.lit, (std::array<int, 3>{176, 152, 128}));
+  const Scene s = scene(r);
+  EXPECT_EQ(s.whole(8, 6), (std::array<int, 3>{written(128, 176, false), written(128, 152, false),
+                                                written(128, 128, false)}));
+}
 
 TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
   struct Case {

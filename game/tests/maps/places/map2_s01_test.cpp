@@ -152,6 +152,27 @@ TEST_F(Church, QuarrasActionsPassOnWithAnEmptyCharacterList) {
   EXPECT_EQ(world.chars.slots[0].npc.words[0], 0);
 }
 
+// In step 14 of the talk the hidden item shows (flag 176) while Quarra's
+// animation is 0x15000 to 0x15000 + 0x9000 past its first keyframe (0 here,
+// her kind having no table), the window's both ends included.
+TEST(ChurchTalk, FlagOneSevenSixIsSetOnlyInsideItsKeyframeWindow) {
+  for (const auto& [into, set] : {std::pair{-1, false}, std::pair{0, true}, std::pair{0x9000, true},
+                                  std::pair{0x9001, false}}) {
+    game::testing::Play host;
+    world::World& world = host.world;
+    world.map.name = "map2_s01";
+    start_state(world);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 14;
+    st(world).part.timer = -1;
+    auto& quarra = chars::spawn::fresh(world.chars, 0);
+    quarra.kind = 30;
+    quarra.anim.time = 0x15000 + into;
+    event(world, host.io, 3);
+    EXPECT_EQ(world.save.story_flag(176), set) << into;
+  }
+}
+
 TEST_F(Church, AScriptWithoutASceneEndsTheEvent) {
   world.play_state = PlayState::EventCall;
   world.steps[5] = 2;
