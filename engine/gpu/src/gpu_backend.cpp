@@ -9,6 +9,8 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +78,30 @@ struct FeatureChain {
   FeatureChain(const FeatureChain&) = delete;
   FeatureChain& operator=(const FeatureChain&) = delete;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LEAKS_CHECKED = true;
+#else
+constexpr bool LEAKS_CHECKED = false;
+#endif
+
+// In the sanitizer build every library loaded once an instance is made (the
+// card's driver, the compiler library it loads, the layers) stays loaded
+// until the process ends: the leak check at exit then names the library an
+// allocation was made in, as the suppressions file does, where a driver let
+// go with its last instance would be an unknown module.
+void keep_loaded() {
+  if (!LEAKS_CHECKED) return;
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  // Opened again only to be marked: the handles are never closed.
+  for (const std::string& name : names) (void)dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 }  // namespace
 
@@ -153,6 +179,7 @@ engine::Result<Instance> Instance::make(const InstanceDescriptor& descriptor) {
   auto shared = std::make_shared<InstanceShared>();
   VkResult r = vkCreateInstance(&info, nullptr, &shared->instance);
   if (r != VK_SUCCESS) return engine::fail("Vulkan would not start: {}", vk_text(r));
+  keep_loaded();
   shared->debug_utils = debug_utils;
   shared->window = descriptor.window != nullptr;
   if (validation) {
