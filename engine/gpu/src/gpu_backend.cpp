@@ -81,8 +81,8 @@ struct FeatureChain {
 };
 
 // The windowless devices held for the whole process while pipelines are
-// kept (pipeline_cache.hpp), by the card and what was asked of it. Never let
-// go: the process ends with them, as with any device it still holds.
+// kept (pipeline_cache.hpp), by the card and what was asked of it, until the
+// process ends.
 struct Held {
   VkPhysicalDeviceProperties card;
   bool validation = false;
@@ -104,11 +104,17 @@ std::vector<Held>& held() {
   return *all;
 }
 
-// The held devices' caches are written when the process ends, as a device's
-// is when it ends.
-void save_held() {
-  std::lock_guard lock(held_mutex);
-  for (const Held& h : held()) {
+// The held devices end with the process: each one's cache is written, and
+// the process's hold on it let go, so that a device nothing else holds ends
+// as any device does (the card's layers then free what they keep for it
+// before the leak check of the sanitizer build).
+void end_held() {
+  std::vector<Held> ending;
+  {
+    std::lock_guard lock(held_mutex);
+    ending.swap(held());
+  }
+  for (const Held& h : ending) {
     if (engine::Status saved = pipeline_cache::save(*h.shared); !saved)
       engine::log::line("gpu", "the pipeline cache was not kept: {}", saved.error());
   }
@@ -444,7 +450,7 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
   auto hold = std::shared_ptr<void>(shared.get(), [shared](void*) { shared->let_go(); });
   if (holding) {
     std::lock_guard lock(held_mutex);
-    if (held().empty()) std::atexit(save_held);
+    if (held().empty()) std::atexit(end_held);
     held().push_back({props, instance->validation, want, descriptor.required_limits, shared, hold});
   }
   return std::make_pair(Device{shared, hold}, Queue{shared, hold});
