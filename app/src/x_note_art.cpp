@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -60,15 +61,19 @@ std::optional<std::filesystem::path> find_font(const std::vector<std::filesystem
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) return file;
   }
-  if (family.empty() || !FcInit()) return std::nullopt;
+  if (family.empty()) return std::nullopt;
+  // A configuration of its own for the one look-up, let go after it: none of
+  // fontconfig's caches stays behind for the process's end.
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  if (!config) return std::nullopt;
   std::optional<std::filesystem::path> found;
   const std::string name(family);
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
   if (!pattern) return std::nullopt;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config.get(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+  if (FcPattern* match = FcFontMatch(config.get(), pattern, &result)) {
     // Fontconfig always answers something: only the family asked for is taken.
     FcChar8* matched_family = nullptr;
     FcChar8* file = nullptr;

@@ -2,14 +2,28 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace engine::log {
 namespace {
 
 std::mutex capture_mutex;
-bool capturing = false;
-std::vector<std::string>* captured = nullptr;
+// The captures alive, each with its lines, in the order they were made. A
+// capture made while another lives (a test's inside its fixture's) nests in
+// it: the last one made takes the lines written, and the one before takes
+// them again once it ends, whatever the order they end in. Never destroyed:
+// threads may still write while the process ends.
+auto& captures = *new std::vector<std::pair<const Capture*, std::vector<std::string>>>;
+
+std::vector<std::string>& lines_of(const Capture* capture) {
+  for (auto& [owner, lines] : captures) {
+    if (owner == capture) return lines;
+  }
+  // Every capture is in the list from its start to its end.
+  std::abort();
+}
 
 }  // namespace
 
@@ -22,8 +36,8 @@ void write(std::string_view tag, std::string_view message) {
   text += message;
   {
     std::lock_guard lock(capture_mutex);
-    if (capturing) {
-      captured->push_back(text);
+    if (!captures.empty()) {
+      captures.back().second.push_back(text);
       return;
     }
   }
@@ -41,25 +55,22 @@ void write(std::string_view tag, std::string_view message) {
 
 Capture::Capture() {
   std::lock_guard lock(capture_mutex);
-  captured = new std::vector<std::string>();
-  capturing = true;
+  captures.emplace_back(this, std::vector<std::string>());
 }
 
 Capture::~Capture() {
   std::lock_guard lock(capture_mutex);
-  capturing = false;
-  delete captured;
-  captured = nullptr;
+  std::erase_if(captures, [this](const auto& c) { return c.first == this; });
 }
 
 std::vector<std::string> Capture::lines() const {
   std::lock_guard lock(capture_mutex);
-  return *captured;
+  return lines_of(this);
 }
 
 bool Capture::contains(std::string_view text) const {
   std::lock_guard lock(capture_mutex);
-  for (const auto& line : *captured) {
+  for (const auto& line : lines_of(this)) {
     if (line.find(text) != std::string::npos) return true;
   }
   return false;

@@ -9,6 +9,8 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
+#include "engine/gpu/src/gpu_backend/pipeline_cache.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 
 namespace gpu_backend {
@@ -76,6 +79,70 @@ struct FeatureChain {
   FeatureChain(const FeatureChain&) = delete;
   FeatureChain& operator=(const FeatureChain&) = delete;
 };
+
+// The windowless devices held for the whole process while pipelines are
+// kept (pipeline_cache.hpp), by the card and what was asked of it, until the
+// process ends.
+struct Held {
+  VkPhysicalDeviceProperties card;
+  bool validation = false;
+  Features features;
+  Limits limits;
+  std::shared_ptr<DeviceShared> shared;
+  std::shared_ptr<void> hold;
+
+  bool serves(const VkPhysicalDeviceProperties& other, bool checked, const DeviceDescriptor& d) const {
+    return card.vendorID == other.vendorID && card.deviceID == other.deviceID &&
+           std::memcmp(card.pipelineCacheUUID, other.pipelineCacheUUID, VK_UUID_SIZE) == 0 &&
+           std::strcmp(card.deviceName, other.deviceName) == 0 && validation == checked &&
+           features == d.required_features && limits == d.required_limits && !shared->lost;
+  }
+};
+std::mutex held_mutex;
+std::vector<Held>& held() {
+  static auto* all = new std::vector<Held>;
+  return *all;
+}
+
+// The held devices end with the process: each one's cache is written, and
+// the process's hold on it let go, so that a device nothing else holds ends
+// as any device does (the card's layers then free what they keep for it
+// before the leak check of the sanitizer build).
+void end_held() {
+  std::vector<Held> ending;
+  {
+    std::lock_guard lock(held_mutex);
+    ending.swap(held());
+  }
+  for (const Held& h : ending) {
+    if (engine::Status saved = pipeline_cache::save(*h.shared); !saved)
+      engine::log::line("gpu", "the pipeline cache was not kept: {}", saved.error());
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LEAKS_CHECKED = true;
+#else
+constexpr bool LEAKS_CHECKED = false;
+#endif
+
+// In the sanitizer build every library loaded once an instance is made (the
+// card's driver, the compiler library it loads, the layers) stays loaded
+// until the process ends: the leak check at exit then names the library an
+// allocation was made in, as the suppressions file does, where a driver let
+// go with its last instance would be an unknown module.
+void keep_loaded() {
+  if (!LEAKS_CHECKED) return;
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  // Opened again only to be marked: the handles are never closed.
+  for (const std::string& name : names) (void)dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 }  // namespace
 
@@ -153,8 +220,10 @@ engine::Result<Instance> Instance::make(const InstanceDescriptor& descriptor) {
   auto shared = std::make_shared<InstanceShared>();
   VkResult r = vkCreateInstance(&info, nullptr, &shared->instance);
   if (r != VK_SUCCESS) return engine::fail("Vulkan would not start: {}", vk_text(r));
+  keep_loaded();
   shared->debug_utils = debug_utils;
   shared->window = descriptor.window != nullptr;
+  shared->validation = validation;
   if (validation) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(shared->instance, "vkCreateDebugUtilsMessengerEXT"));
@@ -288,6 +357,16 @@ engine::Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& o
 engine::Result<std::pair<Device, Queue>> Adapter::request_device(
     const DeviceDescriptor& descriptor) const {
   auto physical_device = static_cast<VkPhysicalDevice>(physical);
+  const bool holding = !instance->window && pipeline_cache::holds_devices();
+  VkPhysicalDeviceProperties props;
+  vkGetPhysicalDeviceProperties(physical_device, &props);
+  if (holding) {
+    std::lock_guard lock(held_mutex);
+    for (const Held& h : held()) {
+      if (h.serves(props, instance->validation, descriptor))
+        return std::make_pair(Device{h.shared, h.hold}, Queue{h.shared, h.hold});
+    }
+  }
   const FeatureChain have(physical_device);
 
   const Features& want = descriptor.required_features;
@@ -347,8 +426,6 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
   if (r != VK_SUCCESS) return engine::fail("{} would not open: {}", this->info.name, vk_text(r));
   vkGetDeviceQueue(shared->device, queue_family, 0, &shared->queue);
   vkGetPhysicalDeviceMemoryProperties(physical_device, &shared->memory);
-  VkPhysicalDeviceProperties props;
-  vkGetPhysicalDeviceProperties(physical_device, &props);
   shared->timestamp_period = props.limits.timestampPeriod;
   shared->features = want;
   shared->limits = descriptor.required_limits;
@@ -358,6 +435,7 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
     shared->set_name = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
         vkGetDeviceProcAddr(shared->device, "vkSetDebugUtilsObjectNameEXT"));
   }
+  pipeline_cache::open(*shared, props, pipeline_cache::named());
 
   VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
   type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
@@ -370,6 +448,11 @@ engine::Result<std::pair<Device, Queue>> Adapter::request_device(
   // One hold shared by every Device and Queue copy: its end is the end of
   // the handles (see DeviceShared::let_go).
   auto hold = std::shared_ptr<void>(shared.get(), [shared](void*) { shared->let_go(); });
+  if (holding) {
+    std::lock_guard lock(held_mutex);
+    if (held().empty()) std::atexit(end_held);
+    held().push_back({props, instance->validation, want, descriptor.required_limits, shared, hold});
+  }
   return std::make_pair(Device{shared, hold}, Queue{shared, hold});
 }
 
@@ -386,6 +469,7 @@ DeviceShared::~DeviceShared() {
     rest.swap(later);
   }
   for (auto& l : rest) l.run();
+  pipeline_cache::close(*this);
   if (writes) vkEndCommandBuffer(writes);
   writes_keep.clear();
   if (chunk.buffer) free_chunk(chunk);
@@ -416,6 +500,8 @@ void DeviceShared::let_go() {
     if (rest.empty()) break;
     for (auto& l : rest) l.run();
   }
+  if (engine::Status saved = pipeline_cache::save(*this); !saved)
+    engine::log::line("gpu", "the pipeline cache was not kept: {}", saved.error());
 }
 
 void DeviceShared::name(VkObjectType type, std::uint64_t handle, const std::string& text) const {

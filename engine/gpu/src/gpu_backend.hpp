@@ -137,6 +137,7 @@ struct Features {
   bool depth_clip_control = false;
   bool depth32float_stencil8 = false;
   bool timestamp_query = false;
+  bool operator==(const Features&) const = default;
 };
 
 // The standard's limits that the system reads or asks for; `defaults()` gives
@@ -173,6 +174,7 @@ struct Limits {
   std::uint32_t max_compute_workgroups_per_dimension = 65535;
 
   static Limits defaults() { return Limits{}; }
+  bool operator==(const Limits&) const = default;
 };
 
 enum class DeviceType : std::uint8_t { other, integrated_gpu, discrete_gpu, virtual_gpu, cpu };

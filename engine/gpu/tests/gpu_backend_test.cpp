@@ -8,6 +8,7 @@
 
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
+#include "engine/gpu/src/gpu_backend/pipeline_cache.hpp"
 #include "engine/gpu/tests/quad.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -430,6 +431,12 @@ TEST_F(Backend, ObjectsDroppedWhileTheCardUsesThemStayUntilItIsDone) {
 // group's buffer, a map callback) points back at the device; once the last
 // handle is gone none of it may keep the device alive, and it all still runs.
 TEST(BackendLife, ADeviceIsLetGoWhenItsLastHandleGoesEvenWithWorkPending) {
+  // Not one of the devices the tests' pipeline cache holds for the process.
+  struct Unheld {
+    bool was = pipeline_cache::holds_devices();
+    Unheld() { pipeline_cache::hold_devices(false); }
+    ~Unheld() { pipeline_cache::hold_devices(was); }
+  } unheld;
   auto opened = gpu::device::Gpu::headless();
   ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
   std::weak_ptr<DeviceShared> seen;

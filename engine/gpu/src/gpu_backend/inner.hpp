@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@ struct InstanceShared {
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   bool debug_utils = false;
   bool window = false;
+  bool validation = false;
   ~InstanceShared();
 };
 
@@ -79,6 +82,18 @@ struct DeviceShared {
   // The placeholder pipelines dry makings get, made on first need.
   std::once_flag stand_in_once;
   programs::StandIn stand_in;
+
+  // What the device keeps of the pipelines it made, when a cache file is
+  // named (pipeline_cache.hpp): Vulkan's cache, the file and the card it is
+  // for, the size of the data the file gave or was last given, and every
+  // pipeline made, by the key of everything that made it.
+  bool keeping = false;
+  VkPipelineCache pipeline_cache = VK_NULL_HANDLE;
+  std::filesystem::path cache_file;
+  VkPhysicalDeviceProperties card{};
+  std::size_t cache_size = 0;
+  std::mutex kept_mutex;
+  std::map<programs::Key, VkPipeline> kept;
 
   // Set once no Device or Queue handle is left: nothing can submit any more,
   // so work handed to `after_current` runs at once instead of waiting for a
@@ -193,6 +208,7 @@ struct CompiledStage {
   programs::Facts facts;
   VkShaderModule module = VK_NULL_HANDLE;  // made on the first use that is not dry
   std::string error;                       // why it does not compile
+  programs::Key key = 0;                   // what its words were made of, while the device keeps pipelines
 };
 
 // How a stage's look-up in the programs file went, kept so every later
@@ -236,6 +252,7 @@ struct PipelineInner {
   std::shared_ptr<DeviceShared> device;
   VkPipeline pipeline = VK_NULL_HANDLE;
   bool stand_in = false;  // the device's placeholder, not this pipeline's own
+  bool kept = false;      // the device's, kept for identical asks
   std::shared_ptr<PipelineLayoutInner> layout;
   std::string label;
   ~PipelineInner();

@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "engine/core/src/log.hpp"
-#include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
+#include "engine/gpu/src/gpu_backend/pipeline_cache.hpp"
+#include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 
 namespace gpu_backend {
@@ -55,6 +56,50 @@ void note_reads(ShaderModuleInner& module, const CompiledStage& stage) {
     module.reads.entries.push_back(reads::Reads::of(stage.spirv, stage.stage, stage.entry));
 }
 
+// One entry of a text compiled: what every module of that text shares.
+struct Compiled {
+  std::vector<std::uint32_t> spirv;
+  std::map<std::uint32_t, shaders::ConstantKind> constants;
+  programs::Facts facts;
+  reads::Entry reads;
+};
+
+engine::Result<std::shared_ptr<const Compiled>> compile_text(const std::string& source, const std::string& label,
+                                                             shaders::Stage which, const std::string& entry) {
+  pipeline_cache::COUNTS.compiled.fetch_add(1);
+  auto words = shaders::compile(source, label, which, entry);
+  if (!words) return engine::Error{words.error()};
+  auto made = std::make_shared<Compiled>();
+  made->spirv = std::move(words.value());
+  made->constants = shaders::constants_of(made->spirv);
+  made->facts = programs::Facts::of(made->spirv);
+  made->reads = reads::Reads::of(made->spirv, which, entry);
+  return std::shared_ptr<const Compiled>(std::move(made));
+}
+
+// Stages compiled while devices keep what they made, by program key, for
+// the whole process (a failed compile is not kept: its message names the
+// module that asked).
+std::mutex compiled_mutex;
+std::map<programs::Key, std::shared_ptr<const Compiled>> compiled_once;
+
+engine::Result<std::shared_ptr<const Compiled>> compile_kept(programs::Key key, const std::string& source,
+                                                             const std::string& label, shaders::Stage which,
+                                                             const std::string& entry) {
+  {
+    std::lock_guard lock(compiled_mutex);
+    if (auto found = compiled_once.find(key); found != compiled_once.end()) {
+      pipeline_cache::COUNTS.stages.fetch_add(1);
+      return found->second;
+    }
+  }
+  auto made = compile_text(source, label, which, entry);
+  if (!made) return made;
+  std::lock_guard lock(compiled_mutex);
+  // Another thread may have compiled it meanwhile: the first one stays.
+  return compiled_once.emplace(key, std::move(*made)).first->second;
+}
+
 }  // namespace
 
 engine::Result<const CompiledStage*> ShaderModuleInner::compiled(shaders::Stage which, const std::string& entry,
@@ -68,14 +113,20 @@ engine::Result<const CompiledStage*> ShaderModuleInner::compiled(shaders::Stage 
     auto made = std::make_unique<CompiledStage>();
     made->stage = which;
     made->entry = entry;
-    auto words = shaders::compile(source, label, which, entry);
-    if (words) {
-      made->spirv = std::move(words.value());
-      made->constants = shaders::constants_of(made->spirv);
-      made->facts = programs::Facts::of(made->spirv);
-      note_reads(*this, *made);
+    if (device->keeping) {
+      if (!hash) hash = programs::module_hash(source);
+      made->key = programs::program_key(*hash, which, entry);
+    }
+    auto compiled = device->keeping ? compile_kept(made->key, source, label, which, entry)
+                                    : compile_text(source, label, which, entry);
+    if (compiled) {
+      const Compiled& c = **compiled;
+      made->spirv = c.spirv;
+      made->constants = c.constants;
+      made->facts = c.facts;
+      if (!reads.find(which, entry)) reads.entries.push_back(c.reads);
     } else {
-      made->error = words.error();
+      made->error = compiled.error();
     }
     stages.push_back(std::move(made));
     found = stages.back().get();
@@ -126,6 +177,7 @@ const Lookup& look_up(ShaderModuleInner& module, const programs::File& file, pro
       carried->stage = stage;
       carried->entry = entry;
       carried->carried = true;
+      carried->key = key;
       carried->spirv = std::move(program->words);
       carried->constants = shaders::constants_of(carried->spirv);
       carried->facts = std::move(program->facts);
@@ -368,7 +420,7 @@ VkResult create_render_state(DeviceShared& device, const RenderPipelineDescripto
   info.pColorBlendState = &blend;
   info.pDynamicState = &dynamic;
   info.layout = layout;
-  return vkCreateGraphicsPipelines(device.device, VK_NULL_HANDLE, 1, &info, nullptr, out);
+  return vkCreateGraphicsPipelines(device.device, device.pipeline_cache, 1, &info, nullptr, out);
 }
 
 
@@ -449,6 +501,151 @@ void fall_back(std::uint32_t carried, const Failure& failure) {
 
 constexpr const char* REFUSED = "refused for the check (QM_PROGRAMS_SECOND=refuse)";
 
+// The key below feeds every field of these; a field added must join it.
+static_assert(sizeof(DepthStencilState) == 32 && sizeof(StencilFaceState) == 4 && sizeof(PrimitiveState) == 4 &&
+              sizeof(ColorTargetState) == 12 && sizeof(BlendState) == 6 && sizeof(VertexAttribute) == 24 &&
+              sizeof(VertexBufferLayout) == 40 && sizeof(RenderPipelineDescriptor) == 296 &&
+              sizeof(ComputePipelineDescriptor) == 120);
+
+// The key of everything a pipeline is made of, for the pipelines a device
+// keeps: each stage's words (by the key of what they were made of) with the
+// constants handed to it, the layout as Vulkan defines it (a pipeline serves
+// every layout defined alike), and every state the descriptor sets. None
+// when a stage's words have no key.
+struct Keyed {
+  programs::Fnv f = programs::Fnv::basis();
+  bool whole = true;
+
+  void u32(std::uint32_t v) { f.u32(v); }
+  void real(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    f.u32(bits);
+  }
+  void layout(const PipelineLayoutInner& l) {
+    u32(static_cast<std::uint32_t>(l.groups.size()));
+    for (const BindGroupLayout& g : l.groups) {
+      u32(static_cast<std::uint32_t>(g.inner->entries.size()));
+      for (const BindGroupLayoutEntry& e : g.inner->entries) {
+        u32(e.binding);
+        u32(descriptor_type(e));
+        u32(vk_stages(e.visibility));
+      }
+    }
+  }
+  void stage(const CompiledStage& s, const VkSpecializationInfo& spec) {
+    if (s.key == 0) whole = false;
+    const auto key = programs::key_bytes(s.key);
+    f.bytes(key);
+    f.byte(s.carried);
+    u32(spec.mapEntryCount);
+    for (std::uint32_t i = 0; i < spec.mapEntryCount; ++i) {
+      u32(spec.pMapEntries[i].constantID);
+      u32(spec.pMapEntries[i].offset);
+      u32(static_cast<std::uint32_t>(spec.pMapEntries[i].size));
+    }
+    f.bytes({static_cast<const std::uint8_t*>(spec.pData), spec.dataSize});
+  }
+  void blend(const BlendComponent& c) {
+    u32(static_cast<std::uint32_t>(c.operation));
+    u32(static_cast<std::uint32_t>(c.src_factor));
+    u32(static_cast<std::uint32_t>(c.dst_factor));
+  }
+  void stencil(const StencilFaceState& face) {
+    u32(static_cast<std::uint32_t>(face.compare));
+    u32(static_cast<std::uint32_t>(face.fail_op));
+    u32(static_cast<std::uint32_t>(face.depth_fail_op));
+    u32(static_cast<std::uint32_t>(face.pass_op));
+  }
+  std::optional<programs::Key> key() const { return whole ? std::optional(f.key()) : std::nullopt; }
+};
+
+std::optional<programs::Key> render_key(const RenderPipelineDescriptor& d, const CompiledStage& vertex,
+                                        const VkSpecializationInfo& vertex_spec, const CompiledStage* fragment,
+                                        const VkSpecializationInfo& fragment_spec) {
+  Keyed k;
+  k.f.text("render");
+  k.layout(*d.layout.inner);
+  k.stage(vertex, vertex_spec);
+  k.u32(static_cast<std::uint32_t>(d.vertex.buffers.size()));
+  for (const VertexBufferLayout& b : d.vertex.buffers) {
+    k.f.u64(b.array_stride);
+    k.u32(static_cast<std::uint32_t>(b.step_mode));
+    k.u32(static_cast<std::uint32_t>(b.attributes.size()));
+    for (const VertexAttribute& a : b.attributes) {
+      k.u32(static_cast<std::uint32_t>(a.format));
+      k.f.u64(a.offset);
+      k.u32(a.shader_location);
+    }
+  }
+  k.u32(static_cast<std::uint32_t>(d.primitive.topology));
+  k.u32(static_cast<std::uint32_t>(d.primitive.front_face));
+  k.u32(static_cast<std::uint32_t>(d.primitive.cull_mode));
+  k.u32(d.primitive.unclipped_depth);
+  k.u32(d.depth_stencil.has_value());
+  if (const auto& ds = d.depth_stencil) {
+    k.u32(static_cast<std::uint32_t>(ds->format));
+    k.u32(ds->depth_write_enabled);
+    k.u32(static_cast<std::uint32_t>(ds->depth_compare));
+    k.stencil(ds->stencil_front);
+    k.stencil(ds->stencil_back);
+    k.u32(ds->stencil_read_mask);
+    k.u32(ds->stencil_write_mask);
+    k.u32(static_cast<std::uint32_t>(ds->depth_bias));
+    k.real(ds->depth_bias_slope_scale);
+    k.real(ds->depth_bias_clamp);
+  }
+  k.u32(d.multisample_count);
+  k.u32(fragment != nullptr);
+  if (fragment) {
+    k.stage(*fragment, fragment_spec);
+    k.u32(static_cast<std::uint32_t>(d.fragment->targets.size()));
+    for (const ColorTargetState& t : d.fragment->targets) {
+      k.u32(static_cast<std::uint32_t>(t.format));
+      k.u32(t.blend.has_value());
+      if (t.blend) {
+        k.blend(t.blend->color);
+        k.blend(t.blend->alpha);
+      }
+      k.u32(t.write_mask);
+    }
+  }
+  return k.key();
+}
+
+std::optional<programs::Key> compute_key(const ComputePipelineDescriptor& d, const CompiledStage& stage,
+                                         const VkSpecializationInfo& spec) {
+  Keyed k;
+  k.f.text("compute");
+  k.layout(*d.layout.inner);
+  k.stage(stage, spec);
+  return k.key();
+}
+
+// Takes the device's pipeline of the key, when it keeps one.
+bool take_kept(DeviceShared& device, programs::Key key, PipelineInner& out) {
+  std::lock_guard lock(device.kept_mutex);
+  auto found = device.kept.find(key);
+  if (found == device.kept.end()) return false;
+  out.pipeline = found->second;
+  out.kept = true;
+  pipeline_cache::COUNTS.taken.fetch_add(1);
+  return true;
+}
+
+// The device keeps the pipeline just made; when another thread kept one of
+// the key meanwhile, that one serves and this one (used by nothing yet) goes.
+void keep(DeviceShared& device, programs::Key key, PipelineInner& out) {
+  std::lock_guard lock(device.kept_mutex);
+  pipeline_cache::COUNTS.made.fetch_add(1);
+  auto [at, added] = device.kept.emplace(key, out.pipeline);
+  if (!added) {
+    vkDestroyPipeline(device.device, out.pipeline, nullptr);
+    out.pipeline = at->second;
+  }
+  out.kept = true;
+}
+
 // The card's answer for a pipeline: named, or why it was not made.
 std::optional<Failure> answered(DeviceShared& device, VkResult r, PipelineInner& out, const char* stages,
                                 const char* kind, const std::string& label) {
@@ -465,6 +662,7 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
                                    RenderPipelineInner& out) {
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   Specialization vertex_spec, fragment_spec;
+  const CompiledStage* fragment_stage = nullptr;
   ShaderModuleInner& vertex_module = *descriptor.vertex.module.inner;
   auto vs = load_stage(vertex_module, shaders::Stage::vertex, descriptor.vertex.entry_point, carried);
   if (!vs) return Failure{"Stage", "Vertex", vs.error()};
@@ -479,6 +677,7 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
     ShaderModuleInner& fragment_module = *descriptor.fragment->module.inner;
     auto fs = load_stage(fragment_module, shaders::Stage::fragment, descriptor.fragment->entry_point, carried);
     if (!fs) return Failure{"Stage", "Fragment", fs.error()};
+    fragment_stage = *fs;
     if (auto f = fragment_spec.fill(fragment_module, **fs, descriptor.fragment->constants, descriptor.label))
       return f;
     stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
@@ -492,8 +691,13 @@ std::optional<Failure> make_render(const std::shared_ptr<DeviceShared>& shared,
     return std::nullopt;
   }
   if (carried && *carried > 0 && programs::second_refused()) return Failure{"Linkage", "Vertex, Fragment", REFUSED};
+  std::optional<programs::Key> key;
+  if (shared->keeping) key = render_key(descriptor, **vs, vertex_spec.info, fragment_stage, fragment_spec.info);
+  if (key && take_kept(*shared, *key, out)) return std::nullopt;
   VkResult r = create_render_state(*shared, descriptor, stages, descriptor.layout.inner->layout, &out.pipeline);
-  return answered(*shared, r, out, "Vertex, Fragment", "render", descriptor.label);
+  auto failure = answered(*shared, r, out, "Vertex, Fragment", "render", descriptor.label);
+  if (!failure && key) keep(*shared, *key, out);
+  return failure;
 }
 
 std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
@@ -517,8 +721,13 @@ std::optional<Failure> make_compute(const std::shared_ptr<DeviceShared>& shared,
   info.stage.pName = "main";
   info.stage.pSpecializationInfo = &spec.info;
   info.layout = descriptor.layout.inner->layout;
-  VkResult r = vkCreateComputePipelines(shared->device, VK_NULL_HANDLE, 1, &info, nullptr, &out.pipeline);
-  return answered(*shared, r, out, "Compute", "compute", descriptor.label);
+  std::optional<programs::Key> key;
+  if (shared->keeping) key = compute_key(descriptor, **cs, spec.info);
+  if (key && take_kept(*shared, *key, out)) return std::nullopt;
+  VkResult r = vkCreateComputePipelines(shared->device, shared->pipeline_cache, 1, &info, nullptr, &out.pipeline);
+  auto failure = answered(*shared, r, out, "Compute", "compute", descriptor.label);
+  if (!failure && key) keep(*shared, *key, out);
+  return failure;
 }
 
 // Makes a pipeline with its stages looked up; when it fails holding carried
@@ -532,6 +741,7 @@ void make_with_fallback(const std::shared_ptr<DeviceShared>& shared, const Descr
     fall_back(carried, *failure);
     inner.pipeline = VK_NULL_HANDLE;
     inner.stand_in = false;
+    inner.kept = false;
     failure = make(shared, descriptor, nullptr, inner);
   }
   if (failure) shared->raise(failure->text);
@@ -540,7 +750,7 @@ void make_with_fallback(const std::shared_ptr<DeviceShared>& shared, const Descr
 }  // namespace
 
 PipelineInner::~PipelineInner() {
-  if (!stand_in) destroy_later<vkDestroyPipeline>(device, pipeline);
+  if (!stand_in && !kept) destroy_later<vkDestroyPipeline>(device, pipeline);
 }
 
 const std::string& RenderPipeline::label() const { return inner->label; }

@@ -94,7 +94,8 @@ gpu_backend::Texture texture_of(const gpu_backend::Device& device, const gpu_bac
   std::span<const std::uint8_t> data = texels;
   if (texels.size() != length) {
     padded.assign(length, 0);
-    std::memcpy(padded.data(), texels.data(), std::min<std::uint64_t>(length, texels.size()));
+    // No texels (a picture whose record is missing) leave it all zeros.
+    if (!texels.empty()) std::memcpy(padded.data(), texels.data(), std::min<std::uint64_t>(length, texels.size()));
     data = padded;
   }
   queue.write_texture({texture, 0, {0, 0, 0}, TextureAspect::all}, std::as_bytes(data),

@@ -101,22 +101,25 @@ TEST(Reached, AnySolidAnswersFromItsCacheForEveryRectangleReachingTheBox) {
 
 class Upload : public gpu::testing::GpuTest {};
 
+// Short data, and none at all (a picture whose record is missing).
 TEST_F(Upload, ShortDataIsPaddedWithZerosToTheWholeSize) {
-  std::vector<std::uint8_t> texels(10'000);
-  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(1 + i % 251);
-  gpu_backend::Texture t = texture_of(gpu().device, gpu().queue, raised(64, 32, 2), texels, "picture",
-                                      gpu_backend::TextureUsage::COPY_SRC);
-  EXPECT_EQ(t.size().depth_or_array_layers, 2u);
-  gpu_backend::Buffer back = gpu().device.create_buffer(
-      {"test read", 16'384, gpu_backend::BufferUsage::COPY_DST | gpu_backend::BufferUsage::COPY_SRC});
-  gpu_backend::CommandEncoder e = gpu().device.create_command_encoder("test read");
-  e.copy_texture_to_buffer({t, 0, {0, 0, 0}, gpu_backend::TextureAspect::all}, {back, {0, 256, 32}}, {64, 32, 2});
-  gpu().queue.submit({e.finish()});
-  std::vector<std::byte> bytes = gpu::testing::read_buffer(gpu(), back, 16'384);
-  ASSERT_EQ(bytes.size(), 16'384u);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t expected = i < texels.size() ? texels[i] : 0;
-    ASSERT_EQ(static_cast<std::uint8_t>(bytes[i]), expected) << i;
+  std::vector<std::uint8_t> some(10'000);
+  for (std::size_t i = 0; i < some.size(); ++i) some[i] = static_cast<std::uint8_t>(1 + i % 251);
+  for (const std::vector<std::uint8_t>& texels : {some, std::vector<std::uint8_t>{}}) {
+    gpu_backend::Texture t = texture_of(gpu().device, gpu().queue, raised(64, 32, 2), texels, "picture",
+                                        gpu_backend::TextureUsage::COPY_SRC);
+    EXPECT_EQ(t.size().depth_or_array_layers, 2u);
+    gpu_backend::Buffer back = gpu().device.create_buffer(
+        {"test read", 16'384, gpu_backend::BufferUsage::COPY_DST | gpu_backend::BufferUsage::COPY_SRC});
+    gpu_backend::CommandEncoder e = gpu().device.create_command_encoder("test read");
+    e.copy_texture_to_buffer({t, 0, {0, 0, 0}, gpu_backend::TextureAspect::all}, {back, {0, 256, 32}}, {64, 32, 2});
+    gpu().queue.submit({e.finish()});
+    std::vector<std::byte> bytes = gpu::testing::read_buffer(gpu(), back, 16'384);
+    ASSERT_EQ(bytes.size(), 16'384u);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::uint8_t expected = i < texels.size() ? texels[i] : 0;
+      ASSERT_EQ(static_cast<std::uint8_t>(bytes[i]), expected) << i << " of " << texels.size() << " given";
+    }
   }
 }
 
