@@ -292,7 +292,7 @@ TEST(Play, DisplaySettingsInForceAndForTheDrawing) {
   b.play->host.write_back.picture.smooth = false;
   platform::runner::HostClock host{1};
   engine::scene::Frame frame;
-  if (!b.play->step({host, frame, {}})) EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth);
+  if (!b.play->step({host, frame, {}})) { EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth); }
 }
 
 TEST(Play, TheNamedLineListsTheStepsSoundRequestsWhichAreTakenEachStep) {

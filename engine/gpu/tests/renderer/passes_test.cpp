@@ -734,7 +734,7 @@ TEST_F(Passes, JitterDotsTakenWholeTakeTheValueAtTheirMiddle) {
       }
     }
     EXPECT_GT(checked, 400);
-    if (dots == Dots::Whole) EXPECT_GT(moved, 100);
+    if (dots == Dots::Whole) { EXPECT_GT(moved, 100); }
   }
   r.picture_settings = starting_picture();
 }
