@@ -308,6 +308,7 @@ bool Play::step(platform::runner::StepArgs args) {
   if (sound_log && !world.sound.requests.log) world.sound.requests.log.emplace();
   const bool screen_before = screen_flag(world);
   game::StepIo io{args.host.elapsed, loads, d.building, d.textures, args.frame, settings, saves, &mixer};
+  io.sound_heard = !std::holds_alternative<sound_out::Nothing>(sound);
   options_in(world.options_screen, host);
   const bool answer = game::step(world, io, pads_);
   options_out(world.options_screen, host);

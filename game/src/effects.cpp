@@ -252,6 +252,10 @@ void ask_picture(world::World& world, StepIo& io, std::string_view name) {
   if (EffectPicture* p = picture_slot(world.effects, name)) *p = EffectPicture{1, load, ticket, 0};
 }
 
+void take_picture(world::World& world, engine::loads::Loads& loads, std::string_view name) {
+  if (EffectPicture* p = picture_slot(world.effects, name)) take_slot(world, loads, *p);
+}
+
 void ask_blood_pictures(world::World& world, StepIo& io) {
   auto& fx = world.effects;
   if (fx.blood_requested) return;

@@ -484,6 +484,9 @@ void let_map_pictures_go(world::World& world);
 // ... and one is asked by name ("glass", "wave_reflection", "fire_flakes",
 // "water_drops", "shine", "flame"); other names are only recorded.
 void ask_picture(world::World& world, StepIo& io, std::string_view name);
+// Takes the named slot's picture in once its ticket is answered, as the
+// effects' frame does: it is whole only when its bytes match its size.
+void take_picture(world::World& world, engine::loads::Loads& loads, std::string_view name);
 // The blood pictures, asked once by the game loop's first frame.
 void ask_blood_pictures(world::World& world, StepIo& io);
 

@@ -160,6 +160,7 @@ struct Events {
   std::int32_t message_step = 0;  // the message state: 0 not started
   Message message;
   Picture picture;
+  Picture second_picture;  // the one a scene cross-fades to
   Pause pause;
   GameOver game_over;
   bool quit_to_title = false;

@@ -15,6 +15,10 @@ std::int32_t sin(Sines table, std::int32_t angle) {
 
 std::int32_t cos(Sines table, std::int32_t angle) { return sin(table, add(angle, QUARTER)); }
 
+std::int32_t sine_entry(Sines table, std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)] : 0;
+}
+
 std::int64_t screen_scale(std::int64_t z, std::int64_t h) {
   const std::int64_t zc = std::clamp<std::int64_t>(z, 1, 0xFFFF);
   if (h >= 2 * zc) return (h * (std::int64_t{1} << 17) / zc + 1) >> 1;

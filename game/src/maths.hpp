@@ -76,6 +76,8 @@ constexpr std::int32_t wrap_angle(std::int32_t a) { return ((a + HALF) & (TURN -
 using Sines = std::span<const std::int16_t>;
 std::int32_t sin(Sines table, std::int32_t angle);
 std::int32_t cos(Sines table, std::int32_t angle);
+// Entry `index` as it stands, not wrapped to a turn: 0 below 0 or past the table.
+std::int32_t sine_entry(Sines table, std::int32_t index);
 
 // ---- the random generator ------------------------------------------------
 

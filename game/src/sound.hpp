@@ -23,6 +23,7 @@ namespace game::sound {
 struct Links {
   engine::loads::Loads* loads = nullptr;
   engine::mixer::Mixer* mixer = nullptr;
+  bool heard = true;  // false: the host sends the sound nowhere
 };
 
 // One record of the sound log: a sound effect played.
@@ -80,6 +81,9 @@ struct Requests {
   bool line_requested = false, restart_queued = false, stopping = false;
   std::uint8_t start_step = 0, stop_step = 0, seek_step = 0;
   std::uint32_t display_ticks = 0;  // the game loop's count since the previous frame
+  // The last line asked that cannot play, until a wait has said it was not
+  // waited for; 0 none.
+  std::uint16_t unplayable = 0;
   // music layers
   std::array<std::int16_t, 9> layer_levels{};  // 0..4096; layer 8 ducks layer 0
   std::int32_t layer_state = 0;                // 0 running, 1 from the song, 2 settle, 3 song missing
@@ -105,11 +109,14 @@ struct Sound {
   std::uint64_t room_state[2] = {0, 0};  // the radio's two words
   std::vector<std::uint16_t> started;  // feel sounds played in this step
 
-  // A voice line, a task or a song change under way.
-  bool busy_now() const {
+  // A task under way: a line's start or stop, a seek, a song or bank change.
+  bool tasks_pending() const {
     const Requests& r = requests;
-    return r.line_in_effect != 0 || r.task_pending || r.seek_step != 0 || r.line_requested || r.head_kind != 0;
+    return r.task_pending || r.seek_step != 0 || r.line_requested || r.head_kind != 0;
   }
+  // A voice line, a task or a song change under way. A line that cannot play
+  // is never under way (see `voice::can_play`).
+  bool busy_now() const { return requests.line_in_effect != 0 || tasks_pending(); }
 };
 
 // The song player beside the sound state.

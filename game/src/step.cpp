@@ -33,7 +33,7 @@ void ask_flare_answer(world::World& world) {
 bool step(world::World& world, StepIo& io, std::span<const input::PadReading> pads) {
   ask_flare_answer(world);
   // The sound side sends through these for the length of the step only.
-  world.sound.links = {&io.loads, io.sound};
+  world.sound.links = {&io.loads, io.sound, io.sound_heard};
   struct Unlink {
     world::World& w;
     ~Unlink() { w.sound.links = {}; }

@@ -30,6 +30,9 @@ struct StepIo {
   engine::settings::Settings& settings;
   engine::save_files::Saves& saves;
   engine::mixer::Mixer* sound = nullptr;  // none until the sound side lands
+  // False when the host sends the sound nowhere (no output device): voice
+  // lines then cannot play and hold no scene.
+  bool sound_heard = true;
 };
 
 // Advances the game by one step. False when a pass completed (or a

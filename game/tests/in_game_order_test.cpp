@@ -52,6 +52,9 @@ std::pair<bool, std::size_t> spawn(world::World&, std::int32_t, std::int32_t, st
   return {false, 0};
 }
 void despawn(world::World&, std::size_t) {}
+// The places' entry and room hooks change the spawn entries.
+void set_spawn_flags(world::World&, std::int32_t, std::int32_t, std::uint8_t) {}
+void move_spawn(world::World&, std::int32_t, std::int32_t, std::int32_t) {}
 }  // namespace game::chars::spawn
 namespace game::chars::models {
 void ask_model(world::World&, StepIo&, std::int32_t) {}
@@ -86,6 +89,7 @@ void run_particles(world::World&, StepIo&, std::int32_t) { called("run_particles
 }  // namespace game::maps
 namespace game::maps::music {
 Routine of(std::string_view) { return nullptr; }
+void nowhere(world::World&) {}  // the last area's places' music
 }  // namespace game::maps::music
 namespace game::sound::requests::music {
 void update_layers(world::World&, std::uint32_t, std::uint32_t) { called("update_layers"); }

@@ -140,6 +140,12 @@ void SnowMap::keep_flake_out(const particles::Particles& pool, std::int32_t play
   }
 }
 
+std::uint32_t extra_bits(std::int32_t look) {
+  static constexpr std::array<std::uint32_t, 12> BITS = {0x10000,   0,       0x10000,   0x10000,  0x100000, 0x110000,
+                                                         0x1010000, 0x10000, 0x1010000, 0x10000,  0x110000, 0x10000};
+  return look >= 0 && look < static_cast<std::int32_t>(BITS.size()) ? BITS[static_cast<std::size_t>(look)] : 0;
+}
+
 bool rain_map(std::int32_t i) { return in(i, {0, 4, 5, 12, 13, 14, 15, 16, 19, 20}); }
 bool rain_only(std::int32_t i) { return in(i, {4, 5, 12, 13, 14, 15, 16, 20}); }
 bool long_streak(std::int32_t i) { return in(i, {0, 4, 5, 12, 13, 14, 15, 19}); }

@@ -22,6 +22,10 @@ struct SnowMap {
                              std::int32_t& z);
 };
 
+// The weather word's extra bits (16 to 27) for a weather look, the drawing's
+// colour mode 0 to 11; none above 11.
+std::uint32_t extra_bits(std::int32_t look);
+
 // The classes of a snow map number (only numbers up to 20 are in any).
 bool rain_map(std::int32_t i);
 bool rain_only(std::int32_t i);

@@ -323,8 +323,11 @@ void draw_choice(world::World& world, StepIo& io, std::int32_t answer, std::int3
   }
 }
 
-std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32_t message, std::uint32_t sound,
-                                     std::int32_t place) {
+namespace {
+
+// The service's steps, with its sound played by `sound_now`.
+template <class Sound>
+std::int32_t message_with_sound(world::World& world, StepIo& io, std::int32_t message, Sound&& sound_now) {
   auto& s = world.steps;
   if ((world.flags[0] & KEEPS_TIME) == 0 && creatures_alive(world)) world.clock.delta_time = 0;
   // The world may stand still; the service's own waits still run.
@@ -332,7 +335,7 @@ std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32
   switch (s[6]) {
     case 0:
       freeze_corve(world);
-      sound::requests::sfx::play_at_with_pitch(world, sound, place, 128, 128);
+      sound_now();
       s[6] = 1;
       s[7] = delta;
       return 0;
@@ -355,6 +358,20 @@ std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32
       s[5] = s[6] = s[7] = s[8] = s[9] = 0;
       return 0;
   }
+}
+
+}  // namespace
+
+std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32_t message, std::uint32_t sound,
+                                     std::int32_t place) {
+  return message_with_sound(world, io, message,
+                            [&] { sound::requests::sfx::play_at_with_pitch(world, sound, place, 128, 128); });
+}
+
+std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32_t message, std::uint32_t sound,
+                                     const std::array<std::int32_t, 3>& at) {
+  return message_with_sound(world, io, message,
+                            [&] { sound::requests::sfx::play_at_with_pitch(world, sound, at, 128, 0); });
 }
 
 }  // namespace game::events::messages

@@ -4,6 +4,7 @@
 // or three answers; and the event service that freezes the player, plays a
 // sound and then shows a message.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -30,6 +31,9 @@ void draw_choice(world::World& world, StepIo& io, std::int32_t answer, std::int3
 // 0.2 s and shows `message`; answers the message's result while it is up.
 std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32_t message, std::uint32_t sound,
                                      std::int32_t place);
+// The same with the sound at a place in the world (volume 128, pitch 0).
+std::int32_t show_message_with_sound(world::World& world, StepIo& io, std::int32_t message, std::uint32_t sound,
+                                     const std::array<std::int32_t, 3>& at);
 
 // The bytes of map message `index` of the current map; empty when the map
 // or the message is missing.

@@ -54,8 +54,7 @@ void quad(world::World&, engine::draw2d::Canvas& canvas, engine::draw2d::TexId t
   canvas.draws.push_back(d);
 }
 
-void draw_with_word(world::World& world, StepIo& io, std::uint16_t word) {
-  auto& p = world.events.picture;
+void draw_with_word(world::World& world, StepIo& io, std::uint16_t word, Picture& p) {
   if (p.requested == 1) {
     if (auto texture = world.files.picture(p.ticket)) {
       const float c = p.dim ? static_cast<float>(p.brightness) / 128.0f : 1.0f;
@@ -137,9 +136,19 @@ std::int64_t picture(world::World& world, StepIo& io, std::int32_t mode, std::ui
   return 1;
 }
 
-void draw_picture(world::World& world, StepIo& io) { draw_with_word(world, io, 0x100); }
+void draw_picture(world::World& world, StepIo& io) { draw_with_word(world, io, 0x100, world.events.picture); }
 
-void draw_picture_sprites(world::World& world, StepIo& io) { draw_with_word(world, io, 0); }
+void draw_picture_sprites(world::World& world, StepIo& io) { draw_with_word(world, io, 0, world.events.picture); }
+
+void ask_second_picture(world::World& world, StepIo& io, std::uint32_t disc_file) {
+  auto& p = world.events.second_picture;
+  p.ticket = world.files.request_picture(io.loads, world.data->record_name(disc_file));
+  p.requested = 1;
+}
+
+void draw_second_picture(world::World& world, StepIo& io) {
+  draw_with_word(world, io, 0x100, world.events.second_picture);
+}
 
 void read_picture(world::World& world, StepIo& io) {
   auto& p = world.events.picture;

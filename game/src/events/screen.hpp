@@ -34,6 +34,10 @@ void draw_picture(world::World& world, StepIo& io);
 void draw_picture_sprites(world::World& world, StepIo& io);
 // Requests disc file 1864 as the event picture.
 void read_picture(world::World& world, StepIo& io);
+// The second event picture: disc file `disc_file` asked into its slot, and
+// drawn full screen at full brightness as the first is.
+void ask_second_picture(world::World& world, StepIo& io, std::uint32_t disc_file);
+void draw_second_picture(world::World& world, StepIo& io);
 // Cross-fades the first picture into the second by bits 5 … 12 of `blend`.
 void cross_fade_pictures(world::World& world, StepIo& io, bool first_requested, std::uint32_t first_ticket,
                          bool second_requested, std::uint32_t second_ticket, std::int32_t blend);

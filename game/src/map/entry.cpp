@@ -36,9 +36,6 @@ constexpr std::uint32_t ITEM_FILE = 1505;  // the item picture read once per wor
 constexpr std::array<std::uint8_t, 24> TENDRAK_STEPS = {0x00, 0x01, 0x02, 0x01, 0x02, 0x05, 0x02, 0x05,
                                                         0x08, 0x05, 0x08, 0x07, 0x08, 0x07, 0x06, 0x07,
                                                         0x06, 0x03, 0x06, 0x03, 0x00, 0x03, 0x00, 0x01};
-// The light-kind words of the weather system word, light kinds 0 to 11.
-constexpr std::array<std::uint32_t, 12> LIGHT_WORDS = {0x10000, 0,       0x10000,   0x10000, 0x100000,  0x110000,
-                                                       0x10000, 0x10000, 0x1010000, 0x10000, 0x110000,  0x10000};
 
 bool door_road(const World& world) { return world.entry_mode == ROOM_CHANGE || world.entry_mode == MAP_CHANGE; }
 
@@ -155,7 +152,7 @@ void weather_words(World& world, std::uint8_t weather, std::uint8_t light_kind) 
   if (b != 0) {
     r = (b << 14) | (heavy << 12) | ((heavy + 4) << (12 - 6 * b)) | ((heavy + 4) << (15 - 6 * b));
   }
-  const std::uint32_t t = light_kind < LIGHT_WORDS.size() ? LIGHT_WORDS[light_kind] : 0;
+  const std::uint32_t t = effects::snow_maps::extra_bits(light_kind);
   w.system = r | t;
   w.second = ((t >> 12) << 4) | (w.second & 0xF);
   w.rain_kind = static_cast<std::uint8_t>(b);

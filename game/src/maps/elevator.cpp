@@ -1,7 +1,7 @@
 #include "game/src/maps/elevator.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <source_location>
 
 #include "engine/core/src/draw2d.hpp"
@@ -9,6 +9,8 @@
 #include "game/src/events/screen.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/flashlight.hpp"
+#include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/screens/skip_counter.hpp"
@@ -52,14 +54,6 @@ bool special_flags(const world::World& w) { return flag(w, 1552) && flag(w, 1558
 bool pad_connected(const world::World& w) { return !w.pads.empty(); }
 bool pressed(const world::World& w, Action a) {
   return pad_connected(w) && (w.pads[0].pressed & w.options.control(a)) != 0;
-}
-
-// One axis of the cursor's speed: the stick past its middle, else the buttons.
-std::int32_t speed_of(float stick, bool plus, bool minus) {
-  const auto s = static_cast<std::int32_t>(std::clamp(std::floor(stick * 128.0f), -128.0f, 127.0f));
-  if (s < -64) return s + 64;
-  if (s > 63) return s - 63;
-  return (plus ? 45 : 0) - (minus ? 45 : 0);
 }
 
 void hum_at(world::World& w, const Position& at, std::int32_t level) {
@@ -189,15 +183,10 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       break;
     case 4: {
       draw();
-      std::int32_t vx = 0, vy = 0;
-      if (pad_connected(world)) {
-        namespace ctl = engine::controller;
-        const auto& pad = world.pads[0];
-        vx = speed_of(pad.left_x, pad.held & ctl::RIGHT, pad.held & ctl::LEFT);
-        vy = speed_of(pad.left_y, pad.held & ctl::DOWN, pad.held & ctl::UP);
-      }
-      p->cursor_x = std::clamp(p->cursor_x + vx * 16384 / 75, -286720, 278528);
-      p->cursor_y = std::clamp(p->cursor_y + vy * 16384 / 75, -450560, 450560);
+      std::array<std::int32_t, 2> cursor{p->cursor_x, p->cursor_y};
+      places::puzzles::move_cursor(world, cursor, 16384, {-286720, 278528, -450560, 450560});
+      p->cursor_x = cursor[0];
+      p->cursor_y = cursor[1];
       // The panel keeps the play clock running as play does.
       world.save.add_play_time(static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0)));
       shared::draw_panel_cursor(world, io.loads, io.canvas, (p->cursor_x >> 12) + 8, (p->cursor_y >> 12) + 8);
@@ -292,18 +281,7 @@ void run(world::World& world, StepIo& io, const ElevatorPanel& r) {
       break;
     default:
       end_event(world);
-      if (r.option_a & 1) {
-        // The light goes back on the player: on his bone 1, aimed as in play.
-        auto& e = world.environment;
-        e.origin_on_bone = 1;
-        e.origin_bone = 1;
-        e.direction_flags = 1;
-        e.direction_bone = 0;
-        e.offset = {-327, -1146, 491};
-        e.spot_gain = 4096;
-        e.pitch = static_cast<std::uint16_t>(-170);
-        e.yaw = 0;
-      }
+      if (r.option_a & 1) flashlight::on_player(world);
       for (const std::uint32_t n : {HUM, DOOR, CHIME}) sound::requests::stop(world, n);
       if (r.option_b & 1) p->doors.fill(r.closed_door);
       break;

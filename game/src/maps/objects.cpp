@@ -18,6 +18,13 @@ bool passes(std::int32_t v, const CellTest& positive, const CellTest& other) {
 
 }  // namespace
 
+void show(world::World& world, std::uint64_t object, const std::array<std::int32_t, 3>& at,
+          const std::array<std::int16_t, 3>& angles, std::source_location site) {
+  map::objects::add(world, object, std::nullopt, site, at, angles_of(angles));
+}
+
+Cell cell_of_player(const world::World& world) { return {map_cell(world.corve.x), map_cell(world.corve.z)}; }
+
 void show_pickups(world::World& world, std::span<const std::uint64_t> objects, std::span<const PickupPlace> list) {
   const std::int32_t x = world.corve.x, z = world.corve.z;
   for (std::size_t k = 0; k < list.size(); ++k) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -55,6 +56,29 @@ constexpr std::uint32_t cell_key(std::int32_t x, std::int32_t z) {
 }
 // The key of cell (cx, cz) as the place tables write it.
 constexpr std::uint32_t key(std::int32_t cx, std::int32_t cz) { return static_cast<std::uint32_t>(cx + 256 * cz); }
+
+// The map cell of one coordinate as the places' rules number it: 1, 2, ...
+// above the zero line and -1, -2, ... at or below it (no cell 0).
+constexpr std::int32_t map_cell(std::int32_t v) { return v > 0 ? v / 0x28000 + 1 : v / 0x28000 - 1; }
+// The player's cell pair.
+struct Cell {
+  std::int32_t x = 0, z = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+Cell cell_of_player(const world::World& world);
+
+// A pickup lying in map cell (cx, cz), turned about y by `turn`.
+constexpr PickupPlace cell_pickup(Cell cell, std::uint64_t kind, std::uint32_t flag, std::array<std::int32_t, 3> place,
+                                  std::int16_t turn) {
+  const CellTest x{1, cell.x}, x_other{-1, cell.x}, z{1, cell.z}, z_other{-1, cell.z};
+  return turned_pickup(x, x_other, z, z_other, kind, flag, place, turn);
+}
+
+// Registers `object` at `at` with the angles (x, y, z) for this step; the
+// caller's line is the request's site, so a request repeated every step keeps
+// one entry.
+void show(world::World& world, std::uint64_t object, const std::array<std::int32_t, 3>& at,
+          const std::array<std::int16_t, 3>& angles = {}, std::source_location site = std::source_location::current());
 
 // Registers the pickups of `list` whose cell tests pass and whose flag is
 // unset, as world objects `objects[kind]`. A kind above 5 stops the game.

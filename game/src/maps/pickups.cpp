@@ -31,6 +31,14 @@ Common common(const world::World& world, std::uint64_t kind, std::int32_t flag) 
   }
 }
 
+Common at_point(const world::World& world, std::int32_t point, std::int32_t first,
+                std::span<const PointPickup> table) {
+  const std::int64_t i = std::int64_t{point} - first;
+  if (i < 0 || i >= static_cast<std::int64_t>(table.size())) return FALLBACK;
+  const PointPickup& e = table[static_cast<std::size_t>(i)];
+  return common(world, e.kind, e.flag);
+}
+
 namespace {
 
 std::int32_t& step(world::World& w) { return w.steps[5]; }

@@ -3,6 +3,7 @@
 // (first aid, drinks, ampules and three kinds of rounds by pickup kind).
 
 #include <cstdint>
+#include <span>
 
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
@@ -21,6 +22,16 @@ Common common(const world::World& world, std::uint64_t kind, std::int32_t flag);
 
 // The pickup a place hands out for a number outside its list.
 inline constexpr Common FALLBACK{33, 1, 0, 5};
+
+// One entry of a place's pickups by event point: its story flag and kind.
+struct PointPickup {
+  std::int32_t flag = 0;
+  std::uint64_t kind = 0;
+};
+// The common pickup of event point `point` in a table whose first entry is
+// point `first`; a point outside the table takes the fallback.
+Common at_point(const world::World& world, std::int32_t point, std::int32_t first,
+                std::span<const PointPickup> table);
 
 // One step of picking item `item` up from the floor: the player stops, bends
 // down, the item turns in view while message `message` asks, a yes adds

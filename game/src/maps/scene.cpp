@@ -6,6 +6,7 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/corve/map_side.hpp"
+#include "game/src/corve/scripts.hpp"
 #include "game/src/camera.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/input.hpp"
@@ -36,17 +37,61 @@ bool fade_once(world::World& world, bool to_black, std::int32_t speed) {
   return to_black ? (world.fade.status & ~fade::WHITE) == fade::HELD : world.fade.status == fade::IDLE;
 }
 
-void end_event(world::World& world) {
-  corve::map_side::unfreeze(world, false);
+void end_event(world::World& world, bool pose) {
+  corve::map_side::unfreeze(world, pose);
   world.play_state = PlayState::Gameplay;
   for (std::size_t i = 5; i <= 9; ++i) world.steps[i] = 0;
 }
 
-bool corve_stopped(world::World& world) {
+bool corve_stopped(world::World& world) { return count_time(world) > 4096 || world.corve.speed == 0; }
+
+bool hold_until_still(world::World& world) {
+  const std::int32_t step = world.steps[5];
+  if (step == 0) {
+    corve::scripts::freeze(world);
+    go_to_step(world, 1);
+  } else if (step != 1) {
+    return false;
+  }
+  if (corve_stopped(world)) go_to_step(world, 2);
+  return true;
+}
+
+void skip_to_black(world::World& world, std::int32_t to) {
+  go_to_step(world, to);
+  world.fade.speed = 0;
+  world.fade.status = fade::GOING_OUT;
+  world.steps[7] = 1;
+}
+
+std::int32_t count_time(world::World& world) {
   auto& timer = world.steps[9];
   timer += world.clock.delta_time_uncapped;
-  return timer > 4096 || world.corve.speed == 0;
+  return timer;
 }
+
+void wait(world::World& world, std::int32_t n, bool reached) {
+  const std::int32_t t = count_time(world);
+  if (reached ? t >= n : t > n) next_step(world);
+}
+
+void wait_from(world::World& world, std::int32_t next, std::int32_t n, bool reached) {
+  go_to_step(world, next);
+  wait(world, n, reached);
+}
+
+bool borders_in(world::World& world) {
+  constexpr std::int32_t SLIDE_IN = 18, ARE_IN = 21;
+  auto& mark = world.steps[7];
+  if (mark == 0) {
+    world.events.border_status = SLIDE_IN;
+    mark = 1;
+    return false;
+  }
+  return world.events.border_status == ARE_IN;
+}
+
+std::int32_t point_number(const world::World& world) { return world.events.running == 2 ? 0 : world.events.point; }
 
 std::array<std::int32_t, 3> event_place(const world::World& world) {
   constexpr std::int32_t HEIGHT = -4915;
@@ -63,6 +108,13 @@ void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
   camera.flags = (camera.flags | 0x0F) & ~camera::PLAIN_FOLLOW;
   camera.force_cut = 1;
   camera.cut_key.tag = -1;
+  camera_moves_from_own(world);
+}
+
+void camera_moves_from_own(world::World& world) {
+  auto& camera = world.camera;
+  camera.move_override = camera.tables.auto_move;
+  camera.turn_override = camera.tables.auto_turn;
 }
 
 void camera_back(world::World& world) {
@@ -72,7 +124,23 @@ void camera_back(world::World& world) {
   camera.force_cut = 1;
 }
 
+void camera_follows(world::World& world) {
+  camera_back(world);
+  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
+}
+
 void camera_loose(world::World& world) { world.camera.flags &= ~0x03u; }
+
+void weapon_aside(world::World& world) {
+  world.held.hidden = 1;
+  world.corve.put_aside_weapon = static_cast<std::uint8_t>(world.held.weapon);
+  world.held.weapon = -1;
+}
+
+void weapon_back(world::World& world) {
+  world.held.hidden = 0;
+  world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
+}
 
 namespace {
 bool pressed(const world::World& world, Action a) {

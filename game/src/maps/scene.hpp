@@ -13,9 +13,9 @@ namespace game::chars { struct Character; }
 
 namespace game::maps {
 
-// Ends the running event: the player is given back, play goes on, the event
-// step and its counters are cleared.
-void end_event(world::World& world);
+// Ends the running event: the player is given back (with `pose`, standing
+// afresh), play goes on, the event step and its counters are cleared.
+void end_event(world::World& world, bool pose = false);
 
 // The running event's words: 5 the step, 6 the sub-step, 7 the mark (a wait
 // started), 8 the counter and 9 the timer. Clearing the counters zeroes 6 to
@@ -30,18 +30,47 @@ bool fade_once(world::World& world, bool to_black, std::int32_t speed = 0);
 // The player stands still: the event timer counts the real delta; true once
 // it passes 4096 or the player's speed is 0.
 bool corve_stopped(world::World& world);
+// Steps 0 and 1 of many scenes: step 0 holds the player, step 1 waits for
+// him to stand still and then goes to step 2. True while the call was one of
+// them (a step's own work at step 0 comes before the call).
+bool hold_until_still(world::World& world);
+// A scene's skip: to step `to` with a fade to black begun (on the mark).
+void skip_to_black(world::World& world, std::int32_t to);
+// The event timer counts this call's real time; answers the sum.
+std::int32_t count_time(world::World& world);
+// Wait n: the timer counts, and the step moves on once it has passed n
+// (`reached`: once it has reached n).
+void wait(world::World& world, std::int32_t n, bool reached = false);
+// The same wait begun in the call that goes to step `next`.
+void wait_from(world::World& world, std::int32_t next, std::int32_t n, bool reached = false);
+// Borders in: the first call of the step slides them in (on the mark); true
+// once they are in.
+bool borders_in(world::World& world);
 
 // The running event's place at the scenes' sound height, or the origin at
 // that height for an event started without a place.
 std::array<std::int32_t, 3> event_place(const world::World& world);
+// The running event's point number; 0 for an event started without a point.
+std::int32_t point_number(const world::World& world);
 
 // The camera jumps to `place` looking at `look` and stays there.
 void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
                 const std::array<std::int32_t, 3>& look);
 // The camera jumps back to following the player.
 void camera_back(world::World& world);
+// The same, with the projection of play back (the scene's borders had
+// narrowed it).
+void camera_follows(world::World& world);
 // The camera glides back to following the player from where it is.
 void camera_loose(world::World& world);
+// The scripted move and turn values the camera glides by start again from
+// its own (a fixed view does this; a scene may then change them).
+void camera_moves_from_own(world::World& world);
+
+// The held weapon put aside for a scene (hidden, kept, none held) and given
+// back from where it was kept.
+void weapon_aside(world::World& world);
+void weapon_back(world::World& world);
 
 // The pad's newly pressed buttons share a bit with the Enter or the Cancel
 // action's; the Skip test also counts one skip check.

@@ -46,8 +46,9 @@ std::int32_t aim_length(std::uint32_t v) {
   return static_cast<std::int32_t>((shifted >> 6) & 0x03FFFFC0u);
 }
 
-void light_on_track(world::World& world, std::int32_t time) {
-  const auto& track = world.track.track;
+void light_on_track(world::World& world, std::int32_t time) { light_on_track(world, world.track.track, time); }
+
+void light_on_track(world::World& world, const std::optional<records::anims::Cutscene>& track, std::int32_t time) {
   const auto from = shared::character_at(track, "LIGH", time);
   const auto to = shared::character_at(track, "L_IN", time);
   auto& env = world.environment;

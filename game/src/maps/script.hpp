@@ -55,6 +55,8 @@ void take_track(world::World& world, engine::loads::Loads& loads);
 // Puts the scripted light at the track's "LIGH" character, aimed at its
 // "L_IN" character; no longer attached to a character.
 void light_on_track(world::World& world, std::int32_t time);
+// The same along a track a place keeps of its own.
+void light_on_track(world::World& world, const std::optional<records::anims::Cutscene>& track, std::int32_t time);
 
 // The flat length of a squared length v (1/64 units) as the console's
 // normalised root gave it: the root of the top bits of v, shifted back, bits

@@ -4,6 +4,7 @@
 
 #include "game/src/chars/models.hpp"
 #include "game/src/events.hpp"
+#include "game/src/files/queue.hpp"
 #include "game/src/frame.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/step.hpp"
@@ -26,6 +27,16 @@ bool loads_done(world::World& world, StepIo& io) {
     if (world.files.empty()) return true;
   }
   return false;
+}
+
+void ask_track(world::World& world, StepIo& io, std::string_view name) {
+  places::ScriptPart* part = script(world);
+  if (!part) return;
+  if (const auto asked = files::queue::request_record<Cutscene>(world.files, io.loads, name)) {
+    part->requested = script::Requested{asked->load, asked->ticket};
+  } else {
+    part->requested.reset();
+  }
 }
 
 std::int32_t wait_then(world::World& world, StepIo& io, std::int32_t (*continuation)(world::World&, StepIo&)) {

@@ -27,6 +27,10 @@ places::ScriptPart* script(world::World& world);
 // and the character model loads are finished with nothing more asked.
 bool loads_done(world::World& world, StepIo& io);
 
+// Asks the file queue for cutscene record `name` as the script part's
+// pending track (none asked when the data folder has no such record).
+void ask_track(world::World& world, StepIo& io, std::string_view name);
+
 // Stores the continuation and polls; runs `finish_wait` at once when the loads
 // are complete. Answers 0 while waiting, else what the continuation answers.
 std::int32_t wait_then(world::World& world, StepIo& io, std::int32_t (*continuation)(world::World&, StepIo&));

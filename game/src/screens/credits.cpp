@@ -75,7 +75,6 @@ bool align(std::vector<std::uint16_t>& widths, std::span<const std::uint8_t> tex
 }
 
 bool sound_idle(const World& w) { return !w.sound.busy_now(); }
-bool line_playing(const World& w) { return w.sound.requests.line_in_effect != 0; }
 
 const records::credits::Roll* roll_of(const World& w) {
   const auto& rolls = w.data->credits.rolls;
@@ -148,7 +147,7 @@ void opening(World& w, StepIo& io) {
       break;
     default:
       --r.counter;
-      if (r.counter <= 0 && (sound_idle(w) || line_playing(w))) {
+      if (r.counter <= 0 && (sound_idle(w) || sound::voice::playing(w))) {
         w.steps.fill(0);
         w.steps[STATE] = 1;
       }
@@ -260,7 +259,7 @@ bool start_song(World& world, StepIo&) {
     r.song_step = 2;
     return false;
   }
-  if (r.song_step == 2 && line_playing(world)) {
+  if (r.song_step == 2 && sound::voice::begun(world)) {
     r.time = roll->start_time;
     return true;
   }

@@ -53,8 +53,9 @@ void load_roll(world::World& world, StepIo& io);
 // Roll n: its song prepared, its timing worked out. False (with a log line)
 // for a roll outside the record, a record without lines or a line time of 0.
 bool prepare_roll(world::World& world, std::int32_t n);
-// Requests the roll's song, then answers true once a voice line plays (the
-// roll time then starts at the roll's start time).
+// Requests the roll's song, then answers true once its voice line has begun
+// (at once when it cannot play); the roll time then starts at the roll's
+// start time.
 bool start_song(world::World& world, StepIo& io);
 // The credits screen's work for one step.
 void update(world::World& world, StepIo& io);

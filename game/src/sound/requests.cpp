@@ -135,6 +135,12 @@ std::int32_t play_with_pitch(world::World& w, std::uint32_t n, std::int32_t bala
   return r.last_voice;
 }
 
+std::int32_t play_noted(world::World& w, std::uint32_t n, std::int32_t balance, std::int32_t attenuation) {
+  Requests& r = w.sound.requests;
+  if (r.recording) r.recorded_effects.emplace_back(r.recorded.size(), static_cast<std::uint16_t>(n));
+  return play_sound(w, n, balance, attenuation);
+}
+
 void play(world::World& w, std::uint32_t n) {
   Requests& r = w.sound.requests;
   if (r.recording) r.recorded_effects.emplace_back(r.recorded.size(), static_cast<std::uint16_t>(n));

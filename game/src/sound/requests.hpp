@@ -40,6 +40,8 @@ std::int32_t play_sound(world::World& world, std::uint32_t n, std::int32_t balan
 // 5 x offset / 127 keys, the rest as fine tuning); answers the voice or -1.
 std::int32_t play_with_pitch(world::World& world, std::uint32_t n, std::int32_t balance, std::int32_t attenuation,
                              std::int32_t pitch);
+// `play_sound` with the number noted in the request record while it records.
+std::int32_t play_noted(world::World& world, std::uint32_t n, std::int32_t balance, std::int32_t attenuation);
 // Plays sound n with balance 0 and attenuation 64.
 void play(world::World& world, std::uint32_t n);
 // Plays sound n at a position with a volume (0..255) and flags (bit 0: no

@@ -1,8 +1,12 @@
 #include "game/src/sound/voice.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fmt/format.h>
+#include <system_error>
 
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/world.hpp"
 
@@ -34,7 +38,52 @@ std::int16_t start_level(const world::World& w, std::uint16_t n) {
   }
 }
 
+std::string stream_name(std::string_view stream) { return fmt::format("streams/{}", stream); }
+
+bool loaded(const Requests& r, std::string_view stream) {
+  return std::any_of(r.streams.begin(), r.streams.end(), [&](const auto& s) { return s.first == stream; });
+}
+
+// A wait that a line which cannot play did not hold: said once a request.
+void not_waited_for(world::World& w) {
+  Requests& r = w.sound.requests;
+  if (r.unplayable == 0) return;
+  engine::log::line("sound", "voice line {} cannot play: not waited for", 4096u + r.unplayable);
+  r.unplayable = 0;
+}
+
 }  // namespace
+
+bool can_play(const world::World& w, std::uint16_t n) {
+  const Links& links = w.sound.links;
+  const Requests& r = w.sound.requests;
+  const auto* line = line_of(r, n & 0xFFF);
+  if (!line || !links.mixer || !links.heard || !links.loads) return false;
+  if (loaded(r, line->stream)) return true;
+  // Its record is looked for now, so that a missing one holds nothing.
+  const auto file = engine::named::file_of(links.loads->data_folder(), stream_name(line->stream));
+  std::error_code error;
+  return file && std::filesystem::is_regular_file(*file, error);
+}
+
+bool begun(world::World& w) {
+  const auto& q = w.sound.requests.queue;
+  if (std::find(q.begin(), q.end(), std::uint8_t{1}) != q.end()) return false;
+  not_waited_for(w);
+  return true;
+}
+
+bool playing(world::World& w) {
+  if (w.sound.requests.line_in_effect != 0) return true;
+  not_waited_for(w);
+  return false;
+}
+
+bool pending(world::World& w) {
+  if (w.sound.tasks_pending()) return true;
+  not_waited_for(w);
+  return false;
+}
 
 void ask_table(world::World& w) {
   Requests& r = w.sound.requests;
@@ -53,10 +102,8 @@ void take_table(world::World& w) {
 void ask_stream(world::World& w, std::uint16_t n) {
   Requests& r = w.sound.requests;
   const auto* line = line_of(r, n);
-  if (!line || !w.sound.links.loads) return;
-  for (const auto& [name, id] : r.streams)
-    if (name == line->stream) return;
-  r.stream_load = w.sound.links.loads->request<StreamRecord>(fmt::format("streams/{}", line->stream));
+  if (!line || !w.sound.links.loads || loaded(r, line->stream)) return;
+  r.stream_load = w.sound.links.loads->request<StreamRecord>(stream_name(line->stream));
   r.stream_load_name = line->stream;
 }
 
@@ -101,7 +148,10 @@ void start(world::World& w, std::uint16_t n) {
 
 void request_line(world::World& w, std::uint16_t n) {
   Requests& r = w.sound.requests;
-  if (!line_of(r, n)) return;
+  // A line that cannot play asks nothing: no stop, no start, nothing to wait for.
+  const bool plays = can_play(w, n);
+  r.unplayable = plays ? 0 : n;
+  if (!plays) return;
   r.requested_line = n;
   r.line_requested = true;
   r.line_start = r.voice_clock + r.display_ticks;
@@ -112,8 +162,9 @@ void request_line(world::World& w, std::uint16_t n) {
 }
 
 void seek_line(world::World& w, std::uint16_t n) {
+  if (!can_play(w, n)) return;  // nothing to prepare
   Requests& r = w.sound.requests;
-  r.requested_line = n;
+  r.requested_line = static_cast<std::uint16_t>(n & 0xFFF);
   r.line_requested = true;
   if (r.line_in_effect != 0) requests::tasks::queue_task(w, 2);
   requests::tasks::queue_task(w, 6);
@@ -139,7 +190,11 @@ void start_step(world::World& w, std::uint32_t now) {
     return;
   }
   if (!stream_ready(w)) return;
-  r.line_in_effect = r.line_starting;
+  // Without its stream record the line ends as it starts.
+  const auto* line = line_of(r, r.line_starting);
+  const bool sounds = line && w.sound.links.mixer && loaded(r, line->stream);
+  r.line_in_effect = sounds ? r.line_starting : 0;
+  if (!sounds) r.unplayable = r.line_starting;
   start(w, r.line_starting);
   r.line_requested = false;
   r.line_start = now;

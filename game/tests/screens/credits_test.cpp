@@ -80,17 +80,26 @@ TEST(Roll, DataFaultsStartNothingWithOneLine) {
   }
 }
 
-TEST(Roll, StartSongAsksTheSongThenWaitsForAVoiceLine) {
-  Credits c;
-  ASSERT_TRUE(prepare_roll(c.world, 0));
-  c.requests();
-  EXPECT_FALSE(start_song(c.world, c.io));
-  EXPECT_EQ(c.requests(), (std::vector<std::uint16_t>{4200}));
-  EXPECT_FALSE(start_song(c.world, c.io));
-  c.world.sound.requests.line_in_effect = 4200;
-  c.world.credits.time = 99;
-  EXPECT_TRUE(start_song(c.world, c.io));
-  EXPECT_EQ(c.world.credits.time, 12);
+TEST(Roll, StartSongAsksTheSongThenWaitsForItsVoiceLineToBegin) {
+  // The line's start still queued holds the roll; a line that cannot play
+  // (no line table, no sound heard here) has begun at once and says so once.
+  for (const bool start_queued : {true, false}) {
+    Credits c;
+    ASSERT_TRUE(prepare_roll(c.world, 0));
+    c.requests();
+    engine::log::Capture log;
+    EXPECT_FALSE(start_song(c.world, c.io));
+    EXPECT_EQ(c.requests(), (std::vector<std::uint16_t>{4200}));
+    c.world.credits.time = 99;
+    if (start_queued) {
+      c.world.sound.requests.queue = {2, 1};
+      EXPECT_FALSE(start_song(c.world, c.io));
+      c.world.sound.requests.queue = {2};
+    }
+    EXPECT_TRUE(start_song(c.world, c.io)) << start_queued;
+    EXPECT_EQ(c.world.credits.time, 12);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[sound] voice line 4200 cannot play: not waited for"});
+  }
 }
 
 TEST(Lay, GlyphsOfTheRollPictureLettersMarksAndNewlines) {

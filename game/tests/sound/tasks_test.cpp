@@ -8,6 +8,7 @@
 #include "game/src/sound/notes/pitch.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
+#include "game/src/sound/voice.hpp"
 #include "game/tests/sound/sound_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 

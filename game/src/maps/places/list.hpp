@@ -6,10 +6,15 @@
 #include "game/src/maps/places/map0_s00.hpp"
 #include "game/src/maps/places/map0_s01.hpp"
 #include "game/src/maps/places/map0_s02.hpp"
+#include "game/src/maps/places/map1_s00.hpp"
+#include "game/src/maps/places/map1_s01.hpp"
+#include "game/src/maps/places/map1_s02.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
 #include "game/src/maps/places/map2_s01.hpp"
 #include "game/src/maps/places/map2_s02.hpp"
 #include "game/src/maps/places/map2_s04.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
+#include "game/src/maps/places/map7_s01.hpp"
 
 namespace game::maps::places {
 
@@ -17,10 +22,15 @@ inline constexpr PlaceEntry MODULES[] = {
     map0_s00::MODULE,
     map0_s01::MODULE,
     map0_s02::MODULE,
+    map1_s00::MODULE,
+    map1_s01::MODULE,
+    map1_s02::MODULE,
     map2_s00::MODULE,
     map2_s01::MODULE,
     map2_s02::MODULE,
     map2_s04::MODULE,
+    map7_s00::MODULE,
+    map7_s01::MODULE,
 };
 
 }  // namespace game::maps::places

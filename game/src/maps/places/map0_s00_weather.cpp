@@ -2,14 +2,10 @@
 // colour mode), its paused byte and its flake colours.
 #include "game/src/maps/places/map0_s00_weather.hpp"
 
+#include "game/src/effects/snow_maps.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::places::map0_s00::weather {
-
-namespace {
-constexpr std::uint32_t EXTRA_BITS[] = {0x10000,  0,       0x10000,   0x10000, 0x100000, 0x110000,
-                                        0x1010000, 0x10000, 0x1010000, 0x10000, 0x110000, 0x10000};
-}  // namespace
 
 std::uint8_t look(const world::World& world) { return world.effects.particles.weather_look; }
 
@@ -21,8 +17,7 @@ std::array<std::uint8_t, 3> flake_colours(const world::World& world) {
 }
 
 void add_extra_bits(world::World& world) {
-  const std::uint8_t l = look(world);
-  const std::uint32_t e = l < std::size(EXTRA_BITS) ? EXTRA_BITS[l] : 0;
+  const std::uint32_t e = effects::snow_maps::extra_bits(look(world));
   auto& w = world.effects.weather;
   w.system = (w.system & 0xFFFF) | e;
   w.second = (w.second & 0xF) | (e >> 12);

@@ -9,6 +9,7 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/items/inventory.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/events/screen.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/inspect.hpp"
@@ -131,13 +132,6 @@ void add(world::World& world, std::uint64_t object, const Point& at, std::uint64
   map::objects::add(world, object, std::nullopt, site, at, angles);
 }
 
-
-// The flashlight goes off.
-void dark(world::World& world) {
-  world.map.light_on = false;
-  world.save.item_toggles |= 2u;
-}
-
 void in_cell(world::World& world, std::int32_t cx, std::int32_t cz, std::int32_t& mode_bits) {
   State& s = st(world);
   const bool lock_cells = (cx == 19 || cx == 20) && cz == 22;
@@ -197,7 +191,7 @@ void light_presets(world::World& world, std::int32_t cx, std::int32_t cz) {
   } else if (cx == 22 && cz == 25) {
     once(2, [&] {
       environment::set_presets(world, 6, 3);
-      dark(world);
+      flashlight::set(world, false);
     });
   } else {
     once(1, [&] {
@@ -205,7 +199,7 @@ void light_presets(world::World& world, std::int32_t cx, std::int32_t cz) {
         environment::set_presets(world, 6, 3);
       } else {
         environment::set_presets(world, 1, 1);
-        dark(world);
+        flashlight::set(world, false);
       }
     });
   }

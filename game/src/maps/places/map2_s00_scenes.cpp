@@ -15,6 +15,7 @@
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/paper.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
@@ -42,22 +43,6 @@ void sound_at(world::World& world, std::uint32_t sound, const Point& at) {
   sound::requests::sfx::play_at_with_pitch(world, sound, at, 128, 0);
 }
 void borders(world::World& world, std::int32_t status) { world.events.border_status = status; }
-
-void flashlight(world::World& world, bool on) {
-  world.map.light_on = on;
-  if (on) {
-    world.save.item_toggles &= ~2u;
-  } else {
-    world.save.item_toggles |= 2u;
-  }
-}
-
-// The held weapon's place in the player's hands, kept aside and put back.
-void weapon_aside(world::World& world) {
-  world.held.hidden = 1;
-  world.corve.put_aside_weapon = static_cast<std::uint8_t>(world.held.weapon);
-  world.held.weapon = -1;
-}
 
 }  // namespace
 
@@ -149,7 +134,7 @@ void darkness(world::World& world, StepIo& io) {
     }
     case 2:
       s.light = FULL_LIGHT;
-      flashlight(world, false);
+      flashlight::set(world, false);
       count_real(world);
       if (timer(world) >= 820) next_step(world);
       break;
@@ -158,7 +143,7 @@ void darkness(world::World& world, StepIo& io) {
       break;
     case 4:
       environment::set_presets(world, 6, 3);
-      flashlight(world, true);
+      flashlight::set(world, true);
       next_step(world);
       [[fallthrough]];
     case 5:
@@ -224,8 +209,7 @@ void gate_locked(world::World& world, StepIo& io) {
     default:
       end_event(world);
       camera_back(world);
-      world.held.hidden = 0;
-      world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
+      weapon_back(world);
       world.save.set_story_flag(167);
       borders(world, events::screen::BORDERS_OUT);
       break;

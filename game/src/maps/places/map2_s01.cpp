@@ -14,7 +14,6 @@
 #include "game/src/events/items.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/events/screen.hpp"
-#include "game/src/files/queue.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
@@ -197,13 +196,7 @@ void talk(world::World& world, StepIo& io) {
   const std::int32_t began = step(world);
   if (began == 0) {
     corve::scripts::freeze(world);
-    State& s = st(world);
-    if (auto asked = files::queue::request_record<records::anims::Cutscene>(world.files, io.loads,
-                                                                            "cutscenes/CHRC")) {
-      s.part.requested = script::Requested{asked->load, asked->ticket};
-    } else {
-      s.part.requested.reset();
-    }
+    shared::ask_track(world, io, "cutscenes/CHRC");
     chars::models::free_models(world);
     chars::models::load_model(world, io.loads, QUARRA);
     shared::wait_then(world, io, talk_ready);

@@ -24,10 +24,8 @@ namespace {
 using game::testing::ENTER;
 using game::testing::message;
 
-// Event i fires once flag 850 + i is set (the first at once), sets 851 + i
-// as it starts, and runs script `scripts[i]` at place 140.
-constexpr std::int32_t FIRST_FLAG = 850;  // below the flags of events that repeat
-constexpr std::uint8_t SCRIPTS[] = {1, 2, 21, 23};
+// The events run one after another (flags 850 on), each at place 140.
+constexpr game::testing::Link EVENTS[] = {{1, 140}, {2, 140}, {21, 140}, {23, 140}};
 
 TEST(OldTownRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   game::testing::Host h;
@@ -39,18 +37,7 @@ TEST(OldTownRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   record.messages[44] = message("Lower?~S2");
   record.messages[45] = message("Yes~E");
   record.messages[46] = message("No~E");
-  record.events.clear();
-  for (std::size_t i = 0; i < std::size(SCRIPTS); ++i) {
-    records::maps::Event e;
-    e.needed_flag = static_cast<std::int16_t>(i == 0 ? 0 : FIRST_FLAG + static_cast<std::int32_t>(i));
-    e.done_flag = static_cast<std::int16_t>(FIRST_FLAG + 1 + static_cast<std::int32_t>(i));
-    e.trigger = 0;
-    e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
-    e.parameter = SCRIPTS[i];
-    e.point = 140;
-    e.transition_flags = 1;
-    record.events.push_back(e);
-  }
+  game::testing::chain_events(record, EVENTS);
   w.pads.assign(1, input::PadState{});
   auto& o = w.options;
   o.control(Action::Enter) = ENTER;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,31 @@ inline void one_event(records::maps::Map& record, std::uint8_t script) {
   record.events.push_back(e);
 }
 
+// One event of a chain: the script it runs and its event point.
+struct Link {
+  std::uint8_t script = 0;
+  std::uint8_t point = 0;
+};
+
+// The record's events become a chain: event i fires once story flag
+// `first + i` is set (the first at once), sets `first + 1 + i` as it starts,
+// and runs its link's script at its link's point.
+inline void chain_events(records::maps::Map& record, std::span<const Link> links, std::int32_t first = 850) {
+  record.events.clear();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const auto n = static_cast<std::int32_t>(i);
+    records::maps::Event e;
+    e.needed_flag = static_cast<std::int16_t>(i == 0 ? 0 : first + n);
+    e.done_flag = static_cast<std::int16_t>(first + 1 + n);
+    e.trigger = 0;
+    e.play_state = static_cast<std::uint8_t>(PlayState::EventCall);
+    e.parameter = links[i].script;
+    e.point = links[i].point;
+    e.transition_flags = 1;
+    record.events.push_back(e);
+  }
+}
+
 // A new game entered into map `map` through the load screen, stepped until
 // the map's event runs; Enter is the pad's cross.
 inline void enter_until_event(Host& h, std::size_t map) {
@@ -94,17 +121,60 @@ void step_with_enter(Host& h, int most, Done done, Each each) {
   }
 }
 
-// The lines of a recorded run: per step the named values that changed in it
-// (the first line all of them), then a "flag.n v" line per story flag that
-// changed.
+// Steps the game until `done` with Enter every other step, or the reading
+// `pad` gives for the step; an event that runs past `per_scene` steps, or a
+// run past `most`, fails the test.
+template <class Done, class Pad, class Each>
+void run_scenes(Host& h, int per_scene, int most, Done done, Pad pad, Each each) {
+  auto& w = h.world;
+  int in_scene = 0;
+  for (int i = 0; i < most && !done(); ++i) {
+    const std::optional<input::PadReading> own = pad(i);
+    const std::array<input::PadReading, 1> reading{own ? *own : input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
+    h.step(reading);
+    each(i);
+    in_scene = w.play_state == PlayState::EventCall ? in_scene + 1 : 0;
+    ASSERT_LE(in_scene, per_scene) << "script " << w.events.argument << " ran past its step limit";
+  }
+  ASSERT_TRUE(done()) << "the run did not finish in " << most << " steps";
+}
+
+// The lines of a recorded run: per kept step the named values that changed
+// since the last kept one (the first line all of them), then a "flag.n v"
+// line per story flag that changed. Every step is kept, or, for a long run,
+// only the steps that change the play state, the event's step, a story flag
+// or the map, and one every 60 steps between them.
 struct RunLines {
+  enum class Keep { EveryStep, AtChanges };
   std::vector<std::string> lines;
   std::vector<std::uint8_t> flags;
   engine::named::Values last;
+  Keep keep = Keep::EveryStep;
+  PlayState play_state = PlayState::Gameplay;
+  std::int32_t event_step = 0;
+  std::string map;
 
-  explicit RunLines(const world::World& w) : flags(w.save.story_flags) {}
+  explicit RunLines(const world::World& w, Keep k = Keep::EveryStep) : flags(w.save.story_flags), keep(k) {}
+
+  // Whether two flag lists set the same flags (a longer list may end in zeros).
+  static bool same_flags(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      if ((i < a.size() && a[i] != 0) != (i < b.size() && b[i] != 0)) return false;
+    }
+    return true;
+  }
+
+  bool kept(const world::World& w, int step) {
+    const bool changed = lines.empty() || step % 60 == 0 || w.play_state != play_state ||
+                         w.steps[5] != event_step || w.map.name != map || !same_flags(w.save.story_flags, flags);
+    play_state = w.play_state;
+    event_step = w.steps[5];
+    map = w.map.name;
+    return keep == Keep::EveryStep || changed;
+  }
 
   void add(const world::World& w, int step) {
+    if (!kept(w, step)) return;
     const engine::named::Values now = moments::values(w);
     engine::named::Values changed;
     for (const auto& [name, value] : now) {

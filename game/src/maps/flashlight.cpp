@@ -1,0 +1,39 @@
+#include "game/src/maps/flashlight.hpp"
+
+#include "game/src/world.hpp"
+
+namespace game::maps::flashlight {
+
+void stand_at(world::World& world, const std::array<std::int32_t, 3>& place, std::int16_t pitch, std::int16_t yaw,
+              std::int16_t strength) {
+  auto& e = world.environment;
+  e.origin_on_bone = 0;
+  e.direction_flags = 0;
+  e.offset = place;
+  e.spot_gain = strength;
+  e.pitch = static_cast<std::uint16_t>(pitch);
+  e.yaw = static_cast<std::uint16_t>(yaw);
+}
+
+void on_player(world::World& world, std::int16_t strength) {
+  auto& e = world.environment;
+  e.origin_on_bone = 1;
+  e.origin_bone = 1;
+  e.direction_flags = 1;
+  e.direction_bone = 0;
+  e.offset = {-327, -1146, 491};
+  e.spot_gain = strength;
+  e.pitch = static_cast<std::uint16_t>(-170);
+  e.yaw = 0;
+}
+
+void set(world::World& world, bool on) {
+  world.map.light_on = on;
+  if (on) {
+    world.save.item_toggles &= ~2u;
+  } else {
+    world.save.item_toggles |= 2u;
+  }
+}
+
+}  // namespace game::maps::flashlight

@@ -1,0 +1,26 @@
+#pragma once
+// Where the player's flashlight shines from in the places' scenes: standing
+// at a place in the world as the scene's light, or back on the player; and
+// switched on or off.
+
+#include <array>
+#include <cstdint>
+
+namespace game::world { struct World; }
+
+namespace game::maps::flashlight {
+
+// The light stands at `place` (world units), aimed by pitch and yaw, no
+// longer on any bone of the player.
+void stand_at(world::World& world, const std::array<std::int32_t, 3>& place, std::int16_t pitch, std::int16_t yaw,
+              std::int16_t strength);
+
+// The light back on the player at its place in play: on his bone 1, aimed
+// as in play, at `strength` (4096 the ordinary light).
+void on_player(world::World& world, std::int16_t strength = 4096);
+
+// The light switched on or off as a scene does it: the light's byte and the
+// save's light toggle (bit 1 set while it is off).
+void set(world::World& world, bool on);
+
+}  // namespace game::maps::flashlight

@@ -1,0 +1,352 @@
+// The school wing's events call by call: the steam at the hands, the item on
+// the floor, the keyboard's code and the falling symbol, and the locker scene
+// over a synthetic LOCKER track with the cat.
+#include <gtest/gtest.h>
+
+#include "engine/core/src/named.hpp"
+#include "game/src/chars.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/maps/places/map1_s01.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+
+namespace game::maps::places::map1_s01 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+namespace ctl = engine::controller;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {17, 29}) {}
+  std::size_t steam_slots() const {
+    std::size_t n = 0;
+    for (const auto& s : world.effects.slots) n += std::holds_alternative<effects::SteamPuff>(s) ? 1 : 0;
+    return n;
+  }
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
+  // The keyboard's cursor on key k's place (upper row) and the key pressed;
+  // then the calls until its waits are over.
+  void press_key(std::int32_t k) {
+    constexpr std::int32_t UPPER_MIDDLE[] = {-80, -64, -50, -38, -20, -5, 8, 22, 36, 50, 65, 80};
+    st(world).cursor = {UPPER_MIDDLE[k] * 4096, 0};
+    frame(9, ENTER);
+    for (int n = 0; n < 200 && world.steps[6] != 0 && world.steps[5] == 8; ++n) frame(9);
+  }
+};
+
+TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
+  world.effects.slots.resize(256);  // the map's free slots
+  ASSERT_TRUE(run_to(6, 7)) << dump();
+  EXPECT_GT(steam_slots(), 0u);
+  EXPECT_EQ(world.effects.steam.puffs, 150);
+  EXPECT_EQ(world.corve.x, -242483);
+  EXPECT_EQ(world.corve.control_state, 83);
+  EXPECT_EQ(world.scene_flags & 2u, 2u);
+  run(6);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(steam_slots(), 0u);
+  EXPECT_TRUE(has(74));
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_TRUE(played(1433));
+}
+
+TEST_F(Scene, TheSteamSkipsFromItsFirstAndLastSkippableStep) {
+  for (const std::int32_t at : {1, 7}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.corve.x = 5000;
+    world.save.story_flags.clear();
+    world.events.border_status = 0;
+    if (at == 1) {
+      frame(6);
+    } else {
+      ASSERT_TRUE(run_to(6, 7));
+    }
+    ASSERT_EQ(world.steps[5], at);
+    frame(6, SKIP);
+    EXPECT_EQ(world.steps[5], 8) << at;
+    run(6);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    EXPECT_TRUE(has(74));
+    EXPECT_EQ(steam_slots(), 0u);
+    // Skipped before step 3 the player never moved.
+    EXPECT_EQ(world.corve.x == 5000, at == 1) << at;
+  }
+}
+
+TEST_F(Scene, TheItemOnTheFloorTakenOrLeft) {
+  run(7);
+  EXPECT_EQ(held(97), 1);
+  EXPECT_TRUE(has(69));
+  world.play_state = PlayState::EventCall;
+  world.save.story_flags.clear();
+  ASSERT_TRUE(run_to(7, 3));
+  for (int n = 0; n < 100 && world.events.item_view.zoom == 0; ++n) frame(7);
+  frame(7);
+  answer(7, 2);
+  run(7);
+  EXPECT_EQ(held(97), 1);
+  EXPECT_FALSE(has(69));
+}
+
+TEST_F(Scene, TheKeyUnderTheCursor) {
+  struct Case {
+    std::int32_t x, y, key;
+  };
+  const Case cases[] = {{-65, 34, 0}, {-64, 34, 2}, {-40, 40, 2}, {-39, 34, 4}, {-15, 34, 4}, {-14, 34, 5},
+                        {10, 34, 5},  {11, 34, 7},  {35, 34, 7},  {36, 34, 9},  {60, 34, 9},  {61, 34, 11},
+                        {-73, 33, 0}, {-72, 33, 1}, {-58, 0, 1},  {-57, 0, 2},  {-47, 0, 2},  {-46, 0, 3},
+                        {-32, 0, 3},  {-31, 0, 4},  {-15, 0, 4},  {-14, 0, 5},  {0, 0, 5},    {1, 0, 6},
+                        {15, 0, 6},   {16, 0, 7},   {28, 0, 7},   {29, 0, 8},   {43, 0, 8},   {44, 0, 9},
+                        {57, 0, 9},   {58, 0, 10},  {72, 0, 10},  {73, 0, 11},  {-89, -71, 0}};
+  for (const Case c : cases) EXPECT_EQ(key_at(c.x, c.y), c.key) << c.x << "," << c.y;
+}
+
+TEST_F(Scene, TheCodeOpensOnlyInOrderAndANoteKeyRestartsIt) {
+  struct Case {
+    std::vector<std::int32_t> keys;
+    std::int32_t progress;
+  };
+  const Case cases[] = {
+      {{9, 1, 7, 2}, 4},   {{9, 1, 0}, 0},  {{2, 1}, 0},          {{9, 1, 7, 9}, 1},
+      {{9, 1, 3, 9, 1}, 2}, {{9, 9, 9}, 1}, {{9, 1, 7, 2, 1}, 0}, {{10, 9}, 1},
+  };
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    ASSERT_TRUE(run_to(9, 8)) << dump();
+    for (const auto k : c.keys) press_key(k);
+    EXPECT_EQ(st(world).code_progress, c.progress) << c.keys.size();
+  }
+  // The whole code: the symbol falls and lies on the floor.
+  world.play_state = PlayState::EventCall;
+  world.steps = {};
+  ASSERT_TRUE(run_to(9, 8));
+  for (const auto k : {9, 1, 7, 2, 10}) press_key(k);
+  frame(9);
+  EXPECT_TRUE(has(75));
+  EXPECT_EQ(world.steps[5], 10);
+  ASSERT_TRUE(run_to(9, 13));
+  EXPECT_NE(st(world).symbol_position[1], -10977);  // it swayed
+  ASSERT_TRUE(run_to(9, 14));
+  EXPECT_GE(st(world).symbol_position[1], 0);
+  EXPECT_TRUE(played(1417));
+  ASSERT_TRUE(run_to(9, 17));
+  frame(9);
+  EXPECT_EQ(world.events.border_status, 22);
+  world.events.border_status = 1;  // the borders have gone
+  run(9);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(st(world).symbol_position, (std::array<std::int32_t, 3>{-404684, 0, 93388}));
+  EXPECT_EQ(st(world).symbol_rotation, 0x144FC00u);
+}
+
+TEST_F(Scene, TheCursorMovesByStickOrPadWithinItsLimitsAndSnapsToAKey) {
+  ASSERT_TRUE(run_to(9, 8));
+  frame(9, 0, ctl::RIGHT);
+  EXPECT_EQ(st(world).cursor[0], 45 * 16384 / 75);
+  frame(9, 0, ctl::LEFT | ctl::RIGHT);
+  EXPECT_EQ(st(world).cursor[0], 45 * 16384 / 75);
+  for (int n = 0; n < 400; ++n) frame(9, 0, ctl::UP | ctl::LEFT);
+  EXPECT_EQ(st(world).cursor, (std::array<std::int32_t, 2>{-364544, -290816}));
+  for (int n = 0; n < 400; ++n) frame(9, 0, ctl::DOWN | ctl::RIGHT);
+  EXPECT_EQ(st(world).cursor, (std::array<std::int32_t, 2>{348160, 344064}));
+  world.pads[0].left_x = -1.0f;  // the stick past its middle wins over the pad
+  frame(9, 0, ctl::RIGHT);
+  EXPECT_EQ(st(world).cursor[0], 348160 + (-128 + 64) * 16384 / 75);
+  world.pads[0].left_x = 0;
+  st(world).cursor = {50 * 4096, 20 * 4096};
+  const auto play_time = world.save.play_time;
+  frame(9, ENTER);
+  EXPECT_GT(world.save.play_time, play_time);
+  EXPECT_EQ(st(world).cursor, (std::array<std::int32_t, 2>{48 * 4096, 20 * 4096}));  // key 9's x, the same y
+  EXPECT_EQ(world.steps[6], 3);
+  frame(9, game::testing::CANCEL);  // inside a key's wait nothing is read
+  EXPECT_EQ(world.steps[5], 8);
+}
+
+TEST_F(Scene, LeavingTheKeyboardOrSayingNoEndsWithoutTheSymbol) {
+  ASSERT_TRUE(run_to(9, 8));
+  frame(9, game::testing::CANCEL);
+  EXPECT_EQ(world.steps[5], 9);
+  run(9);
+  EXPECT_TRUE(visited(19) && visited(20));
+  EXPECT_FALSE(has(75));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  world.play_state = PlayState::EventCall;
+  ASSERT_TRUE(run_to(9, 4));
+  frame(9);
+  answer(9, 2);
+  EXPECT_EQ(world.steps[5], 21);
+  run(9);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
+  world.save.set_story_flag(75);
+  for (const std::int32_t at : {10, 13, 18}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 9;
+    symbol_hangs(st(world));
+    for (int n = 0; n < 3000 && world.steps[5] != at; ++n) {
+      frame(9);
+      if (world.events.border_status == 22) world.events.border_status = 1;  // the borders have gone
+    }
+    ASSERT_EQ(world.steps[5], at) << dump();
+    quick_fades = false;
+    frame(9, SKIP);
+    quick_fades = true;
+    EXPECT_EQ(world.steps[5], 17) << at;
+    EXPECT_EQ(world.fade.status, 4);
+    EXPECT_EQ(st(world).symbol_position, (std::array<std::int32_t, 3>{-404684, 0, 93388}));
+    frame(9);
+    EXPECT_EQ(world.events.border_status, 22);
+    world.events.border_status = 1;  // the borders have gone
+    run(9);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  }
+}
+
+// The locker scene over a synthetic track of 140 frames with "HERO" and "CAT".
+struct Locker : Scene {
+  Locker() { game::testing::write_track(root / "data", "cutscenes/LOCKER", game::testing::track({"HERO", "CAT"}, 140)); }
+  void borders_in() {
+    if (world.events.border_status == 18) world.events.border_status = 21;
+  }
+  void call(input::Buttons pressed = 0) {
+    frame(13, pressed);
+    borders_in();
+  }
+  int play() {
+    int n = 0;
+    for (; n < 4000 && world.play_state == PlayState::EventCall; ++n) call(n % 2 ? ENTER : 0);
+    return n;
+  }
+};
+
+TEST_F(Locker, TheTrackRunsTheCatOutAndSetsThePlayerBack) {
+  world.held.weapon = 3;
+  world.corve.angles[1] = 1024;
+  std::vector<std::int32_t> times;
+  for (int n = 0; n < 4000 && world.play_state == PlayState::EventCall; ++n) {
+    const bool in_message = world.steps[5] == 12;
+    call(n % 2 ? ENTER : 0);
+    if (in_message) EXPECT_GE(st(world).part.timer, 0x31000);  // it jumps there at once
+    if (world.steps[5] >= 8 && world.steps[5] <= 13 && !world.chars.slots.empty()) {
+      EXPECT_EQ(world.chars.slots[0].kind, CAT);
+    }
+    times.push_back(st(world).part.timer);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(76) && has(77));
+  EXPECT_EQ(st(world).part.timer, -1);
+  EXPECT_EQ(world.chars.slots[0].kind, 0);  // the cat removed
+  EXPECT_EQ(world.held.weapon, 3);  // the weapon back
+  EXPECT_EQ(world.held.hidden, 0);
+  for (const std::uint16_t s : {1437, 1436, 1448, 1449, 1446, 1364}) EXPECT_TRUE(played(s)) << s;
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end() - 1));  // the track time only grows
+  EXPECT_EQ(times[times.size() - 2], 0x79000);
+}
+
+TEST_F(Locker, TheStepBackIs4505UnitsAgainstTheHeading) {
+  // The track's last place of "HERO": x 4 a frame from 0, at frame 0x79.
+  struct Case {
+    std::int16_t heading;
+    std::int32_t dx, dz;
+  };
+  const Case cases[] = {{0, 0, -4505}, {1024, -4505, 0}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 21;
+    world.corve.x = world.corve.z = 0;
+    world.corve.angles[1] = c.heading;
+    st(world).part.timer = 0x79000;
+    frame(13);
+    const auto sines = world.data->tables.sine;
+    const std::int32_t ix = c.heading + 2048, iz = c.heading + 3072;
+    EXPECT_EQ(world.corve.x, (maths::sine_entry(sines, ix) * 4505) >> 12) << c.heading;
+    EXPECT_EQ(world.corve.z, (maths::sine_entry(sines, iz) * 4505) >> 12) << c.heading;
+  }
+}
+
+TEST_F(Locker, ASkipBeforeTheWeaponWentKeepsItAndLaterGivesItBack) {
+  for (const std::int32_t at : {1, 3, 4, 7, 19}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.save.story_flags.clear();
+    world.held.weapon = 3;
+    world.held.hidden = 0;
+    world.corve.put_aside_weapon = 255;
+    world.corve.speed = at == 1 ? 100 : 0;  // step 1 waits while the player still moves
+    for (int n = 0; n < 4000 && world.steps[5] < at && world.play_state == PlayState::EventCall; ++n) {
+      call(n % 2 ? ENTER : 0);
+    }
+    ASSERT_EQ(world.steps[5], at) << dump();
+    call(SKIP);
+    EXPECT_EQ(world.steps[5], 20);
+    EXPECT_EQ(st(world).skipped_early, at <= 4 ? 1 : 0);
+    play();
+    EXPECT_TRUE(has(76) && has(77)) << at;
+    EXPECT_EQ(world.held.weapon, 3) << at;
+  }
+}
+
+TEST_F(Locker, TheDoorFollowsTheTrackTime) {
+  world.save.set_story_flag(76);
+  struct Case {
+    std::int32_t t;
+    std::int16_t angle;
+  };
+  const Case cases[] = {{0x10000, -478}, {0x11000, -478 - 46}, {0x12000, -570}, {0x30000, -570}};
+  for (const Case c : cases) {
+    st(world).part.timer = c.t;
+    locker_scene_follows_track(world);
+    EXPECT_EQ(static_cast<std::int16_t>(st(world).door_angle), c.angle) << c.t;
+  }
+}
+
+TEST_F(Locker, SpawningTheCatGoesOnTwiceOnceTheTimerIsFull) {
+  world.steps[5] = 6;
+  st(world).part.timer = 0x8000;
+  spawn_cat(world, io);
+  EXPECT_EQ(world.steps[5], 8);
+  EXPECT_EQ(world.chars.slots[0].kind, CAT);
+  world.steps[5] = 6;
+  st(world).part.timer = 0;
+  spawn_cat(world, io);
+  EXPECT_EQ(world.steps[5], 7);
+}
+
+TEST_F(Locker, ATrackWithoutItsCharactersPutsThemAtTheOrigin) {
+  game::testing::write_track(root / "data", "cutscenes/LOCKER", game::testing::track({"NOBODY"}, 140));
+  world.corve.x = 777;
+  for (int n = 0; n < 4000 && world.steps[5] < 5; ++n) call();
+  EXPECT_EQ(world.corve.x, 0);
+  EXPECT_EQ(world.corve.z, 0);
+}
+
+TEST_F(Locker, ARecordThatNeverComesHoldsTheSceneUntilASkip) {
+  engine::loads::Loads never{root / "data", 0};  // a loader whose threads are gone
+  StepIo held_io{elapsed, never, canvas, textures, game::testing::Host::frame, settings, saves, nullptr};
+  for (int n = 0; n < 200; ++n) {
+    pad(0);
+    locker_scene(world, held_io);
+  }
+  EXPECT_EQ(world.steps[5], 2);
+  EXPECT_TRUE(st(world).part.requested.has_value());
+  pad(SKIP);
+  locker_scene(world, held_io);
+  EXPECT_EQ(world.steps[5], 20);
+  EXPECT_EQ(st(world).skipped_early, 1);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map1_s01

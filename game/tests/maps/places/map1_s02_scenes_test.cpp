@@ -1,0 +1,340 @@
+// The upstairs school's events call by call: the dark weather and its
+// restore, the phone, the two pictures, the scene with two sounds, the door
+// that swings open, the turning doors and the lift.
+#include <gtest/gtest.h>
+
+#include "game/src/effects.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/maps/places/map1_s02.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+
+namespace game::maps::places::map1_s02 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {41}) {}
+  void borders_in() {
+    if (world.events.border_status == 18) world.events.border_status = 21;
+  }
+  // The scripted walks move the player by his own step, which does not run
+  // here: he stands at the walk's end, facing its heading.
+  void arrive() {
+    if (world.events.walk.empty()) return;
+    world.corve.x = world.events.walk[0].x;
+    world.corve.z = world.events.walk[0].z;
+    world.corve.angles[1] = static_cast<std::int16_t>(world.events.walk_heading);
+  }
+  void call(std::uint32_t script, input::Buttons pressed = 0, input::Buttons held = 0) {
+    frame(script, pressed, held);
+    borders_in();
+    arrive();
+  }
+  int play(std::uint32_t script, int most = 5000) {
+    int n = 0;
+    for (; n < most && world.play_state == PlayState::EventCall; ++n) call(script, n % 2 ? ENTER : 0);
+    return n;
+  }
+  bool play_to(std::uint32_t script, std::int32_t step) {
+    for (int n = 0; n < 5000 && world.steps[5] != step && world.play_state == PlayState::EventCall; ++n) {
+      call(script, n % 2 ? ENTER : 0);
+    }
+    return world.steps[5] == step;
+  }
+  void restart(std::int32_t step = 0) {
+    world.corve.lower_anim = world.corve.upper_anim = {};  // an end's standing pose undone
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+  }
+};
+
+TEST_F(Scene, TheDarkWeatherByTheWeatherMapOfThePlace) {
+  struct Case {
+    const char* map;
+    std::int32_t rain;  // the wet time; 1 stands for "left as it was"
+  };
+  const Case cases[] = {{"map1_s02", 135000}, {"map1_s00", 1}, {"map0_s00", 135000}, {"map2_s00", 1},
+                        {"nothing1", 1}};
+  for (const Case& c : cases) {
+    world.map.name = c.map;
+    auto& w = world.effects.weather;
+    w = {};
+    w.rain = 1;
+    w.light_kind = 6;
+    w.second = 0xABC7;
+    dark_weather(world, io);
+    EXPECT_EQ(w.weather, 6) << c.map;
+    EXPECT_EQ(w.rain_mode, 256) << c.map;
+    EXPECT_EQ(w.rain, c.rain) << c.map;
+    EXPECT_EQ(w.system, 0x1010000u | 0x902D) << c.map;
+    EXPECT_EQ(w.second, (w.system >> 12) & 0xFFFF) << c.map;  // the particles' set-up reads the word
+    EXPECT_EQ(w.rain_kind, 2) << c.map;
+    EXPECT_EQ(w.heavy, 1) << c.map;
+  }
+  world.effects.weather.light_kind = 12;  // past the colour table
+  dark_weather(world, io);
+  EXPECT_EQ(world.effects.weather.system, 0x902Du);
+}
+
+TEST_F(Scene, TheDarkWeatherSceneWalksSpeaksAndAutosavesWithFlag225) {
+  world.save.set_story_flag(92);
+  play(5);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(92) && has(1202));
+  EXPECT_FALSE(has(225));
+  ASSERT_NE(world.save_list.for_continuing(), nullptr);
+  EXPECT_TRUE(world.save_list.for_continuing()->story_flag(225));
+  EXPECT_TRUE(world.map.light_on);
+  EXPECT_EQ(world.effects.weather.weather, 6);
+  for (const std::uint16_t v : {4179, 4175, 4157}) EXPECT_TRUE(played(v)) << v;
+  EXPECT_EQ(world.events.border_status, 22);
+}
+
+TEST_F(Scene, ASkippedDarkWeatherEndsAtTheWalksEndAndStillSaves) {
+  for (const std::int32_t at : {1, 9}) {
+    restart();
+    world.save.story_flags.clear();
+    world.save_list.saves.clear();
+    ASSERT_TRUE(play_to(5, at)) << dump();
+    call(5, SKIP);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << at;
+    EXPECT_EQ((std::array{world.corve.x, world.corve.y, world.corve.z}),
+              (std::array<std::int32_t, 3>{-74465, 0, -254935}));
+    EXPECT_EQ(world.corve.angles[1], -512);
+    EXPECT_TRUE(has(1202));
+    ASSERT_NE(world.save_list.for_continuing(), nullptr);
+    EXPECT_TRUE(world.save_list.for_continuing()->story_flag(225));
+    EXPECT_EQ(world.camera.flags & 0x1F, 0x1Cu);
+  }
+}
+
+TEST_F(Scene, TheRestoreAfterLoadingBringsTheDarkWeatherBackAndEndsAtOnce) {
+  world.save.set_story_flag(225);
+  frame(21);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_FALSE(has(225));
+  EXPECT_EQ(world.effects.weather.weather, 6);
+  EXPECT_EQ(world.steps[5], 0);
+}
+
+TEST_F(Scene, SpokenPastItsThirdPageAsksForSoundZero) {
+  // A message of four pages: a text without an end mark goes on to the next.
+  const char* pages[] = {"One", "Two", "Three", "Four~E"};
+  for (std::size_t i = 0; i < 4; ++i) map().messages[60 + i] = game::testing::message(pages[i]);
+  for (int n = 0; n < 400 && world.steps[5] == 0; ++n) {
+    pad(n % 4 == 3 ? ENTER : 0);
+    world.scene_flags = 0;
+    spoken(world, io, 60);
+    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+  }
+  EXPECT_EQ(world.steps[5], 1);
+  const auto& asked = world.sound.requests.recorded;
+  ASSERT_GE(asked.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint16_t>(asked.begin(), asked.begin() + 4),
+            (std::vector<std::uint16_t>{4179, 4175, 4157, 0}));
+}
+
+TEST_F(Scene, ThePhoneSceneRunsToItsEnd) {
+  world.held.weapon = 4;
+  world.save.set_story_flag(99);
+  ASSERT_TRUE(play_to(14, 13)) << dump();
+  EXPECT_EQ(world.held.held, 164);  // the receiver in the hand
+  EXPECT_EQ(world.held.held_file, 1499);
+  EXPECT_EQ(world.held.hidden, 0);
+  EXPECT_EQ(world.held.weapon, -1);
+  const int calls = play(14);
+  EXPECT_LT(calls, 5000);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(122) && has(98));
+  EXPECT_FALSE(has(99));
+  EXPECT_EQ(world.held.held, 4 + 128);  // the weapon's hand model again
+  EXPECT_EQ(world.held.weapon, 4);
+  for (const std::uint16_t s : {4149, 1456, 19, 4150, 1457}) EXPECT_TRUE(played(s)) << s;
+  // No line plays here (no mixer), so none is waited for and the seek of
+  // line 54 asks nothing; the voice waits' own tests cover the seek.
+  EXPECT_FALSE(world.sound.requests.line_requested);
+}
+
+TEST_F(Scene, APhoneSkipBeforeStepFiveKeepsTheWeaponAndLaterGivesItBack) {
+  for (const std::int32_t at : {2, 4, 5, 6, 25}) {
+    restart();
+    world.save.story_flags.clear();
+    world.held.weapon = 4;
+    world.corve.put_aside_weapon = 255;
+    ASSERT_TRUE(play_to(14, at)) << at << dump();
+    const std::int8_t before = world.held.weapon;
+    call(14, SKIP);
+    EXPECT_EQ(world.steps[5], 27) << at;
+    EXPECT_EQ(st(world).skipped_early, at <= 5) << at;
+    play(14);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << at;
+    EXPECT_TRUE(has(98));
+    EXPECT_EQ(world.held.weapon, at <= 5 ? before : 4) << at;
+    EXPECT_EQ(world.events.border_status, 0);
+  }
+}
+
+TEST_F(Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
+  for (const std::int32_t delta : {68, 272}) {
+    restart();
+    world.save.set_story_flag(94);
+    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    ASSERT_TRUE(play_to(10, 7)) << dump();
+    int blends = 0;
+    while (world.steps[5] == 7 || world.steps[5] == 8) {
+      call(10);
+      ++blends;
+    }
+    EXPECT_EQ(blends, 33) << delta;
+    play(10);
+  }
+  restart();
+  world.save.story_flags.clear();
+  asked.clear();
+  play(10);
+  EXPECT_TRUE(has(94));
+  EXPECT_EQ(asked, (std::vector<std::string>{world.data->record_name(1934), world.data->record_name(1935)}));
+}
+
+TEST_F(Scene, TheTwoPicturesWaitForeverForASecondPictureThatNeverComes) {
+  ASSERT_TRUE(play_to(10, 3));
+  engine::loads::Loads never{root / "data", 0};  // a loader whose threads are gone
+  StepIo held_io{elapsed, never, canvas, textures, game::testing::Host::frame, settings, saves, nullptr};
+  for (int n = 0; n < 300; ++n) {
+    pad(n % 2 ? ENTER : 0);
+    two_pictures(world, held_io);
+    if (world.fade.status == 7) world.fade.status = fade::IDLE;
+  }
+  EXPECT_EQ(world.steps[5], 6);
+  EXPECT_EQ(world.play_state, PlayState::EventCall);
+}
+
+TEST_F(Scene, TheSceneWithTwoSoundsPutsTheWeaponBack) {
+  world.held.weapon = 2;
+  play(11);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump().substr(0, 3000);
+  EXPECT_TRUE(has(1207));
+  EXPECT_EQ(world.held.weapon, 2);
+  EXPECT_TRUE(played(1454) && played(1343));
+}
+
+TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
+  for (const std::int32_t delta : {68, 272}) {
+    restart();
+    st(world).door_time = 0;
+    st(world).door_angle = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    std::int16_t lowest = 0;
+    for (int n = 0; n < 5000 && world.play_state == PlayState::EventCall; ++n) {
+      call(15);
+      lowest = std::min(lowest, static_cast<std::int16_t>(st(world).door_angle));
+    }
+    EXPECT_EQ(static_cast<std::int16_t>(st(world).door_angle), -1280) << delta;
+    EXPECT_EQ(lowest, -1280);
+    EXPECT_TRUE(has(96) && has(121));
+    EXPECT_EQ(world.corve.shown, 1);
+  }
+}
+
+TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
+  restart(3);
+  st(world).door_time = 4097;
+  world.clock.delta_time = 68;
+  for (int n = 0; n < 400 && st(world).timers[1] < 20480; ++n) {
+    call(15);
+    if (st(world).timers[0] == 20480 && st(world).timers[1] < 20480) {
+      EXPECT_EQ(world.camera.look[0], 69632 - 6144);
+    }
+  }
+  EXPECT_EQ(world.camera.look[1], -2048 - 6144);
+  EXPECT_EQ(world.camera.turn_override.accel_x, 12288);
+}
+
+TEST_F(Scene, AForwardTurnBringsBothDoorsToThreeQuartersAndASecondSkipsTheView) {
+  world.save.set_story_flag(119);
+  st(world).door1_angle = 1024;
+  st(world).door2_angle = 2048;
+  ASSERT_TRUE(play_to(18, 1));
+  frame(18);
+  answer(18, 2);  // 2: forward
+  ASSERT_EQ(world.steps[5], 4);
+  ASSERT_TRUE(play_to(18, 7));
+  EXPECT_EQ(st(world).turns, 1);
+  std::uint32_t door1_moved = 0, door2_moved = 0;
+  while (world.steps[5] == 7) {
+    const auto d1 = st(world).door1_angle, d2 = st(world).door2_angle;
+    call(18);
+    door1_moved += static_cast<std::uint16_t>(st(world).door1_angle - d1);
+    door2_moved += static_cast<std::uint16_t>(st(world).door2_angle - d2);
+  }
+  EXPECT_EQ(st(world).door1_angle, 3072);
+  EXPECT_EQ(st(world).door2_angle, 3072);
+  EXPECT_GE(door1_moved, 2048u - 64);
+  EXPECT_GE(door2_moved, 1024u - 64);
+  EXPECT_EQ(world.steps[5], 1);
+  frame(18);
+  answer(18, 1);  // 1: back, and no first view now
+  EXPECT_EQ(world.steps[5], 2);
+  call(18);
+  EXPECT_EQ(world.steps[5], 6);
+  frame(18);
+  ASSERT_TRUE(play_to(18, 1));
+  frame(18);
+  answer(18, 3);
+  frame(18);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_FALSE(has(118) || has(119));
+}
+
+TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
+  world.corve.y = 0;
+  quick_fades = false;
+  std::int32_t fastest = 0;
+  for (int n = 0; n < 5000 && world.play_state == PlayState::EventCall; ++n) {
+    if (n == 100) world.fade.status = fade::HELD;  // black at last
+    call(19);
+    fastest = std::max<std::int32_t>(fastest, st(world).lift_speed);
+    EXPECT_LE(world.fade.speed, 12288);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(fastest, 1638);
+  EXPECT_GT(st(world).box_y, 0);
+  EXPECT_EQ(world.corve.y, st(world).box_y);
+  EXPECT_TRUE(has(120));
+  EXPECT_TRUE(played(1451));
+}
+
+TEST_F(Scene, TheLiftsFadeAcceleratesToItsCap) {
+  quick_fades = false;
+  restart(3);
+  world.clock.delta_time = 272;
+  for (int n = 0; n < 600 && world.steps[5] != 6; ++n) call(19);
+  EXPECT_EQ(world.fade.speed, 12288);
+}
+
+TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
+  for (const std::uint32_t script : {4u, 9u, 22u, 90u}) {
+    restart();
+    frame(script);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << script;
+  }
+}
+
+TEST_F(Scene, TheMessageAfterTheStopAndThePickups) {
+  play(8);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  restart();
+  world.events.running = 0;
+  world.events.point = 108;
+  play(3);
+  std::int32_t shells = 0;
+  for (const auto& slot : world.save.items) shells += slot.item == 194 ? slot.count : 0;
+  EXPECT_EQ(shells, 6);
+  EXPECT_TRUE(has(616));
+}
+
+}  // namespace
+}  // namespace game::maps::places::map1_s02

@@ -1,0 +1,300 @@
+// The other-world hospital's scenes at the steps that decide them: the picture
+// panel without its flag, the door panel's cancel and marks, the keypad, the
+// talks with Teyl (their skip windows, flags, light and the wait on a voice
+// line) and the glass pane's picture.
+#include "game/src/maps/places/map7_s01.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/mixer.hpp"
+#include "game/src/chars.hpp"
+#include "game/src/maps/places/puzzles.hpp"
+#include "game/src/maps/shared.hpp"
+#include "game/src/sound/requests.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map7_s01 {
+namespace {
+
+using game::testing::CANCEL;
+using game::testing::ENTER;
+using game::testing::SKIP;
+
+struct Scenes : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Scenes() {
+    world.map.name = "map7_s01";
+    start_state(world);
+    world.play_state = PlayState::EventCall;
+  }
+  void at_step(std::int32_t step) {
+    world.steps[5] = step;
+    for (std::size_t i = 6; i <= 9; ++i) world.steps[i] = 0;
+  }
+  void run(std::uint32_t script, std::uint32_t pressed = 0) {
+    host.pad(pressed);
+    host.loads.settle();
+    event(world, host.io, script);
+  }
+  // The event (or its resume, while it waits) run until the loads are in.
+  void run_through_loads(std::uint32_t script) {
+    run(script);
+    for (int i = 0; i < 40 && waits_for_loads(world); ++i) {
+      host.loads.settle();
+      resume_after_loads(world, host.io);
+    }
+    ASSERT_FALSE(waits_for_loads(world));
+  }
+};
+
+TEST_F(Scenes, APicturePanelWithoutItsFlagEndsTheEvent) {
+  run(30);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(world.steps[5], 0);
+  EXPECT_EQ(world.events.picture.requested, 0);
+  // With panel 3's flag its picture is asked for.
+  world.play_state = PlayState::EventCall;
+  world.save.set_story_flag(503);
+  run(30);
+  EXPECT_EQ(st(world).panel, 3);
+  EXPECT_EQ(world.steps[5], 1);
+  EXPECT_EQ(world.events.picture.requested, 1);
+}
+
+TEST_F(Scenes, APanelsConfirmLeadsToTheSquaresOnlyAtPanels156BeforeTheStone) {
+  struct Case {
+    std::int32_t panel;
+    bool stone_moved;
+    std::int32_t next;
+  };
+  const Case cases[] = {{1, false, 5}, {5, false, 5}, {6, false, 5}, {0, false, 15},
+                        {2, false, 15}, {4, false, 15}, {1, true, 15}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    if (c.stone_moved) world.save.set_story_flag(487);
+    st(world).panel = c.panel;
+    at_step(4);
+    run(30, ENTER);
+    EXPECT_EQ(world.steps[5], c.next) << c.panel;
+  }
+  at_step(4);
+  run(30, CANCEL);
+  EXPECT_EQ(world.steps[5], 15);
+}
+
+TEST_F(Scenes, TheSolutionOnTheLastPanelSendsThePanelToTheStone) {
+  puzzles::set_panel_square(world.save, 1, 2);
+  puzzles::set_panel_square(world.save, 5, 9);
+  st(world).panel = 6;
+  st(world).cursor = {-35 * 4096, 44 * 4096};  // square 7's centre
+  at_step(9);
+  run(30, ENTER);
+  EXPECT_EQ(st(world).chosen_square, 7);
+  EXPECT_EQ(world.steps[5], 10);
+  // The same square on panel 1 leaves it unsolved.
+  st(world).panel = 1;
+  at_step(9);
+  run(30, ENTER);
+  EXPECT_EQ(world.steps[5], 9);
+}
+
+TEST_F(Scenes, TheDoorPanelsCancelClearsTheMarksThenLeaves) {
+  at_step(4);
+  st(world).door_marks = 0b101;
+  run(40, CANCEL);
+  EXPECT_EQ(st(world).door_marks, 0u);
+  EXPECT_EQ(world.steps[5], 4);
+  run(40, CANCEL);
+  EXPECT_EQ(world.steps[5], 8);
+}
+
+TEST_F(Scenes, AConfirmTogglesEveryMarkWithinReachAndOnlyItsDoorsPatternOpens) {
+  at_step(4);
+  // Mark 10 stands at (93, 152); its bit is 9 + 0 + 3 = 12. A point 10 away
+  // toggles nothing, one 9 away toggles it.
+  square_door_of(world) = {(93 - 160) * 4096, (162 - 120) * 4096};
+  run(40, ENTER);
+  EXPECT_EQ(st(world).door_marks, 0u);
+  square_door_of(world) = {(93 - 160) * 4096, (161 - 120) * 4096};
+  run(40, ENTER);
+  EXPECT_EQ(st(world).door_marks, 1u << 12);
+  square_door_of(world) = {(93 - 160) * 4096, (152 - 120) * 4096};
+  // The other door's pattern opens nothing while its flag is clear.
+  st(world).door_marks = 0x62B93E4 ^ (1u << 12);
+  world.save.clear_story_flag(493);
+  run(40, ENTER);
+  EXPECT_EQ(st(world).door_marks, 0x62B93E4u);
+  EXPECT_EQ(world.steps[5], 4);
+  world.save.set_story_flag(493);
+  st(world).door_marks ^= 1u << 12;
+  run(40, ENTER);
+  EXPECT_EQ(world.steps[5], 5);
+}
+
+TEST_F(Scenes, TheKeypadsCancelWinsAndItsCodeSetsItsFlag) {
+  at_step(4);
+  puzzles::clear_keys(st(world).keypad_keys);
+  world.sound.requests.recording = true;
+  // Cancel and confirm in one frame: cancel wins, no key is tested.
+  run(25, ENTER | CANCEL);
+  EXPECT_EQ(world.steps[5], 8);
+  EXPECT_TRUE(world.sound.requests.recorded.empty());
+  // Halfway between keys 3 (145, 27) and 4 (173, 27) both are hit, in order.
+  at_step(4);
+  st(world).cursor = {(159 - 160) * 4096, (27 - 120) * 4096};
+  run(25, ENTER);
+  EXPECT_EQ(st(world).keypad_keys, (std::array<std::uint8_t, 5>{26, 26, 26, 3, 4}));
+  EXPECT_EQ(world.sound.requests.recorded, (std::vector<std::uint16_t>{1650, 1650}));
+  // The code, key after key.
+  constexpr puzzles::Point KEY_AT[] = {{254, 49}, {172, 214}, {118, 31}, {131, 139}, {133, 102}};
+  for (const auto& k : KEY_AT) {
+    st(world).cursor = {(k.x - 160) * 4096, (k.y - 120) * 4096};
+    run(25, ENTER);
+  }
+  EXPECT_TRUE(world.save.story_flag(488));
+  EXPECT_EQ(world.steps[5], 5);
+}
+
+TEST_F(Scenes, TheNurseTalksSkipWindow) {
+  struct Case {
+    std::int32_t step, after;
+  };
+  for (const Case c : {Case{3, 3}, Case{4, 22}, Case{20, 22}, Case{21, -1}}) {
+    at_step(c.step);
+    world.fade.status = 1;
+    run(27, SKIP);
+    EXPECT_EQ(world.steps[5], c.after) << c.step;
+  }
+}
+
+TEST_F(Scenes, TheNurseTalksTwoRoads) {
+  // The skip's road: 571, not 570, and the closing sets 482.
+  world.save.story_flags.clear();
+  at_step(22);
+  world.steps[7] = 1;
+  world.fade.status = 5;
+  for (int i = 0; i < 40 && world.play_state == PlayState::EventCall; ++i) {
+    run(27);
+    for (int k = 0; k < 40 && waits_for_loads(world); ++k) resume_after_loads(world, host.io);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(571));
+  EXPECT_FALSE(world.save.story_flag(570));
+  EXPECT_TRUE(world.save.story_flag(482));
+  // The ordinary road passes step 17, which sets 570.
+  world.play_state = PlayState::EventCall;
+  at_step(17);
+  run(27);
+  EXPECT_TRUE(world.save.story_flag(570));
+  EXPECT_EQ(world.steps[5], 18);
+}
+
+TEST_F(Scenes, TheBloodyScenesLightWithoutItsTrackCharactersAndItsSkipWindow) {
+  st(world).track = game::testing::track({"HERO", "BLS"}, 40);
+  st(world).track_time = 0x3C000;
+  world.environment.offset = {1, 2, 3};
+  at_step(5);
+  run(28);
+  EXPECT_EQ(world.environment.offset, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(world.environment.origin_on_bone, 0u);
+  struct Case {
+    std::int32_t step, after;
+  };
+  for (const Case c : {Case{1, 2}, Case{2, 17}, Case{15, 17}}) {
+    at_step(c.step);
+    st(world).track_time = 0;
+    world.fade.status = 1;
+    run(28, SKIP);
+    EXPECT_EQ(world.steps[5], c.after) << c.step;
+  }
+}
+
+TEST_F(Scenes, TheBloodySceneAsksThePlacesKeyframesAgainOnMaps37_40And41) {
+  auto& files = host.data->files;
+  while (files.size() < 110) files.push_back({.folder = "ANIM", .name = "K" + std::to_string(files.size()), .kind = "file"});
+  for (const std::int32_t k : {39, 40}) {
+    world.save.map = k;
+    world.corve.map_keyframes.chosen_for = static_cast<std::uint32_t>(k);
+    const std::uint32_t asked = world.files.requested;
+    at_step(19);
+    run_through_loads(28);
+    EXPECT_EQ(world.files.requested - asked, k == 40 ? 1u : 0u) << k;
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    world.play_state = PlayState::EventCall;
+  }
+}
+
+// A voice line table naming line 4662's stream, and that stream.
+void write_voice(const std::filesystem::path& folder) {
+  records::streams::VoiceLines table;
+  table.lines.resize(600);
+  table.lines[4662 & 0xFFF] = {"XA-NURSE-0", 0, 400};
+  ASSERT_TRUE(engine::named::write_record(folder, "streams/voice_lines", table).ok());
+  records::streams::StreamRecord stream{.rate = 37800, .stereo = false, .pcm = std::vector<std::uint8_t>(400, 1)};
+  ASSERT_TRUE(engine::named::write_record(folder, "streams/XA-NURSE-0", stream).ok());
+}
+
+TEST_F(Scenes, Step14OfTheBloodySceneIsHeldOnlyByALineThatPlays) {
+  write_voice(host.root / "data");
+  engine::mixer::Mixer mixer;
+  for (const bool plays : {true, false}) {
+    world.sound = {};
+    world.sound.links = {&host.loads, plays ? &mixer : nullptr};
+    sound::requests::tasks::request(world, 0);  // the sound side started: its line table asked
+    for (int i = 0; i < 20 && !world.sound.requests.lines; ++i) {
+      host.loads.settle();
+      sound::requests::run_tasks(world);
+    }
+    ASSERT_TRUE(world.sound.requests.lines);
+    engine::log::Capture log;
+    at_step(10);
+    run(28);  // asks for line 4662
+    at_step(14);
+    run(28);
+    EXPECT_EQ(world.steps[5], plays ? 14 : 15) << plays;
+    run(28);
+    EXPECT_EQ(world.steps[5], plays ? 14 : 15) << plays;
+    std::size_t said = 0;
+    for (const auto& l : log.lines()) said += l == "[sound] voice line 4662 cannot play: not waited for";
+    EXPECT_EQ(said, plays ? 0u : 1u);
+  }
+  world.sound.links = {};
+}
+
+TEST_F(Scenes, TheGlassPictureIsWholeOnlyWhenItsBytesMatchItsSize) {
+  for (const bool whole : {true, false}) {
+    engine::assets::Picture p{.width = 2, .height = 2, .layers = 1, .texels = std::vector<std::uint8_t>(whole ? 16 : 15)};
+    ASSERT_TRUE(engine::named::write_record(host.root / "data", "pictures3d/glass", p).ok());
+    world.effects.glass = {};
+    at_step(0);
+    run(18);
+    ASSERT_EQ(world.effects.glass.asked, 1u);
+    EXPECT_TRUE(world.save.story_flag(563));
+    for (int i = 0; i < 40 && !world.files.is_answered(world.effects.glass.ticket); ++i) {
+      host.loads.settle();
+      shared::loads_done(world, host.io);
+    }
+    at_step(3);
+    run(18);
+    EXPECT_EQ(world.steps[5], 4);
+    EXPECT_EQ(world.effects.glass.asked, 0u);
+    EXPECT_EQ(world.effects.glass.ready, whole ? 1 : 0) << whole;
+  }
+}
+
+TEST_F(Scenes, ScriptsPast46EndTheEventAtOnce) {
+  for (const std::uint32_t script : {47u, 200u}) {
+    world.play_state = PlayState::EventCall;
+    at_step(3);
+    run(script);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << script;
+    EXPECT_EQ(world.steps[5], 0);
+  }
+}
+
+}  // namespace
+}  // namespace game::maps::places::map7_s01

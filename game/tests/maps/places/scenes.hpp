@@ -1,0 +1,154 @@
+#pragma once
+// Test support for a place's scenes run call by call outside the game step:
+// the place entered (its State made and its objects named, every model
+// found), every map message a plain one but the
+// questions the test names, fades and borders that end at once, asked files
+// in at once,
+// and one trace line a call of what the scene did (step, sub-step, fade,
+// borders, story flags, sounds, camera).
+
+#include <algorithm>
+#include <initializer_list>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "game/src/fade.hpp"
+#include "game/src/files.hpp"
+#include "game/src/map/objects.hpp"
+#include "game/src/maps/places.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::testing {
+
+struct SceneRun : Play {
+  const maps::places::PlaceEntry& place;
+  std::vector<std::string> trace;
+  std::vector<std::int32_t> steps_seen;
+  std::vector<std::uint16_t> sounds;  // effects and requests, in order
+  std::vector<std::string> asked;  // the files the scene asked for, in order
+  bool quick_fades = true;
+
+  // `questions`: the map messages that ask with three answers (the three
+  // messages after each are the answers).
+  SceneRun(const maps::places::PlaceEntry& entry, std::initializer_list<int> questions) : place(entry) {
+    world.map.name = std::string(place.name);
+    map().name = world.map.name;  // the messages are this record's
+    world.place = place.start_map_state();
+    if (place.init_world_objects) place.init_world_objects(world, io);
+    for (auto& o : world.map.objects.list) o.state = map::objects::GLOBAL;  // every model found
+    map().messages.assign(100, message("Text~E"));
+    for (const int q : questions) {
+      map().messages[static_cast<std::size_t>(q)] = message("Well?~S3");
+      map().messages[static_cast<std::size_t>(q + 1)] = message("Yes~E");
+      map().messages[static_cast<std::size_t>(q + 2)] = message("No~E");
+      map().messages[static_cast<std::size_t>(q + 3)] = message("Again~E");
+    }
+    world.play_state = PlayState::EventCall;
+    world.fade.status = fade::IDLE;
+    world.clock.gravity = (world.clock.frames * 2740197) >> 12;  // the fixture's two frames a step
+    world.sound.requests.recording = true;
+    // The player's pose: a play-once row that stands on its end at once.
+    world.corve.status_rows[0].assign(1, anim::playback::StatusRow{0, 4096, 0, 0, anim::playback::ONCE, 0, 0});
+  }
+
+  // One call of script `script` (or of the place's resume while it waits)
+  // with the pad as given; records the call.
+  void frame(std::uint32_t script, input::Buttons pressed = 0, input::Buttons held = 0) {
+    pad(pressed, held);
+    loads.settle();
+    canvas.clear_step();
+    world.scene_flags = 0;
+    const auto sounds_before = world.sound.requests.recorded_effects.size();
+    const auto requests_before = world.sound.requests.recorded.size();
+    const auto flags_before = world.save.story_flags;
+    const auto fade_before = world.fade.status;
+    const auto borders_before = world.events.border_status;
+    const auto camera_before = std::tuple(world.camera.flags, world.camera.goal, world.camera.look);
+    const auto tickets_before = world.files.requested;
+    if (place.waits_for_loads && place.waits_for_loads(world)) {
+      place.resume(world, io);
+    } else {
+      place.event(world, io, script);
+    }
+    std::string line = fmt::format("f{} s{} u{}", trace.size(), world.steps[5], world.steps[6]);
+    if (world.fade.status != fade_before) line += fmt::format(" fade={}/{}", world.fade.status, world.fade.speed);
+    if (world.events.border_status != borders_before) line += fmt::format(" borders={}", world.events.border_status);
+    for (const auto& e : world.files.entries) {
+      if (e.ticket < tickets_before) continue;
+      asked.push_back(e.name);
+      line += " ask=" + e.name;
+    }
+    // The fade reaches its end at once, the borders slide in at once, and
+    // asked files come in.
+    if (quick_fades && world.fade.status == fade::GOING_OUT) world.fade.status = fade::HELD;
+    if (quick_fades && world.fade.status == 7) world.fade.status = fade::IDLE;
+    if (world.events.border_status == 18) world.events.border_status = 21;
+    loads.settle();
+    files::wait_until_empty(world.files, loads, textures);
+    for (std::size_t f = 0; f < std::max(world.save.story_flags.size(), flags_before.size()); ++f) {
+      const bool was = f < flags_before.size() && flags_before[f] != 0;
+      const bool is = f < world.save.story_flags.size() && world.save.story_flags[f] != 0;
+      if (is != was) line += fmt::format(" flag.{}={}", f, is ? 1 : 0);
+    }
+    const auto& r = world.sound.requests;
+    for (auto i = sounds_before; i < r.recorded_effects.size(); ++i) {
+      sounds.push_back(r.recorded_effects[i].second);
+      line += fmt::format(" sfx.{}", r.recorded_effects[i].second);
+    }
+    for (auto i = requests_before; i < r.recorded.size(); ++i) {
+      sounds.push_back(r.recorded[i]);
+      line += fmt::format(" req.{}", r.recorded[i]);
+    }
+    const auto& c = world.camera;
+    if (std::tuple(c.flags, c.goal, c.look) != camera_before) {
+      line += fmt::format(" camera={:#x} ({},{},{})->({},{},{})", c.flags, c.goal[0], c.goal[1], c.goal[2], c.look[0],
+                          c.look[1], c.look[2]);
+    }
+    trace.push_back(line);
+    if (steps_seen.empty() || steps_seen.back() != world.steps[5]) steps_seen.push_back(world.steps[5]);
+  }
+  // Calls until the event ends (at most `most`), pressing Enter every other
+  // call so that plain messages close and questions answer yes.
+  int run(std::uint32_t script, int most = 3000) {
+    int n = 0;
+    for (; n < most && world.play_state == PlayState::EventCall; ++n) frame(script, n % 2 ? ENTER : 0);
+    return n;
+  }
+  // Calls until the scene reaches `step` (at most `most`); false when it did not.
+  bool run_to(std::uint32_t script, std::int32_t step, int most = 3000) {
+    for (int n = 0; n < most && world.steps[5] != step && world.play_state == PlayState::EventCall; ++n) {
+      frame(script, n % 2 ? ENTER : 0);
+    }
+    return world.steps[5] == step;
+  }
+  // Answers the question up with answer 1, 2 or 3: shown whole, moved to, taken.
+  void answer(std::uint32_t script, int n) {
+    frame(script, 0, SKIP);
+    for (int i = 1; i < n; ++i) frame(script, input::GO_DOWN);
+    frame(script, ENTER);
+  }
+  // A vibration table whose steps each start a run, so that rumbles count.
+  void vibration_steps(std::size_t n) {
+    data->tables.vibration_steps.assign(n, data::VibrationStep{});
+    for (auto& v : data->tables.vibration_steps) v.length = 100;
+    world.vibration.initialised = true;
+  }
+  bool visited(std::int32_t step) const {
+    return std::find(steps_seen.begin(), steps_seen.end(), step) != steps_seen.end();
+  }
+  bool has(std::int32_t f) const { return world.save.story_flag(f); }
+  bool played(std::uint16_t sound) const { return std::find(sounds.begin(), sounds.end(), sound) != sounds.end(); }
+  std::size_t count(std::uint16_t sound) const {
+    return static_cast<std::size_t>(std::count(sounds.begin(), sounds.end(), sound));
+  }
+  std::string dump() const {
+    std::string out;
+    for (const auto& l : trace) out += l + "\n";
+    return out;
+  }
+};
+
+}  // namespace game::testing
