@@ -491,7 +491,8 @@ TEST(Play, TheStepAsksTheGameForItsFeelMoment) {
   w.vibration.motor0_on = true;
   w.vibration.lead_tag[0] = 1;
   w.vibration.lead_pattern[0] = 9;
-  slot_a = slot_b = {};
+  slot_a.effect.reset();
+  slot_b.effect.reset();
   platform::runner::HostClock host;
   engine::scene::Frame frame;
   b.play->step({host, frame, {}});
