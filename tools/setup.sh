@@ -19,10 +19,32 @@ for package in "${PACKAGES[@]}"; do
   fi
 done
 
+# Runs one apt-get command; while another install holds the package
+# manager's lock, waits for it (up to LOCK_WAIT seconds) instead of failing.
+LOCK_WAIT=${QM_SETUP_LOCK_WAIT:-900}
+apt_get() {
+  local waited=0 out status
+  while true; do
+    status=0
+    out=$(LC_ALL=C $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>&1) || status=$?
+    if ((status == 0)); then
+      [[ -n $out ]] && printf '%s\n' "$out" >&2
+      return 0
+    fi
+    if ! grep -qE "Could not get lock|Unable to acquire|Unable to lock" <<<"$out" || ((waited >= LOCK_WAIT)); then
+      printf '%s\n' "$out" >&2
+      return "$status"
+    fi
+    if ((waited == 0)); then echo "[setup] another install holds the package manager's lock; waiting for it" >&2; fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 if ((${#missing[@]})); then
   echo "[setup] installing: ${missing[*]}" >&2
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -56,11 +56,11 @@ engine::Result<Decoded> decode_with(const std::function<void(png_structp)>& sour
   // Everything the reader fills lives outside the jump's reach.
   Decoded decoded;
   std::vector<png_bytep> rows;
-  bool too_large = false;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return engine::fail("{}", failure.text);
   }
+  bool too_large = false;  // after the jump's mark: a jump back cannot leave it stale
   source(png);
   png_read_info(png, info);
   decoded.width = png_get_image_width(png, info);

@@ -84,18 +84,18 @@ struct Slot {
 };
 
 struct Previews {
-  std::optional<gpu::renderer::Renderer> renderer;
-  std::optional<gpu::lay::Lay> lay;
-  std::optional<engine::channel::Receiver<Made>> coming;
+  std::optional<gpu::renderer::Renderer> renderer{};
+  std::optional<gpu::lay::Lay> lay{};
+  std::optional<engine::channel::Receiver<Made>> coming{};
   std::filesystem::path data_folder;
-  std::vector<Slot> slots;
+  std::vector<Slot> slots{};
   std::optional<std::chrono::seconds> wait;  // the headless run waits for the places and loads
-  std::shared_ptr<Shared> places;  // none until started
+  std::shared_ptr<Shared> places{};  // none until started
   std::uint64_t drawings = 0;      // pictures drawn into slots
   std::uint64_t lay_passes = 0;    // passes laying them onto an output
   // The places' and the drawing's threads: the card's programs must not be
   // in the making when the process ends, so they are waited for.
-  std::vector<std::thread> threads;
+  std::vector<std::thread> threads{};
 
   // Asks the places thread to end, then waits for both threads.
   ~Previews();

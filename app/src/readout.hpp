@@ -192,7 +192,7 @@ struct Strip {
   bool picture = false;
   std::array<std::uint32_t, 4> place{};
   Params params;
-  std::shared_ptr<const gpu::overlay::Strip> made;  // none without a device
+  std::shared_ptr<const gpu::overlay::Strip> made{};  // none without a device
 };
 
 struct Shared {

@@ -32,11 +32,12 @@ std::string read_all(int fd) {
   std::string text;
   char buffer[256];
   off_t at = 0;
+  // One object returned on every path: no move on the way out.
   while (text.size() < 64) {
     ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {};
-    if (n == 0) return text;
+    if (n < 0) text.clear();
+    if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
     at += n;
   }

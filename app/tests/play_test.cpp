@@ -293,7 +293,7 @@ TEST(Play, DisplaySettingsInForceAndForTheDrawing) {
   b.play->host.write_back.picture.smooth = false;
   platform::runner::HostClock host{1};
   engine::scene::Frame frame;
-  if (!b.play->step({host, frame, {}})) EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth);
+  if (!b.play->step({host, frame, {}})) { EXPECT_FALSE(b.play->two_d->shown_values.picture.smooth); }
 }
 
 TEST(Play, TheNamedLineListsTheStepsSoundRequestsWhichAreTakenEachStep) {
@@ -527,7 +527,8 @@ TEST(Play, TheStepAsksTheGameForItsFeelMoment) {
   w.vibration.motor0_on = true;
   w.vibration.lead_tag[0] = 1;
   w.vibration.lead_pattern[0] = 9;
-  slot_a = slot_b = {};
+  slot_a.effect.reset();
+  slot_b.effect.reset();
   platform::runner::HostClock host;
   engine::scene::Frame frame;
   b.play->step({host, frame, {}});

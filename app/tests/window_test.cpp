@@ -193,8 +193,8 @@ TEST(WindowSaves, EachLooksKindIsReplacedOnceBySaveAndOnlyWhenItsKeysChanged) {
     EXPECT_EQ(two_d.new_flames.has_value(), c.flames) << c.after.begin()->first;
     EXPECT_EQ(two_d.new_hdr_profiles.has_value(), c.profiles) << c.after.begin()->first;
     EXPECT_EQ(two_d.new_looks.has_value(), c.looks) << c.after.begin()->first;
-    if (c.flames) EXPECT_EQ(*two_d.new_flames, gpu::flames::Flames::from_settings(r.play->settings));
-    if (c.looks) EXPECT_EQ(*two_d.new_looks, engine::looks::Looks::from_settings(r.play->settings));
+    if (c.flames) { EXPECT_EQ(*two_d.new_flames, gpu::flames::Flames::from_settings(r.play->settings)); }
+    if (c.looks) { EXPECT_EQ(*two_d.new_looks, engine::looks::Looks::from_settings(r.play->settings)); }
   }
 }
 

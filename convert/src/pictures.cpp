@@ -282,7 +282,7 @@ engine::Result<std::vector<Picture>> decoded(const Disc& disc, std::string_view 
 struct File {
   std::string_view name;
   bool first_only = false;  // only its first palette is kept
-  std::vector<Picture> pictures;
+  std::vector<Picture> pictures{};
 };
 
 }  // namespace

@@ -255,7 +255,7 @@ inline void raw_sector(std::uint8_t* out, std::uint32_t lba, const std::uint8_t*
     return;
   }
   out[18] = out[22] = 0x08;
-  std::memcpy(out + 24, data, DATA);
+  if (data) std::memcpy(out + 24, data, DATA);
 }
 
 // Writes the ISO image as raw sectors, with `before` empty sectors ahead of
@@ -292,7 +292,7 @@ struct DiscFile {
   std::uint8_t folder = 0;
   std::string name;
   std::uint8_t extension = 12;
-  std::vector<std::uint8_t> bytes;  // for a file of the XA folder, whole 2336-byte units
+  std::vector<std::uint8_t> bytes{};  // for a file of the XA folder, whole 2336-byte units
   std::uint16_t size_field = 0;
   bool listed = true;  // in its folder of the file system
 };

@@ -59,8 +59,8 @@ inline Prim textured(std::uint16_t page, std::uint16_t colour_row, const std::ve
 
 struct Object {
   std::vector<Triple> vertices;
-  std::vector<Triple> normals;
-  std::vector<Prim> prims;
+  std::vector<Triple> normals{};
+  std::vector<Prim> prims{};
   std::uint32_t scale = 0;
 };
 

@@ -57,8 +57,6 @@ List list_of(const T* first, std::size_t n) {
   return out;
 }
 
-List zeros(std::size_t n) { return List(n, Value(std::int64_t{0})); }
-
 Value number(std::int64_t n) { return Value(n); }
 
 // The player's aim record, field by field in its order.

@@ -171,7 +171,7 @@ TEST(CorvePad, ATapIsReleasedWithinThreeStepsAndFourIsAHold) {
     game::corve::decode_pad(t.world);
     EXPECT_EQ((t.c().attack_tap & 1) != 0, c.tap) << c.held_steps;
     EXPECT_EQ(held_seen, c.hold) << c.held_steps;
-    if (c.tap) EXPECT_EQ(t.c().attack_history, 0);
+    if (c.tap) { EXPECT_EQ(t.c().attack_history, 0); }
   }
 }
 

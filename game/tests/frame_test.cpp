@@ -664,7 +664,7 @@ TEST(Flare, NotReadyAtTheStepsStartIsWaitedForAtTheFinishForItsOwnStamp) {
     f.placed = 1;
     f.target = 1000;
     game::frame::finish_pass(h.world, h.io);
-    if (a) EXPECT_EQ(a->waits, 1);
+    if (a) { EXPECT_EQ(a->waits, 1); }
     EXPECT_EQ(f.seen, c.seen ? 1 : 0) << c.waited.stamp << " " << int(c.waited.answer);
     EXPECT_EQ(f.level, c.seen ? 500 : 0);
   }

@@ -30,7 +30,7 @@ struct EveryMix {
   Mode mode = Mode::count;
   // Writes out what the run's writers still buffer; "list" calls it before
   // it ends the process, else their buffers would be lost.
-  std::function<void()> before_ending;
+  std::function<void()> before_ending{};
 
   // The walk EVERY_MIX asks for; none when unset, not text, or not a mode
   // (said once).

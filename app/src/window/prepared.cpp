@@ -180,7 +180,8 @@ bool of_build(std::string_view line, std::string_view stamp) {
 }
 
 bool guard_store(const fs::path& folder, const std::string& stamp, const std::optional<fs::path>& pack) {
-  const std::optional<std::uint64_t> value = pack ? pack_value(*pack) : std::nullopt;
+  std::optional<std::uint64_t> value;
+  if (pack) value = pack_value(*pack);
   const fs::path made = folder / MADE_PROGRAMS;
   const std::uint64_t first = largest(made, FIRST_STAGE);
   const std::uint64_t second = largest(made, SECOND_STAGE);

@@ -108,7 +108,7 @@ TEST(Making, FirstPlanByStartAndSettings) {
       EXPECT_GT(maker.every_asked[0].size(), 5u) << c.what;
       EXPECT_EQ(ends(maker.every_asked[0]), FIVE) << c.what;
     }
-    if (c.behind) EXPECT_EQ(ends(maker.behind_asked[0]), FIVE) << c.what;
+    if (c.behind) { EXPECT_EQ(ends(maker.behind_asked[0]), FIVE) << c.what; }
     EXPECT_EQ(planning.mixes.has_value(), c.walk) << c.what;
   }
 }

@@ -168,8 +168,10 @@ class Receiver {
 
  private:
   std::optional<T> pop(std::unique_lock<std::mutex>&) {
-    if (state_->queue.empty()) return std::nullopt;
-    std::optional<T> value(std::move(state_->queue.front()));
+    // One object returned on every path, so it is never moved on the way out.
+    std::optional<T> value;
+    if (state_->queue.empty()) return value;
+    value.emplace(std::move(state_->queue.front()));
     state_->queue.pop_front();
     ++state_->taken;
     state_->writable.notify_all();

@@ -140,13 +140,14 @@ Answer write(const fs::path& folder, const Write& job, const WriteFile& write_fi
 // ---------------------------------------------------------------------------
 
 bool Worker::send(Job job) {
-  const std::optional<std::uint32_t> number = job.write ? std::optional(job.write->number) : std::nullopt;
+  const bool writes = job.write.has_value();
+  const std::uint32_t number = writes ? job.write->number : 0;
   if (!jobs_.send(std::move(job))) {
     log::line("saves", "the saves thread stopped: not asked");
     return false;
   }
   ++outstanding_;
-  if (number) highest_sent_ = std::max(highest_sent_.value_or(0), *number);
+  if (writes) highest_sent_ = std::max(highest_sent_.value_or(0), number);
   return true;
 }
 

@@ -264,7 +264,6 @@ TEST(ItemViewPrepare, ASwappedPictureDrawsInPlaceOfTheOneTheMeshNames) {
 // ---- drawn on the card against the item program worked on the CPU -------------
 
 using Vec = std::array<double, 3>;
-Vec sub(Vec a, Vec b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec cross(Vec a, Vec b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 double dot(Vec a, Vec b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec turned(const std::array<float, 9>& t, Vec p) {

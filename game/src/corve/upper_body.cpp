@@ -17,8 +17,6 @@ constexpr std::int32_t TIRED = 0xA000, WEAK = 0x1E000, WELL = 0x3C000;
 constexpr std::int32_t WAITING_STEPS = 300;
 constexpr std::uint32_t STOP_LEFT = 0x8;
 
-bool odd(std::int32_t s) { return (s & 1) != 0; }
-
 void choose(Corve& c, std::int32_t status) {
   if (c.upper_started != 0) return;
   c.upper_anim.status = status;

@@ -89,7 +89,7 @@ using MusicRoutine = void (*)(world::World&, std::int32_t);
 struct PlaceEntry {
   std::string_view name;
   // The kinds the place runs; a kind not listed runs no routine.
-  std::span<const CharacterEntry> characters;
+  std::span<const CharacterEntry> characters{};
   MapState (*start_map_state)() = nullptr;
   void (*init_world_objects)(world::World&, StepIo&) = nullptr;
   void (*update_world_objects)(world::World&, StepIo&) = nullptr;

@@ -335,7 +335,7 @@ TEST(Drossler, CommandNineSetsTheFlagOnlyOnItsOddRow) {
     t.member().anim.keyframe = k.keyframe;
     drossler::update(t.world, t.io, 0);
     EXPECT_EQ(t.world.save.story_flag(198), k.flag) << int{k.status} << " " << k.keyframe;
-    if (k.flag) EXPECT_GE(t.world.save.story_flags.size(), 199u);
+    if (k.flag) { EXPECT_GE(t.world.save.story_flags.size(), 199u); }
   }
 }
 

@@ -60,7 +60,7 @@ TEST(beams, a_single_streak_is_handed_up_to_depth_1271_with_its_band_picture) {
     s.beam() = fx::Beam{.stamp = 7, .state = 1, .start = {0, 0, c.depth * 16}, .second = {4096, 0, c.depth * 16}};
     const auto lines = s.hand();
     ASSERT_EQ(lines.size(), c.handed ? 1u : 0u) << c.depth;
-    if (c.depth == 1271) EXPECT_NE(lines[0].find("pictures3d/rain_band_4"), std::string::npos);
+    if (c.depth == 1271) { EXPECT_NE(lines[0].find("pictures3d/rain_band_4"), std::string::npos); }
   }
 }
 

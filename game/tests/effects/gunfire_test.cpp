@@ -47,7 +47,7 @@ TEST(gunfire, weapon_codes_make_their_flame_and_smoke) {
         EXPECT_EQ(f->second_tilt, 1024);
         EXPECT_EQ(f->age, 0u);
       }
-      if (const auto* p = std::get_if<fx::GunSmoke>(&slot)) EXPECT_EQ(p->weapon, c.smoke_weapon);
+      if (const auto* p = std::get_if<fx::GunSmoke>(&slot)) { EXPECT_EQ(p->weapon, c.smoke_weapon); }
     }
   }
 }

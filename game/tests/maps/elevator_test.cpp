@@ -83,7 +83,7 @@ TEST_F(Ride, ButtonsActOnlyUnderTheCursor) {
     part().cursor_y = c.cy * 4096;
     press_buttons(world, io, HOSPITAL);
     EXPECT_EQ(step(), c.step) << c.cx << " " << c.cy;
-    if (c.chosen_flag != 0) EXPECT_TRUE(world.save.story_flag(c.chosen_flag)) << c.cx << " " << c.cy;
+    if (c.chosen_flag != 0) { EXPECT_TRUE(world.save.story_flag(c.chosen_flag)) << c.cx << " " << c.cy; }
   }
 }
 

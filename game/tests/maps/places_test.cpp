@@ -57,9 +57,9 @@ TEST_F(Places, AFoundNameWithoutAPlaceBehavesAsTheDefault) {
 TEST_F(Places, TheVariantsCountTheRowsWithAStateInTableOrder) {
   std::uint8_t k = 0;
   for (const PlaceEntry& e : PLACE_TABLE) {
-    if (e.variant != 0) EXPECT_EQ(e.variant, ++k) << e.name;
+    if (e.variant != 0) { EXPECT_EQ(e.variant, ++k) << e.name; }
     // A built module gives exactly its row's variant.
-    if (e.start_map_state) EXPECT_EQ(e.start_map_state().variant, e.variant) << e.name;
+    if (e.start_map_state) { EXPECT_EQ(e.start_map_state().variant, e.variant) << e.name; }
   }
   EXPECT_EQ(k, 37);
   EXPECT_EQ(at("map7_s03").variant, 0);

@@ -299,7 +299,7 @@ TEST(Page, TheRankMarksByTensAndUnits) {
       const bool is_small = d.rect.height == 16 && d.rect.y == k.small_y + 224;
       tall += is_tall ? 1 : 0;
       small += is_small ? 1 : 0;
-      if (is_tall || is_small) EXPECT_FLOAT_EQ(d.tint[0], k.best ? 160 / 128.0f : 1.0f) << k.rank;
+      if (is_tall || is_small) { EXPECT_FLOAT_EQ(d.tint[0], k.best ? 160 / 128.0f : 1.0f) << k.rank; }
     }
     EXPECT_EQ(tall, 7 * k.tall) << k.rank;
     EXPECT_EQ(small, 7 * k.small) << k.rank;

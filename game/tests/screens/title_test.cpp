@@ -268,7 +268,7 @@ TEST(Title, ChoosingLeadsWhereEachEntrySays) {
       EXPECT_EQ(r.host.world.save.map, 5) << c.what;
       EXPECT_EQ(r.host.world.entry_mode, 16) << c.what;
     }
-    if (c.to == GameState::Options) EXPECT_TRUE(r.title().options_ticket.has_value());
+    if (c.to == GameState::Options) { EXPECT_TRUE(r.title().options_ticket.has_value()); }
   }
 }
 

@@ -27,7 +27,7 @@ TEST(Layers, FlagsTable) {
     Layers l;
     update_layers(l.rig.world, c.flags, 0x8000);
     for (int i = 0; i < 8; ++i) {
-      if ((c.rising >> i) & 1) EXPECT_GT(l.levels()[i], 2048) << c.flags << " " << i;
+      if ((c.rising >> i) & 1) { EXPECT_GT(l.levels()[i], 2048) << c.flags << " " << i; }
       else EXPECT_LT(l.levels()[i], 2048) << c.flags << " " << i;
     }
     EXPECT_EQ(l.rig.world.sound.music_handled, 1u);

@@ -89,7 +89,7 @@ TEST(Pitch, BendRangeTable) {
     std::uint16_t expect;
   };
   const auto table = testing::pitch_table();
-  for (const Case c : {Case{127, table[2 * 128]}, Case{64, 4096}, Case{0, table[10 * 128] >> 1}, Case{65, table[8]}}) {
+  for (const Case c : {Case{127, table[2 * 128]}, Case{64, 4096}, Case{0, static_cast<std::uint16_t>(table[10 * 128] >> 1)}, Case{65, table[8]}}) {
     const std::uint16_t s = static_cast<std::uint16_t>(60 * 128 + pitch::bend(c.bend, 2, 2));
     EXPECT_EQ(pitch::from(table, s, 0, 60), c.expect) << int(c.bend);
   }

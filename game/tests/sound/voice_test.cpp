@@ -89,7 +89,7 @@ TEST(Waits, OnlyALineThatPlaysHoldsThemForItsLength) {
       // other line holds nothing at all.
       const bool found_late = c.line == STREAM_UNREADABLE;
       EXPECT_LE(held, found_late ? 12 : 0) << c.what;
-      if (!found_late) EXPECT_EQ(played, 0) << c.what;
+      if (!found_late) { EXPECT_EQ(played, 0) << c.what; }
       std::vector<std::string> said;
       for (const auto& l : log.lines())
         if (l.starts_with("[sound] ")) said.push_back(l);

@@ -59,7 +59,10 @@ struct Drawing {
   const void* pipeline = nullptr;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> picture;  // source, index
   bool flat = false;                                               // the shared corners are bound
-  std::optional<std::uint32_t> mesh;                               // the mesh whose buffers are bound
+  // The mesh whose buffers are bound, if `mesh_bound`: plain values, where an
+  // optional here reads as possibly uninitialised to the compiler's check.
+  bool mesh_bound = false;
+  std::uint32_t mesh = 0;
   bool looks_bound = false;
 
   void use(RenderPass& pass, const RenderPipeline& pipeline_) {
@@ -80,16 +83,17 @@ struct Drawing {
       if (!flat) {
         pass.set_vertex_buffer(0, r.effects.buffer);
         flat = true;
-        this->mesh.reset();
+        mesh_bound = false;
       }
       pass.draw(cmd.first, 1, cmd.mesh, 0);
       return;
     }
-    if (this->mesh != cmd.mesh) {
+    if (!mesh_bound || this->mesh != cmd.mesh) {
       pass.set_vertex_buffer(0, mesh->vertices);
       pass.set_index_buffer(mesh->indices, IndexFormat::uint32);
       pass.set_bind_group(2, mesh->bind_group);
       this->mesh = cmd.mesh;
+      mesh_bound = true;
       flat = false;
     }
     pass.draw_indexed(cmd.count, 1, cmd.first, 0, cmd.record);

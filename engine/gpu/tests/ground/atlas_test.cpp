@@ -105,7 +105,7 @@ TEST(Atlas, TakesTheLeastRecentlyUsedLayerBack) {
   EXPECT_EQ(a.shelves[5].shelves[0], (std::array<std::uint32_t, 3>{0, 20, 30}));
   EXPECT_EQ(a.shelves[5].top, 20u);
   for (std::uint32_t l = 0; l < 8; ++l) {
-    if (l != 5) EXPECT_EQ(a.owners[l], before[l]);
+    if (l != 5) { EXPECT_EQ(a.owners[l], before[l]); }
   }
 
   // A tie goes to the lowest layer; a layer used this frame is never taken.

@@ -109,7 +109,7 @@ TEST(RoomFile, Payloads) {
     if (!g) continue;
     EXPECT_EQ(g->texels.size(), std::uint64_t{g->width} * g->height * 2) << c.what;
     EXPECT_EQ(g->positions.size(), c.positions) << c.what;
-    if (c.positions > 2) EXPECT_EQ(g->positions[2], (std::array<float, 2>{4, 5})) << c.what;
+    if (c.positions > 2) { EXPECT_EQ(g->positions[2], (std::array<float, 2>{4, 5})) << c.what; }
   }
 }
 

@@ -54,12 +54,12 @@ TEST(OutputBuilders, InLightLastOnlyForOutputsThatAreNotLinear) {
         final_pipeline(NO_DEVICE, MODULE, LAYOUT, c.format, paths, false, "fs_final", linear_target(c.format));
       const Constants& k = constants_of(r);
       EXPECT_EQ(k.size(), (shown ? 11u : 4u) + (c.linear ? 0 : 1));
-      if (!c.linear) EXPECT_EQ(k.back(), (std::pair<std::string, double>{"IN_LIGHT", 0.0}));
+      if (!c.linear) { EXPECT_EQ(k.back(), (std::pair<std::string, double>{"IN_LIGHT", 0.0})); }
       for (const auto& [name, value] : k) EXPECT_EQ(value, 0.0) << name;
       const auto& targets = r.made.back().descriptor.fragment->targets;
       ASSERT_EQ(targets.size(), shown ? 2u : 1u);
       EXPECT_EQ(targets[0].format, c.format);
-      if (shown) EXPECT_EQ(targets[1].format, TextureFormat::rgba16float);
+      if (shown) { EXPECT_EQ(targets[1].format, TextureFormat::rgba16float); }
       EXPECT_EQ(r.made.back().descriptor.label, shown ? "shown" : "final");
     }
   }

@@ -378,7 +378,7 @@ TEST(GatherFrame, DrawLimitOnlyWithTheFog) {
     const Gathered got = gather(scratch, store.resources, frame, plain_view());
     ASSERT_EQ(scratch.opaque.size(), r.draws) << r.limit << " " << r.z;
     EXPECT_EQ(got.beyond, r.beyond);
-    if (r.draws) EXPECT_EQ(scratch.opaque[0].cuts, r.cuts);
+    if (r.draws) { EXPECT_EQ(scratch.opaque[0].cuts, r.cuts); }
   }
 }
 

@@ -60,7 +60,7 @@ class GroundingOnCard : public gpu::testing::BuiltRenderer {
     m.parts = {{0, 0, 6, 0, 0}};
     m.materials = {engine::assets::Material{"", 0, 0, false, false, 0, false}};
     m.bounds = {-1, 1, 1, 1, 1, 2};
-    engine::named::write_record(folder_, "meshes/floor", m);
+    EXPECT_TRUE(engine::named::write_record(folder_, "meshes/floor", m));
     engine::scene::Frame f;
     f.step = 4;
     f.camera.projection = 256;

@@ -50,9 +50,9 @@ engine::scene::Frame wall_place(const std::filesystem::path& folder, bool occlud
   quad(square, {{{-0.2f, -0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}}}, {0, 0, -1});
   finish(square, {-0.2f, -0.2f, 0, 0.2f, 0.2f, 0});
   engine::assets::Picture white{16, 16, 1, std::vector<std::uint8_t>(16 * 16 * 4, 255)};
-  engine::named::write_record(folder, "meshes/wall", wall);
-  engine::named::write_record(folder, "meshes/square", square);
-  engine::named::write_record(folder, "pictures3d/white", white);
+  EXPECT_TRUE(engine::named::write_record(folder, "meshes/wall", wall));
+  EXPECT_TRUE(engine::named::write_record(folder, "meshes/square", square));
+  EXPECT_TRUE(engine::named::write_record(folder, "pictures3d/white", white));
   engine::scene::Frame f;
   f.step = 1;
   f.camera.projection = 256;
@@ -112,7 +112,7 @@ class LooksOnCard : public gpu::testing::BuiltRenderer {
     r.frame_state.logging = true;
     draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
     gpu().device.poll(gpu_backend::Maintain::wait);
-    if (look) EXPECT_TRUE(r.frame_state.last_look.has_value()) << "the look is drawn";
+    if (look) { EXPECT_TRUE(r.frame_state.last_look.has_value()) << "the look is drawn"; }
     const Targets& t = *r.targets;
     const auto back = gpu::device::read_texture(gpu(), t.scene, TextureFormat::rgba16float, t.width, t.height);
     Drawn d;
@@ -247,7 +247,7 @@ TEST_F(LooksOnCard, APartOnTheLampsBoneCastsNoShadowInTheCube) {
   quad(bent, {{{-0.2f, -0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}}}, {0, 0, -1});
   finish(bent, {-0.2f, -0.2f, 0, 0.2f, 0.2f, 0});
   bent.bones = {1, 1, 1, 1};
-  engine::named::write_record(folder_, "meshes/bent", bent);
+  EXPECT_TRUE(engine::named::write_record(folder_, "meshes/bent", bent));
   struct Case {
     const char* mesh;
     std::uint16_t bone;

@@ -625,7 +625,9 @@ void fs() { o = texelFetch(src, ivec2(gl_FragCoord.xy), 0); }
       p.vertex = {m, "vs", {}, {}};
       p.fragment = FragmentState{m, "fs", {}, {{TextureFormat::rgba16float, std::nullopt, ColorWrite::ALL}}};
       const RenderPipeline pipeline = d.create_render_pipeline(p);
-      const BindGroup group = d.create_bind_group({"test scene", layout, {{0, source.create_view()}}});
+      BindGroupDescriptor group_d{"test scene", layout, {}};
+      group_d.entries.push_back({0, source.create_view()});
+      const BindGroup group = d.create_bind_group(group_d);
       CommandEncoder e = d.create_command_encoder("test scene");
       RenderPassDescriptor pass_d;
       pass_d.color_attachments.push_back({r.targets->scene_view, LoadOp::clear, StoreOp::store, {}});

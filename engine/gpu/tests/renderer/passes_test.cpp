@@ -860,7 +860,7 @@ TEST_F(Passes, JitterDotsTakenWholeTakeTheValueAtTheirMiddle) {
       }
     }
     EXPECT_GT(checked, 400);
-    if (dots == Dots::Whole) EXPECT_GT(moved, 100);
+    if (dots == Dots::Whole) { EXPECT_GT(moved, 100); }
   }
   r.picture_settings = starting_picture();
 }

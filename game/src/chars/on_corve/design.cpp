@@ -325,10 +325,10 @@ Read<std::vector<Placement>> parse_placements(std::string_view text) {
       } else if (h == "trousers" || h == "back pocket") {
         p.holder = true;
       } else {
-        return fmt::format("holder {}: case or trousers", quoted(value));
+        return fmt::format("holder {}: case or trousers", design::quoted(value));
       }
     } else if (key != "about") {
-      return fmt::format("{}: not a placement's key", quoted(key));
+      return fmt::format("{}: not a placement's key", design::quoted(key));
     }
     if (error) return *error;
   }

@@ -155,7 +155,7 @@ TEST_F(Cafe, TheFlyPastWaitsForThePlayerToMoveThenEndsWhenHeStrays) {
     frame(k.x, k.z);
     EXPECT_EQ(world.save.story_flag(42), k.ends) << k.x << " " << k.z;
     EXPECT_EQ(world.camera.force_cut != 0, k.ends);
-    if (k.ends) EXPECT_EQ(world.chars.slots[0].position[1], -40960);
+    if (k.ends) { EXPECT_EQ(world.chars.slots[0].position[1], -40960); }
   }
   // The track's end ends it too.
   flags({38, 41});

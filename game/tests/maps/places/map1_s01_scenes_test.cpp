@@ -238,7 +238,7 @@ TEST_F(Locker, TheTrackRunsTheCatOutAndSetsThePlayerBack) {
   for (int n = 0; n < 4000 && world.play_state == PlayState::EventCall; ++n) {
     const bool in_message = world.steps[5] == 12;
     call(n % 2 ? ENTER : 0);
-    if (in_message) EXPECT_GE(st(world).part.timer, 0x31000);  // it jumps there at once
+    if (in_message) { EXPECT_GE(st(world).part.timer, 0x31000); }  // it jumps there at once
     if (world.steps[5] >= 8 && world.steps[5] <= 13 && !world.chars.slots.empty()) {
       EXPECT_EQ(world.chars.slots[0].kind, CAT);
     }

@@ -65,7 +65,7 @@ TEST_F(SchoolWing, TheDoorBangsOpenAndShutOverTwoHundredSteps) {
     const auto swing = st(world).door_swing;
     EXPECT_LE(angle, 0) << i;  // it closes on 0 and never past it
     EXPECT_GE(angle, -21 - 9) << i;
-    if (swing == 0) EXPECT_EQ(angle, 0) << i;
+    if (swing == 0) { EXPECT_EQ(angle, 0) << i; }
     if (effects_of(1435) != sounds_before) {
       ++bangs;
       // A bang turns the swing round (or ends it when shut).

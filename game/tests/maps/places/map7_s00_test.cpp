@@ -198,7 +198,7 @@ TEST_F(Floor, TheSkipWindowsOfTheTalkAndTheRide) {
     host.pad(SKIP);
     run(c.script);
     EXPECT_EQ(world.steps[5], c.after) << c.script << " at " << c.step;
-    if (c.after != c.step) EXPECT_EQ(world.fade.status, 3) << c.script << " at " << c.step;
+    if (c.after != c.step) { EXPECT_EQ(world.fade.status, 3) << c.script << " at " << c.step; }
   }
 }
 

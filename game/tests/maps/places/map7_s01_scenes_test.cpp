@@ -215,7 +215,9 @@ TEST_F(Scenes, TheBloodyScenesLightWithoutItsTrackCharactersAndItsSkipWindow) {
 
 TEST_F(Scenes, TheBloodySceneAsksThePlacesKeyframesAgainOnMaps37_40And41) {
   auto& files = host.data->files;
-  while (files.size() < 110) files.push_back({.folder = "ANIM", .name = "K" + std::to_string(files.size()), .kind = "file"});
+  while (files.size() < 110) {
+    files.push_back({.folder = "ANIM", .name = "K" + std::to_string(files.size()), .extension = "", .kind = "file"});
+  }
   for (const std::int32_t k : {39, 40}) {
     world.save.map = k;
     world.corve.map_keyframes.chosen_for = static_cast<std::uint32_t>(k);

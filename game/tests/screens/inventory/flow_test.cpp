@@ -96,7 +96,7 @@ TEST(Refusals, ItemHundredTheLockedLightAndTheRadioInMaps29And36) {
     EXPECT_EQ(m.world.steps[0], k.step);
     m.step();
     EXPECT_EQ(m.world.steps[0], 1);
-    if (k.text != 0) EXPECT_EQ(m.world.inventory.text[0], k.text);
+    if (k.text != 0) { EXPECT_EQ(m.world.inventory.text[0], k.text); }
     EXPECT_EQ(m.slot(0).item, k.item);
   }
   // The radio elsewhere offers on and off; off clears its bit.
@@ -139,7 +139,7 @@ TEST(Heal, ByItemWithTheClampAndTheSlotSpent) {
     const auto sounds = m.effects();
     const bool healed = std::find(sounds.begin(), sounds.end(), 1325) != sounds.end();
     EXPECT_EQ(healed, k.item <= 34) << int{k.item};
-    if (k.item == 34) EXPECT_EQ(m.world.save.health_saturation, 1228800);
+    if (k.item == 34) { EXPECT_EQ(m.world.save.health_saturation, 1228800); }
   }
 }
 
@@ -377,7 +377,7 @@ TEST(Draw, TheHeartTraceBySpeedAndItsBlipsUnderASeededRandomState) {
     draw::Links links;
     draw::heart_trace(m.world, links, engine::draw2d::TexId{9});
     phases.push_back(m.world.inventory.health[3]);
-    if (m.world.inventory.health[3] == 1) EXPECT_EQ(m.world.inventory.health[4], expected_height);
+    if (m.world.inventory.health[3] == 1) { EXPECT_EQ(m.world.inventory.health[4], expected_height); }
     // While a blip runs, a white band two lines high lies across the grid at its height.
     const auto blips = std::count_if(links.pending.begin(), links.pending.end(), [&](const auto& p) {
       return p.first == 2036 && p.second.rect == engine::draw2d::Rect{-138, -184 + m.world.inventory.health[4], 84, 2} &&

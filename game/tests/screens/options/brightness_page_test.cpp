@@ -166,7 +166,7 @@ TEST(BrightnessFlow, PeakSteps) {
     o.press(0, c.press, c.press);
     EXPECT_EQ(o.b().hdr.peak, c.to) << c.from;
     EXPECT_EQ(o.effects().size(), c.to != c.from ? 1u : 0u) << c.from;
-    if (c.to != c.from) EXPECT_EQ(o.b().adjusted, 0u);
+    if (c.to != c.from) { EXPECT_EQ(o.b().adjusted, 0u); }
   }
 }
 

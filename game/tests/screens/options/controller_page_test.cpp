@@ -40,7 +40,7 @@ TEST(ControllerConfig, PieceNamesToPartSets) {
                        Case{"l1++r1", std::nullopt}, Case{"base", std::nullopt}}) {
     const auto set = cc::part_set(c.name);
     EXPECT_EQ(set.ok(), c.set.has_value()) << c.name;
-    if (set && c.set) EXPECT_EQ(*set, *c.set) << c.name;
+    if (set && c.set) { EXPECT_EQ(*set, *c.set) << c.name; }
   }
 }
 

@@ -328,7 +328,7 @@ TEST(GraphicsPage, EveryReachableIsClosedUnderSteppingFromTheStartFirst) {
   const auto from_large = page::every_reachable(large, 0);
   EXPECT_EQ(from_large.front(), large);
   for (const auto& p : from_large) {
-    if (p.effects == Effects::Large) EXPECT_NE(p.look(), 0);
+    if (p.effects == Effects::Large) { EXPECT_NE(p.look(), 0); }
   }
 }
 
