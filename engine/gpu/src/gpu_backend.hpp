@@ -688,7 +688,7 @@ struct Origin3d {
 struct TexelCopyTextureInfo {
   Texture texture;
   std::uint32_t mip_level = 0;
-  Origin3d origin;
+  Origin3d origin{};
   TextureAspect aspect = TextureAspect::all;
 };
 
