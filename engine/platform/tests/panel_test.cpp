@@ -119,7 +119,10 @@ TEST(PanelLayout, EveryWordShowsAndThePanelGrowsNoFurtherThanTheScreen) {
   // Past the screen's height it grows wider instead, and at the screen's
   // width it stops.
   std::string huge;
-  for (int i = 0; i < 12; ++i) huge += std::string(LONG_DETAILS) + " ";
+  for (int i = 0; i < 12; ++i) {
+    huge += LONG_DETAILS;
+    huge += ' ';
+  }
   const Layout wide = lay_out(*bold, *regular, "Long", huge, false, screen);
   EXPECT_GT(wide.width, WIDTH);
   EXPECT_LE(wide.width, screen.x);

@@ -53,7 +53,9 @@ TEST_F(Talk, RunsThroughItsStepsToItsEnd) {
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   // Steps 3, 7, 9 and 13 pass within the call that reaches them.
   for (std::int32_t s = 1; s <= 37; ++s) {
-    if (s != 3 && s != 7 && s != 9 && s != 13) EXPECT_TRUE(visited(s)) << s;
+    if (s != 3 && s != 7 && s != 9 && s != 13) {
+      EXPECT_TRUE(visited(s)) << s;
+    }
   }
   EXPECT_TRUE(has(197));
   EXPECT_TRUE(has(198));

@@ -103,7 +103,9 @@ TEST_F(Hall, TheHallSetsItsLightAndDoorsOnlyOnEntering) {
   frame();
   EXPECT_EQ(st(world).part.doors[0], 70000);
   for (const auto& e : world.map.objects.shown) {
-    if (world.map.objects.list[e.object].name == "DR1L_HID") EXPECT_EQ(e.z, 70000 >> 4);
+    if (world.map.objects.list[e.object].name == "DR1L_HID") {
+      EXPECT_EQ(e.z, 70000 >> 4);
+    }
   }
 }
 

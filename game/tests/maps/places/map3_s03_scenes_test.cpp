@@ -249,7 +249,9 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
     world.events.point = c.point;
     run(3);
     EXPECT_EQ(held(c.item), c.count) << int{c.point};
-    if (c.flag != 0) EXPECT_TRUE(has(c.flag)) << int{c.point};
+    if (c.flag != 0) {
+      EXPECT_TRUE(has(c.flag)) << int{c.point};
+    }
   }
 }
 
