@@ -263,7 +263,9 @@ TEST(first_open, an_older_conversion_asks_for_the_game_again) {
   for (const auto& [stamp, title] : rows) {
     Harness h;
     fs::create_directories(h.folder / "app/data");
-    if (stamp) ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/data" / stamp, "old\n"));
+    if (stamp) {
+      ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/data" / stamp, "old\n"));
+    }
     engine::log::Capture capture;
     Outcome outcome = flow(h.flow());
     EXPECT_TRUE(std::holds_alternative<Quit>(outcome));

@@ -91,7 +91,9 @@ TEST(Live, OnCorveKeysChangedAddedOrGoneReadTheDesigns) {
     const auto all = taken(f.link);
     ASSERT_EQ(all.size(), designs ? 2u : 1u) << text;
     EXPECT_TRUE(std::holds_alternative<SettingsSaved>(all[0])) << text;
-    if (designs) EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[1])) << text;
+    if (designs) {
+      EXPECT_TRUE(std::holds_alternative<DesignsSaved>(all[1])) << text;
+    }
   }
 }
 

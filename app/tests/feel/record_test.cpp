@@ -29,7 +29,9 @@ TEST(record, a_run_where_nothing_happens_writes_the_header_and_silence) {
   engine::mixer::Samples samples;
   engine::mixer::Streams streams;
   ASSERT_TRUE(write(folder / "out", hands, commands, samples, streams, {}));
-  EXPECT_EQ(*engine::files::read_text(folder / "out/feel.txt", 1 << 20), std::string(HEADER) + "\n");
+  std::string header(HEADER);
+  header += '\n';
+  EXPECT_EQ(*engine::files::read_text(folder / "out/feel.txt", 1 << 20), header);
   const auto wav = *engine::files::read_whole(folder / "out/controller.wav", 1 << 24);
   ASSERT_EQ(wav.size(), 44 + 4 * steps * FRAMES_A_STEP * CHANNELS);
   EXPECT_EQ(wav[22], 4);                 // channels

@@ -325,7 +325,9 @@ TEST(Title, ANewGamePlacesThePlayerAtThePendingPlaceElseTheMapsStart) {
     EXPECT_EQ(r.run_out(), GameState::MovieOpening) << c.what;
     EXPECT_EQ(w.corve.x, c.x) << c.what;
     EXPECT_EQ(w.corve.z, c.z) << c.what;
-    if (c.start && !c.pending) EXPECT_EQ(w.save.paper_map, 3) << c.what;
+    if (c.start && !c.pending) {
+      EXPECT_EQ(w.save.paper_map, 3) << c.what;
+    }
   }
 }
 

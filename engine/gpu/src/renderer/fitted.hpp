@@ -182,10 +182,10 @@ struct Fitted {
 
   // The renderer's end (none: its makings run to the end whatever happens).
   Ending ending;
-  std::unordered_map<K, std::optional<V>, KeyHash> made;
-  std::unordered_map<K, Pending, KeyHash> pending;
-  std::unordered_map<K, std::uint32_t, KeyHash> weights;
-  std::optional<std::unordered_set<K, KeyHash>> marked;
+  std::unordered_map<K, std::optional<V>, KeyHash> made{};
+  std::unordered_map<K, Pending, KeyHash> pending{};
+  std::unordered_map<K, std::uint32_t, KeyHash> weights{};
+  std::optional<std::unordered_set<K, KeyHash>> marked{};
   std::uint64_t changes = 0;
 
   // Launches the builder for a key neither made nor on its way, under the

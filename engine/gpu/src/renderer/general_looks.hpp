@@ -26,9 +26,9 @@ struct GeneralLooks {
     engine::channel::Awaited<LooksPipelines> answer;
     std::chrono::steady_clock::time_point start;
   };
-  std::map<GeneralKey, LooksPipelines> made;
-  std::map<GeneralKey, Pending> pending;
-  std::map<GeneralKey, std::uint32_t> weights;  // pipelines in the set, at least 1
+  std::map<GeneralKey, LooksPipelines> made{};
+  std::map<GeneralKey, Pending> pending{};
+  std::map<GeneralKey, std::uint32_t> weights{};  // pipelines in the set, at least 1
 
   enum class Taken : std::uint8_t { not_yet, made, forgotten };
   // Takes a pending key's answer (waiting for it when asked to): a set made

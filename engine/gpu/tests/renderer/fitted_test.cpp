@@ -186,7 +186,7 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
     Cache cache{.ending = ending};
     EndsFirst ends{ending};
     for (unsigned k = 0; k < 4 * workers; ++k) {
-      cache.ask_in(2, Key{Paths{k}, false, false}, [&] {
+      cache.ask_in(2, Key{Paths{static_cast<std::uint16_t>(k)}, false, false}, [&] {
         begun += 1;
         // Ten pipelines of 20 ms each.
         for (int pipeline = 0; pipeline < 10; ++pipeline) {

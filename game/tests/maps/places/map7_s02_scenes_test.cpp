@@ -250,7 +250,7 @@ TEST_F(Scenes, TheBeansStepEndsOnlyWhenAllLandTogether) {
   world.clock.gravity = 100;
   at_step(13);
   int calls = 0;
-  for (; calls < 400 && world.steps[5] == 14 || calls == 0; ++calls) {
+  for (; (calls < 400 && world.steps[5] == 14) || calls == 0; ++calls) {
     world.clock.gravity = 100;
     run(11);
   }
