@@ -12,7 +12,6 @@
 #include "game/src/fade.hpp"
 #include "game/src/maps/elevator.hpp"
 #include "game/src/maps/places/map1_s01.hpp"
-#include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/options.hpp"
@@ -110,9 +109,7 @@ void play_keys(world::World& world, StepIo& io, State& s) {
     go_to_step(world, 9);
     return;
   }
-  places::puzzles::move_cursor(world, s.cursor, 16384, {-364544, 348160, -290816, 344064});
-  world.save.add_play_time(static_cast<std::uint32_t>(world.clock.delta_time_uncapped));
-  shared::draw_panel_cursor(world, io.loads, io.canvas, (s.cursor[0] >> 12) + 8, (s.cursor[1] >> 12) + 8);
+  shared::move_panel_cursor(world, io, s.cursor, -364544, 348160, -290816, 344064);
   if (!pressed(world, Action::Enter)) return;
   const std::int32_t k = key_at(s.cursor[0] >> 12, s.cursor[1] >> 12);
   const Key& key = KEYS[static_cast<std::size_t>(k)];
