@@ -154,6 +154,15 @@ TEST_F(Scene, TheHumRestartsAfterEachCountdownAndThenOnlyFades) {
   EXPECT_EQ(st(world).hum_level, 4096);
 }
 
+TEST_F(Scene, ATrackWithoutTeylPlacesHerAtTheOrigin) {
+  game::testing::write_track(root / "data", "cutscenes/HSPTL3", game::testing::track({"HERO"}, 250));
+  begin();
+  frame(TALK);
+  ASSERT_FALSE(world.chars.slots.empty());
+  EXPECT_EQ(world.chars.slots[0].position, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(world.steps[5], 2);
+}
+
 TEST_F(Scene, ASkipAtStepTwoEndsWithOnlyTheEndsFlags) {
   begin();
   frame(TALK);  // step 1 to 2
