@@ -249,4 +249,12 @@ void corve_move(world::World& world, std::int32_t control_state) {
   }
 }
 
+void corve_move_then(world::World& world, std::int32_t control_state, std::int32_t next) {
+  if (world.steps[6] >= 2) {
+    go_to_step(world, next);
+  } else {
+    corve_move(world, control_state);
+  }
+}
+
 }  // namespace game::maps

@@ -66,4 +66,6 @@ void start_corve_move(world::World& world, std::int32_t control_state);
 // The bend-down or stand-up on the event's sub-step: 0 starts it, 1 waits for
 // its end and then sets sub-step 2, at which the caller moves on.
 void corve_move(world::World& world, std::int32_t control_state);
+// The same as a scene's whole step: once it has ended, step `next`.
+void corve_move_then(world::World& world, std::int32_t control_state, std::int32_t next);
 }  // namespace game::maps

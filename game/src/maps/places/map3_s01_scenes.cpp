@@ -37,13 +37,7 @@ void sound_at(world::World& world, std::uint32_t n, const Point& at) {
   sound::requests::sfx::play_at_with_pitch(world, n, at, 128, 0);
 }
 // The player's bend-down or stand-up `n`; step `next` once it has ended.
-void act(world::World& world, std::int32_t n, std::int32_t next) {
-  if (world.steps[6] >= 2) {
-    go_to_step(world, next);
-  } else {
-    corve_move(world, n);
-  }
-}
+void act(world::World& world, std::int32_t n, std::int32_t next) { corve_move_then(world, n, next); }
 
 // Event 6: the picture 1942 looked at, and message 16 over it.
 void picture(world::World& world, StepIo& io) {
