@@ -7,6 +7,7 @@
 
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
 namespace game::chars {
@@ -306,6 +307,58 @@ TEST(HovrakFlyTo, StopsAtATargetItReachesAndKeepsItsLeastSpeed) {
   EXPECT_EQ(c.move_speed, 14336);
   // Far targets are faced; turning builds up its speed.
   EXPECT_NE(fields(b, j).turn_speed, 0);
+}
+
+TEST(HovrakTrace, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // Hidden until the scene shows it (step 1) and lets it fight (step 2);
+    // it hovers about the player standing at its height and stings; a heavy
+    // blow makes it reel and rage; the player steps down from its height and
+    // it spits three blobs at a time; a last blow kills it (flag 350) and it
+    // falls once the story says so (flag 351).
+    // Its table chained as its statuses lead: the sting's and the spit's
+    // wind-ups into them, both back to the flight, the fall into lying.
+    cr::Setup s = near_perch();
+    s.data = [data = s.data](data::GameData& d) {
+      data(d);
+      auto rows = fx::chained(28, {{3, 19}, {25, 19}});
+      for (const std::size_t st : {3, 25}) {
+        rows[st].start_keyframe = 0;
+        rows[st].end_keyframe = 31;
+        rows[st - 1].end_keyframe = 0;
+      }
+      rows[19].start_keyframe = 191;
+      rows[19].end_keyframe = 223;
+      fx::table(d.maps.maps[0], "hovrak", rows);
+    };
+    cr::Bench b(s);
+    b.put_corve({-462000, 8192, 452000, 2048});
+    const std::size_t j = b.spawn(HOVRAK, 3, {-468992, 0, 442368, 0});
+    fx::trace(out, "entrance_and_fight", b, 260, [&](int i) {
+      auto& s = b.world().chars.slots[j];
+      if (i == 3) s.state_step = 1;
+      if (i == 20) s.state_step = 2;
+      if (i == 120) {
+        s.extras.as<Fields>().hurt_long = 1100;
+        b.hit(j, 4096000);
+      }
+      if (i == 125) b.put_corve({-462000, 0, 452000, 2048});
+      if (i == 200) {
+        s.health = 4096;
+        b.hit(j, 409600);
+      }
+      if (i == 240) b.world().save.set_story_flag(hovrak::FALL_FLAG);
+      return 2;
+    });
+  }
+  {
+    // A paused step poses it and sounds, nothing more.
+    cr::Bench b(near_perch());
+    fighting(b);
+    fx::trace(out, "paused", b, 6, [](int i) { return i == 3 ? 0 : 2; });
+  }
+  game::testing::golden("hovrak.jsonl", out);
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "game/src/chars.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
 
 namespace game::testing::fight {
@@ -27,6 +33,24 @@ inline std::vector<CharacterAnim> rows(std::size_t count) {
     const auto first = static_cast<std::int16_t>(20 * s);
     out.push_back({1, static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s), false, ROW_SPEED, first,
                    static_cast<std::int16_t>(first + 15)});
+  }
+  return out;
+}
+
+// Rows whose even statuses blend into the odd one after them, which loops;
+// `once` rows play once instead and lead to `next`.
+struct Once {
+  std::uint8_t status, next;
+};
+inline std::vector<CharacterAnim> chained(std::size_t count, std::initializer_list<Once> once = {}) {
+  std::vector<CharacterAnim> out = rows(count);
+  for (std::size_t s = 2; s + 1 < count; s += 2) {
+    out[s] = {2, static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s + 1), false, 0x8000, -1,
+              out[s + 1].start_keyframe};
+  }
+  for (const Once& o : once) {
+    out[o.status].playback = 0;
+    out[o.status].link_status = o.next;
   }
   return out;
 }
@@ -62,6 +86,36 @@ inline cr::Setup setup(std::string map, std::int32_t difficulty = 0,
     if (more) more(map);
   };
   return s;
+}
+
+// A scene's run for the golden files: before step i, `each(i)` makes the
+// scene's writes and answers the step's frames (0 a paused step). Kept per
+// step: the changed named values, the sounds, and the counts of acid blobs
+// and busy bolts when they change.
+template <class Each>
+void trace(std::vector<std::string>& out, std::string_view name, cr::Bench& b, int steps, Each each,
+           RunLines::Keep keep = RunLines::Keep::EveryStep) {
+  out.push_back(fmt::format("trace {}", name));
+  RunLines lines(b.world(), keep);
+  const auto counts = [&] {
+    const auto& w = b.world();
+    const auto blobs = std::count_if(w.effects.slots.begin(), w.effects.slots.end(),
+                                     [](const effects::EffectSlot& e) { return std::holds_alternative<effects::AcidBlob>(e); });
+    const auto bolts = std::count_if(w.effects.bolts.list.begin(), w.effects.bolts.list.end(),
+                                     [](const effects::bolts::Bolt& bolt) { return bolt.active != 0; });
+    return fmt::format("acid {} bolts {}", blobs, bolts);
+  };
+  std::string seen = counts();
+  std::size_t asked = b.world().sound.requests.recorded.size();
+  for (int i = 0; i < steps; ++i) {
+    b.step(each(i));
+    lines.add(b.world(), i);
+    for (const auto n : b.sounds()) lines.lines.push_back(fmt::format("sound {}", n));
+    const auto& tasks = b.world().sound.requests.recorded;
+    for (; asked < tasks.size(); ++asked) lines.lines.push_back(fmt::format("task {}", tasks[asked]));
+    if (const std::string now = counts(); now != seen) lines.lines.push_back(seen = now);
+  }
+  out.insert(out.end(), lines.lines.begin(), lines.lines.end());
 }
 
 }  // namespace game::testing::fight

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
 namespace game::chars {
@@ -192,6 +193,28 @@ TEST(SanguelTable, AMapWithoutOneStopsTheGame) {
   b.step();
   ASSERT_TRUE(w.stopped.has_value());
   EXPECT_EQ(*w.stopped, "the running place map3_s03 has no Sanguel table");
+}
+
+TEST(SanguelTrace, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // Three over their meal as the player walks across the line and back;
+    // their table's even rows blend into the odd ones after them.
+    cr::Setup s = room();
+    s.data = [data = s.data](data::GameData& d) {
+      data(d);
+      fx::table(d.maps.maps[0], "sanguel", fx::chained(28));
+    };
+    cr::Bench b(s);
+    b.spawn(SANGUEL, 18, MEAL);
+    b.spawn(SANGUEL, 19, {LINE - 8192, 0, 100000, 1024});
+    b.spawn(SANGUEL, 20, {LINE + 8192, 0, 100000, 3072});
+    std::vector<Place> path;
+    for (int i = 0; i < 120; ++i) path.push_back({-570000 - 200 * (i < 60 ? i : 120 - i), 0, 110000, 1024});
+    b.walk(path);
+    fx::trace(out, "across_the_line", b, 120, [](int) { return 2; });
+  }
+  game::testing::golden("sanguel.jsonl", out);
 }
 
 }  // namespace

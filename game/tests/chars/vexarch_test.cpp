@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars/broodel.hpp"
+#include "game/src/chars/cast.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
 namespace game::chars {
@@ -286,6 +288,47 @@ TEST(LittleVexarch, GrowsAlongAQuarterSineInEightSeconds) {
   ASSERT_GT(model->bones.list.size(), 1u);
   // Bone 1's columns scaled from the pose's: its diagonal no longer a full 4096.
   EXPECT_LE(std::abs(model->bones.list[1].rotation[1][1]), g + 1);
+}
+
+TEST(LastFightTrace, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // From the scene's end: the Vexarch's fight begins (state 10); blows
+    // beat it through its bursts (flag 578); then the Broodel's fight (the
+    // fight mark set, its start step 2): bursts, a touch, and blows beat it
+    // (flag 582). The player holds a gun, so neither gives in.
+    cr::Bench b(fx::setup("map7_s03"));
+    auto& w = b.world();
+    w.save.items = {{160, 5, 0, 0}};
+    const std::size_t vexarch = b.spawn(VEXARCH, vexarch::POSED, HOME);
+    const std::size_t broodel = b.spawn(36, 0, {60000, 0, 40000, 1024});
+    b.world().chars.slots[broodel].npc.words[cast::COMMAND] = 3;
+    fx::trace(out, "fight", b, 420, [&](int i) {
+      auto& v = w.chars.slots[vexarch];
+      auto& d = w.chars.slots[broodel];
+      if (i == 4) {
+        v.control_state = vexarch::FIGHT_BEGINS;
+        v.state_step = 0;
+      }
+      if (i >= 40 && i < 200 && i % 40 == 0) b.hit(vexarch, 12000 * 4096);
+      if (i == 200) {
+        w.last_fight = 1;
+        d.state_step = broodel::TURNING;
+      }
+      if (i == 260) b.put_corve({60000 + 9000, 0, 40000, 0});
+      if (i == 262) b.put_corve({96000, 0, 120000, 2048});
+      if (i >= 280 && i % 30 == 0) b.hit(broodel, 6000 * 4096);
+      return 2;
+    });
+  }
+  {
+    // Without a gun the Vexarch gives in when its fight timer has run down.
+    cr::Bench b(fx::setup("map7_s03"));
+    const std::size_t j = b.spawn(VEXARCH, vexarch::FIGHT_BEGINS, HOME);
+    fx::trace(out, "given_in", b, 940, [](int) { return 2; }, game::testing::RunLines::Keep::AtChanges);
+    EXPECT_EQ(slot(b, j).control_state, vexarch::DOWN);
+  }
+  game::testing::golden("last_fight.jsonl", out);
 }
 
 }  // namespace
