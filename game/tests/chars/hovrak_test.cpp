@@ -290,6 +290,34 @@ TEST(HovrakSpit, TheLeadIsTakenFromTheOldestTrailPoint) {
   EXPECT_LE(std::abs(maths::wrap_angle(a.heading - toward)), 2);
 }
 
+TEST(HovrakSpit, LeadsAMovingPlayerByTheForcedFactors) {
+  cr::Bench b(near_perch());
+  const std::size_t j = fighting(b);
+  auto& w = b.world();
+  // He came 8192 along +x over the trail's eight places; the factors forced
+  // to 1.0 lead him by that much again.
+  auto& trail = w.chars.hovrak.trail;
+  trail[21] = w.corve.x - 8192;
+  trail[22] = w.corve.y;
+  trail[23] = w.corve.z;
+  auto& c = slot(b, j);
+  c.anim.status = 25;
+  c.anim.time = 18 << 12;
+  c.anim.keyframe = 18;
+  for (auto& e : w.effects.slots) e = effects::Free{};
+  const auto unit = [](std::uint32_t r) { return ((r >> 17) & 4095) == 0; };
+  b.force({unit, unit});
+  const auto& shape = w.corve.shape.values;
+  const std::array<std::int32_t, 3> target{w.corve.x + shape[8] + 8192, std::clamp(w.corve.y, -4096, 8192) + shape[2],
+                                           w.corve.z + shape[9]};
+  b.step();
+  const auto blob = std::find_if(w.effects.slots.begin(), w.effects.slots.end(),
+                                 [](const auto& e) { return std::holds_alternative<effects::AcidBlob>(e); });
+  ASSERT_NE(blob, w.effects.slots.end());
+  const auto& a = std::get<effects::AcidBlob>(*blob);
+  EXPECT_EQ(a.heading, static_cast<std::int16_t>(maths::atan2(target[0] - a.x, target[2] - a.z)));
+}
+
 TEST(HovrakFlyTo, StopsAtATargetItReachesAndKeepsItsLeastSpeed) {
   cr::Bench b(near_perch());
   const std::size_t j = fighting(b);
