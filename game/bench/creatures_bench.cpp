@@ -10,7 +10,8 @@
 // Vexarch and the Broodel in their casts' second step, throwing bolts and
 // short bolts from their bones) with the lightning they run. BM_HovrakStep:
 // the Hovrak fighting about the player beside three Sanguels over their
-// meal. Both read as BM_VarrowsStep.
+// meal. Both read as BM_VarrowsStep; "bolts" counts the busy bolts at the
+// end, "creatures" the Hovrak and Sanguels still about.
 
 #include <benchmark/benchmark.h>
 
@@ -63,9 +64,9 @@ BENCHMARK(BM_VarrowsStep)->UseManualTime();
 cr::Setup fight_setup(std::string map, std::initializer_list<const char*> tables) {
   cr::Setup s;
   s.map = std::move(map);
-  s.data = [tables](game::data::GameData& d) {
+  s.data = [names = std::vector<std::string>(tables.begin(), tables.end())](game::data::GameData& d) {
     auto& m = d.maps.maps[0];
-    for (const char* name : tables) {
+    for (const std::string& name : names) {
       std::vector<game::records::maps::CharacterAnim> rows;
       for (std::uint8_t r = 0; r < 28; ++r) {
         const auto first = static_cast<std::int16_t>(20 * r);
@@ -106,6 +107,9 @@ void BM_LastFightStep(benchmark::State& state) {
     mid_burst();
     state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
   }
+  std::int64_t busy = 0;
+  for (const auto& bolt : w.effects.bolts.list) busy += bolt.active != 0 ? 1 : 0;
+  state.counters["bolts"] = static_cast<double>(busy);
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_LastFightStep)->UseManualTime();
