@@ -5,12 +5,24 @@
 // routines, drawing and defeat counts); "frame_percent" is its share of the
 // console's 33 ms frame, to be read beside BM_BusyMapStep's whole step.
 // "varrows" counts those still about at the end.
+//
+// BM_LastFightStep: the last fight's two casters held mid-burst (the
+// Vexarch and the Broodel in their casts' second step, throwing bolts and
+// short bolts from their bones) with the lightning they run. BM_HovrakStep:
+// the Hovrak fighting about the player beside three Sanguels over their
+// meal. Both read as BM_VarrowsStep; "bolts" counts the busy bolts at the
+// end, "creatures" the Hovrak and Sanguels still about.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "game/bench/frame_share.hpp"
+#include "game/src/chars/broodel.hpp"
+#include "game/src/chars/vexarch.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/creatures.hpp"
@@ -46,5 +58,79 @@ void BM_VarrowsStep(benchmark::State& state) {
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_VarrowsStep)->UseManualTime();
+
+// The running map's tables for the fight creatures: `count` looping rows
+// each, and the perch's player (slots far from him are let go).
+cr::Setup fight_setup(std::string map, std::initializer_list<const char*> tables) {
+  cr::Setup s;
+  s.map = std::move(map);
+  s.data = [names = std::vector<std::string>(tables.begin(), tables.end())](game::data::GameData& d) {
+    auto& m = d.maps.maps[0];
+    for (const std::string& name : names) {
+      std::vector<game::records::maps::CharacterAnim> rows;
+      for (std::uint8_t r = 0; r < 28; ++r) {
+        const auto first = static_cast<std::int16_t>(20 * r);
+        rows.push_back({1, r, r, false, 0x1E000, first, static_cast<std::int16_t>(first + 15)});
+      }
+      m.anim_characters.emplace_back(name);
+      m.anim_tables.push_back(std::move(rows));
+    }
+  };
+  return s;
+}
+
+void BM_LastFightStep(benchmark::State& state) {
+  cr::Bench b(fight_setup("map7_s03", {"vexarch", "broodel"}));
+  if (!b.failed().empty()) {
+    state.SkipWithError(b.failed().c_str());
+    return;
+  }
+  auto& w = b.world();
+  w.save.items = {{160, 5, 0, 0}};  // a gun: neither gives in
+  const std::size_t vexarch = b.spawn(22, game::chars::vexarch::FIGHT_BEGINS, {96000, 0, 40000, 0});
+  w.last_fight = 1;
+  const std::size_t broodel = b.spawn(36, game::chars::broodel::TURNING, {60000, 0, 40000, 0});
+  b.step();
+  const auto mid_burst = [&] {
+    auto& v = w.chars.slots[vexarch];
+    v.control_state = game::chars::vexarch::CASTING;
+    v.state_step = 2;
+    v.extras.as<game::chars::extras::Vexarch>().timer = 1 << 30;
+    auto& d = w.chars.slots[broodel];
+    d.control_state = game::chars::broodel::CASTING;
+    d.state_step = 2;
+    d.extras.as<game::chars::extras::Broodel>().timer = 1 << 30;
+  };
+  mid_burst();
+  for (int i = 0; i < 30; ++i) b.step();  // the bolt list filled
+  for (auto _ : state) {
+    mid_burst();
+    state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
+  }
+  std::int64_t busy = 0;
+  for (const auto& bolt : w.effects.bolts.list) busy += bolt.active != 0 ? 1 : 0;
+  state.counters["bolts"] = static_cast<double>(busy);
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_LastFightStep)->UseManualTime();
+
+void BM_HovrakStep(benchmark::State& state) {
+  cr::Setup s = fight_setup("map3_s03", {"hovrak", "sanguel"});
+  s.corve = {-470000, 8192, 452000, 2048};
+  cr::Bench b(s);
+  if (!b.failed().empty()) {
+    state.SkipWithError(b.failed().c_str());
+    return;
+  }
+  b.spawn(15, 4, {-468992, 0, 442368, 0});
+  for (std::int32_t i = 0; i < 3; ++i) b.spawn(21, static_cast<std::uint8_t>(18 + i), {-470000 + 8192 * i, 0, 446000, 0});
+  for (int i = 0; i < 30; ++i) b.step();
+  for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
+  std::int64_t about = 0;
+  for (const auto& c : b.world().chars.slots) about += c.kind == 15 || c.kind == 21 ? 1 : 0;
+  state.counters["creatures"] = static_cast<double>(about);
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_HovrakStep)->UseManualTime();
 
 }  // namespace

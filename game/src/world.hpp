@@ -209,6 +209,11 @@ struct World {
   Options options;
   bool options_changed = false;  // the play driver writes the options back
   std::uint32_t scene_flags = 0;
+  // The last fight's: set while its fight is on (routine 24 runs the
+  // fighting Broodel, not its scene's figure), and the boss camera's height,
+  // from the Vexarch's bone 2.
+  std::uint8_t last_fight = 0;
+  std::int32_t boss_view_height = 0;
   std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
   bool full_resolution_2d = false;  // this pass's 2D layer shows a full-resolution picture (a paper map)
 

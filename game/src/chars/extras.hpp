@@ -79,9 +79,10 @@ struct Varrow {
 struct Hovrak {
   static constexpr std::uint8_t TAG = 8;
   std::int32_t hold_timer = 0, rage_timer = 0, recent_damage = 0;
-  std::int16_t flags = 0, last_heading = 0, turn_speed = 0, steer = 0;
-  std::uint16_t hurt = 0, hurt_long = 0, spit_timer = 0;
-  std::int16_t beat_loudness = 0, detour = 0, detour_timer = 0;
+  std::uint16_t flags = 0;
+  std::int16_t last_heading = 0, turn_speed = 0;
+  std::uint16_t steer = 0, hurt = 0, hurt_long = 0;
+  std::int16_t spit_timer = 0, beat_loudness = 0, detour = 0, detour_timer = 0;
   std::uint8_t sting_sounded = 0;
   friend bool operator==(const Hovrak&, const Hovrak&) = default;
 };

@@ -4,13 +4,17 @@
 #include <array>
 
 #include "game/src/chars/brinne.hpp"
+#include "game/src/chars/broodel.hpp"
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
+#include "game/src/chars/hovrak.hpp"
 #include "game/src/chars/quarra.hpp"
+#include "game/src/chars/sanguel.hpp"
 #include "game/src/chars/teyl.hpp"
 #include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
+#include "game/src/chars/vexarch.hpp"
 #include "game/src/chars/wyndra.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -102,15 +106,5 @@ void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }  // namespace game::chars::wirenan
 namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::sanguel { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::vexarch {
-void update(world::World&, StepIo&, std::size_t) {}
-void update_little(world::World&, StepIo&, std::size_t) {}
-}  // namespace game::chars::vexarch
-namespace game::chars::broodel {
-void update(world::World&, StepIo&, std::size_t) {}
-void update_bloody(world::World&, StepIo&, std::size_t) {}
-}  // namespace game::chars::broodel

@@ -64,15 +64,5 @@ void frame(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 }  // namespace game::chars::wirenan
 namespace game::chars::dimmet { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::hollek { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::hovrak { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::tendrak { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::sanguel { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::monster_vessa { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::vexarch {
-void update(world::World& world, StepIo& io, std::size_t slot);
-void update_little(world::World& world, StepIo& io, std::size_t slot);
-}  // namespace game::chars::vexarch
-namespace game::chars::broodel {
-void update(world::World& world, StepIo& io, std::size_t slot);
-void update_bloody(world::World& world, StepIo& io, std::size_t slot);
-}  // namespace game::chars::broodel

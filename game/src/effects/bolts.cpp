@@ -553,6 +553,14 @@ void update_boss(world::World& world) {
   update_pieces(world);
 }
 
+void flash(world::World& world, const Point& at, std::int32_t size) {
+  Piece& p = add_piece(world, at, world.effects.bolts.owner != 0);
+  p.kind = 3;
+  p.wait = 0;
+  p.brightness = 30;
+  p.size = size;
+}
+
 void burst(world::World& world, const Point& at, bool second_set) {
   Piece& flash = add_piece(world, at, second_set);
   flash.kind = 3;

@@ -137,6 +137,8 @@ void update_boss(world::World& world);
 void update_burst(world::World& world);
 // A flash and two or three pieces at a world point.
 void burst(world::World& world, const Point& at, bool second_set);
+// A flash of `size` alone at a world point, numbered as the pieces are.
+void flash(world::World& world, const Point& at, std::int32_t size);
 
 // The halo, the bolts and the pieces, when the bolts were updated in this
 // step; the World is only read.

@@ -1,0 +1,221 @@
+#include "game/src/chars/sanguel.hpp"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
+#include "game/tests/chars/last_fight_fixture.hpp"
+
+namespace game::chars {
+namespace {
+
+namespace cr = ::testing::creatures;
+namespace fx = game::testing::fight;
+using cr::Place;
+using Fields = extras::Sanguel;
+
+constexpr std::int32_t SANGUEL = 21;
+constexpr std::int32_t LINE = -576000;  // between the two thresholds
+constexpr Place MEAL{LINE, 0, 100000, 0};
+
+// The room; its "sanguel" table's row 15 (the scene's pose) stands still.
+cr::Setup room(std::string map = "map3_s03") {
+  cr::Setup s = fx::setup(std::move(map), 0, [](records::maps::Map& m) {
+    std::vector<records::maps::CharacterAnim> rows = fx::rows(28);
+    rows[15] = {1, 15, 15, false, 0, 0, 400};
+    fx::table(m, "sanguel", rows);
+  });
+  s.corve = {LINE, 0, 110000, 2048};
+  return s;
+}
+
+Fields& fields(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j).extras.as<Fields>(); }
+Character& slot(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j); }
+
+// The task sounds requested in the last step.
+std::size_t requested(cr::Bench& b, std::size_t from, std::uint16_t sound) {
+  const auto& r = b.world().sound.requests.recorded;
+  return static_cast<std::size_t>(std::count(r.begin() + static_cast<std::ptrdiff_t>(std::min(from, r.size())), r.end(), sound));
+}
+
+TEST(SanguelStart, ByStartStepMapAndFlag) {
+  struct Case {
+    std::string map;
+    std::uint8_t start;
+    bool fed;  // story flag 250
+    std::uint8_t state, step, status;
+  };
+  const Case cases[] = {
+      {"map3_s03", 18, false, sanguel::FEEDING, 0, 23}, {"map3_s03", 19, false, sanguel::FEEDING, 1, 25},
+      {"map3_s03", 20, false, sanguel::FEEDING, 2, 27}, {"map3_s03", 18, true, sanguel::FEEDING, 0, 17},
+      {"map3_s03", 19, true, sanguel::FEEDING, 1, 19},  {"map3_s03", 20, true, sanguel::FEEDING, 2, 21},
+      {"map7_s02", 17, false, sanguel::POSED, 0, 15},   {"map7_s02", 18, false, sanguel::START, 18, 0},
+      {"map3_s03", 21, false, sanguel::START, 21, 0},
+  };
+  for (const Case& c : cases) {
+    cr::Bench b(room(c.map));
+    ASSERT_EQ(b.failed(), "");
+    if (c.fed) b.world().save.set_story_flag(sanguel::FED_FLAG);
+    const std::size_t j = b.spawn(SANGUEL, c.start, MEAL);
+    const std::int32_t health = slot(b, j).health;
+    b.step();
+    SCOPED_TRACE(::testing::Message() << c.map << " " << int{c.start} << " " << c.fed);
+    EXPECT_EQ(slot(b, j).control_state, c.state);
+    EXPECT_EQ(slot(b, j).state_step, c.step);
+    if (c.state == sanguel::START) continue;
+    EXPECT_EQ(slot(b, j).anim.status, c.status);
+    EXPECT_EQ(slot(b, j).shape.kind, 4);
+    EXPECT_EQ(slot(b, j).health, c.start == 18 ? 1 : health);
+    if (c.state == sanguel::POSED) {
+      EXPECT_EQ(slot(b, j).anim.time, 331776);  // the pose's time, the scene's offset 0
+    } else {
+      // Started at its row's first keyframe (20 · status) and played on.
+      EXPECT_GE(slot(b, j).anim.time >> 12, 20 * c.status);
+      EXPECT_LT(slot(b, j).anim.time >> 12, 20 * c.status + 16);
+    }
+  }
+}
+
+TEST(SanguelLine, AlertAndFeedingWithTheGapBetween) {
+  cr::Bench b(room());
+  auto& w = b.world();
+  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
+  b.step();
+  struct Move {
+    std::int32_t x;
+    std::uint8_t state;
+    std::int32_t hum_goal;
+  };
+  const Move moves[] = {
+      {LINE, sanguel::FEEDING, 1228},       {-576512, sanguel::FEEDING, 1228}, {-576513, sanguel::ALERT, 1228},
+      {LINE, sanguel::ALERT, 4096},         {-575488, sanguel::ALERT, 4096},   {-575487, sanguel::FEEDING, 4096},
+      {LINE, sanguel::FEEDING, 1228},
+  };
+  for (const Move& m : moves) {
+    b.put_corve({m.x, 0, 110000, 2048});
+    b.step();
+    SCOPED_TRACE(m.x);
+    EXPECT_EQ(slot(b, j).control_state, m.state);
+    EXPECT_EQ(fields(b, j).hum_goal, m.hum_goal);  // the goal of the state it was in
+  }
+  // Alert, a feeding loop (23) turns to 8 at once; 22 is left alone.
+  slot(b, j).control_state = sanguel::ALERT;
+  slot(b, j).anim.status = 23;
+  b.put_corve({-577000, 0, 110000, 2048});
+  b.step();
+  EXPECT_EQ(slot(b, j).anim.status, 8);
+  slot(b, j).anim.status = 22;
+  b.step();
+  EXPECT_EQ(slot(b, j).anim.status, 22);
+  // Feeding again, 9 turns to 22.
+  slot(b, j).control_state = sanguel::FEEDING;
+  slot(b, j).anim.status = 9;
+  b.put_corve({LINE, 0, 110000, 2048});
+  b.step();
+  EXPECT_EQ(slot(b, j).anim.status, 22);
+  (void)w;
+}
+
+TEST(SanguelSounds, OnlyTheFirstHumsAndSlurpsAndAFirstPassStartsThemAfresh) {
+  cr::Bench b(room());
+  auto& w = b.world();
+  w.save.set_story_flag(sanguel::FED_FLAG);  // feeding rows 17, 19, 21 from the start
+  const std::size_t first = b.spawn(SANGUEL, 18, MEAL);
+  const std::size_t second = b.spawn(SANGUEL, 19, {LINE + 8192, 0, 100000, 0});
+  std::size_t from = w.sound.requests.recorded.size();
+  b.step();
+  EXPECT_EQ(requested(b, from, sanguel::HUM), 1u);
+  EXPECT_EQ(requested(b, from, sanguel::SLURP), 1u);  // status 17 slurps at once
+  EXPECT_EQ(fields(b, first).flags, sanguel::HUMMING | sanguel::SLURPING);
+  EXPECT_EQ(fields(b, second).flags, 0);
+  EXPECT_EQ(fields(b, first).hum, 136 >> 1);
+  EXPECT_EQ(fields(b, first).slurp, 2 * 136);
+  from = w.sound.requests.recorded.size();
+  b.step();
+  EXPECT_EQ(requested(b, from, sanguel::HUM), 0u);  // requested once
+  // Out of the feeding rows the slurp fades; a first play pass then starts
+  // both afresh: the hum at once, the slurp at its next feeding row, and
+  // the fading one ends without a key-off.
+  slot(b, first).anim.status = 2;
+  slot(b, first).control_state = sanguel::DRAWN;
+  b.step();
+  EXPECT_EQ(fields(b, first).flags & sanguel::SLURPING, sanguel::SLURPING);
+  EXPECT_EQ(fields(b, first).slurp, 2 * 2 * 136 - 2 * 136);
+  w.scene_flags |= world::FIRST_PLAY_PASS;
+  from = w.sound.requests.recorded.size();
+  b.step();
+  EXPECT_EQ(requested(b, from, sanguel::HUM), 1u);
+  EXPECT_EQ(fields(b, first).flags, sanguel::HUMMING);
+  w.scene_flags &= ~world::FIRST_PLAY_PASS;
+  slot(b, first).anim.status = 16;
+  from = w.sound.requests.recorded.size();
+  b.step();
+  EXPECT_EQ(requested(b, from, sanguel::SLURP), 1u);
+}
+
+TEST(SanguelBite, ArmedInOddStatusesAndNothingWhilePaused) {
+  cr::Bench b(room());
+  auto& w = b.world();
+  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
+  b.step();
+  auto* model = models::model_of(w.chars.models, SANGUEL);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(15);  // the bench's figure has six bones; the mouth is bone 14
+  slot(b, j).anim.status = 22;  // even: disarmed
+  b.step();
+  EXPECT_EQ(slot(b, j).attack.kind, 69);
+  EXPECT_EQ(slot(b, j).attack.phase, 0);
+  EXPECT_EQ(slot(b, j).shape.values[4], 204);
+  slot(b, j).anim.status = 23;  // odd: armed
+  b.step();
+  EXPECT_NE(slot(b, j).attack.phase, 0);
+  // Paused: the mark is set and no attack is tested (the routine alone:
+  // the character list ends an attack no routine tested).
+  slot(b, j).anim.status = 22;
+  slot(b, j).attack.kind = 0;
+  b.step(0);
+  sanguel::update(w, b.io(), j);
+  EXPECT_EQ(slot(b, j).attack.phase, 1);
+  EXPECT_EQ(slot(b, j).attack.kind, 0);
+}
+
+TEST(SanguelTable, AMapWithoutOneStopsTheGame) {
+  cr::Bench b(fx::setup("map3_s03", 0, [](records::maps::Map& m) {
+    const auto at = std::find(m.anim_characters.begin(), m.anim_characters.end(), "sanguel");
+    m.anim_tables.erase(m.anim_tables.begin() + (at - m.anim_characters.begin()));
+    m.anim_characters.erase(at);
+  }));
+  auto& w = b.world();
+  b.put_corve({LINE, 0, 110000, 2048});
+  b.spawn(SANGUEL, 18, MEAL);
+  b.step();
+  ASSERT_TRUE(w.stopped.has_value());
+  EXPECT_EQ(*w.stopped, "the running place map3_s03 has no Sanguel table");
+}
+
+TEST(SanguelTrace, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // Three over their meal as the player walks across the line and back;
+    // their table's even rows blend into the odd ones after them.
+    cr::Setup s = room();
+    s.data = [data = s.data](data::GameData& d) {
+      data(d);
+      fx::table(d.maps.maps[0], "sanguel", fx::chained(28));
+    };
+    cr::Bench b(s);
+    b.spawn(SANGUEL, 18, MEAL);
+    b.spawn(SANGUEL, 19, {LINE - 8192, 0, 100000, 1024});
+    b.spawn(SANGUEL, 20, {LINE + 8192, 0, 100000, 3072});
+    std::vector<Place> path;
+    for (int i = 0; i < 120; ++i) path.push_back({-570000 - 200 * (i < 60 ? i : 120 - i), 0, 110000, 1024});
+    b.walk(path);
+    fx::trace(out, "across_the_line", b, 120, [](int) { return 2; });
+  }
+  game::testing::golden("sanguel.jsonl", out);
+}
+
+}  // namespace
+}  // namespace game::chars
