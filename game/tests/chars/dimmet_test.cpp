@@ -10,6 +10,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
@@ -642,6 +643,31 @@ TEST(Death, OnHardTheSpawnEntryIsKeptBelow9817) {
     EXPECT_EQ(s.control_state, dm::DEAD);
     EXPECT_EQ(s.anim.status, 38);
     EXPECT_EQ((b.world().save.enemy_states[0] >> s.spawn_point) & 1, c.kept ? 1u : 0u) << c.key;
+  }
+}
+
+TEST(Death, TheFourthPlacesBodyLaysNoPoolFadesAndFreesItsSlot) {
+  for (const std::string map : {"map3_s01", "map5_s02"}) {
+    cr::Bench b(setup(map));
+    const std::size_t j = dimmet(b, 10);
+    auto& s = slot(b, j);
+    s.control_state = dm::DEAD;
+    s.anim.status = 63;
+    s.anim.time = 361 << 12;
+    s.health = -1;
+    s.fade = 4096 - 34;  // a step's t / 4 is 34: one more step passes 4096
+    const auto pools = [&] {
+      const auto& e = b.world().effects.slots;
+      return std::count_if(e.begin(), e.end(), [](const effects::EffectSlot& x) { return std::holds_alternative<effects::BloodPool>(x); });
+    };
+    const auto before = pools();
+    b.step();
+    EXPECT_NE(fields(b, j).flags & dm::POOLED, 0) << map;
+    EXPECT_EQ(pools() > before, map == "map3_s01") << map;
+    EXPECT_EQ(slot(b, j).kind, DIMMET) << map;  // 4096 reached, not passed
+    b.step();
+    EXPECT_EQ(slot(b, j).kind, map == "map3_s01" ? DIMMET : 0) << map;
+    EXPECT_FALSE(b.world().stopped.has_value());
   }
 }
 

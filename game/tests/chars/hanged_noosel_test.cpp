@@ -445,6 +445,18 @@ TEST(Ceiling, RunningElsewhereOverOtherGroundStopsTheGame) {
   EXPECT_EQ(b.world().stopped, "map3_s01 holds no Hanged Noosels' ceiling");
 }
 
+TEST(Called, OnlyASignalWakesIt) {
+  cr::Bench b(setup());
+  const std::size_t j = noosel(b, 6);
+  slot(b, j).control_state = hn::CALLED;
+  for (int i = 0; i < 5; ++i) b.step();
+  EXPECT_EQ(slot(b, j).control_state, hn::CALLED);
+  fields(b, j).signal = 1;
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, hn::STALKING);
+  EXPECT_EQ(slot(b, j).anim.status, 36);
+}
+
 // ---- traces against the golden file ------------------------------------------------------------
 
 using creature_trace::trace;
