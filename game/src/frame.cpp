@@ -722,6 +722,7 @@ bool main_pass(World& world, StepIo& io, Pads pads) {
     if (head != 2) return head != 0;
     io.frame.clear();
     world.scene_flags = 0;
+    world.step_flags = 0;
     screens::paper_map::new_pass(world);
     world.idle_steps = maths::add(world.idle_steps, 1);
   }

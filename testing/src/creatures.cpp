@@ -384,6 +384,7 @@ std::chrono::nanoseconds Bench::step(std::int32_t ticks) {
   w.clock.delta_time = w.clock.delta_time_uncapped = (ticks * 279569) >> 12;
   w.clock.gravity = (ticks * 2740197) >> 12;
   ++w.clock.ticks;
+  w.step_flags = 0;  // as the step's main pass clears it
   h.loads->settle();
   game::files::wait_until_empty(w.files, *h.loads, h.textures);
   if (const auto* record = w.data->map(w.map.name)) {

@@ -36,7 +36,8 @@ struct Gorvane {
 struct Dimmet {
   static constexpr std::uint8_t TAG = 3;
   std::int32_t target_x = 0, target_z = 0, timer = 0, hold_time = 0, recent_damage = 0, max_health = 0;
-  std::int16_t flags = 0, step_x = 0, step_z = 0, from_keyframe = 0, to_keyframe = 0, target_heading = 0, sound = 0;
+  std::uint16_t flags = 0;
+  std::int16_t step_x = 0, step_z = 0, from_keyframe = 0, to_keyframe = 0, target_heading = 0, sound = 0;
   std::uint16_t sound_timer = 0;
   std::int16_t head_turn = 0;
   std::uint16_t hunt_timer = 0;
@@ -176,7 +177,7 @@ struct Sanguel {
 struct HangedNoosel {
   static constexpr std::uint8_t TAG = 18;
   std::int32_t home_x = 0, home_z = 0, signal = 0;
-  std::int16_t flags = 0;
+  std::uint16_t flags = 0;
   std::uint16_t timer = 0;
   std::int16_t target_heading = 0, step_x = 0, step_z = 0, last_heading = 0, cry_timer = 0, call_timer = 0;
   std::uint16_t run_speed = 0, walk_speed = 0;

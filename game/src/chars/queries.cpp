@@ -1,7 +1,10 @@
 #include "game/src/chars/queries.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "game/src/chars.hpp"
 #include "game/src/chars/cast.hpp"
 #include "game/src/world.hpp"
 
@@ -27,6 +30,22 @@ std::int32_t distance(std::int32_t dx, std::int32_t dz) {
   const std::int32_t x = dx >> 6, z = dz >> 6;
   const auto v = static_cast<std::uint32_t>(maths::add(maths::mul(x, x), maths::mul(z, z)));
   return maths::mul(static_cast<std::int32_t>(maths::isqrt(v)), 64);
+}
+
+std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s) {
+  const std::int64_t to = v > t ? std::max<std::int64_t>(std::int64_t{v} - s, t) : std::min<std::int64_t>(std::int64_t{v} + s, t);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(to));
+}
+
+void turn_shape_offsets(const world::World& world, Character& slot) {
+  const maths::Sines sines = world.data->tables.sine;
+  auto& v = slot.shape.values;
+  const std::int32_t cf = maths::cos(sines, slot.rotation[1]), sf = maths::sin(sines, slot.rotation[1]);
+  for (std::size_t i : {std::size_t{6}, std::size_t{8}}) {
+    const std::int32_t x = v[i], z = v[i + 1];
+    v[i] = static_cast<std::int16_t>((x * cf + z * sf) >> 12);
+    v[i + 1] = static_cast<std::int16_t>((z * cf - x * sf) >> 12);
+  }
 }
 
 void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {

@@ -22,6 +22,8 @@ namespace game::world { struct World; }
 
 namespace game::chars {
 
+struct Character;
+
 // One question's space over the world, with the asker's body and the player's.
 struct QuerySpace {
   physics::Physics& physics;
@@ -60,6 +62,18 @@ std::uint8_t light_mode(const world::World& world);
 // The creatures' distance between two places: the 1/64 offsets squared and
 // summed in 32 bits, the game's root of it, in whole 64ths of a unit.
 std::int32_t distance(std::int32_t dx, std::int32_t dz);
+
+// A 12-bit angle difference read as signed, -2047 … 2048.
+constexpr std::int32_t angle_off(std::int32_t a) {
+  a &= 0xFFF;
+  return a > 2048 ? a - 4096 : a;
+}
+
+// v moved toward t by at most s, never past it (64-bit sums kept to 32 bits).
+std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s);
+
+// Turns the slot's two horizontal shape offsets (box and cylinder) by its facing.
+void turn_shape_offsets(const world::World& world, Character& slot);
 
 // Strikes spawn entry `spawn_point` from the running place's row of the
 // save's spawn masks, so that a creature dead for good does not come back:

@@ -6,8 +6,10 @@
 #include "game/src/chars/brinne.hpp"
 #include "game/src/chars/broodel.hpp"
 #include "game/src/chars/cast.hpp"
+#include "game/src/chars/dimmet.hpp"
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
+#include "game/src/chars/hanged_noosel.hpp"
 #include "game/src/chars/hovrak.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/sanguel.hpp"
@@ -91,9 +93,6 @@ std::int32_t variable_speed(const world::World&, std::size_t) { return 0; }
 namespace game::chars::larval_dimmet {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
-namespace game::chars::hanged_noosel {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
 namespace game::chars::mirlet {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
@@ -104,7 +103,6 @@ namespace game::chars::wirenan {
 void init(world::World&, std::size_t, std::int32_t) {}
 void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }  // namespace game::chars::wirenan
-namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }

@@ -1,5 +1,7 @@
 #include "game/src/chars/routines.hpp"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,13 +33,13 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   run_update(h.world, h.io, 0, 2);  // past the table: nothing
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
   // The rows of creatures not built yet run their steps without touching a
-  // slot; the cast's rows and the built creatures' (1 the Varrow, 8 the
-  // Hovrak, 12 the Sanguel, 13, 24, 25 and 28 the last fight's) take the
-  // slot over on its first step.
+  // slot; the cast's rows and the built creatures' take the slot over on its
+  // first step.
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
   const auto built_row = [](std::uint8_t r) {
-    return r == 1 || r == 8 || r == 12 || r == 13 || (r >= 15 && r <= 30);
+    constexpr std::array<std::uint8_t, 9> NOT_BUILT = {0, 2, 5, 6, 7, 9, 10, 11, 14};
+    return std::find(NOT_BUILT.begin(), NOT_BUILT.end(), r) == NOT_BUILT.end();
   };
   for (std::uint8_t r = 0; r < 31; ++r) {
     if (!built_row(r)) run_update(h.world, h.io, 0, r);
