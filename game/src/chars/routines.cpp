@@ -105,7 +105,6 @@ namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t)
 namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::sanguel { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::vexarch {
 void update(world::World&, StepIo&, std::size_t) {}
 void update_little(world::World&, StepIo&, std::size_t) {}
