@@ -32,8 +32,7 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
   // The rows of creatures not built yet run their steps without touching a
   // slot; the cast's rows and the built creatures' (1, the Varrow; 14, the
-  // possessed Vessa) take the
-  // slot over on its first step.
+  // possessed Vessa) take the slot over on its first step.
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
   const auto built_row = [](std::uint8_t r) {
