@@ -57,6 +57,13 @@ std::uint32_t corner(const engine::assets::Mesh& m, std::size_t triangle, int k)
 
 float fraction(float v) { return v - std::floor(v); }
 
+// A float's whole part as a 32-bit number; 0 for one that is not finite or
+// lies outside the range (converted meshes are outside input).
+std::int32_t whole(float v) {
+  const float f = std::floor(v);
+  return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<std::int32_t>(f) : 0;
+}
+
 // The rim's wobble round the hole.
 float wobble(float t) {
   return 1 + 0.5f * (0.08f * std::sin(3 * t + 4.2f) + 0.06f * std::sin(7 * t + 8.819999f) +
@@ -65,7 +72,8 @@ float wobble(float t) {
 // The hole's radius at angle t, between its two sectors.
 float radius_at(const TornShape& s, float t) {
   const float f = fraction(t / TWO_PI) * SECTORS;
-  const int k = static_cast<int>(std::floor(f)) % SECTORS, k2 = (k + 1) % SECTORS;
+  if (!std::isfinite(f)) return 0;
+  const int k = ((whole(f) % SECTORS) + SECTORS) % SECTORS, k2 = (k + 1) % SECTORS;
   const float r = f - std::floor(f);
   return (1 - r) * s.radii[static_cast<std::size_t>(k)] + r * s.radii[static_cast<std::size_t>(k2)];
 }
@@ -255,7 +263,13 @@ std::optional<Unmade> lay_out(Back& back, const engine::assets::Mesh& mesh, std:
         face.picture_corners[static_cast<std::size_t>(k)] = place_of(mesh, v);
         z += face.corners[static_cast<std::size_t>(k)][2];
       }
-      if (z / 3 > -0.02f) continue;
+      // A corner that is not a finite number keeps the face off the back.
+      const bool finite = std::all_of(face.corners.begin(), face.corners.end(), [](const Vec3& c) {
+        return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+      }) && std::all_of(face.picture_corners.begin(), face.picture_corners.end(), [](const Vec2& q) {
+        return std::isfinite(q[0]) && std::isfinite(q[1]);
+      });
+      if (!finite || !(z / 3 <= -0.02f)) continue;
       Vec2 lo = face.picture_corners[0], hi = lo;
       for (const Vec2& q : face.picture_corners) {
         lo = {std::min(lo[0], q[0]), std::min(lo[1], q[1])};
@@ -342,13 +356,16 @@ TornShape hole(const Back& back, const Parasite& parasite, const Numbers& number
           const float da = back.skin(a[0], a[1]).first - a[2], db = back.skin(b[0], b[1]).first - b[2];
           if ((da > 0) != (db > 0)) {
             const float t = da / (da - db);
-            points.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+            const Vec2 p{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+            if (std::isfinite(p[0]) && std::isfinite(p[1])) points.push_back(p);
           }
         }
       }
       if (points.empty()) {
         for (const Vec3& c : corners) {
-          if (std::abs(back.skin(c[0], c[1]).first - c[2]) < 0.015f) points.push_back({c[0], c[1]});
+          if (std::abs(back.skin(c[0], c[1]).first - c[2]) < 0.015f && std::isfinite(c[0]) && std::isfinite(c[1])) {
+            points.push_back({c[0], c[1]});
+          }
         }
       }
       outlines.push_back(std::move(points));
@@ -387,7 +404,7 @@ TornShape hole(const Back& back, const Parasite& parasite, const Numbers& number
       const float along = u[0] * dx + u[1] * dy, across = u[1] * dx - u[0] * dy;
       float f = std::atan2(across, along) / TWO_PI;
       if (f < 0) f += 1;
-      const int k = static_cast<int>(std::lround(SECTORS * f)) % SECTORS;
+      const int k = ((whole(SECTORS * f + 0.5f) % SECTORS) + SECTORS) % SECTORS;
       const float r = std::sqrt(along * along + across * across);
       auto& kept = sector[static_cast<std::size_t>(k)];
       if (!kept || r > *kept) kept = r;
@@ -573,7 +590,7 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
   } else {
     const float q3 = hash(u32(x / 3) * 0x8DA6B343u ^ u32(y / 3) * 0xD8163841u ^ 0x23F04C17u);
     const float tt = std::clamp(1 - (rho - 0.5f) / 0.45f, 0.0f, 1.0f) * (0.7f + 0.3f * q3);
-    const std::uint32_t q = u32(static_cast<std::int32_t>(std::floor(px * 330))) * 0x8DA6B343u;
+    const std::uint32_t q = u32(whole(px * 330)) * 0x8DA6B343u;
     float g = 0;
     if (hash(q ^ 0xF7857F9Bu) > 0.6f) {
       const float down = py - (s.centre[1] + 0.3f * s.ex);
@@ -610,8 +627,11 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
         }
         std::uint32_t source = 0;
         if (w > 0 && h > 0) {
-          const auto sx = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(src[0])), 0, w - 1);
-          const auto sy = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(src[1])), 0, h - 1);
+          const auto held = [](float v, std::int64_t most) {
+            const float f = std::floor(v);
+            return !(f >= 0) ? std::int64_t{0} : f >= static_cast<float>(most) ? most : static_cast<std::int64_t>(f);
+          };
+          const std::int64_t sx = held(src[0], w - 1), sy = held(src[1], h - 1);
           const std::size_t i = static_cast<std::size_t>(sy * w + sx);
           if (i < back.converted.size()) source = back.converted[i];
         }
@@ -773,6 +793,14 @@ engine::assets::Mesh mesh(const Back& back, const engine::assets::Mesh& source, 
   engine::assets::Mesh made = source;
   made.indices.clear();
   made.parts.clear();
+  // Every per-corner list as long as the corners, so that appended corners line up.
+  const std::size_t n = made.corner_count();
+  made.positions.resize(3 * n);
+  made.places.resize(2 * n);
+  if (!made.normals.empty()) made.normals.resize(3 * n);
+  if (!made.colours.empty()) made.colours.resize(4 * n);
+  if (!made.bones.empty()) made.bones.resize(n);
+  if (!made.stacks.empty()) made.stacks.resize(n);
   const SeamSet seam = seams(back, source);
   std::vector<std::vector<const BackFace*>> faces_of(source.parts.size());
   std::vector<std::uint8_t> is_back(source.indices.size() / 3 + 1, 0);
