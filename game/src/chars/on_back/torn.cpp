@@ -556,8 +556,12 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
                          std::int32_t x, std::int32_t y, float px, float py, float zx, float zy) {
   const float dx = px - s.centre[0], dy = py - s.centre[1];
   const float a = s.axis[0] * dx + s.axis[1] * dy, b = s.axis[1] * dx - s.axis[0] * dy;
+  const float raw = std::sqrt((a / zx) * (a / zx) + (b / zy) * (b / zy));
+  // The wobble's divisor is at most 1.22: past 1.62 the zone's edge (1.325)
+  // is behind, whatever the angle, and the texel stays as it is.
+  if (raw > 1.62f) return texel;
   const float t = std::atan2(b, a);
-  const float e = std::sqrt((a / zx) * (a / zx) + (b / zy) * (b / zy)) /
+  const float e = raw /
                   (1 + 0.08f * std::sin(3 * t + 1.7f) + 0.06f * std::sin(7 * t + 3.57f) +
                    0.05f * std::sin(13 * t + 1.19f) + 0.03f * std::sin(23 * t + 5.61f));
   if (e >= 1.325f) return texel;

@@ -67,16 +67,42 @@ inline Mesh faces_of_spans(const std::vector<float>& spans) {
   return m;
 }
 
-// A cube of half side h about the origin on bone 0, twelve triangles.
-inline Mesh cube(float h) {
+// A cube of half side h about the origin on bone 0, twelve triangles, or
+// each face cut into n x n quads.
+inline Mesh cube(float h, int n = 1) {
   Mesh m;
-  for (int k = 0; k < 8; ++k) {
-    m.positions.insert(m.positions.end(), {(k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h});
-    m.normals.insert(m.normals.end(), {0, 0, 1});
-    m.bones.push_back(0);
+  if (n == 1) {
+    for (int k = 0; k < 8; ++k) {
+      m.positions.insert(m.positions.end(), {(k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h});
+      m.normals.insert(m.normals.end(), {0, 0, 1});
+      m.bones.push_back(0);
+    }
+    constexpr std::uint32_t FACES[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : FACES) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+  } else {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (const float side : {-h, h}) {
+        const auto first = static_cast<std::uint32_t>(m.corner_count());
+        for (int i = 0; i <= n; ++i) {
+          for (int j = 0; j <= n; ++j) {
+            std::array<float, 3> p{};
+            p[static_cast<std::size_t>(axis)] = side;
+            p[static_cast<std::size_t>((axis + 1) % 3)] = -h + 2 * h * static_cast<float>(i) / static_cast<float>(n);
+            p[static_cast<std::size_t>((axis + 2) % 3)] = -h + 2 * h * static_cast<float>(j) / static_cast<float>(n);
+            m.positions.insert(m.positions.end(), p.begin(), p.end());
+            m.normals.insert(m.normals.end(), {0, 0, 1});
+            m.bones.push_back(0);
+          }
+        }
+        const auto at = [&](int i, int j) { return first + static_cast<std::uint32_t>(i * (n + 1) + j); };
+        for (int i = 0; i < n; ++i) {
+          for (int j = 0; j < n; ++j) {
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+          }
+        }
+      }
+    }
   }
-  constexpr std::uint32_t FACES[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  for (const auto& f : FACES) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
   m.parts = {{0, 0, static_cast<std::uint32_t>(m.indices.size())}};
   return m;
 }
@@ -97,33 +123,48 @@ inline records::anims::Anim still_anim(std::uint8_t bones) {
   return a;
 }
 
-inline constexpr int COLUMNS = 10, ROWS = 9;
 inline constexpr float X0 = -0.25f, Y0 = -0.32f, STEP = 0.04f;
 
+// The grid's size, its picture's and the red square's; the defaults are the tests'.
+struct Size {
+  int columns = 10, rows = 9;
+  std::uint32_t picture = 96;
+  std::int32_t red_half = 6;
+  float texels_per_unit = 200;
+  int parasite_cuts = 1;
+};
+
 struct Synthetic {
+  int columns, rows;  // the grid of quads
   Mesh back;
-  Picture picture = layered(96, 96, 11, 40, 40, 6);
+  Picture picture;
   records::anims::Anim fight = still_anim(3);
   records::anims::Anim parasite_anim = still_anim(1);
-  std::vector<Mesh> parasite_parts = {cube(0.2f)};
+  std::vector<Mesh> parasite_parts;
 
-  Synthetic() {
-    // Grid vertices: ROWS + 2 rows of COLUMNS + 1, the last row on bone 2.
-    const auto at = [](int c, int r) { return static_cast<std::uint32_t>(1 + r * (COLUMNS + 1) + c); };
+  explicit Synthetic(Size size = {})
+      : columns(size.columns),
+        rows(size.rows),
+        picture(layered(size.picture, size.picture, 11, static_cast<std::int32_t>(size.picture * 5 / 12),
+                        static_cast<std::int32_t>(size.picture * 5 / 12), size.red_half)),
+        parasite_parts{cube(0.2f, size.parasite_cuts)} {
+    const float scale = size.texels_per_unit;
+    // Grid vertices: rows + 2 rows of columns + 1, the last row on bone 2.
+    const auto at = [this](int c, int r) { return static_cast<std::uint32_t>(1 + r * (columns + 1) + c); };
     // Vertex 0: the front triangle's, with two more after the grid.
     back.positions = {0, 0, 0.05f};
     back.normals = {0, 0, 1};
     back.places = {1, 1};
     back.colours = {1, 2, 3, 255};
     back.bones = {1};
-    for (int r = 0; r <= ROWS + 1; ++r) {
-      for (int c = 0; c <= COLUMNS; ++c) {
+    for (int r = 0; r <= rows + 1; ++r) {
+      for (int c = 0; c <= columns; ++c) {
         const float x = X0 + STEP * static_cast<float>(c), y = Y0 + STEP * static_cast<float>(r);
         back.positions.insert(back.positions.end(), {x, y, -0.1f});
         back.normals.insert(back.normals.end(), {0, 0, -1});
-        back.places.insert(back.places.end(), {(x - X0) * 200, (y - Y0) * 200});
+        back.places.insert(back.places.end(), {(x - X0) * scale, (y - Y0) * scale});
         back.colours.insert(back.colours.end(), {static_cast<std::uint8_t>(7 * r), static_cast<std::uint8_t>(9 * c), 40, 255});
-        back.bones.push_back(r == ROWS + 1 ? 2 : 1);
+        back.bones.push_back(r == rows + 1 ? 2 : 1);
       }
     }
     const auto front = static_cast<std::uint32_t>(back.corner_count());
@@ -133,8 +174,8 @@ struct Synthetic {
     back.colours.insert(back.colours.end(), {1, 2, 3, 255, 1, 2, 3, 255});
     back.bones.insert(back.bones.end(), {1, 1});
     back.indices = {0, front, front + 1};
-    for (int r = 0; r <= ROWS; ++r) {
-      for (int c = 0; c < COLUMNS; ++c) {
+    for (int r = 0; r <= rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
         const std::uint32_t a = at(c, r), b = at(c + 1, r), d = at(c, r + 1), e = at(c + 1, r + 1);
         back.indices.insert(back.indices.end(), {a, b, e, a, e, d});
       }
@@ -153,8 +194,8 @@ struct Synthetic {
   }
   // A chest vertex of the seam row and the vertex below it on bone 2.
   std::pair<std::uint32_t, std::uint32_t> seam_pair() const {
-    const auto at = [](int c, int r) { return static_cast<std::uint32_t>(1 + r * (COLUMNS + 1) + c); };
-    return {at(3, ROWS), at(3, ROWS + 1)};
+    const auto at = [this](int c, int r) { return static_cast<std::uint32_t>(1 + r * (columns + 1) + c); };
+    return {at(3, rows), at(3, rows + 1)};
   }
 };
 
