@@ -7,6 +7,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/setting_values.hpp"
 #include "engine/core/src/settings.hpp"
+#include "game/src/chars/on_back/torn.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 

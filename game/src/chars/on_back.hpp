@@ -28,7 +28,7 @@
 #include "game/src/anim/bones.hpp"
 #include "game/src/anim/playback.hpp"
 #include "game/src/anim/skeleton.hpp"
-#include "game/src/chars/on_back/torn.hpp"
+#include "game/src/chars/on_back/frame.hpp"
 #include "game/src/records/anims.hpp"
 #include "game/src/records/models.hpp"
 

@@ -170,17 +170,65 @@ std::vector<Frame> fight_frames(const records::anims::Anim& fight) {
 
 // ---- the skin -------------------------------------------------------------------------
 
+void Back::index_faces() {
+  cells = {};
+  if (faces.empty()) return;
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const BackFace& f : faces) {
+    for (const Vec3& c : f.corners) {
+      x0 = std::min(x0, c[0]);
+      y0 = std::min(y0, c[1]);
+      x1 = std::max(x1, c[0]);
+      y1 = std::max(y1, c[1]);
+    }
+  }
+  // About one face a cell, at most 64 cells a side.
+  const float span = std::max(x1 - x0, y1 - y0);
+  if (!(span > 0) || !std::isfinite(span)) return;  // every face is tested then
+  const auto side = static_cast<std::int32_t>(std::clamp(std::sqrt(static_cast<float>(faces.size())), 1.0f, 64.0f));
+  cells.size = span / static_cast<float>(side);
+  cells.x0 = x0;
+  cells.y0 = y0;
+  cells.columns = std::clamp(static_cast<std::int32_t>((x1 - x0) / cells.size) + 1, 1, 65);
+  cells.rows = std::clamp(static_cast<std::int32_t>((y1 - y0) / cells.size) + 1, 1, 65);
+  cells.faces.assign(static_cast<std::size_t>(cells.columns * cells.rows), {});
+  const auto cell = [this](float v, float origin, std::int32_t count) {
+    return std::clamp(static_cast<std::int32_t>(std::floor((v - origin) / cells.size)), 0, count - 1);
+  };
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const auto& c = faces[i].corners;
+    // A little past the face's bounds: its edge's tolerance reaches out too.
+    const float lx = std::min({c[0][0], c[1][0], c[2][0]}), hx = std::max({c[0][0], c[1][0], c[2][0]});
+    const float ly = std::min({c[0][1], c[1][1], c[2][1]}), hy = std::max({c[0][1], c[1][1], c[2][1]});
+    const float m = 0.001f * std::max(hx - lx, hy - ly) + 1e-6f;
+    for (std::int32_t r = cell(ly - m, y0, cells.rows); r <= cell(hy + m, y0, cells.rows); ++r) {
+      for (std::int32_t k = cell(lx - m, x0, cells.columns); k <= cell(hx + m, x0, cells.columns); ++k) {
+        cells.faces[static_cast<std::size_t>(r * cells.columns + k)].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+}
+
 std::pair<float, std::size_t> Back::skin(float x, float y) const {
   if (faces.empty()) return {NO_SKIN, 0};
   std::optional<std::pair<float, std::size_t>> best;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
+  const auto test = [&](std::size_t f) {
     const auto& c = faces[f].corners;
     const std::array<Vec2, 3> t = {Vec2{c[0][0], c[0][1]}, Vec2{c[1][0], c[1][1]}, Vec2{c[2][0], c[2][1]}};
     const auto [w, det] = weights(t, {x, y});
-    if (std::abs(det) < 1e-12f) continue;
-    if (w[0] < -0.0001f || w[1] < -0.0001f || w[2] < -0.0001f) continue;
+    if (std::abs(det) < 1e-12f) return;
+    if (w[0] < -0.0001f || w[1] < -0.0001f || w[2] < -0.0001f) return;
     const float z = w[0] * c[0][2] + w[1] * c[1][2] + w[2] * c[2][2];
     if (!best || z < best->first) best = {z, f};
+  };
+  if (cells.faces.empty()) {
+    for (std::size_t f = 0; f < faces.size(); ++f) test(f);
+  } else {
+    const float cx = std::floor((x - cells.x0) / cells.size), cy = std::floor((y - cells.y0) / cells.size);
+    if (cx >= 0 && cy >= 0 && cx < static_cast<float>(cells.columns) && cy < static_cast<float>(cells.rows)) {
+      const auto i = static_cast<std::size_t>(static_cast<std::int32_t>(cy) * cells.columns + static_cast<std::int32_t>(cx));
+      for (const std::uint32_t f : cells.faces[i]) test(f);
+    }
   }
   if (best) return *best;
   std::size_t nearest = 0;
@@ -308,6 +356,7 @@ std::optional<Unmade> lay_out(Back& back, const engine::assets::Mesh& mesh, std:
   back.rim_y = rows + 1;
   back.width = MADE_WIDTH;
   back.height = std::max<std::uint32_t>(16, std::bit_ceil(rows + 14));
+  back.index_faces();
   if (back.height > MOST_HEIGHT) return Unmade{fmt::format("the back's picture would be more than {} texels tall", MOST_HEIGHT)};
   return std::nullopt;
 }
@@ -348,12 +397,14 @@ TornShape hole(const Back& back, const Parasite& parasite, const Numbers& number
           }
         }
       }
+      std::vector<float> depth(corners.size());
+      for (std::size_t i = 0; i < corners.size(); ++i) depth[i] = back.skin(corners[i][0], corners[i][1]).first - corners[i][2];
       std::vector<Vec2> points;
       for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
         for (std::size_t e = 0; e < 3; ++e) {
           const Vec3& a = corners[i + e];
           const Vec3& b = corners[i + (e + 1) % 3];
-          const float da = back.skin(a[0], a[1]).first - a[2], db = back.skin(b[0], b[1]).first - b[2];
+          const float da = depth[i + e], db = depth[i + (e + 1) % 3];
           if ((da > 0) != (db > 0)) {
             const float t = da / (da - db);
             const Vec2 p{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
@@ -363,7 +414,8 @@ TornShape hole(const Back& back, const Parasite& parasite, const Numbers& number
       }
       if (points.empty()) {
         for (const Vec3& c : corners) {
-          if (std::abs(back.skin(c[0], c[1]).first - c[2]) < 0.015f && std::isfinite(c[0]) && std::isfinite(c[1])) {
+          if (std::abs(depth[static_cast<std::size_t>(&c - corners.data())]) < 0.015f && std::isfinite(c[0]) &&
+              std::isfinite(c[1])) {
             points.push_back({c[0], c[1]});
           }
         }

@@ -21,34 +21,12 @@
 
 #include "engine/core/src/assets.hpp"
 #include "game/src/anim/bones.hpp"
+#include "game/src/chars/on_back/frame.hpp"
 #include "game/src/records/anims.hpp"
 
 namespace game::chars::on_back::torn {
 
 using Vec2 = std::array<float, 2>;
-using Vec3 = std::array<float, 3>;
-
-// A bone frame: a 3 x 3 matrix row by row, then the translation; a point p
-// is placed as M·p + t.
-struct Frame {
-  std::array<float, 12> m{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-
-  Vec3 place(const Vec3& p) const;
-  Vec3 turn(const Vec3& n) const;
-  // This frame after `local`: M·L, M·t_L + t.
-  Frame then(const Frame& local) const;
-  // A posed bone's world frame (matrix / 4096, translation / 256) or its local one.
-  static Frame of_world(const anim::bones::Bone& b);
-  static Frame of_local(const anim::bones::Bone& b);
-};
-
-// The seven numbers of the back, as the settings give them.
-struct Numbers {
-  float depth = 48, torn = 14, up = 4, across = 1, angle = 6, turn = 0, size = 34;
-};
-
-// Where the parasite sits on her chest bone.
-Frame placement(const Numbers& n);
 
 // One kept face of the back part.
 struct BackFace {
@@ -88,6 +66,15 @@ struct Back {
   std::array<float, 3> flesh{0.85f, 0.66f, 0.55f};
   float zx = 0, zy = 0;  // the torn zone's half extents
 
+  // The faces by the cells of a grid over their (x, y) bounds, each cell's
+  // in face order, so that a point is tested against the few faces about it.
+  struct Cells {
+    float x0 = 0, y0 = 0, size = 1;
+    std::int32_t columns = 0, rows = 0;
+    std::vector<std::vector<std::uint32_t>> faces;
+  } cells;
+  // Makes `cells` for the faces; `skin` reads them.
+  void index_faces();
   // The skin's depth under (x, y) and the face it lies on (face 0 and
   // -0.075 without faces).
   std::pair<float, std::size_t> skin(float x, float y) const;
