@@ -78,6 +78,53 @@ float radius_at(const TornShape& s, float t) {
   return (1 - r) * s.radii[static_cast<std::size_t>(k)] + r * s.radii[static_cast<std::size_t>(k2)];
 }
 
+// sin(kθ) and cos(kθ) for the wobbles' multiples 3, 7, 13 and 23 of the
+// angle of (a, b), by powers of its unit complex number: the painting asks
+// them for every texel of the torn zone, where four sines each would cost
+// more than the rest of the colour rule.
+struct Multiples {
+  std::array<float, 4> c{}, s{};  // k = 3, 7, 13, 23
+
+  Multiples(float a, float b) {
+    const float r = std::sqrt(a * a + b * b);
+    using Z = std::pair<float, float>;
+    const auto mul = [](Z p, Z q) { return Z{p.first * q.first - p.second * q.second, p.first * q.second + p.second * q.first}; };
+    const Z z = r > 0 ? Z{a / r, b / r} : Z{1, 0};
+    const Z z2 = mul(z, z), z3 = mul(z2, z), z4 = mul(z2, z2), z7 = mul(z4, z3), z8 = mul(z4, z4);
+    const Z z13 = mul(mul(z8, z4), z), z16 = mul(z8, z8), z23 = mul(mul(z16, z4), z3);
+    const Z all[4] = {z3, z7, z13, z23};
+    for (int i = 0; i < 4; ++i) {
+      c[static_cast<std::size_t>(i)] = all[i].first;
+      s[static_cast<std::size_t>(i)] = all[i].second;
+    }
+  }
+  // Σ weight_i · sin(k_i θ + phase_i).
+  float sum(const std::array<float, 4>& weight, const std::array<float, 4>& phase_cos,
+            const std::array<float, 4>& phase_sin) const {
+    float v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v += weight[i] * (s[i] * phase_cos[i] + c[i] * phase_sin[i]);
+    return v;
+  }
+};
+
+struct Phases {
+  std::array<float, 4> cos{}, sin{};
+  explicit Phases(std::array<float, 4> p) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      cos[i] = std::cos(p[i]);
+      sin[i] = std::sin(p[i]);
+    }
+  }
+};
+const Phases& zone_phases() {
+  static const Phases p({1.7f, 3.57f, 1.19f, 5.61f});
+  return p;
+}
+const Phases& rim_phases() {
+  static const Phases p({4.2f, 8.819999f, 2.9399998f, 13.859999f});
+  return p;
+}
+
 std::uint8_t channel(float c) {
   const float v = std::clamp(c, 0.0f, 1.0f) * 255.0f;
   return static_cast<std::uint8_t>(std::min(255.0f, std::floor(v)));
@@ -612,10 +659,8 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
   // The wobble's divisor is at most 1.22: past 1.62 the zone's edge (1.325)
   // is behind, whatever the angle, and the texel stays as it is.
   if (raw > 1.62f) return texel;
-  const float t = std::atan2(b, a);
-  const float e = raw /
-                  (1 + 0.08f * std::sin(3 * t + 1.7f) + 0.06f * std::sin(7 * t + 3.57f) +
-                   0.05f * std::sin(13 * t + 1.19f) + 0.03f * std::sin(23 * t + 5.61f));
+  const Multiples turns(a, b);
+  const float e = raw / (1 + turns.sum({0.08f, 0.06f, 0.05f, 0.03f}, zone_phases().cos, zone_phases().sin));
   if (e >= 1.325f) return texel;
   const float n = noise(x, y);
   const Vec3 own = unpack(texel);
@@ -626,7 +671,9 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
     const float h = hash(u32(x / 2) * 0x8DA6B343u ^ u32(y) * 0xD8163841u ^ 0xBA25B255u);
     return pack(h > 0.45f ? scaled(own, 0.55f + 0.25f * n) : scaled(fl, 0.7f));
   }
-  const float rho = std::sqrt(a * a + b * b) / (wobble(t) * radius_at(s, t));
+  const float t = std::atan2(b, a);
+  const float rim_wobble = 1 + 0.5f * turns.sum({0.08f, 0.06f, 0.05f, 0.03f}, rim_phases().cos, rim_phases().sin);
+  const float rho = std::sqrt(a * a + b * b) / (rim_wobble * radius_at(s, t));
   const Vec3 base = scaled(fl, 0.94f + 0.08f * n);
   const float shade = 0.78f + 0.22f * std::clamp((1 - e) / 0.12f, 0.0f, 1.0f);
   Vec3 colour{};

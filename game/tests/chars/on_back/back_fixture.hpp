@@ -208,6 +208,6 @@ inline std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
 
 // The made pictures of the synthetic back, as this toolchain makes them.
 inline constexpr std::uint64_t POSSESSED_SUM = 16414519570951952206ull;
-inline constexpr std::uint64_t SAVED_SUM = 16121637370774331714ull;
+inline constexpr std::uint64_t SAVED_SUM = 9855227005100966623ull;
 
 }  // namespace game::testing::back
