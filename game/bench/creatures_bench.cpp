@@ -5,7 +5,8 @@
 // routines, drawing and defeat counts); "frame_percent" is its share of the
 // console's 33 ms frame, to be read beside BM_BusyMapStep's whole step.
 // "varrows" counts those still about at the end. The same for a pack of
-// Dimmets with Noosels.
+// Dimmets with Noosels, and the possessed Vessa's step and the making of her
+// torn backs, each against the same frame.
 //
 // BM_LastFightStep: the last fight's two casters held mid-burst (the
 // Vexarch and the Broodel in their casts' second step, throwing bolts and
@@ -23,9 +24,13 @@
 
 #include "game/bench/frame_share.hpp"
 #include "game/src/chars/broodel.hpp"
+#include "game/src/chars/monster_vessa.hpp"
+#include "game/src/chars/on_back/torn.hpp"
 #include "game/src/chars/vexarch.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/chars/monster_vessa_fixture.hpp"
+#include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
 
@@ -165,5 +170,69 @@ void BM_DimmetsNooselsStep(benchmark::State& state) {
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_DimmetsNooselsStep)->UseManualTime();
+
+// The possessed Vessa's step in the armed fight: 20000 in front of the
+// player, seen by a camera behind him, walking, aiming, firing bursts and
+// lowering her gun through the real queries, collision and attack test.
+void BM_MonsterVessaStep(benchmark::State& state) {
+  namespace mv = game::chars::monster_vessa;
+  cr::Bench b(game::testing::vessa::setup());
+  if (!b.failed().empty()) {
+    state.SkipWithError(b.failed().c_str());
+    return;
+  }
+  const std::size_t j = b.spawn(mv::KIND, 0, {96000, 0, 140000, 2048});
+  b.step();
+  auto& w = b.world();
+  auto& v = w.chars.slots[j].extras.as<mv::Fields>();
+  v.lower_action = v.upper_action = 1;
+  w.view.eye = {96000 >> 4, -6000 >> 4, 100000 >> 4};
+  w.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  w.screen_width = 320;
+  w.screen_height = 240;
+  w.projection_distance = 256;
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    // A fresh gun now and then, so that the fight goes on.
+    if (++steps % 600 == 0) w.chars.slots[j].extras.as<mv::Fields>().shots_left = 10;
+    state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
+  }
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_MonsterVessaStep)->UseManualTime();
+
+// Both torn backs of a realistic model, made from their inputs: 300 back
+// faces and a seam row, a 256 x 256 picture of 11 layers, a parasite of 576
+// corners; the second run with layer 10 red but for its border.
+void BM_VessaBacks(benchmark::State& state) {
+  namespace torn = game::chars::on_back::torn;
+  game::testing::back::Size size;
+  size.columns = 15;
+  size.rows = 10;
+  size.picture = 256;
+  size.texels_per_unit = 400;
+  size.parasite_cuts = 4;
+  size.red_half = state.range(0) != 0 ? 125 : 20;
+  game::testing::back::Synthetic s(size);
+  if (state.range(0) != 0) s.picture = game::testing::back::layered(256, 256, 11, 127, 127, 126);
+  std::size_t texels = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto back = torn::build(s.inputs());
+    if (!back) {
+      state.SkipWithError("the back was not made");
+      return;
+    }
+    for (const std::uint8_t key : {0, 1}) {
+      const auto picture = torn::picture(*back, key);
+      const auto mesh = torn::mesh(*back, s.back, key, "pictures3d/made");
+      texels += picture.texels.size() + mesh.indices.size();
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  benchmark::DoNotOptimize(texels);
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_VessaBacks)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -120,22 +120,6 @@ constexpr std::int32_t PARASITE = 43;
 
 std::int32_t no_speed(void*) { return 0; }
 
-// Q12 rotation of turns about x, y, z in degrees, taken in the order y, x, z.
-maths::Matrix degrees_rotation(const std::array<float, 3>& degrees) {
-  constexpr float RADIANS = 0.017453292f;
-  const float sx = std::sin(degrees[0] * RADIANS), cx = std::cos(degrees[0] * RADIANS);
-  const float sy = std::sin(degrees[1] * RADIANS), cy = std::cos(degrees[1] * RADIANS);
-  const float sz = std::sin(degrees[2] * RADIANS), cz = std::cos(degrees[2] * RADIANS);
-  const std::array<std::array<float, 3>, 3> r = {{{cy * cz + sy * sx * sz, -cy * sz + sy * sx * cz, sy * cx},
-                                                   {cx * sz, cx * cz, -sx},
-                                                   {-sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx}}};
-  maths::Matrix m{};
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) m[i][k] = static_cast<std::int32_t>(std::lround(r[i][k] * 4096.0f));
-  }
-  return m;
-}
-
 // The parasite in the companion's back (slot j, kind 24): posed on her chest
 // bone, played through row 3 of the map's "parasite" table and drawn with her.
 void draw_parasite(world::World& world, std::size_t j) {
@@ -157,10 +141,14 @@ void draw_parasite(world::World& world, std::size_t j) {
   }
   auto& bones = back.parasite_bones;
   if (bones.list.empty()) bones.grow(1);
-  const maths::Matrix turn = degrees_rotation(back.angles);
-  auto& root = bones.list[0];
+  // Placed in the cut hole: the placement frame (size included) on her chest bone.
+  maths::Matrix turn{};
   std::array<std::int32_t, 3> at{};
-  for (int i = 0; i < 3; ++i) at[i] = static_cast<std::int32_t>(std::lround(back.offset[i] / 100.0f * 256.0f));
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) turn[i][k] = static_cast<std::int32_t>(std::lround(back.placement.m[3 * i + k] * 4096.0f));
+    at[i] = static_cast<std::int32_t>(std::lround(back.placement.m[9 + i] * 256.0f));
+  }
+  auto& root = bones.list[0];
   for (int r = 0; r < 3; ++r) {
     std::int64_t moved = 0;
     for (int c = 0; c < 3; ++c) {
@@ -576,6 +564,11 @@ struct ExtrasValues {
            {{"upper.status", e.upper.status},
             {"upper.time", e.upper.time},
             {"upper.keyframe", e.upper.keyframe},
+            {"upper.alpha", e.upper.alpha},
+            {"upper.map_status_start", e.upper.map_status_start},
+            {"upper.unlocked", e.upper.unlocked},
+            {"upper.visible", e.upper.visible},
+            {"upper.counter", e.upper.counter},
             {"upper.step", e.upper.step},
             {"lower_action", e.lower_action},
             {"upper_action", e.upper_action},

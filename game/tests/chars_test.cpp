@@ -413,7 +413,11 @@ struct Back : Step {
       world.chars.models.push_back(std::move(m));
     }
     auto& back = world.chars.on_back;
-    back.hers.push_back(Her{"her", 3, {{0, POSSESSED}, {1, SAVED}}});
+    Her her;
+    her.model = "her";
+    her.back_part = 3;
+    her.made = {{0, POSSESSED}, {1, SAVED}};
+    back.hers.push_back(std::move(her));
     back.parasite_models = std::make_shared<game::records::models::Models>();
     back.parasite_anim = std::make_shared<game::records::anims::Anim>();
     back.settings = std::array<float, 7>{};
@@ -421,8 +425,8 @@ struct Back : Step {
     back.parasite_skeleton.slots = {{0, 0, 0}};
     back.parasite_skeleton.order = {0};
     back.parasite_skeleton.count = 1;
-    back.angles = {0.0f, 90.0f, 0.0f};
-    back.offset = {100.0f, 0.0f, -50.0f};
+    // A quarter turn about y, moved by (1, 0, -0.5) units.
+    back.placement.m = {0, 0, 1, 0, 1, 0, -1, 0, 0, 1.0f, 0, -0.5f};
     data->maps.maps[0].anim_characters = {"other", "parasite"};
     game::anim::playback::StatusRow row;
     row.start_keyframe = 5;
@@ -467,7 +471,7 @@ TEST(CompanionBack, ThePossessedBackCarriesTheParasiteOnHerChest) {
   EXPECT_EQ(p->shade, 7);
   EXPECT_EQ(p->fade, 3);
   EXPECT_EQ(p->palette, 0);
-  // Turned a quarter about y on the chest bone, moved by the offset in hundredths of 256.
+  // Turned a quarter about y on the chest bone, moved by its placement (256 to a unit).
   const auto& root = s.world.chars.on_back.parasite_bones.list[0];
   const game::maths::Matrix quarter{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
   EXPECT_EQ(root.rotation, quarter);

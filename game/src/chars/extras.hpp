@@ -103,15 +103,20 @@ struct MonsterVessa {
   static constexpr std::uint8_t TAG = 10;
   std::int32_t unarmed = 0, horse_height = 0, time_on_screen = 0, walk_time = 0, distance_to_corve = 0;
   std::array<std::int32_t, 3> hand{};
+  // The upper body's own animation, laid out as the slot's animation block.
   struct Upper {
     std::int32_t time = 0;
-    std::int16_t keyframe = 0;
-    std::uint8_t status = 0, step = 0;
+    std::int16_t keyframe = 0, alpha = 0;
+    std::uint8_t status = 0, map_status_start = 0, unlocked = 0, visible = 0, counter = 0;
+    std::uint8_t step = 0;  // 0 until the upper action has started its animation
     friend bool operator==(const Upper&, const Upper&) = default;
   } upper;
-  std::int16_t lower_action = 0, upper_action = 0, horse = 0, shots_left = 0, count = 0, choke_tilt = 0,
-               aim_pitch = 0, on_screen = 0, heading_offset = 0, aim_wait = 0, shot_wait = 0;
-  std::uint8_t burst = 0, shot_hit = 0, walk_mode = 0, sound_played = 0;
+  std::uint16_t lower_action = 0, upper_action = 0;
+  std::int16_t horse = 0, shots_left = 0, count = 0, choke_tilt = 0;
+  std::uint16_t aim_pitch = 0;  // 1024 level
+  std::int16_t on_screen = 0, heading_offset = 0, aim_wait = 0, shot_wait = 0;
+  std::int8_t burst = 0;
+  std::uint8_t shot_hit = 0, walk_mode = 0, sound_played = 0;
   friend bool operator==(const MonsterVessa&, const MonsterVessa&) = default;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // The possessed companion's back: the parasite that sits in it, posed on her
-// chest bone and drawn with her, and the torn back her models show once the
-// parasite has broken out. Making the torn backs and the parasite's own
-// meshes is the companion's creature work; until it lands nothing is made,
-// and what is asked of the back here changes nothing on screen.
+// chest bone and drawn with her, and the torn backs her models show (kind 24
+// possessed and saved, kinds 26 and 27 saved), made once per model, look
+// and revision of the "vessa." numbers from her back part, its picture, her
+// fight animation and the parasite's model, and handed to the renderer as
+// records of their own.
 //
 // The companion's back and the player's carried items read their made and
 // converted assets without ever waiting: a Read asks the background loader
@@ -27,9 +28,11 @@
 #include "game/src/anim/bones.hpp"
 #include "game/src/anim/playback.hpp"
 #include "game/src/anim/skeleton.hpp"
+#include "game/src/chars/on_back/frame.hpp"
 #include "game/src/records/anims.hpp"
 #include "game/src/records/models.hpp"
 
+namespace engine::settings { class Settings; }
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -55,18 +58,42 @@ struct Read {
 
 extern template struct Read<engine::assets::Mesh>;
 extern template struct Read<engine::assets::Picture>;
+extern template struct Read<records::anims::Anim>;
 
 // The made backs of one of the companion's models.
 struct Her {
+  std::optional<std::size_t> second_part;  // the model's part "05LZEN", when it has one
+  Read<engine::assets::Mesh> back_mesh;
+  Read<engine::assets::Mesh> second_mesh;
+  Read<engine::assets::Picture> back_picture;
   std::string model;  // the kind model's name
-  std::size_t back_part = 0;  // the model's part the made back replaces
   std::vector<std::pair<std::uint8_t, engine::scene::MeshName>> made;  // (key, mesh): 0 possessed, 1 saved
+  std::size_t back_part = 0;  // the model's part the made back replaces ("01CHEST_")
+  bool unmade = false;  // its back cannot be laid out: it stays the game's
 };
+
+// The back's seven numbers by name, in their order, with their ranges.
+struct Number {
+  std::string_view name;
+  float least, most, fallback;
+};
+inline constexpr std::array<Number, 7> NUMBERS = {{{"depth", 0, 95, 48},
+                                                   {"torn", 0, 100, 14},
+                                                   {"up", -20, 15, 4},
+                                                   {"across", -12, 12, 1},
+                                                   {"angle", -20, 70, 6},
+                                                   {"turn", -60, 60, 0},
+                                                   {"size", 20, 130, 34}}};
 
 // The name the parasite's made model is drawn by.
 inline constexpr std::string_view PARASITE_NAME = "made-vessa-parasite";
 
 struct OnBack {
+  std::optional<engine::loads::LoadId> parasite_model_asked;
+  std::optional<engine::loads::LoadId> parasite_anim_asked;
+  Read<records::anims::Anim> fight_anim;  // kind 24's
+  std::vector<Read<engine::assets::Mesh>> parasite_parts;
+  std::vector<Her> hers;  // one per model of hers seen
   anim::skeleton::Skeleton parasite_skeleton;
   anim::bones::Bones parasite_bones;
   std::shared_ptr<const records::models::Models> parasite_models;
@@ -76,19 +103,26 @@ struct OnBack {
   std::optional<std::array<float, 7>> settings;  // the back's numbers once read
   bool parasite_made = false;  // the parasite's meshes of this revision were handed over
   std::uint32_t revision = 0;  // raised when the back's numbers change; part of made names
-  // Where the parasite sits on her chest bone: turns about x, y, z in
-  // degrees and an offset in hundredths of a mesh unit.
-  std::array<float, 3> angles{};
-  std::array<float, 3> offset{};
+  std::vector<std::string> reported;  // models said to have no chest part
+  // Where the parasite sits on her chest bone, from the numbers once read;
+  // the drawn parasite poses with it, so that it sits in the cut hole.
+  torn::Frame placement = torn::placement({});
+  bool asked = false;  // the parasite's records were asked for
   bool fight_saved = false;  // her back was torn open in the fight; stays so
-  std::vector<Her> hers;
 
   // The parasite's model name this revision.
   std::string parasite_name() const;
 };
 
-// Prepares the back each step, before the characters are walked.
+// Prepares the back each step, before the characters are walked: gathers
+// what the backs need over as many steps as the loads take and makes each
+// missing back once.
 void load(world::World& world, StepIo& io);
+
+// The numbers under "vessa." in `settings`: a trailing "%", degree sign or
+// "cm" is allowed; a value that is not a finite number is said and its
+// default kept; a number out of range is held to it.
+std::array<float, 7> read_numbers(const engine::settings::Settings& settings);
 
 // Puts the torn back (key 1, `torn`) or the possessed one (key 0) in place of
 // the back part of slot `slot`'s drawn record this step. Nothing when the

@@ -105,4 +105,3 @@ void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }  // namespace game::chars::wirenan
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/settings.hpp"
+#include "game/src/world.hpp"
+#include "game/tests/boot_fixture.hpp"
+#include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace game::chars::on_back {
@@ -66,6 +72,213 @@ TEST_F(Reads, AMissingRecordFailsOnceForGood) {
   EXPECT_EQ(lines.back(), "[made from the disc] meshes/none.0: not read: the game's own look is kept");
   EXPECT_TRUE(read.failed());
   EXPECT_EQ(loads.out(), 0u) << "never asked again";
+}
+
+
+// ---- the back's numbers ------------------------------------------------------------
+
+TEST(Numbers, UnitsAreDroppedRangesHeldAndWordsSaid) {
+  struct Case {
+    const char* key;
+    const char* value;
+    std::size_t index;
+    float want;
+    bool said;
+  };
+  const Case cases[] = {
+      {"vessa.size", "50%", 6, 50, false},      {"vessa.up", "3 cm", 2, 3, false},
+      {"vessa.angle", "6\u00B0", 4, 6, false},  {"vessa.size", "500", 6, 130, false},
+      {"vessa.depth", "-1", 0, 0, false},       {"vessa.turn", "left", 5, 0, true},
+      {"vessa.torn", "inf", 1, 14, true},       {"vessa.torn", "nan", 1, 14, true},
+      {"vessa.across", "0x4", 3, 1, true},      {"vessa.across", " 2.5 % ", 3, 2.5f, false},
+  };
+  for (const Case& c : cases) {
+    engine::settings::Settings settings;
+    settings.set(c.key, c.value);
+    engine::log::Capture capture;
+    const auto numbers = read_numbers(settings);
+    EXPECT_FLOAT_EQ(numbers[c.index], c.want) << c.key << "=" << c.value;
+    const auto lines = capture.lines();
+    EXPECT_EQ(lines.size(), c.said ? 1u : 0u) << c.key << "=" << c.value;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i != c.index) {
+        EXPECT_FLOAT_EQ(numbers[i], NUMBERS[i].fallback);
+      }
+    }
+  }
+  engine::settings::Settings settings;
+  settings.set("vessa.turn", "left");
+  engine::log::Capture capture;
+  read_numbers(settings);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[settings] vessa.turn=left: a number from -60 to 60: 0 kept"}));
+}
+
+// ---- making the backs -----------------------------------------------------------------
+
+// The renderer's side as the loader's follower: the names of what was made.
+struct Made final : engine::loads::Drawing {
+  std::vector<std::string>* names;
+  explicit Made(std::vector<std::string>* n) : names(n) {}
+  void ask(std::string_view) override {}
+  void made(std::string_view name, std::span<const std::uint8_t>) override { names->emplace_back(name); }
+  std::uint64_t settle(std::chrono::nanoseconds) override { return 0; }
+};
+
+namespace bf = ::game::testing::back;
+
+// A world whose kinds 24, 26 and 43 name the synthetic back's records.
+struct Making : ::testing::Test {
+  game::testing::Host h;
+  std::vector<std::string> made;
+  engine::log::Capture capture;
+  bf::Synthetic s;
+
+  Making() {
+    h.loads.draw_with(std::make_unique<Made>(&made));
+    auto& d = *h.data;
+    const auto row = static_cast<std::int16_t>(d.files.size());
+    d.files.push_back({"CHAR", "VESSA", "TMD", "file", 0});
+    d.files.push_back({"CHAR", "VESSAANM", "ANM", "file", 0});
+    d.files.push_back({"CHAR", "PARAS", "TMD", "file", 0});
+    d.files.push_back({"CHAR", "PARASANM", "ANM", "file", 0});
+    auto& kinds = d.tables3d.characters;
+    kinds.resize(std::max<std::size_t>(kinds.size(), 44));
+    kinds[24].model_file = kinds[26].model_file = row;
+    kinds[24].animation_file = static_cast<std::int16_t>(row + 1);
+    kinds[43].model_file = static_cast<std::int16_t>(row + 2);
+    kinds[43].animation_file = static_cast<std::int16_t>(row + 3);
+    const auto folder = h.root / "data";
+    records::models::Models paras;
+    paras.models.resize(1);
+    paras.models[0].name = "00BODY";
+    EXPECT_TRUE(engine::named::write_record(folder, "models/CHAR-PARAS", paras).ok());
+    EXPECT_TRUE(engine::named::write_record(folder, "anims/PARASANM", s.parasite_anim).ok());
+    EXPECT_TRUE(engine::named::write_record(folder, "anims/VESSAANM", s.fight).ok());
+    EXPECT_TRUE(engine::named::write_record(folder, "meshes/CHAR-PARAS.0", s.parasite_parts[0]).ok());
+    EXPECT_TRUE(engine::named::write_record(folder, "meshes/CHAR-VESSA.1", s.back).ok());
+    // The picture its first material names.
+    EXPECT_TRUE(engine::named::write_record(folder, s.back.materials[0].picture, s.picture).ok());
+  }
+  // Her model entry for `kind`, its parts named.
+  void her(std::int32_t kind, std::vector<std::string> parts = {"00HEAD", "01CHEST_"}) {
+    models::KindModel m;
+    m.kind = kind;
+    m.name = "CHAR-VESSA";
+    auto record = std::make_shared<records::models::Models>();
+    for (auto& p : parts) record->models.emplace_back().name = std::move(p);
+    m.model = record;
+    h.world.chars.models.push_back(std::move(m));
+  }
+  // Steps until nothing more is out, at most 20 steps.
+  void steps() {
+    for (int i = 0; i < 20; ++i) {
+      load(h.world, h.io);
+      if (h.loads.out() == 0 && i > 4) break;
+      h.loads.settle();
+    }
+  }
+  const OnBack& back() const { return h.world.chars.on_back; }
+  bool has(const std::string& name) const { return std::find(made.begin(), made.end(), name) != made.end(); }
+};
+
+TEST_F(Making, WithoutHerNothingHappensNotEvenTheNumbers) {
+  her(26);  // and flag 449 clear
+  const auto asked = h.loads.next_id();
+  load(h.world, h.io);
+  EXPECT_FALSE(back().settings);
+  EXPECT_EQ(h.loads.next_id(), asked);
+  EXPECT_FALSE(back().asked);
+}
+
+TEST_F(Making, TheFoughtKindGetsBothLooksInOneStepAndTheParasiteItsMeshes) {
+  her(24);
+  h.settings.set("vessa.size", "50%");
+  steps();
+  ASSERT_EQ(back().hers.size(), 1u);
+  const Her& v = back().hers[0];
+  EXPECT_EQ(v.back_part, 1u);
+  EXPECT_FALSE(v.second_part);
+  ASSERT_EQ(v.made.size(), 2u);
+  EXPECT_EQ(v.made[0].first, 0);
+  EXPECT_EQ(v.made[1].first, 1);
+  EXPECT_EQ(v.made[0].second, engine::scene::MeshName("meshes/made-vessa-back-possessed-CHAR-VESSA.1"));
+  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-possessed-CHAR-VESSA",
+                                            "meshes/made-vessa-back-possessed-CHAR-VESSA.1",
+                                            "pictures3d/made-vessa-back-saved-CHAR-VESSA",
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+  EXPECT_TRUE(back().parasite_made);
+  ASSERT_TRUE(back().settings);
+  EXPECT_FLOAT_EQ((*back().settings)[6], 50);
+  EXPECT_FLOAT_EQ(back().placement.m[0], 0.5f);  // the size in the placement
+  EXPECT_EQ(back().parasite_skeleton.slots.size(), 1u);
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines()[0];
+  // Nothing is made again.
+  const std::size_t before = made.size();
+  steps();
+  EXPECT_EQ(made.size(), before);
+}
+
+TEST_F(Making, HerFreedKindsGetTheSavedLookOnly) {
+  her(26);
+  h.world.save.set_story_flag(449);
+  steps();
+  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-saved-CHAR-VESSA",
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+}
+
+TEST_F(Making, ANewRevisionMakesEverythingAgainUnderNewNames) {
+  her(24);
+  steps();
+  auto& b = h.world.chars.on_back;
+  // As the window does when a "vessa." key changes.
+  b.revision += 1;
+  b.settings.reset();
+  b.parasite_made = false;
+  for (auto& v : b.hers) v.made.clear();
+  made.clear();
+  h.settings.set("vessa.torn", "40");
+  steps();
+  EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));
+  EXPECT_TRUE(has("meshes/made-vessa-back-saved-r1-CHAR-VESSA.1"));
+  EXPECT_TRUE(has("meshes/made-vessa-parasite-r1.0"));
+  EXPECT_FLOAT_EQ((*b.settings)[1], 40);
+}
+
+TEST_F(Making, EachFailureIsSaidOnce) {
+  her(24, {"00HEAD"});  // no chest part
+  steps();
+  steps();
+  const auto lines = capture.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[vessa's back] CHAR-VESSA: no part 01CHEST_: her back stays the game's"),
+            1);
+  EXPECT_TRUE(made.empty() || made == std::vector<std::string>{"meshes/made-vessa-parasite.0"});
+}
+
+TEST_F(Making, AMissingParasiteModelLeavesEveryBackTheGames) {
+  std::filesystem::remove(h.root / "data" / "models" / "CHAR-PARAS.rec");
+  her(24);
+  steps();
+  steps();
+  const auto lines = capture.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[vessa's back] the parasite's model: not read: her back and the creature stay the game's"),
+            1);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST_F(Making, AFaceTooWideForARowKeepsTheGamesBack) {
+  // A grid corner's picture place far off: its faces span more than a row.
+  s.back.places[2 * 2] = 300;
+  EXPECT_TRUE(engine::named::write_record(h.root / "data", "meshes/CHAR-VESSA.1", s.back).ok());
+  her(24);
+  steps();
+  steps();
+  const auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("[vessa's back] CHAR-VESSA: back face ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": her back stays the game's")) << lines[0];
+  EXPECT_FALSE(has("meshes/made-vessa-back-saved-CHAR-VESSA.1"));
 }
 
 }  // namespace
