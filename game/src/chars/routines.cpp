@@ -8,6 +8,7 @@
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
 #include "game/src/chars/quarra.hpp"
+#include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/chars/teyl.hpp"
 #include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
@@ -103,7 +104,6 @@ void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
 namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::sanguel { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::monster_vessa { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::vexarch {
