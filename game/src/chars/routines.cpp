@@ -7,6 +7,7 @@
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
+#include "game/src/chars/gorvane.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/chars/teyl.hpp"
@@ -92,9 +93,6 @@ namespace game::chars::hanged_noosel {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
 namespace game::chars::mirlet {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
-namespace game::chars::gorvane {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
 namespace game::chars::wirenan {

@@ -75,7 +75,7 @@ std::size_t grown(cr::Bench& b, std::uint8_t state, cr::Place at = {96000, 0, 10
 // ---- the fixed-point rules -----------------------------------------------------------
 
 TEST(Rules, LengthIsTheRootOfFourThousandNinetySixTimes) {
-  for (const auto [v, want] : {std::pair<std::uint32_t, std::int32_t>{0, 0}, {1, 64}, {4096, 4096}, {16384, 8192},
+  for (const auto& [v, want] : {std::pair<std::uint32_t, std::int32_t>{0, 0}, {1, 64}, {4096, 4096}, {16384, 8192},
                                {100, 640}, {0x40000000, 2097152}}) {
     EXPECT_EQ(td::length(v), want) << v;
   }
@@ -98,7 +98,7 @@ TEST(Rules, PushDecaysByTheRootOfTwoATick) {
 }
 
 TEST(Rules, FacingIsHeldInMinus2047To2048) {
-  for (const auto [in, out] : {std::pair{2048, 2048}, {2049, -2047}, {-2048, 2048}, {-2047, -2047}, {4096, 0},
+  for (const auto& [in, out] : {std::pair{2048, 2048}, {2049, -2047}, {-2048, 2048}, {-2047, -2047}, {4096, 0},
                                {6143, 2047}, {0, 0}}) {
     EXPECT_EQ(td::held_facing(in), out) << in;
   }

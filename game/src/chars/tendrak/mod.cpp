@@ -340,7 +340,7 @@ void set_up(world::World& w, StepIo& io, std::size_t slot) {
   v.kept_health = START_HEALTH;
   s.position[1] = BELOW;
   s.flags |= 4;
-  s.control_state = s.state_step == 0 ? HIDDEN : s.state_step;
+  s.control_state = s.state_step == 0 ? std::uint8_t{HIDDEN} : s.state_step;
   s.state_step = 0;
   s.health = -1;
   s.damage = 0;
