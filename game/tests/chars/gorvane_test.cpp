@@ -1,10 +1,16 @@
 #include "game/src/chars/gorvane.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 
 namespace game::chars {
@@ -202,7 +208,9 @@ TEST(Segment, NearestOnSegmentTable) {
     EXPECT_EQ(n.place, c.place) << c.p[0] << " " << c.p[1];
     EXPECT_EQ(n.side, c.side) << c.p[0] << " " << c.p[1];
     EXPECT_NEAR(n.distance, c.distance, 40) << c.p[0] << " " << c.p[1];
-    if (n.place != 2) EXPECT_EQ(n.distance & 7, 0);  // an end's distance comes in steps of 8
+    if (n.place != 2) {
+      EXPECT_EQ(n.distance & 7, 0);  // an end's distance comes in steps of 8
+    }
     EXPECT_NEAR(n.point[0], c.point[0], 64);
     EXPECT_NEAR(n.point[1], c.point[1], 64);
   }
@@ -342,6 +350,40 @@ TEST(Crush, NoPushOutsideTheYard) {
     const bool first_push = first != gv::Flat{0, 0};
     EXPECT_EQ(pushed, map == "map1_s05" && first_push) << map;
   }
+}
+
+
+// ---- traces against the golden file ------------------------------------------------------
+
+TEST(Traces, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  // It waits for flag 130, searches, charges and closes in on the player,
+  // roars at the first heavy loss, backs off and dies of the last hit (flag
+  // 131), in the school's yard where its push reaches him.
+  cr::Bench b(with_table(0, "map1_s05"));
+  b.put_corve({96000, 0, 130000, 2048});
+  const std::size_t j = b.spawn(gv::KIND, 0, {96000, 0, 100000, 0});
+  out.push_back("trace yard");
+  for (int i = 0; i < 600; ++i) {
+    if (i == 10) b.world().save.set_story_flag(gv::LET_LOOSE);
+    if (i == 200) b.hit(j, 4096 * 1600);
+    if (i == 400) b.hit(j, 4096 * 30000);
+    b.step();
+    const Character& c = slot(b, j);
+    const Fields& f = fields(b, j);
+    const auto& p = b.world().corve;
+    std::string line = fmt::format(
+        R"({{"step":{},"state":{},"status":{},"keyframe":{},"at":[{},{}],"facing":{},"speed":{},"health":{},"flags":{},"goal":{},"push":[{},{}],"corve":[{},{},{}]}})",
+        i, c.control_state, c.anim.status, c.anim.time >> 12, c.position[0], c.position[2], c.rotation[1], c.move_speed,
+        c.health, f.flags, f.heading_goal, f.push_x, f.push_z, p.x, p.z, p.health);
+    line.pop_back();
+    for (const auto n : b.sounds()) line += fmt::format(R"(,"sound":{})", n);
+    if (b.world().save.story_flag(gv::DEAD)) line += R"(,"flag":131)";
+    out.push_back(line + "}");
+  }
+  EXPECT_TRUE(b.world().save.story_flag(gv::DEAD));
+  EXPECT_EQ(slot(b, j).control_state, gv::DYING);
+  game::testing::golden("gorvane.jsonl", out);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "game/src/chars/tendrak/dirt.hpp"
 #include "game/src/chars/tendrak/larva.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 
 namespace game::chars {
@@ -434,6 +439,77 @@ TEST(Larva, AnyDamageKillsAndTheAimLockHoldsTheDeath) {
   b.step();
   EXPECT_EQ(slot(b, j).health, -1);
   EXPECT_EQ(slot(b, j).shape.kind, 0);
+}
+
+
+// ---- traces against the golden file ------------------------------------------------------
+
+// One line a step: the slot's state, step, status, keyframe, place, facing,
+// speed, health, the extras' flags and timer, the dirt's busy counts, then
+// the step's sounds and the flags it set.
+void trace(std::vector<std::string>& out, cr::Bench& b, std::size_t j, int steps,
+           const std::function<void(int)>& each = {}) {
+  for (int i = 0; i < steps; ++i) {
+    if (each) each(i);
+    b.step();
+    const Character& c = b.world().chars.slots.at(j);
+    const Dirt& d = b.world().chars.tendraks.dirt;
+    const auto busy = [](const auto& list) {
+      return std::count_if(list.begin(), list.end(), [](const auto& p) { return p.life > 0; });
+    };
+    const auto sources = std::count_if(d.slots.begin(), d.slots.end(), [](const EarthSource& e) { return e.kind != 2; });
+    const Fields* f = c.extras.get<Fields>();
+    std::string line = fmt::format(
+        R"({{"step":{},"state":{},"sub":{},"status":{},"keyframe":{},"at":[{},{},{}],"facing":{},"speed":{},"health":{},"flags":{},"timer":{},"clouds":{},"marks":{},"cracks":{},"rubble":{},"sources":{})",
+        i, c.control_state, c.state_step, c.anim.status, c.anim.time >> 12, c.position[0], c.position[1], c.position[2],
+        c.rotation[1], c.move_speed, c.health, f ? f->flags : 0, f ? f->dig_timer : 0, busy(d.clouds), busy(d.marks),
+        busy(d.cracks), busy(d.rubble), sources);
+    for (const auto n : b.sounds()) line += fmt::format(R"(,"sound":{})", n);
+    for (const std::int32_t flag : {326}) {
+      if (b.world().save.story_flag(flag)) line += fmt::format(R"(,"flag":{})", flag);
+    }
+    out.push_back(line + "}");
+  }
+}
+
+TEST(Traces, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // The place's first and second rises, then the free fight's cycle
+    // 3 -> 6 -> 10 -> 4 -> 3, a killing hit and the walk-off to flag 326.
+    cr::Bench b(with_table());
+    b.put_corve({td::GRID_X + 6 * td::CELL, 0, td::GRID_Z + 2 * td::CELL, 0});
+    b.world().chars.tendraks.awake = 1;
+    const std::size_t j = b.spawn(td::KIND, td::FIRST_RISE, {td::FIRST_X, 0, td::FIRST_Z, 0});
+    out.push_back("trace rises");
+    trace(out, b, j, 150);
+    slot(b, j).control_state = td::SECOND_RISE;
+    slot(b, j).state_step = 0;
+    trace(out, b, j, 120);
+    out.push_back("trace fight");
+    slot(b, j).control_state = td::UNDER;
+    slot(b, j).state_step = 0;
+    bool struck = false;
+    trace(out, b, j, 700, [&](int i) {
+      if (i >= 250 && !struck && slot(b, j).health > 0) {
+        b.hit(j, slot(b, j).health);
+        struck = true;
+      }
+    });
+    EXPECT_TRUE(b.world().save.story_flag(326));
+    EXPECT_EQ(slot(b, j).control_state, td::HIDDEN);
+  }
+  {
+    // Two larvae: one cries and lives, the other is killed by a hit.
+    cr::Bench b(with_table());
+    b.spawn(td::KIND, 18, {96000, 0, 100000, 0});
+    const std::size_t k = b.spawn(td::KIND, 20, {99000, 0, 100000, 0});
+    out.push_back("trace larvae");
+    trace(out, b, k, 60, [&](int i) {
+      if (i == 20) b.hit(k, 1);
+    });
+  }
+  game::testing::golden("tendrak.jsonl", out);
 }
 
 }  // namespace

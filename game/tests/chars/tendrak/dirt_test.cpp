@@ -280,5 +280,26 @@ TEST(Items, TheFrameGetsTheDirtStampedThisFrameAsGolden) {
   EXPECT_TRUE(::testing::frame_items::lines(later, {0x4B}).empty());
 }
 
+TEST(Items, WithoutCloudColoursNoCloudIsDrawn) {
+  Ground g;
+  auto& w = g.world;
+  records::maps::Map m;
+  m.name = "map4_s03";
+  g.data->maps.maps.push_back(m);
+  w.map.name = "map4_s03";
+  auto& d = g.d();
+  d.clouds[0].life = 4096;
+  d.clouds[0].drawn_mark = 1;
+  d.clouds[0].corners.fill(100);
+  d.marks[0].life = 100;
+  d.active = 1;
+  d.stamp = w.clock.ticks;
+  engine::scene::Frame frame;
+  dirt::hand_items(w, frame);
+  const auto lines = ::testing::frame_items::lines(frame, {0x4B});
+  ASSERT_EQ(lines.size(), 1u);  // the mark alone
+  EXPECT_NE(lines[0].find("dirt_subtract"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace game::chars
