@@ -619,16 +619,7 @@ struct Contact {
 
 }  // namespace
 
-std::uint32_t root(std::uint32_t q) {
-  if (q == 0) return 0;
-  const int c = std::countl_zero(q) & ~1;
-  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
-  const std::uint64_t x = m << 18;
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (r * r > x) --r;
-  while ((r + 1) * (r + 1) <= x) ++r;
-  return static_cast<std::uint32_t>(r << (15 - c / 2));
-}
+std::uint32_t root(std::uint32_t q) { return fixed_root(q); }
 
 std::int32_t push_angle(std::int32_t dx, std::int32_t dz) {
   const std::int64_t a = std::llabs(dz), b = std::llabs(dx);

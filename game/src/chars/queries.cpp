@@ -1,5 +1,8 @@
 #include "game/src/chars/queries.hpp"
 
+#include <bit>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "game/src/chars/cast.hpp"
@@ -27,6 +30,17 @@ std::int32_t distance(std::int32_t dx, std::int32_t dz) {
   const std::int32_t x = dx >> 6, z = dz >> 6;
   const auto v = static_cast<std::uint32_t>(maths::add(maths::mul(x, x), maths::mul(z, z)));
   return maths::mul(static_cast<std::int32_t>(maths::isqrt(v)), 64);
+}
+
+std::uint32_t fixed_root(std::uint32_t q) {
+  if (q == 0) return 0;
+  const int c = std::countl_zero(q) & ~1;
+  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
+  const std::uint64_t x = m << 18;
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (r * r > x) --r;
+  while ((r + 1) * (r + 1) <= x) ++r;
+  return static_cast<std::uint32_t>(r << (15 - c / 2));
 }
 
 void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {

@@ -61,6 +61,10 @@ std::uint8_t light_mode(const world::World& world);
 // summed in 32 bits, the game's root of it, in whole 64ths of a unit.
 std::int32_t distance(std::int32_t dx, std::int32_t dz);
 
+// 4096 × √q from the top 7 or 8 significant bits of q, as the creatures'
+// lengths and pushes take it (the root of q's top bits, shifted back whole).
+std::uint32_t fixed_root(std::uint32_t q);
+
 // Strikes spawn entry `spawn_point` from the running place's row of the
 // save's spawn masks, so that a creature dead for good does not come back:
 // only for a row that exists (the save's map not negative) and an entry of 0

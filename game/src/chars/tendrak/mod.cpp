@@ -441,17 +441,7 @@ void bite(const Step& s) {
   at.shots_left = 100;
   at.yaw = static_cast<std::uint16_t>(a.rotation[1]);
   at.from_vertical = 1024;
-  if (a.anim.status & 1) {
-    if (at.phase == 0) {
-      at.phase = 1;
-      at.shots_fired = 0;
-      at.progress = 0;
-    }
-  } else {
-    at.phase = 0;
-    at.shots_fired = 0;
-    at.progress = 0;
-  }
+  enemy::arm_by_status(at, a.anim.status);
   combat::check_attack(w, nullptr, true, s.slot, false, queries::anim_table(w, "tendrak").value_or(0));
   if (w.corve.attack_received != -1) s.v().flags |= BITE_REACHED;
 }
@@ -529,17 +519,7 @@ void strike_spawn(world::World& w, std::int32_t spawn_point) {
   strike_spawn_mark(w, spawn_point);
 }
 
-std::int32_t length(std::uint32_t v) {
-  if (v == 0) return 0;
-  const int c = std::countl_zero(v) & ~1;
-  const std::uint64_t m = v > 255 ? v >> (24 - c) : std::uint64_t{v} << (c - 24);
-  const std::uint64_t x = m << 18;
-  std::uint64_t r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (r * r > x) --r;
-  while ((r + 1) * (r + 1) <= x) ++r;
-  const int shift = (18 - c) / 2;
-  return s32(shift >= 0 ? static_cast<std::int64_t>(r << shift) : static_cast<std::int64_t>(r >> -shift));
-}
+std::int32_t length(std::uint32_t v) { return static_cast<std::int32_t>(fixed_root(v) >> 6); }
 
 std::int32_t decayed(std::int32_t p, std::int32_t ticks) {
   if (p == 0) return 0;
@@ -681,15 +661,7 @@ void animate(world::World& world, std::size_t slot) {
   const auto table = queries::anim_table(world, "tendrak");
   auto& tables = world.chars.map_anims;
   if (c.anim.status == 0 || !table || *table >= tables.size() || c.anim.status >= tables[*table].size() || !model->anim) {
-    // Only the root: from the slot's angles and place.
-    maths::Matrix r{};
-    maths::rotation(r, world.data->tables.sine, {c.rotation[0], c.rotation[1], c.rotation[2]},
-                    static_cast<std::uint8_t>(maths::RotationOrder::YXZ));
-    if (model->bones.list.empty()) model->bones.list.emplace_back();
-    auto& root = model->bones.list[0];
-    root.rotation = r;
-    for (int j = 0; j < 3; ++j) root.translation[j] = c.position[j] >> 4;
-    root.fresh = 0;
+    enemy::place_root(world, c);  // only the root
     return;
   }
   anim::playback::StatusRow& row = tables[*table][c.anim.status];
