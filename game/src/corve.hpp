@@ -142,6 +142,9 @@ struct Corve {
   std::int32_t script_speed = 0, script_turn = 0;
   physics::Collided collision_alt;
   std::uint16_t move_heading = 0;
+  std::uint16_t push_heading = 0;  // of a creature's push
+  std::int32_t crush_total = 0;  // the Gorvane's crushing, frame after frame
+  std::uint8_t crush_guard = 0;  // bit 0: his lower body's state keeps the crush from hurting him
   std::array<std::int16_t, 3> angles{};  // the root's turns; y is the heading
   std::int16_t turn_rate = 0;
   std::int16_t step_speed = 0;

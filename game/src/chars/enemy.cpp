@@ -5,6 +5,7 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/chars/npc.hpp"
+#include "game/src/combat.hpp"
 #include "game/src/data.hpp"
 #include "game/src/world.hpp"
 
@@ -46,9 +47,9 @@ Loudness loudness(std::string_view map, std::int32_t n) {
 
 }  // namespace
 
-void play_animation(world::World& world, Character& slot, const anim::playback::StatusRow& row) {
+void place_root(world::World& world, Character& slot) {
   auto* model = models::model_of(world.chars.models, slot.kind);
-  if (!model || !model->anim) return;
+  if (!model) return;
   maths::Matrix r{};
   maths::rotation(r, world.data->tables.sine, {slot.rotation[0], slot.rotation[1], slot.rotation[2]},
                   static_cast<std::uint8_t>(maths::RotationOrder::YXZ));
@@ -57,10 +58,30 @@ void play_animation(world::World& world, Character& slot, const anim::playback::
   root.rotation = r;
   for (int j = 0; j < 3; ++j) root.translation[j] = slot.position[j] >> 4;
   root.fresh = 0;
+}
+
+void play_animation(world::World& world, Character& slot, const anim::playback::StatusRow& row) {
+  auto* model = models::model_of(world.chars.models, slot.kind);
+  if (!model || !model->anim) return;
+  place_root(world, slot);
   if (slot.npc.words[npc::DRIVEN_WORD] != 0) return;
   anim::playback::PoseSource source;
   source.anim = model->anim;
   anim::playback::play(slot.anim, row, source, model->bones, world.clock.delta_time, nullptr, nullptr);
+}
+
+void arm_by_status(combat::Attack& a, std::uint8_t status) {
+  if (status & 1) {
+    if (a.phase == 0) {
+      a.phase = 1;
+      a.shots_fired = 0;
+      a.progress = 0;
+    }
+  } else {
+    a.phase = 0;
+    a.shots_fired = 0;
+    a.progress = 0;
+  }
 }
 
 std::int32_t play_anim_sound(world::World& world, AnimSounds& sounds, Character& slot, std::int32_t status,

@@ -19,16 +19,17 @@ struct None {
 struct Gorvane {
   static constexpr std::uint8_t TAG = 1;
   std::int32_t walk_time = 0;
-  std::int32_t unnamed = 0;
+  std::array<std::uint8_t, 4> step_marks{};  // per leg: its footstep sounded in this footfall
   std::int32_t cry_timer = 0;
   std::int32_t walk_speed = 0;
-  std::array<std::int32_t, 27> words{};  // kept for its routine, not listed by name
+  std::array<std::array<std::int32_t, 3>, 9> outline{};  // the body's outline points
   std::int32_t push_x = 0, push_z = 0;
   std::uint16_t flags = 0;
   std::int16_t last_heading = 0, sway = 0;
   std::uint16_t heading_goal = 0, sweep_timer = 0, roar_time = 0;
   std::int16_t move_x = 0, move_z = 0, roar_length = 0, idle_time = 0;
   std::uint8_t strand_shade = 0, first_point = 0;
+  std::array<std::uint8_t, 9> place_marks{}, side_marks{};  // per outline segment, at the last push
   bool jaw_push = false;
   friend bool operator==(const Gorvane&, const Gorvane&) = default;
 };

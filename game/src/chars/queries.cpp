@@ -1,6 +1,8 @@
 #include "game/src/chars/queries.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -46,6 +48,17 @@ void turn_shape_offsets(const world::World& world, Character& slot) {
     v[i] = static_cast<std::int16_t>((x * cf + z * sf) >> 12);
     v[i + 1] = static_cast<std::int16_t>((z * cf - x * sf) >> 12);
   }
+}
+
+std::uint32_t fixed_root(std::uint32_t q) {
+  if (q == 0) return 0;
+  const int c = std::countl_zero(q) & ~1;
+  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
+  const std::uint64_t x = m << 18;
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (r * r > x) --r;
+  while ((r + 1) * (r + 1) <= x) ++r;
+  return static_cast<std::uint32_t>(r << (15 - c / 2));
 }
 
 void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {

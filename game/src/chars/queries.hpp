@@ -74,6 +74,9 @@ std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s);
 
 // Turns the slot's two horizontal shape offsets (box and cylinder) by its facing.
 void turn_shape_offsets(const world::World& world, Character& slot);
+// 4096 × √q from the top 7 or 8 significant bits of q, as the creatures'
+// lengths and pushes take it (the root of q's top bits, shifted back whole).
+std::uint32_t fixed_root(std::uint32_t q);
 
 // Strikes spawn entry `spawn_point` from the running place's row of the
 // save's spawn masks, so that a creature dead for good does not come back:

@@ -9,10 +9,12 @@
 #include "game/src/chars/dimmet.hpp"
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
+#include "game/src/chars/gorvane.hpp"
 #include "game/src/chars/hanged_noosel.hpp"
 #include "game/src/chars/hovrak.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/sanguel.hpp"
+#include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/chars/teyl.hpp"
 #include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
@@ -96,12 +98,8 @@ void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 namespace game::chars::mirlet {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
-namespace game::chars::gorvane {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
 namespace game::chars::wirenan {
 void init(world::World&, std::size_t, std::int32_t) {}
 void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }  // namespace game::chars::wirenan
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }

@@ -354,17 +354,7 @@ void bite(const Step& s, std::size_t table) {
   Character& c = s.c();
   combat::Attack& a = c.attack;
   a.kind = BITE;
-  if (c.anim.status & 1) {
-    if (a.phase == 0) {
-      a.phase = 1;
-      a.shots_fired = 0;
-      a.progress = 0;
-    }
-  } else {
-    a.phase = 0;
-    a.shots_fired = 0;
-    a.progress = 0;
-  }
+  enemy::arm_by_status(a, c.anim.status);
   a.shots_left = 100;
   a.yaw = static_cast<std::uint16_t>(c.rotation[1]);
   a.from_vertical = 1024;

@@ -5,6 +5,7 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
+#include "game/src/chars/tendrak/dirt.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/water.hpp"
 #include "game/src/items/view.hpp"
@@ -277,9 +278,9 @@ void fill(world::World& world, StepIo& io) {
   hand_over_drawn(world, f);
   // 6. every effect slot
   effects::slots::hand_over(world, io);
-  // 7. the boss lightning: its halo, bolts and pieces (the creatures' own
-  // clouds and grids come with those creatures)
+  // 7. the boss lightning: its halo, bolts and pieces; the Tendrak's broken ground
   effects::bolts::hand_over(world, f);
+  chars::tendrak::dirt::hand_items(world, f);
   // 8. the map's chunks and world objects, when its light was restamped in this step
   if (light_restamped(world)) {
     hand_over_rooms(world, f);

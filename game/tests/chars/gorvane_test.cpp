@@ -1,0 +1,390 @@
+#include "game/src/chars/gorvane.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include "game/src/world.hpp"
+#include "game/tests/golden.hpp"
+#include "testing/src/creatures.hpp"
+
+namespace game::chars {
+namespace {
+
+namespace cr = ::testing::creatures;
+namespace gv = gorvane;
+using Fields = extras::Gorvane;
+using game::records::maps::CharacterAnim;
+
+constexpr std::uint8_t ONCE = anim::playback::ONCE, LOOP = anim::playback::LOOP, BLEND = 2;
+constexpr std::int32_t SPEED = 0x1E000;
+
+// The "gorvane" table: the walk loop 23 over keyframes 170 to 200 (its time
+// wraps past 811008 and 716800 as the rule reads), the dying statuses 14 to
+// 17 played once, the others plain loops.
+std::vector<CharacterAnim> gorvane_rows() {
+  std::vector<CharacterAnim> rows(30);
+  for (std::uint8_t s = 0; s < rows.size(); ++s) rows[s] = {LOOP, s, s, false, SPEED, 100, 110};
+  rows[22] = {BLEND, 22, 23, false, 0x8000, -1, 170};
+  rows[23] = {LOOP, 23, 23, false, SPEED, 170, 200};
+  rows[21] = {LOOP, 21, 21, false, SPEED, 162, 168};
+  rows[14] = {ONCE, 14, 15, false, SPEED, 120, 130};
+  rows[15] = {LOOP, 15, 15, false, SPEED, 130, 130};
+  rows[2] = {LOOP, 2, 2, false, SPEED, 30, 40};
+  return rows;
+}
+
+cr::Setup with_table(std::int32_t difficulty = 0, std::string map = "map0_s00") {
+  cr::Setup s;
+  s.difficulty = difficulty;
+  s.map = std::move(map);
+  s.data = [](data::GameData& d) {
+    d.maps.maps[0].anim_characters.emplace_back("gorvane");
+    d.maps.maps[0].anim_tables.push_back(gorvane_rows());
+  };
+  return s;
+}
+
+Fields& fields(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j).extras.as<Fields>(); }
+Character& slot(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j); }
+
+// A Gorvane waiting for its story flag, its first frame taken.
+std::size_t waiting(cr::Bench& b, cr::Place at = {96000, 0, 40000, 0}) {
+  const std::size_t j = b.spawn(gv::KIND, 0, at);
+  b.step();
+  return j;
+}
+
+// ---- start and hits --------------------------------------------------------------------
+
+TEST(Start, WaitsForTheStoryThenSearches) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  EXPECT_EQ(slot(b, j).control_state, gv::WAITING);
+  EXPECT_EQ(slot(b, j).health, gv::START_HEALTH);
+  EXPECT_EQ(fields(b, j).roar_length, 26214);
+  EXPECT_EQ(fields(b, j).strand_shade, 196);
+  for (int i = 0; i < 5; ++i) b.step();
+  EXPECT_EQ(slot(b, j).control_state, gv::WAITING);
+  b.world().save.set_story_flag(gv::LET_LOOSE);
+  b.step();
+  EXPECT_NE(slot(b, j).control_state, gv::WAITING);
+}
+
+TEST(Hits, CostTable) {
+  struct Case {
+    std::int32_t damage, difficulty;
+    bool open;
+    std::int8_t weapon;
+    std::int32_t loss;
+  };
+  for (const Case c : {Case{4095, 0, false, 0, 1}, {4096, 0, false, 0, 1}, {8191, 0, false, 0, 1},
+                       {8192, 0, false, 0, 2}, {8191, 1, false, 0, 1}, {16383, 1, false, 0, 1},
+                       {16384, 1, false, 0, 2}, {1, 1, false, 0, 1}, {8192, 0, true, 0, 32},
+                       {8192, 0, true, 34, 64}, {8192, -1, true, 34, 64}, {16384, 1, true, 34, 32},
+                       {8192, 0, true, 33, 32}}) {
+    cr::Bench b(with_table(c.difficulty));
+    const std::size_t j = waiting(b);
+    slot(b, j).health = 30000;
+    fields(b, j).flags |= c.open ? gv::HEAD_OPEN : 0;
+    b.world().held.weapon = c.weapon;
+    b.hit(j, c.damage);
+    b.step();
+    EXPECT_EQ(slot(b, j).health, 30000 - c.loss) << c.damage << " " << c.difficulty << " " << c.open << " "
+                                                   << int(c.weapon);
+    EXPECT_EQ(slot(b, j).damage, 0);
+  }
+}
+
+TEST(Hits, RoarsOnceOnTheFirstFallTo23999) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  slot(b, j).health = 24000;
+  b.hit(j, 4096);
+  b.step();
+  EXPECT_EQ(slot(b, j).health, 23999);
+  EXPECT_EQ(slot(b, j).control_state, gv::ROAR);
+  EXPECT_TRUE(fields(b, j).flags & gv::HURT_ONCE);
+  slot(b, j).control_state = gv::WAITING;
+  b.hit(j, 4096);
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, gv::WAITING);
+}
+
+TEST(Hits, HealthHeldAtOneWhileThePlayerIsDead) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  slot(b, j).health = 20;
+  fields(b, j).flags |= gv::HURT_ONCE;
+  b.world().corve.dead = 1;
+  b.hit(j, 4096 * 100);
+  b.step();
+  EXPECT_EQ(slot(b, j).health, 1);
+  EXPECT_NE(slot(b, j).control_state, gv::DYING);
+}
+
+TEST(Hits, DyingCriesOnceAndSetsFlag131) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  slot(b, j).health = 1;
+  fields(b, j).flags |= gv::HURT_ONCE;
+  b.hit(j, 4096);
+  int cries = 0;
+  for (int i = 0; i < 60; ++i) {
+    b.step();
+    cries += static_cast<int>(std::count(b.sounds().begin(), b.sounds().end(), gv::DEATH_CRY));
+  }
+  EXPECT_EQ(slot(b, j).control_state, gv::DYING);
+  EXPECT_EQ(slot(b, j).health, 0);
+  EXPECT_EQ(cries, 1);
+  EXPECT_TRUE(b.world().save.story_flag(gv::DEAD));
+  EXPECT_EQ(b.world().corve.no_damage, 1);
+}
+
+// ---- turning and the sweep --------------------------------------------------------------
+
+TEST(Turning, TurnToCorveStepsOrTakesTheDirection) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  const std::int32_t dt = w.clock.delta_time;
+  slot(b, j).rotation[1] = 0;
+  w.corve.x = slot(b, j).position[0] + 50000;  // the player at 1024
+  w.corve.z = slot(b, j).position[2];
+  gv::turn_to_corve(w, j, 4, 170);
+  EXPECT_EQ(slot(b, j).rotation[1], (170 * dt) >> 12);
+  slot(b, j).rotation[1] = static_cast<std::int16_t>(1024 - ((dt / 3) >> 4) - 1);
+  gv::turn_to_corve(w, j, 4, 170);
+  EXPECT_EQ(slot(b, j).rotation[1], 1024);
+}
+
+TEST(Turning, TheSweepTakesTheFirstClearCandidateOutward) {
+  // A wall 3000 ahead toward the player: candidates of 6000 up to 512 off his
+  // direction meet it, the first at 768 (its jitter within 64) clears it.
+  cr::Bench b(with_table());
+  auto& w = b.world();
+  const std::size_t j = waiting(b, {96000, 0, cr::WALL_Z - 3000, 0});
+  w.corve.x = 96000;
+  w.corve.z = cr::WALL_Z + 3000;
+  fields(b, j).sweep_timer = 3000;
+  const std::uint16_t side = fields(b, j).flags & gv::SWEEP_SIDE;
+  gv::sweep_for_heading(w, j, 2457, 2000);
+  const std::int32_t goal = static_cast<std::int16_t>(fields(b, j).heading_goal);
+  EXPECT_GE(std::abs(goal), 768 - 64) << goal;
+  EXPECT_LE(std::abs(goal), 768 + 64) << goal;
+  EXPECT_NE(fields(b, j).flags & gv::SWEEP_SIDE, side);
+  EXPECT_EQ(fields(b, j).sweep_timer, w.clock.delta_time);
+  // Not yet time: no sweep, the timer only grows.
+  const std::uint32_t r = w.random.state;
+  gv::sweep_for_heading(w, j, 2457, 2000);
+  EXPECT_EQ(w.random.state, r);
+  EXPECT_EQ(fields(b, j).sweep_timer, 2 * w.clock.delta_time);
+}
+
+// ---- the segment query and the push ------------------------------------------------------
+
+TEST(Segment, NearestOnSegmentTable) {
+  cr::Bench b;
+  const maths::Sines sines = b.world().data->tables.sine;
+  struct Case {
+    gv::Flat p, from, to;
+    std::uint8_t place, side;
+    std::int32_t distance;
+    gv::Flat point;
+  };
+  // Along +x the side toward +z is the outer one (side 1).
+  for (const Case c : {Case{{0, 4096}, {-8192, 0}, {8192, 0}, 2, 1, 4096, {0, 0}},
+                       {{0, -4096}, {-8192, 0}, {8192, 0}, 2, 0, 4096, {0, 0}},
+                       {{-12288, 0}, {-8192, 0}, {8192, 0}, 0, 1, 4096, {-8192, 0}},
+                       {{12288, 800}, {-8192, 0}, {8192, 0}, 1, 1, 4168, {8192, 0}},
+                       {{100, 100}, {0, 0}, {0, 0}, 1, 1, 136, {0, 0}}}) {
+    gv::Nearest n;
+    gv::nearest_on_segment(n, sines, c.p, c.from, c.to);
+    EXPECT_EQ(n.place, c.place) << c.p[0] << " " << c.p[1];
+    EXPECT_EQ(n.side, c.side) << c.p[0] << " " << c.p[1];
+    EXPECT_NEAR(n.distance, c.distance, 40) << c.p[0] << " " << c.p[1];
+    if (n.place != 2) {
+      EXPECT_EQ(n.distance & 7, 0);  // an end's distance comes in steps of 8
+    }
+    EXPECT_NEAR(n.point[0], c.point[0], 64);
+    EXPECT_NEAR(n.point[1], c.point[1], 64);
+  }
+}
+
+TEST(Push, ScalingAndAngles) {
+  for (const auto& [v, want] : {std::pair{0, 0}, {31, 0}, {32, 0}, {47, 0}, {48, 1}, {-48, -1}, {64, 4}, {-96, -16}}) {
+    EXPECT_EQ(gv::crushing(v), want) << v;
+  }
+  for (const auto& [dx, dz, want] : {std::tuple{0, 0, 0}, {0, 100, 0}, {100, 0, 1024}, {0, -100, 2048},
+                                    {-100, 0, -1024}, {100, 100, 512}, {-100, -100, -1536}}) {
+    EXPECT_NEAR(gv::push_angle(dx, dz), want, 2) << dx << " " << dz;
+  }
+}
+
+// A closed square outline (points 2 to 8 used) around the origin, half-size 16384.
+struct Square {
+  cr::Bench b{with_table()};
+  std::size_t j = waiting(b);
+  Square() {
+    auto& f = fields(b, j);
+    f.first_point = 2;
+    f.flags = 0;
+    // Counter-clockwise seen from above with +x right, +z up: the outside lies to the segments' right.
+    f.outline = {};
+    const std::array<gv::Flat, 7> corners = {gv::Flat{-16384, -16384}, {-16384, 0}, {-16384, 16384}, {0, 16384},
+                                             {16384, 16384}, {16384, -16384}, {0, -16384}};
+    for (std::size_t i = 0; i < 7; ++i) f.outline[2 + i] = {corners[i][0], 0, corners[i][1]};
+    b.world().corve.shape.values[4] = 1228;
+  }
+  gv::Flat at(std::int32_t x, std::int32_t z) {
+    b.world().corve.x = x;
+    b.world().corve.z = z;
+    return gv::outline_push(b.world(), j, {0, 0});
+  }
+};
+
+TEST(Push, TouchingAtTheRadiusFromOutsidePushesOut) {
+  Square s;
+  const gv::Flat far = s.at(-16384 - 2000, 8192);
+  EXPECT_EQ(far, (gv::Flat{0, 0}));
+  const gv::Flat touch = s.at(-16384 - 1000, 8192);  // alongside segment 3, 1000 out
+  EXPECT_LT(touch[0], 0);
+  EXPECT_NEAR(touch[0], -(1228 - 1000), 24);
+  EXPECT_NEAR(touch[1], 0, 24);
+}
+
+TEST(Push, AnOuterCornerIsPushedOnceFromTheSharedPoint) {
+  Square s;
+  const gv::Flat p = s.at(-16384 - 600, 16384 + 600);
+  // One contact taken: about (1228 - 848) along the corner's diagonal.
+  const std::int32_t len = static_cast<std::int32_t>(std::hypot(p[0], p[1]));
+  EXPECT_NEAR(len, 1228 - 848, 40);
+  EXPECT_LT(p[0], 0);
+  EXPECT_GT(p[1], 0);
+}
+
+TEST(Push, SlippedAcrossIsPushedBackThroughAndKeepsTheOutsideMarks) {
+  Square s;
+  s.at(-16384 - 400, 8192);  // outside, touching segment 3
+  EXPECT_EQ(fields(s.b, s.j).side_marks[3], 1);
+  const gv::Flat back = s.at(-16384 + 400, 8192);  // now 400 inside
+  EXPECT_LT(back[0], 0);
+  EXPECT_NEAR(back[0], -(400 + 1228), 24);
+  EXPECT_EQ(fields(s.b, s.j).side_marks[3], 1);
+  EXPECT_EQ(fields(s.b, s.j).place_marks[3], 2);
+}
+
+TEST(Push, NothingWhileHoldingThePlayer) {
+  Square s;
+  s.at(-16384 - 400, 8192);
+  fields(s.b, s.j).flags |= gv::HOLDING;
+  const auto marks = fields(s.b, s.j).side_marks;
+  EXPECT_EQ(s.at(-16384 + 400, 8192), (gv::Flat{0, 0}));
+  EXPECT_EQ(fields(s.b, s.j).side_marks, marks);
+}
+
+// ---- the crush ----------------------------------------------------------------------------
+
+TEST(Crush, ByQ) {
+  struct Case {
+    std::uint32_t q;
+    std::int32_t state_before, state_after;
+    bool cry;
+    std::int32_t damage_per_s;
+  };
+  for (const Case c : {Case{3072, 0, 0, false, 64}, {3073, 0, 23, true, 64}, {7168, 0, 23, true, 64},
+                       {7169, 0, 23, false, 4}, {7169, 29, 29, false, 4}, {7169, 24, 24, false, 4}}) {
+    cr::Bench b(with_table(0, "map1_s05"));
+    auto& p = b.world().corve;
+    p.health = 409600;
+    p.control_state = c.state_before;
+    p.angles[1] = 0;
+    p.crush_total = 0;
+    const std::int32_t s = static_cast<std::int32_t>(gv::root(c.q) >> 12);
+    gv::press(b.world(), {0, 100}, c.q);  // straight ahead of his facing
+    EXPECT_EQ(p.control_state, c.state_after) << c.q;
+    EXPECT_EQ(p.health, 409600 - c.damage_per_s * s) << c.q;
+    EXPECT_EQ((p.flags >> 14) & 1, c.cry ? 1u : 0u) << c.q;
+    EXPECT_EQ(p.noise, c.cry ? 64 : 0) << c.q;
+    EXPECT_EQ(p.crush_total, s);
+    EXPECT_EQ(p.damage, 0);
+  }
+}
+
+TEST(Crush, ThrownDownPastATotalOf7168) {
+  for (const auto& [facing, state] : {std::pair<std::int16_t, std::int32_t>{0, 29}, {-2048, 30}}) {
+    cr::Bench b(with_table(0, "map1_s05"));
+    auto& p = b.world().corve;
+    p.health = 409600;
+    p.control_state = 0;
+    p.angles[1] = facing;
+    p.crush_total = 7168;
+    gv::press(b.world(), {0, 100}, 4000);
+    EXPECT_EQ(p.control_state, state);
+  }
+}
+
+TEST(Crush, NoPushOutsideTheYard) {
+  for (const std::string map : {"map0_s00", "map1_s05"}) {
+    cr::Bench b(with_table(0, map));
+    const std::size_t j = waiting(b, {96000, 0, 40000, 0});
+    // The player standing inside last frame's outline.
+    auto& f = fields(b, j);
+    for (auto& pt : f.outline) pt = {96000, 0, 40000};
+    f.outline[2] = {96000 - 8000, 0, 40000 - 8000};
+    f.outline[3] = {96000 - 8000, 0, 40000 + 8000};
+    f.outline[5] = {96000 + 8000, 0, 40000 + 8000};
+    f.outline[7] = {96000 + 8000, 0, 40000 - 8000};
+    b.put_corve({96000 - 7500, 0, 40000, 0});
+    b.world().corve.push = {0, 0};
+    gv::crush(b.world(), j, {0, 0}, {0, 0});
+    EXPECT_EQ(b.world().corve.push, (std::array<std::int32_t, 2>{0, 0}));
+    const gv::Flat first = gv::outline_push(b.world(), j, {0, 0});
+    if (map == "map1_s05") gv::crush(b.world(), j, first, {0, 0});
+    const bool pushed = b.world().corve.push != std::array<std::int32_t, 2>{0, 0};
+    const bool first_push = first != gv::Flat{0, 0};
+    EXPECT_EQ(pushed, map == "map1_s05" && first_push) << map;
+  }
+}
+
+
+// ---- traces against the golden file ------------------------------------------------------
+
+TEST(Traces, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  // It waits for flag 130, searches, charges and closes in on the player,
+  // roars at the first heavy loss, backs off and dies of the last hit (flag
+  // 131), in the school's yard where its push reaches him.
+  cr::Bench b(with_table(0, "map1_s05"));
+  b.put_corve({96000, 0, 130000, 2048});
+  const std::size_t j = b.spawn(gv::KIND, 0, {96000, 0, 100000, 0});
+  out.push_back("trace yard");
+  for (int i = 0; i < 600; ++i) {
+    if (i == 10) b.world().save.set_story_flag(gv::LET_LOOSE);
+    if (i == 200) b.hit(j, 4096 * 1600);
+    if (i == 400) b.hit(j, 4096 * 30000);
+    b.step();
+    const Character& c = slot(b, j);
+    const Fields& f = fields(b, j);
+    const auto& p = b.world().corve;
+    std::string line = fmt::format(
+        R"({{"step":{},"state":{},"status":{},"keyframe":{},"at":[{},{}],"facing":{},"speed":{},"health":{},"flags":{},"goal":{},"push":[{},{}],"corve":[{},{},{}]}})",
+        i, c.control_state, c.anim.status, c.anim.time >> 12, c.position[0], c.position[2], c.rotation[1], c.move_speed,
+        c.health, f.flags, f.heading_goal, f.push_x, f.push_z, p.x, p.z, p.health);
+    line.pop_back();
+    for (const auto n : b.sounds()) line += fmt::format(R"(,"sound":{})", n);
+    if (b.world().save.story_flag(gv::DEAD)) line += R"(,"flag":131)";
+    out.push_back(line + "}");
+  }
+  EXPECT_TRUE(b.world().save.story_flag(gv::DEAD));
+  EXPECT_EQ(slot(b, j).control_state, gv::DYING);
+  game::testing::golden("gorvane.jsonl", out);
+}
+
+}  // namespace
+}  // namespace game::chars
