@@ -31,12 +31,12 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   run_update(h.world, h.io, 0, 2);  // past the table: nothing
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
   // The rows of creatures not built yet run their steps without touching a
-  // slot; the cast's rows and the built creatures' (1, the Varrow) take the
+  // slot; the cast's rows and the built creatures' (0 the Skrell, 1 the Varrow) take the
   // slot over on its first step.
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
   const auto built_row = [](std::uint8_t r) {
-    return r == 1 || (r >= 15 && r <= 23) || r == 26 || r == 27 || r == 29 || r == 30;
+    return r <= 1 || (r >= 15 && r <= 23) || r == 26 || r == 27 || r == 29 || r == 30;
   };
   for (std::uint8_t r = 0; r < 31; ++r) {
     if (!built_row(r)) run_update(h.world, h.io, 0, r);

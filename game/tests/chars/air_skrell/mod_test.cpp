@@ -14,6 +14,8 @@ namespace {
 using namespace testing;
 using cr::Place;
 
+constexpr std::uint16_t S0 = FIRST_SOUND, S1 = S0 + 1, S2 = S0 + 2, S3 = S0 + 3, S4 = S0 + 4, S5 = S0 + 5, S6 = S0 + 6;
+
 bool played(const cr::Bench& b, std::uint16_t n) {
   return std::find(b.sounds().begin(), b.sounds().end(), n) != b.sounds().end();
 }
@@ -81,7 +83,7 @@ TEST(Start, ControlStateStepStatusAndVariantByStartStep) {
       {"map0_s00", 0, 2, 5, 0, 51, 1, -1},   {"map0_s00", 0, 3, 19, 0, 39, 1, -1},
       {"map0_s00", 0, 4, 4, 64, 51, 0, -1},  {"map0_s00", 0, 5, 18, 64, 39, 0, -1},
       {"map0_s00", 0, 6, 33, 64, 35, 0, 2},  {"map0_s00", 0, 7, 33, 66, 35, 0, 2},
-      {"map0_s00", 0, 8, 9, 0, 29, 1, 4},    {"map0_s00", 0, 9, 19, 0, 39, 3, 0},
+      {"map0_s00", 0, 8, 9, 0, 29, 1, 4},    {"map0_s00", 0, 9, 19, 0, 39, 3, 2},
       {"map0_s00", 0, 10, 33, 67, 35, 0, 2}, {"map0_s00", 0, 11, 33, 65, 35, 0, 2},
       {"map0_s00", 0, 12, 3, 0, 47, 1, -1},  {"map0_s00", 0, 200, 3, 0, 47, 1, -1},
       {"map0_s01", 1, 13, 46, 0, 5, 2, 2},   {"map0_s01", 0, 13, 18, 0, 39, 2, -1},
@@ -90,10 +92,10 @@ TEST(Start, ControlStateStepStatusAndVariantByStartStep) {
   for (const Case& c : cases) {
     cr::Bench b(setup(0, c.map));
     b.world().save.map = c.save_map;
-    b.put_corve({96000, 0, 400000, 0});  // far off, facing away: nothing is sensed
     const std::size_t j = b.spawn(SKRELL, c.step, {96000, 0, 150000, 0});
     const std::int32_t p = slot(b, j).spawn_point;
-    b.step(0);  // a paused step: the start runs, nothing moves on
+    slot(b, j).state_step = c.step;
+    cafe::start(b.world(), j);
     const Character& s = slot(b, j);
     const std::string what = std::string(c.map) + " step " + std::to_string(c.step);
     EXPECT_EQ(s.control_state, c.state) << what;
@@ -102,7 +104,7 @@ TEST(Start, ControlStateStepStatusAndVariantByStartStep) {
     EXPECT_EQ(fields(b, j).variant, c.variant) << what;
     const std::int32_t intent = c.intent >= 0 ? c.intent : p % 3 == 1 ? 1 : p % 3 == 2 ? 2 : 0;
     EXPECT_EQ(fields(b, j).intent, intent) << what;
-    if (c.state == 1) EXPECT_EQ(fields(b, j).flags & 0x10000u, 0x10000u) << what;
+    EXPECT_EQ(fields(b, j).flags, c.state == 1 ? 0x10000u : 0u) << what;
   }
 }
 
@@ -125,7 +127,7 @@ TEST(Start, HealthByKindDifficultyAndStartStep) {
     if (c.difficulty > 0) h += next12() * 100;
     if (c.step == 9) h *= 4;
     if (c.step == 10) h -= h / 4;
-    b.step(0);
+    update(b.world(), nullptr, j);
     EXPECT_EQ(slot(b, j).health, h) << c.kind << " " << c.difficulty << " " << int{c.step};
   }
 }
@@ -136,7 +138,7 @@ TEST(Start, ChoiceAndIntentFollowTheSpawnPointsRemainders) {
     b.put_corve({96000, 0, 400000, 0});
     const std::size_t j = b.spawn(SKRELL, 4, {96000, 0, 150000, 0});
     slot(b, j).spawn_point = p;
-    b.step(0);
+    cafe::start(b.world(), j);
     EXPECT_EQ(fields(b, j).choice, p % 2 == 1 ? 0 : 1) << p;
     EXPECT_EQ(fields(b, j).intent, p % 3 == 1 ? 1 : p % 3 == 2 ? 2 : 0) << p;
   }
@@ -151,16 +153,15 @@ TEST(Sounds, DeathCryWinsAndQuietDropsTheCries) {
     std::vector<std::uint16_t> want, not_want;
   };
   const Case cases[] = {
-      {0x48, 0, {1586}, {1583}},                  // killed: only the death sound
-      {0x48, 4096, {1583}, {1586}},               // alive: only the struck sound
-      {0x10000003u | 0x7C, 4096, {1580, 1581}, {1582, 1583, 1584, 1585, 1586}},  // quiet
-      {0x30, 4096, {1584, 1585}, {}},
-      {0x10000u | 0x30, 4096, {}, {1584, 1585}},  // held by a scene: nothing
+      {0x48, 0, {S6}, {S3}},                  // killed: only the death sound
+      {0x48, 4096, {S3}, {S6}},               // alive: only the struck sound
+      {0x10000003u | 0x7C, 4096, {S0, S1}, {S2, S3, S4, S5, S6}},  // quiet
+      {0x30, 4096, {S4, S5}, {}},
+      {0x10000u | 0x30, 4096, {}, {S4, S5}},  // held by a scene: nothing
   };
   for (const Case& c : cases) {
     cr::Bench b(setup());
-    b.put_corve({96000, 0, 400000, 0});
-    const std::size_t j = b.spawn(SKRELL, 4, {96000, 0, 150000, 0});
+    const std::size_t j = b.spawn(SKRELL, 1, {96000, 0, 150000, 0});
     b.step(2);
     fields(b, j).flags = c.flags;
     slot(b, j).health = c.health;
@@ -175,14 +176,14 @@ TEST(Sounds, ATableLongerThanNineNeverSoundsThePoseBits) {
   s.data = [](data::GameData& d) {
     skrell_data(d);
     auto& t = *d.maps.maps[0].air_skrell;
-    for (std::uint16_t i = 9; i < 32; ++i) t.sounds.push_back({static_cast<std::uint16_t>(1580 + i), 128});
+    for (std::uint16_t i = 9; i < 32; ++i) t.sounds.push_back({static_cast<std::uint16_t>(FIRST_SOUND + i), 128});
   };
   cr::Bench b(s);
   b.put_corve({96000, 0, 400000, 0});
   b.spawn(SKRELL, 4, {96000, 0, 150000, 0});
   for (int i = 0; i < 6; ++i) {
     b.step(2);
-    for (auto n : b.sounds()) EXPECT_LT(n, 1589) << n;
+    for (auto n : b.sounds()) EXPECT_LT(n, FIRST_SOUND + 9) << n;
   }
 }
 
@@ -228,6 +229,7 @@ TEST(Tables, WithoutThemTheSlotIsUntouched) {
   };
   cr::Bench b(s);
   const std::size_t j = b.spawn(SKRELL, 4, {96000, 0, 150000, 0});
+  b.step(2);
   const Character before = slot(b, j);
   for (int i = 0; i < 5; ++i) b.step(2);
   EXPECT_EQ(slot(b, j), before);

@@ -20,6 +20,8 @@ namespace cr = ::testing::creatures;
 using Fields = extras::AirSkrell;
 
 inline constexpr std::int32_t SKRELL = 2, BIG_SKRELL = 3;
+// The sound of request bit 0; bit i plays FIRST_SOUND + i.
+inline constexpr std::uint16_t FIRST_SOUND = 1400;
 // The keyframe flags of a stance.
 inline constexpr std::uint32_t ON_FOOT = 0x0, HOVERING = 0x2, GLIDING = 0x42;
 
@@ -74,6 +76,8 @@ inline records::maps::AirSkrellTables skrell_tables() {
              {0, 8192},     {4096, 8192},   {16384, 16384}, {0, 8192},      {2048, 8192},  {4096, 16384},
              {1024, 8192},  {1024, 8192},   {512, 8192},    {2048, 8192},   {1024, 4096},  {2048, 8192},
              {0, 8192},     {1024, 8192}};
+  t.sounds.clear();
+  for (std::uint16_t i = 0; i < 9; ++i) t.sounds.push_back({static_cast<std::uint16_t>(FIRST_SOUND + i), 128});
   t.keyframe_flags.assign(640, 0);
   for (std::size_t k = 0; k < 56 * 8; ++k) {
     const Stance s = stance_of(static_cast<std::uint8_t>(k / 8));
