@@ -382,13 +382,7 @@ void first_meeting(world::World& world, Moves moves, std::size_t slot, std::uint
       return;
     }
     case 50: {
-      bool done = false;
-      switch (c.state_step) {
-        case 0: if (c.anim.status & 1) set_status(world, slot, 14), c.state_step = 1; break;
-        case 1: if (c.anim.status != 14) c.state_step = 2, f.flags |= STRUCK; break;
-        case 2: done = c.anim.status != 15; break;
-        default: break;
-      }
+      const bool done = reaction(world, slot, 14);
       flight::glance_at_target(world, moves, slot);
       const std::int32_t r = take_damage(world, slot, 2457);
       if (r >= 3) return struck(world, slot, r, 51, 51, 51);
@@ -399,13 +393,7 @@ void first_meeting(world::World& world, Moves moves, std::size_t slot, std::uint
       return;
     }
     case 51: {
-      bool done = false;
-      switch (c.state_step) {
-        case 0: if (c.anim.status & 1) set_status(world, slot, 20), c.state_step = 1; break;
-        case 1: if (c.anim.status != 20) c.state_step = 2, f.flags |= STRUCK; break;
-        case 2: done = c.anim.status != 21; break;
-        default: break;
-      }
+      const bool done = reaction(world, slot, 20);
       fall_channels(world, moves, slot, 7, 19, 35);
       take_damage(world, slot, 2457);
       if (done) {

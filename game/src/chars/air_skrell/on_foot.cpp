@@ -479,14 +479,8 @@ void recoil(world::World& w, Moves moves, std::size_t slot) {
 
 void knocked_down(world::World& w, Moves moves, std::size_t slot) {
   alert(w, slot, true);
-  Character& c = slot_of(w, slot);
-  bool down = false;
-  switch (c.state_step) {
-    case 0: if (c.anim.status & 1) c.anim.status = 8, c.state_step = 1; break;
-    case 1: if (c.anim.status != 8) c.state_step = 2, fields(w, slot).flags |= 0x8; break;
-    case 2: down = c.anim.status != 9; break;
-    default: break;
-  }
+  const bool down = reaction(w, slot, 8);
+  const Character& c = slot_of(w, slot);
   const bool late = c.anim.status == 9 && c.anim.time > 0x40000;
   fall_channels(w, moves, slot, late ? 4 : 2, 11, late ? 32 : 30);
   cafe::take_damage(w, slot, 2457);
