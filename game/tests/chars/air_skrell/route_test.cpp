@@ -165,6 +165,18 @@ TEST(CallAnother, ByTheWeightOfTheLiveSkrellsAndTheFramesTicks) {
   }
 }
 
+TEST_F(Route, AppearingWhereTheFloorLiesTooFarBelowThePlayerFails) {
+  w().corve.y = -20000;  // 5.0 above the floor: the floor 20 units off lies too far below him
+  const Point before = slot(b, j).position;
+  EXPECT_FALSE(appear::appear_at(w(), j, 2048));
+  EXPECT_EQ(slot(b, j).position, before);
+  w().corve.y = 0;
+  const std::uint32_t r = w().random.state;
+  appear::appear_at(w(), j, 2048);
+  EXPECT_NE(w().random.state, r);  // accepted: the facing's jitter was drawn
+  EXPECT_EQ(slot(b, j).position[1], -8192);
+}
+
 TEST_F(Route, GroundTests) {
   Character& s = slot(b, j);
   // Not a take-off status: never leaving the ground, however high.
