@@ -164,7 +164,9 @@ TEST(Held, TheCafeSkrellStaysHeldAndTakesNoDamage) {
     slot(b, j).damage = 50 * UNIT;
     const std::int32_t before = slot(b, j).health;
     b.step(2);
-    if (i > 0) EXPECT_EQ(slot(b, j).health, before);
+    if (i > 0) {
+      EXPECT_EQ(slot(b, j).health, before);
+    }
     EXPECT_EQ(slot(b, j).control_state, 1);
     EXPECT_EQ(slot(b, j).state_step, 1);
     EXPECT_EQ(slot(b, j).damage, 0);

@@ -1,7 +1,6 @@
 #include "game/src/chars/air_skrell/mod.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +99,9 @@ TEST(Start, ControlStateStepStatusAndVariantByStartStep) {
     const std::string what = std::string(c.map) + " step " + std::to_string(c.step);
     EXPECT_EQ(s.control_state, c.state) << what;
     EXPECT_EQ(s.state_step, c.state_step) << what;
-    if (c.state != 1) EXPECT_EQ(s.anim.status, c.status) << what;
+    if (c.state != 1) {
+      EXPECT_EQ(s.anim.status, c.status) << what;
+    }
     EXPECT_EQ(fields(b, j).variant, c.variant) << what;
     const std::int32_t intent = c.intent >= 0 ? c.intent : p % 3 == 1 ? 1 : p % 3 == 2 ? 2 : 0;
     EXPECT_EQ(fields(b, j).intent, intent) << what;
@@ -209,8 +210,11 @@ TEST(Ground, OnePointCacheAndTheHollowMaps) {
     b.world().save.map = c.save_map;
     const std::int32_t k = ground_kind(b.world(), c.x, c.z);
     const std::int32_t h = ground_height(b.world(), c.x, c.z);
-    if (c.kind >= 0) EXPECT_EQ(k, c.kind) << c.save_map << " " << c.x;
-    else EXPECT_NE(k, 0);
+    if (c.kind >= 0) {
+      EXPECT_EQ(k, c.kind) << c.save_map << " " << c.x;
+    } else {
+      EXPECT_NE(k, 0);
+    }
     EXPECT_EQ(h, c.height) << c.save_map << " " << c.x;
     EXPECT_EQ(b.world().map.probe.x, c.x);
     // A second question of the point is answered from the cache.
@@ -235,20 +239,12 @@ TEST(Tables, WithoutThemTheSlotIsUntouched) {
   EXPECT_EQ(slot(b, j), before);
 }
 
-TEST(Smoke, OneWandersAbout) {
+TEST(Smoke, ThreeHundredStepsOfWatchingNeverStopTheGame) {
   cr::Bench b(setup());
-  const char* st = std::getenv("SKRELL_STEP");
-  const std::size_t j = b.spawn(SKRELL, static_cast<std::uint8_t>(st ? std::atoi(st) : 1), {96000, 0, 150000, 2048});
-  for (int i = 0; i < 300; ++i) {
-    b.step(2);
-    const Character& s = slot(b, j);
-    if (std::getenv("SKRELL_TRACE")) {
-      std::printf("%3d cs %2d st %2d an %2d k %3d pos %d %d %d f %d ms %d fs %d hp %d fl %x\n", i, s.control_state,
-                  s.state_step, s.anim.status, s.anim.keyframe, s.position[0], s.position[1], s.position[2],
-                  s.rotation[1], s.move_speed, s.fall_speed, s.health, fields(b, j).flags);
-    }
-  }
+  const std::size_t j = b.spawn(SKRELL, 1, {96000, 0, 150000, 2048});
+  for (int i = 0; i < 300; ++i) b.step(2);
   EXPECT_FALSE(b.world().stopped);
+  EXPECT_EQ(slot(b, j).control_state, 3);  // intent 0: it keeps watching what it sees
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,10 +93,6 @@ TEST(Traces, AgainstTheGoldenFile) {
     cr::Bench b(setup());
     b.spawn(SKRELL, step, {96000, 0, 150000, 2048});
     trace(out, fmt::format("enter_{}", step), b, 60);
-  }
-  if (const char* dump = std::getenv("SKRELL_TRACE")) {
-    for (const auto& l : out) std::printf("%s\n", l.c_str());
-    (void)dump;
   }
   game::testing::golden("air_skrell.jsonl", out);
 }
