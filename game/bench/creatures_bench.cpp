@@ -33,6 +33,7 @@
 #include "game/src/chars/vexarch.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/chars/air_skrell/skrell_bench.hpp"
 #include "game/tests/chars/monster_vessa_fixture.hpp"
 #include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/creatures.hpp"
@@ -312,5 +313,30 @@ void BM_GorvaneStep(benchmark::State& state) {
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_GorvaneStep)->UseManualTime();
+
+// Five Skrells, the most their calling brings, hovering and gliding about
+// the player between the bench's wall and its ceiling box: their senses,
+// route planning, flight through the collision and the ceiling, posing and
+// shape fitting each step. "skrells" counts those still about at the end.
+void BM_SkrellsStep(benchmark::State& state) {
+  namespace sk = game::chars::air_skrell::testing;
+  cr::Bench b(sk::setup());
+  if (!b.failed().empty()) {
+    state.SkipWithError(b.failed().c_str());
+    return;
+  }
+  b.put_corve({90000, 0, 50000, 0});
+  constexpr std::uint8_t STARTS[] = {3, 3, 3, 7, 10};  // hovering home, gliding in behind and around
+  for (std::int32_t i = 0; i < 5; ++i) {
+    b.spawn(sk::SKRELL, STARTS[i], {70000 + 10000 * i, -12000, 40000 + 4000 * i, static_cast<std::int16_t>(i * 819)});
+  }
+  for (int i = 0; i < 30; ++i) b.step();  // past their start and into the air
+  for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
+  std::int64_t about = 0;
+  for (const auto& c : b.world().chars.slots) about += c.used == 1 && c.kind == sk::SKRELL ? 1 : 0;
+  state.counters["skrells"] = static_cast<double>(about);
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(BM_SkrellsStep)->UseManualTime();
 
 }  // namespace

@@ -130,6 +130,7 @@ struct Chars {
   // What the characters of one kind share.
   Dimmets dimmets;
   AirSkrells air_skrells;
+  std::vector<std::array<std::int32_t, 3>> air_skrell_points;  // the Skrells' placed body points; never shrinks
   Tendraks tendraks;
   HovrakShared hovrak;
   Mirlets mirlets;

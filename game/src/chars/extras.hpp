@@ -58,7 +58,8 @@ struct AirSkrell {
   std::int32_t push_speed = 0;
   std::array<std::int32_t, 3> target{}, head_target{}, waypoint{};
   std::uint32_t flags = 0;
-  std::int32_t timer = 0, ground_height = 0;
+  std::uint32_t timer = 0;
+  std::int32_t ground_height = 0;
   std::int16_t push_pitch = 0, push_heading = 0;
   std::array<std::int16_t, 3> turn_speed{};
   std::int16_t head_turn = 0, head_turn_speed = 0;

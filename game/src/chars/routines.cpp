@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "game/src/chars/air_skrell/mod.hpp"
 #include "game/src/chars/brinne.hpp"
 #include "game/src/chars/broodel.hpp"
 #include "game/src/chars/cast.hpp"
@@ -84,14 +85,6 @@ void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t 
 }  // namespace game::chars
 
 // Not built yet: each does nothing until its creature lands.
-namespace game::chars::air_skrell {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-std::int16_t start_keyframe(const world::World&, std::int32_t) { return 0; }
-}
-namespace game::chars::air_skrell::body {
-std::optional<Info> info(const world::World&, std::size_t) { return std::nullopt; }
-std::int32_t variable_speed(const world::World&, std::size_t) { return 0; }
-}  // namespace game::chars::air_skrell::body
 namespace game::chars::larval_dimmet {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }

@@ -30,22 +30,6 @@ void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t 
 
 // Not built yet: the creatures' own steps. Each keeps its real
 // name and the owning work defines it in the creature's module.
-namespace game::chars::air_skrell {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-// The first keyframe of a status of the creature's own table.
-std::int16_t start_keyframe(const world::World& world, std::int32_t status);
-}
-namespace game::chars::air_skrell::body {
-// A slot's status row as its speed needs it: whether the speed comes from
-// the kind's callback, and the row's own speed.
-struct Info {
-  bool variable = false;
-  std::int32_t speed = 0;
-};
-std::optional<Info> info(const world::World& world, std::size_t slot);
-// The speed the kind's callback gives.
-std::int32_t variable_speed(const world::World& world, std::size_t slot);
-}  // namespace game::chars::air_skrell::body
 namespace game::chars::larval_dimmet {
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 }

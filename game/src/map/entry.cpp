@@ -360,6 +360,7 @@ void take_over_map(World& world, std::int32_t map) {
   chars::tables::take_map_anims(world.chars, record);
   auto& ch = world.chars;
   ch.air_skrells = chars::AirSkrells{};
+  ch.air_skrell_points.clear();
   // A leap or lunge cut short by the door would forbid every later one.
   ch.dimmets.group_flags = 0;
   ch.dimmets.frames = 0;  // the first prediction here must not start from the last map's place

@@ -38,7 +38,7 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
   const auto built_row = [](std::uint8_t r) {
-    constexpr std::array<std::uint8_t, 6> NOT_BUILT = {0, 2, 5, 6, 9, 10};
+    constexpr std::array<std::uint8_t, 5> NOT_BUILT = {2, 5, 6, 9, 10};
     return std::find(NOT_BUILT.begin(), NOT_BUILT.end(), r) == NOT_BUILT.end();
   };
   for (std::uint8_t r = 0; r < 31; ++r) {

@@ -4,6 +4,7 @@
 #include <source_location>
 
 #include "game/src/chars.hpp"
+#include "game/src/chars/air_skrell/mod.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/routines.hpp"
 #include "game/src/chars/spawn.hpp"
