@@ -15,6 +15,60 @@ if(QM_TESTS)
   set_tests_properties(suite::temporary_folder_left_clean PROPERTIES FIXTURES_CLEANUP qm_temp)
 endif()
 
+# Batches of a library's modules compiled as one translation unit each (the
+# Check build): the precompiled header, and the templates its inline code
+# leaves to instantiate, are then paid once a batch rather than once a module.
+# A batch holds at most QM_UNITY_BATCH modules and never two that open the same
+# namespace (their file-local helpers would clash); a module that defines a
+# macro compiles alone.
+function(qm_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(batches 0)
+  foreach(src ${sources})
+    file(STRINGS ${src} lines REGEX "^(namespace [A-Za-z0-9_:]* ?{|#define |static )")
+    if(lines MATCHES "#define ")
+      continue()
+    endif()
+    # Named namespaces, and "-" for the file's own scope (a first namespace
+    # that is anonymous, or a static at the start of a line).
+    set(spaces)
+    foreach(line ${lines})
+      if(line MATCHES "^namespace ([A-Za-z0-9_:]+)")
+        list(APPEND spaces ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^static " OR NOT spaces)
+        list(APPEND spaces -)
+      endif()
+    endforeach()
+    set(chosen ${batches})
+    set(i 0)
+    while(i LESS batches)
+      if(count_${i} LESS QM_UNITY_BATCH)
+        set(free TRUE)
+        foreach(space ${spaces})
+          if(space IN_LIST spaces_${i})
+            set(free FALSE)
+            break()
+          endif()
+        endforeach()
+        if(free)
+          set(chosen ${i})
+          break()
+        endif()
+      endif()
+      math(EXPR i "${i} + 1")
+    endwhile()
+    if(chosen EQUAL batches)
+      math(EXPR batches "${batches} + 1")
+      set(count_${chosen} 0)
+      set(spaces_${chosen})
+    endif()
+    math(EXPR count_${chosen} "${count_${chosen}} + 1")
+    list(APPEND spaces_${chosen} ${spaces})
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${chosen})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # One library per folder: every <dir>/src/**/*.cpp is a module of it. Every
 # <dir>/tests/**/<module>_test.cpp is one test program, registered with ctest
 # under the module's name (<namespace>::<sub folders>::<module>).
@@ -34,6 +88,9 @@ function(qm_library name dir namespace)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
   target_precompile_headers(${name} PRIVATE ${QM_PRECOMPILED} ${QM_PRECOMPILED_${name}})
+  if(QM_UNITY_BATCH GREATER 1)
+    qm_unity_batches(${name})
+  endif()
   if(QM_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*_test.cpp)
     # The tests' precompiled header is made once, by a target of its own, and
