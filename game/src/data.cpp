@@ -25,6 +25,13 @@ void complete_sine(std::vector<std::int16_t>& sine) {
   sine.insert(sine.end(), sine.begin(), sine.begin() + TURN / 4);
 }
 
+GameData::GameData() = default;
+GameData::GameData(const GameData&) = default;
+GameData::GameData(GameData&&) = default;
+GameData& GameData::operator=(const GameData&) = default;
+GameData& GameData::operator=(GameData&&) = default;
+GameData::~GameData() = default;
+
 engine::Result<GameData> GameData::read(const std::filesystem::path& data_folder) {
   GameData data;
   FileTable files;

@@ -407,6 +407,14 @@ struct GameData {
   records::credits::Credits credits;
   std::vector<Source> sources;  // sorted by record name
 
+  // Made, copied and ended in data.cpp: inline, every file that holds the
+  // game data would compile all of its records' again.
+  GameData();
+  GameData(const GameData&);
+  GameData(GameData&&);
+  GameData& operator=(const GameData&);
+  GameData& operator=(GameData&&);
+  ~GameData();
 
   // Reads every record of the game data from the data folder. A record that
   // is missing or damaged fails with its name and what is wrong, down to the

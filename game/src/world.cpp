@@ -6,4 +6,8 @@ World::World(std::shared_ptr<const data::GameData> game_data) : data(std::move(g
   // Everything else starts empty, zero or none, as the members say.
 }
 
+World::World(World&&) = default;
+World& World::operator=(World&&) = default;
+World::~World() = default;
+
 }  // namespace game::world

@@ -119,6 +119,11 @@ struct SaveChoice {
 struct World {
   // Builds the whole state over the shared game data.
   explicit World(std::shared_ptr<const data::GameData> game_data);
+  // Made and ended in world.cpp: inline, every file that holds a World would
+  // compile the whole state's construction and destruction again.
+  World(World&&);
+  World& operator=(World&&);
+  ~World();
 
   // ---- the owned parts, in declaration order ----
   text::Text text;
