@@ -105,6 +105,24 @@ void fade_out(world::World& world) {
   if (fade_once(world, true)) next_step(world);
 }
 
+// Steps `at` to `at` + 2 of a picture scene: the picture fades in, message
+// `message` is shown over it, and it fades out.
+void picture_with_message(world::World& world, StepIo& io, std::int32_t at, std::int32_t message) {
+  draw(world, io);
+  switch (step(world) - at) {
+    case 0: fade_in(world); break;
+    case 1:
+      if (answered(world, io, message)) next_step(world);
+      break;
+    default: fade_out(world); break;
+  }
+}
+// Steps `at` and `at` + 1 after a fade to black has begun: the asked picture
+// comes in, then the screen is black.
+void loaded_then_black(world::World& world, StepIo& io, std::int32_t at) {
+  if (step(world) == at ? loaded(world, io) : black(world)) next_step(world);
+}
+
 // Scripts 3 and 4: an item used up with its message.
 void item_used(world::World& world, StepIo& io, std::uint8_t item, std::int32_t message) {
   items::inventory::remove_from(world, item, true);
@@ -117,6 +135,15 @@ bool at_the_drain(const world::World& world) {
   const records::maps::Map* map = world.data->map(world.map.name);
   const std::int32_t i = world.events.current.index;
   return map != nullptr && i >= 0 && static_cast<std::size_t>(i) < map->events.size() && map->events[i].trigger == 3;
+}
+
+// The message under the pictures at points 17 to 20; at the drain's edge
+// the drain is found open (story flag 111).
+std::int32_t wall_message(world::World& world, bool lower) {
+  if (!lower) return flag(world, 114) ? 35 : flag(world, 113) ? 33 : 32;
+  if (!at_the_drain(world)) return flag(world, 111) ? 34 : 35;
+  world.save.set_story_flag(111);
+  return 36;
 }
 
 // Script 7: the pictures at event points 17 to 20.
@@ -144,35 +171,10 @@ void wall_pictures(world::World& world, StepIo& io) {
       next_step(world);
       [[fallthrough]];
     case 4:
-      if (loaded(world, io)) next_step(world);
-      break;
-    case 5:
-      if (black(world)) next_step(world);
-      break;
+    case 5: loaded_then_black(world, io, 4); break;
     case 6:
-      draw(world, io);
-      fade_in(world);
-      break;
-    case 7: {
-      draw(world, io);
-      std::int32_t m = 32;
-      if (lower) {
-        if (at_the_drain(world)) {
-          world.save.set_story_flag(111);
-          m = 36;
-        } else {
-          m = flag(world, 111) ? 34 : 35;
-        }
-      } else {
-        m = flag(world, 114) ? 35 : flag(world, 113) ? 33 : 32;
-      }
-      if (answered(world, io, m)) next_step(world);
-      break;
-    }
-    case 8:
-      draw(world, io);
-      fade_out(world);
-      break;
+    case 7:
+    case 8: picture_with_message(world, io, 6, step(world) == 7 ? wall_message(world, lower) : 0); break;
     case 9: fade_in(world); break;
     case 10: pose_waited(world, 60); break;
     default: end_event(world); break;
@@ -198,23 +200,10 @@ void picture_1888(world::World& world, StepIo& io) {
       next_step(world);
       [[fallthrough]];
     case 7:
-      if (loaded(world, io)) next_step(world);
-      break;
-    case 8:
-      if (black(world)) next_step(world);
-      break;
+    case 8: loaded_then_black(world, io, 7); break;
     case 9:
-      draw(world, io);
-      fade_in(world);
-      break;
     case 10:
-      draw(world, io);
-      if (answered(world, io, 17)) next_step(world);
-      break;
-    case 11:
-      draw(world, io);
-      fade_out(world);
-      break;
+    case 11: picture_with_message(world, io, 9, 17); break;
     default:
       end_event(world);
       world.save.set_story_flag(116);
@@ -239,17 +228,8 @@ void picture_1880(world::World& world, StepIo& io) {
       if (loaded(world, io)) next_step(world);
       break;
     case 4:
-      draw(world, io);
-      fade_in(world);
-      break;
     case 5:
-      draw(world, io);
-      if (answered(world, io, 23)) next_step(world);
-      break;
-    case 6:
-      draw(world, io);
-      fade_out(world);
-      break;
+    case 6: picture_with_message(world, io, 4, 23); break;
     case 7:
       fade(world, 7);
       go_to_step(world, flag(world, 117) ? -1 : 8);
@@ -288,7 +268,7 @@ void second_box(world::World& world, StepIo&) {
       next_step(world);
       [[fallthrough]];
     case 4:
-      if (flag(world, 106)) wait_from(world, 5, 3276);
+      if (flag(world, 106)) next_step(world);
       break;
     case 5: wait(world, 3276); break;
     default:
