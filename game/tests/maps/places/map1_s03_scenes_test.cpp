@@ -1,0 +1,218 @@
+// The valve and boxes rooms' events call by call: the valve's turning sounds
+// and drain tour, the first box and its skip, the lights over the school, the
+// pictures by trigger and flag, and the key's answers.
+#include <gtest/gtest.h>
+
+#include "game/src/fade.hpp"
+#include "game/src/maps/places/map1_s03.hpp"
+#include "game/src/maths.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+
+namespace game::maps::places::map1_s03 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {40, 44}) {}
+  void restart(std::int32_t step = 0) {
+    world.corve.lower_anim = world.corve.upper_anim = {};
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+    trace.clear();
+    steps_seen.clear();
+    sounds.clear();
+  }
+  // The messages the scene showed, by the number it asked them by.
+  std::vector<std::int32_t> messages;
+  int play(std::uint32_t script, int most = 5000) {
+    int n = 0;
+    for (; n < most && world.play_state == PlayState::EventCall; ++n) {
+      frame(script, n % 2 ? ENTER : 0);
+      if (script == 12) place.update_world_objects(world, io);  // the box rules open the doors
+      const std::int32_t m = world.events.message.asked;
+      if (m != 0 && (messages.empty() || messages.back() != m)) messages.push_back(m);
+    }
+    return n;
+  }
+};
+
+TEST_F(Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {
+  const int calls = play(8);
+  EXPECT_LT(calls, 5000);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(1364));
+  EXPECT_FALSE(has(113));
+  EXPECT_TRUE(visited(9) && visited(10) && visited(12));
+  EXPECT_NE(std::find(messages.begin(), messages.end(), 41), messages.end());
+  EXPECT_GE(st(world).view_time, 22528);  // the tour ends at 5.5 s
+  EXPECT_LT(st(world).view_time, 40960);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.camera.cut_key.name, "down the drain");
+}
+
+TEST_F(Scene, TheValveWithTheDrainOpenToursThreeViewsSetsFlag113AndSkipsMessage41) {
+  world.save.set_story_flag(111);
+  play(8);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(113));
+  EXPECT_EQ(std::find(messages.begin(), messages.end(), 41), messages.end());
+  EXPECT_GE(st(world).view_time, 49152);
+  EXPECT_EQ(world.effects.water.splash_places[2].count, 60);
+}
+
+TEST_F(Scene, ANoAtTheValveEndsTheSceneWithoutWater) {
+  ASSERT_TRUE(run_to(8, 2)) << dump();
+  frame(8);
+  answer(8, 2);
+  frame(8);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(world.effects.water.path.empty());
+}
+
+TEST_F(Scene, TheWheelsBurstsSound1463ThenThree1462sThenNone) {
+  ASSERT_TRUE(run_to(8, 7)) << dump();
+  world.corve.lower_anim.keyframe = 5;  // the pose never ends: the hand keeps turning
+  const auto wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
+  State& s = st(world);
+  std::vector<std::uint16_t> heard;
+  for (int burst = 0; burst < 6; ++burst) {
+    for (int call = 0; call < 4; ++call) {
+      world.corve.lower_anim.time = 10 << 12;
+      s.hand_angle = static_cast<std::uint16_t>(wheel - (call < 2 ? 100 : 0));  // two turning calls, two still
+      sounds.clear();
+      frame(8);
+      for (const auto v : sounds) heard.push_back(v);
+    }
+  }
+  std::vector<std::uint16_t> turning;
+  for (const auto v : heard) {
+    if (v == 1462 || v == 1463) turning.push_back(v);
+  }
+  EXPECT_EQ(turning, (std::vector<std::uint16_t>{1463, 1462, 1462, 1462})) << dump();
+  EXPECT_TRUE(s.flow_on);  // the water's sound came with the second burst
+  EXPECT_NE(std::find(heard.begin(), heard.end(), 1465), heard.end());
+  EXPECT_EQ(s.flow_level, 1000);  // ten opening turns of 100 since the water came
+}
+
+TEST_F(Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
+  ASSERT_TRUE(run_to(8, 7)) << dump();
+  world.corve.lower_anim.keyframe = 5;
+  const auto wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
+  State& s = st(world);
+  s.turn_calls = 0;
+  for (int call = 0; call < 6; ++call) {
+    world.corve.lower_anim.time = 10 << 12;
+    s.hand_angle = static_cast<std::uint16_t>(wheel + 100);  // closing in the opening step
+    frame(8);
+  }
+  EXPECT_EQ(s.valve_angle, 0);
+  EXPECT_EQ(s.turn_stage, 0);
+}
+
+TEST_F(Scene, TheFirstBoxOpensAndSetsFlags100To104) {
+  world.corve.x = -243138;  // in the box corner, where the box rules run
+  world.corve.z = 75243;
+  play(12);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_EQ(st(world).lid_state, 6);
+  for (const std::int32_t f : {100, 101, 102, 104}) EXPECT_TRUE(has(f)) << f;
+}
+
+TEST_F(Scene, ASkipOfTheFirstBoxCutsToBlackSetsFlags101To103ThenFlag104) {
+  for (const std::int32_t at : {3, 10}) {
+    restart();
+    world.save.story_flags.clear();
+    if (at == 10) {
+      world.save.set_story_flag(103);  // the doors have opened past -449
+    }
+    ASSERT_TRUE(run_to(12, at)) << at << dump();
+    frame(12, SKIP);
+    EXPECT_EQ(world.steps[5], 13) << at;
+    for (const std::int32_t f : {101, 102, 103}) EXPECT_TRUE(has(f)) << f;
+    EXPECT_FALSE(has(104));
+    frame(12);
+    EXPECT_TRUE(has(104));
+    play(12);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << at;
+  }
+}
+
+TEST_F(Scene, TheLightsOverTheSchoolHumUpInFourSecondsAndDownInTwo) {
+  int up = 0, down = 0;
+  for (int n = 0; n < 5000 && world.play_state == PlayState::EventCall; ++n) {
+    const std::int16_t before = st(world).hum_level;
+    frame(16, n % 2 ? ENTER : 0);
+    up += st(world).hum_level > before ? 1 : 0;
+    down += st(world).hum_level < before ? 1 : 0;
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  // 4080 at a quarter of the delta a call, and at a half.
+  EXPECT_EQ(up, 120);  // 120 calls of 136: 3.98 s
+  EXPECT_EQ(down, 60);  // 60 calls: 1.99 s
+  EXPECT_TRUE(has(456));
+  EXPECT_EQ(st(world).track_time, -1);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "pictures3d/shine"), asked.end());
+}
+
+TEST_F(Scene, ThePictureAtPoint19ByTheTriggersKind) {
+  struct Case {
+    std::int8_t trigger;
+    std::uint32_t picture;
+    bool drain;
+  };
+  const Case cases[] = {{3, 1798, true}, {1, 1797, false}};
+  for (const Case& c : cases) {
+    restart();
+    world.save.story_flags.clear();
+    asked.clear();
+    messages.clear();
+    map().events.assign(1, records::maps::Event{});
+    map().events[0].trigger = c.trigger;
+    world.events.current.index = 0;
+    world.events.running = 0;
+    world.events.point = 19;
+    play(7);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], world.data->record_name(c.picture));
+    EXPECT_EQ(has(111), c.drain);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.drain ? 36 : 35), messages.end()) << c.trigger;
+  }
+}
+
+TEST_F(Scene, SecondRunsSkipTheFirstTimeMessages) {
+  play(9);
+  EXPECT_TRUE(has(116) && visited(3));
+  restart();
+  play(9);
+  EXPECT_FALSE(visited(3));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  restart();
+  play(10);
+  EXPECT_TRUE(has(117) && visited(9));
+  restart();
+  play(10);
+  EXPECT_FALSE(visited(8) || visited(9));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, TheKeyAnsweredNoClearsFlag108) {
+  ASSERT_TRUE(run_to(14, 4)) << dump();
+  for (int n = 0; n < 200 && world.events.item_view.zoom == 0; ++n) frame(14);
+  answer(14, 2);
+  EXPECT_FALSE(has(108));
+  play(14);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  restart();
+  ASSERT_TRUE(run_to(14, 4)) << dump();
+  for (int n = 0; n < 200 && world.events.item_view.zoom == 0; ++n) frame(14);
+  answer(14, 1);
+  play(14);
+  EXPECT_TRUE(has(108));
+}
+
+}  // namespace
+}  // namespace game::maps::places::map1_s03
