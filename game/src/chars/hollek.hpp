@@ -9,8 +9,12 @@
 #include <utility>
 
 namespace game::world { struct World; }
+namespace game { struct StepIo; }
 
 namespace game::chars::hollek {
+
+// The routine: one step of the Hollek in slot `slot`.
+void update(world::World& world, StepIo& io, std::size_t slot);
 
 // A sight reach: (near, far) as `dimmet::sees_corve` takes them.
 using Reach = std::pair<std::int32_t, std::int32_t>;

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <optional>
 
+namespace engine::mixer { class Mixer; }
 namespace game::world { struct World; }
 
 namespace game::chars::larval_dimmet {
+
+// The routine: one step of the larval Dimmet in slot `slot`.
+void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 
 // The index of the running map's "larval_dimmet" animation table; nothing,
 // with the game stopped, when the map has none.

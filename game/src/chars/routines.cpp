@@ -7,10 +7,14 @@
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/drossler.hpp"
 #include "game/src/chars/figures.hpp"
+#include "game/src/chars/hollek.hpp"
+#include "game/src/chars/larval_dimmet.hpp"
+#include "game/src/chars/mirlet.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/teyl.hpp"
 #include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
+#include "game/src/chars/wirenan.hpp"
 #include "game/src/chars/wyndra.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -90,16 +94,9 @@ void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 namespace game::chars::hanged_noosel {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
-namespace game::chars::mirlet {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
 namespace game::chars::gorvane {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
-namespace game::chars::wirenan {
-void init(world::World&, std::size_t, std::int32_t) {}
-void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}  // namespace game::chars::wirenan
 namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }

@@ -46,24 +46,13 @@ std::optional<Info> info(const world::World& world, std::size_t slot);
 // The speed the kind's callback gives.
 std::int32_t variable_speed(const world::World& world, std::size_t slot);
 }  // namespace game::chars::air_skrell::body
-namespace game::chars::larval_dimmet {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
 namespace game::chars::hanged_noosel {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
-namespace game::chars::mirlet {
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 }
 namespace game::chars::gorvane {
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 }
-namespace game::chars::wirenan {
-void init(world::World& world, std::size_t slot, std::int32_t variant);
-void frame(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}  // namespace game::chars::wirenan
 namespace game::chars::dimmet { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::hollek { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::hovrak { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::tendrak { void update(world::World& world, StepIo& io, std::size_t slot); }
 namespace game::chars::sanguel { void update(world::World& world, StepIo& io, std::size_t slot); }

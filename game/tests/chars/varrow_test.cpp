@@ -11,6 +11,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
@@ -453,28 +454,8 @@ TEST(Tables, MapEntryClearsTheLeapMark) {
 
 // ---- traces against the golden file ------------------------------------------------------
 
-// Steps the bench `steps` times, each for as many frames as `each` answers
-// (0 a paused step); each step's changed values, its sounds and a change in
-// the laid blood pools are kept as lines after a header.
-template <class Each>
-void trace(std::vector<std::string>& out, std::string_view name, cr::Bench& b, int steps, Each each) {
-  out.push_back(fmt::format("trace {}", name));
-  game::testing::RunLines lines(b.world());
-  const auto pools = [&] {
-    const auto& slots = b.world().effects.slots;
-    return std::count_if(slots.begin(), slots.end(),
-                         [](const effects::EffectSlot& e) { return std::holds_alternative<effects::BloodPool>(e); });
-  };
-  auto laid = pools();
-  for (int i = 0; i < steps; ++i) {
-    b.step(each(i));
-    lines.add(b.world(), i);
-    for (const auto n : b.sounds()) lines.lines.push_back(fmt::format("sound {}", n));
-    if (pools() != laid) lines.lines.push_back(fmt::format("pools {}", laid = pools()));
-  }
-  out.insert(out.end(), lines.lines.begin(), lines.lines.end());
-}
-constexpr auto EVERY_STEP = [](int) { return 2; };
+using tracing::EVERY_STEP;
+using tracing::trace;
 
 TEST(Traces, AgainstTheGoldenFile) {
   std::vector<std::string> out;
