@@ -177,4 +177,58 @@ void add_wirenan(game::data::GameData& data) {
   set_kind_tables(record, wirenan_numbers());
 }
 
+std::vector<CharacterAnim> hollek_rows() {
+  auto table = rows(42, {
+                            {5, 2, 14, ONCE, 8},        // the leap
+                            {7, 8, 14, ONCE, 10},       // landing on the player
+                            {9, 15, 20, ONCE, 26},      // landing while running
+                            {11, 20, 27, LOOP, 11},     // the bite loop
+                            {13, 30, 31, LOOP, 13},     // dead
+                            {15, 39, 49, ONCE, 24},     // the staggers' second parts
+                            {17, 50, 60, ONCE, 24},
+                            {19, 61, 63, ONCE, 24},     // the holding pose
+                            {21, 98, 99, LOOP, 21},     // the wounded collapse
+                            {23, 93, 97, ONCE, 20},     // the crawl
+                            {25, 100, 108, LOOP, 25},   // the idle
+                            {27, 109, 130, LOOP, 27},   // the run
+                            {29, 131, 146, LOOP, 29},   // the turn
+                            {31, 147, 162, LOOP, 31},   // the walk
+                            {33, 30, 31, LOOP, 33},
+                            {35, 120, 126, ONCE, 27},   // hit while running
+                            {37, 110, 115, ONCE, 27},
+                            {39, 109, 130, ONCE, 27},   // walk to run
+                            {41, 109, 130, ONCE, 27},   // turn to run
+                        });
+  table[14].end_keyframe = 127;  // the staggers' first parts end where the code takes them on
+  table[16].end_keyframe = 116;
+  table[26].end_keyframe = 60;  // the run start
+  return table;
+}
+
+KindTables hollek_tables() {
+  KindTables t = kind("hollek", 300,
+                      {{"standing", 1}, {"run_up", 12}, {"landing", 1}, {"landing_running", 6}, {"stun", 5},
+                       {"to_run_right", 11}, {"to_run_left", 11}, {"holding", 1}, {"grab", 9}, {"run", 22},
+                       {"creeping", 1}, {"walk", 12}});
+  std::vector<std::int32_t> pace, speed;
+  for (std::int32_t i = 0; i < 22; ++i) {
+    pace.push_back((i % 3 - 1) * 40);
+    speed.push_back(200 + 10 * i);
+  }
+  t.numbers = {
+      {"walk_stride_from", {0, 0x2000, 0x4000, 0x6000, 0x8000, 0xA000, 0xC000, 0x10000}},
+      {"walk_stride_change", {40, -40, 60, -60, 40, -40, 0}},
+      {"run_stride_pace", pace},
+      {"run_stride_speed", speed},
+  };
+  return t;
+}
+
+void add_hollek(game::data::GameData& data) {
+  auto& record = data.maps.maps.at(0);
+  set_anim_table(record, "hollek", hollek_rows());
+  set_kind_tables(record, hollek_tables());
+  set_attack(data, 54, 3, 2);
+}
+
 }  // namespace testing::roaming

@@ -53,4 +53,13 @@ game::records::maps::KindTables wirenan_numbers();
 // and 58) landing from keyframe 8 of the swing.
 void add_wirenan(game::data::GameData& data);
 
+// The Hollek's statuses 0 … 41 (the staggers blending to keyframes 127 and
+// 116, the crawl, the run of keyframes 109 to 130, the turn from 131, the
+// walk of 147 to 162), its shape lists and its stride lists.
+std::vector<game::records::maps::CharacterAnim> hollek_rows();
+game::records::maps::KindTables hollek_tables();
+// Both into the bench's map record, and its leap's bite (attack kind 54)
+// landing at keyframes 5 and 6 of the leap.
+void add_hollek(game::data::GameData& data);
+
 }  // namespace testing::roaming

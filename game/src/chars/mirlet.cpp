@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "game/src/chars/enemy.hpp"
+#include "game/src/chars/kind_lists.hpp"
 #include "game/src/chars/queries.hpp"
 #include "game/src/chars/steering.hpp"
 #include "game/src/combat.hpp"
@@ -279,14 +280,6 @@ void run(const Step& s) {
   }
 }
 
-void arm(combat::Attack& a, bool odd) {
-  if (!odd || a.phase == 0) {
-    a.shots_fired = 0;
-    a.progress = 0;
-  }
-  a.phase = odd ? 1 : 0;
-}
-
 void bite(const Step& s) {
   world::World& w = s.world;
   if (wall_between(w, s.slot)) {
@@ -466,7 +459,7 @@ void pose(world::World& w, std::size_t slot) {
     return;
   }
   enemy::play_animation(w, c, w.chars.map_anims[*t][c.anim.status]);
-  const KindTables* shapes = kind_tables(w, "mirlet");
+  const KindTables* shapes = kind_lists::tables(w, "mirlet");
   if (shapes == nullptr) {
     world::stop(w, fmt::format("the running place {} holds no Mirlet tables", w.map.name));
     return;
@@ -496,6 +489,14 @@ void update(world::World& world, engine::mixer::Mixer*, std::size_t slot) {
   pose(world, slot);
 }
 
+void arm(combat::Attack& attack, bool odd) {
+  if (!odd || attack.phase == 0) {
+    attack.shots_fired = 0;
+    attack.progress = 0;
+  }
+  attack.phase = odd ? 1 : 0;
+}
+
 const ShapeKeyframe& keyframe_at(world::World& world, const KindTables& table, std::string_view list, std::int32_t row) {
   static const ShapeKeyframe NONE{};
   std::int64_t before = 0, all = 0;
@@ -523,15 +524,6 @@ const ShapeKeyframe& keyframe_at(world::World& world, const KindTables& table, s
     at -= n;
   }
   return NONE;
-}
-
-const KindTables* kind_tables(const world::World& world, std::string_view character) {
-  const auto* record = world.data->map(world.map.name);
-  if (record == nullptr) return nullptr;
-  for (const KindTables& k : record->kind_tables) {
-    if (k.character == character) return &k;
-  }
-  return nullptr;
 }
 
 bool sees_corve(world::World& world, std::size_t slot, std::int32_t curve, std::int32_t near, std::int32_t far) {

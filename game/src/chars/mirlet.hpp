@@ -11,6 +11,7 @@
 #include <string_view>
 
 namespace engine::mixer { class Mixer; }
+namespace game::combat { struct Attack; }
 namespace game::records::maps { struct KindTables; struct ShapeKeyframe; }
 namespace game::world { struct World; }
 
@@ -37,14 +38,16 @@ inline constexpr std::uint8_t BITE_KIND = 53;
 // The routine: one step of the Mirlet in slot `slot`.
 void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
 
+// Arms a bite or blow in an odd status (its counters zeroed when it was
+// not armed yet) and disarms it in an even one.
+void arm(combat::Attack& attack, bool odd);
+
 // Row `row` of the list named `list` of a kind's shape table, counted across
 // the table's lists in order (a row past its own list reads on into the
 // next). A missing list or a row outside all lists stops the game and
 // reads a zero row.
 const records::maps::ShapeKeyframe& keyframe_at(world::World& world, const records::maps::KindTables& table,
                                                 std::string_view list, std::int32_t row);
-// The running map's kind tables of `character`; nothing when it has none.
-const records::maps::KindTables* kind_tables(const world::World& world, std::string_view character);
 
 // Whether it sees the player (as `dimmet::sees_corve`).
 bool sees_corve(world::World& world, std::size_t slot, std::int32_t curve, std::int32_t near, std::int32_t far);

@@ -98,7 +98,6 @@ namespace game::chars::gorvane {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }
 namespace game::chars::dimmet { void update(world::World&, StepIo&, std::size_t) {} }
-namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::hovrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::tendrak { void update(world::World&, StepIo&, std::size_t) {} }
 namespace game::chars::sanguel { void update(world::World&, StepIo&, std::size_t) {} }

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "game/src/chars/enemy.hpp"
+#include "game/src/chars/kind_lists.hpp"
+#include "game/src/chars/mirlet.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/queries.hpp"
 #include "game/src/chars/steering.hpp"
@@ -44,19 +46,8 @@ bool anyone_holds(const world::World& w) {
 
 // Entry `index` of a named list, or nothing with the game stopped.
 std::optional<std::int32_t> entry(world::World& w, std::string_view name, std::int64_t index) {
-  const records::maps::KindTables* tables = kind_tables(w);
-  if (tables == nullptr) return std::nullopt;
-  const auto list = records::maps::KindTables::number_table(w.data->map(w.map.name)->kind_tables, "wirenan", name);
-  if (!list) {
-    world::stop(w, list.error());
-    return std::nullopt;
-  }
-  const auto& values = **list;
-  if (index < 0 || index >= static_cast<std::int64_t>(values.size())) {
-    world::stop(w, fmt::format("the {} list of {} has no entry {}", name, w.map.name, index));
-    return std::nullopt;
-  }
-  return values[static_cast<std::size_t>(index)];
+  if (kind_tables(w) == nullptr) return std::nullopt;
+  return kind_lists::number(w, "wirenan", name, index);
 }
 std::int32_t number(world::World& w, std::string_view name, std::int64_t index) { return entry(w, name, index).value_or(0); }
 
@@ -108,9 +99,8 @@ void take_hit(world::World& w, engine::mixer::Mixer* mixer, std::size_t slot) {
     const auto& kinds = w.data->tables.attack_kinds;
     if (static_cast<std::size_t>(kind) < kinds.size()) {
       const std::size_t hurt = kinds[static_cast<std::size_t>(kind)].hurt_kind;
-      const auto list = records::maps::KindTables::number_table(w.data->map(w.map.name)->kind_tables, "wirenan",
-                                                                "hurt_sounds");
-      if (list && hurt < (*list)->size()) play_sound(w, mixer, slot, (**list)[hurt]);
+      const auto* list = kind_lists::numbers(w, "wirenan", "hurt_sounds");
+      if (list && hurt < list->size()) play_sound(w, mixer, slot, (*list)[hurt]);
     }
   }
   Character& s = at(w, slot);
@@ -248,12 +238,7 @@ void swing(world::World& w, std::size_t slot) {
   a.yaw = static_cast<std::uint16_t>(s.rotation[1]);
   a.from_vertical = 1024;
   a.origin = hand;
-  const bool odd = (s.anim.status & 1) != 0;
-  if (!odd || a.phase == 0) {
-    a.shots_fired = 0;
-    a.progress = 0;
-  }
-  a.phase = odd ? 1 : 0;
+  mirlet::arm(a, (s.anim.status & 1) != 0);
   combat::check_attack(w, nullptr, true, slot, false, *table);
   if (w.corve.hold_id != -1) fields(w, slot).flags |= 0x1;
 }
@@ -322,14 +307,9 @@ std::int32_t stat(world::World& world, std::size_t slot, std::string_view name) 
 }
 
 const records::maps::KindTables* kind_tables(world::World& world) {
-  const auto* record = world.data->map(world.map.name);
-  if (record != nullptr) {
-    for (const auto& k : record->kind_tables) {
-      if (k.character == "wirenan") return &k;
-    }
-  }
-  world::stop(world, fmt::format("the running place {} holds no wirekin's code", world.map.name));
-  return nullptr;
+  const records::maps::KindTables* found = kind_lists::tables(world, "wirenan");
+  if (found == nullptr) world::stop(world, fmt::format("the running place {} holds no wirekin's code", world.map.name));
+  return found;
 }
 
 std::optional<std::size_t> anim_table(world::World& world, std::size_t slot) {
@@ -352,11 +332,10 @@ std::int32_t keyframe_sound(world::World& world, std::size_t slot) {
   if (!in_list(world, slot)) return NO_SOUND;
   const Character& c = at(world, slot);
   if (c.anim.time < 0) return NO_SOUND;
-  const auto* record = world.data->map(world.map.name);
-  if (record == nullptr) return NO_SOUND;
-  const auto list = records::maps::KindTables::number_table(record->kind_tables, "wirenan", "keyframe_sounds");
-  if (!list || c.anim.keyframe < 0 || static_cast<std::size_t>(c.anim.keyframe) >= (*list)->size()) return NO_SOUND;
-  switch ((**list)[static_cast<std::size_t>(c.anim.keyframe)]) {
+  if (kind_lists::tables(world, "wirenan") == nullptr) return NO_SOUND;
+  const auto* list = kind_lists::numbers(world, "wirenan", "keyframe_sounds");
+  if (!list || c.anim.keyframe < 0 || static_cast<std::size_t>(c.anim.keyframe) >= list->size()) return NO_SOUND;
+  switch ((*list)[static_cast<std::size_t>(c.anim.keyframe)]) {
     case 1: return 6;
     case 2: return 7;
     case 3: return 8;
