@@ -31,6 +31,8 @@ void BM_RoamersStep(benchmark::State& state) {
   cr::Setup setup;
   setup.data = [](game::data::GameData& d) {
     testing::roaming::add_mirlet(d);
+    testing::roaming::add_larval_dimmet(d);
+    testing::roaming::add_hollek(d);
     testing::roaming::add_wirenan(d);
   };
   cr::Bench b(setup);
@@ -40,7 +42,7 @@ void BM_RoamersStep(benchmark::State& state) {
   }
   const auto& corve = b.world().corve;
   const auto& sine = b.world().data->tables.sine;
-  for (const Ring r : {Ring{11, 3, 12, 9000, 0}, Ring{6, 3, 4, 16000, 512}, Ring{12, 3, 2, 20000, 1024},
+  for (const Ring r : {Ring{11, 3, 12, 9000, 0}, Ring{6, 0, 4, 16000, 512}, Ring{12, 3, 2, 20000, 1024},
                        Ring{16, 20, 2, 14000, 256}, Ring{17, 21, 1, 14000, 2304}, Ring{18, 19, 1, 14000, 3328}}) {
     for (std::int32_t i = 0; i < r.count; ++i) {
       const std::int32_t a = r.turn + i * 4096 / r.count;

@@ -231,4 +231,40 @@ void add_hollek(game::data::GameData& data) {
   set_attack(data, 54, 3, 2);
 }
 
+std::vector<CharacterAnim> larval_dimmet_rows() {
+  return rows(38, {
+                      {3, 0, 7, LOOP, 3},         // the bite
+                      {5, 138, 140, LOOP, 5},     // lying on its back
+                      {7, 24, 30, ONCE, 28},      // stirring, then dead on its back
+                      {9, 156, 160, ONCE, 26},    // dying on its front
+                      {11, 41, 65, ONCE, 20},     // staggering back
+                      {13, 86, 118, ONCE, 20},    // staggering forward, or the stumble
+                      {15, 121, 137, ONCE, 4},    // falling backward
+                      {17, 143, 151, ONCE, 18},   // falling forward
+                      {19, 152, 155, LOOP, 19},   // lying on its front
+                      {21, 162, 169, LOOP, 21},   // standing
+                      {23, 170, 177, LOOP, 23},   // walking
+                      {25, 178, 185, LOOP, 25},   // running
+                      {27, 160, 160, LOOP, 27},   // dead on its front
+                      {29, 30, 30, LOOP, 29},     // dead on its back
+                      {31, 61, 78, ONCE, 20},
+                      {33, 95, 104, ONCE, 20},
+                      {35, 152, 155, ONCE, 18},   // hit while lying on its front
+                      {37, 24, 30, ONCE, 4},      // hit while lying on its back
+                  });
+}
+
+KindTables larval_dimmet_shapes() {
+  return kind("larval_dimmet", 400,
+              {{"stagger_back", 30}, {"back_end", 1}, {"fall_back_end", 1}, {"lying_back", 2}, {"lying_front", 1},
+               {"dead_front", 1}, {"stagger_front", 30}, {"fall_back", 16}, {"fall_front", 9}, {"fall_front_end", 1},
+               {"standing", 1}, {"walking", 1}});
+}
+
+void add_larval_dimmet(game::data::GameData& data) {
+  auto& record = data.maps.maps.at(0);
+  set_anim_table(record, "larval_dimmet", larval_dimmet_rows());
+  set_kind_tables(record, larval_dimmet_shapes());
+}
+
 }  // namespace testing::roaming

@@ -62,4 +62,12 @@ game::records::maps::KindTables hollek_tables();
 // landing at keyframes 5 and 6 of the leap.
 void add_hollek(game::data::GameData& data);
 
+// The larval Dimmet's statuses 0 … 37 (the staggers from keyframes 41 and
+// 86, the falls from 121 and 143, standing from 162, walking and running)
+// and its shape lists.
+std::vector<game::records::maps::CharacterAnim> larval_dimmet_rows();
+game::records::maps::KindTables larval_dimmet_shapes();
+// Both into the bench's map record.
+void add_larval_dimmet(game::data::GameData& data);
+
 }  // namespace testing::roaming

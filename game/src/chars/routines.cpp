@@ -88,9 +88,6 @@ namespace game::chars::air_skrell::body {
 std::optional<Info> info(const world::World&, std::size_t) { return std::nullopt; }
 std::int32_t variable_speed(const world::World&, std::size_t) { return 0; }
 }  // namespace game::chars::air_skrell::body
-namespace game::chars::larval_dimmet {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
 namespace game::chars::hanged_noosel {
 void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
 }

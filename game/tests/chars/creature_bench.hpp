@@ -46,6 +46,19 @@ inline ::testing::creatures::Setup setup_with(void (*tables)(data::GameData&), s
   return s;
 }
 
+// What stops the game when the running map holds no kind tables of
+// `character`: a creature of `kind` (start step `step`) stepped twice.
+inline std::string stop_without_kind_tables(void (*tables)(data::GameData&), std::string character, std::int32_t kind,
+                                            std::uint8_t step) {
+  ::testing::creatures::Bench b(setup_with(tables, 0, [character](data::GameData& d) {
+    std::erase_if(d.maps.maps[0].kind_tables, [&](const auto& k) { return k.character == character; });
+  }));
+  b.spawn(kind, step, {96000, 0, 150000, 0});
+  b.step();
+  b.step();
+  return b.world().stopped.value_or("");
+}
+
 // Far behind the player's back and facing away from him.
 inline constexpr ::testing::creatures::Place AWAY{96000, 0, 150000, 0};
 

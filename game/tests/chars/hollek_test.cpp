@@ -252,13 +252,8 @@ TEST(Paused, AStepOfNoTimeStillSoundsButDoesNotMove) {
 }
 
 TEST(Tables, WithoutItsKindTablesTheGameStops) {
-  cr::Bench b(setup(0, [](data::GameData& d) {
-    std::erase_if(d.maps.maps[0].kind_tables, [](const auto& k) { return k.character == "hollek"; });
-  }));
-  b.spawn(HOLLEK, 3, tracing::AWAY);
-  b.step();
-  b.step();
-  EXPECT_EQ(b.world().stopped.value_or(""), "the running map map0_s00 has no Hollek's tables");
+  EXPECT_EQ(tracing::stop_without_kind_tables(::testing::roaming::add_hollek, "hollek", HOLLEK, 3),
+            "the running map map0_s00 has no Hollek's tables");
 }
 
 // ---- traces against the golden file -------------------------------------------------------

@@ -404,13 +404,8 @@ TEST(Shape, TheOffsetsTurnWithTheFacing) {
 }
 
 TEST(Tables, WithoutItsShapeTableTheGameStops) {
-  cr::Bench b(setup(0, [](data::GameData& d) {
-    auto& k = d.maps.maps[0].kind_tables;
-    k.erase(std::remove_if(k.begin(), k.end(), [](const auto& t) { return t.character == "mirlet"; }), k.end());
-  }));
-  b.spawn(MIRLET, 3, AWAY);
-  b.step();
-  EXPECT_EQ(b.world().stopped.value_or(""), "the running place map0_s00 holds no Mirlet tables");
+  EXPECT_EQ(tracing::stop_without_kind_tables(::testing::roaming::add_mirlet, "mirlet", MIRLET, 3),
+            "the running place map0_s00 holds no Mirlet tables");
 }
 
 // ---- traces against the golden file --------------------------------------------------------
