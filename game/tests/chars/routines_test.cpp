@@ -36,7 +36,8 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   h.world.routines = routine_table();
   const Character before = h.world.chars.slots[0];
   const auto built_row = [](std::uint8_t r) {
-    return r == 1 || r == 2 || r == 5 || r == 6 || r == 9 || r == 10 || (r >= 15 && r <= 23) || r == 26 || r == 27 || r == 29 || r == 30;
+    return r == 1 || r == 2 || r == 5 || r == 6 || r == 9 || r == 10 || (r >= 15 && r <= 23) || r == 26 || r == 27 ||
+           r == 29 || r == 30;
   };
   for (std::uint8_t r = 0; r < 31; ++r) {
     if (!built_row(r)) run_update(h.world, h.io, 0, r);
