@@ -52,8 +52,23 @@ void BM_RoamersStep(benchmark::State& state) {
     }
   }
   for (int i = 0; i < 30; ++i) b.step();  // past their set-up and into the hunt
+  if (b.world().stopped) {
+    state.SkipWithError(b.world().stopped->c_str());
+    return;
+  }
   for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
+  if (b.world().stopped) {
+    state.SkipWithError(b.world().stopped->c_str());
+    return;
+  }
+  std::int64_t live = 0, states = 0;
+  for (const auto& c : b.world().chars.slots) {
+    live += c.health > 0 ? 1 : 0;
+    states += c.control_state;
+  }
   state.counters["characters"] = static_cast<double>(b.world().chars.slots.size());
+  state.counters["live"] = static_cast<double>(live);
+  state.counters["states"] = static_cast<double>(states);
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_RoamersStep)->UseManualTime();

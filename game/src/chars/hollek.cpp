@@ -205,6 +205,8 @@ std::int32_t run_stride(const Step& s) {
     s.h().stride_time = 0;
     s.c().move_speed = -1048;
   }
+  // A run entered from a keyframe before the cycle's first counts from it.
+  if (s.h().stride_time < 0) s.h().stride_time = 0;
   std::int64_t sum = 0;
   for (std::int32_t i = s.h().stride_time >> 12; i <= 21; ++i) {
     const auto speed = kind_lists::number(w, "hollek", "run_stride_speed", i);

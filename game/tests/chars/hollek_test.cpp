@@ -183,7 +183,9 @@ TEST(Stride, TheRunHopsAtIntervals0And10OnTheGroundOnly) {
     bool airborne;
     std::int32_t hop;  // 0: none
   };
-  for (const Case c : {Case{0, 4100, false, -10871}, Case{45000, 45100, false, -12543}, Case{0, 4100, true, 0},
+  // A stride from before the cycle (a run started early) counts from its start.
+  for (const Case c : {Case{0, 4100, false, -10871}, Case{-5000, 4100, false, -10871}, Case{45000, 45100, false, -12543},
+                       Case{0, 4100, true, 0},
                        Case{40950, 41000, false, 0}, Case{20470, 20490, false, 0}}) {
     cr::Bench b(setup());
     const std::size_t j = running(b, 30000);
