@@ -146,7 +146,9 @@ struct Mirlet {
 
 struct LarvalDimmet {
   static constexpr std::uint8_t TAG = 14;
-  std::int32_t timer = 0, flee_timer = 0, target_x = 0, target_z = 0, hold_time = 0;
+  std::int32_t timer = 0;
+  std::uint32_t flee_timer = 0;
+  std::int32_t target_x = 0, target_z = 0, hold_time = 0;
   std::uint16_t flags = 0;
   std::int16_t from_keyframe = 0, to_keyframe = 0, step_x = 0, step_z = 0, heading = 0;
   std::uint16_t run_time = 0;

@@ -12,7 +12,11 @@
 #include "game/src/chars/figures.hpp"
 #include "game/src/chars/gorvane.hpp"
 #include "game/src/chars/hanged_noosel.hpp"
+#include "game/src/chars/hollek.hpp"
 #include "game/src/chars/hovrak.hpp"
+#include "game/src/chars/larval_dimmet.hpp"
+#include "game/src/chars/mirlet.hpp"
+#include "game/src/chars/monster_vessa.hpp"
 #include "game/src/chars/quarra.hpp"
 #include "game/src/chars/sanguel.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
@@ -20,6 +24,7 @@
 #include "game/src/chars/varrow.hpp"
 #include "game/src/chars/vessa.hpp"
 #include "game/src/chars/vexarch.hpp"
+#include "game/src/chars/wirenan.hpp"
 #include "game/src/chars/wyndra.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -83,16 +88,3 @@ void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t 
 }
 
 }  // namespace game::chars
-
-// Not built yet: each does nothing until its creature lands.
-namespace game::chars::larval_dimmet {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
-namespace game::chars::mirlet {
-void update(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}
-namespace game::chars::wirenan {
-void init(world::World&, std::size_t, std::int32_t) {}
-void frame(world::World&, engine::mixer::Mixer*, std::size_t) {}
-}  // namespace game::chars::wirenan
-namespace game::chars::hollek { void update(world::World&, StepIo&, std::size_t) {} }

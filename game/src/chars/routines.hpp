@@ -1,14 +1,11 @@
 #pragma once
 // The characters' update routines by number: one row per routine that the
-// place table pairs with a kind. Rows whose creature is not
-// built yet call its declared step, which does nothing until it lands.
+// place table pairs with a kind.
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
-namespace engine::mixer { class Mixer; }
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -27,22 +24,3 @@ std::span<const Routine> routine_table();
 void run_update(world::World& world, StepIo& io, std::size_t slot, std::uint8_t routine);
 
 }  // namespace game::chars
-
-// Not built yet: the creatures' own steps. Each keeps its real
-// name and the owning work defines it in the creature's module.
-namespace game::chars::larval_dimmet {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
-namespace game::chars::mirlet {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
-namespace game::chars::gorvane {
-void update(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}
-namespace game::chars::wirenan {
-void init(world::World& world, std::size_t slot, std::int32_t variant);
-void frame(world::World& world, engine::mixer::Mixer* mixer, std::size_t slot);
-}  // namespace game::chars::wirenan
-namespace game::chars::hollek { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::tendrak { void update(world::World& world, StepIo& io, std::size_t slot); }
-namespace game::chars::monster_vessa { void update(world::World& world, StepIo& io, std::size_t slot); }

@@ -364,6 +364,8 @@ void take_over_map(World& world, std::int32_t map) {
   // A leap or lunge cut short by the door would forbid every later one.
   ch.dimmets.group_flags = 0;
   ch.dimmets.frames = 0;  // the first prediction here must not start from the last map's place
+  // A call left unanswered would silence every caller of the next map.
+  ch.mirlets.unanswered = 0;
   ch.tendraks.dirt = chars::Dirt{};
   ch.tendraks.preferred = TENDRAK_STEPS;
   ch.hovrak.flap_rate = 0xD000;

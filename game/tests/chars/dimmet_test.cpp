@@ -14,7 +14,7 @@
 #include "game/src/map.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
-#include "game/tests/chars/creature_trace.hpp"
+#include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
@@ -816,8 +816,8 @@ TEST(Model, KindSevenHidesPartFiveAndShowsPartSix) {
 
 // ---- traces against the golden file ---------------------------------------------------------
 
-using creature_trace::EVERY_STEP;
-using creature_trace::trace;
+using tracing::EVERY_STEP;
+using tracing::trace;
 
 TEST(Traces, AgainstTheGoldenFile) {
   std::vector<std::string> out;

@@ -12,7 +12,7 @@
 #include "game/src/chars/queries.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
-#include "game/tests/chars/creature_trace.hpp"
+#include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
@@ -459,7 +459,7 @@ TEST(Called, OnlyASignalWakesIt) {
 
 // ---- traces against the golden file ------------------------------------------------------------
 
-using creature_trace::trace;
+using tracing::trace;
 
 TEST(Traces, AgainstTheGoldenFile) {
   std::vector<std::string> out;

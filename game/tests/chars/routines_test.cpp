@@ -1,7 +1,5 @@
 #include "game/src/chars/routines.hpp"
 
-#include <algorithm>
-#include <array>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -32,19 +30,8 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
   run_update(h.world, h.io, 0, 2);  // past the table: nothing
   EXPECT_EQ(h.world.chars.slots[0].state_step, 3);
-  // The rows of creatures not built yet run their steps without touching a
-  // slot; the cast's rows and the built creatures' take the slot over on its
-  // first step.
+  // The game's own rows take the slot over on its first step (16: Vessa).
   h.world.routines = routine_table();
-  const Character before = h.world.chars.slots[0];
-  const auto built_row = [](std::uint8_t r) {
-    constexpr std::array<std::uint8_t, 5> NOT_BUILT = {2, 5, 6, 9, 10};
-    return std::find(NOT_BUILT.begin(), NOT_BUILT.end(), r) == NOT_BUILT.end();
-  };
-  for (std::uint8_t r = 0; r < 31; ++r) {
-    if (!built_row(r)) run_update(h.world, h.io, 0, r);
-  }
-  EXPECT_EQ(h.world.chars.slots[0], before);
   run_update(h.world, h.io, 0, 16);
   EXPECT_EQ(h.world.chars.slots[0].control_state, 1);
   EXPECT_EQ(h.world.chars.slots[0].anim.status, 2);  // command 0: the stand

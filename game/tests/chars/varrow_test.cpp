@@ -11,7 +11,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/map.hpp"
 #include "game/src/world.hpp"
-#include "game/tests/chars/creature_trace.hpp"
+#include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
@@ -454,8 +454,8 @@ TEST(Tables, MapEntryClearsTheLeapMark) {
 
 // ---- traces against the golden file ------------------------------------------------------
 
-using creature_trace::EVERY_STEP;
-using creature_trace::trace;
+using tracing::EVERY_STEP;
+using tracing::trace;
 
 TEST(Traces, AgainstTheGoldenFile) {
   std::vector<std::string> out;

@@ -1,0 +1,340 @@
+#include "game/src/chars/wirenan.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "game/src/chars/models.hpp"
+#include "game/src/chars/queries.hpp"
+#include "game/src/world.hpp"
+#include "game/tests/chars/creature_bench.hpp"
+#include "game/tests/golden.hpp"
+#include "testing/src/creatures.hpp"
+#include "testing/src/roaming_tables.hpp"
+
+namespace game::chars {
+namespace {
+
+namespace cr = ::testing::creatures;
+namespace wn = wirenan;
+using cr::Place;
+using Fields = extras::Wirenan;
+
+constexpr std::int32_t WIRENAN = 16, WIRENAN_PLAIN = 17, WIRELATH = 19, WIRELATH_HEADED = 18;
+
+const Fields& fields(cr::Bench& b, std::size_t j) { return tracing::fields<Fields>(b, j); }
+Fields& fields_of(cr::Bench& b, std::size_t j) { return tracing::fields_of<Fields>(b, j); }
+using tracing::heard;
+using tracing::slot;
+
+// Its tables, and 3 the damage of the close hold's bite (attack kind 56).
+cr::Setup setup(std::int32_t difficulty = 0, std::function<void(data::GameData&)> more = {}) {
+  return tracing::setup_with(::testing::roaming::add_wirenan, difficulty, [more](data::GameData& d) {
+    d.tables.attack_kinds[56].damage = 3;
+    if (more) more(d);
+  });
+}
+
+using tracing::AWAY;
+using tracing::quiet;
+
+// ---- set-up -------------------------------------------------------------------------
+
+TEST(SetUp, BuildHeadAndStateByStartStep) {
+  struct Case {
+    std::int32_t kind;
+    std::uint8_t step;
+    std::uint8_t head, stats;
+    std::int8_t palette;
+    std::uint8_t state;  // the state set up (0: set up again)
+  };
+  for (const Case c : {Case{WIRENAN, 1, 1, 1, 0, 11}, Case{WIRENAN, 5, 2, 2, 1, 11}, Case{WIRENAN, 9, 3, 3, 2, 11},
+                       Case{WIRENAN, 12, 1, 3, 2, 10}, Case{WIRENAN, 20, 1, 2, 1, 9}, Case{WIRENAN, 27, 3, 3, 2, 9},
+                       Case{WIRENAN, 28, 1, 1, 0, 0}, Case{WIRELATH, 20, 1, 0, 0, 9}, Case{WIRELATH, 9, 1, 0, 0, 11}}) {
+    cr::Bench b(setup());
+    const std::size_t j = b.spawn(c.kind, c.step, AWAY);
+    b.world().corve.noise = 0;
+    wn::init(b.world(), j, c.kind >= 18 ? 1 : 0);
+    const auto& s = slot(b, j);
+    EXPECT_EQ(fields(b, j).head, c.head) << c.kind << " " << int(c.step);
+    EXPECT_EQ(fields(b, j).stats, c.stats) << c.kind << " " << int(c.step);
+    EXPECT_EQ(s.palette, c.palette) << c.kind << " " << int(c.step);
+    EXPECT_EQ(s.control_state, c.state) << c.kind << " " << int(c.step);
+    EXPECT_EQ(s.health, c.stats == 0 ? 0x96000 : 0xC8000);
+    EXPECT_EQ(s.anim.status, 34);
+    EXPECT_EQ(s.shape.kind, 3);
+    EXPECT_EQ(s.shape.values[4], 1228);
+    EXPECT_EQ(std::make_pair(fields(b, j).home_x, fields(b, j).home_z), std::make_pair(AWAY.x, AWAY.z));
+  }
+}
+
+TEST(SetUp, OnlyKinds16And18ShowTheirHeadBuild) {
+  for (const std::int32_t kind : {WIRENAN, WIRENAN_PLAIN, WIRELATH_HEADED, WIRELATH}) {
+    cr::Bench b(setup());
+    quiet(b, kind, 5);  // head build 2 for the Wirenan, 1 for the Wirelath
+    auto* model = models::model_of(b.world().chars.models, kind);
+    ASSERT_NE(model, nullptr);
+    auto& parts = model->skeleton.slots;
+    ASSERT_GE(parts.size(), 6u);
+    for (auto& p : parts) p.hidden = 1;
+    b.step();
+    const bool headed = kind == WIRENAN || kind == WIRELATH_HEADED;
+    const std::uint8_t head = kind == WIRENAN ? 2 : 1;
+    for (std::size_t i = 2; i < parts.size() && i <= 7; ++i) {
+      const bool hidden = !headed || i == head + 1u || i == head + 4u;
+      EXPECT_EQ(parts[i].hidden, hidden ? 1 : 0) << kind << " part " << i;
+    }
+  }
+}
+
+// ---- hits -------------------------------------------------------------------------------
+
+TEST(Hit, LeftAt120ItFallsAboveItFlinchesByDamage) {
+  struct Case {
+    std::int32_t health, earlier, blow;
+    std::uint8_t state;  // after the step's decisions
+  };
+  constexpr std::int32_t K = 0x50000;  // "flinch_damage"
+  for (const Case c : {Case{0xC8000, 0, 0xC8000 - 0x78000, 4}, Case{0xC8000, 0, 0xC8000 - 0x78001, 9},
+                       Case{0x3E8000, 0, K, 9}, Case{0x3E8000, 0, K + 1, 2}, Case{0x3E8000, K - 100, 101, 2},
+                       Case{0x3E8000, K - 100, 100, 9}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    auto& s = slot(b, j);
+    s.health = c.health;
+    fields_of(b, j).damage_since_flinch = c.earlier;
+    b.hit(j, c.blow, {0, 0, 0}, 0);
+    b.step();
+    const auto& after = slot(b, j);
+    EXPECT_EQ(after.health, c.health - c.blow) << c.blow;
+    EXPECT_EQ(after.control_state, c.state) << c.health << " " << c.earlier << " " << c.blow;
+    EXPECT_EQ(fields(b, j).fall, c.state == 4 ? 1 : 0);
+    EXPECT_EQ(after.damage, 0);
+  }
+}
+
+TEST(Hit, APushFromTheSideFellsItTheOtherWay) {
+  cr::Bench b(setup());
+  const std::size_t j = quiet(b, WIRENAN, 20);
+  b.hit(j, 0xC8000 - 0x70000, {8000, 0, 0}, 0);  // from its right, a push of 2.0
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, 3);
+  EXPECT_EQ(slot(b, j).anim.status, 30);  // "fall_statuses"[1]
+  EXPECT_EQ(slot(b, j).shape.kind, 4);
+  EXPECT_NE(slot(b, j).flags & 0x2, 0);
+  EXPECT_TRUE(heard(b, 1500 + 2 + 18));  // sound 2 of build 2's set
+}
+
+TEST(Hit, AnyHitOnAFallenOneKillsIt) {
+  cr::Bench b(setup());
+  b.world().save.enemy_states[0] = ~0u;
+  const std::size_t j = quiet(b, WIRENAN, 20);
+  b.hit(j, 0xC8000 - 0x70000, {0, 0, 1000}, 0);
+  b.step();
+  for (int i = 0; i < 20; ++i) b.step();
+  ASSERT_EQ(slot(b, j).anim.status, 29);  // lying ahead
+  ASSERT_GT(slot(b, j).health, 0);
+  b.hit(j, 1, {0, 0, 0}, 0);
+  b.step();
+  EXPECT_TRUE(heard(b, 1500 + 1 + 18));  // its death cry
+  EXPECT_EQ(fields(b, j).fall, 2);
+  EXPECT_EQ((b.world().save.enemy_states[0] >> slot(b, j).spawn_point) & 1, 0u);
+  for (int i = 0; i < 20 && slot(b, j).health == 0; ++i) b.step();
+  EXPECT_EQ(slot(b, j).health, -1);
+  EXPECT_EQ(slot(b, j).shape.kind, 0);
+  EXPECT_NE(fields(b, j).flags & 0x2, 0);  // its pools are laid
+}
+
+TEST(Hit, SilentAttackKindsPlayNoHurtSound) {
+  for (const std::int32_t kind : {2, 5, 12, 15, 22, 25, 0, 1}) {
+    cr::Bench b(setup(0, [](data::GameData& d) {
+      d.tables.attack_kinds[0].hurt_kind = 0;
+      d.tables.attack_kinds[1].hurt_kind = 1;
+    }));
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    slot(b, j).health = 0x3E8000;
+    b.hit(j, 10, {0, 0, 0}, kind);
+    b.step();
+    const bool silent = kind > 1;
+    EXPECT_EQ(heard(b, static_cast<std::uint16_t>(1500 + 18 + (kind == 1 ? 4 : 3))), !silent) << kind;
+  }
+}
+
+// ---- decisions ---------------------------------------------------------------------------
+
+// A Wirenan in state 12 (closing in) 3300 from the player, facing him, that
+// hears him.
+std::size_t closing(cr::Bench& b, std::int32_t kind, std::int32_t gap) {
+  b.put_corve({96000, 0, 120000, 0});
+  const std::size_t j = quiet(b, kind, 20, {96000, 0, 120000 + gap, 2048});
+  auto& s = slot(b, j);
+  s.control_state = 12;
+  s.state_step = 2;
+  s.anim.status = 18;
+  s.rotation[1] = 2048;
+  fields_of(b, j).heard_timer = 4096;
+  return j;
+}
+
+TEST(Decisions, ANearHeadedOneStopsTheSwingAPlainOneDoesNot) {
+  struct Case {
+    std::int32_t other;  // 0: none
+    std::int32_t gap;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{0, 3300, 1}, Case{WIRENAN_PLAIN, 3300, 1}, Case{WIRELATH, 3300, 1},
+                       Case{WIRENAN, 3300, 5}, Case{WIRELATH_HEADED, 3300, 5}, Case{WIRENAN, 3600, 12}}) {
+    cr::Bench b(setup());
+    std::optional<std::size_t> k;
+    if (c.other != 0) k = b.spawn(c.other, 10, {96000 + 8000, 0, 120000 + c.gap + 4000, 0});
+    const std::size_t j = closing(b, WIRENAN, c.gap);
+    if (k) slot(b, *k).control_state = 30;  // stands
+    b.step();
+    const std::uint8_t st = slot(b, j).control_state;
+    EXPECT_EQ(st, c.state) << c.other << " " << c.gap;
+  }
+}
+
+TEST(Decisions, ASwingFindingThePlayerHeldRemembersAndGoesTo8WhenHeIsFree) {
+  cr::Bench b(setup());
+  auto& w = b.world();
+  const std::size_t j = closing(b, WIRENAN, 3300);
+  w.corve.holders[0] = 7;
+  w.corve.hold_id = 7;
+  w.corve.held = 1;
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, 1);
+  EXPECT_EQ(fields(b, j).swing, 1);
+  EXPECT_EQ(slot(b, j).anim.status, 42);  // the swing at a held player
+  w.corve.holders[0] = -1;
+  w.corve.hold_id = -1;
+  w.corve.held = 0;
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, 8);
+}
+
+TEST(Decisions, HoldingCloseItBitesEvery6144) {
+  cr::Bench b(setup());
+  auto& w = b.world();
+  const std::size_t j = closing(b, WIRENAN, 3300);
+  auto& s = slot(b, j);
+  s.control_state = 5;
+  s.state_step = 2;
+  s.anim.status = 12;
+  fields_of(b, j).timer = 0;
+  w.play_state = PlayState::OptionsMenu;  // no swing: the bites alone hurt him
+  w.corve.hold_id = 4;
+  w.corve.holders[0] = 4;
+  std::vector<int> bites;
+  for (int i = 0; i < 100; ++i) {
+    const std::int32_t before = w.corve.damage;
+    b.step();
+    if (w.corve.damage != before) bites.push_back(i);
+    ASSERT_EQ(slot(b, j).control_state, 5) << i;
+  }
+  // 136 a step: past 6143 after 46 steps, then again 46 steps on from 136.
+  ASSERT_EQ(bites.size(), 2u);
+  EXPECT_EQ(bites[0], 46);
+  EXPECT_EQ(bites[1] - bites[0], 46);
+  EXPECT_EQ(w.corve.damage, 2 * 3 * 4096);
+  w.corve.hold_id = -1;
+  b.step();
+  EXPECT_EQ(slot(b, j).control_state, 8);
+}
+
+// ---- the named lists ----------------------------------------------------------------------
+
+TEST(Tables, MissingTablesStopTheGameWithTheirMessages) {
+  struct Case {
+    std::function<void(records::maps::Map&)> change;
+    std::string message;
+  };
+  const auto drop_list = [](std::string name) {
+    return [name](records::maps::Map& m) {
+      for (auto& k : m.kind_tables) {
+        if (k.character != "wirenan") continue;
+        std::erase_if(k.numbers, [&](const auto& n) { return n.name == name; });
+      }
+    };
+  };
+  const auto shorten = [](std::string name, std::size_t n) {
+    return [name, n](records::maps::Map& m) {
+      for (auto& k : m.kind_tables) {
+        for (auto& l : k.numbers) {
+          if (k.character == "wirenan" && l.name == name) l.values.resize(n);
+        }
+      }
+    };
+  };
+  for (const Case& c : {Case{[](records::maps::Map& m) {
+                               std::erase_if(m.kind_tables, [](const auto& k) { return k.character == "wirenan"; });
+                             },
+                             "the running place map0_s00 holds no wirekin's code"},
+                        Case{[](records::maps::Map& m) {
+                               for (auto& n : m.anim_characters) {
+                                 if (n == "wirelath") n = "other";
+                               }
+                             },
+                             "the running place map0_s00 has no wirelath table"},
+                        Case{drop_list("health"), "no health table for wirenan"},
+                        Case{shorten("health", 0), "the health list of map0_s00 has no entry 0"}}) {
+    cr::Bench b(setup(0, [&](data::GameData& d) { c.change(d.maps.maps[0]); }));
+    b.spawn(WIRELATH, 20, AWAY);
+    b.step();
+    EXPECT_EQ(b.world().stopped.value_or(""), c.message);
+  }
+}
+
+TEST(Paused, AStepOfNoTimeOnlyAnimates) {
+  cr::Bench b(setup());
+  const std::size_t j = quiet(b, WIRENAN, 20);
+  tracing::expect_paused_step_keeps_all(b, j);
+}
+
+TEST(Motion, WithoutAPushItMovesAlongItsFacingAtItsSpeed) {
+  cr::Bench b(setup());
+  const std::size_t j = quiet(b, WIRENAN, 20);
+  auto& s = slot(b, j);
+  s.control_state = 30;
+  s.rotation[1] = 1024;
+  s.move_speed = 4096;
+  const auto x = s.position[0], z = s.position[2];
+  b.step();
+  EXPECT_NEAR(slot(b, j).position[0] - x, 136, 2);
+  EXPECT_EQ(slot(b, j).position[2], z);
+  EXPECT_EQ(slot(b, j).move_speed, 4096);
+  EXPECT_EQ(slot(b, j).heading, 1024);
+}
+
+// ---- traces against the golden file ---------------------------------------------------------
+
+TEST(Traces, AgainstTheGoldenFile) {
+  std::vector<std::string> out;
+  {
+    // A hunter notices the player ahead, closes in and swings through the
+    // attack test; shot, it falls, and the next hit kills it.
+    cr::Bench b(setup());
+    b.world().save.enemy_states[0] = ~0u;
+    const std::size_t j = b.spawn(WIRENAN, 20, {96000, 0, 132000, 2048});
+    tracing::trace(out, "hunt", b, 150, [&](int i) {
+      if (i == 90) b.hit(j, 0xA0000, {0, 0, -3000}, 33);
+      if (i == 130) b.hit(j, 1000, {0, 0, -1000}, 33);
+      return 2;
+    });
+  }
+  {
+    // A Wirelath pacing about its home.
+    cr::Bench b(setup());
+    b.world().corve.noise = 0;
+    b.spawn(WIRELATH, 1, AWAY);
+    tracing::trace(out, "pace", b, 60, tracing::EVERY_STEP);
+  }
+  game::testing::golden("wirenan.jsonl", out);
+}
+
+}  // namespace
+}  // namespace game::chars
