@@ -239,7 +239,7 @@ void take_damage(const Step& s, const Numbers& n) {
 void move(const Step& s) {
   Character& c = s.c();
   c.fall_speed = maths::add(c.fall_speed, s.world.clock.gravity);
-  c.rotation[1] = s16(angle_off(c.rotation[1]));
+  c.rotation[1] = s16(steering::signed_angle(c.rotation[1]));
   if (s.has(KNOCKED)) {
     c.move_speed = decay(c.move_speed, (s.dt * 3) >> 1);
     if (c.move_speed == 0) s.clear(KNOCKED);

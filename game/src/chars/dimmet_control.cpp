@@ -78,7 +78,7 @@ void predict(world::World& w, std::int32_t dt) {
     return;
   }
   std::int32_t turn = 0;
-  for (std::size_t i = 0; i < 4; ++i) turn += angle_off(d.headings[i] - d.headings[i + 1]);
+  for (std::size_t i = 0; i < 4; ++i) turn += steering::signed_angle(d.headings[i] - d.headings[i + 1]);
   const std::int32_t heading = d.headings[0] + (turn >> 2);
   const std::int64_t speed = std::int64_t{d.speeds[0]} + ((std::int64_t{d.speeds[0]} - d.speeds[4]) >> 2);
   const maths::Sines sines = w.data->tables.sine;
@@ -630,7 +630,7 @@ void start_grab(world::World& world, std::size_t slot) {
   const Step s{world, slot, world.clock.delta_time};
   Character& c = s.c();
   c.control_state = GRAB;
-  c.anim.status = std::abs(angle_off(world.corve.angles[1] - c.rotation[1])) <= 1024 ? 70 : 68;
+  c.anim.status = std::abs(steering::signed_angle(world.corve.angles[1] - c.rotation[1])) <= 1024 ? 70 : 68;
   s.v().from_keyframe = s16(s.keyframe() - 477);
   world.chars.dimmets.group_flags |= GRAB_UNDER_WAY | REACH_UNDER_WAY;
 }

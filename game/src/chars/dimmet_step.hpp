@@ -48,7 +48,7 @@ struct Step {
   std::int32_t to_corve() const { return to(world.corve.x, world.corve.z); }
   std::int32_t toward_corve() const { return toward(world.corve.x, world.corve.z); }
   // How far its facing is off heading `a`, signed.
-  std::int32_t off(std::int32_t a) const { return angle_off(a - facing()); }
+  std::int32_t off(std::int32_t a) const { return steering::signed_angle(a - facing()); }
   // Turns the facing by `by` toward heading `a`, the shorter way.
   void turn(std::int32_t a, std::int32_t by) const {
     facing() = s16(std::int64_t{facing()} + (off(a) > 0 ? by : -by));

@@ -76,10 +76,10 @@ namespace {
 
 using Fields = extras::HangedNoosel;
 
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+using steering::decay;
+using steering::s16;
+using steering::s32;
 bool within(std::int32_t k, std::int32_t lo, std::int32_t hi) { return k >= lo && k <= hi; }
-std::int32_t decay(std::int32_t v, std::int32_t s) { return approach(v, 0, s); }
 
 constexpr std::uint16_t WEAKENED = 0x2;  // the slot's flags: down, recoiling or dying
 constexpr std::int32_t STRONG = 409600;  // above it a hit staggers; at or below it slumps
@@ -106,7 +106,7 @@ struct Step {
     const auto& p = c().position;
     return maths::atan2(maths::sub(world.corve.x, p[0]), maths::sub(world.corve.z, p[2]));
   }
-  std::int32_t off(std::int32_t a) const { return angle_off(a - facing()); }
+  std::int32_t off(std::int32_t a) const { return steering::signed_angle(a - facing()); }
   std::int32_t off_corve() const { return std::abs(off(toward_corve())); }
   void turn(std::int32_t a, std::int32_t by) const { facing() = s16(std::int64_t{facing()} + (off(a) > 0 ? by : -by)); }
   // Turns toward `a` by `by` while off by more than `tolerance`.
@@ -609,7 +609,7 @@ void ground_strike(const Step& s) {
 
 void end_move(const Step& s) {
   Character& c = s.c();
-  c.rotation[1] = s16(angle_off(c.rotation[1]));
+  c.rotation[1] = s16(steering::signed_angle(c.rotation[1]));
   c.heading = c.rotation[1];
   switch (c.control_state) {
     case GROUND_WAIT: case RESTING: case STALKING: case STAGGERED: case SLUMPING: case DEAD:

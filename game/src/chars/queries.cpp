@@ -1,8 +1,5 @@
 #include "game/src/chars/queries.hpp"
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
 
 #include <fmt/format.h>
 
@@ -34,31 +31,9 @@ std::int32_t distance(std::int32_t dx, std::int32_t dz) {
   return maths::mul(static_cast<std::int32_t>(maths::isqrt(v)), 64);
 }
 
-std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s) {
-  const std::int64_t to = v > t ? std::max<std::int64_t>(std::int64_t{v} - s, t) : std::min<std::int64_t>(std::int64_t{v} + s, t);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(to));
-}
-
 void turn_shape_offsets(const world::World& world, Character& slot) {
   const maths::Sines sines = world.data->tables.sine;
-  auto& v = slot.shape.values;
-  const std::int32_t cf = maths::cos(sines, slot.rotation[1]), sf = maths::sin(sines, slot.rotation[1]);
-  for (std::size_t i : {std::size_t{6}, std::size_t{8}}) {
-    const std::int32_t x = v[i], z = v[i + 1];
-    v[i] = static_cast<std::int16_t>((x * cf + z * sf) >> 12);
-    v[i + 1] = static_cast<std::int16_t>((z * cf - x * sf) >> 12);
-  }
-}
-
-std::uint32_t fixed_root(std::uint32_t q) {
-  if (q == 0) return 0;
-  const int c = std::countl_zero(q) & ~1;
-  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
-  const std::uint64_t x = m << 18;
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (r * r > x) --r;
-  while ((r + 1) * (r + 1) <= x) ++r;
-  return static_cast<std::uint32_t>(r << (15 - c / 2));
+  steering::turn_offsets(slot.shape.values, maths::cos(sines, slot.rotation[1]), maths::sin(sines, slot.rotation[1]));
 }
 
 void strike_spawn_mark(world::World& world, std::int32_t spawn_point) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/src/chars/steering.hpp"
 #include "game/src/physics.hpp"
 
 namespace game::world { struct World; }
@@ -63,20 +64,12 @@ std::uint8_t light_mode(const world::World& world);
 // summed in 32 bits, the game's root of it, in whole 64ths of a unit.
 std::int32_t distance(std::int32_t dx, std::int32_t dz);
 
-// A 12-bit angle difference read as signed, -2047 … 2048.
-constexpr std::int32_t angle_off(std::int32_t a) {
-  a &= 0xFFF;
-  return a > 2048 ? a - 4096 : a;
-}
-
-// v moved toward t by at most s, never past it (64-bit sums kept to 32 bits).
-std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s);
+// The steering rules every creature shares, by their names here too.
+using steering::approach;
+using steering::fixed_root;
 
 // Turns the slot's two horizontal shape offsets (box and cylinder) by its facing.
 void turn_shape_offsets(const world::World& world, Character& slot);
-// 4096 × √q from the top 7 or 8 significant bits of q, as the creatures'
-// lengths and pushes take it (the root of q's top bits, shifted back whole).
-std::uint32_t fixed_root(std::uint32_t q);
 
 // Strikes spawn entry `spawn_point` from the running place's row of the
 // save's spawn masks, so that a creature dead for good does not come back:

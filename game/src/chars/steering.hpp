@@ -50,17 +50,20 @@ constexpr void turn_offsets(std::array<std::int16_t, 10>& v, std::int32_t c, std
   }
 }
 
-// The creatures' root of a 32-bit value in Q12 (√(v × 4096)), from its top
-// seven or eight bits as the console takes it; 0 for 0.
-inline std::int32_t q12_root(std::uint32_t v) {
-  if (v == 0) return 0;
-  const int n = std::countl_zero(v) & ~1;
-  const std::uint32_t m = v > 255 ? v >> (24 - n) : v << (n - 24);
-  const std::uint32_t square = m * 262144u;
-  auto q = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(square)));
-  while (q * q > square) --q;
-  while ((q + 1) * (q + 1) <= square) ++q;
-  return n / 2 > 9 ? static_cast<std::int32_t>(q >> (n / 2 - 9)) : static_cast<std::int32_t>(q << (9 - n / 2));
+// 4096 × √q from the top 7 or 8 significant bits of q, as the creatures'
+// lengths and pushes take it (the root of q's top bits, shifted back whole).
+inline std::uint32_t fixed_root(std::uint32_t q) {
+  if (q == 0) return 0;
+  const int c = std::countl_zero(q) & ~1;
+  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
+  const std::uint64_t x = m << 18;
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (r * r > x) --r;
+  while ((r + 1) * (r + 1) <= x) ++r;
+  return static_cast<std::uint32_t>(r << (15 - c / 2));
 }
+
+// The same root in Q12 (√(v × 4096)); 0 for 0.
+inline std::int32_t q12_root(std::uint32_t v) { return static_cast<std::int32_t>(fixed_root(v) >> 6); }
 
 }  // namespace game::chars::steering

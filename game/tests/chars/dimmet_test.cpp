@@ -33,18 +33,14 @@ constexpr Place AHEAD{96000, 0, 130000, 2048};
 
 cr::Setup setup(std::string map = "map3_s01", std::int32_t difficulty = 0,
                 std::function<void(data::GameData&)> more = {}) {
-  cr::Setup s;
+  cr::Setup s = tracing::setup_with([](data::GameData& d) { ::testing::pack_tables::fill(d.maps.maps[0]); },
+                                    difficulty, std::move(more));
   s.map = std::move(map);
-  s.difficulty = difficulty;
-  s.data = [more](data::GameData& d) {
-    ::testing::pack_tables::fill(d.maps.maps[0]);
-    if (more) more(d);
-  };
   return s;
 }
 
-Fields& fields(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j).extras.as<Fields>(); }
-Character& slot(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j); }
+Fields& fields(cr::Bench& b, std::size_t j) { return tracing::fields_of<Fields>(b, j); }
+using tracing::slot;
 
 bool heard(const cr::Bench& b, std::uint16_t sound) {
   return std::find(b.sounds().begin(), b.sounds().end(), sound) != b.sounds().end();
@@ -478,7 +474,7 @@ TEST(Prediction, FirstFiveStepsThePlayerThenHisLeadOncePerStep) {
       continue;
     }
     std::int32_t turn = 0;
-    for (int h = 0; h < 4; ++h) turn += angle_off(d.headings[h] - d.headings[h + 1]);
+    for (int h = 0; h < 4; ++h) turn += steering::signed_angle(d.headings[h] - d.headings[h + 1]);
     const std::int32_t heading = d.headings[0] + (turn >> 2);
     const std::int64_t speed = d.speeds[0] + ((std::int64_t{d.speeds[0]} - d.speeds[4]) >> 2);
     EXPECT_EQ(d.ahead[0], c.x + ((speed * maths::sin(sines, heading)) >> 14)) << i;

@@ -30,18 +30,14 @@ constexpr Place AHEAD{96000, 0, 130000, 2048};
 
 cr::Setup setup(std::string map = "map6_s03", std::int32_t difficulty = 0,
                 std::function<void(data::GameData&)> more = {}) {
-  cr::Setup s;
+  cr::Setup s = tracing::setup_with([](data::GameData& d) { ::testing::pack_tables::fill(d.maps.maps[0]); },
+                                    difficulty, std::move(more));
   s.map = std::move(map);
-  s.difficulty = difficulty;
-  s.data = [more](data::GameData& d) {
-    ::testing::pack_tables::fill(d.maps.maps[0]);
-    if (more) more(d);
-  };
   return s;
 }
 
-Fields& fields(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j).extras.as<Fields>(); }
-Character& slot(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j); }
+Fields& fields(cr::Bench& b, std::size_t j) { return tracing::fields_of<Fields>(b, j); }
+using tracing::slot;
 std::size_t count(const cr::Bench& b, std::uint16_t sound) {
   return static_cast<std::size_t>(std::count(b.sounds().begin(), b.sounds().end(), sound));
 }
