@@ -31,7 +31,6 @@
 #include "game/src/chars/tendrak/dirt.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/chars/vexarch.hpp"
-#include "game/src/maths.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 #include "game/tests/chars/monster_vessa_fixture.hpp"
@@ -54,14 +53,7 @@ void BM_VarrowsStep(benchmark::State& state) {
     state.SkipWithError(b.failed().c_str());
     return;
   }
-  const auto& corve = b.world().corve;
-  const auto& sine = b.world().data->tables.sine;
-  for (std::int32_t i = 0; i < COUNT; ++i) {
-    const std::int32_t a = i * 4096 / COUNT;
-    b.spawn(VARROW, 3,
-            {corve.x + ((RING * game::maths::sin(sine, a)) >> 12), 0, corve.z + ((RING * game::maths::cos(sine, a)) >> 12),
-             static_cast<std::int16_t>(a + 2048)});
-  }
+  for (std::int32_t i = 0; i < COUNT; ++i) b.spawn(VARROW, 3, b.round_corve(i * 4096 / COUNT, RING));
   for (int i = 0; i < 30; ++i) b.step();  // past their set-up and into the chase
   for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(b.step()).count());
   std::int64_t about = 0;
@@ -157,13 +149,8 @@ void BM_DimmetsNooselsStep(benchmark::State& state) {
     state.SkipWithError(b.failed().c_str());
     return;
   }
-  const auto& corve = b.world().corve;
-  const auto& sine = b.world().data->tables.sine;
   const auto ring = [&](std::int32_t kind, std::uint8_t step, std::int32_t i, std::int32_t of, std::int32_t r) {
-    const std::int32_t a = i * 4096 / of;
-    b.spawn(kind, step,
-            {corve.x + ((r * game::maths::sin(sine, a)) >> 12), 0, corve.z + ((r * game::maths::cos(sine, a)) >> 12),
-             static_cast<std::int16_t>(a + 2048)});
+    b.spawn(kind, step, b.round_corve(i * 4096 / of, r));
   };
   for (std::int32_t i = 0; i < 12; ++i) ring(8, 11, i, 12, RING);
   for (std::int32_t i = 0; i < 4; ++i) ring(10, i < 2 ? 3 : 7, i, 4, RING / 2);

@@ -11,7 +11,6 @@
 #include <chrono>
 
 #include "game/bench/frame_share.hpp"
-#include "game/src/maths.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/roaming_tables.hpp"
@@ -40,15 +39,10 @@ void BM_RoamersStep(benchmark::State& state) {
     state.SkipWithError(b.failed().c_str());
     return;
   }
-  const auto& corve = b.world().corve;
-  const auto& sine = b.world().data->tables.sine;
   for (const Ring r : {Ring{11, 3, 12, 9000, 0}, Ring{6, 0, 4, 16000, 512}, Ring{12, 3, 2, 20000, 1024},
                        Ring{16, 20, 2, 14000, 256}, Ring{17, 21, 1, 14000, 2304}, Ring{18, 19, 1, 14000, 3328}}) {
     for (std::int32_t i = 0; i < r.count; ++i) {
-      const std::int32_t a = r.turn + i * 4096 / r.count;
-      b.spawn(r.kind, r.step,
-              {corve.x + ((r.radius * game::maths::sin(sine, a)) >> 12), 0,
-               corve.z + ((r.radius * game::maths::cos(sine, a)) >> 12), static_cast<std::int16_t>(a + 2048)});
+      b.spawn(r.kind, r.step, b.round_corve(r.turn + i * 4096 / r.count, r.radius));
     }
   }
   for (int i = 0; i < 30; ++i) b.step();  // past their set-up and into the hunt

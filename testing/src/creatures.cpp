@@ -340,6 +340,13 @@ Bench::Bench(Setup setup)
 
 Bench::~Bench() = default;
 
+Place Bench::round_corve(std::int32_t angle, std::int32_t radius) {
+  const auto& corve = world().corve;
+  const auto& sine = world().data->tables.sine;
+  return {corve.x + ((radius * game::maths::sin(sine, angle)) >> 12), 0,
+          corve.z + ((radius * game::maths::cos(sine, angle)) >> 12), static_cast<std::int16_t>(angle + 2048)};
+}
+
 std::size_t Bench::spawn(std::int32_t kind, std::uint8_t step, Place at) {
   const auto [spawned, slot] = game::chars::spawn::spawn(*host_->world, kind, next_spawn_++, at.x, at.z, at.facing, step);
   return spawned ? slot : host_->world->chars.slots.size();

@@ -124,6 +124,9 @@ class Bench {
   // floor, facing `facing`, as a place script spawns one; spawn numbers are
   // given in order from 0. Answers its slot.
   std::size_t spawn(std::int32_t kind, std::uint8_t step, Place at);
+  // The place `radius` from the player at 12-bit heading `angle` (0 along
+  // +z), facing him: where the speed benches set their packs.
+  Place round_corve(std::int32_t angle, std::int32_t radius);
 
   // Empties the character list; spawn numbers start again from 0.
   void clear();

@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/camera.hpp"
@@ -153,13 +155,17 @@ engine::scene::Frame place() {
 struct Setup {
   gpu::device::Gpu gpu = std::get<gpu::device::Gpu>(gpu::device::Gpu::headless());
   Renderer renderer = [this] {
+    // A record not written would time a frame drawing nothing.
+    const auto put = [](std::string_view name, auto& record) {
+      if (!engine::named::write_record(folder(), name, record)) std::abort();
+    };
     Mesh floor = floor_mesh(), box = box_mesh();
-    engine::named::write_record(folder(), "meshes/floor", floor);
-    engine::named::write_record(folder(), "meshes/crate", box);
+    put("meshes/floor", floor);
+    put("meshes/crate", box);
     auto ground = picture(32, 40), crate = picture(16, 90), spark = picture(16, 200);
-    engine::named::write_record(folder(), "pictures3d/ground", ground);
-    engine::named::write_record(folder(), "pictures3d/crate", crate);
-    engine::named::write_record(folder(), "pictures3d/spark", spark);
+    put("pictures3d/ground", ground);
+    put("pictures3d/crate", crate);
+    put("pictures3d/spark", spark);
     auto [resources, sight] = Renderer::parts(gpu.device, gpu.queue, folder());
     Renderer r = Renderer::with(gpu, std::move(resources), std::move(sight), false);
     // Only the variants this frame draws with are asked, and waited for.
