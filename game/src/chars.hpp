@@ -1,7 +1,6 @@
 #pragma once
 // The characters: the slot record and the list. Each live slot runs its
-// kind's routine from the routine table (chars/routines), where the
-// creatures not built yet keep their declared steps, which do nothing.
+// kind's routine from the routine table (chars/routines).
 
 #include <array>
 #include <cstdint>
