@@ -12,6 +12,7 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/places/last_area.hpp"
+#include "game/src/maps/places/map4_s01.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
@@ -105,12 +106,10 @@ void second_start(world::World& world, StepIo& io) {
 
 void follow_track(world::World& world, bool with_teyl) {
   if (world.track.time < 0) return;
-  // TEMP until the shop's follower lands.
-  shared::place_corve(world, world.track.track, world.track.time);
+  map4_s01::follow_track(world, false);
   if (with_teyl && !world.chars.slots.empty()) {
     shared::place_first(world, world.track.track, "TEYL", world.track.time);
   }
-  if (world.track.track) shared::camera_along(world, *world.track.track, world.track.time);
 }
 
 bool resume(world::World& world, StepIo& io) {
