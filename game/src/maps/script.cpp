@@ -7,6 +7,7 @@
 #include "game/src/environment.hpp"
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
+#include "game/src/files/queue.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/sound/requests.hpp"
@@ -25,6 +26,16 @@ std::int32_t begin_wait(world::World& world, StepIo& io, std::uint32_t step) {
   if (!shared::loads_done(world, io)) return 0;
   world.track.waiting = 0;
   return 1;
+}
+
+std::optional<Requested> request_track(world::World& world, StepIo& io, std::string_view name) {
+  const auto asked = files::queue::request_record<records::anims::Cutscene>(world.files, io.loads, name);
+  if (!asked) return std::nullopt;
+  return Requested{asked->load, asked->ticket};
+}
+
+void ask_track(world::World& world, StepIo& io, std::string_view name) {
+  world.track.requested = request_track(world, io, name);
 }
 
 void take_track(world::World& world, engine::loads::Loads& loads) {

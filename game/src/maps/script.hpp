@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "engine/core/src/loads.hpp"
 #include "game/src/maps/paper.hpp"
@@ -47,6 +48,12 @@ bool waits_for_loads(const world::World& world);
 // Sets the waiting mark and step, then polls the loads; clears the mark when
 // they are done. Answers the poll (0 while waiting).
 std::int32_t begin_wait(world::World& world, StepIo& io, std::uint32_t step);
+
+// Asks the file queue for cutscene record `name`: none when the data folder
+// has no such record.
+std::optional<Requested> request_track(world::World& world, StepIo& io, std::string_view name);
+// The same, asked for the World's track.
+void ask_track(world::World& world, StepIo& io, std::string_view name);
 
 // Moves a requested record into the track (none when the loader has no
 // cutscene for it); nothing when none was asked for.

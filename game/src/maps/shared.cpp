@@ -32,11 +32,7 @@ bool loads_done(world::World& world, StepIo& io) {
 void ask_track(world::World& world, StepIo& io, std::string_view name) {
   places::ScriptPart* part = script(world);
   if (!part) return;
-  if (const auto asked = files::queue::request_record<Cutscene>(world.files, io.loads, name)) {
-    part->requested = script::Requested{asked->load, asked->ticket};
-  } else {
-    part->requested.reset();
-  }
+  part->requested = script::request_track(world, io, name);
 }
 
 std::int32_t wait_then(world::World& world, StepIo& io, std::int32_t (*continuation)(world::World&, StepIo&)) {

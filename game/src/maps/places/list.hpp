@@ -21,6 +21,9 @@
 #include "game/src/maps/places/map3_s04.hpp"
 #include "game/src/maps/places/map3_s05.hpp"
 #include "game/src/maps/places/map3_s06.hpp"
+#include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/places/map4_s04.hpp"
+#include "game/src/maps/places/map4_s05.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -46,6 +49,9 @@ inline constexpr PlaceEntry MODULES[] = {
     map3_s04::MODULE,
     map3_s05::MODULE,
     map3_s06::MODULE,
+    map4_s01::MODULE,
+    map4_s04::MODULE,
+    map4_s05::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
     map7_s02::MODULE,

@@ -1,0 +1,231 @@
+// The town's west end, its scenes call by call: the walk-in and its skip,
+// the hum started three times into a white fade, and the light in the sky
+// on a synthetic UFO2 (its own wait for loads, its one voice line, the
+// light's drift and bob, its end with item 88).
+#include <gtest/gtest.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/items/inventory.hpp"
+#include "game/src/maps/places/map4_s05.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+
+namespace game::maps::places::map4_s05 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+
+constexpr std::uint32_t WALK_IN = 3, HUM_SCENE = 4, LIGHT = 5;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {}) {
+    world.events.running = 0;
+    game::testing::write_track(root / "data", "cutscenes/UFO2", game::testing::track({"HERO"}, 1000));
+  }
+  void tick(std::uint32_t script, input::Buttons pressed = 0) {
+    ++world.clock.ticks;
+    frame(script, pressed);
+  }
+  int run_out(std::uint32_t script, int most = 6000) {
+    int n = 0;
+    for (; n < most && world.play_state == PlayState::EventCall; ++n) tick(script, n % 2 ? ENTER : 0);
+    return n;
+  }
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
+};
+
+TEST_F(Scene, TheWalkInMeetsTheCreatureAndSaves) {
+  int n = 0;
+  for (; n < 3000 && world.play_state == PlayState::EventCall; ++n) {
+    // The player's own update turns and walks him; here the last walk's
+    // point is reached at once.
+    if (world.steps[5] == 6) {
+      world.corve.x = world.events.walk[0].x;
+      world.corve.z = world.events.walk[0].z;
+      world.corve.angles[1] = 0xb00;
+    }
+    tick(WALK_IN, n % 2 ? ENTER : 0);
+  }
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  for (const std::int32_t s : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) EXPECT_TRUE(visited(s)) << s << dump();
+  EXPECT_TRUE(has(348));
+  EXPECT_TRUE(has(349));
+  EXPECT_EQ(count(1574), 1u);
+  ASSERT_FALSE(world.chars.slots.empty());
+  EXPECT_EQ(world.chars.slots[0].state_step, 2);
+  EXPECT_EQ(world.chars.slots[0].position, (std::array<std::int32_t, 3>{-468992, 12288, 442368}));
+  EXPECT_EQ(world.corve.angles[1], 1024);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_NE(world.save_list.for_continuing(), nullptr);
+}
+
+TEST_F(Scene, TheWalkInSetsItsWalkAndItsViews) {
+  tick(WALK_IN);
+  EXPECT_EQ(world.steps[5], 1);
+  ASSERT_GE(world.events.walk.size(), 5u);
+  EXPECT_EQ(world.events.walk[0], (events::WalkPoint{-473088, 18432, 450560}));
+  EXPECT_EQ(world.events.walk[4], (events::WalkPoint{-475463, 18432, 453427}));
+  EXPECT_EQ(world.events.walk_heading, 0xfc00);
+  EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{-422993, 8273, 428441}));
+  EXPECT_EQ(world.events.border_status, 20);
+  world.steps = {};
+  world.steps[5] = 3;
+  world.corve.x = -480000;
+  world.corve.y = 8000;
+  world.corve.z = 450000;
+  tick(WALK_IN);
+  EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{-480000 + 16384, -4587, 463175}));
+  EXPECT_EQ(world.camera.look, (std::array<std::int32_t, 3>{-480000, 8000 - 6144, 450000}));
+  EXPECT_EQ(world.camera.flags & 0x8Fu, 0x07u);
+  EXPECT_EQ(world.camera.cut_key.tag, 3);
+  EXPECT_EQ(world.camera.cut_key.name, "beside Corve");
+  world.steps = {};
+  world.steps[5] = 5;
+  tick(WALK_IN);
+  EXPECT_EQ(world.events.walk[0], (events::WalkPoint{-491520, 8000, 446464}));
+  EXPECT_EQ(world.events.walk_heading, 0xfb00);
+}
+
+TEST_F(Scene, ASkipOfTheWalkInPlacesBothAndEndsInTheSameCall) {
+  tick(WALK_IN);
+  tick(WALK_IN, SKIP);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(348));
+  EXPECT_TRUE(has(349));
+  EXPECT_EQ(world.corve.x, -491520);
+  EXPECT_EQ(world.corve.z, 446464);
+  EXPECT_EQ(world.corve.angles[1], 1024);
+  EXPECT_EQ(world.chars.slots.at(0).position, (std::array<std::int32_t, 3>{-468992, 8192, 442368}));
+  EXPECT_EQ(world.chars.slots.at(0).state_step, 2);
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu & ~0x03u);
+}
+
+TEST_F(Scene, TheHumStartsThreeTimesEachFromNearSilenceToFull) {
+  world.corve.speed = 0;
+  std::vector<int> starts;  // the calls that started the hum
+  std::int32_t loudest_before_start = 0;
+  int n = 0;
+  for (; n < 2000 && world.play_state == PlayState::EventCall; ++n) {
+    const auto before = count(HUM);
+    const std::int32_t level = st(world).hum_level;
+    if ((world.fade.status & 7) == 3) world.fade.status = 13;  // the white fade ends at once
+    tick(HUM_SCENE);
+    if (count(HUM) != before && world.steps[5] >= 3) {
+      starts.push_back(n);
+      loudest_before_start = std::max(loudest_before_start, level);
+    }
+  }
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(351));
+  EXPECT_TRUE(has(352));
+  EXPECT_EQ(st(world).hum_starts, 3);
+  ASSERT_EQ(starts.size(), 3u);
+  // 4096 at 90 a call (2 x 136 / 3): 46 calls from start to full, the next
+  // call starts it again.
+  EXPECT_EQ(starts[1] - starts[0], 46);
+  EXPECT_EQ(starts[2] - starts[1], 46);
+  EXPECT_EQ(st(world).hum_level, 4096);
+  EXPECT_EQ(world.fade.speed, 819);
+}
+
+TEST_F(Scene, TheHumsLevelAndAttenuation) {
+  world.corve.speed = 0;
+  tick(HUM_SCENE);  // step 0 and 1: the hum begun
+  EXPECT_EQ(st(world).hum_starts, 1);
+  EXPECT_EQ(st(world).hum_level, 90);
+  tick(HUM_SCENE);  // step 2: begun again from nothing
+  EXPECT_EQ(st(world).hum_starts, 1);
+  EXPECT_EQ(st(world).hum_level, 90);
+  EXPECT_EQ(world.corve.control_state, 52);
+  EXPECT_EQ(world.effects.systems, 0);
+  EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{-484229, 5980, 432824}));
+  ASSERT_FALSE(world.chars.slots.empty());
+  EXPECT_EQ(world.chars.slots[0].rotation[1], 2048);
+  EXPECT_EQ(world.corve.x, -491520);
+}
+
+TEST_F(Scene, TheLightInTheSkyWaitsForItsOwnLoadsAndGivesItem88) {
+  world.corve.speed = 0;
+  world.held.weapon = 2;
+  tick(LIGHT);
+  EXPECT_EQ(asked, (std::vector<std::string>{"pictures3d/shine", "cutscenes/UFO2"})) << dump();
+  EXPECT_EQ(world.track.time, -1);
+  EXPECT_EQ(count(LIGHT_SOUND), 1u);
+  EXPECT_FALSE(world.track.track);
+  // Step 2 polls the chunks and the queue itself; no resume is asked.
+  for (int i = 0; i < 20 && world.steps[5] < 4; ++i) tick(LIGHT);
+  ASSERT_TRUE(world.track.track);
+  EXPECT_EQ(world.held.weapon, -1);
+  EXPECT_EQ(st(world).light_x, 634880);
+  std::vector<std::uint16_t> voices;
+  std::int32_t low = 0, high = -1000000;
+  bool drift_only = true;
+  int n = 0;
+  for (; n < 6000 && world.play_state == PlayState::EventCall; ++n) {
+    const auto before = sounds.size();
+    const std::int32_t y = st(world).light_y;
+    tick(LIGHT, n % 2 ? ENTER : 0);
+    for (auto i = before; i < sounds.size(); ++i) {
+      if (world.steps[5] <= 6 && sounds[i] != LIGHT_SOUND) voices.push_back(sounds[i]);
+    }
+    if (world.steps[5] == 9) {
+      if (world.steps[8] > 2048 && world.steps[8] <= 6144 && st(world).light_y != y) drift_only = false;
+      low = std::min(low, st(world).light_y);
+      high = std::max(high, st(world).light_y);
+    }
+  }
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_EQ(voices, std::vector<std::uint16_t>{4471});
+  EXPECT_TRUE(drift_only);
+  EXPECT_LT(low, -71680);
+  EXPECT_GE(high, -59391);
+  EXPECT_LT(st(world).light_x, 634880);
+  EXPECT_TRUE(has(457));
+  EXPECT_EQ(held(88), 1);
+  EXPECT_EQ(world.held.weapon, 2);
+  EXPECT_EQ(world.track.time, -1);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
+}
+
+TEST_F(Scene, TheLightsSayAsksOneVoiceThenSoundZero) {
+  // Three pages: a text without its end goes on on the next message.
+  map().messages[15] = game::testing::message("One");
+  map().messages[16] = game::testing::message("Two");
+  map().messages[17] = game::testing::message("Three~E");
+  world.steps[5] = 5;
+  world.track.voice = 0;
+  for (int i = 0; i < 40 && world.steps[5] == 5; ++i) tick(LIGHT, i % 2 ? ENTER : 0);
+  std::vector<std::uint16_t> said;
+  for (const auto s : sounds) {
+    if (s != LIGHT_SOUND) said.push_back(s);
+  }
+  EXPECT_EQ(said, (std::vector<std::uint16_t>{4471, 0, 0})) << dump();
+}
+
+TEST_F(Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {
+  State& s = st(world);
+  struct Case {
+    std::int32_t step, before, after;
+  };
+  // 136 a call: up by 34 in steps 1 to 9, down by 68 after.
+  const Case cases[] = {{1, 0, 34}, {9, 4070, 4080}, {10, 50, 0}, {11, 100, 32}};
+  for (const Case& c : cases) {
+    world.steps = {};
+    world.steps[5] = c.step;
+    world.steps[9] = 0;
+    s.ufo_level = c.before;
+    tick(LIGHT);
+    EXPECT_EQ(s.ufo_level, c.after) << c.step;
+  }
+  EXPECT_EQ(s.wobble, 4 * 136);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map4_s05
