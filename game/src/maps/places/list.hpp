@@ -21,6 +21,8 @@
 #include "game/src/maps/places/map3_s04.hpp"
 #include "game/src/maps/places/map3_s05.hpp"
 #include "game/src/maps/places/map3_s06.hpp"
+#include "game/src/maps/places/map4_s02.hpp"
+#include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -46,6 +48,8 @@ inline constexpr PlaceEntry MODULES[] = {
     map3_s04::MODULE,
     map3_s05::MODULE,
     map3_s06::MODULE,
+    map4_s02::MODULE,
+    map4_s03::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
     map7_s02::MODULE,
