@@ -301,6 +301,7 @@ void hand_quad(engine::scene::Frame& frame, const std::array<QuadPoint, 4>& q, c
   it.id = key;
   it.colour = effects::items::grey(brightness);
   it.mode = look.mode;
+  it.light = label;
   frame.hand_light(it, label);
 }
 
