@@ -22,6 +22,8 @@
 #include "game/src/maps/places/map3_s05.hpp"
 #include "game/src/maps/places/map3_s06.hpp"
 #include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/places/map4_s02.hpp"
+#include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map4_s04.hpp"
 #include "game/src/maps/places/map4_s05.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
@@ -50,6 +52,8 @@ inline constexpr PlaceEntry MODULES[] = {
     map3_s05::MODULE,
     map3_s06::MODULE,
     map4_s01::MODULE,
+    map4_s02::MODULE,
+    map4_s03::MODULE,
     map4_s04::MODULE,
     map4_s05::MODULE,
     map7_s00::MODULE,

@@ -1,0 +1,212 @@
+// The Tendrak yard's events call by call: the pickups by point, the far
+// yard's box with the world held still, the Tendrak's rising played through
+// and skipped, its end with and without a character, the screens switching
+// on until every screen is on, their message (and its skip) and the Tendrak
+// sent back under ground.
+#include <gtest/gtest.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/maps/places/map4_s03.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+
+namespace game::maps::places::map4_s03 {
+namespace {
+
+using game::testing::SKIP;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {}) {}
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
+  void again() {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+  }
+  // The Tendrak in slot 0, running.
+  chars::Character& tendrak() {
+    world.chars.slots.assign(1, chars::Character{});
+    auto& c = world.chars.slots[0];
+    c.kind = 20;
+    c.health = 100;
+    c.control_state = 5;
+    c.spawn_point = 2;
+    world.chars.spawned.assign(4, 1);
+    return c;
+  }
+};
+
+TEST_F(Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
+  struct Case {
+    std::uint8_t running, point;
+    std::uint8_t item;
+    std::int32_t flag;
+  };
+  const Case cases[] = {{0, 27, 33, 696}, {0, 28, 193, 697}, {0, 29, 193, 698}, {0, 30, 33, 0}, {2, 27, 33, 0}};
+  for (const Case& c : cases) {
+    world.save.items = {};
+    world.save.story_flags.clear();
+    again();
+    world.events.running = c.running;
+    world.events.point = c.point;
+    run(2);
+    EXPECT_GT(held(c.item), 0) << int{c.point};
+    if (c.flag != 0) EXPECT_TRUE(has(c.flag)) << int{c.point};
+    EXPECT_FALSE(has(696) && c.flag != 696) << int{c.point};
+  }
+}
+
+TEST_F(Scene, TheBoxHoldsTheWorldStillOnlyWhileACreatureIsListed) {
+  world.clock.delta_time = 136;
+  frame(3);
+  EXPECT_EQ(world.clock.delta_time, 136);
+  tendrak();
+  frame(3);
+  EXPECT_EQ(world.clock.delta_time, 0);
+  run(3);
+  EXPECT_EQ(held(161), 6);
+  EXPECT_TRUE(has(328));
+}
+
+TEST_F(Scene, TheTendrakRisesThroughEveryStepAndEndsWithItsFlags) {
+  auto& t = tendrak();
+  world.corve.x = 480000;
+  world.corve.z = 570000;
+  frame(4);
+  EXPECT_EQ(world.corve.control_state, 128);
+  EXPECT_EQ(world.events.border_status, 20);
+  EXPECT_TRUE(played(1556));
+  EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{493568, -38912, 561152}));
+  const int calls = run(4, 5000);
+  EXPECT_LT(calls, 5000);
+  // Step 5 runs on into 6, whose pose stands on its end at once.
+  for (const std::int32_t s : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, -1}) EXPECT_TRUE(visited(s)) << s;
+  EXPECT_FALSE(visited(12));
+  EXPECT_TRUE(has(329));
+  EXPECT_TRUE(has(324));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(t.control_state, 3);
+  EXPECT_EQ(world.corve.x, 480000 + 2048);
+  EXPECT_EQ(world.corve.heading(), 512);
+}
+
+TEST_F(Scene, TheRisingsDustStartsAtMostFiveCloudsACallAndNoneLate) {
+  tendrak();
+  frame(4);
+  ASSERT_EQ(world.steps[5], 1);
+  const auto busy = [&] {
+    std::size_t n = 0;
+    for (const auto& c : world.chars.tendraks.dirt.clouds) n += c.life > 0 ? 1 : 0;
+    return n;
+  };
+  world.chars.tendraks.dirt = {};
+  frame(4);
+  EXPECT_LE(busy(), 5u);
+  st(world).dust_time = 7372;
+  world.chars.tendraks.dirt = {};
+  frame(4);
+  EXPECT_EQ(busy(), 0u);
+}
+
+TEST_F(Scene, SkippingTheRisingFromStep1PlacesThePlayerAndEndsWithTheSameFlags) {
+  auto& t = tendrak();
+  world.corve.y = -100;
+  frame(4);
+  frame(4, SKIP);
+  EXPECT_EQ(world.steps[5], 12);
+  run(4);
+  EXPECT_EQ(world.corve.x, 491520);
+  EXPECT_EQ(world.corve.z, 579584);
+  EXPECT_EQ(world.corve.heading(), -512);
+  EXPECT_TRUE(has(329));
+  EXPECT_TRUE(has(324));
+  EXPECT_EQ(t.control_state, 3);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_FALSE(visited(3));
+}
+
+TEST_F(Scene, TheTendraksEndRemovesItAndOpensTheFarYard) {
+  auto& t = tendrak();
+  world.corve.speed = 0;
+  run(5, 5000);
+  EXPECT_TRUE(has(327));
+  EXPECT_EQ(t.kind, 0);
+  EXPECT_EQ(world.chars.spawned[2], 0);
+  EXPECT_TRUE(played(1554));
+  EXPECT_EQ(world.corve.x, 519618);
+  EXPECT_EQ(world.corve.z, 574914);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, TheTendraksEndWithAnEmptyListStillSetsItsFlagAndPlacesThePlayer) {
+  world.chars.slots.clear();
+  world.corve.speed = 0;
+  frame(5);
+  frame(5, SKIP);
+  EXPECT_EQ(world.steps[5], 9);
+  run(5);
+  EXPECT_TRUE(has(327));
+  EXPECT_EQ(world.corve.x, 519618);
+  EXPECT_EQ(world.corve.heading(), 1024);
+  EXPECT_TRUE(world.chars.slots.empty());
+}
+
+TEST_F(Scene, TheScreensSwitchOnAndTheSceneEndsOnceEveryScreenIsOn) {
+  world.corve.speed = 0;
+  world.corve.x = 670000;
+  world.corve.z = 200000;
+  frame(6);
+  EXPECT_TRUE(has(333));
+  EXPECT_EQ(st(world).screen_program, SWITCHING_ON);
+  ASSERT_TRUE(run_to(6, 4));
+  EXPECT_EQ(world.corve.shown, 0);
+  // The screens advance in the after-camera run; the scene waits for them.
+  int calls = 0;
+  for (; calls < 20000 && world.play_state == PlayState::EventCall; ++calls) {
+    update_rooms(world, io);
+    frame(6);
+  }
+  for (const Screen& s : st(world).screens) EXPECT_TRUE(s.finished);
+  EXPECT_TRUE(has(330));
+  EXPECT_EQ(world.corve.x, 666705);
+  EXPECT_EQ(world.corve.heading(), 2048);
+  EXPECT_LE(st(world).scene_timers[0], 26624);
+}
+
+TEST_F(Scene, TheScreensMessageStartsTheTableAndItsSkipEndsAtOnce) {
+  frame(7);
+  EXPECT_EQ(st(world).screen_program, SEQUENCE);
+  EXPECT_EQ(world.corve.shown, 1);
+  ASSERT_TRUE(run_to(7, 2));
+  frame(7, SKIP);
+  EXPECT_TRUE(has(332));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  again();
+  world.save.story_flags.clear();
+  run(7);
+  EXPECT_TRUE(has(332));
+  EXPECT_TRUE(played(4469));
+}
+
+TEST_F(Scene, TheTendrakWithdrawsAndFlag335Clears) {
+  auto& t = tendrak();
+  t.control_state = 1;
+  world.save.set_story_flag(335);
+  run(8);
+  EXPECT_EQ(t.state_step, 3);
+  EXPECT_FALSE(has(335));
+  EXPECT_EQ(world.fade.status, fade::IDLE);
+  // With the flag past the list's end the list stays as it is.
+  again();
+  world.save.story_flags.assign(10, 0);
+  run(8);
+  EXPECT_EQ(world.save.story_flags.size(), 10u);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map4_s03
