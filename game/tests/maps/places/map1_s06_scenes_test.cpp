@@ -19,7 +19,7 @@ using game::testing::message;
 using game::testing::SKIP;
 
 struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {18}) {
+  Scene() : SceneRun(MODULE, {18, 27}) {
     // The waking scene's messages: 15 two pages with a voice line each, 17 one.
     map().messages[15] = message("One");
     map().messages[16] = message("Two~E");
@@ -154,6 +154,17 @@ TEST_F(Scene, ThePictureShowsMessage24WithoutTheKeyAnd25WithIt) {
     EXPECT_EQ(has(932), with_key);
     EXPECT_EQ(world.events.picture.brightness, 112);
   }
+}
+
+TEST_F(Scene, TheSchoolMapComesUpStillWithItsQuestionAndAYesTakesIt) {
+  bool still = false;
+  for (int n = 0; n < 400 && world.play_state == PlayState::EventCall; ++n) {
+    frame(8, n % 2 ? ENTER : 0);
+    still = still || world.track.paper.display == std::array<std::int32_t, 2>{1, 6};
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(still);
+  EXPECT_TRUE(has(67));
 }
 
 // ---- the town map ----
