@@ -10,6 +10,8 @@
 #include "game/src/maps/places/map1_s01.hpp"
 #include "game/src/maps/places/map1_s02.hpp"
 #include "game/src/maps/places/map1_s03.hpp"
+#include "game/src/maps/places/map1_s05.hpp"
+#include "game/src/maps/places/map1_s06.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
 #include "game/src/maps/places/map2_s01.hpp"
 #include "game/src/maps/places/map2_s02.hpp"
@@ -40,6 +42,8 @@ inline constexpr PlaceEntry MODULES[] = {
     map1_s01::MODULE,
     map1_s02::MODULE,
     map1_s03::MODULE,
+    map1_s05::MODULE,
+    map1_s06::MODULE,
     map2_s00::MODULE,
     map2_s01::MODULE,
     map2_s02::MODULE,

@@ -16,11 +16,6 @@ using game::testing::SKIP;
 
 struct Scene : ::testing::Test, game::testing::SceneRun {
   Scene() : SceneRun(MODULE, {29, 37}) {}
-  std::int32_t held(std::uint8_t item) const {
-    std::int32_t n = 0;
-    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
-    return n;
-  }
   std::string picture(std::uint32_t file) const { return world.data->record_name(file); }
 };
 

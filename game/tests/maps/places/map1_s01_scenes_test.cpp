@@ -25,11 +25,6 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
     for (const auto& s : world.effects.slots) n += std::holds_alternative<effects::SteamPuff>(s) ? 1 : 0;
     return n;
   }
-  std::int32_t held(std::uint8_t item) const {
-    std::int32_t n = 0;
-    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
-    return n;
-  }
   // The keyboard's cursor on key k's place (upper row) and the key pressed;
   // then the calls until its waits are over.
   void press_key(std::int32_t k) {

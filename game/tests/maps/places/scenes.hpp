@@ -140,6 +140,12 @@ struct SceneRun : Play {
     return std::find(steps_seen.begin(), steps_seen.end(), step) != steps_seen.end();
   }
   bool has(std::int32_t f) const { return world.save.story_flag(f); }
+  // How many of `item` the inventory holds.
+  std::int32_t held(std::uint8_t item) const {
+    std::int32_t n = 0;
+    for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
+    return n;
+  }
   bool played(std::uint16_t sound) const { return std::find(sounds.begin(), sounds.end(), sound) != sounds.end(); }
   std::size_t count(std::uint16_t sound) const {
     return static_cast<std::size_t>(std::count(sounds.begin(), sounds.end(), sound));

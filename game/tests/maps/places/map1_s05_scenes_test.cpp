@@ -1,0 +1,118 @@
+// The courtyard's scripts call by call: the fire lit and its light rising
+// and settling, its skip (the fire out, no flicker, the same end), and the
+// fire dying down with its sound restarting by stage.
+#include <gtest/gtest.h>
+
+#include "game/src/effects.hpp"
+#include "game/src/effects/starters.hpp"
+#include "game/src/maps/places/map1_s05.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+
+namespace game::maps::places::map1_s05 {
+namespace {
+
+using game::testing::SKIP;
+
+struct Scene : ::testing::Test, game::testing::SceneRun {
+  Scene() : SceneRun(MODULE, {}) {}
+  std::int16_t light() const { return world.environment.spot_gain; }
+  bool autosaved() const {
+    const auto* kept = world.save_list.for_continuing();
+    return kept != nullptr && kept->story_flag(130);
+  }
+};
+
+TEST_F(Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
+  std::int16_t peak = 0;
+  int calls = 0;
+  for (; calls < 3000 && world.play_state == PlayState::EventCall; ++calls) {
+    frame(2);
+    peak = std::max(peak, light());
+    if (world.steps[5] == 3) {
+      EXPECT_EQ(world.effects.fire.mode, 3);
+    }
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_EQ(steps_seen, (std::vector<std::int32_t>{1, 2, 3, 4, 5, -1, 0}));
+  EXPECT_EQ(peak, 9216);
+  EXPECT_EQ(light(), LIT);
+  EXPECT_TRUE(has(129));
+  EXPECT_TRUE(has(130));
+  EXPECT_TRUE(autosaved());
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.camera.flags & 3u, 0u);
+  // Waits of 6144 and 819, then 9216 at 921 a second and down to 5670 at 1843.
+  EXPECT_GT(calls, (6144 + 819) / 136 + 9216 * 4096 / 921 / 136 + (9216 - 5670) * 4096 / 1843 / 136);
+}
+
+TEST_F(Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
+  for (const std::int32_t at : {3, 5}) {
+    world.save.story_flags.clear();
+    world.save_list.saves.clear();
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.effects.fire = courtyard_fire(2);
+    effects::fire::start(world);
+    ASSERT_TRUE(run_to(2, at)) << dump();
+    frame(2, SKIP);
+    EXPECT_EQ(world.steps[5], -1) << at;
+    EXPECT_EQ(world.effects.fire.mode, 0);
+    EXPECT_EQ(world.effects.fire.strength, 0);
+    for (const auto& slot : world.effects.slots) {
+      if (const auto* bit = std::get_if<effects::FireBit>(&slot)) {
+        EXPECT_EQ(bit->kind, 12);
+      }
+    }
+    frame(2);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << at;
+    EXPECT_FALSE(has(129)) << at;
+    EXPECT_TRUE(has(130)) << at;
+    EXPECT_TRUE(autosaved()) << at;
+    EXPECT_EQ(light(), LIT);
+  }
+}
+
+TEST_F(Scene, ASkipBeforeTheFireCatchesIsIgnored) {
+  ASSERT_TRUE(run_to(2, 2)) << dump();
+  frame(2, SKIP);
+  EXPECT_EQ(world.steps[5], 3);
+  EXPECT_EQ(world.effects.fire.mode, 3);
+}
+
+TEST_F(Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096) {
+  world.save.set_story_flag(129);
+  world.environment.spot_gain = 12000;
+  std::vector<std::pair<std::uint8_t, std::int16_t>> restarts;  // the stage and light at each request
+  std::int16_t top = 0;
+  for (int n = 0; n < 3000 && world.play_state == PlayState::EventCall; ++n) {
+    const std::size_t before = count(1359);
+    const std::uint8_t stage = st(world).fade_stage;
+    const std::int16_t was = light();
+    frame(3);
+    top = std::max(top, light());
+    if (count(1359) != before) restarts.emplace_back(stage, was);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_FALSE(has(129));
+  EXPECT_TRUE(has(132));
+  EXPECT_EQ(top, 0x3000);  // raised toward 12288 over the first wait
+  ASSERT_EQ(restarts.size(), 3u) << dump();
+  EXPECT_EQ(restarts[0], (std::pair<std::uint8_t, std::int16_t>{1, 0x3000}));
+  EXPECT_EQ(restarts[1].first, 3);
+  EXPECT_EQ(restarts[2].first, 5);
+  EXPECT_GE(restarts[1].second, 8192 - 136 * 614 / 4096 - 1);
+  EXPECT_LT(restarts[1].second, 8192);
+  EXPECT_LT(restarts[2].second, 4096);
+  EXPECT_EQ(light(), 0);
+  EXPECT_EQ(world.effects.fire.mode, 1);
+  EXPECT_EQ(world.effects.fire.rate, 3);
+  EXPECT_TRUE(fade::held(world.fade));
+}
+
+TEST_F(Scene, OtherScriptsEndAtOnce) {
+  frame(4);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map1_s05
