@@ -19,6 +19,7 @@ std::array<std::uint64_t, 6> name_common(world::World& world) {
 
 void follow_world_track(world::World& world, std::int32_t time, bool second) {
   const auto& track = world.track.track;
+  if (!track) return;
   shared::place_corve(world, track, time);
   const auto put = [&](std::size_t slot, std::string_view name) {
     if (slot >= world.chars.slots.size()) return;
@@ -28,7 +29,6 @@ void follow_world_track(world::World& world, std::int32_t time, bool second) {
   };
   put(0, "DRO");
   if (second) put(1, "CLD4");
-  if (!track) return;
   shared::camera_along(world, *track, time);
   script::light_on_track(world, time);
 }

@@ -17,8 +17,7 @@ std::array<std::uint64_t, 6> name_common(world::World& world);
 // The World's track at `time`: the player at "HERO", character slot 0 at
 // "DRO" and, with `second`, slot 1 at "CLD4" (a slot that does not exist is
 // left alone; a name the track lacks places at the origin), then the camera
-// and the scene light along it. Without a track the player and the slots
-// stand at the origin and the camera and light are left as they are.
+// and the scene light along it. Nothing without a track.
 void follow_world_track(world::World& world, std::int32_t time, bool second);
 
 }  // namespace game::maps::places::resort

@@ -45,7 +45,7 @@ TEST_F(Resort, TheTrackPlacesThePlayerAndOnlyTheSlotsThatExist) {
   EXPECT_EQ(world.camera.cut_key.time, time);
 }
 
-TEST_F(Resort, ANameTheTrackLacksPlacesAtTheOriginAndNoTrackLeavesTheCamera) {
+TEST_F(Resort, ANameTheTrackLacksPlacesAtTheOriginAndNoTrackPlacesNothing) {
   world.track.track = game::testing::track({"HERO"}, 8);
   world.chars.slots.assign(1, chars::Character{});
   world.chars.slots[0].position = {5, 5, 5};
@@ -55,8 +55,16 @@ TEST_F(Resort, ANameTheTrackLacksPlacesAtTheOriginAndNoTrackLeavesTheCamera) {
   world.corve.x = 99;
   world.camera.goal = {1, 2, 3};
   follow_world_track(world, 4096, false);
-  EXPECT_EQ(world.corve.x, 0);
+  EXPECT_EQ(world.corve.x, 99);
   EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{1, 2, 3}));
+}
+
+TEST_F(Resort, TheSceneLightStandsAtTheTracksLight) {
+  world.track.track = game::testing::track({"HERO", "LIGH", "L_IN"}, 8);
+  world.environment.origin_on_bone = 1;
+  follow_world_track(world, 2 * 4096, false);
+  EXPECT_EQ(world.environment.origin_on_bone, 0);
+  EXPECT_EQ(world.environment.offset, (std::array<std::int32_t, 3>{108 * 16, -10 * 16, 50 * 16}));
 }
 
 }  // namespace
