@@ -2,6 +2,7 @@
 // turned by left and right, each turn shown over 16 calls; two markers at the
 // chosen wheel and a glow disc behind the lock, marked as the lock's light.
 #include <array>
+#include <initializer_list>
 
 #include "engine/core/src/draw2d.hpp"
 #include "game/src/data.hpp"
