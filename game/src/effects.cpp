@@ -213,25 +213,9 @@ void enter_map(world::World& world, std::size_t slot_count, std::size_t drops) {
 void enter_room(world::World& world) {
   auto& fx = world.effects;
   for (auto& s : fx.slots) {
-    bool drop = false;
-    std::visit(
-        [&drop](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, BloodStain> || std::is_same_v<T, BloodDrop>) {
-            drop = true;
-          } else if constexpr (std::is_same_v<T, BloodPool>) {
-            drop = v.owner != -1;
-          } else if constexpr (std::is_same_v<T, GunfireFlame> || std::is_same_v<T, GunSmoke>) {
-            drop = room_owned(v.weapon);
-          } else if constexpr (std::is_same_v<T, GlassPiece>) {
-            drop = room_owned(v.look);
-          } else if constexpr (std::is_same_v<T, FireBit>) {
-            drop = room_owned(v.kind);
-          } else if constexpr (std::is_same_v<T, SteamPuff>) {
-            drop = room_owned(v.mode);
-          }
-        },
-        s);
+    bool drop = std::holds_alternative<BloodStain>(s) || std::holds_alternative<BloodDrop>(s);
+    if (const auto* pool = std::get_if<BloodPool>(&s)) drop = pool->owner != -1;
+    if (const auto code = type_code(s)) drop = room_owned(*code);
     if (drop) s = Free{};
   }
   std::fill(fx.drop_order.begin(), fx.drop_order.end(), std::uint16_t{0xFFFF});

@@ -220,6 +220,17 @@ using EffectSlot = std::variant<Free, BloodStain, BloodDrop, BloodPool, GunfireF
                                 LightPoints, ShimmerLight, SwitchGlow>;
 inline EffectVariant variant_of(const EffectSlot& s) { return static_cast<EffectVariant>(s.index()); }
 inline bool is_free(const EffectSlot& s) { return s.index() == 0; }
+// The one-byte effect type code of the variants that carry one (the flame's
+// and the smoke's weapon, the glass piece's look, the fire bit's kind, the
+// steam puff's mode); none for the others.
+inline std::optional<std::uint8_t> type_code(const EffectSlot& s) {
+  if (const auto* v = std::get_if<GunfireFlame>(&s)) return v->weapon;
+  if (const auto* v = std::get_if<GunSmoke>(&s)) return v->weapon;
+  if (const auto* v = std::get_if<GlassPiece>(&s)) return v->look;
+  if (const auto* v = std::get_if<FireBit>(&s)) return v->kind;
+  if (const auto* v = std::get_if<SteamPuff>(&s)) return v->mode;
+  return std::nullopt;
+}
 
 // ---- side lists, anchors, pictures, the step context ------------------------
 

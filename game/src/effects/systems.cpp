@@ -308,11 +308,7 @@ void stop(world::World& world) {
   const auto water_code = [](std::uint8_t c) { return c == 27 || c == 28; };
   for (auto& s : fx.slots) {
     bool drop = std::holds_alternative<WaterRun>(s) || std::holds_alternative<WaterSplash>(s);
-    if (const auto* v = std::get_if<GunfireFlame>(&s)) drop = water_code(v->weapon);
-    if (const auto* v = std::get_if<GunSmoke>(&s)) drop = water_code(v->weapon);
-    if (const auto* v = std::get_if<GlassPiece>(&s)) drop = water_code(v->look);
-    if (const auto* v = std::get_if<FireBit>(&s)) drop = water_code(v->kind);
-    if (const auto* v = std::get_if<SteamPuff>(&s)) drop = water_code(v->mode);
+    if (const auto code = type_code(s)) drop = water_code(*code);
     if (drop) s = Free{};
   }
   fx.systems = static_cast<std::uint8_t>(fx.systems & ~WATER_RUNS);

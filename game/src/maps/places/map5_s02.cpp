@@ -1,0 +1,146 @@
+#include "game/src/maps/places/map5_s02.hpp"
+
+#include <source_location>
+
+#include "game/src/chars/models.hpp"
+#include "game/src/corve.hpp"
+#include "game/src/events.hpp"
+#include "game/src/events/messages.hpp"
+#include "game/src/map/objects.hpp"
+#include "game/src/maps/pickups.hpp"
+#include "game/src/maps/places/last_area.hpp"
+#include "game/src/maps/places/resort.hpp"
+#include "game/src/maps/places/talks.hpp"
+#include "game/src/maps/scene.hpp"
+#include "game/src/maps/script.hpp"
+#include "game/src/sound/requests.hpp"
+#include "game/src/sound/requests/tasks.hpp"
+#include "game/src/step.hpp"
+#include "game/src/world.hpp"
+
+namespace game::maps::places::map5_s02 {
+namespace {
+
+using Point = std::array<std::int32_t, 3>;
+
+constexpr std::uint32_t SPOKEN = 0x20;  // scene flags
+constexpr std::int32_t FIGHTERS[] = {38, 9};
+constexpr std::uint16_t FIGHT_SOUNDS = 166;  // the bank of the bag's weapon
+constexpr std::int32_t BAG_ITEM = 160, BAG_HAND_MODEL = 1484;
+constexpr std::int32_t FIGHT_POSE = 153, STAND_UP = 60;
+constexpr Point BAG_PLACE{568699, 0, 82999};
+constexpr std::int32_t BAG_UNTIL_STEP = 26;
+
+constexpr std::int32_t CABINET_FLAG = 377;
+constexpr std::uint32_t CABINET_SOUND = 1591;
+constexpr Point CABINET_SOUND_AT{551731, -2048, 243712};
+constexpr Point CABINET_EYE{554024, -6594, 246661}, CABINET_LOOK{546242, 4587, 237608};
+constexpr std::int16_t DOOR_OPEN = -1618, DOOR_SHUT = -85;
+constexpr std::int32_t CABINET_X = 553164, CABINET_Z = 244736;
+constexpr std::int16_t CABINET_HEADING = 2048;
+constexpr std::int32_t CABINET_MESSAGE = 34, CABINET_WAIT = 2048;
+constexpr std::uint16_t TAKEN_SOUND = 1307;
+
+}  // namespace
+
+State& st(world::World& world) { return held<State>(world.place); }
+
+void fight_after_track(world::World& world, StepIo& io) {
+  script::take_track(world, io.loads);
+  st(world).track_time = 0;
+  world.corve.y = 0;
+  chars::models::free_models(world);
+  for (const std::int32_t kind : FIGHTERS) chars::models::load_model(world, io.loads, kind);
+  sound::requests::tasks::request(world, FIGHT_SOUNDS);
+  last_area::put_weapon_away(world);
+  if (world.held.held != BAG_ITEM) {
+    world.held.held = BAG_ITEM;
+    world.held.held_file = BAG_HAND_MODEL;
+  }
+  world.corve.shape.kind = 5;
+  start_corve_move(world, FIGHT_POSE);
+  st(world).fight_stage = 0;
+  next_step(world);
+}
+
+void fight_tail(world::World& world) {
+  const State& s = st(world);
+  if (world.steps[5] <= BAG_UNTIL_STEP) {
+    map::objects::add(world, s.bag, std::nullopt, std::source_location::current(), BAG_PLACE,
+                      map::objects::pack_angles(0, 2048, 0));
+  }
+  if (s.track_time >= 0) resort::follow_world_track(world, s.track_time, true);
+}
+
+std::int32_t show_drugs(world::World& world, StepIo& io, std::int32_t step, std::int32_t first, bool place_player) {
+  const std::int32_t here = world.steps[5];
+  switch (step - first) {
+    case 0:
+      world.save.set_story_flag(CABINET_FLAG);
+      sound::requests::sfx::play_at_with_pitch(world, CABINET_SOUND, CABINET_SOUND_AT, 128, 0);
+      fix_camera(world, CABINET_EYE, CABINET_LOOK);
+      st(world).door_angle = static_cast<std::uint16_t>(DOOR_OPEN);
+      if (place_player) {
+        world.corve.x = CABINET_X;
+        world.corve.z = CABINET_Z;
+        world.corve.angles[1] = CABINET_HEADING;
+      }
+      wait_from(world, here + 1, CABINET_WAIT);
+      break;
+    case 1: wait(world, CABINET_WAIT); break;
+    case 2:
+      if (fade_once(world, false)) next_step(world);
+      break;
+    case 3:
+      if (events::messages::draw_map_message(world, io, CABINET_MESSAGE) > 0) next_step(world);
+      break;
+    case 4:
+      if (fade_once(world, true)) next_step(world);
+      break;
+    case 5:
+      camera_follows(world);
+      st(world).door_angle = static_cast<std::uint16_t>(DOOR_SHUT);
+      wait_from(world, here + 1, CABINET_WAIT);
+      break;
+    case 6: wait(world, CABINET_WAIT); break;
+    case 7:
+      world.fade.speed = 0;
+      world.fade.status = 7;
+      next_step(world);
+      corve_move(world, STAND_UP);
+      break;
+    case 8: corve_move_then(world, STAND_UP, here + 1); break;
+    default: return 0;
+  }
+  return 1;
+}
+
+void speak(world::World& world, StepIo& io, std::int32_t message) {
+  world.scene_flags |= SPOKEN;
+  script::say_spoken(world, io, message, VOICES, st(world).voice_counter);
+}
+
+void clear_kind_1(std::span<effects::EffectSlot> slots) {
+  for (auto& slot : slots) {
+    const auto code = effects::type_code(slot);
+    if (std::holds_alternative<effects::BloodStain>(slot) || (code && *code == 1)) slot = effects::Free{};
+  }
+}
+
+void advance(world::World& world, std::int32_t rate, std::int32_t from, std::int32_t to) {
+  State& s = st(world);
+  s.track_time = talks::grow(s.track_time, from * 4096, rate, world.clock.delta_time);
+  if (s.track_time > to * 4096) {
+    s.track_time = to * 4096;
+    next_step(world);
+  }
+}
+
+void show_item(world::World& world, StepIo& io, std::int32_t message, std::int32_t step) {
+  pickups::turn_view(world);
+  if (world.events.item_view.zoom == 0) return;
+  if (events::messages::draw_map_message(world, io, message) > 0) next_step(world);
+  if (world.steps[5] != step) sound::requests::tasks::request(world, TAKEN_SOUND);
+}
+
+}  // namespace game::maps::places::map5_s02

@@ -1,0 +1,101 @@
+// The garage's scene pieces: the skipped scene's tail, the track followed,
+// the scene's picture over the screen and the spoken messages.
+#include "game/src/maps/places/map5_s03.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/named.hpp"
+#include "game/src/files.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map5_s03 {
+namespace {
+
+struct Garage : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Garage() {
+    world.play_state = PlayState::EventCall;
+    host.map().messages.assign(60, game::testing::message("Text~E"));
+    world.sound.requests.recording = true;
+  }
+};
+
+TEST_F(Garage, ASkippedSceneEndsAtTheTracksTail) {
+  world.steps[5] = 7;
+  world.steps[9] = 300;
+  world.camera.flags = 0x8F;
+  world.camera.normal = 290;
+  skip_tail(world);
+  EXPECT_EQ(world.place.variant, 12);
+  EXPECT_EQ(st(world).track_time, 0x7A000);
+  EXPECT_EQ(world.fade.status, 7);
+  EXPECT_EQ(world.fade.speed, 0);
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
+  EXPECT_EQ(world.camera.projection, 290);
+  EXPECT_EQ(world.steps[5], 8);
+  EXPECT_EQ(world.steps[9], 0);
+}
+
+TEST_F(Garage, TheTrackIsFollowedOnlyFromTime0) {
+  world.track.track = game::testing::track({"HERO", "DRO"}, 8);
+  world.chars.slots.assign(1, chars::Character{});
+  st(world).track_time = -1;
+  world.corve.x = 3;
+  follow_track(world);
+  EXPECT_EQ(world.corve.x, 3);
+  st(world).track_time = 4 * 4096;
+  follow_track(world);
+  EXPECT_EQ(world.corve.x, 16 * 16);
+  EXPECT_EQ(world.chars.slots[0].position[0], 116 * 16);
+  EXPECT_EQ(world.camera.cut_key.time, 4 * 4096);
+  // An empty list gets no figure made for "DRO".
+  world.chars.slots.clear();
+  follow_track(world);
+  EXPECT_TRUE(world.chars.slots.empty());
+}
+
+TEST_F(Garage, ThePictureCoversTheScreenOnceAskedAndIn) {
+  engine::assets::Picture p{.width = 2, .height = 2, .layers = 1, .texels = std::vector<std::uint8_t>(16, 9)};
+  ASSERT_TRUE(engine::named::write_record(host.root / "data", "pictures/VIAL", p).ok());
+  State& s = st(world);
+  s.picture_ticket = world.files.request_picture(host.loads, "pictures/VIAL");
+  host.canvas.width = 320;
+  host.canvas.height = 240;
+  draw_vial(world, host.canvas);  // not asked: nothing, the world still hidden
+  EXPECT_TRUE(host.canvas.draws.empty());
+  EXPECT_EQ(world.scene_flags & world::FULL_SCREEN_2D, world::FULL_SCREEN_2D);
+  s.picture_asked = 1;
+  draw_vial(world, host.canvas);  // asked, not in yet
+  EXPECT_TRUE(host.canvas.draws.empty());
+  host.loads.settle();
+  files::wait_until_empty(world.files, host.loads, host.textures);
+  world.scene_flags = 0;
+  draw_vial(world, host.canvas);
+  ASSERT_EQ(host.canvas.draws.size(), 1u);
+  const auto& d = host.canvas.draws[0];
+  EXPECT_EQ(d.kind, engine::draw2d::Kind::Picture);
+  EXPECT_EQ(d.rect, (engine::draw2d::Rect{0, 0, 320, 240}));
+  EXPECT_EQ(d.source, (engine::draw2d::Rect{0, 0, 320, 240}));
+  EXPECT_EQ(d.layer, 0x47);
+  EXPECT_EQ(d.order, 0x10);
+  EXPECT_EQ(world.scene_flags & world::FULL_SCREEN_2D, world::FULL_SCREEN_2D);
+}
+
+TEST_F(Garage, TheVoiceLinesEndAfter15) {
+  for (const std::uint8_t n : {0, 14, 15}) {
+    world.events = {};
+    world.track.closed_set = false;
+    st(world).voice_counter = n;
+    const auto before = world.sound.requests.recorded.size();
+    speak(world, host.io, 27);
+    ASSERT_EQ(world.sound.requests.recorded.size(), before + 1);
+    EXPECT_EQ(world.sound.requests.recorded.back(), n == 0 ? 4550 : n == 14 ? 4481 : 0) << int{n};
+    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+  }
+}
+
+}  // namespace
+}  // namespace game::maps::places::map5_s03
