@@ -1,6 +1,7 @@
 #include "game/src/maps/places/map6_s00.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/src/corve.hpp"
 #include "game/src/corve/anims.hpp"

@@ -4,6 +4,8 @@
 // tag and the track.
 #include "game/src/maps/places/map6_s00.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
