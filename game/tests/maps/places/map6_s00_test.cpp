@@ -113,7 +113,9 @@ TEST(CrackMesh, AVertexAtTheLastFadePointIsOpenAndOnePastStaysOpen) {
     const auto layer3 = std::find_if(quads.begin(), quads.end(), [](const CrackQuad& q) {
       return q.layer == 3 && q.corners[0][0] == -5120 && q.corners[0][2] == -2048;
     });
-    if (layer3 != quads.end()) EXPECT_TRUE(black(*layer3, 0)) << g;
+    if (layer3 != quads.end()) {
+      EXPECT_TRUE(black(*layer3, 0)) << g;
+    }
   }
   // One before: the fade of stage 3 is not yet 0.
   const auto quads = mesh(4 * 113 + k - 400);
