@@ -29,6 +29,7 @@
 #include "game/src/input/vibration.hpp"
 #include "game/src/items/held.hpp"
 #include "game/src/map.hpp"
+#include "game/src/maps/closing.hpp"
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/script.hpp"
@@ -166,6 +167,7 @@ struct World {
   screens::movie::Movie movie;
   maps::places::MapState place;  // none until the first map take-over
   maps::script::Track track;
+  maps::closing::Closing closing;  // the closing's still pictures
   maps::music::State map_music;  // the music functions' values, wave and wobble
   std::vector<std::uint8_t> flags_raised;  // the sound log's: ever raised
   std::vector<std::uint8_t> flags_recorded;  // the sound log's: last recorded

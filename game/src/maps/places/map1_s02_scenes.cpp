@@ -276,22 +276,7 @@ void spoken(world::World& world, StepIo& io, std::int32_t message) {
   script::say_spoken(world, io, message, VOICES, st(world).voice_count);
 }
 
-void dark_weather(world::World& world, StepIo& io) {
-  const places::PlaceEntry& place = places::matched(world);
-  const std::int32_t s = place.snow_map == effects::snow_maps::SnowMap::NONE
-                             ? effects::snow_maps::SnowMap::of(world.map.name)
-                             : place.snow_map;
-  auto& w = world.effects.weather;
-  w.weather = 6;
-  w.rain_mode = 256;  // the rain's switch on, the snow's off
-  if (s >= 0 && effects::snow_maps::rain_map(s)) w.rain = 135000;
-  const std::uint32_t c = effects::snow_maps::extra_bits(w.light_kind);
-  w.system = c | 0x902D;
-  w.second = (w.second & 0xFu) | (c >> 12);
-  w.rain_kind = 2;
-  w.heavy = 1;
-  maps::run_particles(world, io, 0);
-}
+void dark_weather(world::World& world, StepIo& io) { maps::start_rain(world, io); }
 
 std::int32_t phone_ready(world::World& world, StepIo&) {
   world.events.border_status = 0;

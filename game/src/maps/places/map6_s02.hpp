@@ -1,0 +1,75 @@
+#pragma once
+// The lighthouse: a spiral stair with its own camera, the lamp room's haze of
+// glowing cells, fifteen lights over the lighthouse and the close of the
+// scene with Brinne in the lamp room.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "game/src/maps/places.hpp"
+
+namespace game::maps::places::map6_s02 {
+
+using Point = std::array<std::int32_t, 3>;
+
+// One quad of the haze: its corners' brightness at grid points (r, c),
+// (r + 1, c), (r, c + 1), (r + 1, c + 1), its layer and its grid square.
+struct Cell {
+  std::array<std::uint8_t, 4> corners{};
+  std::uint8_t layer = 0, r = 0, c = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+inline constexpr std::size_t HAZE_LAYERS = 8, HAZE_POSITIONS = 256;
+
+// Where the fifteen lights over the lighthouse hang.
+inline constexpr std::array<Point, 15> UFO_LIGHTS = {{
+    {17203, -77824, -66355}, {15564, -77824, -57344}, {16793, -77824, -74137},
+    {12288, -77824, -65126}, {11468, -77824, -57753}, {11878, -77824, -74137},
+    {8601, -77824, -65945}, {9011, -77824, -58572}, {7782, -77824, -71270},
+    {4096, -77824, -64716}, {4505, -77824, -59392}, {4096, -77824, -71680},
+    {409, -77824, -65536}, {1228, -77824, -59392}, {0, -77824, -69632}}};
+
+struct State : places::State {
+  static constexpr std::uint8_t VARIANT = 7;
+  // glow_cells: layer L, position p (16 rows x 16 columns) at 256 L + p.
+  std::vector<std::int32_t> haze = std::vector<std::int32_t>(HAZE_LAYERS * HAZE_POSITIONS, 0);
+  std::uint32_t quads_tick = 0;  // the frame counter of the last quad list
+  std::optional<std::vector<Cell>> quads;  // the haze quads handed this step
+  std::array<std::int32_t, HAZE_POSITIONS> rates{};  // glow_columns: each position's growth rate
+  std::uint64_t pad = 0;  // PAD_NEAR
+  std::int32_t stairs_view = 0;  // stairs_side: 1 lower, 0 upper, -1 none since a reset
+  std::int32_t ufo_angle = 0;  // the lights' hum's turning phase
+  std::int32_t ufo_time = 0;  // the step time the lights' script sums
+  std::array<Point, 15> ufo_lights = UFO_LIGHTS;  // hover_points
+  std::uint16_t hum_phase = 0;  // the lamp room's hum's wandering phase
+  std::uint16_t hum_level = 0;  // the lights' hum's loudness ramp
+  std::uint8_t on_stairs = 0;  // bit 0: the stair light is set up
+  std::uint8_t turns = 0;  // half-turns climbed on the stair (0 not yet on it)
+  std::uint8_t glow_state = 0;  // the haze: 0 not started, 1 started, 2 running
+  std::uint8_t ufo_voice_line = 0;  // the voice counter of the lights' first message
+};
+
+// The place's State, replacing another place's.
+State& st(world::World& world);
+
+// Fifteen one-step lights at the State's light points, their strength from
+// bits 4 to 15 of `n`.
+void hover_lights(world::World& world, std::uint32_t n);
+// The haze seeded at random (every cell emptied first with `clear`); each
+// position's rate starts again.
+void start_glow(world::World& world, bool clear);
+// The stair's camera: the lower view while the player is below the landing
+// (the y axis points down), else the upper one; a reset or a change of view
+// cuts. With the self view turned round the camera is given back instead.
+void stairs_camera(world::World& world, bool reset);
+// A skipped lamp-room scene ends: the camera given back, the weapon back,
+// the player by the lamp, Brinne gone, play on, then `brinne_scene_ended`.
+void brinne_scene_over(world::World& world);
+// The lamp-room scene's end: play on, its story flags, the borders out, the
+// camera given back.
+void brinne_scene_ended(world::World& world);
+
+}  // namespace game::maps::places::map6_s02
