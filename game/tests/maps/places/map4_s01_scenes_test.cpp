@@ -365,6 +365,21 @@ TEST_F(Scene, ASkipInTheVisionLeavesTheFireInItsSlotsUntilTheEnd) {
   EXPECT_EQ(world.track.time, -1);
 }
 
+TEST_F(Scene, TheVisionsSaysTakeItsOwnFourVoicesThenSoundZero) {
+  frame(VISION);
+  EXPECT_TRUE(played(4248));
+  EXPECT_EQ(st(world).vision_voice, 1);
+  EXPECT_EQ(world.track.voice, 0);  // the talk's counter is not the vision's
+  st(world).vision_voice = 3;
+  at_step(14);
+  tick(VISION);
+  EXPECT_TRUE(played(4246));
+  at_step(17);
+  tick(VISION);
+  EXPECT_EQ(sounds.back(), 0);
+  EXPECT_EQ(st(world).vision_voice, 5);
+}
+
 TEST_F(Scene, TheVisionRunsWholeAndVessaStaysAfterIt) {
   world.held.weapon = 4;
   finish(VISION);
