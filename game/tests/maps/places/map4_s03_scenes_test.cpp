@@ -54,7 +54,7 @@ TEST_F(Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
     world.events.point = c.point;
     run(2);
     EXPECT_GT(held(c.item), 0) << int{c.point};
-    if (c.flag != 0) EXPECT_TRUE(has(c.flag)) << int{c.point};
+    if (c.flag != 0) { EXPECT_TRUE(has(c.flag)) << int{c.point}; }
     EXPECT_FALSE(has(696) && c.flag != 696) << int{c.point};
   }
 }

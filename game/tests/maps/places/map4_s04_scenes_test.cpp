@@ -154,7 +154,7 @@ TEST_F(Scene, TheSecondTalkPosesThePlayerOnceAndEndsWithTheLightOnHim) {
       time_at_pose = world.track.time;
       EXPECT_EQ(world.corve.control_state, 134);
     }
-    if (world.steps[5] == 22) EXPECT_EQ(world.corve.shown, 0);
+    if (world.steps[5] == 22) { EXPECT_EQ(world.corve.shown, 0); }
   }
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   ASSERT_EQ(posed_at.size(), 1u);

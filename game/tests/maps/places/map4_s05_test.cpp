@@ -103,7 +103,7 @@ TEST_F(WestEnd, TheCreatureWaitsAtItsEntryBetweenFlags349And350) {
     enter_again();
     const auto spawns = game::testing::spawn_overrides(world);
     EXPECT_EQ(!spawns.empty(), c.set) << c.flags.size();
-    if (c.set) EXPECT_EQ(spawns, (game::testing::Spawns{{0, 4}}));
+    if (c.set) { EXPECT_EQ(spawns, (game::testing::Spawns{{0, 4}})); }
   }
 }
 

@@ -103,7 +103,7 @@ TEST_F(Road, AMessageClosedTheFrameBeforeAdvancesWithoutBeingShown) {
     EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
     EXPECT_EQ(world.steps[5], ago <= 1 ? 5 : 4) << ago;
     EXPECT_EQ(st(world).voice_counter, ago <= 1 ? 0 : 1) << ago;  // shown: its first line asked
-    if (ago <= 1) EXPECT_EQ(t.closed_tick, 100);
+    if (ago <= 1) { EXPECT_EQ(t.closed_tick, 100); }
   }
 }
 

@@ -35,8 +35,8 @@ TEST_F(Resort, TheTrackPlacesThePlayerAndOnlyTheSlotsThatExist) {
     follow_world_track(world, time, true);
     EXPECT_EQ(world.corve.x, 12 * 16) << slots;  // HERO: 4 track units a keyframe, 16 world units each
     EXPECT_EQ(world.chars.slots.size(), slots);
-    if (slots >= 1) EXPECT_EQ(world.chars.slots[0].position[0], 112 * 16);
-    if (slots >= 2) EXPECT_EQ(world.chars.slots[1].position[0], 212 * 16);
+    if (slots >= 1) { EXPECT_EQ(world.chars.slots[0].position[0], 112 * 16); }
+    if (slots >= 2) { EXPECT_EQ(world.chars.slots[1].position[0], 212 * 16); }
   }
   // Without `second` slot 1 stays where it was.
   world.chars.slots[1].position = {7, 7, 7};
