@@ -35,6 +35,7 @@ struct Endings : ::testing::Test {
     for (int i = 1; i <= limit; ++i) {
       host.loads.settle();
       event(world, host.io, script);
+      answered();
       if (world.play_state != PlayState::EventCall || world.game_state != GameState::InGame) return i;
     }
     return -1;
@@ -91,6 +92,25 @@ TEST_F(Endings, ScriptSevenLoadsTheRollFirstForEndingsThreeAndFour) {
   EXPECT_TRUE(world.credits.picture_asked);
   EXPECT_GE(world.steps[5], 1);
   EXPECT_NE(world.steps[5], 3);
+}
+
+TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
+  struct Case {
+    std::uint32_t script;
+    bool bound;
+    std::vector<std::int32_t> flags;
+  };
+  const Case cases[] = {{3, true, {579}},           {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}},
+                        {5, true, {584, 587}},      {5, false, {586, 587}},     {6, false, {590}}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    if (c.bound) world.save.set_story_flag(449);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    ASSERT_GT(run(c.script), 0) << c.script;
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    for (const std::int32_t f : c.flags) EXPECT_TRUE(world.save.story_flag(f)) << c.script << " " << f;
+  }
 }
 
 TEST_F(Endings, OtherScriptsEndTheEventAtOnce) {
