@@ -148,10 +148,21 @@ void before_last_fight(world::World& world, StepIo& io) {
       scene_start(world);
       [[fallthrough]];
     case OPENING:
-    case QUARRA:
+      if (flag(world, 449)) {
+        // The opening with Vessa is not built: the scene takes the skip's road.
+        f.scene_phase = SKIP;
+        break;
+      }
+      f.scene_phase = QUARRA;
+      [[fallthrough]];
+    case QUARRA: quarra_scene(world, io); break;
     case FIGHT_OPENING:
-      // The cast's scenes are not built: the scene takes the skip's road.
-      f.scene_phase = SKIP;
+      if (flag(world, 391)) {
+        // The opening with the Vexarch is not built: the skip's road.
+        f.scene_phase = SKIP;
+        break;
+      }
+      second_opening(world, io);
       break;
     case SKIP:
       world.fade.speed = 0;

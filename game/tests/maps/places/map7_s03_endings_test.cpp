@@ -179,46 +179,91 @@ TEST_F(Endings, TheTrackPlacesTheSwitchedCastAndTheLaterNameWins) {
   EXPECT_EQ(world.corve.x, 1);
 }
 
-TEST_F(Endings, TheSkipRoadPlacesTheBossAndHandsThePlayerBack) {
-  using before_fight::before_last_fight;
+// The place entered through the whole game step with its script 2 at once
+// and two tracks in the data folder.
+void enter_last_place(game::testing::Host& h, bool saw) {
+  auto& record = h.data->maps.maps[0];
+  record.name = "map7_s03";
+  h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP7_S03";
+  game::testing::one_event(record, 2);
+  for (const char* name : {"LAST12", "LAST5"}) {
+    game::testing::write_track(h.root / "data", std::string("cutscenes/") + name,
+                               game::testing::track({"HERO", "QUARA", "BRNIA", "OSK"}, 400));
+  }
+  game::testing::enter_until_event(h, 0);
+  h.world.options.control(Action::Skip) = game::testing::SKIP;
+  if (saw) h.world.save.set_story_flag(391);
+}
+
+// A skip pressed in the Quarra scene (phase 2) and in the opening after it
+// (phase 3) ends with the boss placed for the fight.
+TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
   struct Case {
     bool saw;
+    std::uint8_t skip_in;
     std::size_t slot;
     std::int32_t kind, phase;
     Switch boss_flag;
   };
-  for (const Case& c : {Case{true, 2, 22, -1, BOS}, Case{false, 4, 36, 6, OSK}}) {
-    world.save.story_flags.clear();
-    if (c.saw) world.save.set_story_flag(391);
-    init_world_objects(world, host.io);
-    answered();
-    world.play_state = PlayState::EventCall;
-    world.steps[5] = 0;
-    host.pad(game::testing::SKIP);
-    int calls = 0;
-    while (world.play_state == PlayState::EventCall && calls < 400) {
-      host.loads.settle();
-      if (world.fade.status == 3) world.fade.status = 5;  // the fade reaches black
-      answered();
-      before_last_fight(world, host.io);
-      ++calls;
-    }
-    ASSERT_LT(calls, 400) << c.saw;
-    const LastFight& f = world.fight;
-    ASSERT_GT(world.chars.slots.size(), c.slot);
-    EXPECT_EQ(world.chars.slots[c.slot].kind, c.kind);
+  for (const Case& c : {Case{true, before_fight::QUARRA, 2, 22, -1, BOS}, Case{false, before_fight::QUARRA, 4, 36, 6, OSK},
+                        Case{false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK}}) {
+    game::testing::Host h;
+    auto& w = h.world;
+    enter_last_place(h, c.saw);
+    bool skipped = false;
+    game::testing::run_scenes(
+        h, 6000, 8000, [&] { return w.save.story_flag(577); },
+        [&](int) -> std::optional<input::PadReading> {
+          if (skipped || w.fight.scene_phase != c.skip_in) return std::nullopt;
+          skipped = true;
+          return input::PadReading{game::testing::SKIP, 0, 0, 0, 0, 1};
+        },
+        [](int) {});
+    ASSERT_TRUE(skipped) << c.saw << int{c.skip_in};
+    const LastFight& f = w.fight;
+    ASSERT_GT(w.chars.slots.size(), c.slot);
+    EXPECT_EQ(w.chars.slots[c.slot].kind, c.kind);
     EXPECT_EQ(f.phase, c.phase);
     EXPECT_EQ(f.track_time, -1);
     EXPECT_EQ(f.scene_flags[c.boss_flag], 1);
     for (std::size_t i = 1; i < SCENE_FLAGS; ++i) {
-      if (i != c.boss_flag) EXPECT_EQ(f.scene_flags[i], 0) << i;
+      if (i != c.boss_flag) {
+        EXPECT_EQ(f.scene_flags[i], 0) << i;
+      }
     }
     EXPECT_EQ(f.scene_phase, 0);
-    EXPECT_EQ(world.fade.status, 7);
-    EXPECT_TRUE(world.save.story_flag(577));
-    EXPECT_EQ(world.environment.spot_gain, 4096);
-    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    EXPECT_EQ(w.play_state, PlayState::Gameplay);
+    EXPECT_FALSE(w.save.story_flag(576));
   }
+}
+
+// The scene before the fight played through the whole game step when the
+// player neither saw the Vexarch nor was bound: the Quarra scene on LAST12,
+// the opening on LAST5, the fight phases it sets, and the player handed back
+// with the Broodel in slot 4; a pad closes every message.
+TEST(LastPlaceRun, TheQuarraSceneAndTheSecondOpeningLeadToTheFight) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, false);
+  ASSERT_EQ(w.map.name, "map7_s03");
+  std::vector<std::int32_t> phases;
+  std::int32_t highest = 0;
+  game::testing::run_scenes(
+      h, 6000, 8000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        if (phases.empty() || phases.back() != w.fight.phase) phases.push_back(w.fight.phase);
+        if (w.fight.scene_phase == before_fight::QUARRA) highest = std::max(highest, w.steps[5]);
+      });
+  EXPECT_GE(highest, 30);  // the Quarra scene went its whole way
+  // Entry's 0, the Quarra scene's 1, 2, 3, the opening's 4 and 5.
+  EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+  ASSERT_GT(w.chars.slots.size(), 4u);
+  EXPECT_EQ(w.chars.slots[4].kind, 36);
+  EXPECT_EQ(w.fight.broodel_left, 1);
+  EXPECT_EQ(w.fight.track_time, -1);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(w.save.story_flag(592));
+  EXPECT_TRUE(w.save.story_flag(593));
 }
 
 }  // namespace
