@@ -4,7 +4,9 @@
 // handed to the frame once per iteration. BM_EndingEffects: 80 glowing
 // puffs, 200 flying sparks with the heat spread and bands, a flash, and the
 // hand-over. BM_BossIdle is the reference: the same record set up with
-// nothing running. "frame_percent" is the share of the console's 33 ms
+// nothing running. BM_LastFight: one frame of the last place's fight at
+// its worst: phase 4's lightning, both beams drawn, the hot blast and burst
+// spread and handed over (about 4,700 halo quads). "frame_percent" is the share of the console's 33 ms
 // frame; "allocations" counts those of the measured calls per iteration.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,10 @@
 #include "game/bench/frame_share.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/maps/places/map7_s03.hpp"
+#include "game/src/maps/places/map7_s03_beams.hpp"
+#include "game/src/maps/places/map7_s03_heat.hpp"
+#include "game/src/step.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
@@ -177,8 +183,75 @@ void BM_EndingEffects(benchmark::State& state) {
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 
+struct Fight : Last {
+  std::uint32_t elapsed = 0;
+  engine::loads::Loads loads{"/nonexistent", 0};
+  engine::draw2d::Canvas canvas;
+  engine::draw2d::Textures textures;
+  engine::settings::Settings settings;
+  engine::save_files::Saves saves;
+  game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
+
+  Fight() {
+    namespace place = game::maps::places::map7_s03;
+    world.view.eye = {35763, -600, -26800};
+    world.chars.slots.resize(5);
+    world.chars.slots[1].position = {573440, 0, -405504};
+    world.chars.slots[2].position = {573440, 0, -409600};
+    world.chars.slots[4].position = {572211, 0, -409600};
+    world.effects.bolts.pictures_ready = 1;
+    auto& f = world.fight;
+    f.phase = 4;
+    f.count = 1;
+    f.clock = 80000;  // the highest bolt chance
+    bolts::start_bolts(world);
+    place::beams::aim(world, 6);
+    f.beams[1] = f.beams[0];
+    f.beams[1].start[0] += 2048;
+    place::heat::start(f.blast, *data, world.random, 572211, -405504, 572211, -409600);
+    place::heat::start_burst(world, {572211, -4096, -409600});
+  }
+  void refill() {
+    auto& f = world.fight;
+    f.blast.grid.assign(f.blast.grid.size(), 200);
+    f.burst.grid.assign(f.burst.grid.size(), 200);
+    f.beam_on = 0;  // the beams stay as set
+  }
+};
+
+void BM_LastFight(benchmark::State& state) {
+  namespace place = game::maps::places::map7_s03;
+  Fight l;
+  long made = 0;
+  const auto one = [&] {
+    l.canvas.clear_step();
+    place::after_camera(l.world, l.io);
+    place::heat::update(l.world.fight.blast, l.world, &l.world.random);
+    place::heat::update_burst(l.world);
+    l.frame.clear();
+    place::hand_over(l.world, l.frame);
+    ++l.world.clock.ticks;
+  };
+  for (int warm = 0; warm < 40; ++warm) {
+    l.refill();
+    one();
+  }
+  for (auto _ : state) {
+    l.refill();
+    const long before = engine::counted::allocations.load();
+    one();
+    made += engine::counted::allocations.load() - before;
+    benchmark::DoNotOptimize(l.frame.items.size());
+  }
+  state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+  state.counters["items"] = static_cast<double>(l.frame.items.size());
+  state.counters["quads_2d"] = static_cast<double>(l.canvas.draws.size());
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(BM_BossLightning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BossIdle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LastFight)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndingEffects)->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,7 @@
 #include "game/src/maps/closing.hpp"
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
+#include "game/src/maps/places/last_fight.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/options.hpp"
@@ -221,6 +222,7 @@ struct World {
   // from the Vexarch's bone 2.
   std::uint8_t last_fight = 0;
   std::int32_t boss_view_height = 0;
+  maps::places::map7_s03::LastFight fight;  // the last place's record (it keeps no State)
   std::uint32_t step_flags = 0;  // cleared with `scene_flags`: bit 4 the Dimmets' prediction is made
   std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
   bool full_resolution_2d = false;  // this pass's 2D layer shows a full-resolution picture (a paper map)

@@ -31,6 +31,7 @@
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
+#include "game/src/maps/places/map7_s03.hpp"
 
 namespace game::maps::places {
 
@@ -63,6 +64,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map7_s00::MODULE,
     map7_s01::MODULE,
     map7_s02::MODULE,
+    map7_s03::MODULE,
 };
 
 }  // namespace game::maps::places

@@ -1,0 +1,270 @@
+// The endings' hand-over and per-frame objects: the cleared game's
+// statistics by ending (the count held at 99), script 7's two roads to the
+// credits, the BIN object's turn and the endless objects' scroll, the
+// weapon put aside at a scene's start, the track placements, and the skip
+// road before the fight to its end state.
+#include "game/src/maps/places/map7_s03_endings.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/src/anim/cutscene.hpp"
+#include "game/src/map/objects.hpp"
+#include "game/src/maps/places/map7_s03.hpp"
+#include "game/src/maps/places/map7_s03_before_fight.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map7_s03::endings {
+namespace {
+
+struct Endings : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Endings() {
+    world.map.name = "map7_s03";
+    start_state(world);
+    init_world_objects(world, host.io);
+    answered();
+    world.play_state = PlayState::EventCall;
+    world.sound.links.loads = &host.loads;
+  }
+  // The file queue's requests counted answered, as the step would take them.
+  void answered() { world.files.reset(host.loads); }
+  // Calls script n until the event ends (at most `limit` calls).
+  int run(std::uint32_t script, int limit = 400) {
+    for (int i = 1; i <= limit; ++i) {
+      host.loads.settle();
+      event(world, host.io, script);
+      answered();
+      if (world.play_state != PlayState::EventCall || world.game_state != GameState::InGame) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Endings, ScriptEightWritesTheClearedGameByEndingAndHandsOverToTheStatusMenu) {
+  struct Case {
+    std::int32_t ending;
+    std::uint8_t cleared_before, cleared_after, bit;
+  };
+  for (const Case& c : {Case{1, 0, 1, 1}, Case{3, 98, 99, 4}, Case{4, 99, 99, 8}, Case{2, 5, 6, 2}}) {
+    world.fight.ending = c.ending;
+    world.save.stats.games_cleared = c.cleared_before;
+    world.save.stats.endings_cleared = 0x10;
+    world.options.extras_unlocked = 0;
+    world.options_changed = false;
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    ASSERT_GT(run(8), 0) << c.ending;
+    EXPECT_EQ(world.play_state, PlayState::StatusMenu);
+    EXPECT_EQ(world.save.stats.games_cleared, c.cleared_after) << c.ending;
+    EXPECT_EQ(world.save.stats.ending_reached, c.bit);
+    EXPECT_EQ(world.save.stats.endings_cleared, 0x10 | c.bit);
+    EXPECT_EQ(world.options.extras_unlocked, c.bit);
+    EXPECT_TRUE(world.options_changed);
+    EXPECT_EQ(world.steps[5], 0);
+    EXPECT_EQ(world.fade.status, 5);
+  }
+}
+
+TEST_F(Endings, ScriptSevenGoesStraightToTheWhiteFadeForEndingsOneAndTwo) {
+  world.fight.ending = 2;
+  event(world, host.io, 7);
+  EXPECT_EQ(world.steps[5], 3);
+  EXPECT_FALSE(world.credits.picture_asked);
+  event(world, host.io, 7);
+  EXPECT_EQ(world.fade.status, 10);
+  EXPECT_EQ(world.fade.speed, 4096);
+  event(world, host.io, 7);  // still fading out
+  EXPECT_EQ(world.game_state, GameState::InGame);
+  world.fade.status = 13;  // white reached
+  host.loads.settle();
+  event(world, host.io, 7);
+  EXPECT_EQ(world.game_state, GameState::Credits);
+  EXPECT_EQ(world.previous, GameState::InGame);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(588));
+}
+
+TEST_F(Endings, ScriptSevenLoadsTheRollFirstForEndingsThreeAndFour) {
+  world.fight.ending = 3;
+  event(world, host.io, 7);
+  EXPECT_TRUE(world.credits.picture_asked);
+  EXPECT_GE(world.steps[5], 1);
+  EXPECT_NE(world.steps[5], 3);
+}
+
+TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
+  struct Case {
+    std::uint32_t script;
+    bool bound;
+    std::vector<std::int32_t> flags;
+  };
+  const Case cases[] = {{3, true, {579}},           {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}},
+                        {5, true, {584, 587}},      {5, false, {586, 587}},     {6, false, {590}}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    if (c.bound) world.save.set_story_flag(449);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    ASSERT_GT(run(c.script), 0) << c.script;
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    for (const std::int32_t f : c.flags) EXPECT_TRUE(world.save.story_flag(f)) << c.script << " " << f;
+  }
+}
+
+TEST_F(Endings, OtherScriptsEndTheEventAtOnce) {
+  for (const std::uint32_t script : {0u, 1u, 9u, 200u}) {
+    world.play_state = PlayState::EventCall;
+    event(world, host.io, script);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << script;
+  }
+}
+
+TEST_F(Endings, TheBinTurnsByEighteenAndTheEndlessObjectsScrollBy181AFrame) {
+  world.clock.delta_time = 68;
+  LastFight& f = world.fight;
+  f.scene_flags[BIN] = 1;
+  f.show_ura = 1;
+  f.scroll = 81920 - 100;
+  update_world_objects(world, host.io);
+  EXPECT_EQ(f.bin_turn, -18);
+  EXPECT_EQ(f.bin_angles, (std::array<std::int16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(f.scroll, 81920 - 100 + 181 - 81920);
+  EXPECT_EQ(f.scroll_layer, 1);
+  update_world_objects(world, host.io);
+  EXPECT_EQ(f.bin_turn, -36);
+  EXPECT_EQ(f.bin_angles[0], -18);
+  // Held scroll.
+  f.show_ura = 2;
+  const std::int32_t s = f.scroll;
+  update_world_objects(world, host.io);
+  EXPECT_EQ(f.scroll, s);
+}
+
+TEST_F(Endings, ASceneStartPutsTheWeaponAsideReducedByTen) {
+  for (const auto& [held, kept] : {std::pair<std::int8_t, std::uint8_t>{13, 3}, {40, 40}, {-1, 255}, {31, 1}}) {
+    world.held.weapon = held;
+    freeze_for_scene(world);
+    EXPECT_EQ(world.corve.put_aside_weapon, kept) << int{held};
+    EXPECT_EQ(world.held.weapon, -1);
+    EXPECT_EQ(world.events.border_status, 20);
+    EXPECT_NE(world.flags[0] & events::BORDERS_KEEP_CAMERA, 0u);
+  }
+}
+
+TEST_F(Endings, TheTrackPlacesTheSwitchedCastAndTheLaterNameWins) {
+  const auto t = game::testing::track({"HERO", "VESSA", "LITL", "BINX", "BIN", "BABY1"}, 8);
+  game::testing::write_track(host.root / "data", "cutscenes/X", t);
+  world.fight.tracks.push_back({"X", std::nullopt, t});
+  LastFight& f = world.fight;
+  f.track_name = "X";
+  f.track_time = 2 * 4096;
+  world.chars.slots.resize(3);
+  f.scene_flags[HERO] = 1;
+  f.scene_flags[VESSA] = 1;
+  f.scene_flags[LITL] = 1;
+  f.scene_flags[BIN] = 1;
+  f.scene_flags[BABY] = 1;
+  cutscene_tracks(world, host.io.loads);
+  const auto at = [&](std::size_t i) { return anim::cutscene::character_at(t, t.characters[i], 2 * 4096).position; };
+  EXPECT_EQ(world.corve.x, at(0)[0]);
+  EXPECT_EQ(world.chars.slots[0].position, at(2));  // LITL after VESSA
+  EXPECT_EQ(f.track_point, at(4));  // "BIN" alone, not "BINX"
+  EXPECT_EQ(f.track_point2, at(5));
+  // Below 0 nothing is placed.
+  world.corve.x = 1;
+  f.track_time = -1;
+  cutscene_tracks(world, host.io.loads);
+  EXPECT_EQ(world.corve.x, 1);
+}
+
+// The place entered through the whole game step with its script 2 at once
+// and two tracks in the data folder.
+void enter_last_place(game::testing::Host& h, bool saw) {
+  auto& record = h.data->maps.maps[0];
+  record.name = "map7_s03";
+  h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP7_S03";
+  game::testing::one_event(record, 2);
+  for (const char* name : {"LAST12", "LAST5"}) {
+    game::testing::write_track(h.root / "data", std::string("cutscenes/") + name,
+                               game::testing::track({"HERO", "QUARA", "BRNIA", "OSK"}, 400));
+  }
+  game::testing::enter_until_event(h, 0);
+  h.world.options.control(Action::Skip) = game::testing::SKIP;
+  if (saw) h.world.save.set_story_flag(391);
+}
+
+// A skip pressed in the Quarra scene (phase 2) and in the opening after it
+// (phase 3) ends with the boss placed for the fight.
+TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
+  struct Case {
+    bool saw;
+    std::uint8_t skip_in;
+    std::size_t slot;
+    std::int32_t kind, phase;
+    Switch boss_flag;
+  };
+  for (const Case& c : {Case{true, before_fight::QUARRA, 2, 22, -1, BOS}, Case{false, before_fight::QUARRA, 4, 36, 6, OSK},
+                        Case{false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK}}) {
+    game::testing::Host h;
+    auto& w = h.world;
+    enter_last_place(h, c.saw);
+    bool skipped = false;
+    game::testing::run_scenes(
+        h, 6000, 8000, [&] { return w.save.story_flag(577); },
+        [&](int) -> std::optional<input::PadReading> {
+          if (skipped || w.fight.scene_phase != c.skip_in) return std::nullopt;
+          skipped = true;
+          return input::PadReading{game::testing::SKIP, 0, 0, 0, 0, 1};
+        },
+        [](int) {});
+    ASSERT_TRUE(skipped) << c.saw << int{c.skip_in};
+    const LastFight& f = w.fight;
+    ASSERT_GT(w.chars.slots.size(), c.slot);
+    EXPECT_EQ(w.chars.slots[c.slot].kind, c.kind);
+    EXPECT_EQ(f.phase, c.phase);
+    EXPECT_EQ(f.track_time, -1);
+    EXPECT_EQ(f.scene_flags[c.boss_flag], 1);
+    for (std::size_t i = 1; i < SCENE_FLAGS; ++i) {
+      if (i != c.boss_flag) {
+        EXPECT_EQ(f.scene_flags[i], 0) << i;
+      }
+    }
+    EXPECT_EQ(f.scene_phase, 0);
+    EXPECT_EQ(w.play_state, PlayState::Gameplay);
+    EXPECT_FALSE(w.save.story_flag(576));
+  }
+}
+
+// The scene before the fight played through the whole game step when the
+// player neither saw the Vexarch nor was bound: the Quarra scene on LAST12,
+// the opening on LAST5, the fight phases it sets, and the player handed back
+// with the Broodel in slot 4; a pad closes every message.
+TEST(LastPlaceRun, TheQuarraSceneAndTheSecondOpeningLeadToTheFight) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, false);
+  ASSERT_EQ(w.map.name, "map7_s03");
+  std::vector<std::int32_t> phases;
+  std::int32_t highest = 0;
+  game::testing::run_scenes(
+      h, 6000, 8000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        if (phases.empty() || phases.back() != w.fight.phase) phases.push_back(w.fight.phase);
+        if (w.fight.scene_phase == before_fight::QUARRA) highest = std::max(highest, w.steps[5]);
+      });
+  EXPECT_GE(highest, 30);  // the Quarra scene went its whole way
+  // Entry's 0, the Quarra scene's 1, 2, 3, the opening's 4 and 5.
+  EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+  ASSERT_GT(w.chars.slots.size(), 4u);
+  EXPECT_EQ(w.chars.slots[4].kind, 36);
+  EXPECT_EQ(w.fight.broodel_left, 1);
+  EXPECT_EQ(w.fight.track_time, -1);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(w.save.story_flag(592));
+  EXPECT_TRUE(w.save.story_flag(593));
+}
+
+}  // namespace
+}  // namespace game::maps::places::map7_s03::endings

@@ -1,0 +1,146 @@
+// The heat grids: the spread of a lone hot cell, the putting out by the
+// random state, the two projection paths, the blast's start and its wait,
+// the colours of both looks, and the hand-over only on the updated frame.
+#include "game/src/maps/places/map7_s03_heat.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/src/scene.hpp"
+#include "game/src/world.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map7_s03::heat {
+namespace {
+
+TEST(Heat, ALoneHotCellSpreadsAsThePassRunsInPlace) {
+  std::vector<std::uint8_t> g(BLAST_CELLS, 0);
+  g[2 * 41 + 10] = 255;
+  Grid::spread(g, 41, 61, nullptr);
+  std::vector<std::uint8_t> want(BLAST_CELLS, 0);
+  const auto at = [&](std::size_t r, std::size_t c) -> std::uint8_t& { return want[r * 41 + c]; };
+  at(1, 10) = 62, at(1, 11) = 14, at(1, 12) = 2;
+  at(2, 9) = 62, at(2, 10) = 30, at(2, 11) = 10, at(2, 12) = 2;
+  at(3, 9) = 14, at(3, 10) = 10, at(3, 11) = 4;
+  at(4, 9) = 2, at(4, 10) = 2;
+  EXPECT_EQ(g, want);
+}
+
+TEST(Heat, ANeighbourSumOfSevenGoesOutAndEightLeavesOne) {
+  for (const auto& [sum, cell] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{12, 2}}) {
+    // Column n - 1 takes the cell below only.
+    std::vector<std::uint8_t> g(3 * 4, 0);
+    g[2 * 3 + 2] = static_cast<std::uint8_t>(sum);
+    Grid::spread(g, 3, 1, nullptr);
+    EXPECT_EQ(g[1 * 3 + 2], cell) << sum;
+  }
+}
+
+TEST(Heat, AShortGridIsLeftAndARandomPassDrawsOncePerCell) {
+  std::vector<std::uint8_t> short_grid(41 * 62, 9);
+  const auto before = short_grid;
+  Grid::spread(short_grid, 41, 61, nullptr);
+  EXPECT_EQ(short_grid, before);
+  std::vector<std::uint8_t> g(BLAST_CELLS, 0);
+  maths::Random r{1234}, expected{1234};
+  Grid::spread(g, 41, 61, &r);
+  expected.jump(41 * 61);
+  EXPECT_EQ(r.state, expected.state);
+}
+
+TEST(Heat, BothProjectionPathsAndTheDepthHeldToOne) {
+  struct Case {
+    std::int32_t x, y, z, h, sx, sy;
+  };
+  // 100 and 128 take the plain division (h at least twice the depth); 129
+  // and 1000 the seeded reciprocal; 0 is held to 1.
+  const Case cases[] = {{1000, -500, 100, 256, 2559, -1280}, {1000, -500, 128, 256, 2000, -1000},
+                        {1000, -500, 129, 256, 1984, -993},  {1000, -500, 1000, 256, 255, -128},
+                        {1000, -500, 0, 256, 256000, -128000}};
+  for (const Case& c : cases) {
+    const auto s = project(c.x, c.y, c.z, c.h);
+    EXPECT_EQ(s[0], c.sx) << c.z;
+    EXPECT_EQ(s[1], c.sy) << c.z;
+  }
+}
+
+TEST(Heat, TheLooksColours) {
+  EXPECT_EQ(blast_colour(255), 255u | (209u << 8) | (209u << 16));
+  EXPECT_EQ(burst_colour(255), 130u);
+  EXPECT_EQ(blast_colour(0), 0u);
+  EXPECT_EQ(blast_colour(128), 128u | (104u << 8) | (104u << 16));
+  EXPECT_EQ(burst_colour(128), 65u);
+}
+
+struct Blasts : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Blasts() {
+    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    world.view.eye = {0, 0, -4096};
+    world.projection_distance = 256;
+  }
+};
+
+TEST_F(Blasts, AStartMakesTwentyWaitingSparksAQuarterOfTheWayOn) {
+  Blast b;
+  maths::Random r{7};
+  start(b, *world.data, r, 0, 0, 4096, 8192);
+  EXPECT_EQ(b.sparks.size(), BLAST_SPARKS);
+  EXPECT_EQ(b.grid.size(), BLAST_CELLS);
+  EXPECT_EQ(b.origin, (Point{1024 >> 4, -256, 2048 >> 4}));
+  EXPECT_EQ(b.angle, maths::atan2(4096, 8192));
+  for (const Spark& s : b.sparks) {
+    EXPECT_EQ(s.heat, 255);
+    EXPECT_EQ(s.wait, 0);
+    EXPECT_EQ(s.velocity[2], -6552);
+  }
+  maths::Random twice{7};
+  twice.jump(2 * BLAST_SPARKS);
+  EXPECT_EQ(r.state, twice.state);
+}
+
+TEST_F(Blasts, TheFirstFrameStampsNothingButIsHandedOverAndADelayHoldsEverything) {
+  Blast b;
+  maths::Random r{7};
+  start(b, *world.data, r, 0, 0, 4096, 8192);
+  world.clock.ticks = 5;
+  update(b, world, nullptr);
+  EXPECT_EQ(b.updated, 1u);
+  EXPECT_EQ(b.stamp, 5u);
+  EXPECT_TRUE(std::all_of(b.grid.begin(), b.grid.end(), [](std::uint8_t v) { return v == 0; }));
+  // The sparks fly from the second frame: something is stamped.
+  update(b, world, nullptr);
+  EXPECT_TRUE(std::any_of(b.grid.begin(), b.grid.end(), [](std::uint8_t v) { return v != 0; }));
+  for (const Spark& s : b.sparks) EXPECT_EQ(s.heat, 235);
+  const std::size_t before = host.frame.items.size();
+  hand_over_grid(world, host.frame, b, BLAST_LOOK);
+  EXPECT_GT(host.frame.items.size(), before);
+  // Another frame count: nothing handed.
+  world.clock.ticks = 6;
+  const std::size_t now = host.frame.items.size();
+  hand_over_grid(world, host.frame, b, BLAST_LOOK);
+  EXPECT_EQ(host.frame.items.size(), now);
+  const Blast kept = [&] {
+    Blast d = b;
+    d.delay = 100;
+    return d;
+  }();
+  Blast d = kept;
+  update(d, world, nullptr);
+  EXPECT_EQ(d.delay, 100 - world.clock.delta_time);
+  EXPECT_EQ(d.grid, kept.grid);
+  EXPECT_EQ(d.sparks, kept.sparks);
+}
+
+TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
+  start_burst(world, {4096, 0, 8192});
+  Blast& b = world.fight.burst;
+  EXPECT_EQ(b.sparks.size(), BURST_SPARKS);
+  EXPECT_EQ(b.grid.size(), BURST_CELLS);
+  EXPECT_EQ(b.origin, (Point{256, 0, 512}));
+  update_burst(world);
+  for (const Spark& s : b.sparks) EXPECT_EQ(s.heat, 247);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map7_s03::heat

@@ -1,0 +1,197 @@
+// The last place: the ending chosen at entry, the nine tracks asked once
+// over two entries, the fight's own random pair, the phase machine's
+// timings (phase 13's flicker, phase 4's bolt chance), a frame time step of
+// 0 keeping the pair, and the song.
+#include "game/src/maps/places/map7_s03.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/src/map/objects.hpp"
+#include "game/src/maps/places/map7_s03_endings.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map7_s03 {
+namespace {
+
+struct Place : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Place() {
+    world.map.name = "map7_s03";
+    start_state(world);
+  }
+  void frame() {
+    host.canvas.clear_step();
+    after_camera(world, host.io);
+  }
+};
+
+TEST_F(Place, TheEndingComesFromTheTwoStoryFlags) {
+  struct Case {
+    bool saw, bound;
+    std::int32_t ending;
+  };
+  for (const Case& c : {Case{true, true, 1}, Case{true, false, 2}, Case{false, true, 3}, Case{false, false, 4}}) {
+    world.save.story_flags.clear();
+    if (c.saw) world.save.set_story_flag(391);
+    if (c.bound) world.save.set_story_flag(449);
+    init_world_objects(world, host.io);
+    EXPECT_EQ(world.fight.ending, c.ending) << c.saw << c.bound;
+  }
+}
+
+TEST_F(Place, EntryResetsTheFightAndAsksEachTrackOnceOverTwoEntries) {
+  for (const char* name : TRACKS) {
+    game::testing::write_track(host.root / "data", std::string("cutscenes/") + name, game::testing::track({"HERO"}, 4));
+  }
+  world.fight.phase = 9;
+  world.fight.random = {5, 6};
+  init_world_objects(world, host.io);
+  const LastFight& f = world.fight;
+  EXPECT_EQ(f.phase, 0);
+  EXPECT_EQ(f.random, (RandomPair{0, 500000}));
+  EXPECT_EQ(f.track_time, -1);
+  EXPECT_EQ(f.track_point, (Point{573440, 0, -409600}));
+  EXPECT_EQ(world.environment.spot_gain, 8192);
+  EXPECT_EQ(world.environment.offset, (Point{572211, -18432, -401817}));
+  EXPECT_EQ(world.effects.ending.gap_long, 4915);
+  ASSERT_EQ(f.tracks.size(), std::size(TRACKS));
+  EXPECT_EQ(world.files.requested, 9u);
+  EXPECT_EQ(world.map.objects.list.size(), OBJECT_COUNT);
+  host.loads.settle();
+  init_world_objects(world, host.io);
+  EXPECT_EQ(world.files.requested, 9u);
+  EXPECT_EQ(world.fight.tracks.size(), std::size(TRACKS));
+  endings::take_tracks(world, host.io.loads);
+  EXPECT_NE(endings::track_of(world, "ENDC"), nullptr);
+  EXPECT_EQ(endings::track_of(world, "NONE"), nullptr);
+}
+
+TEST_F(Place, TheRandomPairFromItsSeed) {
+  RandomPair r;
+  const std::pair<std::uint32_t, std::uint32_t> want[] = {
+      {2948139242u, 3619691652u}, {1405477236u, 3306551617u}, {2867993424u, 3532559631u}};
+  for (const auto& [a, b] : want) {
+    EXPECT_EQ(r.next(), a);
+    EXPECT_EQ(r.b, b);
+  }
+  const RandomPair kept = r;
+  EXPECT_EQ(r.next_if(0), kept.a);
+  EXPECT_EQ(r, kept);
+}
+
+TEST_F(Place, SettingThePhaseRunningChangesNothing) {
+  set_phase(world, 3);
+  world.fight.step = 2;
+  world.fight.timer = 99;
+  set_phase(world, 3);
+  EXPECT_EQ(world.fight.step, 2);
+  set_phase(world, 4);
+  EXPECT_EQ(world.fight.step, 0);
+  EXPECT_EQ(world.fight.timer, 0);
+}
+
+TEST_F(Place, PhaseFourteenFlickersBetweenFifteenAndFourteen) {
+  init_world_objects(world, host.io);
+  world.clock.delta_time = 68;
+  set_phase(world, 13);
+  std::vector<std::pair<std::int32_t, std::uint64_t>> aims;  // (clock before the frame, entry)
+  std::uint64_t last = 99;
+  for (int i = 0; i < 400; ++i) {
+    const std::int32_t clock = world.fight.clock;
+    frame();
+    if (world.fight.beam != last) aims.emplace_back(clock, last = world.fight.beam);
+  }
+  // 13 at once; 14 once past 2 s; the wait of 3 s; then 15 past 0.1 s and
+  // 14 past 0.25 s, again and again.
+  ASSERT_GE(aims.size(), 5u);
+  EXPECT_EQ(aims[0], (std::pair<std::int32_t, std::uint64_t>{0, 13}));
+  EXPECT_EQ(aims[1].second, 14u);
+  EXPECT_EQ(aims[1].first, 8228);  // the first timer over 8192
+  EXPECT_EQ(aims[2].second, 15u);
+  EXPECT_EQ(aims[2].first, 8228 + 12308 + 476);
+  EXPECT_EQ(aims[3].second, 14u);
+  EXPECT_EQ(aims[3].first, aims[2].first + 1088);
+  EXPECT_EQ(aims[4].second, 15u);
+  EXPECT_EQ(aims[4].first, aims[3].first + 476);
+}
+
+TEST_F(Place, ThePhaseFourChanceRisesFromElevenSeconds) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {
+      {0, 245}, {45055, 245}, {45056, 245}, {57344, 245 + ((((12288 * 10923) >> 16) * 1228) >> 12)},
+      {69632, 1473}, {200000, 1473}};
+  for (const auto& [clock, chance] : cases) EXPECT_EQ(lightning_chance(clock), chance) << clock;
+}
+
+TEST_F(Place, PhaseFourDrawsFromThePairAndAStillFrameKeepsIt) {
+  init_world_objects(world, host.io);
+  world.chars.slots.resize(5);
+  set_phase(world, 4);
+  frame();  // the lightning starts
+  EXPECT_EQ(world.fight.count, 1);
+  EXPECT_EQ(world.effects.bolts.list.size(), effects::bolts::BOLT_COUNT);
+  EXPECT_EQ(world.effects.bolts.owner, 2);
+  RandomPair r;
+  const std::uint32_t first = r.next();
+  if ((first & 0xFFF) < 245) {
+    r.next();
+    r.next();
+  }
+  EXPECT_EQ(world.fight.random, r);
+  world.clock.delta_time = 0;
+  const RandomPair kept = world.fight.random;
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(world.fight.random.b, kept.b);
+}
+
+TEST_F(Place, PhasesFiveSendABoltEveryOtherFrameForTwoSeconds) {
+  init_world_objects(world, host.io);
+  world.chars.slots.resize(5);
+  effects::bolts::start_bolts(world);
+  set_phase(world, 5);
+  const auto live = [&] {
+    return std::count_if(world.effects.bolts.list.begin(), world.effects.bolts.list.end(),
+                         [](const effects::bolts::Bolt& b) { return b.active != 0; });
+  };
+  frame();
+  EXPECT_EQ(world.fight.beam, 5u);
+  EXPECT_GE(live(), 1);  // the first frame's bolt (and the spark of chance 4096)
+  world.fight.clock = 8192;
+  const RandomPair kept = world.fight.random;
+  frame();
+  EXPECT_EQ(world.fight.random, kept);  // past two seconds nothing is drawn
+}
+
+TEST_F(Place, MinusOneStopsThePhaseWorkAndTheClocks) {
+  init_world_objects(world, host.io);
+  set_phase(world, -1);
+  frame();
+  EXPECT_EQ(world.fight.clock, 0);
+  EXPECT_EQ(world.fight.beam_on, 0u);
+  EXPECT_TRUE(host.canvas.draws.empty());
+}
+
+TEST_F(Place, TheSongByTheSeenFlag) {
+  room_music(world, 1);
+  EXPECT_EQ(world.sound.requests.chosen_song, 35);
+  world.save.set_story_flag(391);
+  room_music(world, 1);
+  EXPECT_EQ(world.sound.requests.chosen_song, 40);
+}
+
+TEST_F(Place, ThePlaceIsInTheTableWithItsSixHooks) {
+  const PlaceEntry& e = matched(world);
+  EXPECT_EQ(e.name, "map7_s03");
+  EXPECT_EQ(e.start_map_state, nullptr);
+  EXPECT_NE(e.init_world_objects, nullptr);
+  EXPECT_NE(e.update_world_objects, nullptr);
+  EXPECT_NE(e.after_camera, nullptr);
+  EXPECT_NE(e.hand_over, nullptr);
+  EXPECT_NE(e.room_music, nullptr);
+  EXPECT_NE(e.event, nullptr);
+  EXPECT_EQ(e.variant, 0);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map7_s03
