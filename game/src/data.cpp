@@ -126,3 +126,174 @@ std::uint8_t GameData::magazine(std::int32_t weapon) const {
 }
 
 }  // namespace game::data
+
+namespace game::data {
+
+// The records' fields, written and read by the same walk.
+void FileEntry::visit(engine::named::Visitor& v) {
+  field(v, "folder", folder);
+  field(v, "name", name);
+  field(v, "extension", extension);
+  field(v, "kind", kind);
+  field(v, "size", size);
+}
+
+void FileTable::visit(engine::named::Visitor& v) {
+  field(v, "files", files);
+}
+
+void Source::visit(engine::named::Visitor& v) {
+  field(v, "record", record);
+  field(v, "file", file);
+}
+
+void Sources::visit(engine::named::Visitor& v) {
+  field(v, "sources", sources);
+}
+
+void VibrationStep::visit(engine::named::Visitor& v) {
+  field(v, "next", next);
+  field(v, "kind", kind);
+  field(v, "only_one", only_one);
+  field(v, "stop_others", stop_others);
+  field(v, "sets_mask", sets_mask);
+  field(v, "mask", mask);
+  field(v, "group", group);
+  field(v, "key", key);
+  field(v, "second", second);
+  field(v, "actuator", actuator);
+  field(v, "curve", curve);
+  field(v, "length", length);
+  field(v, "per_point", per_point);
+  field(v, "width", width);
+  field(v, "blend", blend);
+  field(v, "control", control);
+}
+
+void DemoFiles::visit(engine::named::Visitor& v) {
+  field(v, "start", start);
+  field(v, "play", play);
+}
+
+void AttackKind::visit(engine::named::Visitor& v) {
+  field(v, "reach", reach);
+  field(v, "near_reach", near_reach);
+  field(v, "damage", damage);
+  field(v, "least_size", least_size);
+  field(v, "shot_interval", shot_interval);
+  field(v, "push", push);
+  field(v, "shots", shots);
+  field(v, "rays_per_shot", rays_per_shot);
+  field(v, "spread", spread);
+  field(v, "sectors", sectors);
+  field(v, "hit_start", hit_start);
+  field(v, "hit_length", hit_length);
+  field(v, "hurt_kind", hurt_kind);
+  field(v, "hurt_sound", hurt_sound);
+  field(v, "sound_group", sound_group);
+}
+
+void Glow::visit(engine::named::Visitor& v) {
+  field(v, "height", height);
+  field(v, "length", length);
+  field(v, "angle", angle);
+}
+
+void OptionsTexts::visit(engine::named::Visitor& v) {
+  field(v, "main_heading", main_heading);
+  field(v, "extra_heading", extra_heading);
+  field(v, "position_x", position_x);
+  field(v, "position_y", position_y);
+  field(v, "main_entries", main_entries);
+  field(v, "extra_entries", extra_entries);
+  field(v, "main_settings", main_settings);
+  field(v, "extra_settings", extra_settings);
+}
+
+void Arrows::visit(engine::named::Visitor& v) {
+  field(v, "main", main);
+  field(v, "main_frames", main_frames);
+  field(v, "extra", extra);
+  field(v, "extra_frames", extra_frames);
+  field(v, "position", position);
+  field(v, "position_frames", position_frames);
+}
+
+void TitleText::visit(engine::named::Visitor& v) {
+  field(v, "text", text);
+  field(v, "half_width", half_width);
+}
+
+void TitleTexts::visit(engine::named::Visitor& v) {
+  field(v, "entries", entries);
+  field(v, "difficulties", difficulties);
+  field(v, "prefix", prefix);
+  field(v, "highlighted_prefix", highlighted_prefix);
+  field(v, "marker", marker);
+  field(v, "suffix", suffix);
+}
+
+void TablesRecord::visit(engine::named::Visitor& v) {
+  field(v, "sine", sine);
+  field(v, "arc_cos", arc_cos);
+  field(v, "ease", ease);
+  field(v, "startup_sounds", startup_sounds);
+  field(v, "second_sounds", second_sounds);
+  field(v, "demos", demos);
+  field(v, "default_controls", default_controls);
+  field(v, "vibration_steps", vibration_steps);
+  field(v, "vibration_curves", vibration_curves);
+  field(v, "sound_pairs", sound_pairs);
+  field(v, "point_sound_banks", point_sound_banks);
+  field(v, "item_sort_keys", item_sort_keys);
+  field(v, "magazines", magazines);
+  field(v, "attack_kinds", attack_kinds);
+  field(v, "sector_angles", sector_angles);
+  field(v, "colour_levels", colour_levels);
+  field(v, "glows", glows);
+  field(v, "status_rows", status_rows);
+  field(v, "options", options);
+  field(v, "arrows", arrows);
+  field(v, "title", title);
+  field(v, "fog_palette", fog_palette);
+  field(v, "wave", wave);
+}
+
+void SoundEffect::visit(engine::named::Visitor& v) {
+  field(v, "tone", tone);
+  field(v, "bank", bank);
+  field(v, "program", program);
+  field(v, "note", note);
+  field(v, "volume_offset", volume_offset);
+}
+
+void AudioEntry::visit(engine::named::Visitor& v) {
+  field(v, "file", file);
+  field(v, "kind", kind);
+}
+
+void SongLayers::visit(engine::named::Visitor& v) {
+  field(v, "channels", channels);
+}
+
+void ReverbEntry::visit(engine::named::Visitor& v) {
+  field(v, "kind", kind);
+  field(v, "settings", settings);
+}
+
+void SoundTables::visit(engine::named::Visitor& v) {
+  field(v, "sound_effects", sound_effects);
+  field(v, "audio", audio);
+  field(v, "reverb_depths", reverb_depths);
+  field(v, "pitches", pitches);
+  field(v, "random_pitches", random_pitches);
+  field(v, "exp2_neg", exp2_neg);
+  field(v, "song_loads", song_loads);
+  field(v, "song_layer_setups", song_layer_setups);
+  field(v, "ambience_loads", ambience_loads);
+  field(v, "song_layer_limits", song_layer_limits);
+  field(v, "song_layers", song_layers);
+  field(v, "reverb_settings", reverb_settings);
+}
+
+}  // namespace game::data

@@ -51,13 +51,7 @@ struct FileEntry {
   std::string kind;       // "picture" for a picture, else "file"
   std::uint32_t size = 0; // the row's size field (a movie's frame count)
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "folder", folder);
-    field(v, "name", name);
-    field(v, "extension", extension);
-    field(v, "kind", kind);
-    field(v, "size", size);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const FileEntry&, const FileEntry&) = default;
 };
 
@@ -65,7 +59,7 @@ struct FileTable {
   static constexpr std::string_view type_name = "game::data::FileTable";
   std::vector<FileEntry> files;  // by disc file number (the row)
 
-  void visit(engine::named::Visitor& v) { field(v, "files", files); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const FileTable&, const FileTable&) = default;
 };
 
@@ -75,10 +69,7 @@ struct Source {
   std::string record;     // "pictures3d/hero"
   std::uint32_t file = 0; // the disc file's row
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "record", record);
-    field(v, "file", file);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Source&, const Source&) = default;
 };
 
@@ -86,7 +77,7 @@ struct Sources {
   static constexpr std::string_view type_name = "game::data::Sources";
   std::vector<Source> sources;
 
-  void visit(engine::named::Visitor& v) { field(v, "sources", sources); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Sources&, const Sources&) = default;
 };
 
@@ -110,24 +101,7 @@ struct VibrationStep {
   bool blend = false;
   std::uint8_t control = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "next", next);
-    field(v, "kind", kind);
-    field(v, "only_one", only_one);
-    field(v, "stop_others", stop_others);
-    field(v, "sets_mask", sets_mask);
-    field(v, "mask", mask);
-    field(v, "group", group);
-    field(v, "key", key);
-    field(v, "second", second);
-    field(v, "actuator", actuator);
-    field(v, "curve", curve);
-    field(v, "length", length);
-    field(v, "per_point", per_point);
-    field(v, "width", width);
-    field(v, "blend", blend);
-    field(v, "control", control);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VibrationStep&, const VibrationStep&) = default;
 };
 
@@ -137,10 +111,7 @@ struct DemoFiles {
   std::uint32_t start = 0;
   std::uint32_t play = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "start", start);
-    field(v, "play", play);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DemoFiles&, const DemoFiles&) = default;
 };
 
@@ -156,23 +127,7 @@ struct AttackKind {
   std::uint8_t shots = 0, rays_per_shot = 0, spread = 0, sectors = 0;
   std::uint8_t hit_start = 0, hit_length = 0, hurt_kind = 0, hurt_sound = 0, sound_group = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "reach", reach);
-    field(v, "near_reach", near_reach);
-    field(v, "damage", damage);
-    field(v, "least_size", least_size);
-    field(v, "shot_interval", shot_interval);
-    field(v, "push", push);
-    field(v, "shots", shots);
-    field(v, "rays_per_shot", rays_per_shot);
-    field(v, "spread", spread);
-    field(v, "sectors", sectors);
-    field(v, "hit_start", hit_start);
-    field(v, "hit_length", hit_length);
-    field(v, "hurt_kind", hurt_kind);
-    field(v, "hurt_sound", hurt_sound);
-    field(v, "sound_group", sound_group);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const AttackKind&, const AttackKind&) = default;
 };
 
@@ -183,11 +138,7 @@ struct Glow {
   std::int16_t length = 0;
   std::uint16_t angle = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "height", height);
-    field(v, "length", length);
-    field(v, "angle", angle);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Glow&, const Glow&) = default;
 };
 
@@ -197,16 +148,7 @@ struct OptionsTexts {
   std::string main_heading, extra_heading, position_x, position_y;
   std::vector<std::string> main_entries, extra_entries, main_settings, extra_settings;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "main_heading", main_heading);
-    field(v, "extra_heading", extra_heading);
-    field(v, "position_x", position_x);
-    field(v, "position_y", position_y);
-    field(v, "main_entries", main_entries);
-    field(v, "extra_entries", extra_entries);
-    field(v, "main_settings", main_settings);
-    field(v, "extra_settings", extra_settings);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const OptionsTexts&, const OptionsTexts&) = default;
 };
 
@@ -217,14 +159,7 @@ struct Arrows {
   static constexpr std::string_view type_name = "game::data::Arrows";
   std::vector<Triangle> main, main_frames, extra, extra_frames, position, position_frames;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "main", main);
-    field(v, "main_frames", main_frames);
-    field(v, "extra", extra);
-    field(v, "extra_frames", extra_frames);
-    field(v, "position", position);
-    field(v, "position_frames", position_frames);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Arrows&, const Arrows&) = default;
 };
 
@@ -234,10 +169,7 @@ struct TitleText {
   std::string text;
   std::uint8_t half_width = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "text", text);
-    field(v, "half_width", half_width);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const TitleText&, const TitleText&) = default;
 };
 
@@ -247,14 +179,7 @@ struct TitleTexts {
   std::vector<TitleText> difficulties;
   std::string prefix, highlighted_prefix, marker, suffix;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "entries", entries);
-    field(v, "difficulties", difficulties);
-    field(v, "prefix", prefix);
-    field(v, "highlighted_prefix", highlighted_prefix);
-    field(v, "marker", marker);
-    field(v, "suffix", suffix);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const TitleTexts&, const TitleTexts&) = default;
 };
 
@@ -285,31 +210,7 @@ struct TablesRecord {
   std::vector<std::array<std::uint8_t, 3>> fog_palette;
   std::vector<std::int16_t> wave;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "sine", sine);
-    field(v, "arc_cos", arc_cos);
-    field(v, "ease", ease);
-    field(v, "startup_sounds", startup_sounds);
-    field(v, "second_sounds", second_sounds);
-    field(v, "demos", demos);
-    field(v, "default_controls", default_controls);
-    field(v, "vibration_steps", vibration_steps);
-    field(v, "vibration_curves", vibration_curves);
-    field(v, "sound_pairs", sound_pairs);
-    field(v, "point_sound_banks", point_sound_banks);
-    field(v, "item_sort_keys", item_sort_keys);
-    field(v, "magazines", magazines);
-    field(v, "attack_kinds", attack_kinds);
-    field(v, "sector_angles", sector_angles);
-    field(v, "colour_levels", colour_levels);
-    field(v, "glows", glows);
-    field(v, "status_rows", status_rows);
-    field(v, "options", options);
-    field(v, "arrows", arrows);
-    field(v, "title", title);
-    field(v, "fog_palette", fog_palette);
-    field(v, "wave", wave);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const TablesRecord&, const TablesRecord&) = default;
 };
 
@@ -319,13 +220,7 @@ struct SoundEffect {
   std::uint8_t tone = 0, bank = 0, program = 0, note = 0;
   std::int8_t volume_offset = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "tone", tone);
-    field(v, "bank", bank);
-    field(v, "program", program);
-    field(v, "note", note);
-    field(v, "volume_offset", volume_offset);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SoundEffect&, const SoundEffect&) = default;
 };
 
@@ -334,10 +229,7 @@ struct AudioEntry {
   std::int32_t file = -1;  // negative for none
   std::uint8_t kind = 0;   // bank slot or song slot
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "file", file);
-    field(v, "kind", kind);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const AudioEntry&, const AudioEntry&) = default;
 };
 
@@ -345,7 +237,7 @@ struct SongLayers {
   static constexpr std::string_view type_name = "game::data::SongLayers";
   std::vector<std::uint8_t> channels;  // the music layer of each sequencer channel
 
-  void visit(engine::named::Visitor& v) { field(v, "channels", channels); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SongLayers&, const SongLayers&) = default;
 };
 
@@ -355,10 +247,7 @@ struct ReverbEntry {
   std::uint32_t kind = 0;
   engine::mixer::ReverbSettings settings;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "kind", kind);
-    field(v, "settings", settings);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ReverbEntry&, const ReverbEntry&) = default;
 };
 
@@ -378,20 +267,7 @@ struct SoundTables {
   std::vector<SongLayers> song_layers;          // by song number & 0xFF
   std::vector<ReverbEntry> reverb_settings;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "sound_effects", sound_effects);
-    field(v, "audio", audio);
-    field(v, "reverb_depths", reverb_depths);
-    field(v, "pitches", pitches);
-    field(v, "random_pitches", random_pitches);
-    field(v, "exp2_neg", exp2_neg);
-    field(v, "song_loads", song_loads);
-    field(v, "song_layer_setups", song_layer_setups);
-    field(v, "ambience_loads", ambience_loads);
-    field(v, "song_layer_limits", song_layer_limits);
-    field(v, "song_layers", song_layers);
-    field(v, "reverb_settings", reverb_settings);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SoundTables&, const SoundTables&) = default;
 };
 

@@ -18,12 +18,7 @@ struct SaveList {
   std::uint8_t auto_loading = 0;  // the automatic load is running
   std::uint32_t countdown = 0;
 
-  void visit(engine::named::Visitor& v) {
-    using engine::named::field;
-    field(v, "saves", saves);
-    field(v, "auto_loading", auto_loading);
-    field(v, "countdown", countdown);
-  }
+  void visit(engine::named::Visitor& v);
 
   // The copy for continuing, or nothing.
   const record::Save* for_continuing() const { return saves.empty() ? nullptr : &saves.front(); }

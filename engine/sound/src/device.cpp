@@ -361,6 +361,9 @@ void Device::Keeper::run(std::promise<std::shared_ptr<Player>>& started) {
   if (described) good = *described;
   else error = described.error();
   keep(good, error, started);
+  // SDL keeps per-thread state (its error text) for threads it did not make
+  // and frees it only when asked: this thread asks before it ends.
+  SDL_TLSCleanup();
   std::lock_guard lock(mutex);
   ended = true;
   wake.notify_all();

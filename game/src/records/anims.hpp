@@ -21,12 +21,7 @@ struct Bone {
   std::int8_t translation = 0;
   std::array<std::int8_t, 3> initial_translation{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "parent", parent);
-    field(v, "rotation", rotation);
-    field(v, "translation", translation);
-    field(v, "initial_translation", initial_translation);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Bone&, const Bone&) = default;
 };
 
@@ -36,10 +31,7 @@ struct Keyframe {
   std::vector<std::uint8_t> translations;
   std::vector<std::uint8_t> rotations;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "translations", translations);
-    field(v, "rotations", rotations);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Keyframe&, const Keyframe&) = default;
 };
 
@@ -54,16 +46,7 @@ struct Anim {
   std::vector<Bone> bones;
   std::vector<Keyframe> keyframes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "bone_count", bone_count);
-    field(v, "translated_bones", translated_bones);
-    field(v, "rotated_bones", rotated_bones);
-    field(v, "active_bones", active_bones);
-    field(v, "scale_log2", scale_log2);
-    field(v, "root_y_offset", root_y_offset);
-    field(v, "bones", bones);
-    field(v, "keyframes", keyframes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Anim&, const Anim&) = default;
 };
 
@@ -73,10 +56,7 @@ struct CorveKeyframes {
   std::uint16_t first = 0;  // the number of its first keyframe
   std::vector<Keyframe> keyframes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "first", first);
-    field(v, "keyframes", keyframes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CorveKeyframes&, const CorveKeyframes&) = default;
 };
 
@@ -84,10 +64,7 @@ struct Segment {
   static constexpr std::string_view type_name = "game::records::anims::Segment";
   std::int16_t start = 0, frames = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "start", start);
-    field(v, "frames", frames);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Segment&, const Segment&) = default;
 };
 
@@ -95,11 +72,7 @@ struct Hold {
   static constexpr std::string_view type_name = "game::records::anims::Hold";
   std::int16_t start = 0, end = 0, keyframe = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "start", start);
-    field(v, "end", end);
-    field(v, "keyframe", keyframe);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Hold&, const Hold&) = default;
 };
 
@@ -108,10 +81,7 @@ struct CharacterKey {
   std::array<std::int16_t, 3> position{};
   std::array<std::int16_t, 3> rotation{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "position", position);
-    field(v, "rotation", rotation);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CharacterKey&, const CharacterKey&) = default;
 };
 
@@ -122,12 +92,7 @@ struct CameraKey {
   std::int16_t unused_angle = 0;
   std::int16_t projection = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "position", position);
-    field(v, "look_at", look_at);
-    field(v, "unused_angle", unused_angle);
-    field(v, "projection", projection);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CameraKey&, const CameraKey&) = default;
 };
 
@@ -137,11 +102,7 @@ struct CharacterTrack {
   std::vector<Hold> holds;
   std::vector<CharacterKey> keyframes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "holds", holds);
-    field(v, "keyframes", keyframes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CharacterTrack&, const CharacterTrack&) = default;
 };
 
@@ -150,10 +111,7 @@ struct CameraTrack {
   std::vector<Hold> holds;
   std::vector<CameraKey> keyframes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "holds", holds);
-    field(v, "keyframes", keyframes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CameraTrack&, const CameraTrack&) = default;
 };
 
@@ -165,13 +123,7 @@ struct Cutscene {
   std::vector<CharacterTrack> characters;
   CameraTrack camera;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "origin", origin);
-    field(v, "segments", segments);
-    field(v, "holds", holds);
-    field(v, "characters", characters);
-    field(v, "camera", camera);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Cutscene&, const Cutscene&) = default;
 
   // The character track named `name` (its byte string up to a 0 byte), or

@@ -25,10 +25,7 @@ struct ModelUse {
   std::string name;
   bool global = false;  // in the map kind's chunk model library, else in the chunk's own
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "global", global);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ModelUse&, const ModelUse&) = default;
 };
 
@@ -38,11 +35,7 @@ struct Instance {
   std::array<std::int16_t, 9> rotation{};
   std::array<std::int32_t, 3> position{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "model", model);
-    field(v, "rotation", rotation);
-    field(v, "position", position);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Instance&, const Instance&) = default;
 };
 
@@ -51,12 +44,7 @@ struct Glow {
   std::int16_t x = 0, y = 0, z = 0;
   std::int8_t kind = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-    field(v, "kind", kind);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Glow&, const Glow&) = default;
 };
 
@@ -64,12 +52,7 @@ struct Area {
   static constexpr std::string_view type_name = "game::records::chunks::Area";
   std::int16_t min_x = 0, max_x = 0, min_z = 0, max_z = 0;  // chunk-local grid units
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Area&, const Area&) = default;
 };
 
@@ -80,15 +63,7 @@ struct Group {
   std::vector<Area> areas;
   std::int16_t min_x = 0, max_x = 0, min_z = 0, max_z = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "instances", instances);
-    field(v, "glows", glows);
-    field(v, "areas", areas);
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Group&, const Group&) = default;
 };
 
@@ -97,7 +72,7 @@ struct Cell {
   static constexpr std::string_view type_name = "game::records::chunks::Cell";
   std::vector<std::uint32_t> groups;
 
-  void visit(engine::named::Visitor& v) { field(v, "groups", groups); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -105,11 +80,7 @@ struct Corner {
   static constexpr std::string_view type_name = "game::records::chunks::Corner";
   std::int16_t x = 0, y = 0, z = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Corner&, const Corner&) = default;
 };
 
@@ -118,17 +89,7 @@ struct Surface {
   std::int16_t x = 0, height = 0, z = 0, tilt_x = 0, tilt_z = 0;
   std::uint8_t ground = 0, no_height = 0, slot = 0, flag_bit = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "height", height);
-    field(v, "z", z);
-    field(v, "tilt_x", tilt_x);
-    field(v, "tilt_z", tilt_z);
-    field(v, "ground", ground);
-    field(v, "no_height", no_height);
-    field(v, "slot", slot);
-    field(v, "flag_bit", flag_bit);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Surface&, const Surface&) = default;
 };
 
@@ -143,16 +104,7 @@ struct Edge {
   std::uint32_t corner0 = 0, corner1 = 0;
   std::optional<std::uint32_t> surface0, surface1;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "dir_x", dir_x);
-    field(v, "dir_z", dir_z);
-    field(v, "length", length);
-    field(v, "flag_bit", flag_bit);
-    field(v, "corner0", corner0);
-    field(v, "corner1", corner1);
-    field(v, "surface0", surface0);
-    field(v, "surface1", surface1);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Edge&, const Edge&) = default;
 };
 
@@ -161,15 +113,7 @@ struct Post {
   std::uint8_t ground = 0, no_height = 0, flag_bit = 0;
   std::int16_t x = 0, y = 0, z = 0, radius = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "ground", ground);
-    field(v, "no_height", no_height);
-    field(v, "flag_bit", flag_bit);
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-    field(v, "radius", radius);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Post&, const Post&) = default;
 };
 
@@ -180,10 +124,7 @@ struct CollisionCell {
   std::vector<std::uint32_t> elements;
   std::vector<std::uint32_t> surfaces;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "elements", elements);
-    field(v, "surfaces", surfaces);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CollisionCell&, const CollisionCell&) = default;
 };
 
@@ -198,18 +139,7 @@ struct Collision {
   std::uint32_t cells_x = 0, cells_z = 0;
   std::vector<CollisionCell> cells;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "z", z);
-    field(v, "corners", corners);
-    field(v, "surfaces", surfaces);
-    field(v, "edges", edges);
-    field(v, "posts", posts);
-    field(v, "cell_size", cell_size);
-    field(v, "cells_x", cells_x);
-    field(v, "cells_z", cells_z);
-    field(v, "cells", cells);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Collision&, const Collision&) = default;
 
   // Nothing when every index the collision holds lies inside its lists, the
@@ -227,15 +157,7 @@ struct Chunk {
   std::vector<Cell> cells;
   Collision collision;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "file_x", file_x);
-    field(v, "file_z", file_z);
-    field(v, "models", models);
-    field(v, "library", library);
-    field(v, "groups", groups);
-    field(v, "cells", cells);
-    field(v, "collision", collision);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Chunk&, const Chunk&) = default;
 };
 
@@ -244,10 +166,7 @@ struct ChunkFile {
   std::string name;  // a map kind's tag and four upper-case hex digits: x byte, z byte
   std::uint32_t file = 0;  // the disc file's row
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "file", file);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ChunkFile&, const ChunkFile&) = default;
 };
 
@@ -255,7 +174,7 @@ struct Chunks {
   static constexpr std::string_view type_name = "game::records::chunks::Chunks";
   std::vector<ChunkFile> chunks;
 
-  void visit(engine::named::Visitor& v) { field(v, "chunks", chunks); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Chunks&, const Chunks&) = default;
 };
 

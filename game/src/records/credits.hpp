@@ -19,11 +19,7 @@ struct Roll {
   std::int16_t start_time = 0;
   std::int16_t length = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "song", song);
-    field(v, "start_time", start_time);
-    field(v, "length", length);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Roll&, const Roll&) = default;
 };
 
@@ -32,14 +28,7 @@ struct Results {
   std::vector<std::string> labels;  // at least 34
   std::string open, close, save_question, yes_no, next_game_mode;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "labels", labels);
-    field(v, "open", open);
-    field(v, "close", close);
-    field(v, "save_question", save_question);
-    field(v, "yes_no", yes_no);
-    field(v, "next_game_mode", next_game_mode);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Results&, const Results&) = default;
 };
 
@@ -53,15 +42,7 @@ struct Credits {
   std::vector<std::uint8_t> marks;               // per code 184 to 190, the plane glyph code
   Results results;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "rolls", rolls);
-    field(v, "lines", lines);
-    field(v, "bryl_line", bryl_line);
-    field(v, "widths", widths);
-    field(v, "letters", letters);
-    field(v, "marks", marks);
-    field(v, "results", results);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Credits&, const Credits&) = default;
 };
 

@@ -21,12 +21,7 @@ struct DemoStart {
   std::uint32_t length = 0;
   std::uint16_t random_seed = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "options", options);
-    field(v, "save", save);
-    field(v, "length", length);
-    field(v, "random_seed", random_seed);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DemoStart&, const DemoStart&) = default;
 };
 
@@ -40,18 +35,7 @@ struct DemoFrame {
   std::uint8_t frames = 0;      // frames the recorded pass counted
   std::uint32_t random_seed = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "connected", connected);
-    field(v, "buttons", buttons);
-    field(v, "analog", analog);
-    field(v, "left_x", left_x);
-    field(v, "left_y", left_y);
-    field(v, "right_x", right_x);
-    field(v, "right_y", right_y);
-    field(v, "game_state", game_state);
-    field(v, "frames", frames);
-    field(v, "random_seed", random_seed);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DemoFrame&, const DemoFrame&) = default;
 };
 
@@ -59,7 +43,7 @@ struct DemoPlay {
   static constexpr std::string_view type_name = "game::records::demos::DemoPlay";
   std::vector<DemoFrame> frames;
 
-  void visit(engine::named::Visitor& v) { field(v, "frames", frames); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DemoPlay&, const DemoPlay&) = default;
 };
 

@@ -20,21 +20,7 @@ struct ItemTexts {
   std::vector<std::string> commands;      // use, equip, unequip, reload, on, off, look
   std::string stock, on, off, use_ok, use_ng, cant_use, too_dark_item, too_dark_map, no_map;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "names", names);
-    field(v, "descriptions", descriptions);
-    field(v, "labels", labels);
-    field(v, "commands", commands);
-    field(v, "stock", stock);
-    field(v, "on", on);
-    field(v, "off", off);
-    field(v, "use_ok", use_ok);
-    field(v, "use_ng", use_ng);
-    field(v, "cant_use", cant_use);
-    field(v, "too_dark_item", too_dark_item);
-    field(v, "too_dark_map", too_dark_map);
-    field(v, "no_map", no_map);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ItemTexts&, const ItemTexts&) = default;
 };
 

@@ -26,13 +26,7 @@ struct SpeedZone {
   std::int16_t min_x = 0, max_x = 0, min_z = 0, max_z = 0;  // x 256 world units
   std::int8_t kind = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-    field(v, "kind", kind);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SpeedZone&, const SpeedZone&) = default;
 };
 
@@ -42,14 +36,7 @@ struct WaterZone {
   std::int16_t surface = 0;
   std::int16_t min_x = 0, max_x = 0, min_z = 0, max_z = 0;  // x 256 world units
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "kind", kind);
-    field(v, "surface", surface);
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const WaterZone&, const WaterZone&) = default;
 };
 
@@ -63,13 +50,7 @@ struct MapKind {
   std::vector<SpeedZone> speed_zones;
   std::vector<WaterZone> water_zones;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "chunk_models_file", chunk_models_file);
-    field(v, "tag", tag);
-    field(v, "flags", flags);
-    field(v, "speed_zones", speed_zones);
-    field(v, "water_zones", water_zones);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MapKind&, const MapKind&) = default;
 
   bool one_cell() const { return (flags & 4) != 0; }
@@ -91,20 +72,7 @@ struct Event {
   std::uint8_t map = 0;
   bool camera_rail = false;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "needed_flag", needed_flag);
-    field(v, "done_flag", done_flag);
-    field(v, "trigger", trigger);
-    field(v, "start", start);
-    field(v, "point", point);
-    field(v, "needed_item", needed_item);
-    field(v, "play_state", play_state);
-    field(v, "parameter", parameter);
-    field(v, "transition_flags", transition_flags);
-    field(v, "sound_pair", sound_pair);
-    field(v, "map", map);
-    field(v, "camera_rail", camera_rail);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Event&, const Event&) = default;
 };
 
@@ -113,15 +81,7 @@ struct MapPoint {
   std::int32_t x = 0, z = 0;
   std::uint8_t paper_map = 0, room_music = 0, loading_screen = 0, parameter_0 = 0, parameter_1 = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "z", z);
-    field(v, "paper_map", paper_map);
-    field(v, "room_music", room_music);
-    field(v, "loading_screen", loading_screen);
-    field(v, "parameter_0", parameter_0);
-    field(v, "parameter_1", parameter_1);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MapPoint&, const MapPoint&) = default;
 };
 
@@ -130,7 +90,7 @@ struct Message {
   static constexpr std::string_view type_name = "game::records::maps::Message";
   std::vector<std::uint8_t> text;
 
-  void visit(engine::named::Visitor& v) { field(v, "text", text); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Message&, const Message&) = default;
 };
 
@@ -138,7 +98,7 @@ struct LayerFlag {
   static constexpr std::string_view type_name = "game::records::maps::LayerFlag";
   std::int16_t flag = 0;
 
-  void visit(engine::named::Visitor& v) { field(v, "flag", flag); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const LayerFlag&, const LayerFlag&) = default;
 };
 
@@ -147,10 +107,7 @@ struct Music {
   std::vector<std::uint8_t> limits;  // 8 per-layer volume bytes when complete
   std::vector<LayerFlag> layer_flags;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "limits", limits);
-    field(v, "layer_flags", layer_flags);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Music&, const Music&) = default;
 };
 
@@ -160,14 +117,7 @@ struct Rooms {
   std::int32_t rows = 0;
   std::vector<std::uint8_t> cells;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-    field(v, "rows", rows);
-    field(v, "cells", cells);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Rooms&, const Rooms&) = default;
 };
 
@@ -176,10 +126,7 @@ struct NamedRooms {
   std::int32_t rows = 0;
   std::vector<std::uint8_t> cells;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "rows", rows);
-    field(v, "cells", cells);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const NamedRooms&, const NamedRooms&) = default;
 };
 
@@ -187,12 +134,7 @@ struct RoadArea {
   static constexpr std::string_view type_name = "game::records::maps::RoadArea";
   std::int16_t min_x = 0, max_x = 0, min_z = 0, max_z = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "min_x", min_x);
-    field(v, "max_x", max_x);
-    field(v, "min_z", min_z);
-    field(v, "max_z", max_z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const RoadArea&, const RoadArea&) = default;
 };
 
@@ -206,21 +148,7 @@ struct CameraRoad {
   std::int8_t mode = 0;  // sign-extended from 4 bits: 15 is -1
   std::int8_t angle_x = 0, angle_y = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "switch_area", switch_area);
-    field(v, "area", area);
-    field(v, "flags", flags);
-    field(v, "size", size);
-    field(v, "kind", kind);
-    field(v, "height_mode", height_mode);
-    field(v, "max_y", max_y);
-    field(v, "min_y", min_y);
-    field(v, "look_height", look_height);
-    field(v, "lens_flare", lens_flare);
-    field(v, "mode", mode);
-    field(v, "angle_x", angle_x);
-    field(v, "angle_y", angle_y);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CameraRoad&, const CameraRoad&) = default;
 };
 
@@ -230,13 +158,7 @@ struct Trigger {
   std::int32_t x = 0, z = 0;
   std::uint32_t size_x = 0, size_z = 0, height = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "z", z);
-    field(v, "size_x", size_x);
-    field(v, "size_z", size_z);
-    field(v, "height", height);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Trigger&, const Trigger&) = default;
 };
 
@@ -248,14 +170,7 @@ struct Spawn {
   std::int8_t flags = 0;           // the start step
   std::int8_t min_difficulty = 0;  // signed 4-bit on the console
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "z", z);
-    field(v, "kind", kind);
-    field(v, "heading", heading);
-    field(v, "flags", flags);
-    field(v, "min_difficulty", min_difficulty);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Spawn&, const Spawn&) = default;
 };
 
@@ -267,15 +182,7 @@ struct CharacterAnim {
   std::int32_t duration = 0;  // 0 when variable
   std::int16_t start_keyframe = 0, end_keyframe = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "playback", playback);
-    field(v, "status", status);
-    field(v, "link_status", link_status);
-    field(v, "variable", variable);
-    field(v, "duration", duration);
-    field(v, "start_keyframe", start_keyframe);
-    field(v, "end_keyframe", end_keyframe);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const CharacterAnim&, const CharacterAnim&) = default;
 };
 
@@ -283,12 +190,7 @@ struct SpecialAnim {
   static constexpr std::string_view type_name = "game::records::maps::SpecialAnim";
   std::int16_t status = 0, stands_for = 0, start_keyframe = 0, end_keyframe = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "status", status);
-    field(v, "stands_for", stands_for);
-    field(v, "start_keyframe", start_keyframe);
-    field(v, "end_keyframe", end_keyframe);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SpecialAnim&, const SpecialAnim&) = default;
 };
 
@@ -298,18 +200,7 @@ struct ShapeKeyframe {
   std::int16_t top = 0, bottom = 0, height = 0, offset_y = 0, radius = 0, extent = 0;
   std::int16_t box_offset_x = 0, box_offset_z = 0, cylinder_offset_x = 0, cylinder_offset_z = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "top", top);
-    field(v, "bottom", bottom);
-    field(v, "height", height);
-    field(v, "offset_y", offset_y);
-    field(v, "radius", radius);
-    field(v, "extent", extent);
-    field(v, "box_offset_x", box_offset_x);
-    field(v, "box_offset_z", box_offset_z);
-    field(v, "cylinder_offset_x", cylinder_offset_x);
-    field(v, "cylinder_offset_z", cylinder_offset_z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ShapeKeyframe&, const ShapeKeyframe&) = default;
 };
 
@@ -320,29 +211,7 @@ struct DimmetShapes {
   Shapes base, from_353, from_339, from_346, from_362, from_378, from_96, from_394, from_407, pose_52, pose_34,
       pose_36, from_427, from_461, from_50, from_129, from_158, from_0, from_4, from_20, from_477;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "base", base);
-    field(v, "from_353", from_353);
-    field(v, "from_339", from_339);
-    field(v, "from_346", from_346);
-    field(v, "from_362", from_362);
-    field(v, "from_378", from_378);
-    field(v, "from_96", from_96);
-    field(v, "from_394", from_394);
-    field(v, "from_407", from_407);
-    field(v, "pose_52", pose_52);
-    field(v, "pose_34", pose_34);
-    field(v, "pose_36", pose_36);
-    field(v, "from_427", from_427);
-    field(v, "from_461", from_461);
-    field(v, "from_50", from_50);
-    field(v, "from_129", from_129);
-    field(v, "from_158", from_158);
-    field(v, "from_0", from_0);
-    field(v, "from_4", from_4);
-    field(v, "from_20", from_20);
-    field(v, "from_477", from_477);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DimmetShapes&, const DimmetShapes&) = default;
 };
 
@@ -352,11 +221,7 @@ struct AnimSpeed {
   std::uint8_t entry = 0;  // the status
   std::uint8_t speed = 0;  // the kind of speed
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "character", character);
-    field(v, "entry", entry);
-    field(v, "speed", speed);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const AnimSpeed&, const AnimSpeed&) = default;
 };
 
@@ -364,7 +229,7 @@ struct MusicLimits {
   static constexpr std::string_view type_name = "game::records::maps::MusicLimits";
   std::vector<std::uint8_t> limits;
 
-  void visit(engine::named::Visitor& v) { field(v, "limits", limits); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MusicLimits&, const MusicLimits&) = default;
 };
 
@@ -372,7 +237,7 @@ struct RoomLayers {
   static constexpr std::string_view type_name = "game::records::maps::RoomLayers";
   std::vector<std::uint16_t> layers;  // one per room
 
-  void visit(engine::named::Visitor& v) { field(v, "layers", layers); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const RoomLayers&, const RoomLayers&) = default;
 };
 
@@ -381,10 +246,7 @@ struct SpawnSet {
   std::uint8_t save_word = 0;
   std::vector<Spawn> points;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "save_word", save_word);
-    field(v, "points", points);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SpawnSet&, const SpawnSet&) = default;
 };
 
@@ -392,10 +254,7 @@ struct SkrellMove {
   static constexpr std::string_view type_name = "game::records::maps::SkrellMove";
   std::int32_t target = 0, rate = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "target", target);
-    field(v, "rate", rate);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SkrellMove&, const SkrellMove&) = default;
 };
 
@@ -404,10 +263,7 @@ struct SkrellSound {
   std::uint16_t sound = 0;
   std::uint8_t loudness = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "sound", sound);
-    field(v, "loudness", loudness);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SkrellSound&, const SkrellSound&) = default;
 };
 
@@ -415,10 +271,7 @@ struct SkrellSight {
   static constexpr std::string_view type_name = "game::records::maps::SkrellSight";
   std::uint16_t range = 0, half_arc = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "range", range);
-    field(v, "half_arc", half_arc);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SkrellSight&, const SkrellSight&) = default;
 };
 
@@ -426,10 +279,7 @@ struct SkrellReach {
   static constexpr std::string_view type_name = "game::records::maps::SkrellReach";
   std::uint16_t radius = 0, ahead = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "radius", radius);
-    field(v, "ahead", ahead);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SkrellReach&, const SkrellReach&) = default;
 };
 
@@ -437,7 +287,7 @@ struct DrawingChoice {
   static constexpr std::string_view type_name = "game::records::maps::DrawingChoice";
   std::vector<std::uint8_t> entries;
 
-  void visit(engine::named::Visitor& v) { field(v, "entries", entries); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const DrawingChoice&, const DrawingChoice&) = default;
 };
 
@@ -445,12 +295,7 @@ struct BonePoint {
   static constexpr std::string_view type_name = "game::records::maps::BonePoint";
   std::int16_t x = 0, y = 0, z = 0, bone = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-    field(v, "bone", bone);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const BonePoint&, const BonePoint&) = default;
 };
 
@@ -458,7 +303,7 @@ struct BonePoints {
   static constexpr std::string_view type_name = "game::records::maps::BonePoints";
   std::vector<BonePoint> points;
 
-  void visit(engine::named::Visitor& v) { field(v, "points", points); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const BonePoints&, const BonePoints&) = default;
 };
 
@@ -466,10 +311,7 @@ struct PostureShape {
   static constexpr std::string_view type_name = "game::records::maps::PostureShape";
   std::int16_t bottom = 0, radius = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "bottom", bottom);
-    field(v, "radius", radius);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const PostureShape&, const PostureShape&) = default;
 };
 
@@ -489,21 +331,7 @@ struct AirSkrellTables {
   std::array<std::int32_t, 3> small_scale{};
   std::vector<std::uint8_t> forward_moves;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "moves", moves);
-    field(v, "keyframe_flags", keyframe_flags);
-    field(v, "sounds", sounds);
-    field(v, "sight", sight);
-    field(v, "hearing_reach", hearing_reach);
-    field(v, "drawing_reach", drawing_reach);
-    field(v, "drawing_choices", drawing_choices);
-    field(v, "bone_points", bone_points);
-    field(v, "moving_shapes", moving_shapes);
-    field(v, "resting_shapes", resting_shapes);
-    field(v, "large_scale", large_scale);
-    field(v, "small_scale", small_scale);
-    field(v, "forward_moves", forward_moves);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const AirSkrellTables&, const AirSkrellTables&) = default;
 };
 
@@ -511,10 +339,7 @@ struct VarrowSight {
   static constexpr std::string_view type_name = "game::records::maps::VarrowSight";
   std::int32_t range = 0, range_ahead = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "range", range);
-    field(v, "range_ahead", range_ahead);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VarrowSight&, const VarrowSight&) = default;
 };
 
@@ -523,26 +348,7 @@ struct VarrowShapes {
   Shapes leap, crouch, to_leap, run, idle, walk, recoil_front, recoil_right, recoil_left, to_stun_jump,
       to_stun_right, to_stun_left, stun_jump, stun_right, stun_left, death_jump, death_right, death_left;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "leap", leap);
-    field(v, "crouch", crouch);
-    field(v, "to_leap", to_leap);
-    field(v, "run", run);
-    field(v, "idle", idle);
-    field(v, "walk", walk);
-    field(v, "recoil_front", recoil_front);
-    field(v, "recoil_right", recoil_right);
-    field(v, "recoil_left", recoil_left);
-    field(v, "to_stun_jump", to_stun_jump);
-    field(v, "to_stun_right", to_stun_right);
-    field(v, "to_stun_left", to_stun_left);
-    field(v, "stun_jump", stun_jump);
-    field(v, "stun_right", stun_right);
-    field(v, "stun_left", stun_left);
-    field(v, "death_jump", death_jump);
-    field(v, "death_right", death_right);
-    field(v, "death_left", death_left);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VarrowShapes&, const VarrowShapes&) = default;
 };
 
@@ -553,12 +359,7 @@ struct VarrowTables {
   std::int32_t notice = 0;
   std::optional<std::array<std::int32_t, 2>> pace_cuts;  // 4096ths, chosen by story flag 134
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "sight", sight);
-    field(v, "shapes", shapes);
-    field(v, "notice", notice);
-    field(v, "pace_cuts", pace_cuts);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VarrowTables&, const VarrowTables&) = default;
 };
 
@@ -567,10 +368,7 @@ struct KindShapes {
   std::string name;
   Shapes keyframes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "keyframes", keyframes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const KindShapes&, const KindShapes&) = default;
 };
 
@@ -579,10 +377,7 @@ struct KindNumbers {
   std::string name;
   std::vector<std::int32_t> values;  // colour lists keep a colour's bytes in the low three
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "values", values);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const KindNumbers&, const KindNumbers&) = default;
 };
 
@@ -593,11 +388,7 @@ struct KindTables {
   std::vector<KindShapes> shapes;
   std::vector<KindNumbers> numbers;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "character", character);
-    field(v, "shapes", shapes);
-    field(v, "numbers", numbers);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const KindTables&, const KindTables&) = default;
 
   // The shape table `table` of kind `character` among a place's kind
@@ -650,43 +441,7 @@ struct Map {
   std::optional<VarrowTables> varrow;
   std::vector<KindTables> kind_tables;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "kind", kind);
-    field(v, "song", song);
-    field(v, "ambience", ambience);
-    field(v, "light_kind", light_kind);
-    field(v, "weather", weather);
-    field(v, "events", events);
-    field(v, "event_functions", event_functions);
-    field(v, "points", points);
-    field(v, "start_place", start_place);
-    field(v, "messages", messages);
-    field(v, "music", music);
-    field(v, "rooms", rooms);
-    field(v, "named_rooms", named_rooms);
-    field(v, "camera_roads", camera_roads);
-    field(v, "triggers", triggers);
-    field(v, "spawns", spawns);
-    field(v, "group_kinds", group_kinds);
-    field(v, "anim_tables", anim_tables);
-    field(v, "corve_anims", corve_anims);
-    field(v, "corve_special_anims", corve_special_anims);
-    field(v, "dimmet_shapes", dimmet_shapes);
-    field(v, "effect_slots", effect_slots);
-    field(v, "pool_slots", pool_slots);
-    field(v, "anim_characters", anim_characters);
-    field(v, "anim_speeds", anim_speeds);
-    field(v, "music_limit_tables", music_limit_tables);
-    field(v, "music_room_layers", music_room_layers);
-    field(v, "fire", fire);
-    field(v, "smoke", smoke);
-    field(v, "water_drops", water_drops);
-    field(v, "spawn_sets", spawn_sets);
-    field(v, "air_skrell", air_skrell);
-    field(v, "varrow", varrow);
-    field(v, "kind_tables", kind_tables);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Map&, const Map&) = default;
 
   // The index of the animation table named `character`, or nothing.
@@ -698,10 +453,7 @@ struct Maps {
   std::vector<MapKind> kinds;
   std::vector<Map> maps;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "kinds", kinds);
-    field(v, "maps", maps);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Maps&, const Maps&) = default;
 
   // The map record of that name (compared by length, then bytes), or nothing.

@@ -20,7 +20,7 @@ struct Material {
   static constexpr std::string_view type_name = "game::records::models::Material";
   std::string name;  // a name ending in "H" counts in the chunk eviction order
 
-  void visit(engine::named::Visitor& v) { field(v, "name", name); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Material&, const Material&) = default;
 };
 
@@ -28,11 +28,7 @@ struct Corner {
   static constexpr std::string_view type_name = "game::records::models::Corner";
   std::int16_t x = 0, y = 0, z = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Corner&, const Corner&) = default;
 };
 
@@ -41,12 +37,7 @@ struct Normal {
   std::int8_t x = 0, y = 0, z = 0;
   std::uint32_t corners = 0;  // how many corners share this normal
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-    field(v, "corners", corners);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Normal&, const Normal&) = default;
 };
 
@@ -60,15 +51,7 @@ struct Primitive {
   std::uint32_t colours = 0;
   bool semi = false;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "corners", corners);
-    field(v, "triangle", triangle);
-    field(v, "shades", shades);
-    field(v, "places", places);
-    field(v, "material", material);
-    field(v, "colours", colours);
-    field(v, "semi", semi);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Primitive&, const Primitive&) = default;
 };
 
@@ -79,12 +62,7 @@ struct Mesh {
   std::vector<std::uint32_t> shaded_corners;
   std::vector<Primitive> primitives;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "corners", corners);
-    field(v, "normals", normals);
-    field(v, "shaded_corners", shaded_corners);
-    field(v, "primitives", primitives);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Mesh&, const Mesh&) = default;
 };
 
@@ -98,15 +76,7 @@ struct Model {
   std::uint32_t first_normal = 0;
   std::vector<Mesh> meshes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "drawing", drawing);
-    field(v, "flat_mode", flat_mode);
-    field(v, "layer", layer);
-    field(v, "first_corner", first_corner);
-    field(v, "first_normal", first_normal);
-    field(v, "meshes", meshes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Model&, const Model&) = default;
 };
 
@@ -116,11 +86,7 @@ struct Models {
   std::vector<Model> models;
   std::vector<std::uint32_t> draw_order;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "materials", materials);
-    field(v, "models", models);
-    field(v, "draw_order", draw_order);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Models&, const Models&) = default;
 
   // The model of that name; a later model of the same name wins, as the game

@@ -28,12 +28,7 @@ struct MovieFrame {
   std::uint32_t show = 0;
   std::uint16_t width = 0, height = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "number", number);
-    field(v, "show", show);
-    field(v, "width", width);
-    field(v, "height", height);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MovieFrame&, const MovieFrame&) = default;
 };
 
@@ -43,11 +38,7 @@ struct MovieRecord {
   std::vector<MovieFrame> frames;
   streams::StreamRecord sound;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "hold", hold);
-    field(v, "frames", frames);
-    field(v, "sound", sound);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MovieRecord&, const MovieRecord&) = default;
 };
 
@@ -56,7 +47,7 @@ struct MoviePicture {
   static constexpr std::string_view type_name = "game::records::movies::MoviePicture";
   std::vector<std::uint8_t> rgb;
 
-  void visit(engine::named::Visitor& v) { field(v, "rgb", rgb); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MoviePicture&, const MoviePicture&) = default;
 
   // The record name of picture n of a movie: "{movie}-{n}".

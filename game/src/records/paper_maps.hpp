@@ -20,12 +20,7 @@ struct MarkingPicture {
   static constexpr std::string_view type_name = "game::records::paper_maps::MarkingPicture";
   std::uint8_t u = 0, v = 0, width = 0, height = 0;
 
-  void visit(engine::named::Visitor& w) {
-    field(w, "u", u);
-    field(w, "v", v);
-    field(w, "width", width);
-    field(w, "height", height);
-  }
+  void visit(engine::named::Visitor& w);
   friend bool operator==(const MarkingPicture&, const MarkingPicture&) = default;
 };
 
@@ -34,11 +29,7 @@ struct Mark {
   std::int8_t x = 0, y = 0;
   std::array<std::uint8_t, 2> pictures{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "pictures", pictures);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Mark&, const Mark&) = default;
 };
 
@@ -48,12 +39,7 @@ struct MarkingSet {
   std::vector<Mark> marks;
   std::int16_t first_flag = 0, last_flag = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "pictures", pictures);
-    field(v, "marks", marks);
-    field(v, "first_flag", first_flag);
-    field(v, "last_flag", last_flag);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const MarkingSet&, const MarkingSet&) = default;
 };
 
@@ -65,13 +51,7 @@ struct PaperMaps {
   std::vector<std::array<std::int8_t, 2>> chunk_places;
   std::vector<MarkingSet> marking_sets;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "files", files);
-    field(v, "marking_files", marking_files);
-    field(v, "floors", floors);
-    field(v, "chunk_places", chunk_places);
-    field(v, "marking_sets", marking_sets);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const PaperMaps&, const PaperMaps&) = default;
 };
 

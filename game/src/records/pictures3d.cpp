@@ -24,3 +24,19 @@ std::string in_palette(std::string_view name, std::uint32_t k) {
 }
 
 }  // namespace game::records::pictures3d
+
+namespace game::records::pictures3d {
+
+// The records' fields, written and read by the same walk.
+void Entry::visit(engine::named::Visitor& v) {
+  field(v, "name", name);
+  field(v, "material", material);
+  field(v, "rows", rows);
+  field(v, "palettes", palettes);
+}
+
+void Pictures3d::visit(engine::named::Visitor& v) {
+  field(v, "pictures", pictures);
+}
+
+}  // namespace game::records::pictures3d

@@ -23,12 +23,7 @@ struct Entry {
   std::uint32_t rows = 0;
   std::uint32_t palettes = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "name", name);
-    field(v, "material", material);
-    field(v, "rows", rows);
-    field(v, "palettes", palettes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
@@ -36,7 +31,7 @@ struct Pictures3d {
   static constexpr std::string_view type_name = "game::records::pictures3d::Pictures3d";
   std::vector<Entry> pictures;
 
-  void visit(engine::named::Visitor& v) { field(v, "pictures", pictures); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Pictures3d&, const Pictures3d&) = default;
 
   // The entry with exactly that name, or nothing.

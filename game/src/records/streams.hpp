@@ -21,11 +21,7 @@ struct StreamRecord {
   bool stereo = false;
   std::vector<std::uint8_t> pcm;  // i16 little-endian, left and right interleaved when stereo
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "rate", rate);
-    field(v, "stereo", stereo);
-    field(v, "pcm", pcm);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const StreamRecord&, const StreamRecord&) = default;
 
   // Sample frames held: whole frames only.
@@ -38,11 +34,7 @@ struct VoiceLine {
   std::uint32_t from = 0;    // the first sample frame in that stream
   std::uint32_t length = 0;  // display ticks
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "stream", stream);
-    field(v, "from", from);
-    field(v, "length", length);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VoiceLine&, const VoiceLine&) = default;
 };
 
@@ -50,7 +42,7 @@ struct VoiceLines {
   static constexpr std::string_view type_name = "game::records::streams::VoiceLines";
   std::vector<VoiceLine> lines;  // by line number
 
-  void visit(engine::named::Visitor& v) { field(v, "lines", lines); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const VoiceLines&, const VoiceLines&) = default;
 };
 

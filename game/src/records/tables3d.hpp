@@ -22,15 +22,7 @@ struct NoNearRoad {
   std::int32_t distance = 0, back_x = 0, back_z = 0;
   std::uint8_t axis = 0, priority = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "area", area);
-    field(v, "switch_area", switch_area);
-    field(v, "distance", distance);
-    field(v, "back_x", back_x);
-    field(v, "back_z", back_z);
-    field(v, "axis", axis);
-    field(v, "priority", priority);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const NoNearRoad&, const NoNearRoad&) = default;
 };
 
@@ -38,12 +30,7 @@ struct AutoMove {
   static constexpr std::string_view type_name = "game::records::tables3d::AutoMove";
   std::int32_t accel_xz = 0, accel_y = 0, max_speed_xz = 0, max_speed_y = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "accel_xz", accel_xz);
-    field(v, "accel_y", accel_y);
-    field(v, "max_speed_xz", max_speed_xz);
-    field(v, "max_speed_y", max_speed_y);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const AutoMove&, const AutoMove&) = default;
 };
 
@@ -52,12 +39,7 @@ struct Turn {
   std::int32_t accel_x = 0, accel_y = 0;
   std::int16_t max_speed_x = 0, max_speed_y = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "accel_x", accel_x);
-    field(v, "accel_y", accel_y);
-    field(v, "max_speed_x", max_speed_x);
-    field(v, "max_speed_y", max_speed_y);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Turn&, const Turn&) = default;
 };
 
@@ -71,15 +53,7 @@ struct Camera {
   std::array<std::int32_t, 5> settle_pitches{};
   maps::CameraRoad no_roads;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "no_near_road", no_near_road);
-    field(v, "auto_move", auto_move);
-    field(v, "auto_turn", auto_turn);
-    field(v, "self_view_turn", self_view_turn);
-    field(v, "clear_radii", clear_radii);
-    field(v, "settle_pitches", settle_pitches);
-    field(v, "no_roads", no_roads);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Camera&, const Camera&) = default;
 };
 
@@ -89,12 +63,7 @@ struct BoundPoint {
   std::int16_t x = 0, y = 0, z = 0;
   std::int16_t bone = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "y", y);
-    field(v, "z", z);
-    field(v, "bone", bone);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const BoundPoint&, const BoundPoint&) = default;
 };
 
@@ -109,15 +78,7 @@ struct Character {
   std::uint8_t camera_anchor = 0;    // 1 the floor under it, 2 its look height, else its y
   std::int16_t camera_offset_y = 0;  // x 16, added to the anchor height
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "animation_file", animation_file);
-    field(v, "model_file", model_file);
-    field(v, "texture_file", texture_file);
-    field(v, "blend", blend);
-    field(v, "bound_points", bound_points);
-    field(v, "camera_anchor", camera_anchor);
-    field(v, "camera_offset_y", camera_offset_y);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Character&, const Character&) = default;
 };
 
@@ -136,21 +97,7 @@ struct LightPreset {
   Rgb light_tint{};
   Rgb tint{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "fog_distance", fog_distance);
-    field(v, "spotlight", spotlight);
-    field(v, "world_light", world_light);
-    field(v, "world_tint", world_tint);
-    field(v, "particle_colours", particle_colours);
-    field(v, "flags", flags);
-    field(v, "darkness", darkness);
-    field(v, "light_kind", light_kind);
-    field(v, "fog_mode", fog_mode);
-    field(v, "fog_colour", fog_colour);
-    field(v, "tint_overlap", tint_overlap);
-    field(v, "light_tint", light_tint);
-    field(v, "tint", tint);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const LightPreset&, const LightPreset&) = default;
 };
 
@@ -158,10 +105,7 @@ struct PresetPair {
   static constexpr std::string_view type_name = "game::records::tables3d::PresetPair";
   std::uint8_t off = 0, on = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "off", off);
-    field(v, "on", on);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const PresetPair&, const PresetPair&) = default;
 };
 
@@ -173,13 +117,7 @@ struct Light {
   std::array<std::int32_t, 3> falloff_shape{};
   std::array<std::int32_t, 17> fog_curve{};
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "presets", presets);
-    field(v, "preset_pairs", preset_pairs);
-    field(v, "spot_distances", spot_distances);
-    field(v, "falloff_shape", falloff_shape);
-    field(v, "fog_curve", fog_curve);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Light&, const Light&) = default;
 };
 
@@ -188,16 +126,7 @@ struct WeaponInfo {
   std::uint16_t attack_sound = 0, reload_sound = 0, empty_sound = 0;
   std::uint8_t anim_stop_aiming = 0, anim_attack = 0, anim_attack_hold = 0, reload_keyframe = 0, entries = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "attack_sound", attack_sound);
-    field(v, "reload_sound", reload_sound);
-    field(v, "empty_sound", empty_sound);
-    field(v, "anim_stop_aiming", anim_stop_aiming);
-    field(v, "anim_attack", anim_attack);
-    field(v, "anim_attack_hold", anim_attack_hold);
-    field(v, "reload_keyframe", reload_keyframe);
-    field(v, "entries", entries);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const WeaponInfo&, const WeaponInfo&) = default;
 };
 
@@ -206,10 +135,7 @@ struct WeaponKeyframes {
   static constexpr std::string_view type_name = "game::records::tables3d::WeaponKeyframes";
   std::int16_t first = 0, last = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "first", first);
-    field(v, "last", last);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const WeaponKeyframes&, const WeaponKeyframes&) = default;
 };
 
@@ -220,11 +146,7 @@ struct BloodPools {
   std::vector<std::array<std::int16_t, 4>> spots;  // x range, x offset, z range, z offset
   std::vector<std::uint8_t> sizes;   // per group
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "starts", starts);
-    field(v, "spots", spots);
-    field(v, "sizes", sizes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const BloodPools&, const BloodPools&) = default;
 
   // Nothing when every spot has non-zero ranges and every start lies inside
@@ -248,21 +170,7 @@ struct Tables3d {
   std::vector<std::int16_t> pinned_shift;
   BloodPools blood_pools;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "camera", camera);
-    field(v, "characters", characters);
-    field(v, "light", light);
-    field(v, "weapon_infos", weapon_infos);
-    field(v, "weapon_anims", weapon_anims);
-    field(v, "weapon_keyframes", weapon_keyframes);
-    field(v, "fall_forward_box", fall_forward_box);
-    field(v, "fall_backward_box", fall_backward_box);
-    field(v, "kick_reach", kick_reach);
-    field(v, "stomp_reach", stomp_reach);
-    field(v, "dying_shift", dying_shift);
-    field(v, "pinned_shift", pinned_shift);
-    field(v, "blood_pools", blood_pools);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Tables3d&, const Tables3d&) = default;
 };
 

@@ -97,3 +97,74 @@ engine::Result<Save> Save::from_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace game::saves::record
+
+namespace game::saves::record {
+
+// The records' fields, written and read by the same walk.
+void ItemSlot::visit(engine::named::Visitor& v) {
+  field(v, "item", item);
+  field(v, "count", count);
+  field(v, "command", command);
+  field(v, "sort_key", sort_key);
+}
+
+void Corve::visit(engine::named::Visitor& v) {
+  field(v, "x", x);
+  field(v, "z", z);
+  field(v, "heading", heading);
+}
+
+void Stats::visit(engine::named::Visitor& v) {
+  field(v, "saves_made", saves_made);
+  field(v, "continues", continues);
+  field(v, "fight_kills", fight_kills);
+  field(v, "shot_kills", shot_kills);
+  field(v, "items_picked_up", items_picked_up);
+  field(v, "games_cleared", games_cleared);
+  field(v, "endings_cleared", endings_cleared);
+  field(v, "ending_reached", ending_reached);
+  field(v, "aim_time", aim_time);
+  field(v, "shots", shots);
+  field(v, "close_shots", close_shots);
+  field(v, "middle_shots", middle_shots);
+  field(v, "far_shots", far_shots);
+  field(v, "dark_shots", dark_shots);
+  field(v, "middle_hits", middle_hits);
+  field(v, "far_hits", far_hits);
+  field(v, "dark_hits", dark_hits);
+  field(v, "blows", blows);
+  field(v, "blow_hits", blow_hits);
+  field(v, "strong_attacks", strong_attacks);
+}
+
+void Save::visit(engine::named::Visitor& v) {
+  field(v, "map", map);
+  field(v, "room", room);
+  field(v, "location", location);
+  field(v, "story_flags", story_flags);
+  field(v, "corve", corve);
+  field(v, "health", health);
+  field(v, "items", items);
+  field(v, "slots_used", slots_used);
+  field(v, "equipped_weapon", equipped_weapon);
+  field(v, "inventory_flags", inventory_flags);
+  field(v, "item_toggles", item_toggles);
+  field(v, "enemy_states", enemy_states);
+  field(v, "paper_map", paper_map);
+  field(v, "paper_maps", paper_maps);
+  field(v, "health_saturation", health_saturation);
+  field(v, "walk_distance", walk_distance);
+  field(v, "run_distance", run_distance);
+  field(v, "play_time", play_time);
+  field(v, "play_time_laps", play_time_laps);
+  field(v, "difficulty", difficulty);
+  field(v, "renfold", renfold);
+  field(v, "special_items", special_items);
+  field(v, "unnamed", unnamed);
+  field(v, "next_place", next_place);
+  field(v, "used_spawn_points", used_spawn_points);
+  field(v, "spawn_word", spawn_word);
+  field(v, "stats", stats);
+}
+
+}  // namespace game::saves::record

@@ -42,12 +42,7 @@ struct ItemSlot {
   std::uint8_t command = 0;
   std::uint8_t sort_key = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "item", item);
-    field(v, "count", count);
-    field(v, "command", command);
-    field(v, "sort_key", sort_key);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const ItemSlot&, const ItemSlot&) = default;
 };
 
@@ -55,11 +50,7 @@ struct Corve {
   static constexpr std::string_view type_name = "game::saves::record::Corve";
   std::int32_t x = 0, z = 0, heading = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "x", x);
-    field(v, "z", z);
-    field(v, "heading", heading);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Corve&, const Corve&) = default;
 };
 
@@ -76,28 +67,7 @@ struct Stats {
   std::uint16_t middle_hits = 0, far_hits = 0, dark_hits = 0;
   std::uint16_t blows = 0, blow_hits = 0, strong_attacks = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "saves_made", saves_made);
-    field(v, "continues", continues);
-    field(v, "fight_kills", fight_kills);
-    field(v, "shot_kills", shot_kills);
-    field(v, "items_picked_up", items_picked_up);
-    field(v, "games_cleared", games_cleared);
-    field(v, "endings_cleared", endings_cleared);
-    field(v, "ending_reached", ending_reached);
-    field(v, "aim_time", aim_time);
-    field(v, "shots", shots);
-    field(v, "close_shots", close_shots);
-    field(v, "middle_shots", middle_shots);
-    field(v, "far_shots", far_shots);
-    field(v, "dark_shots", dark_shots);
-    field(v, "middle_hits", middle_hits);
-    field(v, "far_hits", far_hits);
-    field(v, "dark_hits", dark_hits);
-    field(v, "blows", blows);
-    field(v, "blow_hits", blow_hits);
-    field(v, "strong_attacks", strong_attacks);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const Stats&, const Stats&) = default;
 };
 
@@ -131,35 +101,7 @@ struct Save {
   std::uint32_t spawn_word = 0;      // handed to creature spawning
   Stats stats;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "map", map);
-    field(v, "room", room);
-    field(v, "location", location);
-    field(v, "story_flags", story_flags);
-    field(v, "corve", corve);
-    field(v, "health", health);
-    field(v, "items", items);
-    field(v, "slots_used", slots_used);
-    field(v, "equipped_weapon", equipped_weapon);
-    field(v, "inventory_flags", inventory_flags);
-    field(v, "item_toggles", item_toggles);
-    field(v, "enemy_states", enemy_states);
-    field(v, "paper_map", paper_map);
-    field(v, "paper_maps", paper_maps);
-    field(v, "health_saturation", health_saturation);
-    field(v, "walk_distance", walk_distance);
-    field(v, "run_distance", run_distance);
-    field(v, "play_time", play_time);
-    field(v, "play_time_laps", play_time_laps);
-    field(v, "difficulty", difficulty);
-    field(v, "renfold", renfold);
-    field(v, "special_items", special_items);
-    field(v, "unnamed", unnamed);
-    field(v, "next_place", next_place);
-    field(v, "used_spawn_points", used_spawn_points);
-    field(v, "spawn_word", spawn_word);
-    field(v, "stats", stats);
-  }
+  void visit(engine::named::Visitor& v);
   // Field by field: the saves import finds duplicates with it.
   friend bool operator==(const Save&, const Save&) = default;
 

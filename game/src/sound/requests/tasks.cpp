@@ -81,3 +81,61 @@ void request(world::World& w, std::uint16_t n) {
 }
 
 }  // namespace game::sound::requests::tasks
+
+namespace game::sound::requests::tasks {
+
+// The records' fields, written and read by the same walk.
+void ToneRecord::visit(engine::named::Visitor& v) {
+  field(v, "mode", mode);
+  field(v, "volume", volume);
+  field(v, "pan", pan);
+  field(v, "centre", centre);
+  field(v, "fine", fine);
+  field(v, "lowest", lowest);
+  field(v, "highest", highest);
+  field(v, "bend_down", bend_down);
+  field(v, "bend_up", bend_up);
+  field(v, "sample", sample);
+  field(v, "envelope", envelope);
+  field(v, "sustain", sustain);
+  kept_envelope = envelope;
+  kept_sustain = sustain;
+}
+
+void ProgramRecord::visit(engine::named::Visitor& v) {
+  field(v, "volume", volume);
+  field(v, "pan", pan);
+  field(v, "tones", tones);
+}
+
+void SampleRecord::visit(engine::named::Visitor& v) {
+  field(v, "pcm", pcm);
+  field(v, "rate", rate);
+  field(v, "looped", looped);
+  field(v, "loop_start", loop_start);
+}
+
+void BankFile::visit(engine::named::Visitor& v) {
+  field(v, "volume", volume);
+  field(v, "pan", pan);
+  field(v, "programs", programs);
+  field(v, "samples", samples);
+}
+
+void TrackRecord::visit(engine::named::Visitor& v) {
+  field(v, "events", events);
+}
+
+void EnvelopeChangeRecord::visit(engine::named::Visitor& v) {
+  field(v, "setting", setting);
+  field(v, "value", value);
+  field(v, "segments", segments);
+}
+
+void SongFile::visit(engine::named::Visitor& v) {
+  field(v, "time_base", time_base);
+  field(v, "tracks", tracks);
+  field(v, "envelope_changes", envelope_changes);
+}
+
+}  // namespace game::sound::requests::tasks

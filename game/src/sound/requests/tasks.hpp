@@ -36,22 +36,7 @@ struct ToneRecord {
   engine::mixer::Envelope kept_envelope;
   engine::mixer::SustainPair kept_sustain;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "mode", mode);
-    field(v, "volume", volume);
-    field(v, "pan", pan);
-    field(v, "centre", centre);
-    field(v, "fine", fine);
-    field(v, "lowest", lowest);
-    field(v, "highest", highest);
-    field(v, "bend_down", bend_down);
-    field(v, "bend_up", bend_up);
-    field(v, "sample", sample);
-    field(v, "envelope", envelope);
-    field(v, "sustain", sustain);
-    kept_envelope = envelope;
-    kept_sustain = sustain;
-  }
+  void visit(engine::named::Visitor& v);
 };
 
 struct ProgramRecord {
@@ -59,11 +44,7 @@ struct ProgramRecord {
   std::uint8_t volume = 0, pan = 0;
   std::vector<ToneRecord> tones;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "volume", volume);
-    field(v, "pan", pan);
-    field(v, "tones", tones);
-  }
+  void visit(engine::named::Visitor& v);
 };
 
 // One sample of a bank: i16 little-endian values (an odd last byte is no value).
@@ -74,12 +55,7 @@ struct SampleRecord {
   bool looped = false;
   std::uint32_t loop_start = 0;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "pcm", pcm);
-    field(v, "rate", rate);
-    field(v, "looped", looped);
-    field(v, "loop_start", loop_start);
-  }
+  void visit(engine::named::Visitor& v);
   // The whole 16-bit values held.
   std::size_t values() const { return pcm.size() / 2; }
   friend bool operator==(const SampleRecord&, const SampleRecord&) = default;
@@ -92,19 +68,14 @@ struct BankFile {
   std::vector<ProgramRecord> programs;  // by program number
   std::vector<SampleRecord> samples;    // sample n is element n - 1
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "volume", volume);
-    field(v, "pan", pan);
-    field(v, "programs", programs);
-    field(v, "samples", samples);
-  }
+  void visit(engine::named::Visitor& v);
 };
 
 struct TrackRecord {
   static constexpr std::string_view type_name = "game::sound::requests::tasks::TrackRecord";
   std::vector<std::uint8_t> events;  // as the disc song holds them
 
-  void visit(engine::named::Visitor& v) { field(v, "events", events); }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
 };
 
@@ -115,11 +86,7 @@ struct EnvelopeChangeRecord {
   std::uint8_t value = 0;    // 7-bit
   std::vector<engine::mixer::EnvelopeSegment> segments;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "setting", setting);
-    field(v, "value", value);
-    field(v, "segments", segments);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const EnvelopeChangeRecord&, const EnvelopeChangeRecord&) = default;
 };
 
@@ -130,11 +97,7 @@ struct SongFile {
   std::vector<TrackRecord> tracks;  // at most 32
   std::vector<EnvelopeChangeRecord> envelope_changes;
 
-  void visit(engine::named::Visitor& v) {
-    field(v, "time_base", time_base);
-    field(v, "tracks", tracks);
-    field(v, "envelope_changes", envelope_changes);
-  }
+  void visit(engine::named::Visitor& v);
   friend bool operator==(const SongFile&, const SongFile&) = default;
 };
 
