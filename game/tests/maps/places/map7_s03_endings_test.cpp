@@ -181,35 +181,40 @@ TEST_F(Endings, TheTrackPlacesTheSwitchedCastAndTheLaterNameWins) {
 
 // The place entered through the whole game step with its script 2 at once
 // and two tracks in the data folder.
-void enter_last_place(game::testing::Host& h, bool saw) {
+void enter_last_place(game::testing::Host& h, bool saw, bool bound = false) {
   auto& record = h.data->maps.maps[0];
   record.name = "map7_s03";
   h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP7_S03";
   game::testing::one_event(record, 2);
-  for (const char* name : {"LAST12", "LAST5"}) {
+  for (const char* name : {"LAST12", "LAST5", "LAST3"}) {
     game::testing::write_track(h.root / "data", std::string("cutscenes/") + name,
-                               game::testing::track({"HERO", "QUARA", "BRNIA", "OSK"}, 400));
+                               game::testing::track({"HERO", "VESSA", "QUARA", "BRNIA", "DRO", "OSK", "BOS"}, 800));
   }
   game::testing::enter_until_event(h, 0);
   h.world.options.control(Action::Skip) = game::testing::SKIP;
   if (saw) h.world.save.set_story_flag(391);
+  if (bound) h.world.save.set_story_flag(449);
 }
 
 // A skip pressed in the Quarra scene (phase 2) and in the opening after it
 // (phase 3) ends with the boss placed for the fight.
 TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
   struct Case {
-    bool saw;
+    bool saw, bound;
     std::uint8_t skip_in;
     std::size_t slot;
     std::int32_t kind, phase;
     Switch boss_flag;
   };
-  for (const Case& c : {Case{true, before_fight::QUARRA, 2, 22, -1, BOS}, Case{false, before_fight::QUARRA, 4, 36, 6, OSK},
-                        Case{false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK}}) {
+  for (const Case& c : {Case{true, false, before_fight::QUARRA, 2, 22, -1, BOS},
+                        Case{false, false, before_fight::QUARRA, 4, 36, 6, OSK},
+                        Case{false, false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK},
+                        Case{false, true, before_fight::OPENING, 4, 36, 6, OSK},
+                        Case{true, true, before_fight::OPENING, 2, 22, -1, BOS},
+                        Case{true, false, before_fight::FIGHT_OPENING, 2, 22, -1, BOS}}) {
     game::testing::Host h;
     auto& w = h.world;
-    enter_last_place(h, c.saw);
+    enter_last_place(h, c.saw, c.bound);
     bool skipped = false;
     game::testing::run_scenes(
         h, 6000, 8000, [&] { return w.save.story_flag(577); },
@@ -219,7 +224,7 @@ TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
           return input::PadReading{game::testing::SKIP, 0, 0, 0, 0, 1};
         },
         [](int) {});
-    ASSERT_TRUE(skipped) << c.saw << int{c.skip_in};
+    ASSERT_TRUE(skipped) << c.saw << c.bound << int{c.skip_in};
     const LastFight& f = w.fight;
     ASSERT_GT(w.chars.slots.size(), c.slot);
     EXPECT_EQ(w.chars.slots[c.slot].kind, c.kind);
@@ -264,6 +269,79 @@ TEST(LastPlaceRun, TheQuarraSceneAndTheSecondOpeningLeadToTheFight) {
   EXPECT_EQ(w.play_state, PlayState::Gameplay);
   EXPECT_TRUE(w.save.story_flag(592));
   EXPECT_TRUE(w.save.story_flag(593));
+}
+
+// Bound to Vessa: the opening with her comes first (Vessa, Quarra and Brinne
+// placed, the blast thrown), then the Quarra scene without loading its cast
+// again and the opening without the Vexarch.
+TEST(LastPlaceRun, TheOpeningWithVessaLeadsIntoTheQuarraScene) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, false, true);
+  std::int32_t highest = 0;
+  std::int32_t vessa = 0;
+  bool blast = false;
+  std::vector<std::uint8_t> scene_phases;
+  game::testing::run_scenes(
+      h, 6000, 8000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        const LastFight& f = w.fight;
+        if (scene_phases.empty() || scene_phases.back() != f.scene_phase) scene_phases.push_back(f.scene_phase);
+        if (f.scene_phase != before_fight::OPENING) return;
+        highest = std::max(highest, w.steps[5]);
+        if (!w.chars.slots.empty() && w.chars.slots[0].kind == 27) vessa = std::max(vessa, w.steps[5]);
+        blast = blast || w.steps[5] == 12 && !f.blast.grid.empty();
+      });
+  EXPECT_GE(highest, 17);  // the whole opening, to its fade
+  EXPECT_GE(vessa, 17);    // Vessa stays in slot 0 until its end
+  EXPECT_TRUE(blast);
+  EXPECT_EQ(scene_phases, (std::vector<std::uint8_t>{before_fight::OPENING, before_fight::QUARRA, before_fight::FIGHT_OPENING, before_fight::END,
+                                                     before_fight::START}));
+  EXPECT_EQ(w.fight.scene_flags[VESSA], 0);
+  EXPECT_FALSE(w.save.story_flag(576));
+  ASSERT_GT(w.chars.slots.size(), 4u);
+  EXPECT_EQ(w.chars.slots[0].kind, 0);
+  EXPECT_EQ(w.chars.slots[4].kind, 36);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+}
+
+// The player saw the Vexarch: after the Quarra scene the opening on LAST3
+// brings Drossler, the Broodel and its burst (fight phase 9), the little
+// Vexarch and the bone glows (phase 10), and hands the player back with the
+// Vexarch in slot 2 at fight phase 10.
+TEST(LastPlaceRun, TheOpeningWithTheVexarchEndsWithItInSlotTwo) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, true);
+  std::vector<std::int32_t> phases;
+  std::int32_t highest = 0;
+  bool burst = false, drossler = false, little = false;
+  game::testing::run_scenes(
+      h, 9000, 12000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        const LastFight& f = w.fight;
+        if (phases.empty() || phases.back() != f.phase) phases.push_back(f.phase);
+        if (f.scene_phase != before_fight::FIGHT_OPENING) return;
+        highest = std::max(highest, w.steps[5]);
+        const auto kind = [&](std::size_t k) { return k < w.chars.slots.size() ? w.chars.slots[k].kind : 0; };
+        drossler = drossler || kind(3) == 39;
+        little = little || kind(0) == 41;
+        burst = burst || f.phase == 9 && !f.burst.grid.empty();
+      });
+  EXPECT_GE(highest, 63);
+  EXPECT_TRUE(drossler);
+  EXPECT_TRUE(little);
+  EXPECT_TRUE(burst);
+  // Entry's 0, the Quarra scene's 1, 2, 3, the burst's 9 and the glows' 10.
+  EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 1, 2, 3, 9, 10}));
+  ASSERT_GT(w.chars.slots.size(), 2u);
+  EXPECT_EQ(w.chars.slots[2].kind, 22);
+  EXPECT_EQ(w.fight.last_model, 2);
+  EXPECT_EQ(w.fight.scene_flags[BOS], 1);
+  EXPECT_EQ(w.fight.scene_flags[DRO], 0);
+  EXPECT_EQ(w.fight.track_time, -1);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(w.save.story_flag(576));
 }
 
 }  // namespace
