@@ -242,7 +242,7 @@ void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
       world.save.set_story_flag(bound ? 584 : 586);
       world.save.set_story_flag(587);
       break;
-    default: world.save.set_story_flag(590); break;
+    default: break;
   }
   end_event(world);
 }
@@ -252,8 +252,8 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
     case 2: before_fight::before_last_fight(world, io); break;
     case 3:
     case 4:
-    case 5:
-    case 6: closing_stand_in(world, io, script); break;
+    case 5: closing_stand_in(world, io, script); break;
+    case 6: vessa_scene(world, io); break;
     case 7: to_credits(world, io); break;
     case 8: after_credits(world, io); break;
     default: end_event(world); break;  // no scene here: the event just ends

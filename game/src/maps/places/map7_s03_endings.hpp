@@ -34,10 +34,15 @@ void cutscene_tracks(world::World& world, engine::loads::Loads& loads);
 // Every frame: the tracks taken, the place objects shown, the boss camera.
 void update_world_objects(world::World& world, StepIo& io);
 
-// Scripts 3 to 6, the scenes after the fight, are not built yet: each ends
-// at once with the story flags its scene leaves, so that the closing goes on
-// to the credits (script 4 makes the credits roll ready first).
+// Scripts 3 to 5, scenes after the fight, are not built yet: each ends at
+// once with the story flags its scene leaves, so that the closing goes on to
+// the credits (script 4 makes the credits roll ready first).
 void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script);
+// Script 6: the closing scene with Vessa on the "ENDC" track, one call; once
+// played, a later call only closes again (story flag 590).
+void vessa_scene(world::World& world, StepIo& io);
+// The ending's three lasting sounds stopped.
+void stop_all_ending_sounds(world::World& world);
 
 // The event routine, by script number.
 void event(world::World& world, StepIo& io, std::uint32_t script);

@@ -101,7 +101,7 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     std::vector<std::int32_t> flags;
   };
   const Case cases[] = {{3, true, {579}},           {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}},
-                        {5, true, {584, 587}},      {5, false, {586, 587}},     {6, false, {590}}};
+                        {5, true, {584, 587}},      {5, false, {586, 587}}};
   for (const Case& c : cases) {
     world.save.story_flags.clear();
     if (c.bound) world.save.set_story_flag(449);
@@ -111,6 +111,43 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     EXPECT_EQ(world.play_state, PlayState::Gameplay);
     for (const std::int32_t f : c.flags) EXPECT_TRUE(world.save.story_flag(f)) << c.script << " " << f;
   }
+}
+
+// Script 6 plays its scene on ENDC with Vessa in slot 0 and the sparks
+// running, closes its message, fades to black, hands the player back with
+// the sparks off and Vessa gone; a later call only closes again, leaving
+// story flag 590.
+TEST_F(Endings, TheClosingWithVessaPlaysThroughAndALaterCallLeavesItsFlag) {
+  world.save.story_flags.clear();
+  world.options.control(Action::Enter) = game::testing::ENTER;
+  bool vessa = false, sparks = false;
+  std::int32_t highest = 0;
+  int calls = 0;
+  for (; calls < 8000 && world.play_state == PlayState::EventCall; ++calls) {
+    host.loads.settle();
+    host.pad(calls % 2 ? game::testing::ENTER : 0u);
+    event(world, host.io, 6);
+    answered();
+    ++world.clock.ticks;
+    if (world.fade.status == 3) world.fade.status = 5;  // the fade's own step is not run here
+    highest = std::max(highest, world.steps[5]);
+    vessa = vessa || (!world.chars.slots.empty() && world.chars.slots[0].kind == 27 && world.fight.scene_flags[VESSA] == 1);
+    sparks = sparks || world.fight.running == 1;
+  }
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << "step " << world.steps[5];
+  EXPECT_GE(highest, 13);
+  EXPECT_TRUE(vessa);
+  EXPECT_TRUE(sparks);
+  EXPECT_EQ(world.fight.running, 0);
+  EXPECT_EQ(world.fight.scene_phase, 2);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.chars.slots[0].kind, 0);
+  EXPECT_FALSE(world.save.story_flag(590));
+  world.play_state = PlayState::EventCall;
+  event(world, host.io, 6);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(590));
+  EXPECT_EQ(world.fight.scene_phase, 2);
 }
 
 TEST_F(Endings, OtherScriptsEndTheEventAtOnce) {
