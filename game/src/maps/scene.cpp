@@ -164,16 +164,15 @@ void autosave(world::World& world) {
   world.save_list.keep(world.save);
 }
 
-void rumble(world::World& world, std::uint8_t strength) {
+void rumble(world::World& world, std::uint8_t strength, std::uint8_t tag) {
   constexpr std::int32_t PATTERN = 9;
-  constexpr std::uint8_t SCENE_TAG = 2;
   auto& v = world.vibration;
   const std::uint32_t starts = v.starts;
-  v.tag = SCENE_TAG;
+  v.tag = tag;
   input::start_pattern_at(world, PATTERN, strength);
   if (v.starts != starts) {
     ++v.tagged_starts;
-    v.tagged_number = (PATTERN << 8) | SCENE_TAG;
+    v.tagged_number = (PATTERN << 8) | tag;
   }
 }
 

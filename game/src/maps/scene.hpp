@@ -91,9 +91,9 @@ void choose(world::World& world, StepIo& io, std::int32_t message, std::int32_t 
 // the message, and a rumble on every call, the last one too.
 void trembling_message(world::World& world, StepIo& io, std::int32_t message);
 
-// A scene's rumble: vibration pattern 9 at `strength`, its runs tagged 2 and
-// the start counted as a scene's.
-void rumble(world::World& world, std::uint8_t strength);
+// A scene's rumble: vibration pattern 9 at `strength`, its runs tagged `tag`
+// (2 unless a scene names its own) and the start counted as a scene's.
+void rumble(world::World& world, std::uint8_t strength, std::uint8_t tag = 2);
 
 // Slot 0 of the character list, made as a default empty character when the
 // list is empty.

@@ -1,11 +1,15 @@
-// The closing scene with Vessa after the last fight (the place's script 6):
-// on the "ENDC" track she comes back in slot 0 among sparks and particles,
-// speaks her last line and leaves; the player is handed back. The scene stays
-// in its closing phase, so a later call only closes again.
+// Two closing scenes after the last fight: the conversation on "LAST5"
+// (the place's script 5), the Broodel's last moves, the talk under sparks and
+// the fade; and the closing with Vessa (script 6): on the "ENDC" track she
+// comes back in slot 0 among sparks and particles, speaks her last line and
+// leaves; the player is handed back. Script 6 stays in its closing phase, so
+// a later call only closes again.
 
 #include "game/src/chars.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/corve/map_side.hpp"
+#include "game/src/chars/npc.hpp"
+#include "game/src/effects/blood.hpp"
 #include "game/src/effects/ending.hpp"
 #include "game/src/events.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
@@ -18,12 +22,14 @@
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/sound/requests.hpp"
+#include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::places::map7_s03::endings {
 namespace {
 
+constexpr std::uint32_t LIST_E[] = {4808, 4803, 4790, 4810, 4779, 4798, 4789, 4755, 4797};
 constexpr std::uint32_t LIST_F[] = {4814, 4815};
 
 bool play(world::World& world, std::int32_t a, std::int32_t b, bool keep = false) {
@@ -37,6 +43,118 @@ void sparks_at_player(world::World& world) {
   e.spark_base = {world.corve.x >> 4, world.corve.y >> 4, world.corve.z >> 4};
   effects::ending::clear_sparks(world);
   effects::ending::start_particles(world);
+}
+
+// The track time from `from` grown by `grow(dt)` up to `to`; true the call
+// it passes `to` (it is clamped there).
+template <typename Grow>
+bool track_to(world::World& world, std::int32_t from, std::int32_t to, Grow grow) {
+  std::int32_t& t = world.fight.track_time;
+  if (t < from * 4096) {
+    t = from * 4096;
+    return false;
+  }
+  const std::int64_t grown = std::int64_t{t} + grow(std::int64_t{world.clock.delta_time});
+  if (grown <= std::int64_t{to} * 4096) {
+    t = static_cast<std::int32_t>(grown);
+    return false;
+  }
+  t = to * 4096;
+  return true;
+}
+bool first_rule(world::World& world) {
+  return track_to(world, 69, 143, [](std::int64_t dt) { return (dt * 27852) >> 12; });
+}
+void talk_rule(world::World& world) {
+  track_to(world, 202, 301, [](std::int64_t dt) { return (dt * 13) >> 1; });
+}
+
+// Slot 4's animation at its end keyframe; a slot missing, or a kind the place
+// has no animations for, has nothing to wait for.
+bool broodel_still(const world::World& world) {
+  if (world.chars.slots.size() <= 4) return true;
+  const chars::Character& c = world.chars.slots[4];
+  if (!chars::npc::anim_table(world, c.kind, false)) return true;
+  const auto end = chars::npc::end_keyframe(world, 4);
+  return end && *end == c.anim.keyframe;
+}
+
+void conversation_steps(world::World& world, StepIo& io) {
+  LastFight& f = world.fight;
+  std::int32_t& step = world.steps[5];
+  const auto say = [&](std::int32_t m) { script::say_spoken(world, io, m, LIST_E, f.voice_count); };
+  switch (step) {
+    case 0:
+      f.track_name = "LAST5";
+      f.broodel_left = 0;
+      talks::stop_corve(world, 51);
+      map7_s02::set_move(world, 4, 3);
+      f.voice_count = 0;
+      f.track_time = 69 * 4096;
+      sound::requests::tasks::request(world, 4698);
+      world.environment.spot_gain = 3276;
+      set_phase(world, 7);
+      go_to_step(world, 1);
+      [[fallthrough]];
+    case 1:
+      first_rule(world);
+      if (broodel_still(world)) next_step(world);
+      break;
+    case 2:
+      if (first_rule(world)) {
+        next_step(world);
+        sound::requests::tasks::request(world, 19);
+      }
+      break;
+    case 3:
+      f.track_time = 144 * 4096;
+      say(82);
+      break;
+    case 4: say(84); break;
+    case 5:
+      chars::models::load_model_with_animation(world, io.loads, 27, 156);
+      sparks_at_player(world);
+      f.spark_state = 0;
+      f.running = 1;
+      set_phase(world, 8);
+      go_to_step(world, 6);
+      [[fallthrough]];
+    case 6: before_fight::play(world, 145, 201, {24, false, true}); break;
+    case 7:
+      talks::stop_corve(world, 162);
+      world.environment.spot_gain = 2867;
+      map7_s02::remove_slot(world, 4);
+      f.scene_flags[OSK] = 0;
+      go_to_step(world, 8);
+      [[fallthrough]];
+    case 8:
+      say(86);
+      talk_rule(world);
+      break;
+    case 9:
+      say(87);
+      talk_rule(world);
+      break;
+    case 10:
+      say(90);
+      talk_rule(world);
+      break;
+    case 11:
+      next_step(world);
+      hospital::steps::start_fade(world, 3);
+      talk_rule(world);
+      break;
+    case 12:
+      if (hospital::steps::fade_wait(world, 3)) next_step(world);
+      talk_rule(world);
+      break;
+    default:
+      world.steps[5] = 0;
+      clear_counters(world);
+      ++f.scene_phase;
+      world.events.border_status = 22;
+      break;
+  }
 }
 
 // The scene's steps; false when it waits for loads (the per-call effects
@@ -110,6 +228,50 @@ bool vessa_steps(world::World& world, StepIo& io) {
 }
 
 }  // namespace
+
+void cutscene_start(world::World& world) {
+  freeze_for_scene(world);
+  world.steps[5] = 0;
+  effects::blood::clear(world);
+}
+
+void conversation(world::World& world, StepIo& io) {
+  LastFight& f = world.fight;
+  if (f.scene_phase == 0) {
+    cutscene_start(world);
+    world.corve.health = 409600;
+    f.scene_phase = 1;
+  }
+  if (f.scene_phase == 1) {
+    const std::int32_t step = world.steps[5];
+    if (step >= 6 && step <= 9) rumble(world, 160, 5);
+    conversation_steps(world, io);
+    if (f.running != 0) effects::ending::update_sparks(world);
+    if (f.running == 1) {
+      effects::ending::run_step_events(world, effects::ending::step_table(effects::ending::Table::A), 14,
+                                       f.event_marks[1]);
+    }
+  } else if (f.scene_phase == 2) {
+    f.scene_phase = 3;
+    if (world.save.story_flag(449)) {
+      // Bound to Vessa: her closing follows with the sparks still running.
+      world.save.set_story_flag(584);
+      cutscene_tracks(world, io.loads);
+      return;
+    }
+    world.save.set_story_flag(586);
+    stop_all_ending_sounds(world);
+    f.running = 0;
+  }
+  if (f.scene_phase >= 3) {
+    world.play_state = PlayState::Gameplay;
+    world.steps[5] = 0;
+    clear_counters(world);
+    f.scene_phase = 0;
+    world.save.set_story_flag(587);
+  }
+  cutscene_tracks(world, io.loads);
+}
 
 void stop_all_ending_sounds(world::World& world) {
   for (const std::uint32_t n : {1688u, 1689u, 1690u}) sound::requests::stop(world, n);

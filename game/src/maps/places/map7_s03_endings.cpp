@@ -238,10 +238,6 @@ void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
       world.save.set_story_flag(bound ? 583 : 585);
       world.save.set_story_flag(587);
       break;
-    case 5:
-      world.save.set_story_flag(bound ? 584 : 586);
-      world.save.set_story_flag(587);
-      break;
     default: break;
   }
   end_event(world);
@@ -251,8 +247,8 @@ void event(world::World& world, StepIo& io, std::uint32_t script) {
   switch (script) {
     case 2: before_fight::before_last_fight(world, io); break;
     case 3:
-    case 4:
-    case 5: closing_stand_in(world, io, script); break;
+    case 4: closing_stand_in(world, io, script); break;
+    case 5: conversation(world, io); break;
     case 6: vessa_scene(world, io); break;
     case 7: to_credits(world, io); break;
     case 8: after_credits(world, io); break;

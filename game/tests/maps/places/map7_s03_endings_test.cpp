@@ -28,6 +28,22 @@ struct Endings : ::testing::Test {
     world.play_state = PlayState::EventCall;
     world.sound.links.loads = &host.loads;
   }
+  // Calls script n as frames go by, a pad closing each message, until the
+  // event ends; the fade's own step is not run here, so a fade to black is
+  // taken as reached.
+  template <typename Each>
+  void play_scene(std::uint32_t script, Each each) {
+    world.options.control(Action::Enter) = game::testing::ENTER;
+    for (int calls = 0; calls < 8000 && world.play_state == PlayState::EventCall; ++calls) {
+      host.loads.settle();
+      host.pad(calls % 2 ? game::testing::ENTER : 0u);
+      event(world, host.io, script);
+      answered();
+      ++world.clock.ticks;
+      if (world.fade.status == 3) world.fade.status = 5;
+      each();
+    }
+  }
   // The file queue's requests counted answered, as the step would take them.
   void answered() { world.files.reset(host.loads); }
   // Calls script n until the event ends (at most `limit` calls).
@@ -100,8 +116,7 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     bool bound;
     std::vector<std::int32_t> flags;
   };
-  const Case cases[] = {{3, true, {579}},           {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}},
-                        {5, true, {584, 587}},      {5, false, {586, 587}}};
+  const Case cases[] = {{3, true, {579}}, {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}}};
   for (const Case& c : cases) {
     world.save.story_flags.clear();
     if (c.bound) world.save.set_story_flag(449);
@@ -113,27 +128,57 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
   }
 }
 
+// Script 5 plays the conversation: the Broodel's slot 4 removed, fight
+// phases 7 and 8, the sparks running; bound to Vessa it keeps them running
+// and closes a call later (584, then 587), else it stops them at once (586,
+// 587).
+TEST_F(Endings, TheConversationClosesByTheBondWithVessa) {
+  for (const bool bound : {false, true}) {
+    world.save.story_flags.clear();
+    if (bound) world.save.set_story_flag(449);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    world.fight.scene_phase = 0;
+    world.fight.running = 0;
+    before_fight::clear_character(world, 4, 36);
+    world.fight.scene_flags[OSK] = 1;
+    std::vector<std::int32_t> phases;
+    bool sparks = false;
+    int closing_calls = 0;
+    play_scene(5, [&] {
+      if (phases.empty() || phases.back() != world.fight.phase) phases.push_back(world.fight.phase);
+      sparks = sparks || world.fight.running == 1;
+      if (world.fight.scene_phase >= 2) ++closing_calls;
+    });
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << bound << " step " << world.steps[5];
+    EXPECT_TRUE(sparks);
+    EXPECT_EQ(phases, (std::vector<std::int32_t>{7, 8})) << bound;
+    EXPECT_EQ(world.chars.slots[4].kind, 0);
+    EXPECT_EQ(world.fight.scene_flags[OSK], 0);
+    EXPECT_EQ(world.fight.scene_phase, 0);
+    EXPECT_EQ(world.corve.health, 409600);
+    EXPECT_EQ(world.events.border_status, 22);
+    EXPECT_TRUE(world.save.story_flag(587));
+    EXPECT_EQ(world.save.story_flag(584), bound);
+    EXPECT_EQ(world.save.story_flag(586), !bound);
+    EXPECT_EQ(world.fight.running, bound ? 1 : 0);
+    EXPECT_EQ(closing_calls, bound ? 2 : 1) << bound;
+  }
+}
+
 // Script 6 plays its scene on ENDC with Vessa in slot 0 and the sparks
 // running, closes its message, fades to black, hands the player back with
 // the sparks off and Vessa gone; a later call only closes again, leaving
 // story flag 590.
 TEST_F(Endings, TheClosingWithVessaPlaysThroughAndALaterCallLeavesItsFlag) {
   world.save.story_flags.clear();
-  world.options.control(Action::Enter) = game::testing::ENTER;
   bool vessa = false, sparks = false;
   std::int32_t highest = 0;
-  int calls = 0;
-  for (; calls < 8000 && world.play_state == PlayState::EventCall; ++calls) {
-    host.loads.settle();
-    host.pad(calls % 2 ? game::testing::ENTER : 0u);
-    event(world, host.io, 6);
-    answered();
-    ++world.clock.ticks;
-    if (world.fade.status == 3) world.fade.status = 5;  // the fade's own step is not run here
+  play_scene(6, [&] {
     highest = std::max(highest, world.steps[5]);
     vessa = vessa || (!world.chars.slots.empty() && world.chars.slots[0].kind == 27 && world.fight.scene_flags[VESSA] == 1);
     sparks = sparks || world.fight.running == 1;
-  }
+  });
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << "step " << world.steps[5];
   EXPECT_GE(highest, 13);
   EXPECT_TRUE(vessa);
