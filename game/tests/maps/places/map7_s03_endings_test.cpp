@@ -28,6 +28,17 @@ struct Endings : ::testing::Test {
     world.play_state = PlayState::EventCall;
     world.sound.links.loads = &host.loads;
   }
+  // A scene after the fight about to start, with or without the bond.
+  void fresh_scene(bool bound) {
+    world.save.story_flags.clear();
+    if (bound) world.save.set_story_flag(449);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    world.fight.scene_phase = 0;
+    world.fight.running = 0;
+    world.chars.slots.clear();
+    set_phase(world, 0);
+  }
   // Calls script n as frames go by, a pad closing each message, until the
   // event ends; the fade's own step is not run here, so a fade to black is
   // taken as reached.
@@ -116,7 +127,7 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     bool bound;
     std::vector<std::int32_t> flags;
   };
-  const Case cases[] = {{3, true, {579}}, {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}}};
+  const Case cases[] = {{4, true, {575, 583, 587}}, {4, false, {575, 585, 587}}};
   for (const Case& c : cases) {
     world.save.story_flags.clear();
     if (c.bound) world.save.set_story_flag(449);
@@ -128,18 +139,53 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
   }
 }
 
+// Script 3 plays the scene right after the fight: the Vexarch of slot 2
+// gives way to the bloody Broodel in slot 5, fight phases 11 to 15, the
+// sparks and the flash; bound to Vessa she comes in slot 0, and Drossler
+// comes in slot 3 either way. A later call closes with story flag 579.
+TEST_F(Endings, TheSceneAfterTheFightPlaysThroughAndALaterCallLeavesItsFlag) {
+  for (const bool bound : {false, true}) {
+    fresh_scene(bound);
+    before_fight::clear_character(world, 2, 22);
+    world.fight.scene_flags[BOS] = 1;
+    std::vector<std::int32_t> phases;
+    bool broodel = false, vessa = false, drossler = false, flash = false;
+    play_scene(3, [&] {
+      const auto kind = [&](std::size_t k) { return k < world.chars.slots.size() ? world.chars.slots[k].kind : 0; };
+      if (phases.empty() || phases.back() != world.fight.phase) phases.push_back(world.fight.phase);
+      broodel = broodel || kind(5) == 37;
+      vessa = vessa || kind(0) == 27;
+      drossler = drossler || kind(3) == 39;
+      flash = flash || world.fight.flash == 1;
+    });
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << bound << " step " << world.steps[5];
+    EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 11, 12, 13, 14, 15})) << bound;
+    EXPECT_TRUE(broodel);
+    EXPECT_EQ(vessa, bound);
+    EXPECT_TRUE(drossler);
+    EXPECT_TRUE(flash);  // steps 38 and 39 flash on both roads
+    EXPECT_EQ(world.chars.slots[2].kind, 0);
+    EXPECT_EQ(world.chars.slots[3].kind, 0);
+    EXPECT_EQ(world.fight.scene_flags[BOS], 0);
+    EXPECT_EQ(world.fight.scene_flags[DRO], 0);
+    EXPECT_TRUE(world.save.story_flag(592));
+    EXPECT_TRUE(world.save.story_flag(593));
+    EXPECT_FALSE(world.save.story_flag(579));
+    world.play_state = PlayState::EventCall;
+    event(world, host.io, 3);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    EXPECT_TRUE(world.save.story_flag(579));
+    EXPECT_EQ(world.fight.scene_phase, 0);
+  }
+}
+
 // Script 5 plays the conversation: the Broodel's slot 4 removed, fight
 // phases 7 and 8, the sparks running; bound to Vessa it keeps them running
 // and closes a call later (584, then 587), else it stops them at once (586,
 // 587).
 TEST_F(Endings, TheConversationClosesByTheBondWithVessa) {
   for (const bool bound : {false, true}) {
-    world.save.story_flags.clear();
-    if (bound) world.save.set_story_flag(449);
-    world.play_state = PlayState::EventCall;
-    world.steps[5] = 0;
-    world.fight.scene_phase = 0;
-    world.fight.running = 0;
+    fresh_scene(bound);
     before_fight::clear_character(world, 4, 36);
     world.fight.scene_flags[OSK] = 1;
     std::vector<std::int32_t> phases;
