@@ -20,19 +20,6 @@ namespace {
 
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
 
-// Switch slot k to state n: a started slot changes state, one not started
-// takes n as its state step.
-void switch_state(world::World& world, std::size_t k, std::int32_t n) {
-  if (k >= world.chars.slots.size()) return;
-  chars::Character& c = world.chars.slots[k];
-  if (c.control_state != 0) {
-    c.control_state = static_cast<std::uint8_t>(n);
-    c.state_step = 0;
-  } else {
-    c.state_step = static_cast<std::uint8_t>(n);
-  }
-}
-
 void scene_start(world::World& world) {
   LastFight& f = world.fight;
   endings::freeze_for_scene(world);
@@ -149,8 +136,7 @@ void before_last_fight(world::World& world, StepIo& io) {
       [[fallthrough]];
     case OPENING:
       if (flag(world, 449)) {
-        // The opening with Vessa is not built: the scene takes the skip's road.
-        f.scene_phase = SKIP;
+        bound_opening(world, io);
         break;
       }
       f.scene_phase = QUARRA;
@@ -158,11 +144,10 @@ void before_last_fight(world::World& world, StepIo& io) {
     case QUARRA: quarra_scene(world, io); break;
     case FIGHT_OPENING:
       if (flag(world, 391)) {
-        // The opening with the Vexarch is not built: the skip's road.
-        f.scene_phase = SKIP;
-        break;
+        first_opening(world, io);
+      } else {
+        second_opening(world, io);
       }
-      second_opening(world, io);
       break;
     case SKIP:
       world.fade.speed = 0;
@@ -188,6 +173,12 @@ void before_last_fight(world::World& world, StepIo& io) {
     default: scene_end(world); break;
   }
   endings::cutscene_tracks(world, io.loads);
+  // The Broodel turns on itself while it is shown in the opening with the Vexarch.
+  if (f.scene_flags[endings::OSK] == 1 && f.scene_phase == FIGHT_OPENING && flag(world, 391) &&
+      world.chars.slots.size() > 4) {
+    auto& facing = world.chars.slots[4].rotation[1];
+    facing = static_cast<std::int16_t>(static_cast<std::uint16_t>(facing) + 2048u);
+  }
 }
 
 void boss_view_camera(world::World& world, std::size_t k, bool snap) {

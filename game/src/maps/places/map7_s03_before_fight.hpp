@@ -32,6 +32,16 @@ bool play(world::World& world, std::int32_t from, std::int32_t to, Play how);
 void quarra_scene(world::World& world, StepIo& io);
 void second_opening(world::World& world, StepIo& io);
 
+// The opening with Vessa (phase 1 when story flag 449 is set) and the fight
+// opening with the Vexarch (phase 3 when story flag 391 is set), one frame
+// each.
+void bound_opening(world::World& world, StepIo& io);
+void first_opening(world::World& world, StepIo& io);
+
+// Switch slot k to state n: a started slot changes state, one not started
+// takes n as its state step.
+void switch_state(world::World& world, std::size_t k, std::int32_t n);
+
 // One frame of the scene (the place's script 2).
 void before_last_fight(world::World& world, StepIo& io);
 

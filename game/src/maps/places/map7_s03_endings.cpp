@@ -224,7 +224,6 @@ void after_credits(world::World& world, StepIo& io) {
 void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
   const bool bound = flag(world, 449);
   switch (script) {
-    case 3: world.save.set_story_flag(579); break;
     case 4:
       // The roll the credits show is made ready as the closing scene does.
       if (event_step(world) == 0) {
@@ -238,11 +237,7 @@ void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
       world.save.set_story_flag(bound ? 583 : 585);
       world.save.set_story_flag(587);
       break;
-    case 5:
-      world.save.set_story_flag(bound ? 584 : 586);
-      world.save.set_story_flag(587);
-      break;
-    default: world.save.set_story_flag(590); break;
+    default: break;
   }
   end_event(world);
 }
@@ -250,10 +245,10 @@ void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
 void event(world::World& world, StepIo& io, std::uint32_t script) {
   switch (script) {
     case 2: before_fight::before_last_fight(world, io); break;
-    case 3:
-    case 4:
-    case 5:
-    case 6: closing_stand_in(world, io, script); break;
+    case 3: after_fight(world, io); break;
+    case 4: closing_stand_in(world, io, script); break;
+    case 5: conversation(world, io); break;
+    case 6: vessa_scene(world, io); break;
     case 7: to_credits(world, io); break;
     case 8: after_credits(world, io); break;
     default: end_event(world); break;  // no scene here: the event just ends

@@ -34,10 +34,24 @@ void cutscene_tracks(world::World& world, engine::loads::Loads& loads);
 // Every frame: the tracks taken, the place objects shown, the boss camera.
 void update_world_objects(world::World& world, StepIo& io);
 
-// Scripts 3 to 6, the scenes after the fight, are not built yet: each ends
-// at once with the story flags its scene leaves, so that the closing goes on
-// to the credits (script 4 makes the credits roll ready first).
+// Script 4, the closing picture, is not built yet: it ends at once with the
+// story flags its scene leaves, so that the closing goes on to the credits,
+// making the credits roll ready first.
 void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script);
+// An ending scene's start: the player frozen with his weapon put aside, the
+// borders closed, the event step 0, the blood cleared.
+void cutscene_start(world::World& world);
+// Script 3: the scene right after the fight on "LAST4", one call.
+void after_fight(world::World& world, StepIo& io);
+// A sound effect played with no place (noted while sounds are recorded).
+void play_everywhere(world::World& world, std::uint32_t n);
+// Script 5: the conversation on "LAST5", one call.
+void conversation(world::World& world, StepIo& io);
+// Script 6: the closing scene with Vessa on the "ENDC" track, one call; once
+// played, a later call only closes again (story flag 590).
+void vessa_scene(world::World& world, StepIo& io);
+// The ending's three lasting sounds stopped.
+void stop_all_ending_sounds(world::World& world);
 
 // The event routine, by script number.
 void event(world::World& world, StepIo& io, std::uint32_t script);

@@ -28,6 +28,33 @@ struct Endings : ::testing::Test {
     world.play_state = PlayState::EventCall;
     world.sound.links.loads = &host.loads;
   }
+  // A scene after the fight about to start, with or without the bond.
+  void fresh_scene(bool bound) {
+    world.save.story_flags.clear();
+    if (bound) world.save.set_story_flag(449);
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = 0;
+    world.fight.scene_phase = 0;
+    world.fight.running = 0;
+    world.chars.slots.clear();
+    set_phase(world, 0);
+  }
+  // Calls script n as frames go by, a pad closing each message, until the
+  // event ends; the fade's own step is not run here, so a fade to black is
+  // taken as reached.
+  template <typename Each>
+  void play_scene(std::uint32_t script, Each each) {
+    world.options.control(Action::Enter) = game::testing::ENTER;
+    for (int calls = 0; calls < 8000 && world.play_state == PlayState::EventCall; ++calls) {
+      host.loads.settle();
+      host.pad(calls % 2 ? game::testing::ENTER : 0u);
+      event(world, host.io, script);
+      answered();
+      ++world.clock.ticks;
+      if (world.fade.status == 3) world.fade.status = 5;
+      each();
+    }
+  }
   // The file queue's requests counted answered, as the step would take them.
   void answered() { world.files.reset(host.loads); }
   // Calls script n until the event ends (at most `limit` calls).
@@ -100,8 +127,7 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     bool bound;
     std::vector<std::int32_t> flags;
   };
-  const Case cases[] = {{3, true, {579}},           {4, true, {575, 583, 587}}, {4, false, {575, 585, 587}},
-                        {5, true, {584, 587}},      {5, false, {586, 587}},     {6, false, {590}}};
+  const Case cases[] = {{4, true, {575, 583, 587}}, {4, false, {575, 585, 587}}};
   for (const Case& c : cases) {
     world.save.story_flags.clear();
     if (c.bound) world.save.set_story_flag(449);
@@ -111,6 +137,108 @@ TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
     EXPECT_EQ(world.play_state, PlayState::Gameplay);
     for (const std::int32_t f : c.flags) EXPECT_TRUE(world.save.story_flag(f)) << c.script << " " << f;
   }
+}
+
+// Script 3 plays the scene right after the fight: the Vexarch of slot 2
+// gives way to the bloody Broodel in slot 5, fight phases 11 to 15, the
+// sparks and the flash; bound to Vessa she comes in slot 0, and Drossler
+// comes in slot 3 either way. A later call closes with story flag 579.
+TEST_F(Endings, TheSceneAfterTheFightPlaysThroughAndALaterCallLeavesItsFlag) {
+  for (const bool bound : {false, true}) {
+    fresh_scene(bound);
+    before_fight::clear_character(world, 2, 22);
+    world.fight.scene_flags[BOS] = 1;
+    std::vector<std::int32_t> phases;
+    bool broodel = false, vessa = false, drossler = false, flash = false;
+    play_scene(3, [&] {
+      const auto kind = [&](std::size_t k) { return k < world.chars.slots.size() ? world.chars.slots[k].kind : 0; };
+      if (phases.empty() || phases.back() != world.fight.phase) phases.push_back(world.fight.phase);
+      broodel = broodel || kind(5) == 37;
+      vessa = vessa || kind(0) == 27;
+      drossler = drossler || kind(3) == 39;
+      flash = flash || world.fight.flash == 1;
+    });
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << bound << " step " << world.steps[5];
+    EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 11, 12, 13, 14, 15})) << bound;
+    EXPECT_TRUE(broodel);
+    EXPECT_EQ(vessa, bound);
+    EXPECT_TRUE(drossler);
+    EXPECT_TRUE(flash);  // steps 38 and 39 flash on both roads
+    EXPECT_EQ(world.chars.slots[2].kind, 0);
+    EXPECT_EQ(world.chars.slots[3].kind, 0);
+    EXPECT_EQ(world.fight.scene_flags[BOS], 0);
+    EXPECT_EQ(world.fight.scene_flags[DRO], 0);
+    EXPECT_TRUE(world.save.story_flag(592));
+    EXPECT_TRUE(world.save.story_flag(593));
+    EXPECT_FALSE(world.save.story_flag(579));
+    world.play_state = PlayState::EventCall;
+    event(world, host.io, 3);
+    EXPECT_EQ(world.play_state, PlayState::Gameplay);
+    EXPECT_TRUE(world.save.story_flag(579));
+    EXPECT_EQ(world.fight.scene_phase, 0);
+  }
+}
+
+// Script 5 plays the conversation: the Broodel's slot 4 removed, fight
+// phases 7 and 8, the sparks running; bound to Vessa it keeps them running
+// and closes a call later (584, then 587), else it stops them at once (586,
+// 587).
+TEST_F(Endings, TheConversationClosesByTheBondWithVessa) {
+  for (const bool bound : {false, true}) {
+    fresh_scene(bound);
+    before_fight::clear_character(world, 4, 36);
+    world.fight.scene_flags[OSK] = 1;
+    std::vector<std::int32_t> phases;
+    bool sparks = false;
+    int closing_calls = 0;
+    play_scene(5, [&] {
+      if (phases.empty() || phases.back() != world.fight.phase) phases.push_back(world.fight.phase);
+      sparks = sparks || world.fight.running == 1;
+      if (world.fight.scene_phase >= 2) ++closing_calls;
+    });
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << bound << " step " << world.steps[5];
+    EXPECT_TRUE(sparks);
+    EXPECT_EQ(phases, (std::vector<std::int32_t>{7, 8})) << bound;
+    EXPECT_EQ(world.chars.slots[4].kind, 0);
+    EXPECT_EQ(world.fight.scene_flags[OSK], 0);
+    EXPECT_EQ(world.fight.scene_phase, 0);
+    EXPECT_EQ(world.corve.health, 409600);
+    EXPECT_EQ(world.events.border_status, 22);
+    EXPECT_TRUE(world.save.story_flag(587));
+    EXPECT_EQ(world.save.story_flag(584), bound);
+    EXPECT_EQ(world.save.story_flag(586), !bound);
+    EXPECT_EQ(world.fight.running, bound ? 1 : 0);
+    EXPECT_EQ(closing_calls, bound ? 2 : 1) << bound;
+  }
+}
+
+// Script 6 plays its scene on ENDC with Vessa in slot 0 and the sparks
+// running, closes its message, fades to black, hands the player back with
+// the sparks off and Vessa gone; a later call only closes again, leaving
+// story flag 590.
+TEST_F(Endings, TheClosingWithVessaPlaysThroughAndALaterCallLeavesItsFlag) {
+  world.save.story_flags.clear();
+  bool vessa = false, sparks = false;
+  std::int32_t highest = 0;
+  play_scene(6, [&] {
+    highest = std::max(highest, world.steps[5]);
+    vessa = vessa || (!world.chars.slots.empty() && world.chars.slots[0].kind == 27 && world.fight.scene_flags[VESSA] == 1);
+    sparks = sparks || world.fight.running == 1;
+  });
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << "step " << world.steps[5];
+  EXPECT_GE(highest, 13);
+  EXPECT_TRUE(vessa);
+  EXPECT_TRUE(sparks);
+  EXPECT_EQ(world.fight.running, 0);
+  EXPECT_EQ(world.fight.scene_phase, 2);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.chars.slots[0].kind, 0);
+  EXPECT_FALSE(world.save.story_flag(590));
+  world.play_state = PlayState::EventCall;
+  event(world, host.io, 6);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(590));
+  EXPECT_EQ(world.fight.scene_phase, 2);
 }
 
 TEST_F(Endings, OtherScriptsEndTheEventAtOnce) {
@@ -181,35 +309,40 @@ TEST_F(Endings, TheTrackPlacesTheSwitchedCastAndTheLaterNameWins) {
 
 // The place entered through the whole game step with its script 2 at once
 // and two tracks in the data folder.
-void enter_last_place(game::testing::Host& h, bool saw) {
+void enter_last_place(game::testing::Host& h, bool saw, bool bound = false) {
   auto& record = h.data->maps.maps[0];
   record.name = "map7_s03";
   h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP7_S03";
   game::testing::one_event(record, 2);
-  for (const char* name : {"LAST12", "LAST5"}) {
+  for (const char* name : {"LAST12", "LAST5", "LAST3"}) {
     game::testing::write_track(h.root / "data", std::string("cutscenes/") + name,
-                               game::testing::track({"HERO", "QUARA", "BRNIA", "OSK"}, 400));
+                               game::testing::track({"HERO", "VESSA", "QUARA", "BRNIA", "DRO", "OSK", "BOS"}, 800));
   }
   game::testing::enter_until_event(h, 0);
   h.world.options.control(Action::Skip) = game::testing::SKIP;
   if (saw) h.world.save.set_story_flag(391);
+  if (bound) h.world.save.set_story_flag(449);
 }
 
 // A skip pressed in the Quarra scene (phase 2) and in the opening after it
 // (phase 3) ends with the boss placed for the fight.
 TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
   struct Case {
-    bool saw;
+    bool saw, bound;
     std::uint8_t skip_in;
     std::size_t slot;
     std::int32_t kind, phase;
     Switch boss_flag;
   };
-  for (const Case& c : {Case{true, before_fight::QUARRA, 2, 22, -1, BOS}, Case{false, before_fight::QUARRA, 4, 36, 6, OSK},
-                        Case{false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK}}) {
+  for (const Case& c : {Case{true, false, before_fight::QUARRA, 2, 22, -1, BOS},
+                        Case{false, false, before_fight::QUARRA, 4, 36, 6, OSK},
+                        Case{false, false, before_fight::FIGHT_OPENING, 4, 36, 6, OSK},
+                        Case{false, true, before_fight::OPENING, 4, 36, 6, OSK},
+                        Case{true, true, before_fight::OPENING, 2, 22, -1, BOS},
+                        Case{true, false, before_fight::FIGHT_OPENING, 2, 22, -1, BOS}}) {
     game::testing::Host h;
     auto& w = h.world;
-    enter_last_place(h, c.saw);
+    enter_last_place(h, c.saw, c.bound);
     bool skipped = false;
     game::testing::run_scenes(
         h, 6000, 8000, [&] { return w.save.story_flag(577); },
@@ -219,7 +352,7 @@ TEST(LastPlaceRun, ASkipEndsWithTheBossPlacedAndThePlayerHandedBack) {
           return input::PadReading{game::testing::SKIP, 0, 0, 0, 0, 1};
         },
         [](int) {});
-    ASSERT_TRUE(skipped) << c.saw << int{c.skip_in};
+    ASSERT_TRUE(skipped) << c.saw << c.bound << int{c.skip_in};
     const LastFight& f = w.fight;
     ASSERT_GT(w.chars.slots.size(), c.slot);
     EXPECT_EQ(w.chars.slots[c.slot].kind, c.kind);
@@ -264,6 +397,79 @@ TEST(LastPlaceRun, TheQuarraSceneAndTheSecondOpeningLeadToTheFight) {
   EXPECT_EQ(w.play_state, PlayState::Gameplay);
   EXPECT_TRUE(w.save.story_flag(592));
   EXPECT_TRUE(w.save.story_flag(593));
+}
+
+// Bound to Vessa: the opening with her comes first (Vessa, Quarra and Brinne
+// placed, the blast thrown), then the Quarra scene without loading its cast
+// again and the opening without the Vexarch.
+TEST(LastPlaceRun, TheOpeningWithVessaLeadsIntoTheQuarraScene) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, false, true);
+  std::int32_t highest = 0;
+  std::int32_t vessa = 0;
+  bool blast = false;
+  std::vector<std::uint8_t> scene_phases;
+  game::testing::run_scenes(
+      h, 6000, 8000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        const LastFight& f = w.fight;
+        if (scene_phases.empty() || scene_phases.back() != f.scene_phase) scene_phases.push_back(f.scene_phase);
+        if (f.scene_phase != before_fight::OPENING) return;
+        highest = std::max(highest, w.steps[5]);
+        if (!w.chars.slots.empty() && w.chars.slots[0].kind == 27) vessa = std::max(vessa, w.steps[5]);
+        blast = blast || w.steps[5] == 12 && !f.blast.grid.empty();
+      });
+  EXPECT_GE(highest, 17);  // the whole opening, to its fade
+  EXPECT_GE(vessa, 17);    // Vessa stays in slot 0 until its end
+  EXPECT_TRUE(blast);
+  EXPECT_EQ(scene_phases, (std::vector<std::uint8_t>{before_fight::OPENING, before_fight::QUARRA, before_fight::FIGHT_OPENING, before_fight::END,
+                                                     before_fight::START}));
+  EXPECT_EQ(w.fight.scene_flags[VESSA], 0);
+  EXPECT_FALSE(w.save.story_flag(576));
+  ASSERT_GT(w.chars.slots.size(), 4u);
+  EXPECT_EQ(w.chars.slots[0].kind, 0);
+  EXPECT_EQ(w.chars.slots[4].kind, 36);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+}
+
+// The player saw the Vexarch: after the Quarra scene the opening on LAST3
+// brings Drossler, the Broodel and its burst (fight phase 9), the little
+// Vexarch and the bone glows (phase 10), and hands the player back with the
+// Vexarch in slot 2 at fight phase 10.
+TEST(LastPlaceRun, TheOpeningWithTheVexarchEndsWithItInSlotTwo) {
+  game::testing::Host h;
+  auto& w = h.world;
+  enter_last_place(h, true);
+  std::vector<std::int32_t> phases;
+  std::int32_t highest = 0;
+  bool burst = false, drossler = false, little = false;
+  game::testing::run_scenes(
+      h, 9000, 12000, [&] { return w.save.story_flag(577); }, [](int) { return std::nullopt; },
+      [&](int) {
+        const LastFight& f = w.fight;
+        if (phases.empty() || phases.back() != f.phase) phases.push_back(f.phase);
+        if (f.scene_phase != before_fight::FIGHT_OPENING) return;
+        highest = std::max(highest, w.steps[5]);
+        const auto kind = [&](std::size_t k) { return k < w.chars.slots.size() ? w.chars.slots[k].kind : 0; };
+        drossler = drossler || kind(3) == 39;
+        little = little || kind(0) == 41;
+        burst = burst || f.phase == 9 && !f.burst.grid.empty();
+      });
+  EXPECT_GE(highest, 63);
+  EXPECT_TRUE(drossler);
+  EXPECT_TRUE(little);
+  EXPECT_TRUE(burst);
+  // Entry's 0, the Quarra scene's 1, 2, 3, the burst's 9 and the glows' 10.
+  EXPECT_EQ(phases, (std::vector<std::int32_t>{0, 1, 2, 3, 9, 10}));
+  ASSERT_GT(w.chars.slots.size(), 2u);
+  EXPECT_EQ(w.chars.slots[2].kind, 22);
+  EXPECT_EQ(w.fight.last_model, 2);
+  EXPECT_EQ(w.fight.scene_flags[BOS], 1);
+  EXPECT_EQ(w.fight.scene_flags[DRO], 0);
+  EXPECT_EQ(w.fight.track_time, -1);
+  EXPECT_EQ(w.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(w.save.story_flag(576));
 }
 
 }  // namespace
