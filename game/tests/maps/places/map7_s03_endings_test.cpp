@@ -418,7 +418,7 @@ TEST(LastPlaceRun, TheOpeningWithVessaLeadsIntoTheQuarraScene) {
         if (f.scene_phase != before_fight::OPENING) return;
         highest = std::max(highest, w.steps[5]);
         if (!w.chars.slots.empty() && w.chars.slots[0].kind == 27) vessa = std::max(vessa, w.steps[5]);
-        blast = blast || w.steps[5] == 12 && !f.blast.grid.empty();
+        blast = blast || (w.steps[5] == 12 && !f.blast.grid.empty());
       });
   EXPECT_GE(highest, 17);  // the whole opening, to its fade
   EXPECT_GE(vessa, 17);    // Vessa stays in slot 0 until its end
@@ -454,7 +454,7 @@ TEST(LastPlaceRun, TheOpeningWithTheVexarchEndsWithItInSlotTwo) {
         const auto kind = [&](std::size_t k) { return k < w.chars.slots.size() ? w.chars.slots[k].kind : 0; };
         drossler = drossler || kind(3) == 39;
         little = little || kind(0) == 41;
-        burst = burst || f.phase == 9 && !f.burst.grid.empty();
+        burst = burst || (f.phase == 9 && !f.burst.grid.empty());
       });
   EXPECT_GE(highest, 63);
   EXPECT_TRUE(drossler);
