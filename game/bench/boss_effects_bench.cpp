@@ -52,6 +52,10 @@ struct Last {
     t.numbers.push_back(heat);
     m.kind_tables.push_back(t);
     data->maps.maps.push_back(m);
+    // The bolts' thunder (sounds 1680 to 1683) is in the effect table, as on a
+    // disc: a sound past the table logs a line, and so allocates, every strike.
+    constexpr std::size_t THUNDER_END = 1684 - game::data::FIRST_EFFECT;
+    if (data->sounds.sound_effects.size() < THUNDER_END) data->sounds.sound_effects.resize(THUNDER_END);
     world.map.name = "map7_s03";
     world.clock.ticks = 1;
     world.clock.delta_time = 68;
