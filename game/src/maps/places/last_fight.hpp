@@ -134,6 +134,7 @@ struct LastFight {
   std::array<std::int16_t, 3> bin_angles{}, baby_angles{};
   std::array<std::uint32_t, 5> event_marks{};
   std::int32_t spark_state = 0;
+  std::uint8_t no_random_burst = 0;  // the closing picture's sparks burst by no chance
   // ---- kept over entries: the cutscene tracks asked for ----
   std::vector<AskedTrack> tracks;
 };

@@ -5,7 +5,9 @@
 // the fade; and the closing with Vessa (script 6): on the "ENDC" track she
 // comes back in slot 0 among sparks and particles, speaks her last line and
 // leaves; the player is handed back. Script 6 stays in its closing phase, so
-// a later call only closes again.
+// a later call only closes again. Script 4 is the closing picture under
+// which the credits roll is made ready and its song started: a long form on
+// "ENDAA"/"ENDAB" when bound to Vessa, else a short one on "ENDBA"/"ENDBB".
 
 #include "game/src/chars.hpp"
 #include "game/src/chars/models.hpp"
@@ -13,6 +15,7 @@
 #include "game/src/chars/npc.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/environment.hpp"
 #include "game/src/events.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
@@ -22,8 +25,12 @@
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/src/maps.hpp"
+#include "game/src/maths.hpp"
 #include "game/src/maps/script.hpp"
+#include "game/src/screens/credits.hpp"
 #include "game/src/sound/requests.hpp"
+#include "game/src/sound/requests/changes.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/sound/voice.hpp"
 #include "game/src/step.hpp"
@@ -447,6 +454,374 @@ bool vessa_steps(world::World& world, StepIo& io) {
   return true;
 }
 
+
+// ---- script 4, the closing picture ----
+
+constexpr std::int32_t FULL_BLEND = 409600;
+constexpr std::int32_t AWAY_X = 573440, AWAY_Z = -409600;  // where the player stands on the second track
+
+void set_visible(world::World& world, std::size_t slot, std::uint8_t on) {
+  if (world.chars.slots.size() > slot) world.chars.slots[slot].anim.visible = on;
+}
+void sparks_at(world::World& world, const Point& at) {
+  world.effects.ending.spark_base = {at[0] >> 4, at[1] >> 4, at[2] >> 4};
+}
+void player_away(world::World& world) {
+  world.corve.x = AWAY_X;
+  world.corve.z = AWAY_Z;
+}
+// The environment's light blended toward preset 17 as `blend` grows.
+void toward_night(world::World& world) {
+  world.environment.change_presets(world.data->tables3d.light.presets, 17, 17, {1, 0, FULL_BLEND});
+}
+void light_at_once(world::World& world) {
+  environment::set_presets(world, 9, 9);
+  environment::environment_update(world);
+}
+void blend_by(world::World& world, std::int32_t rate) {
+  LastFight& f = world.fight;
+  f.blend = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{f.blend} + std::int64_t{rate} * world.clock.delta_time, FULL_BLEND));
+  world.environment.blend_step(f.blend);
+}
+void cast(world::World& world, std::uint8_t hero, std::uint8_t usk) {
+  LastFight& f = world.fight;
+  f.scene_flags[HERO] = hero;
+  f.scene_flags[USK] = usk;
+}
+// A fade begun at once with its wait marked begun, the event step moved on.
+void advance_into_fade(world::World& world, std::int32_t status, std::int32_t speed) {
+  next_step(world);
+  hospital::steps::start_fade(world, status, speed);
+}
+void plain_fade(world::World& world, std::int32_t status) {
+  world.fade.speed = 0;
+  world.fade.status = status;
+}
+
+// The long form's steps; false while a step waits for loads or sound.
+bool long_closing_steps(world::World& world, StepIo& io) {
+  LastFight& f = world.fight;
+  std::int32_t& step = world.steps[5];
+  const auto hold = [&](std::int32_t a, std::int32_t b) { before_fight::play(world, a, b, {20, false, false}); };
+  switch (step) {
+    case 0: sound::requests::crossfade_to(world, 35); break;
+    case 1:
+      chars::models::finish_loads(world, io.loads);
+      if (!world.files.empty()) return false;
+      f.track_name = "ENDAA";
+      f.track_time = 0;
+      talks::stop_corve(world, 176);
+      map7_s02::set_move(world, 0, 2);
+      chars::models::load_model_with_animation(world, io.loads, 37, 21);
+      f.show_ura = f.show_under = 1;
+      set_visible(world, 5, 0);
+      sparks_at_player(world);
+      f.spark_state = 0;
+      f.running = f.held = 1;
+      f.no_random_burst = 0;
+      play_everywhere(world, 1688);
+      advance_into_fade(world, 7, 0);
+      hold(0, 64);
+      break;
+    case 2:
+      if (hospital::steps::fade_wait(world, 7)) next_step(world);
+      hold(0, 64);
+      break;
+    case 3: play(world, 0, 64, true); break;
+    case 4:
+      play_everywhere(world, 1694);
+      play_everywhere(world, 1695);
+      go_to_step(world, 5);
+      [[fallthrough]];
+    case 5: play(world, 0, 68); break;
+    case 6:
+      talks::stop_corve(world, 177);
+      play_everywhere(world, 1694);
+      map7_s02::set_move(world, 0, 27);
+      sound::requests::tasks::request(world, 4708);
+      f.show_ura = 2;
+      go_to_step(world, 7);
+      [[fallthrough]];
+    case 7: play(world, 69, 89); break;
+    case 8:
+      talks::stop_corve(world, 184);
+      map7_s02::set_move(world, 0, 29);
+      go_to_step(world, 9);
+      [[fallthrough]];
+    case 9: play(world, 90, 98); break;
+    case 10:
+      screens::credits::load_roll(world, io);
+      advance_into_fade(world, 11, 2048);
+      break;
+    case 11:
+      if (hospital::steps::fade_wait(world, 11, 2048)) next_step(world);
+      break;
+    case 12:
+      f.no_random_burst = 1;
+      sound::requests::stop(world, 1688);
+      play_everywhere(world, 1689);
+      go_to_step(world, 13);
+      [[fallthrough]];
+    case 13:
+      world.save.set_story_flag(575);
+      chars::models::finish_loads(world, io.loads);
+      if (world.sound.busy_now() || !world.files.empty()) return false;
+      before_fight::clear_character(world, 5, 37);
+      set_visible(world, 5, 0);
+      screens::credits::prepare_roll(world, f.ending);
+      [[fallthrough]];
+    case 14:
+      talks::stop_corve(world, 178);
+      go_to_step(world, 15);
+      hospital::steps::start_fade(world, 15, 2048);
+      [[fallthrough]];
+    case 15:
+      if (screens::credits::start_song(world, io)) next_step(world);
+      break;
+    case 16: play(world, 99, 154); break;
+    case 17:
+      f.track_name = "ENDAB";
+      f.track_time = 0;
+      f.scene_flags[USK] = 1;
+      f.scene_flags[HERO] = f.scene_flags[VESSA] = 0;
+      set_visible(world, 5, 1);
+      talks::stop_corve(world, 51);
+      map7_s02::set_move(world, 0, 5);
+      map7_s02::set_move(world, 5, 9);
+      player_away(world);
+      f.show_ura = f.show_under = 0;
+      f.held = 0;
+      f.spark_state = 0;
+      sparks_at(world, {AWAY_X, world.corve.y, AWAY_Z});
+      world.random.state = 0;
+      go_to_step(world, 18);
+      [[fallthrough]];
+    case 18: play(world, 0, 60); break;
+    case 19:
+      if (hospital::steps::fade_wait(world, 3)) go_to_step(world, 20);
+      break;
+    case 20:
+      f.track_name = "ENDAA";
+      cast(world, 1, 0);
+      f.scene_flags[VESSA] = 1;
+      f.track_time = 155 * 4096;
+      talks::stop_corve(world, 176);
+      map7_s02::set_move(world, 0, 2);
+      f.show_ura = 1;
+      plain_fade(world, 7);
+      toward_night(world);
+      f.blend = 163840;
+      f.held = 1;
+      f.spark_state = 0;
+      sparks_at_player(world);
+      go_to_step(world, 21);
+      [[fallthrough]];
+    case 21:
+      play(world, 155, 224);
+      blend_by(world, 3);
+      break;
+    case 22:
+      if (hospital::steps::fade_wait(world, 3)) next_step(world);
+      blend_by(world, 3);
+      break;
+    case 23:
+      map7_s02::set_move(world, 5, 9);
+      talks::stop_corve(world, 51);
+      map7_s02::set_move(world, 0, 5);
+      f.blend = FULL_BLEND;
+      light_at_once(world);
+      f.track_name = "ENDAB";
+      f.track_time = 61 * 4096;
+      cast(world, 0, 1);
+      f.scene_flags[VESSA] = 0;
+      player_away(world);
+      f.show_ura = 0;
+      plain_fade(world, 7);
+      sparks_at(world, {AWAY_X, world.corve.y, AWAY_Z});
+      go_to_step(world, 24);
+      [[fallthrough]];
+    case 24: play(world, 61, 77, true); break;
+    case 25:
+      map7_s02::set_move(world, 5, 10);
+      go_to_step(world, 26);
+      [[fallthrough]];
+    case 26: play(world, 61, 84, true); break;
+    case 27:
+      f.spark_state = 0;
+      f.held = f.no_random_burst = 0;
+      sound::requests::stop(world, 1689);
+      play_everywhere(world, 1690);
+      go_to_step(world, 28);
+      [[fallthrough]];
+    case 28: play(world, 61, 95); break;
+    case 29: play(world, 96, 121); break;
+    case 30:
+      if (hospital::steps::fade_wait(world, 3)) next_step(world);
+      break;
+    case 31:
+      f.track_name = "ENDAA";
+      f.running = 0;
+      sparks_at_player(world);
+      sound::requests::stop(world, 1690);
+      cast(world, 1, 0);
+      f.scene_flags[VESSA] = 1;
+      f.track_time = 225 * 4096;
+      talks::stop_corve(world, 176);
+      map7_s02::set_move(world, 0, 2);
+      f.show_real = 1;
+      f.show_ura = 0;
+      light_at_once(world);
+      toward_night(world);
+      plain_fade(world, 7);
+      f.blend = 327680;
+      go_to_step(world, 32);
+      [[fallthrough]];
+    case 32:
+      play(world, 225, 259);
+      blend_by(world, 10);
+      break;
+    case 33:
+      play(world, 260, 325, true);
+      blend_by(world, 10);
+      break;
+    case 34:
+      world.events.border_status = 22;
+      advance_into_fade(world, 11, 1638);
+      hold(260, 340);
+      break;
+    case 35:
+      if (hospital::steps::fade_wait(world, 11, 1638)) next_step(world);
+      hold(260, 340);
+      break;
+    default:
+      f.show_real = 0;
+      f.running = 0;
+      world.steps[5] = 0;
+      f.blend = FULL_BLEND;
+      ++f.scene_phase;
+      corve::map_side::unfreeze(world, false);
+      world.play_state = PlayState::Gameplay;
+      clear_counters(world);
+      map7_s02::remove_slot(world, 0);
+      break;
+  }
+  return true;
+}
+
+// The short form's steps; false while a step waits for the file queue.
+bool short_closing_steps(world::World& world, StepIo& io) {
+  LastFight& f = world.fight;
+  std::int32_t& step = world.steps[5];
+  switch (step) {
+    case 0: sound::requests::crossfade_to(world, 35); break;
+    case 1:
+      talks::stop_corve(world, 176);
+      f.track_name = "ENDBA";
+      cast(world, 1, 0);
+      f.show_ura = f.show_under = 1;
+      plain_fade(world, 7);
+      sparks_at_player(world);
+      f.spark_state = 0;
+      f.running = f.held = 1;
+      screens::credits::load_roll(world, io);
+      go_to_step(world, 2);
+      [[fallthrough]];
+    case 2: play(world, 0, 89); break;
+    case 3: play(world, 90, 160); break;
+    case 4:
+      chars::models::finish_loads(world, io.loads);
+      if (!world.files.empty()) return false;
+      f.track_name = "ENDBB";
+      f.track_time = 0;
+      cast(world, 0, 1);
+      f.show_ura = f.show_under = 0;
+      talks::stop_corve(world, 51);
+      map7_s02::set_move(world, 5, 11);
+      player_away(world);
+      world.save.set_story_flag(575);
+      screens::credits::prepare_roll(world, f.ending);
+      f.held = 0;
+      go_to_step(world, 5);
+      [[fallthrough]];
+    case 5: play(world, 0, 60); break;
+    case 6:
+      if (hospital::steps::fade_wait(world, 3)) next_step(world);
+      break;
+    case 7:
+      if (screens::credits::start_song(world, io)) next_step(world);
+      break;
+    case 8:
+      f.track_name = "ENDBA";
+      map7_s02::remove_slot(world, 5);
+      f.track_time = 161 * 4096;
+      talks::stop_corve(world, 176);
+      cast(world, 1, 0);
+      f.running = 0;
+      f.show_real = 1;
+      plain_fade(world, 7);
+      f.blend = 286720;
+      light_at_once(world);
+      toward_night(world);
+      go_to_step(world, 9);
+      [[fallthrough]];
+    case 9:
+      play(world, 161, 291);
+      blend_by(world, 10);
+      break;
+    case 10:
+      world.events.border_status = 22;
+      advance_into_fade(world, 11, 4096);
+      break;
+    case 11:
+      if (hospital::steps::fade_wait(world, 11, 4096)) next_step(world);
+      break;
+    default:
+      ++f.scene_phase;
+      stop_all_ending_sounds(world);
+      f.show_real = 0;
+      world.steps[5] = 0;
+      f.running = 0;
+      corve::map_side::unfreeze(world, false);
+      world.play_state = PlayState::Gameplay;
+      clear_counters(world);
+      break;
+  }
+  return true;
+}
+
+// The closing picture's sparks: a burst by chance (or none, when the chance
+// is switched off), then the step events unless the burst ended the run.
+void closing_effects(world::World& world, bool bound) {
+  LastFight& f = world.fight;
+  const auto events = [&] {
+    if (bound) {
+      effects::ending::run_step_events(world, effects::ending::step_table(effects::ending::Table::E), 37,
+                                       f.event_marks[4]);
+    } else {
+      effects::ending::run_step_events(world, effects::ending::step_table(effects::ending::Table::C), 12,
+                                       f.event_marks[2]);
+    }
+  };
+  if (f.spark_state > 1) {
+    events();
+  } else {
+    if (bound && f.spark_state == 0) f.spark_state = 1;
+    if (bound && f.no_random_burst != 0) {
+      events();
+    } else if ((world.random.next() & 0xE00000u) != 0) {
+      events();
+    } else {
+      effects::ending::spark_burst(world);
+      if (f.running == 1) events();
+    }
+  }
+  if (bound) {
+    const std::int32_t step = world.steps[5];
+    world.effects.ending.flash_count = step >= 1 && step <= 6 ? 3 : 0;
+  }
+}
+
 }  // namespace
 
 void cutscene_start(world::World& world) {
@@ -541,6 +916,33 @@ void vessa_scene(world::World& world, StepIo& io) {
                                        f.event_marks[3]);
     }
   }
+  cutscene_tracks(world, io.loads);
+}
+
+void closing_picture(world::World& world, StepIo& io) {
+  LastFight& f = world.fight;
+  if (f.scene_phase != 0) {
+    world.play_state = PlayState::Gameplay;
+    world.steps[5] = 0;
+    clear_counters(world);
+    f.scene_phase = 0;
+  } else {
+    const bool bound = world.save.story_flag(449);
+    const std::int32_t step = world.steps[5];
+    if (step == (bound ? 31 : 8)) {
+      maps::dry_weather(world, io);  // the ending's weather
+    } else if (step > (bound ? 31 : 8)) {
+      maps::run_particles(world, io, 1);
+    }
+    if (step >= 1 && step <= (bound ? 13 : 5)) rumble(world, 160, 5);
+    const bool went_on = bound ? long_closing_steps(world, io) : short_closing_steps(world, io);
+    if (went_on && f.running != 0) closing_effects(world, bound);
+    world.save.set_story_flag(bound ? 583 : 585);
+    world.save.set_story_flag(587);
+    world.corve.health = 409600;
+  }
+  // The roll moves under the picture on every call.
+  world.credits.time = maths::add(world.credits.time, world.credits.speed);
   cutscene_tracks(world, io.loads);
 }
 

@@ -221,32 +221,11 @@ void after_credits(world::World& world, StepIo& io) {
   (void)io;
 }
 
-void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script) {
-  const bool bound = flag(world, 449);
-  switch (script) {
-    case 4:
-      // The roll the credits show is made ready as the closing scene does.
-      if (event_step(world) == 0) {
-        screens::credits::load_roll(world, io);
-        next_step(world);
-        return;
-      }
-      if (!world.files.empty()) return;
-      screens::credits::prepare_roll(world, world.fight.ending);
-      world.save.set_story_flag(575);
-      world.save.set_story_flag(bound ? 583 : 585);
-      world.save.set_story_flag(587);
-      break;
-    default: break;
-  }
-  end_event(world);
-}
-
 void event(world::World& world, StepIo& io, std::uint32_t script) {
   switch (script) {
     case 2: before_fight::before_last_fight(world, io); break;
     case 3: after_fight(world, io); break;
-    case 4: closing_stand_in(world, io, script); break;
+    case 4: closing_picture(world, io); break;
     case 5: conversation(world, io); break;
     case 6: vessa_scene(world, io); break;
     case 7: to_credits(world, io); break;

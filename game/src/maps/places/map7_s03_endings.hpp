@@ -34,10 +34,9 @@ void cutscene_tracks(world::World& world, engine::loads::Loads& loads);
 // Every frame: the tracks taken, the place objects shown, the boss camera.
 void update_world_objects(world::World& world, StepIo& io);
 
-// Script 4, the closing picture, is not built yet: it ends at once with the
-// story flags its scene leaves, so that the closing goes on to the credits,
-// making the credits roll ready first.
-void closing_stand_in(world::World& world, StepIo& io, std::uint32_t script);
+// Script 4: the closing picture, one call; the credits roll is made ready
+// under it, its song started, and its position moved on every call.
+void closing_picture(world::World& world, StepIo& io);
 // An ending scene's start: the player frozen with his weapon put aside, the
 // borders closed, the event step 0, the blood cleared.
 void cutscene_start(world::World& world);

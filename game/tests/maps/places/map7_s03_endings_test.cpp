@@ -121,21 +121,118 @@ TEST_F(Endings, ScriptSevenLoadsTheRollFirstForEndingsThreeAndFour) {
   EXPECT_NE(world.steps[5], 3);
 }
 
-TEST_F(Endings, TheScenesNotBuiltLeaveTheirFlagsSoTheClosingGoesOn) {
-  struct Case {
-    std::uint32_t script;
-    bool bound;
-    std::vector<std::int32_t> flags;
+// Script 4 plays the closing picture by the bond: the long form's five
+// track changes or the short form's three, the roll made ready and its song
+// started under it, the player handed back with the borders opening and the
+// screen faded to white; its flags are left on every call, and a later call
+// only ends the event.
+TEST_F(Endings, TheClosingPictureRunsItsTracksByTheBondAndHandsThePlayerBack) {
+  struct Span {
+    std::int32_t from, to;
+    std::string track;
   };
-  const Case cases[] = {{4, true, {575, 583, 587}}, {4, false, {575, 585, 587}}};
+  struct Case {
+    bool bound;
+    std::vector<Span> spans;  // the track each step plays on
+  };
+  const Case cases[] = {
+      {true, {{1, 16, "ENDAA"}, {17, 19, "ENDAB"}, {20, 22, "ENDAA"}, {23, 30, "ENDAB"}, {31, 35, "ENDAA"}}},
+      {false, {{1, 3, "ENDBA"}, {4, 7, "ENDBB"}, {8, 11, "ENDBA"}}}};
   for (const Case& c : cases) {
-    world.save.story_flags.clear();
-    if (c.bound) world.save.set_story_flag(449);
+    fresh_scene(c.bound);
+    before_fight::clear_character(world, 0, 27);
+    before_fight::clear_character(world, 5, 37);
+    world.fight.track_name.clear();
+    world.credits = {};
+    auto& credits = host.data->credits;
+    credits.rolls = {{4200, 12, 300}, {4201, 30, 300}};
+    credits.lines.assign(24, {33, 34});
+    world.fight.ending = 1;
+    std::vector<Span> seen;  // the steps each call began at, by the track it left
+    std::int32_t began = 0, highest = 0;
+    int calls = 0;
+    bool sparks = false, flags_first = false;
+    play_scene(4, [&] {
+      ++calls;
+      if (calls == 1) flags_first = world.save.story_flag(c.bound ? 583 : 585) && world.save.story_flag(587);
+      const std::string& t = world.fight.track_name;
+      if (began >= 1 && began <= c.spans.back().to) {
+        if (seen.empty() || seen.back().track != t) seen.push_back({began, began, t});
+        seen.back().to = began;
+      }
+      began = world.steps[5];
+      highest = std::max(highest, world.steps[5]);
+      sparks = sparks || world.fight.running == 1;
+      // The fade's own step is not run: a fade in ends, a fade to white holds.
+      if (world.fade.status == 7 || world.fade.status == 15) world.fade.status = 1;
+      if (world.fade.status == 11) world.fade.status = 13;
+    });
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << c.bound << " step " << world.steps[5];
+    ASSERT_EQ(seen.size(), c.spans.size()) << c.bound;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].track, c.spans[i].track) << c.bound << " " << i;
+      EXPECT_EQ(seen[i].from, c.spans[i].from) << c.bound << " " << i;
+      EXPECT_EQ(seen[i].to, c.spans[i].to) << c.bound << " " << i;
+    }
+    EXPECT_EQ(highest, c.spans.back().to + 1) << c.bound;
+    EXPECT_TRUE(flags_first);
+    EXPECT_TRUE(sparks);
+    EXPECT_EQ(world.fight.running, 0);
+    EXPECT_EQ(world.fight.show_real, 0);
+    EXPECT_EQ(world.fight.scene_phase, 1);
+    EXPECT_EQ(world.events.border_status, 22);
+    EXPECT_EQ(world.corve.health, 409600);
+    EXPECT_TRUE(world.credits.picture_asked);
+    EXPECT_EQ(world.effects.weather.weather, 2);
+    for (const std::int32_t f : {575, c.bound ? 583 : 585, 587}) EXPECT_TRUE(world.save.story_flag(f)) << f;
+    EXPECT_FALSE(world.save.story_flag(c.bound ? 585 : 583));
+    if (c.bound) {
+      EXPECT_EQ(world.chars.slots[0].kind, 0);  // Corve's partner leaves with the picture
+      EXPECT_EQ(world.fight.blend, 409600);
+    } else {
+      EXPECT_EQ(world.chars.slots[5].kind, 0);
+    }
     world.play_state = PlayState::EventCall;
-    world.steps[5] = 0;
-    ASSERT_GT(run(c.script), 0) << c.script;
+    world.steps[5] = 5;
+    const std::int32_t roll = world.credits.time;
+    ASSERT_GT(world.credits.speed, 0);
+    event(world, host.io, 4);
     EXPECT_EQ(world.play_state, PlayState::Gameplay);
-    for (const std::int32_t f : c.flags) EXPECT_TRUE(world.save.story_flag(f)) << c.script << " " << f;
+    EXPECT_EQ(world.fight.scene_phase, 0);
+    EXPECT_EQ(world.steps[5], 0);
+    EXPECT_EQ(world.credits.time, roll + world.credits.speed);
+  }
+}
+
+// The weather turns in step 31 of the long form and step 8 of the short one,
+// and the rumble runs in steps 1 to 13 or 1 to 5; the roll moves on every call.
+TEST_F(Endings, TheClosingPicturesWeatherAndRumbleStartAtTheirSteps) {
+  struct Case {
+    bool bound;
+    std::int32_t step;
+    bool weather, rumble;
+  };
+  const Case cases[] = {{true, 0, false, false},  {true, 1, false, true},   {true, 13, false, true},
+                        {true, 14, false, false}, {true, 30, false, false}, {true, 31, true, false},
+                        {true, 32, false, false}, {false, 0, false, false}, {false, 1, false, true},
+                        {false, 5, false, true},  {false, 6, false, false}, {false, 7, false, false},
+                        {false, 8, true, false},  {false, 9, false, false}};
+  host.data->tables.vibration_steps.assign(10, data::VibrationStep{});
+  host.data->tables.vibration_steps[9].length = 100;
+  for (const Case& c : cases) {
+    fresh_scene(c.bound);
+    world.vibration = {};
+    world.vibration.initialised = true;
+    world.steps[5] = c.step;
+    world.effects.weather.weather = 0;
+    const std::uint32_t tagged = world.vibration.tagged_starts;
+    world.credits.time = 100;
+    world.credits.speed = 3;
+    event(world, host.io, 4);
+    EXPECT_EQ(world.effects.weather.weather == 2, c.weather) << c.bound << " " << c.step;
+    EXPECT_EQ(world.vibration.tagged_starts != tagged, c.rumble) << c.bound << " " << c.step;
+    EXPECT_EQ(world.credits.time, 103) << c.bound << " " << c.step;
+    EXPECT_TRUE(world.save.story_flag(587));
   }
 }
 
