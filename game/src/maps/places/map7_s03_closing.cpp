@@ -478,10 +478,11 @@ void light_at_once(world::World& world) {
   environment::set_presets(world, 9, 9);
   environment::environment_update(world);
 }
-void blend_by(world::World& world, std::int32_t rate) {
+// `blend` grown by rate × the step's time, held at full blend when `capped`.
+void blend_by(world::World& world, std::int32_t rate, bool capped) {
   LastFight& f = world.fight;
-  f.blend = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::int64_t{f.blend} + std::int64_t{rate} * world.clock.delta_time, FULL_BLEND));
+  const std::int64_t grown = std::int64_t{f.blend} + std::int64_t{rate} * world.clock.delta_time;
+  f.blend = maths::wrap(static_cast<std::uint32_t>(capped ? std::min<std::int64_t>(grown, FULL_BLEND) : grown));
   world.environment.blend_step(f.blend);
 }
 void cast(world::World& world, std::uint8_t hero, std::uint8_t usk) {
@@ -619,11 +620,11 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 21:
       play(world, 155, 224);
-      blend_by(world, 3);
+      blend_by(world, 3, false);
       break;
     case 22:
       if (hospital::steps::fade_wait(world, 3)) next_step(world);
-      blend_by(world, 3);
+      blend_by(world, 3, false);
       break;
     case 23:
       map7_s02::set_move(world, 5, 9);
@@ -679,11 +680,11 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 32:
       play(world, 225, 259);
-      blend_by(world, 10);
+      blend_by(world, 10, true);
       break;
     case 33:
       play(world, 260, 325, true);
-      blend_by(world, 10);
+      blend_by(world, 10, true);
       break;
     case 34:
       world.events.border_status = 22;
@@ -767,7 +768,7 @@ bool short_closing_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 9:
       play(world, 161, 291);
-      blend_by(world, 10);
+      blend_by(world, 10, true);
       break;
     case 10:
       world.events.border_status = 22;
