@@ -7,6 +7,7 @@
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/npc.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/physics/movement.hpp"
@@ -26,11 +27,6 @@ constexpr std::uint32_t ZAP_SOUND = 1673;
 constexpr std::int32_t ZAP_ATTACK = 68;
 constexpr std::int32_t ORIGIN_GRID = 262144;
 constexpr std::size_t LEFT_HAND = 6, RIGHT_HAND = 10;
-
-std::int32_t signed12(std::int32_t a) {
-  a &= 0xFFF;
-  return a > 2048 ? a - 4096 : a;
-}
 
 bool hard(const world::World& w) { return w.save.difficulty == 1; }
 
@@ -82,7 +78,7 @@ namespace fight {
 
 void turn_to_corve(world::World& w, Character& self, std::int32_t step) {
   const std::int32_t to = maths::atan2(maths::sub(w.corve.x, self.position[0]), maths::sub(w.corve.z, self.position[2]));
-  const std::int32_t d = signed12(to - self.rotation[1]);
+  const std::int32_t d = steering::signed_angle(to - self.rotation[1]);
   if (std::abs(d) <= 113) return;
   self.rotation[1] = static_cast<std::int16_t>(maths::wrap16(self.rotation[1] + (d > 0 ? step : -step)));
 }
@@ -235,8 +231,8 @@ Point bone_place(world::World& w, std::size_t slot, std::size_t bone) {
 
 std::int32_t off_corve(const world::World& w, std::size_t slot) {
   const Character& c = w.chars.slots[slot];
-  return signed12(maths::atan2(maths::sub(w.corve.x, c.position[0]), maths::sub(w.corve.z, c.position[2])) -
-                  c.rotation[1]);
+  return steering::signed_angle(
+      maths::atan2(maths::sub(w.corve.x, c.position[0]), maths::sub(w.corve.z, c.position[2])) - c.rotation[1]);
 }
 
 void update_shape(world::World& w, std::size_t slot) {
@@ -428,7 +424,7 @@ void update(world::World& w, StepIo& io, std::size_t slot) {
     self.fall_speed = maths::add(self.fall_speed, w.clock.gravity);
   }
   physics::movement::move_character(w, slot, 0, 0);
-  slot_of(w, slot).rotation[1] = static_cast<std::int16_t>(signed12(slot_of(w, slot).rotation[1]));
+  slot_of(w, slot).rotation[1] = static_cast<std::int16_t>(steering::signed_angle(slot_of(w, slot).rotation[1]));
   animate_from(w, slot, "broodel");
   update_shape(w, slot);
   fight::follow_corve(w);

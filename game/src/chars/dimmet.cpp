@@ -343,17 +343,7 @@ void animate(const Step& s, bool claw) {
   a.yaw = static_cast<std::uint16_t>(yaw);
   a.from_vertical = static_cast<std::uint16_t>(pitch);
   a.origin = {p[0], maths::add(p[1], v.attack_height), p[2]};
-  if (c.anim.status & 1) {
-    if (a.phase == 0) {
-      a.phase = 1;
-      a.shots_fired = 0;
-      a.progress = 0;
-    }
-  } else {
-    a.phase = 0;
-    a.shots_fired = 0;
-    a.progress = 0;
-  }
+  enemy::arm_by_status(a, c.anim.status);
   combat::check_attack(w, nullptr, true, s.slot, false, *table);
 }
 

@@ -8,6 +8,7 @@
 
 #include "game/src/chars/enemy.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/corve/state.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/effects/starters.hpp"
@@ -21,14 +22,11 @@ namespace game::chars::gorvane {
 
 namespace {
 
+using steering::s16;
+using steering::s32;
+
 using Fields = extras::Gorvane;
 
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-std::int32_t signed12(std::int32_t a) {
-  a &= 4095;
-  return a > 2048 ? a - 4096 : a;
-}
 std::int32_t r15(std::uint32_t r) { return static_cast<std::int32_t>(r >> 17); }
 
 Fields fresh() {
@@ -67,7 +65,7 @@ struct Step {
   // The distance to the player: 64 × the root of the 64ths squared.
   std::int32_t d() const { return distance(dx(), dz()); }
   std::int32_t a() const { return maths::atan2(dx(), dz()); }
-  std::int32_t delta() const { return signed12(a() - facing()); }
+  std::int32_t delta() const { return steering::signed_angle(a() - facing()); }
   std::int32_t e() const { return std::abs(delta()); }
   void speed_to(std::int32_t to, std::int32_t rate) const { c().move_speed = toward(c().move_speed, to, rate); }
   void decay(std::int32_t rate) const { speed_to(0, rate); }
@@ -78,10 +76,10 @@ struct Step {
     return (w > 811008 && t < 716800) || (w < 716800 && t > 811008);
   }
   // The smaller angle between the heading goal and the facing.
-  std::int32_t goal_off() const { return std::abs(signed12(v().heading_goal - facing())); }
+  std::int32_t goal_off() const { return std::abs(steering::signed_angle(v().heading_goal - facing())); }
   // The facing toward the heading goal by `step` when farther than `tolerance`.
   void face_goal(std::int32_t step, std::int32_t tolerance) const {
-    const std::int32_t g = signed12(v().heading_goal - facing());
+    const std::int32_t g = steering::signed_angle(v().heading_goal - facing());
     if (tolerance < std::abs(g)) facing() = s16(facing() + (g > 0 ? step : -step));
     else facing() = s16(v().heading_goal);
   }
@@ -407,8 +405,8 @@ void fit_head(const Step& s) {
               C = bone_point(w, s.slot, 19, {-36, 5, 113}), J = bone_point(w, s.slot, 23, {36, 5, 113});
   const std::int32_t px = w.corve.x, pz = w.corve.z;
   const std::int32_t a0 = maths::atan2(maths::sub(px, A[0]), maths::sub(pz, A[2]));
-  const std::int32_t s1 = signed12(maths::atan2(maths::sub(C[0], A[0]), maths::sub(C[2], A[2])) - a0);
-  const std::int32_t s2 = signed12(maths::atan2(maths::sub(J[0], A[0]), maths::sub(J[2], A[2])) - a0);
+  const std::int32_t s1 = steering::signed_angle(maths::atan2(maths::sub(C[0], A[0]), maths::sub(C[2], A[2])) - a0);
+  const std::int32_t s2 = steering::signed_angle(maths::atan2(maths::sub(J[0], A[0]), maths::sub(J[2], A[2])) - a0);
   const std::int32_t ex = maths::sub(px, s.c().position[0]) >> 6, ez = maths::sub(pz, s.c().position[2]) >> 6;
   const std::uint32_t D = root(static_cast<std::uint32_t>(maths::add(maths::mul(ex, ex), maths::mul(ez, ez))));
   const bool far = (D & ~0xFFFu) > 0xB0000;
@@ -876,7 +874,7 @@ bool sight_on_corve(world::World& world, std::size_t slot, std::int32_t distance
 void turn_to_corve(world::World& world, std::size_t slot, std::int32_t shift, std::int32_t rate) {
   if (!in_list(world, slot)) return;
   const Step s{world, slot, world.clock.delta_time};
-  const std::int32_t a = s.a(), d = signed12(a - s.facing());
+  const std::int32_t a = s.a(), d = steering::signed_angle(a - s.facing());
   if ((s.dt / 3 >> shift) + 1 < std::abs(d)) s.facing() = s16(s.facing() + (d > 0 ? 1 : -1) * ((rate * s.dt) >> 12));
   else s.facing() = s16(a);
 }
@@ -918,7 +916,7 @@ void animate(world::World& world, std::size_t slot) {
   if (!in_list(world, slot)) return;
   Character& c = world.chars.slots[slot];
   Fields& v = fields(c);
-  c.rotation[1] = s16(signed12(c.rotation[1]));
+  c.rotation[1] = s16(steering::signed_angle(c.rotation[1]));
   const std::uint8_t st = c.anim.status;
   const bool open = (st >= 2 && st <= 5) || st == 8 || st == 14 || st == 16 || st == 17 || (st >= 26 && st <= 29);
   models::swap_meshes(world.chars.models, c.kind, open ? 2 : 1);

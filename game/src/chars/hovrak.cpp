@@ -5,6 +5,7 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/effects/starters.hpp"
 #include "game/src/physics.hpp"
@@ -15,6 +16,9 @@
 namespace game::chars::hovrak {
 
 namespace {
+
+using steering::s16;
+using steering::s32;
 
 using Fields = extras::Hovrak;
 
@@ -34,16 +38,10 @@ constexpr Band BAND_A{-507904, -473088, 393216, 458752, 6144};
 constexpr Band BAND_B{-495616, -471040, 393216, 421888, -5324};
 constexpr Band BAND_C{-485376, -477184, 405504, 413696, -20480};
 
-std::int32_t signed12(std::int32_t a) {
-  a &= 0xFFF;
-  return a > 2048 ? a - 4096 : a;
-}
 std::int32_t folded(std::int32_t a) {
   a &= 0xFFF;
   return a > 2048 ? 4096 - a : a;
 }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 std::int32_t toward(std::int32_t v, std::int32_t t, std::int32_t s) {
   return v > t ? std::max(v - s, t) : std::min(v + s, t);
@@ -587,7 +585,7 @@ void fly_to(world::World& w, std::size_t slot, const Point& target, std::int32_t
   const std::int32_t want = d > 26624 ? a : wanted;
   // Turning.
   {
-    const std::int32_t diff = signed12(want - c.rotation[1]);
+    const std::int32_t diff = steering::signed_angle(want - c.rotation[1]);
     const std::int32_t s = (v.turn_speed * dt) >> 12;
     const std::int32_t q = calm ? s >> 1 : (s * 3) >> 4;
     const std::int32_t tolerance = q >= -1 ? q + 1 : -q - 1;
@@ -631,7 +629,7 @@ void fly_to(world::World& w, std::size_t slot, const Point& target, std::int32_t
                                   s32((std::int64_t{reach} * maths::cos(q.sines, heading)) >> 12)},
                                  others);
           if (!hit.hit) {
-            found = signed12(heading);
+            found = steering::signed_angle(heading);
             break;
           }
         }

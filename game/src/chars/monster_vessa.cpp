@@ -8,6 +8,7 @@
 #include "game/src/chars/footsteps.hpp"
 #include "game/src/chars/npc.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/corve/sounds.hpp"
@@ -22,6 +23,9 @@ namespace game::chars::monster_vessa {
 
 namespace {
 
+using steering::s16;
+using steering::s32;
+
 using anim::playback::StatusRow;
 
 constexpr std::uint32_t AIM_SOUND = 1620, GUN_DOWN_SOUND = 1621, SHOT_SOUND = 1622, RIDE_SOUND = 1618,
@@ -31,8 +35,6 @@ constexpr std::int32_t HAND_BONE = 10, ARM_BONE = 8;
 constexpr std::int32_t SEAT_DROP = 1843;  // her hips above the horse's height
 constexpr std::int32_t HIDING_REACH = 81920;  // hiding spots and horses farther from the player are not taken
 
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 constexpr std::array<std::int16_t, 11> CHOKE_TILT = {0, -128, -160, -64, -24, -24, -24, -64, -48, 0, 0};
 

@@ -6,6 +6,7 @@
 
 #include "game/src/chars/enemy.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/combat.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/physics/movement.hpp"
@@ -15,6 +16,9 @@
 namespace game::chars::varrow {
 
 namespace {
+
+using steering::s16;
+using steering::s32;
 
 using Fields = extras::Varrow;
 using records::maps::ShapeKeyframe;
@@ -29,13 +33,6 @@ constexpr std::uint16_t ALERT = 0x4;  // the slot's flags: sensed the player thi
 constexpr std::uint16_t LEAPING = 0x2;  // `dimmets.group_flags`: a leap or lunge is under way
 constexpr std::int32_t WALK_KEYFRAME = 371, RUN_KEYFRAME = 363;
 
-std::int32_t signed12(std::int32_t a) {
-  a &= 0xFFF;
-  return a > 2048 ? a - 4096 : a;
-}
-
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 // v moved toward t by at most s.
 std::int32_t approach(std::int32_t v, std::int32_t t, std::int32_t s) {
@@ -46,7 +43,7 @@ std::int32_t decay(std::int32_t v, std::int32_t s) { return approach(v, 0, s); }
 // The facing turned toward `goal` by `step` the shorter way while farther
 // than `tolerance`, else taken as the goal.
 std::int16_t turned(std::int16_t facing, std::int32_t goal, std::int32_t tolerance, std::int32_t step) {
-  const std::int32_t d = signed12(goal - facing);
+  const std::int32_t d = steering::signed_angle(goal - facing);
   if (std::abs(d) > tolerance) return s16(std::int64_t{facing} + (d > 0 ? step : -step));
   return s16(goal);
 }
@@ -150,7 +147,7 @@ void take_hit(const Step& s) {
   c.health = s32(std::max<std::int64_t>(0, std::int64_t{c.health} - c.damage));
   const std::int32_t push = distance(c.push[0], c.push[2]);
   const std::int32_t from = c.push[0] == 0 && c.push[2] == 0 ? w.corve.angles[1] : maths::atan2(c.push[0], c.push[2]);
-  const std::int32_t rel = signed12(((from - c.rotation[1]) & 4095) ^ 2048);
+  const std::int32_t rel = steering::signed_angle(((from - c.rotation[1]) & 4095) ^ 2048);
   v.spin = s16(std::max(push >> 2, 1024));
   c.heading = s16(from);
   const std::int32_t push_y = c.push[1];
@@ -230,7 +227,7 @@ void walk(const Step& s) {
   c.move_speed = approach(c.move_speed, v.pace >> 1, 6 * s.dt);
   const std::int16_t facing = c.rotation[1];
   if (v.flags & TURNING) {
-    const std::int32_t d = signed12(v.goal - facing);
+    const std::int32_t d = steering::signed_angle(v.goal - facing);
     if (std::abs(d) > s.dt / 12 + 1) {
       c.rotation[1] = s16(std::int64_t{facing} + (d > 0 ? 1 : -1) * ((s.dt * 682) >> 12));
     } else {
@@ -249,7 +246,7 @@ void walk(const Step& s) {
     if (D > (r & 16383) + 8192) {
       const std::uint32_t r1 = s.draw();
       const std::int32_t away = maths::atan2(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dz));
-      if (std::abs(signed12(facing - away)) < 512 + static_cast<std::int32_t>((r1 >> 17) & 63)) {
+      if (std::abs(steering::signed_angle(facing - away)) < 512 + static_cast<std::int32_t>((r1 >> 17) & 63)) {
         const std::uint32_t r2 = s.draw(), r3 = s.draw();
         const std::int16_t h = clear_heading(w, s.slot, 3481,
                                              maths::add(v.target_x, static_cast<std::int32_t>((r2 >> 17) & 4095) - 2048),
@@ -316,7 +313,7 @@ void chase(const Step& s) {
   v.timer = approach(v.timer, 0, s.dt);
   turn_toward_goal(s, 3);
   std::int32_t speed = run_speed(v);
-  const std::int32_t turn = signed12(v.goal - s.facing());
+  const std::int32_t turn = steering::signed_angle(v.goal - s.facing());
   if (turn >= 227) speed = s32((std::int64_t{speed} * ((4096 - ((3 * turn - 681) >> 1)) & 0xFFFF)) >> 12);
   s.c().move_speed = approach(s.c().move_speed, speed, (s.dt * 38912) >> 12);
   if (D <= 12288) {
@@ -432,7 +429,7 @@ void prowl(const Step& s) {
   turn_toward_goal(s, 2);
   std::int32_t speed = run_speed(v);
   if (v.timer < 0) {
-    const std::int32_t turn = signed12(v.goal - s.facing());
+    const std::int32_t turn = steering::signed_angle(v.goal - s.facing());
     speed = s32((std::int64_t{speed} * (4096 - ((3 * turn - 681) >> 1))) >> 12);
   }
   s.c().move_speed = approach(s.c().move_speed, speed, (s.dt * 38912) >> 12);
@@ -913,7 +910,7 @@ void animate(world::World& world, std::size_t slot) {
     model->bones.turn(sines, 4, 0, 0, quarter);
     model->bones.turn(sines, 1, 0, 0, v.bend);
   }
-  c.rotation[1] = s16(signed12(c.rotation[1]));
+  c.rotation[1] = s16(steering::signed_angle(c.rotation[1]));
   v.last_heading = c.rotation[1];
 }
 
@@ -928,7 +925,7 @@ std::int32_t turn_to_corve(const world::World& world, std::size_t slot) {
   if (slot >= world.chars.slots.size()) return 0;
   const Character& c = world.chars.slots[slot];
   const std::int32_t a = maths::atan2(maths::sub(world.corve.x, c.position[0]), maths::sub(world.corve.z, c.position[2]));
-  return signed12(a - c.rotation[1]);
+  return steering::signed_angle(a - c.rotation[1]);
 }
 
 bool is_blocked_along(world::World& world, std::size_t slot, std::int32_t length, std::int32_t heading) {

@@ -7,6 +7,7 @@
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/npc.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/physics/movement.hpp"
 #include "game/src/sound/requests.hpp"
@@ -25,11 +26,6 @@ constexpr std::int32_t FIGHT_HEALTH = 163840000, EASY_HEALTH = 122880000;  // 40
 constexpr std::int32_t LIGHTNING = 4;  // `bolt_flags`: the lightning runs
 constexpr std::size_t HAND = 2;  // the bone it casts from
 constexpr std::int32_t FLASH_SIZE = 18432;
-
-std::int32_t signed12(std::int32_t a) {
-  a &= 0xFFF;
-  return a > 2048 ? a - 4096 : a;
-}
 
 bool hard(const world::World& w) { return w.save.difficulty == 1; }
 
@@ -249,7 +245,7 @@ void update(world::World& w, StepIo& io, std::size_t slot) {
   if (slot_of(w, slot).state_step == 0) control(w, io, slot);
   slot_of(w, slot).fall_speed = maths::add(slot_of(w, slot).fall_speed, w.clock.gravity);
   physics::movement::move_character(w, slot, 0, 0);
-  slot_of(w, slot).rotation[1] = static_cast<std::int16_t>(signed12(slot_of(w, slot).rotation[1]));
+  slot_of(w, slot).rotation[1] = static_cast<std::int16_t>(steering::signed_angle(slot_of(w, slot).rotation[1]));
   animate(w, slot);
   broodel::update_shape(w, slot);
   fight::follow_corve(w);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "game/src/chars/steering.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/effects/items.hpp"
 #include "game/src/effects/slots.hpp"
@@ -12,6 +13,9 @@
 namespace game::chars::tendrak::dirt {
 
 namespace {
+
+using steering::s16;
+using steering::s32;
 
 using engine::scene::Place;
 using engine::scene::Rgb;
@@ -23,8 +27,6 @@ constexpr std::int32_t ORIGIN_STEP = 0x40000;
 constexpr std::size_t ROW = 12;  // a density row's bytes
 constexpr std::size_t SEEDED = 10 * ROW;  // the seeded bottom row
 
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-std::int32_t s32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 std::int32_t r15(std::uint32_t r) { return static_cast<std::int32_t>(r >> 17); }
 
 Dirt& dirt_of(world::World& w) { return w.chars.tendraks.dirt; }
