@@ -323,15 +323,7 @@ void animate(const Step& s, bool claw) {
   const std::int32_t k = s.keyframe();
   auto* model = models::model_of(w.chars.models, c.kind);
   if (!claw || !within(k, 60, 65) || !model || model->bones.list.size() <= 6) return;
-  model->bones.refresh(6);
-  const auto& bone = model->bones.list[6];
-  constexpr std::int32_t POINT[3] = {-5, 33, 37};
-  std::array<std::int32_t, 3> point{};
-  for (int i = 0; i < 3; ++i) {
-    std::int64_t sum = 0;
-    for (int j = 0; j < 3; ++j) sum += std::int64_t{bone.world_rotation[i][j]} * POINT[j];
-    point[i] = s32((std::int64_t{bone.world_translation[i]} + (sum >> 12)) * 16);
-  }
+  const std::array<std::int32_t, 3> point = models::bone_world_point(*model, 6, {-5, 33, 37});
   const auto& p = c.position;
   const std::int32_t yaw = maths::atan2(maths::sub(point[0], p[0]), maths::sub(point[2], p[2]));
   const std::int32_t across = distance(maths::sub(point[0], p[0]), maths::sub(point[2], p[2]));

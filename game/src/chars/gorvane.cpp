@@ -840,16 +840,7 @@ Point bone_point(world::World& world, std::size_t slot, std::size_t bone, const 
   if (slot >= world.chars.slots.size()) return {};
   auto* model = models::model_of(world.chars.models, world.chars.slots[slot].kind);
   if (!model) return {};
-  model->bones.grow(bone + 1);
-  model->bones.refresh(bone);
-  const auto& b = model->bones.list[bone];
-  Point out{};
-  for (std::size_t r = 0; r < 3; ++r) {
-    std::int64_t sum = 0;
-    for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{b.world_rotation[r][k]} * local[k];
-    out[r] = s32(((sum >> 12) + b.world_translation[r]) * 16);
-  }
-  return out;
+  return models::bone_world_point(*model, bone, local);
 }
 
 bool sight_clear(world::World& world, std::size_t slot, const Point& offset) {

@@ -510,16 +510,7 @@ void fit_shape(world::World& w, std::size_t slot) {
 Point bone_point(std::vector<models::KindModel>& list, std::size_t bone, const Point& offset) {
   models::KindModel* model = models::model_of(list, KIND);
   if (!model) return {};
-  model->bones.grow(bone + 1);
-  model->bones.refresh(bone);
-  const auto& b = model->bones.list[bone];
-  Point out{};
-  for (std::size_t r = 0; r < 3; ++r) {
-    std::int64_t sum = 0;
-    for (std::size_t j = 0; j < 3; ++j) sum += std::int64_t{b.world_rotation[r][j]} * offset[j];
-    out[r] = s32(((sum >> 12) + b.world_translation[r]) * 16);
-  }
-  return out;
+  return models::bone_world_point(*model, bone, offset);
 }
 
 bool keep_clear(world::World& w, std::size_t slot, const Point& place) {

@@ -27,6 +27,25 @@ const KindModel* model_of(const std::vector<KindModel>& models, std::int32_t kin
   return nullptr;
 }
 
+std::array<std::int32_t, 3> bone_point(KindModel& model, std::size_t bone, const std::array<std::int32_t, 3>& local) {
+  model.bones.grow(bone + 1);
+  model.bones.refresh(bone);
+  const auto& b = model.bones.list[bone];
+  std::array<std::int32_t, 3> out{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    std::int64_t sum = 0;
+    for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{b.world_rotation[r][k]} * local[k];
+    out[r] = static_cast<std::int32_t>((sum >> 12) + b.world_translation[r]);  // wraps, as the console's adds
+  }
+  return out;
+}
+
+std::array<std::int32_t, 3> bone_world_point(KindModel& model, std::size_t bone, const std::array<std::int32_t, 3>& local) {
+  auto p = bone_point(model, bone, local);
+  for (auto& v : p) v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 16u);
+  return p;
+}
+
 namespace {
 
 void set_hidden(Skeleton& s, std::uint32_t slot, std::uint8_t hidden) {

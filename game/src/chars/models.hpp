@@ -2,6 +2,7 @@
 // The per-kind character models: each asked kind's model, animation and
 // pose, and the showing and hiding of its mesh slots by a state number.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,12 @@ struct Picture {
 // The first model entry of a kind, if any.
 KindModel* model_of(std::vector<KindModel>& models, std::int32_t kind);
 const KindModel* model_of(const std::vector<KindModel>& models, std::int32_t kind);
+// Where a point given in bone `bone`'s own frame lies in the world, in model
+// units (a sixteenth of the world's): the bone list grown to hold the bone
+// and its world frame refreshed first.
+std::array<std::int32_t, 3> bone_point(KindModel& model, std::size_t bone, const std::array<std::int32_t, 3>& local);
+// The same point in world units (wrapping).
+std::array<std::int32_t, 3> bone_world_point(KindModel& model, std::size_t bone, const std::array<std::int32_t, 3>& local);
 
 // Hides and shows slots of a skeleton by a state byte over two pairs of
 // run-coded slot lists (below 253 a slot, 253 n every slot up to n, 254 the

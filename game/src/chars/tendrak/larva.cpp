@@ -22,15 +22,7 @@ std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<
 void fit_shape(world::World& w, std::size_t slot, std::int32_t scale) {
   std::array<std::int32_t, 3> p{};
   if (auto* model = models::model_of(w.chars.models, w.chars.slots[slot].kind)) {
-    model->bones.grow(12);
-    model->bones.refresh(11);
-    const auto& b = model->bones.list[11];
-    constexpr std::array<std::int32_t, 3> AT = {64, 89, 0};
-    for (std::size_t r = 0; r < 3; ++r) {
-      std::int64_t sum = 0;
-      for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{b.world_rotation[r][k]} * AT[k];
-      p[r] = static_cast<std::int32_t>((sum >> 12) + b.world_translation[r]);
-    }
+    p = models::bone_point(*model, 11, {64, 89, 0});
   }
   Character& c = w.chars.slots[slot];
   auto& v = c.shape.values;

@@ -187,6 +187,9 @@ void to_credits(world::World& world, StepIo& io) {
     if (!world.files.empty()) return;
     world.previous = world.game_state;
     world.game_state = GameState::Credits;
+    // The whole step block, the credits screen's own step words with it:
+    // left at the game's, the screen would start at its closing.
+    for (std::size_t i = 0; i < 5; ++i) world.steps[i] = 0;
     world.save.set_story_flag(588);
     end_event(world);
     return;

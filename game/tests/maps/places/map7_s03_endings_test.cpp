@@ -106,8 +106,11 @@ TEST_F(Endings, ScriptSevenGoesStraightToTheWhiteFadeForEndingsOneAndTwo) {
   EXPECT_EQ(world.game_state, GameState::InGame);
   world.fade.status = 13;  // white reached
   host.loads.settle();
+  world.steps[0] = 2;  // the game's own step words, which the credits screen reads as its own
+  world.steps[1] = 7;
   event(world, host.io, 7);
   EXPECT_EQ(world.game_state, GameState::Credits);
+  for (std::size_t i = 0; i <= 9; ++i) EXPECT_EQ(world.steps[i], 0) << i;  // the screen opens from its start
   EXPECT_EQ(world.previous, GameState::InGame);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_TRUE(world.save.story_flag(588));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -120,11 +121,12 @@ inline void chain_events(records::maps::Map& record, std::span<const Link> links
 
 // A new game entered into map `map` through the load screen, stepped until
 // the map's event runs; Enter is the pad's cross.
-inline void enter_until_event(Host& h, std::size_t map) {
+inline void enter_until_event(Host& h, std::size_t map, const std::function<void(world::World&)>& prepare = {}) {
   auto& w = h.world;
   w.pads.assign(1, input::PadState{});
   w.options.control(Action::Enter) = ENTER;
   map::enter::new_save(w, 1);
+  if (prepare) prepare(w);  // the new save changed before the map is entered
   map::enter::init_world(w, h.io);
   w.entry_mode = map::enter::NEW_GAME;
   map::enter::take_over_map(w, map);
