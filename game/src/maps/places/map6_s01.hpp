@@ -1,13 +1,17 @@
 #pragma once
-// The boat: a landing pad, seven objects its scenes hide for a while, and the
-// meeting with Vessa and Quarra on the boat's cutscene track. The meeting's
-// pieces: its set-up once the loads are in, the cast, camera and light kept
-// on the track, the spoken messages and the five lights over the boat.
+// The boat: a landing pad, seven objects its scenes hide for a while, three
+// pickups, and its scenes on the World's track: the meeting with Vessa and
+// Quarra ("cutscenes/SIP"), the short scene in which Vessa has not come back,
+// and the five lights over the boat ("cutscenes/UFO4"). The meeting's pieces:
+// its set-up once the loads are in, the cast, camera and light kept on the
+// track, the spoken messages and the five lights.
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "game/src/maps/places.hpp"
+#include "game/src/maps/places/map4_s01.hpp"
 
 namespace engine::loads { class Loads; }
 
@@ -38,9 +42,31 @@ inline constexpr std::uint32_t SAY_VOICES[] = {
     4542, 4525, 4492, 4488, 4552, 4523, 4479, 4530, 4541, 4518, 4522, 4551, 4545, 4508, 4549};
 
 inline constexpr std::int32_t VESSA = 26;
+inline constexpr std::int32_t QUARRA = 30;
+
+// The boat's cell: the pad and the hidden objects are shown only there.
+inline constexpr std::int32_t CELL_X0 = -163839, CELL_X1 = 0, CELL_Z0 = 163840, CELL_Z1 = 327679;
+
+// The five lights over the boat where they start: sine-table rings about
+// (-0x17000, -4096) at the height 0x12000 (an entry past the table reads 0).
+std::array<Point, 5> light_start(std::span<const std::int16_t> sines);
 
 // The place's State, replacing another place's.
 State& st(world::World& world);
+
+MapState start_map_state();
+// The pad, the seven hidden objects and the six pickup meshes named; the
+// objects shown.
+void init_world_objects(world::World& world, StepIo& io);
+// The pad and (unless hidden) the seven objects in the boat's cell; the
+// three pickups not yet taken.
+void update_world_objects(world::World& world, StepIo& io);
+// Scripts 0 to 5: the notice, the locked door, the pickups, the meeting,
+// Vessa not back, the lights over the boat; any other ends at once.
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// Continues the meeting whose loads have come in by the track's wait step:
+// false while the place does not wait or its loads are not done.
+bool resume(world::World& world, StepIo& io);
 
 // The meeting set up once its loads are in: the track taken, Vessa spawned,
 // the track's clock and voices from 0, Vessa followed and Quarra not, the
@@ -62,5 +88,13 @@ inline constexpr std::uint32_t VOICES[] = {4527, 4490, 4531};
 // Vessa has not come back.
 void say_back(world::World& world, StepIo& io, std::int32_t message);
 }  // namespace vessa_not_back
+
+inline constexpr PlaceEntry MODULE{.name = "map6_s01",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .event = event,
+                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map6_s01
