@@ -33,6 +33,8 @@ constexpr std::array<std::int16_t, 3> HOOK_ANGLES{0, 0, 0x41};
 // back along z; their light comes from it.
 constexpr std::int32_t EYE_BACK = 20000;
 constexpr float SCENE_UNIT = 256.0f;  // world units a scene unit
+// The pieces lie over the lock's glow disc and under its two markers.
+constexpr std::uint16_t VIEW_ORDER = 0x0A;
 
 // A pickup lying in the map cell of its place.
 constexpr PickupPlace lying(std::uint64_t kind, std::uint32_t flag, std::array<std::int32_t, 3> place,
@@ -149,7 +151,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
   view.screen_width = static_cast<float>(world.screen_width);
   view.screen_height = static_cast<float>(world.screen_height);
   view.ambient = static_cast<float>(world.scene_light.world_light) / 4096.0f;
-  view.order = 0;
+  view.order = VIEW_ORDER;
   frame.has_item_view = true;
 }
 

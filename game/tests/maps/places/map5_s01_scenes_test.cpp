@@ -238,5 +238,29 @@ TEST_F(Scene, ATrackWithoutItsHeroLeavesThePlayerAtTheMovedOrigin) {
   EXPECT_EQ(world.corve.angles[1], 0);
 }
 
+TEST_F(Scene, TheLightsEndGivesItem88AndNamesItsHumWhenTheSoundTableIsShort) {
+  ASSERT_LT(data->sounds.sound_effects.size(), 188u);  // no entry for 1467
+  world.steps[5] = 11;
+  s().track_time = 5;
+  ::testing::internal::CaptureStderr();
+  tick(LIGHT);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("1467"), std::string::npos) << said;
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(458));
+  EXPECT_EQ(held(88), 1);
+  EXPECT_EQ(s().track_time, -1);
+}
+
+TEST_F(Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
+  for (int n = 0; n < 200 && world.track.paper.display[0] == 0; ++n) tick(4);
+  EXPECT_EQ(world.track.paper.display, (std::array<std::int32_t, 2>{1, 4}));
+  EXPECT_EQ(world.track.paper.marker, 88);
+  run_out(4);
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_TRUE(has(370));
+  EXPECT_NE(world.save.paper_maps & (1u << 4), 0u);
+}
+
 }  // namespace
 }  // namespace game::maps::places::map5_s01
