@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "game/src/maps/places.hpp"
 
 namespace engine::draw2d { struct Canvas; }
+namespace engine::scene { struct Frame; }
 
 namespace game::maps::places::map5_s01 {
 
@@ -73,5 +76,58 @@ inline constexpr std::uint32_t CHOOSE_SOUND = 1305, TURN_SOUND = 1589;
 // places are kept for the close view, and the markers and the glow disc are
 // drawn. Answers the dialled number while dialling, else 0.
 std::int16_t dial_lock_frame(world::World& world, engine::draw2d::Canvas& canvas);
+
+// The number the lock opens at: wheel 0 shows 3, wheel 1 7, wheel 2 4.
+inline constexpr std::int16_t COMBINATION = 473;
+// The lock pieces' meshes, asked to stay loaded while the lock is shown.
+inline constexpr std::string_view LOCK_MESHES[LOCK_PIECES] = {
+    "meshes/ITEM-FOOK.0", "meshes/ITEM-FOOK.1", "meshes/ITEM-FOOK.2",
+    "meshes/ITEM-FOOK.3", "meshes/ITEM-FOOK.4", "meshes/ITEM-FOOK.5"};
+// The keypad's keys: 0 to 9, 10 the key left of 0 and 11 the one right of it
+// that tries the code; NO_KEY where the code holds none.
+inline constexpr std::uint8_t NO_KEY = 10, TRY_KEY = 11;
+inline constexpr std::array<std::uint8_t, 4> KEYPAD_CODE{9, 4, 2, 7};
+// The light's hum and the voice line of its message.
+inline constexpr std::uint32_t HUM = 1467;
+inline constexpr std::uint32_t LIGHT_VOICES[] = {4471};
+// The track's places lie this far east of the sewer exit's.
+inline constexpr std::int32_t TRACK_SHIFT = -81920;
+
+MapState start_map_state();
+void init_world_objects(world::World& world, StepIo& io);
+void update_world_objects(world::World& world, StepIo& io);
+// The lock's six pieces as the things of the frame's item view, only in the
+// tick in which the lock ran.
+void hand_over(world::World& world, engine::scene::Frame& frame);
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// One step of taking the pickup of the running event's point (40 to 44).
+void common_pickup(world::World& world, StepIo& io);
+// The scene track's waiting mark.
+bool waits_for_loads(world::World& world);
+// Goes on with the dial lock (wait step 1) or the paper map (0) once the
+// loads are in; false while the place does not wait or they are not in.
+bool resume(world::World& world, StepIo& io);
+
+// The keypad key under the cursor (whole pixels from the picture's centre),
+// or none between the keys.
+std::optional<std::uint8_t> key_at(std::int32_t x, std::int32_t y);
+// The light's move this call for its timer t (the scene's counter / 409):
+// (dy, dz) per second, and the fixed placement (y, z) the first call at t
+// 25 and 46 makes.
+struct LightMove {
+  std::int32_t dy = 0, dz = 0;
+  std::optional<std::array<std::int32_t, 2>> placed;
+  bool done = false;  // past the table: the scene goes on
+};
+LightMove light_move(std::int32_t t, std::uint8_t placements);
+
+inline constexpr PlaceEntry MODULE{.name = "map5_s01",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .hand_over = hand_over,
+                                   .event = event,
+                                   .waits_for_loads = waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map5_s01
