@@ -214,7 +214,7 @@ TEST_F(Scene, ASkipEndsTheSceneWithFlag391AndNoCharacterLeft) {
     ASSERT_EQ(world.steps[5], 32) << at;
     run_out(GARAGE);
     EXPECT_TRUE(visited(33) && visited(34)) << at << dump();
-    EXPECT_TRUE(has(395)) << at;  // a skip does not clear it
+    EXPECT_EQ(has(395), at < 28) << at;  // a skip does not clear it; step 27 does
     scene_over();
   }
 }
