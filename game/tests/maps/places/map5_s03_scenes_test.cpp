@@ -316,6 +316,16 @@ TEST_F(Scene, ThePushMovesThePlayerWithTheObjectAndItsScrapeRisesAndFalls) {
   for (const std::int32_t s : {5, 6}) EXPECT_TRUE(visited(s)) << s;
 }
 
+TEST_F(Scene, ThePushsSoundPastTheTableIsToldAtItsEnd) {
+  world.steps[5] = 7;  // the end
+  ::testing::internal::CaptureStderr();
+  frame(PUSH);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("[sound] sound 1520 is past the game's sound effect table"), std::string::npos) << said;
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(has(389));
+}
+
 TEST_F(Scene, TheObjectNeverPassesItsEndThePlayerMovedBackByTheExcess) {
   world.steps[5] = 6;
   st(world).pushed_z = 247560;
