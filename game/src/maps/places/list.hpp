@@ -29,6 +29,8 @@
 #include "game/src/maps/places/map4_s04.hpp"
 #include "game/src/maps/places/map4_s05.hpp"
 #include "game/src/maps/places/map5_s01.hpp"
+#include "game/src/maps/places/map5_s02.hpp"
+#include "game/src/maps/places/map5_s03.hpp"
 #include "game/src/maps/places/map6_s01.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
@@ -64,6 +66,8 @@ inline constexpr PlaceEntry MODULES[] = {
     map4_s04::MODULE,
     map4_s05::MODULE,
     map5_s01::MODULE,
+    map5_s02::MODULE,
+    map5_s03::MODULE,
     map6_s01::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,

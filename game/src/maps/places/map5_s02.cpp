@@ -7,10 +7,11 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/resort.hpp"
-#include "game/src/maps/places/talks.hpp"
+#include "game/src/maps/shared.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/sound/requests.hpp"
@@ -41,9 +42,85 @@ constexpr std::int16_t CABINET_HEADING = 2048;
 constexpr std::int32_t CABINET_MESSAGE = 34, CABINET_WAIT = 2048;
 constexpr std::uint16_t TAKEN_SOUND = 1307;
 
+using maps::objects::Cell;
+using maps::objects::cell_pickup;
+constexpr Cell CELL_A{4, 2}, CELL_B{4, 1};
+
+// The pickups by their number: the meshes' kinds are `name_common`'s order.
+constexpr maps::objects::PickupPlace PICKUPS[] = {
+    cell_pickup(CELL_B, 1, 712, {539033, -5324, 88473}, 648),
+    cell_pickup(CELL_B, 1, 713, {539852, -5324, 88719}, 898),
+    cell_pickup(CELL_A, 4, 714, {556687, -4587, 257597}, 0),
+    cell_pickup(CELL_A, 1, 715, {555827, -4587, 244736}, 0),
+};
+
 }  // namespace
 
 State& st(world::World& world) { return held<State>(world.place); }
+
+MapState start_map_state() { return fresh<State>(); }
+
+void init_world_objects(world::World& world, StepIo&) {
+  const auto name = [&](std::string_view n) { return map::objects::set_model_name(world, n); };
+  State& s = st(world);
+  s.pad = name("PAD_NEAR");
+  s.door = name("BDOOR1_H");
+  s.box_1_closed = name("BOX091_H");
+  s.box_1_lid_closed = name("BOX191_H");
+  s.box_2_closed = name("BOX092_H");
+  s.box_2_lid_closed = name("BOX192_H");
+  s.key = name("KEY_HIDE");
+  s.qura = name("QURA_HID");
+  s.drug = name("DRUG_HID");
+  s.bag = name("06LBAG_H");
+  s.obj00 = name("OBJ00_HI");
+  s.pickup_meshes = resort::name_common(world);
+  s.track_time = -1;
+  s.door_angle = world.save.story_flag(CABINET_FLAG) ? static_cast<std::uint16_t>(DOOR_SHUT) : 0;
+}
+
+void update_world_objects(world::World& world, StepIo&) {
+  using maps::objects::show;
+  const State& s = st(world);
+  const auto flag = [&](std::int32_t f) { return world.save.story_flag(f); };
+  world.map.physics.flags = 1;
+  const Cell here = maps::objects::cell_of_player(world);
+  if (here == CELL_A) {
+    if (flag(375)) {
+      show(world, s.box_2_closed, {551220, 0, 255859});
+      show(world, s.box_2_lid_closed, {551220, 0, 255859});
+      if (!flag(376)) show(world, s.key, {551220, -437, 255859}, {0, -313, 0});
+      world.map.physics.flags |= 2;
+    } else {
+      show(world, s.box_1_closed, {550159, -2064, 255885});
+      show(world, s.box_1_lid_closed, {550159, -2064, 255885});
+    }
+    if (flag(CABINET_FLAG)) {
+      show(world, s.drug, {551646, -639, 242481}, {0, -72, 0});
+      show(world, s.drug, {552156, -639, 242851}, {0, 1942, 0});
+      show(world, s.drug, {552429, -841, 242688}, {0, -34, 232});
+    }
+    show(world, s.door, {551042, 0, 243593}, {0, static_cast<std::int16_t>(s.door_angle), 0});
+    show(world, s.qura, {556745, -4717, 247050}, {0, 111, 0});
+  } else if (here == CELL_B) {
+    show(world, s.pad, {555017, -5324, 88924}, {0, 129, 0});
+    if (!flag(380)) show(world, s.obj00, {570547, 0, 104072}, {0, 381, 0});
+  }
+  maps::objects::show_pickups(world, s.pickup_meshes, PICKUPS);
+}
+
+bool resume(world::World& world, StepIo& io) {
+  if (world.track.waiting != 1) return false;
+  if (!shared::loads_done(world, io)) return false;
+  world.track.waiting = 0;
+  if (world.track.step == 1) {
+    fight_after_track(world, io);
+  } else {
+    next_step(world);
+  }
+  fight_tail(world);
+  return true;
+}
 
 void fight_after_track(world::World& world, StepIo& io) {
   script::take_track(world, io.loads);
@@ -128,12 +205,7 @@ void clear_kind_1(std::span<effects::EffectSlot> slots) {
 }
 
 void advance(world::World& world, std::int32_t rate, std::int32_t from, std::int32_t to) {
-  State& s = st(world);
-  s.track_time = talks::grow(s.track_time, from * 4096, rate, world.clock.delta_time);
-  if (s.track_time > to * 4096) {
-    s.track_time = to * 4096;
-    next_step(world);
-  }
+  if (resort::run_track(st(world).track_time, from * 4096, to * 4096, rate, world.clock.delta_time)) next_step(world);
 }
 
 void show_item(world::World& world, StepIo& io, std::int32_t message, std::int32_t step) {

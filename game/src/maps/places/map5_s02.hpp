@@ -9,6 +9,7 @@
 
 #include "game/src/effects.hpp"
 #include "game/src/maps/places.hpp"
+#include "game/src/maps/places/map4_s01.hpp"
 
 namespace game::maps::places::map5_s02 {
 
@@ -32,6 +33,18 @@ inline constexpr std::uint32_t VOICES[] = {4462, 4456, 4408, 4412, 4435, 4465, 4
 
 // The place's State, replacing another place's by a fresh one.
 State& st(world::World& world);
+
+MapState start_map_state();
+// Names the place's objects; no fight runs, and the cabinet door stands as
+// the cabinet scene left it.
+void init_world_objects(world::World& world, StepIo& io);
+// The boxes, the key, the cabinet, its door and the pickups by the player's
+// cell and the story flags; the moved boxes bring collision group 2.
+void update_world_objects(world::World& world, StepIo& io);
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// Goes on with the pool fight once its loads are in: false while the place
+// does not wait or its loads are not done.
+bool resume(world::World& world, StepIo& io);
 
 // Step 0 of the pool fight once its loads are in: the track taken, the
 // player's models kept and the fight's two kinds asked, the weapon put away
@@ -57,5 +70,13 @@ void advance(world::World& world, std::int32_t rate, std::int32_t from, std::int
 // `message` once it is in; sound 1307 once the event step is no longer
 // `step`.
 void show_item(world::World& world, StepIo& io, std::int32_t message, std::int32_t step);
+
+inline constexpr PlaceEntry MODULE{.name = "map5_s02",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .event = event,
+                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map5_s02

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/src/maps/places.hpp"
+#include "game/src/maps/places/map4_s01.hpp"
 
 namespace engine::draw2d { struct Canvas; }
 
@@ -34,6 +35,18 @@ inline constexpr std::int32_t TRACK_TAIL = 0x7A000;
 // The place's State, replacing another place's by a fresh one.
 State& st(world::World& world);
 
+MapState start_map_state();
+// Names the place's objects; no scene on the track, the heavy object at its
+// start and silent. The scene's picture fields stay as the last scene left them.
+void init_world_objects(world::World& world, StepIo& io);
+// The heavy object, the pads, the hidden item and the pickups by the
+// player's cell; collision group 2 while the object still stands in the way.
+void update_world_objects(world::World& world, StepIo& io);
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// Ends a skipped garage scene once its loads are in: false while the place
+// does not wait or its loads are not done.
+bool resume(world::World& world, StepIo& io);
+
 // A skipped garage scene's end: the camera given back, the fade in, the
 // track at its tail; the event step moves on.
 void skip_tail(world::World& world);
@@ -45,5 +58,13 @@ void follow_track(world::World& world);
 void draw_vial(world::World& world, engine::draw2d::Canvas& canvas);
 // One step of a spoken message with the garage's voice lines.
 void speak(world::World& world, StepIo& io, std::int32_t message);
+
+inline constexpr PlaceEntry MODULE{.name = "map5_s03",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .event = event,
+                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map5_s03

@@ -1,5 +1,7 @@
 #include "game/src/maps/places/resort.hpp"
 
+#include <algorithm>
+
 #include <string_view>
 
 #include "game/src/chars.hpp"
@@ -31,6 +33,20 @@ void follow_world_track(world::World& world, std::int32_t time, bool second) {
   if (second) put(1, "CLD4");
   shared::camera_along(world, *track, time);
   script::light_on_track(world, time);
+}
+
+bool run_track(std::int32_t& time, std::int32_t from, std::int32_t to, std::int32_t rate, std::int32_t delta) {
+  if (time < from) {
+    time = from;
+    return false;
+  }
+  const std::int64_t next = std::int64_t{time} + std::int64_t{rate} * delta;
+  if (next <= to) {
+    time = static_cast<std::int32_t>(next);
+    return false;
+  }
+  time = to;
+  return true;
 }
 
 }  // namespace game::maps::places::resort

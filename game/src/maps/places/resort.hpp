@@ -1,6 +1,6 @@
 #pragma once
 // What the sewer and resort places share: the six common pickup meshes they
-// all name on entry, and following the World's scene track with the player,
+// all name on entry, a scene's track time run on, and following the World's scene track with the player,
 // the resort's two other figures, the camera and the light.
 
 #include <array>
@@ -19,5 +19,10 @@ std::array<std::uint64_t, 6> name_common(world::World& world);
 // left alone; a name the track lacks places at the origin), then the camera
 // and the scene light along it. Nothing without a track.
 void follow_world_track(world::World& world, std::int32_t time, bool second);
+
+// A scene's track time run on: below `from` it jumps there, else it grows
+// by `rate` keyframes a second of `delta`; true once it has passed `to`,
+// where it is then held.
+bool run_track(std::int32_t& time, std::int32_t from, std::int32_t to, std::int32_t rate, std::int32_t delta);
 
 }  // namespace game::maps::places::resort

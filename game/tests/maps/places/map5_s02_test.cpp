@@ -7,6 +7,7 @@
 #include "game/src/chars/models.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map5_s03.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -222,6 +223,81 @@ TEST_F(Road, TheTakenItemSoundsOnceTheStepHasMovedOn) {
   }
   EXPECT_EQ(world.steps[5], 10);
   EXPECT_EQ(requests(), (std::vector<std::uint16_t>{1307}));
+}
+
+struct RoadObjects : ::testing::Test, game::testing::PlaceStep {
+  RoadObjects() : PlaceStep(MODULE) {}
+  std::uint16_t groups() const { return world.map.physics.flags; }
+};
+
+TEST_F(RoadObjects, EntryNamesTheObjectsInOrderAndSetsTheDoorByTheCabinetFlag) {
+  const State& s = st(world);
+  const char* names[] = {"PAD_NEAR", "BDOOR1_H", "BOX091_H", "BOX191_H", "BOX092_H", "BOX192_H",
+                         "KEY_HIDE", "QURA_HID", "DRUG_HID", "06LBAG_H", "OBJ00_HI", "AIDKIT_N"};
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(world.map.objects.list.at(i).name, names[i]) << i;
+  EXPECT_EQ(world.map.objects.list.size(), 17u);
+  EXPECT_EQ(s.pad, 0u);
+  EXPECT_EQ(s.door, 1u);
+  EXPECT_EQ(s.obj00, 10u);
+  EXPECT_EQ(s.pickup_meshes[5], 16u);
+  EXPECT_EQ(s.track_time, -1);
+  EXPECT_EQ(s.door_angle, 0);
+  world.save.set_story_flag(377);
+  world.map.objects.list.clear();
+  enter_again();
+  EXPECT_EQ(s.door_angle, 65451);  // -85: shut
+  EXPECT_EQ(s.key, 6u);
+}
+
+TEST_F(RoadObjects, TheBoxesTheKeyAndTheCabinetByCellAndFlags) {
+  struct Case {
+    std::int32_t x, z;
+    std::vector<std::int32_t> flags;
+    std::vector<std::string> shown;
+    std::uint16_t groups;
+  };
+  const std::vector<std::string> a_always{"BDOOR1_H", "QURA_HID", "SHELL_NE", "DRINK_NE"};
+  const auto with = [&](std::vector<std::string> first) {
+    first.insert(first.end(), a_always.begin(), a_always.end());
+    return first;
+  };
+  const Case cases[] = {
+      {550000, 200000, {}, with({"BOX091_H", "BOX191_H"}), 1},
+      {491520, 163840, {375}, with({"BOX092_H", "BOX192_H", "KEY_HIDE"}), 3},  // the cell's first corner
+      {655359, 327679, {375, 376}, with({"BOX092_H", "BOX192_H"}), 3},  // and its last
+      {550000, 200000, {377}, with({"BOX091_H", "BOX191_H", "DRUG_HID", "DRUG_HID", "DRUG_HID"}), 1},
+      {550000, 200000, {714, 715}, {"BOX091_H", "BOX191_H", "BDOOR1_H", "QURA_HID"}, 1},
+      {550000, 100000, {}, {"PAD_NEAR", "OBJ00_HI", "DRINK_NE", "DRINK_NE"}, 1},
+      {550000, 1, {380, 712}, {"PAD_NEAR", "DRINK_NE"}, 1},
+      {550000, 0, {375}, {}, 1},  // z 0 is in neither cell
+      {491519, 200000, {375}, {}, 1},
+      {655360, 100000, {}, {}, 1},
+      {550000, 327680, {375}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const auto f : c.flags) world.save.set_story_flag(f);
+    world.corve.x = c.x;
+    world.corve.z = c.z;
+    world.map.physics.flags = 0;
+    EXPECT_EQ(frame(), c.shown) << c.x << "," << c.z;
+    EXPECT_EQ(groups(), c.groups) << c.x << "," << c.z;
+  }
+}
+
+TEST_F(RoadObjects, TheKeyTheDoorAndTheCabinetTurnAsPlaced) {
+  world.save.set_story_flag(375);
+  world.save.set_story_flag(377);
+  st(world).door_angle = 63918;
+  world.corve.x = 550000;
+  world.corve.z = 200000;
+  ASSERT_EQ(frame()[2], "KEY_HIDE");
+  const auto& shown = world.map.objects.shown;
+  ASSERT_GE(shown.size(), 7u);
+  EXPECT_EQ(shown[2].turn_y, -313);
+  EXPECT_EQ(std::tuple(shown[5].turn_x, shown[5].turn_y, shown[5].turn_z), std::tuple(0, -34, 232 >> 2));
+  EXPECT_EQ(shown[6].turn_y, -1618);  // the door open
+  EXPECT_EQ(std::tuple(shown[6].x, shown[6].y, shown[6].z), std::tuple(551042 >> 4, 0, 243593 >> 4));
 }
 
 }  // namespace

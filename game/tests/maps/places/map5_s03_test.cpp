@@ -7,6 +7,7 @@
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/named.hpp"
 #include "game/src/files.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -95,6 +96,81 @@ TEST_F(Garage, TheVoiceLinesEndAfter15) {
     EXPECT_EQ(world.sound.requests.recorded.back(), n == 0 ? 4550 : n == 14 ? 4481 : 0) << int{n};
     EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
   }
+}
+
+struct GarageObjects : ::testing::Test, game::testing::PlaceStep {
+  GarageObjects() : PlaceStep(MODULE) {}
+  std::uint16_t groups() const { return world.map.physics.flags; }
+};
+
+TEST_F(GarageObjects, EntryNamesTheObjectsAndStartsTheObjectWhereItStood) {
+  State& s = st(world);
+  const char* names[] = {"MOVACHES", "PAD_NEAR", "MAG_HIDE", "AIDKIT_N", "DRINK_NE",
+                         "AMPULE_N", "BULLET_N", "SHELL_NE", "SHOT_NEA"};
+  ASSERT_EQ(world.map.objects.list.size(), std::size(names));
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(world.map.objects.list[i].name, names[i]) << i;
+  EXPECT_EQ(s.hidden_item, 2u);
+  EXPECT_EQ(s.pickup_meshes[0], 3u);
+  EXPECT_EQ(s.track_time, -1);
+  EXPECT_EQ(s.pushed_z, 246033);
+  // The scene's picture fields and the voice counter outlive an entry.
+  s.picture_asked = 1;
+  s.picture_ticket = 9;
+  s.voice_counter = 4;
+  s.scrape_level = 300;
+  s.pushed_z = 5;
+  world.map.objects.list.clear();
+  enter_again();
+  EXPECT_EQ(std::tuple(s.picture_asked, s.picture_ticket, s.voice_counter), std::tuple(1, 9u, 4));
+  EXPECT_EQ(std::tuple(s.scrape_level, s.pushed_z), std::tuple(0, 246033));
+}
+
+TEST_F(GarageObjects, TheObjectsByCellAndFlagsAndTheGroupsWhileTheObjectStands) {
+  struct Case {
+    std::int32_t x, z;
+    std::vector<std::int32_t> flags;
+    std::vector<std::string> shown;
+    std::uint16_t groups;
+  };
+  const Case cases[] = {
+      {400000, 200000, {}, {"MOVACHES", "DRINK_NE"}, 3},
+      {327680, 163840, {389, 716}, {"MOVACHES"}, 1},
+      {491519, 327679, {}, {"MOVACHES", "DRINK_NE"}, 3},
+      {200000, 200000, {}, {"PAD_NEAR"}, 1},
+      {200000, 100000, {}, {"PAD_NEAR", "MAG_HIDE"}, 1},
+      {327679, 1, {386}, {"PAD_NEAR"}, 1},
+      {400000, 100000, {}, {"SHOT_NEA", "DRINK_NE"}, 1},
+      {400000, 163839, {717}, {"DRINK_NE"}, 1},
+      // The line z = 0 belongs to neither cell B nor cell H.
+      {200000, 0, {}, {}, 1},
+      {400000, 0, {}, {}, 1},
+      {163839, 100000, {}, {}, 1},
+      {491520, 200000, {}, {}, 1},
+      {400000, 327680, {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const auto f : c.flags) world.save.set_story_flag(f);
+    world.corve.x = c.x;
+    world.corve.z = c.z;
+    world.map.physics.flags = 0;
+    EXPECT_EQ(frame(), c.shown) << c.x << "," << c.z;
+    EXPECT_EQ(groups(), c.groups) << c.x << "," << c.z;
+  }
+}
+
+TEST_F(GarageObjects, ThePushedFlagPutsTheObjectAtItsEndWhateverThePushLeft) {
+  State& s = st(world);
+  world.corve.x = 400000;
+  world.corve.z = 200000;
+  s.pushed_z = 247000;
+  frame();
+  EXPECT_EQ(world.map.objects.shown.at(0).z, 247000 >> 4);
+  world.save.set_story_flag(389);
+  frame();
+  EXPECT_EQ(s.pushed_z, 247584);
+  EXPECT_EQ(world.map.objects.shown.at(0).z, 247584 >> 4);
+  EXPECT_EQ(world.map.objects.shown.at(0).y, -689 >> 4);
 }
 
 }  // namespace

@@ -67,5 +67,20 @@ TEST_F(Resort, TheSceneLightStandsAtTheTracksLight) {
   EXPECT_EQ(world.environment.offset, (std::array<std::int32_t, 3>{108 * 16, -10 * 16, 50 * 16}));
 }
 
+TEST(ResortTrack, TheTimeJumpsToItsStartGrowsAndIsHeldOncePastItsEnd) {
+  struct Case {
+    std::int32_t time, next;
+    bool passed;
+  };
+  // From 100 to 1000 at 10 keyframes a second of a delta of 5: 50 a call.
+  const Case cases[] = {{-1, 100, false}, {99, 100, false}, {100, 150, false},
+                        {949, 999, false}, {950, 1000, false}, {951, 1000, true}, {5000, 1000, true}};
+  for (const Case& c : cases) {
+    std::int32_t t = c.time;
+    EXPECT_EQ(run_track(t, 100, 1000, 10, 5), c.passed) << c.time;
+    EXPECT_EQ(t, c.next) << c.time;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::resort

@@ -1,0 +1,70 @@
+// The resort garage played through the whole game step: entered from the
+// load screen, its events fired by the map's own triggers one after another
+// (the message, the hidden item taken and turned into another, the garage scene on its track read
+// from the data folder with the song changed, the heavy object pushed), a
+// pad closing every message and answering every question yes.
+
+#include <gtest/gtest.h>
+
+#include "game/src/maps/places/map5_s03.hpp"
+#include "game/tests/golden.hpp"
+#include "game/tests/maps/places/tracks.hpp"
+
+namespace game::maps::places::map5_s03 {
+namespace {
+
+using game::testing::message;
+
+constexpr game::testing::Link EVENTS[] = {{0, 0}, {7, 0}, {4, 0}, {8, 0}, {10, 0}};
+
+TEST(GarageRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
+  game::testing::Host h;
+  auto& w = h.world;
+  auto& record = h.data->maps.maps[0];
+  record.name = "map5_s03";
+  h.data->files[::testing::data_folder::FIRST_MAP].name = "MAP5_S03";
+  record.messages.assign(80, message("Text~E"));
+  record.messages[66] = message("Push it?~S3");
+  record.messages[67] = message("Yes~E");
+  record.messages[68] = message("No~E");
+  record.messages[69] = message("Again~E");
+  record.spawns.clear();
+  // The player's animation rows: every status a play-once row standing on its
+  // end, so that each scripted pose ends.
+  auto& rows = h.data->tables.status_rows;
+  rows.clear();
+  for (std::uint8_t i = 0; i < 76; ++i) rows.push_back(records::maps::CharacterAnim{0, i, i, false, 4096, 0, 0});
+  record.corve_anims.assign(128, records::maps::CharacterAnim{0, 0, 0, false, 4096, 0, 0});  // no creatures: the scenes alone
+  // The Drossler's named table: every status a still row of its own.
+  record.anim_characters = {"drossler"};
+  record.anim_tables.assign(1, {});
+  for (std::uint8_t i = 0; i < 20; ++i) {
+    records::maps::CharacterAnim row;
+    row.status = i;
+    record.anim_tables[0].push_back(row);
+  }
+  game::testing::chain_events(record, EVENTS);
+  game::testing::write_track(h.root / "data", "cutscenes/GARAGE1", game::testing::track({"HERO", "DRO"}, 500));
+  game::testing::enter_until_event(h, 0);
+  ASSERT_EQ(w.map.name, "map5_s03");
+  ASSERT_TRUE(peek<State>(w.place));
+
+  game::testing::RunLines run(w, game::testing::RunLines::Keep::AtChanges);
+  std::int32_t highest = 0;
+  const auto done = [&] { return w.save.story_flag(855) && w.play_state == PlayState::Gameplay; };
+  game::testing::run_scenes(
+      h, 6000, 16000, done, [](int) { return std::optional<input::PadReading>{}; },
+      [&](int i) {
+        if (w.events.argument == 8) highest = std::max(highest, w.steps[5]);
+        run.add(w, i);
+      });
+  for (const std::int32_t f : {386, 390, 391, 389}) EXPECT_TRUE(w.save.story_flag(f)) << f;
+  EXPECT_FALSE(w.save.story_flag(395));
+  EXPECT_GE(highest, 30);  // the scene went its whole way, not skipped
+  EXPECT_EQ(st(w).track_time, -1);
+  EXPECT_EQ(w.sound.requests.song_in_place, 34);
+  game::testing::golden("map5_s03.jsonl", run.lines);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map5_s03
