@@ -128,16 +128,10 @@ void body_moves(State& s, world::World& world) {
 
 void noosels_drop_in(world::World& world) {
   world.save.set_story_flag(439);
-  auto& spawned = world.chars.spawned;
-  for (chars::Character& c : world.chars.slots) {
-    if (c.kind == 0 || c.position[0] >= 131072) continue;
-    const std::int32_t was = c.kind;
-    c.kind = 0;
-    if (was <= 24 && c.spawn_point >= 0) {
-      const auto at = static_cast<std::size_t>(c.spawn_point);
-      if (spawned.size() <= at) spawned.resize(at + 1, 0);
-      spawned[at] = 0;
-    }
+  // Those behind go, free to come again.
+  for (std::size_t i = 0; i < world.chars.slots.size(); ++i) {
+    const chars::Character& c = world.chars.slots[i];
+    if (c.kind != 0 && c.position[0] < 131072) chars::spawn::despawn(world, i);
   }
   chars::spawn::spawn(world, NOOSEL, 9, 172851, 85606, 1024, 6);
   chars::spawn::set_spawn_flags(world, NOOSEL, 9, 6);
