@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
@@ -36,12 +37,7 @@ namespace bolts = game::effects::bolts;
 namespace ending = game::effects::ending;
 using game::bench::frame_percent;
 
-struct Last {
-  std::shared_ptr<game::data::GameData> data =
-      std::make_shared<game::data::GameData>(testing::data_folder::game_data());
-  game::world::World world{data};
-  engine::scene::Frame frame;
-
+struct Last : game::bench::BenchWorld {
   Last() {
     game::records::maps::Map m;
     m.name = "map7_s03";
@@ -188,14 +184,6 @@ void BM_EndingEffects(benchmark::State& state) {
 }
 
 struct Fight : Last {
-  std::uint32_t elapsed = 0;
-  engine::loads::Loads loads{"/nonexistent", 0};
-  engine::draw2d::Canvas canvas;
-  engine::draw2d::Textures textures;
-  engine::settings::Settings settings;
-  engine::save_files::Saves saves;
-  game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
-
   Fight() {
     namespace place = game::maps::places::map7_s03;
     world.view.eye = {35763, -600, -26800};

@@ -15,6 +15,7 @@
 #include "engine/core/src/save_files.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/core/src/settings.hpp"
+#include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/particles.hpp"
@@ -33,19 +34,7 @@ namespace {
 
 using game::bench::frame_percent;
 
-struct Snowing {
-  std::shared_ptr<game::data::GameData> data =
-      std::make_shared<game::data::GameData>(testing::data_folder::game_data());
-  game::world::World world{data};
-  std::uint32_t elapsed = 0;
-  engine::loads::Loads loads{"/nonexistent", 0};
-  engine::draw2d::Canvas canvas;
-  engine::draw2d::Textures textures;
-  engine::scene::Frame frame;
-  engine::settings::Settings settings;
-  engine::save_files::Saves saves;
-  game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
-
+struct Snowing : game::bench::BenchWorld {
   explicit Snowing(const char* map) {
     auto& chunks = world.map.chunks;
     chunks.slots.resize(1);

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/src/scene.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/corve/anims.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/effects/items.hpp"
 #include "game/src/input/vibration.hpp"
+#include "game/src/map/objects.hpp"
 #include "game/src/maps.hpp"
 #include "game/src/maps/flashlight.hpp"
+#include "game/src/maps/objects.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/maths.hpp"
@@ -20,6 +25,25 @@ namespace game::maps::places::map6_s00 {
 namespace {
 
 using chars::tendrak::dirt::Light;
+using maps::objects::CellTest;
+using maps::objects::PickupPlace;
+using Point = std::array<std::int32_t, 3>;
+
+constexpr const char* PICKUP_MESHES[] = {"AIDKIT_N", "DRINK_NE", "AMPULE_N", "BULLET_N", "SHELL_NE", "SHOT_NEA"};
+
+// The three pickups, each shown in the map cell that holds it.
+constexpr PickupPlace PICKUPS[] = {
+    maps::objects::cell_pickup({-2, 4}, 1, 719, {-182517, 0, 586956}, 0),
+    maps::objects::cell_pickup({-2, 4}, 5, 720, {-177643, 0, 583434}, 0),
+    maps::objects::cell_pickup({-5, -2}, 0, 721, {-671088, 8192, -312565}, 0),
+};
+
+constexpr Point WINDOW_AT{-634880, 12288, 81920};
+constexpr Point DOOR_OPEN_1_AT{-780288, 0, 542720}, DOOR_OPEN_2_AT{-780288, -204, 541548};
+constexpr Point DOOR_CLOSED_AT{-776192, 0, 542720};
+
+bool within(std::int32_t v, std::int32_t from, std::int32_t to) { return from <= v && v <= to; }
+bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
 
 // The times of the first and the last column of the grid, by row; the
 // columns between run evenly from the one to the other (truncated), which
@@ -154,6 +178,13 @@ State& st(world::World& world) { return held<State>(world.place); }
 
 std::vector<CrackQuad> crack_mesh(std::int32_t progress, const Light& light, std::int32_t player_x,
                                   std::int32_t player_y, std::int32_t player_z) {
+  std::vector<CrackQuad> quads;
+  crack_mesh_into(quads, progress, light, player_x, player_y, player_z);
+  return quads;
+}
+
+void crack_mesh_into(std::vector<CrackQuad>& quads, std::int32_t progress, const Light& light, std::int32_t player_x,
+                     std::int32_t player_y, std::int32_t player_z) {
   std::array<std::array<Vertex, CRACK_GRID>, CRACK_GRID> grid{};
   for (std::int32_t r = 0; r < 17; ++r) {
     for (std::int32_t c = 0; c < 17; ++c) {
@@ -168,7 +199,7 @@ std::vector<CrackQuad> crack_mesh(std::int32_t progress, const Light& light, std
     }
   }
   const std::array<std::int32_t, 3> base{(player_x >> 12) * 256, (player_y >> 12) * 256, (player_z >> 12) * 256};
-  std::vector<CrackQuad> quads;
+  quads.clear();
   for (std::int32_t r = 0; r < 16; ++r) {
     for (std::int32_t c = 0; c < 16; ++c) {
       for (std::int32_t j = 0; j < 5; ++j) {
@@ -199,7 +230,6 @@ std::vector<CrackQuad> crack_mesh(std::int32_t progress, const Light& light, std
       }
     }
   }
-  return quads;
 }
 
 void crack(world::World& world, std::int32_t n) {
@@ -248,14 +278,91 @@ void set_up_scene(world::World& world, StepIo& io) {
 
 void scene_rest(world::World& world, StepIo&) {
   State& s = st(world);
-  s.cracks = crack_mesh(s.crack_progress, chars::tendrak::dirt::light_of(world), world.corve.x, world.corve.y,
-                        world.corve.z);
+  if (!s.cracks) s.cracks.emplace();
+  crack_mesh_into(*s.cracks, s.crack_progress, chars::tendrak::dirt::light_of(world), world.corve.x, world.corve.y,
+                  world.corve.z);
   s.crack_tick = static_cast<std::uint32_t>(world.clock.ticks);
   crack_sounds(world);
   const std::int32_t t = world.track.time;
   if (t < 0) return;
   shared::place_corve(world, world.track.track, t);
   shared::camera_along_track(world, world.track.track, t);
+}
+
+MapState start_map_state() { return fresh<State>(); }
+
+void init_world_objects(world::World& world, StepIo& io) {
+  if (!flag(world, 402)) effects::ask_picture(world, io, "ground_cracks");
+  const std::uint64_t window = map::objects::set_model_name(world, "WINDOW_H");
+  const std::uint64_t open_1 = map::objects::set_model_name(world, "DROPEN1_");
+  const std::uint64_t open_2 = map::objects::set_model_name(world, "DROPEN2_");
+  const std::uint64_t closed = map::objects::set_model_name(world, "DRCLOSE_");
+  flashlight::on_player(world);
+  const std::int32_t d = world.save.difficulty;
+  world.chars.limit = d == -1 ? 3 : d == 0 ? 4 : 5;
+  if (flag(world, 428)) {
+    world.save.clear_story_flag(428);
+    flashlight::set(world, true);
+  }
+  std::array<std::uint64_t, 6> meshes{};
+  for (std::size_t i = 0; i < meshes.size(); ++i) meshes[i] = map::objects::set_model_name(world, PICKUP_MESHES[i]);
+  State& s = st(world);
+  s.window = window;
+  s.door_open_1 = open_1;
+  s.door_open_2 = open_2;
+  s.door_closed = closed;
+  s.pickup_meshes = meshes;
+}
+
+void update_world_objects(world::World& world, StepIo&) {
+  if (!flag(world, 401) && flag(world, 403)) {
+    world.save.set_story_flag(401);
+    maps::autosave(world);
+  }
+  const std::int32_t x = world.corve.x, z = world.corve.z;
+  const State& s = st(world);
+  // The map's optional walls and floors the collision takes this step.
+  std::uint32_t& groups = world.drawing_mode;
+  if (within(x, -163839, 0) && within(z, 983040, 1146879)) {
+    groups = flag(world, 402) ? 1 : 3;  // the scene's ground, opened once it has cracked
+  } else {
+    groups = 1;
+    if (within(z, 1, 163839) && within(x, -819199, -491520)) maps::objects::show(world, s.window, WINDOW_AT);
+    if (within(x, -819199, -655360) && within(z, 327680, 655359)) {
+      if (flag(world, 424)) {
+        maps::objects::show(world, s.door_open_1, DOOR_OPEN_1_AT);
+        maps::objects::show(world, s.door_open_2, DOOR_OPEN_2_AT);
+        groups = 3;
+      } else {
+        maps::objects::show(world, s.door_closed, DOOR_CLOSED_AT);
+      }
+    }
+  }
+  maps::objects::show_pickups(world, s.pickup_meshes, PICKUPS);
+}
+
+void hand_over(world::World& world, engine::scene::Frame& frame) {
+  const State* s = peek<State>(world.place);
+  if (!s || !s->cracks || s->crack_tick != static_cast<std::uint32_t>(world.clock.ticks) || s->cracks->empty()) return;
+  // Named once: a name is looked up under a lock.
+  static const engine::scene::PictureName picture = effects::items::picture("ground_cracks");
+  engine::scene::Item it = effects::items::base();
+  it.picture = picture;
+  it.colour = {1, 1, 1, -0.5f};
+  const auto& quads = *s->cracks;
+  for (std::size_t i = quads.size(); i-- > 0;) {
+    const CrackQuad& q = quads[i];
+    engine::scene::Shaded shaded;
+    for (std::size_t k = 0; k < 4; ++k) {
+      shaded.corners[k] = effects::items::point(q.corners[k][0], q.corners[k][1], q.corners[k][2], 256);
+      shaded.places[k] = effects::items::place(q.texels[k][0], q.texels[k][1]);
+      shaded.colours[k] = q.colours[k];
+    }
+    it.shape = shaded;
+    it.layer = q.layer;
+    it.id = (CRACK_ITEMS << 48) + i;
+    frame.hand_item(it);
+  }
 }
 
 }  // namespace game::maps::places::map6_s00

@@ -1,9 +1,11 @@
 #pragma once
-// The lighthouse grounds: the open ground before the lighthouse, where in one
-// scene the ground splits open around the held player in the rain. The
-// scene's pieces: the crack mesh rebuilt each frame from how far the ground
-// has opened, the two crack sounds and the rumble, the scene's track, the
-// rain and the scene's set-up.
+// The lighthouse grounds: the open ground before the lighthouse, a window, a
+// door shown open or shut, three common pickups and an autosave on arrival,
+// and one scene on the World's scene track ("cutscenes/RSU") in which the
+// ground splits open around the held player in the rain. The scene's pieces:
+// the crack mesh rebuilt each frame from how far the ground has opened,
+// handed to the frame as picture quads, the two crack sounds and the rumble,
+// the scene's track, the rain and the scene's set-up.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +58,32 @@ State& st(world::World& world);
 // kept within 16 bits of the map cell of the player at (x, z).
 std::vector<CrackQuad> crack_mesh(std::int32_t progress, const chars::tendrak::dirt::Light& light,
                                   std::int32_t player_x, std::int32_t player_y, std::int32_t player_z);
+// The same built into `out`, whose room is kept from frame to frame.
+void crack_mesh_into(std::vector<CrackQuad>& out, std::int32_t progress, const chars::tendrak::dirt::Light& light,
+                     std::int32_t player_x, std::int32_t player_y, std::int32_t player_z);
+
+// The hand key's kind byte of the crack quads.
+inline constexpr std::uint64_t CRACK_ITEMS = 0x61;
+
+MapState start_map_state();
+// The picture of the cracks asked for until the ground has cracked, the
+// objects named, the light on the player, the creature limit by difficulty.
+void init_world_objects(world::World& world, StepIo& io);
+// The arrival autosave, the collision groups, the window and the door shown
+// by the player's cell, and the pickups.
+void update_world_objects(world::World& world, StepIo& io);
+// The crack quads built in this tick, last first, as picture quads.
+void hand_over(world::World& world, engine::scene::Frame& frame);
+// Scripts 2 (a common pickup) and 3 (the cracking ground).
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// The scene track's waiting mark.
+bool waits_for_loads(world::World& world);
+// Continues the crack scene whose loads have come in: false while the place
+// does not wait or its loads are not done.
+bool resume(world::World& world, StepIo& io);
+// The crack scene's first step once its track is in: the fade back in, the
+// track running on toward its first stop.
+void fade_in_on_track(world::World& world);
 
 // The ground opens by the step's time `n` scaled by 2867 / 4096 (floored).
 void crack(world::World& world, std::int32_t n);
@@ -68,5 +96,14 @@ void set_up_scene(world::World& world, StepIo& io);
 // One frame of the running scene: the mesh, the sounds and the rumble, the
 // player and the camera on the track.
 void scene_rest(world::World& world, StepIo& io);
+
+inline constexpr PlaceEntry MODULE{.name = "map6_s00",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .hand_over = hand_over,
+                                   .event = event,
+                                   .waits_for_loads = waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map6_s00

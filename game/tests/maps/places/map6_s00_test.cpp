@@ -9,8 +9,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/src/scene.hpp"
 #include "game/src/effects/snow_maps.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -310,6 +313,194 @@ TEST_F(Grounds, TheScenesSetUpHoldsThePlayerAndStartsTheCrackSounds) {
   EXPECT_EQ(w.second & 0xFu, 9u);
   EXPECT_EQ(w.rain_mode & 0xFF00, 0x100);
   EXPECT_EQ(w.target_code & 0x9005, 0x9005);
+}
+
+// ---- the place's hooks ----
+
+TEST(GroundsTable, TheRowTakesTheModulesHooks) {
+  world::World w{std::make_shared<data::GameData>()};
+  w.map.name = "map6_s00";
+  const PlaceEntry& e = matched(w);
+  EXPECT_EQ(e.start_map_state, &start_map_state);
+  EXPECT_EQ(e.hand_over, &hand_over);
+  EXPECT_EQ(e.resume, &resume);
+  EXPECT_EQ(e.variant, State::VARIANT);
+  EXPECT_EQ(e.snow_map, 255);
+  EXPECT_EQ(e.room_music, nullptr);
+}
+
+struct GroundsPlace : ::testing::Test, game::testing::PlaceStep {
+  GroundsPlace() : PlaceStep(MODULE) {}
+  void stand(std::int32_t x, std::int32_t z) {
+    world.corve.x = x;
+    world.corve.z = z;
+  }
+};
+
+TEST_F(GroundsPlace, EntryAsksForTheCracksUntilTheGroundHasCrackedAndSetsTheLimitAndLight) {
+  const auto asked = [&] {
+    return std::count_if(world.files.entries.begin(), world.files.entries.end(),
+                         [](const auto& e) { return e.name == "pictures3d/ground_cracks"; });
+  };
+  EXPECT_EQ(asked(), 1);
+  EXPECT_EQ(world.environment.offset, (std::array<std::int32_t, 3>{-327, -1146, 491}));
+  EXPECT_EQ(world.environment.spot_gain, 4096);
+  world.save.set_story_flag(402);
+  enter_again();
+  EXPECT_EQ(asked(), 1);
+  const std::pair<std::int32_t, std::size_t> limits[] = {{-1, 3}, {0, 4}, {1, 5}};
+  for (const auto& [d, limit] : limits) {
+    world.save.difficulty = d;
+    enter_again();
+    EXPECT_EQ(world.chars.limit, limit) << d;
+  }
+  // Flag 428 switches the flashlight on once.
+  world.map.light_on = 0;
+  world.save.item_toggles = 2;
+  world.save.set_story_flag(428);
+  enter_again();
+  EXPECT_FALSE(world.save.story_flag(428));
+  EXPECT_EQ(world.map.light_on & 1, 1);
+  EXPECT_EQ(world.save.item_toggles & 2u, 0u);
+  world.map.light_on = 0;
+  enter_again();
+  EXPECT_EQ(world.map.light_on & 1, 0);
+}
+
+TEST_F(GroundsPlace, TheSceneGroundReachesXZeroAndOpensOnceCracked) {
+  struct Case {
+    std::int32_t x, z;
+    bool cracked;
+    std::uint32_t groups;
+  };
+  const Case cases[] = {
+      {0, 983040, false, 3},        {0, 1146879, false, 3},     {-163839, 1000000, false, 3},
+      {0, 1000000, true, 1},        {1, 1000000, false, 1},     {-163840, 1000000, false, 1},
+      {0, 983039, false, 1},        {0, 1146880, false, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.cracked) {
+      world.save.set_story_flag(402);
+    } else {
+      world.save.clear_story_flag(402);
+    }
+    stand(c.x, c.z);
+    world.drawing_mode = 77;
+    const auto shown = frame();
+    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << "," << c.z;
+    EXPECT_TRUE(shown.empty()) << c.x << "," << c.z;
+  }
+}
+
+TEST_F(GroundsPlace, TheWindowAndTheDoorsShowOnlyInTheirCells) {
+  struct Case {
+    std::int32_t x, z;
+    bool open;
+    std::vector<std::string> shown;
+    std::uint32_t groups;
+  };
+  const Case cases[] = {
+      {-491520, 1, false, {"WINDOW_H"}, 1},
+      {-819199, 163839, false, {"WINDOW_H"}, 1},
+      {-491519, 80000, false, {}, 1},
+      {-819200, 80000, false, {}, 1},
+      {-600000, 0, false, {}, 1},
+      {-600000, 163840, false, {}, 1},
+      {-655360, 327680, false, {"DRCLOSE_"}, 1},
+      {-819199, 655359, true, {"DROPEN1_", "DROPEN2_"}, 3},
+      {-655359, 500000, true, {}, 1},
+      {-819200, 500000, true, {}, 1},
+      {-700000, 327679, false, {}, 1},
+      {-700000, 655360, true, {}, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.open) {
+      world.save.set_story_flag(424);
+    } else {
+      world.save.clear_story_flag(424);
+    }
+    stand(c.x, c.z);
+    EXPECT_EQ(frame(), c.shown) << c.x << "," << c.z;
+    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << "," << c.z;
+  }
+}
+
+TEST_F(GroundsPlace, EachPickupShowsInItsCellUntilTaken) {
+  stand(-170000, 590000);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"DRINK_NE", "SHOT_NEA"}));
+  world.save.set_story_flag(720);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"DRINK_NE"}));
+  stand(-163839, 491520);  // the next cell east on x
+  EXPECT_TRUE(frame().empty());
+  stand(-671088, -312565);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"AIDKIT_N"}));
+  world.save.set_story_flag(721);
+  EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(GroundsPlace, TheArrivalAutosavesOnceWhenAsked) {
+  stand(-170000, 590000);
+  world.save.corve = {};
+  frame();
+  EXPECT_FALSE(world.save.story_flag(401));
+  world.save.set_story_flag(403);
+  frame();
+  EXPECT_TRUE(world.save.story_flag(401));
+  EXPECT_EQ(world.save.corve.x, -170000);
+  stand(-100, 590000);
+  frame();
+  EXPECT_EQ(world.save.corve.x, -170000);  // not again
+}
+
+// ---- the crack quads handed to the frame ----
+
+TEST_F(Grounds, TheCrackQuadsAreHandedLastFirstOnlyInTheTickTheyWereBuilt) {
+  engine::scene::Frame frame;
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());  // none built yet
+  world.clock.ticks = 40;
+  world.track.time = -1;
+  world.steps[5] = 12;
+  st(world).crack_progress = 30000;
+  world.environment.spot_gain = 4096;
+  scene_rest(world, io);
+  const auto& quads = *st(world).cracks;
+  hand_over(world, frame);
+  EXPECT_EQ(frame.items.size(), quads.size());
+  // A lit ground of its own: the quads as the scene builds them.
+  st(world).cracks = mesh(30000);
+  ASSERT_FALSE(st(world).cracks->empty());
+  frame.clear();
+  hand_over(world, frame);
+  const auto& q = *st(world).cracks;
+  ASSERT_EQ(frame.items.size(), q.size());
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const auto& it = frame.items[i];
+    const std::size_t k = q.size() - 1 - i;
+    EXPECT_EQ(it.id, (std::uint64_t{0x61} << 48) + k);
+    EXPECT_EQ(it.layer, q[k].layer);
+    const auto* shaded = std::get_if<engine::scene::Shaded>(&it.shape);
+    ASSERT_NE(shaded, nullptr);
+    EXPECT_FLOAT_EQ(shaded->corners[1][0], static_cast<float>(q[k].corners[1][0]) / 256.0f);
+    EXPECT_FLOAT_EQ(shaded->places[2][0], static_cast<float>(q[k].texels[2][0]));
+    EXPECT_EQ(shaded->colours[3], q[k].colours[3]);
+    EXPECT_FLOAT_EQ(it.colour[3], -0.5f);
+  }
+  ASSERT_EQ(frame.handed.size(), q.size());
+  EXPECT_EQ(frame.handed[0], engine::scene::Handed::Item);
+  // Another tick: nothing, until the scene builds again; an empty list hands nothing.
+  ++world.clock.ticks;
+  frame.clear();
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());
+  st(world).crack_tick = static_cast<std::uint32_t>(world.clock.ticks);
+  st(world).cracks->clear();
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());
+  // Another place's State: nothing.
+  world.place = places::MapState{};
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());
 }
 
 }  // namespace
