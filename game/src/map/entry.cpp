@@ -313,6 +313,9 @@ void init_world(World& world, StepIo& io) {
   world.environment.same_preset = 0;
   world.map.room_flags = 1;
   world.map.physics.boxes.clear();
+  // The map's own walls and floors (group 1) stand; a place's step adds the
+  // bits of its optional ones. Left at 0, no element would collide.
+  world.map.physics.flags = 1;
   world.map.objects.shown.clear();
   play_light(world);
   auto& models = world.chars.models;

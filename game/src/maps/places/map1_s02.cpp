@@ -194,7 +194,7 @@ void update_world_objects(world::World& world, StepIo&) {
   }
   if (cell == Cell{2, 4}) show(world, s.objects[PAD], {246333, -3694, 580661}, {0, 1051, 0});
   // The map's optional walls and floors the collision takes this step.
-  world.drawing_mode = groups;
+  world.map.physics.flags = groups;
   const auto meshes = std::span(s.objects).subspan(FIRST_PICKUP_MESH, 6);
   maps::objects::show_pickups(world, meshes, PICKUPS);
 }

@@ -130,7 +130,7 @@ void update_world_objects(world::World& world, StepIo&) {
   }
   const State& s = st(world);
   maps::objects::show_by_flag(world, s.flag_objects, FLAG_RECORDS);
-  world.drawing_mode = 1 | group;
+  world.map.physics.flags = 1 | group;
   State& now = st(world);
   if (cell == HALLWAY) {
     now.hallway_hum = 1;

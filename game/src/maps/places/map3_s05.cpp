@@ -79,7 +79,7 @@ std::int32_t light_value(const world::World& world) {
 void update_world_objects(world::World& world, StepIo&) {
   const std::int32_t x = world.corve.x, z = world.corve.z;
   const std::int32_t xc = map_cell(x), zc = map_cell(z);
-  world.drawing_mode = 1;
+  world.map.physics.flags = 1;
   const auto& o = st(world).objects;
   std::uint32_t shelf_bit = 0;
   bool hammer_room = false;
@@ -122,7 +122,7 @@ void update_world_objects(world::World& world, StepIo&) {
       sound::requests::stop(world, HUM);
       s.hum_on = 0;
     }
-    world.drawing_mode |= shelf_bit;
+    world.map.physics.flags |= shelf_bit;
     if (xc == 4 && zc == -2) creaks(world);
     if (xc == 1 && zc == 2) {
       shared::draw_elevator_doors(world, std::span<const std::uint64_t, 6>(st(world).objects.data() + DOOR_1L, 6));

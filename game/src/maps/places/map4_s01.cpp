@@ -56,7 +56,7 @@ void update_world_objects(world::World& world, StepIo&) {
   const State& s = st(world);
   // The map's optional walls and floors the collision takes this step: group
   // 2 is the cabinet still standing in the way.
-  std::uint32_t& groups = world.drawing_mode;
+  auto& groups = world.map.physics.flags;
   if (within(x, SHOP_X0, SHOP_X1) && within(z, SHOP_Z0, SHOP_Z1)) {
     groups = flag(world, 302) ? 1u : groups | 2u;
     objects::show(world, s.cabinet_object, {CABINET_X, CABINET_Y, s.cabinet_z});

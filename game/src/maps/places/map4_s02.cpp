@@ -53,16 +53,16 @@ constexpr bool within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return
 // clears once the player is far enough in).
 void collision_groups(world::World& world) {
   const std::int32_t x = world.corve.x, z = world.corve.z;
-  world.drawing_mode = 1;
+  world.map.physics.flags = 1;
   if (within(x, -655359, -327680) && within(z, 327680, 491519)) {
     maps::objects::show(world, st(world).extra_object, {-490708, 20480, 441798});
-    world.drawing_mode |= 2;
+    world.map.physics.flags |= 2;
   } else if (within(x, -491519, -327680) && within(z, -327679, -163840)) {
     if (world.save.story_flag(346)) {
-      world.drawing_mode = 5;
+      world.map.physics.flags = 5;
       if (z < -278528) world.save.clear_story_flag(346);
     } else {
-      world.drawing_mode = 3;
+      world.map.physics.flags = 3;
     }
   }
 }

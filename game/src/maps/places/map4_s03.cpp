@@ -40,7 +40,7 @@ constexpr bool within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
 
 // The groups without the fence's and the gate's (2) and with the ground's (1).
-void open_group_2(world::World& world) { world.drawing_mode = (world.drawing_mode & ~3u) | 1u; }
+void open_group_2(world::World& world) { world.map.physics.flags = (world.map.physics.flags & ~3u) | 1u; }
 
 std::int32_t nearest(double a) { return static_cast<std::int32_t>(std::lround(a)); }
 
@@ -96,7 +96,7 @@ void fence_yard(world::World& world) {
   if (flag(world, 320)) {
     fence_falls(world);
   } else {
-    world.drawing_mode |= 2;  // the fence stands
+    world.map.physics.flags |= 2;  // the fence stands
   }
   const State& s = st(world);
   show(world, s.fence_object, {FENCE_AT[0], s.fence_drop, FENCE_AT[2]},
@@ -110,7 +110,7 @@ void far_yard(world::World& world) {
     open_group_2(world);
     show(world, s.mal6_28_object, FAR_GATE, {1024, 1024, 0});
   } else {
-    world.drawing_mode |= 2;
+    world.map.physics.flags |= 2;
     show(world, s.mal6_27_object, FAR_GATE, {1024, 1024, 0});
   }
 }

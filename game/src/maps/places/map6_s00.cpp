@@ -322,7 +322,7 @@ void update_world_objects(world::World& world, StepIo&) {
   const std::int32_t x = world.corve.x, z = world.corve.z;
   const State& s = st(world);
   // The map's optional walls and floors the collision takes this step.
-  std::uint32_t& groups = world.drawing_mode;
+  auto& groups = world.map.physics.flags;
   if (within(x, -163839, 0) && within(z, 983040, 1146879)) {
     groups = flag(world, 402) ? 1 : 3;  // the scene's ground, opened once it has cracked
   } else {

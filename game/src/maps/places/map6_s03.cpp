@@ -147,7 +147,7 @@ void update_world_objects(world::World& world, StepIo&) {
     maps::autosave(world);
   }
   // The map's optional walls and floors the collision takes this step.
-  std::uint32_t& groups = world.drawing_mode;
+  auto& groups = world.map.physics.flags;
   groups = 1;
   const std::int32_t x = world.corve.x, z = world.corve.z;
   if (x <= 0) {

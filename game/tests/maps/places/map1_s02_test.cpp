@@ -92,7 +92,7 @@ TEST_F(Upstairs, TheDoorsAndTheCollisionGroupsByCellAndFlags) {
     for (const auto f : c.flags) world.save.set_story_flag(f);
     at(c.cx, c.cz);
     frame();
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.cx << "," << c.cz;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.cx << "," << c.cz;
   }
   world.save.set_story_flag(96);
   at(1, 2);
@@ -107,11 +107,11 @@ TEST_F(Upstairs, TheDoorsAndTheCollisionGroupsByCellAndFlags) {
   at(2, -2);
   frame();
   EXPECT_FALSE(world.save.story_flag(362));
-  EXPECT_EQ(world.drawing_mode, 7u);
+  EXPECT_EQ(world.map.physics.flags, 7u);
   st(world).door1_angle = 2048;
   frame();
   EXPECT_TRUE(world.save.story_flag(362));
-  EXPECT_EQ(world.drawing_mode, 3u);
+  EXPECT_EQ(world.map.physics.flags, 3u);
   at(3, 3);
   frame();
   EXPECT_EQ(st(world).door1_angle, 2048);

@@ -56,7 +56,7 @@ TEST_F(PlateFloor, CollisionGroupsByTheHallwayAndTheBlood) {
     if (c.blood) world.save.set_story_flag(250);
     at(c.cx, c.cz);
     frame();
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.cx << "," << c.cz;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.cx << "," << c.cz;
   }
 }
 

@@ -71,11 +71,11 @@ TEST_F(Basement, TheShelfStandsByFlag282AtEntryAndSetsTheRoomsCollisionBit) {
     at(2, -1);
     frame();
     EXPECT_EQ(shown_x("TANA_HID"), c.shelf_x >> 4);
-    EXPECT_EQ(world.drawing_mode, c.groups);
+    EXPECT_EQ(world.map.physics.flags, c.groups);
     EXPECT_EQ(world.save.story_flag(288), c.blocked);
     at(1, -1);
     frame();
-    EXPECT_EQ(world.drawing_mode, 1u);
+    EXPECT_EQ(world.map.physics.flags, 1u);
   }
 }
 

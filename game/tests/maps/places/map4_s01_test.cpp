@@ -87,9 +87,9 @@ TEST_F(Shop, TheObjectsAndCollisionGroupsByThePlayersPlace) {
     world.save.story_flags.clear();
     for (const std::int32_t f : c.flags) world.save.set_story_flag(f);
     enter();
-    world.drawing_mode = c.groups_before;
+    world.map.physics.flags = c.groups_before;
     EXPECT_EQ(frame(c.x, c.z), c.shown) << c.x << " " << c.z;
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << " " << c.z;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.x << " " << c.z;
   }
 }
 

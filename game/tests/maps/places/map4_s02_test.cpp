@@ -56,7 +56,7 @@ TEST_F(Street, TheWallsFollowTheAreasAndFlag346ClearsDeepInTheStrip) {
     if (c.flag_before) world.save.set_story_flag(346);
     put(c.x, c.z);
     const auto shown = frame();
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << "," << c.z;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.x << "," << c.z;
     EXPECT_EQ(world.save.story_flag(346), c.flag_after) << c.x << "," << c.z;
     EXPECT_EQ(has(shown, "KIDN04_H"), c.corner) << c.x << "," << c.z;
   }
@@ -65,7 +65,7 @@ TEST_F(Street, TheWallsFollowTheAreasAndFlag346ClearsDeepInTheStrip) {
   put(-400000, -300000);
   frame();
   frame();
-  EXPECT_EQ(world.drawing_mode, 3u);
+  EXPECT_EQ(world.map.physics.flags, 3u);
 }
 
 TEST_F(Street, TheFansTurnEveryStepAndAreDrawnOnlyInTheirCorner) {

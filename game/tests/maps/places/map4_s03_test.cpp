@@ -94,9 +94,9 @@ TEST_F(Yard, ThePadCornerShowsItsPadAndTheUntakenPickupsWithinItsBounds) {
 
 TEST_F(Yard, TheFenceStandsUntilFlag320ThenTipsToAQuarterAndDropsFasterUpToItsLimit) {
   put(700000, -400000);
-  world.drawing_mode = 1;
+  world.map.physics.flags = 1;
   frame();
-  EXPECT_EQ(world.drawing_mode, 3u);
+  EXPECT_EQ(world.map.physics.flags, 3u);
   EXPECT_EQ(s().fence_time, 0);
   world.save.set_story_flag(320);
   world.clock.gravity = 2740;
@@ -106,7 +106,7 @@ TEST_F(Yard, TheFenceStandsUntilFlag320ThenTipsToAQuarterAndDropsFasterUpToItsLi
   frame();
   EXPECT_EQ(effects_of(1555), 2u);
   EXPECT_EQ(world.corve.fall_speed, 8192);
-  EXPECT_EQ(world.drawing_mode, 1u);
+  EXPECT_EQ(world.map.physics.flags, 1u);
   world.clock.delta_time = 136;
   std::int32_t last_drop = 0;
   for (int i = 0; i < 60; ++i) {
@@ -139,16 +139,16 @@ TEST_F(Yard, TheFenceStandsUntilFlag320ThenTipsToAQuarterAndDropsFasterUpToItsLi
 
 TEST_F(Yard, TheFarYardOpensItsGateOnceTheTendrakIsGone) {
   put(500000, 600000);
-  world.drawing_mode = 1;
+  world.map.physics.flags = 1;
   auto shown = frame();
   EXPECT_TRUE(has(shown, "MAL5_21_"));
   EXPECT_TRUE(has(shown, "MAL6_27_"));
-  EXPECT_EQ(world.drawing_mode, 3u);
+  EXPECT_EQ(world.map.physics.flags, 3u);
   world.save.set_story_flag(327);
   world.save.set_story_flag(328);
   shown = frame();
   EXPECT_EQ(shown, (std::vector<std::string>{"MAL6_28_"}));
-  EXPECT_EQ(world.drawing_mode, 1u);
+  EXPECT_EQ(world.map.physics.flags, 1u);
 }
 
 TEST(Screens, TheGeneratorIsItsOwn) {

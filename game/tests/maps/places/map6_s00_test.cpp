@@ -385,9 +385,9 @@ TEST_F(GroundsPlace, TheSceneGroundReachesXZeroAndOpensOnceCracked) {
       world.save.clear_story_flag(402);
     }
     stand(c.x, c.z);
-    world.drawing_mode = 77;
+    world.map.physics.flags = 77;
     const auto shown = frame();
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << "," << c.z;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.x << "," << c.z;
     EXPECT_TRUE(shown.empty()) << c.x << "," << c.z;
   }
 }
@@ -421,7 +421,7 @@ TEST_F(GroundsPlace, TheWindowAndTheDoorsShowOnlyInTheirCells) {
     }
     stand(c.x, c.z);
     EXPECT_EQ(frame(), c.shown) << c.x << "," << c.z;
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.x << "," << c.z;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.x << "," << c.z;
   }
 }
 

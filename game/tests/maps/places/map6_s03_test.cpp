@@ -99,7 +99,7 @@ TEST_F(Sewer, TheFloorShowsAtXZeroAndBelowWithItsCollisionGroups) {
     if (c.gone) world.save.set_story_flag(435);
     stand(c.x, 500000);
     EXPECT_EQ(frame(), c.shown) << c.x;
-    EXPECT_EQ(world.drawing_mode, c.groups) << c.x;
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.x;
   }
 }
 
