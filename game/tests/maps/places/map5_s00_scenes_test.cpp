@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/maps/places/map5_s00.hpp"
@@ -24,8 +25,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
     world.events.running = 0;  // an event at a point
     world.corve.speed = 0;  // standing: the scenes go on at once
     // The view a thousand units before the fire's origin, square on.
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
-    world.view.eye = {-23373, 76, 2176 - 1000};
+    camera::follow::publish(world.view, camera::ViewRecord{{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {-23373, 76, 2176 - 1000}}, true);
     world.projection_distance = 256;
   }
   // Runs the burning scene to its question.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/fade.hpp"
@@ -153,11 +154,14 @@ struct Fire : ::testing::Test {
   Fire() {
     world.map.name = "map5_s00";
     world.clock.ticks = 5;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
-    world.view.eye = {0, 0, 0};
+    look({{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, 0, 0});
     world.projection_distance = 256;
     world.random.state = 7;
     for (Spark& k : s.sparks) k.delay = 1 << 20;  // none live
+  }
+  // The camera's turn and place published as the camera does.
+  void look(const maths::Matrix& turn, const std::array<std::int32_t, 3>& eye) {
+    camera::follow::publish(world.view, camera::ViewRecord{turn, eye}, true);
   }
   std::size_t cell(std::size_t r, std::size_t c) const { return r * GRID_COLUMNS + c; }
   std::size_t quads() {
@@ -174,10 +178,11 @@ TEST_F(Fire, TheOriginIsProjectedByTheViewAndItsDepth) {
     std::int32_t x, y, depth;
   };
   // Depth 100 under a distance of 256 divides exactly; depths 1000 and 8000
-  // take the console's reciprocal. Screen places are floored: 127.99 is 127.
-  const Case CASES[] = {{{50, -30, 100}, 256, 127, -77, 100},
-                        {{500, -300, 1000}, 256, 127, -77, 1000},
-                        {{-4000, 2000, 8000}, 320, -160, 79, 8000}};
+  // take the console's reciprocal. Screen places are floored (127.99 is
+  // 127), and heights shrink by the pixel aspect, 3822/4096, first.
+  const Case CASES[] = {{{50, -30, 100}, 256, 127, -72, 100},
+                        {{500, -300, 1000}, 256, 127, -72, 1000},
+                        {{-4000, 2000, 8000}, 320, -160, 74, 8000}};
   for (const Case& c : CASES) {
     s.fire_origin = c.origin;
     world.projection_distance = c.distance;
@@ -188,9 +193,9 @@ TEST_F(Fire, TheOriginIsProjectedByTheViewAndItsDepth) {
     EXPECT_EQ(s.grid_ready, 1);
     EXPECT_EQ(s.grid_tick, 5);
   }
-  // Turned a quarter about y, with the eye moved: x comes from the origin's z.
-  world.view.matrix = {{{0, 0, -4096}, {0, 4096, 0}, {4096, 0, 0}}};
-  world.view.eye = {-1000, 0, 0};
+  // The camera turned a quarter about y to look along +x, the eye moved:
+  // screen x comes from the origin's z.
+  look({{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}}, {-1000, 0, 0});
   world.projection_distance = 256;
   s.fire_origin = {0, 0, -200};
   fire_step(world);
