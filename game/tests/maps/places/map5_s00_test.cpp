@@ -384,6 +384,61 @@ TEST(SewerEntry, CreaturesByTheDifficulty) {
   }
 }
 
+// The spawn entries the sewer overrode, as "group.entry=step" (group 0 the
+// Noosels, 1 the Mirlets).
+std::string overridden(const world::World& w) {
+  std::string out;
+  for (std::size_t n = 0; n < w.chars.spawn_steps.size(); ++n) {
+    const auto& e = w.chars.spawn_steps[n];
+    if (e.set != 0) out += fmt::format("{}{}.{}={}", out.empty() ? "" : " ", n / 16, n % 16, e.step);
+  }
+  return out;
+}
+
+TEST(SewerEntry, SpawnsByTheDifficultyAndTheStory) {
+  struct Case {
+    std::int32_t difficulty;
+    std::vector<std::int32_t> flags;
+    const char* entry;  // after map entry
+    const char* room;  // after room entry as well
+  };
+  const Case CASES[] = {
+      {0, {}, "", ""},
+      {1, {}, "1.5=12 1.6=12 1.7=0 1.8=13 1.9=13", "1.5=12 1.6=12 1.7=0 1.8=13 1.9=13"},
+      {-1, {}, "1.0=0 1.1=0 1.4=0 1.7=0 1.12=0", "1.0=0 1.1=0 1.4=0 1.7=0 1.12=0"},
+      {0, {354}, "", "0.0=6 0.1=6 0.2=6 0.11=6 0.12=6 0.13=6"},
+      {-1, {354}, "1.0=0 1.1=0 1.4=0 1.7=0 1.12=0",
+       "0.0=6 0.1=6 0.2=6 0.12=6 0.13=6 1.0=0 1.1=0 1.4=0 1.7=0 1.12=0"},
+      {0, {353}, "", "0.6=9"},
+      {0, {354, 353}, "", "0.0=6 0.1=6 0.2=6 0.6=9 0.11=6 0.12=6 0.13=6"},
+  };
+  for (const Case& c : CASES) {
+    game::testing::Play host;
+    world::World& w = host.world;
+    w.map.name = "map5_s00";
+    host.map().name = "map5_s00";
+    host.map().group_kinds = {NOOSEL, MIRLET};
+    w.save.difficulty = c.difficulty;
+    for (const std::int32_t f : c.flags) w.save.set_story_flag(f);
+    init_world_objects(w, host.io);
+    EXPECT_EQ(overridden(w), c.entry) << c.difficulty;
+    set_noosel_spawns(w, host.io);
+    EXPECT_EQ(overridden(w), c.room) << c.difficulty;
+    EXPECT_TRUE(w.chars.moved_spawns.empty());
+  }
+  // The Noosels' spawn point moves once flag 1391 is set as well.
+  game::testing::Play host;
+  world::World& w = host.world;
+  w.map.name = "map5_s00";
+  host.map().name = "map5_s00";
+  host.map().group_kinds = {NOOSEL, MIRLET};
+  for (const std::int32_t f : {354, 1391}) w.save.set_story_flag(f);
+  set_noosel_spawns(w, host.io);
+  ASSERT_EQ(w.chars.moved_spawns.size(), 13u);
+  EXPECT_EQ(w.chars.moved_spawns[12].x, -369868);
+  EXPECT_EQ(w.chars.moved_spawns[12].z, -380518);
+}
+
 TEST(SewerEntry, TheWaterShimmersInTwelveSpotsAndOneUnplaced) {
   game::testing::Play host;
   world::World& w = host.world;
