@@ -12,7 +12,7 @@ namespace {
 
 using maths::Matrix;
 
-std::int32_t spread_of(std::int32_t s) { return s < 8 ? 0 : (s >> 2) - 1; }
+std::int32_t spread_of(std::int32_t s, std::int32_t cooling) { return std::max(0, (s >> 2) - cooling); }
 
 // Row r of m dotted with v, shifted back to Q12 (floor).
 std::int32_t row_dot(const Matrix& m, std::size_t r, const Point& v) {
@@ -71,7 +71,8 @@ void stamp_and_move(Blast& blast, const world::World& world, const Stamping& s) 
 
 }  // namespace
 
-void Grid::spread(std::span<std::uint8_t> cells, std::size_t n, std::size_t count, maths::Random* random) {
+void Grid::spread(std::span<std::uint8_t> cells, std::size_t n, std::size_t count, maths::Random* random,
+                  std::int32_t cooling) {
   if (n == 0 || cells.size() < n * (count + 2)) return;
   for (std::size_t r = 1; r <= count; ++r) {
     std::uint8_t* row = cells.data() + r * n;
@@ -86,7 +87,7 @@ void Grid::spread(std::span<std::uint8_t> cells, std::size_t n, std::size_t coun
       } else {
         s = below[c];
       }
-      row[c] = static_cast<std::uint8_t>(spread_of(s));
+      row[c] = static_cast<std::uint8_t>(spread_of(s, cooling));
       if (random && ((random->next() >> 17) & 0xFFF) == 0) row[c] = 0;
     }
   }

@@ -23,8 +23,10 @@ inline constexpr std::size_t BURST_WIDTH = 49, BURST_CELLS = 49 * 51, BURST_SPAR
 
 struct Grid {
   // One cooling and blurring pass over rows 1..count of a grid n wide, in
-  // place; with a random state a cell is put out 1 time in 4096.
-  static void spread(std::span<std::uint8_t> cells, std::size_t n, std::size_t count, maths::Random* random);
+  // place: a cell becomes a quarter of its neighbours' sum less `cooling`
+  // (not below 0); with a random state a cell is put out 1 time in 4096.
+  static void spread(std::span<std::uint8_t> cells, std::size_t n, std::size_t count, maths::Random* random,
+                     std::int32_t cooling = 1);
 };
 
 // How a grid is drawn.
