@@ -34,6 +34,7 @@
 #include "game/src/maps/places/map5_s03.hpp"
 #include "game/src/maps/places/map6_s00.hpp"
 #include "game/src/maps/places/map6_s01.hpp"
+#include "game/src/maps/places/map6_s02.hpp"
 #include "game/src/maps/places/map6_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
@@ -74,6 +75,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map5_s03::MODULE,
     map6_s00::MODULE,
     map6_s01::MODULE,
+    map6_s02::MODULE,
     map6_s03::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,

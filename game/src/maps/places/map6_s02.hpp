@@ -1,7 +1,8 @@
 #pragma once
-// The lighthouse: a spiral stair with its own camera, the lamp room's haze of
-// glowing cells, fifteen lights over the lighthouse and the close of the
-// scene with Brinne in the lamp room.
+// The lighthouse: a spiral stair climbed in half-turns with its own camera
+// and light, the lamp room's haze of glowing cells, Brinne in the lamp room,
+// fifteen lights over the lighthouse, and on one branch of the story the
+// closing pictures, the credits roll and the hand-over to the status screen.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "game/src/maps/places.hpp"
+#include "game/src/maths.hpp"
+
+namespace engine::draw2d { struct Canvas; }
 
 namespace game::maps::places::map6_s02 {
 
@@ -71,5 +75,73 @@ void brinne_scene_over(world::World& world);
 // The lamp-room scene's end: play on, its story flags, the borders out, the
 // camera given back.
 void brinne_scene_ended(world::World& world);
+
+// The voice lines of the lamp-room scene and of the lights' first message.
+inline constexpr std::uint32_t BRINNE_VOICES[] = {4560, 4540};
+inline constexpr std::uint32_t LIGHTS_VOICES[] = {4471};
+// When each of the fifteen lights goes out (Q12 seconds of `ufo_time`).
+inline constexpr std::array<std::int32_t, 15> LIGHTS_OUT = {28672, 29081, 29491, 29900, 29081, 30310, 30720, 29900,
+                                                            30310, 31129, 31539, 31129, 31948, 32358, 31539};
+// The lamp's axis.
+inline constexpr std::int32_t LAMP_X = 245760, LAMP_Z = -81920;
+inline constexpr std::uint16_t LAMP_HUM = 1611, LIGHTS_HUM = 1467, CLOSING_HUM = 1613;
+
+// The stair's cell and the lamp room's (x, z in world units).
+bool on_stair(std::int32_t x, std::int32_t z);
+bool in_lamp_room(std::int32_t x, std::int32_t z);
+// The half-turns after a step at angle g about the stair's axis.
+std::uint8_t turns_after(std::uint8_t turns, std::int32_t g);
+
+MapState start_map_state();
+void init_world_objects(world::World& world, StepIo& io);
+void update_world_objects(world::World& world, StepIo& io);
+// After the camera: the stair's light and camera.
+void stairs_light(world::World& world, StepIo& io);
+// The place step: the haze stepped and its quads listed for this tick.
+void beam_step(world::World& world);
+// The haze quads of this tick handed to the frame.
+void hand_over(world::World& world, engine::scene::Frame& frame);
+void event(world::World& world, StepIo& io, std::uint32_t script);
+bool waits_for_loads(world::World& world);
+// Continues a scene waiting for its loads: false while none waits or the
+// loads are not done.
+bool resume(world::World& world, StepIo& io);
+
+// Brinne spawned by the lamp, the scene's next step.
+void brinne_arrives(world::World& world);
+// The lights of the lights scene for one call: their time summed, the lit
+// ones shown, drifting off after 1.5 s.
+void lights_step(world::World& world);
+
+// The haze's cells after one step (`quads` refilled, its tick noted).
+void step_haze(State& s, maths::Random& random, std::int32_t delta, std::uint32_t ticks);
+
+// Script 5's credits roll for one call: moved on, laid, drawn, and once
+// finished the closing's end. `finished` answers whether it has rolled out.
+void credits_roll(world::World& world, StepIo& io);
+bool roll_finished(const world::World& world);
+// The roll started from roll `n` of the Credits record; false (with a log
+// line, the roll then counted finished) for a record it cannot roll.
+bool start_roll(world::World& world, std::int32_t n);
+// A plane point (credits units) projected to the canvas by the roll's plane.
+std::array<float, 2> on_plane(const std::array<std::int32_t, 7>& plane, float x, float y, std::uint32_t width,
+                              std::uint32_t height);
+
+// Scripts 3 to 6.
+void brinne_scene(world::World& world, StepIo& io);
+void lights_scene(world::World& world, StepIo& io);
+void closing_scene(world::World& world, StepIo& io);
+void to_results(world::World& world, StepIo& io);
+
+inline constexpr PlaceEntry MODULE{.name = "map6_s02",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = init_world_objects,
+                                   .update_world_objects = update_world_objects,
+                                   .after_camera = stairs_light,
+                                   .step = beam_step,
+                                   .hand_over = hand_over,
+                                   .event = event,
+                                   .waits_for_loads = waits_for_loads,
+                                   .resume = resume};
 
 }  // namespace game::maps::places::map6_s02

@@ -78,6 +78,14 @@ void picture_part(world::World& world, engine::draw2d::Canvas& canvas, std::uint
   draw_slot(world, canvas, 4, {left, top, p.w, p.h}, {p.u, p.v, p.w, p.h});
 }
 
+void draw_halves(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t left, std::int32_t right) {
+  const auto& c = world.closing;
+  const std::int32_t cx = static_cast<std::int32_t>(canvas.width / 2) + c.shake_x;
+  const std::int32_t top = static_cast<std::int32_t>(canvas.height / 2) - 40 + c.shake_y;
+  draw_slot(world, canvas, 4, {cx - 160 - left, top, 160, 80}, {0, 0, 160, 80});
+  draw_slot(world, canvas, 4, {cx + right, top, 160, 80}, {160, 0, 160, 80});
+}
+
 void shake(world::World& world) {
   auto& c = world.closing;
   const std::uint32_t x = world.random.next();

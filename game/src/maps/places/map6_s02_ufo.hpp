@@ -26,6 +26,10 @@ void draw_whole(world::World& world, engine::draw2d::Canvas& canvas, std::uint32
 // Part `part` (0 to 4) of slot 4's picture sheet at its place about the
 // canvas centre, part 4 moved by the shake.
 void picture_part(world::World& world, engine::draw2d::Canvas& canvas, std::uint32_t part);
+// The sheet's top band in two halves about the canvas centre, sliding apart:
+// the left half `left` pixels to the left, the right one `right` pixels to
+// the right, both moved by the shake.
+void draw_halves(world::World& world, engine::draw2d::Canvas& canvas, std::int32_t left, std::int32_t right);
 // Once a frame: a shake of part 4 starts one frame in 256, keeps its offset,
 // and ends one frame in 32.
 void shake(world::World& world);

@@ -6,6 +6,7 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/closing.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/scene.hpp"
@@ -211,16 +212,7 @@ void after_credits(world::World& world, StepIo& io) {
     return;
   }
   const std::int32_t e = std::clamp(world.fight.ending, 1, 8);
-  const auto b = static_cast<std::uint8_t>(1u << (e - 1));
-  auto& stats = world.save.stats;
-  stats.games_cleared = static_cast<std::uint8_t>(std::min<std::uint8_t>(stats.games_cleared, 98) + 1);
-  stats.ending_reached = b;
-  stats.endings_cleared |= b;
-  world.options.extras_unlocked |= b;
-  world.options_changed = true;
-  world.play_state = PlayState::StatusMenu;
-  world.steps[5] = 0;
-  clear_counters(world);
+  closing::count_cleared(world, static_cast<std::uint8_t>(1u << (e - 1)));
   (void)io;
 }
 

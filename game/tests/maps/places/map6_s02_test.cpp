@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "game/src/effects.hpp"
+#include "game/src/effects/items.hpp"
+#include "game/src/sound.hpp"
+#include "game/src/sound/requests.hpp"
+#include "game/src/world.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map6_s02 {
@@ -172,6 +179,422 @@ TEST_F(Lighthouse, TheLampRoomScenesCloseSetsItsFlagsAndGivesPlayBack) {
   brinne_scene_ended(world);
   EXPECT_TRUE(world.save.story_flag(1025));
   EXPECT_TRUE(world.save.story_flag(410));
+}
+
+}  // namespace
+}  // namespace game::maps::places::map6_s02
+
+// ---- the place's rules ----
+
+namespace game::maps::places::map6_s02 {
+namespace {
+
+TEST(StairTurns, EachRuleAtItsThresholds) {
+  struct Case {
+    std::uint8_t turns;
+    std::int32_t g;
+    std::uint8_t after;
+  };
+  const Case cases[] = {
+      {0, 0, 0},     {0, 1, 1},     {0, 1023, 1},  {0, 1024, 0},  {0, -1, 0},     // not yet on the count
+      {1, -896, 1},  {1, -897, 2},  {1, 896, 1},   {1, 897, 0},   {3, -2048, 4},   // odd: past a half-turn
+      {2, 1, 3},     {2, 895, 3},   {2, 896, 2},   {2, 0, 2},     {2, -1, 1},
+      {2, -895, 1},  {2, -896, 2},  {6, -1793, 6}, {6, 500, 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(turns_after(c.turns, c.g), c.after) << int{c.turns} << " at " << c.g;
+}
+
+struct Place : ::testing::Test, game::testing::Play {
+  Place() {
+    world.map.name = "map6_s02";
+    start_state(world);
+    world.sound.requests.recording = true;
+    data->sounds.sound_effects.resize(1700);
+  }
+  // The player at angle-giving offset (dx, dz) from the stair's axis.
+  void at_stair(std::int32_t dx, std::int32_t dz) {
+    world.corve.x = -81920 + dx;
+    world.corve.z = -81920 + dz;
+  }
+  std::size_t requested(std::uint16_t n) const {
+    const auto& r = world.sound.requests.recorded;
+    return static_cast<std::size_t>(std::count(r.begin(), r.end(), n));
+  }
+};
+
+TEST_F(Place, TheStairCountsItsHalfTurnsWithItsFlagsAndLayers) {
+  State& s = st(world);
+  // Off the count's start angles: 416 on, the stair's first layers.
+  at_stair(-1000, 1000);
+  update_world_objects(world, io);
+  EXPECT_EQ(s.turns, 0);
+  EXPECT_TRUE(world.save.story_flag(416));
+  EXPECT_EQ(world.drawing_mode, 259u);
+  // Into the first stretch: counted, 416 off, the layer of one half-turn.
+  at_stair(1000, 1000);
+  update_world_objects(world, io);
+  EXPECT_EQ(s.turns, 1);
+  EXPECT_FALSE(world.save.story_flag(416));
+  EXPECT_EQ(world.drawing_mode, 128u + 3u);
+  // The sixth half-turn's far side sets 405.
+  s.turns = 6;
+  at_stair(-100, -1000);
+  ASSERT_LE(maths::atan2(-100, -1000), -1793);
+  update_world_objects(world, io);
+  EXPECT_EQ(s.turns, 6);
+  EXPECT_TRUE(world.save.story_flag(405));
+  EXPECT_EQ(world.drawing_mode, 128u + 65u);
+  // Walking back down lowers the count.
+  at_stair(-500, 500);
+  update_world_objects(world, io);
+  EXPECT_EQ(s.turns, 5);
+  // Off the stair: the count kept, 405 and 406 cleared, the plain layer.
+  world.save.set_story_flag(406);
+  world.corve.x = 100;
+  update_world_objects(world, io);
+  EXPECT_EQ(s.turns, 5);
+  EXPECT_FALSE(world.save.story_flag(405));
+  EXPECT_FALSE(world.save.story_flag(406));
+  EXPECT_EQ(world.drawing_mode, 1u);
+}
+
+TEST_F(Place, TheLampRoomStartsItsHazeAndHumAndStopsThemOnLeaving) {
+  State& s = st(world);
+  world.corve.x = LAMP_X + 1000;  // east of the lamp: past the inner mark's angle
+  world.corve.z = LAMP_Z;
+  update_world_objects(world, io);
+  EXPECT_TRUE(world.save.story_flag(407));
+  EXPECT_EQ(s.turns, 6);
+  EXPECT_EQ(s.glow_state, 1);
+  EXPECT_EQ(requested(LAMP_HUM), 1u);
+  EXPECT_EQ(world.environment.offset, (Point{LAMP_X, -10240, LAMP_Z}));
+  EXPECT_EQ(world.environment.spot_gain, 11468);
+  EXPECT_EQ((world.effects.systems & effects::PLACE_STEP_RUNS), 0);
+  update_world_objects(world, io);
+  EXPECT_EQ(s.glow_state, 2);
+  EXPECT_NE((world.effects.systems & effects::PLACE_STEP_RUNS), 0);
+  // West of the lamp the mark is not reached.
+  world.save.clear_story_flag(407);
+  world.corve.x = LAMP_X - 1000;
+  update_world_objects(world, io);
+  EXPECT_FALSE(world.save.story_flag(407));
+  world.corve.x = 100000;
+  update_world_objects(world, io);
+  EXPECT_EQ(s.glow_state, 0);
+  EXPECT_EQ((world.effects.systems & effects::PLACE_STEP_RUNS), 0);
+}
+
+TEST_F(Place, TheStairLightCirclesAboveTheLandingAndBrightensBelowIt) {
+  at_stair(1000, 0);  // angle 1024 about the axis
+  world.corve.y = 0;
+  stairs_light(world, io);
+  EXPECT_EQ(st(world).on_stairs, 1);
+  EXPECT_EQ(world.map.light_on & 1, 1);
+  const maths::Sines t = data->tables.sine;
+  EXPECT_EQ(world.environment.spot_gain, 2867);
+  EXPECT_EQ(world.environment.offset[0], ((maths::sin(t, 1024 + 796) * 2252) >> 12) - 81920);
+  EXPECT_EQ(world.environment.offset[1], -6553);
+  EXPECT_EQ(static_cast<std::int16_t>(world.environment.yaw), 1024 - 1706);
+  world.corve.y = 11633 + 4751;
+  stairs_light(world, io);
+  EXPECT_EQ(world.environment.spot_gain, 2867 + 1638 * 4752 / 4752);
+  EXPECT_EQ(world.environment.offset[0], ((maths::sin(t, 796) * 2252) >> 12) - 81920);
+  EXPECT_EQ(world.environment.offset[1], 2048);
+  world.corve.x = 100;
+  stairs_light(world, io);
+  EXPECT_EQ(st(world).on_stairs, 0);
+}
+
+// ---- the haze ----
+
+// A generator state whose next draw is `draw`.
+std::uint32_t state_before(std::uint32_t draw) {
+  std::uint32_t inverse = maths::Random::MULTIPLIER;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - maths::Random::MULTIPLIER * inverse;
+  return (draw - maths::Random::ADDEND) * inverse;
+}
+
+TEST(Haze, ALayerSevenCellPassesNothingOnAndTakesNoDraw) {
+  const std::size_t p = 5 * 16 + 7;
+  const auto after = [&](std::size_t layer, std::int32_t v) {
+    State s;
+    s.haze[layer * 256 + p] = v;
+    s.rates[p] = 0x100000;
+    maths::Random r{777};
+    step_haze(s, r, 68, 1);
+    return std::pair{s, r.state};
+  };
+  // Layer 6 passing 0x80000 draws once more (and the draw shifts every seed after it).
+  EXPECT_NE(after(6, 0x7FFFF).second, after(6, 0x1000).second);
+  const auto [seven, drawn] = after(7, 0x7FFFF);
+  EXPECT_EQ(drawn, after(7, 0x1000).second);
+  for (std::size_t l = 0; l < 7; ++l) EXPECT_EQ(seven.haze[l * 256 + p], 0) << l;
+  EXPECT_EQ(seven.haze[7 * 256 + p], 0x7FFFF + ((0x100000 * 68) >> 12));
+}
+
+TEST(Haze, AFallingCellPastTheEndIsGoneWithNoQuad) {
+  State s;
+  const std::size_t p = 3 * 16 + 3;
+  s.haze[2 * 256 + p] = 0xFFFFF;
+  s.rates[p] = 0x100000;
+  maths::Random r{1};
+  step_haze(s, r, 68, 9);
+  EXPECT_EQ(s.haze[2 * 256 + p], 0);
+  EXPECT_TRUE(std::none_of(s.quads->begin(), s.quads->end(), [](const Cell& c) { return c.layer == 2; }));
+  EXPECT_EQ(s.quads_tick, 9u);
+  // Just inside the end it falls on, bright 256 - (w >> 12) on its four squares.
+  s.haze[2 * 256 + p] = 0x100000 - ((0x100000 * 68) >> 12) - 0x10000;
+  step_haze(s, r, 68, 10);
+  const std::int32_t w = 0x100000 - 0x10000;
+  EXPECT_EQ(s.haze[2 * 256 + p], w);
+  std::size_t squares = 0;
+  for (const Cell& c : *s.quads) {
+    if (c.layer != 2) continue;
+    ++squares;
+    EXPECT_EQ(std::max({c.corners[0], c.corners[1], c.corners[2], c.corners[3]}), 256 - (w >> 12));
+  }
+  EXPECT_EQ(squares, 4u);
+}
+
+TEST(Haze, AtNoTimeCellsHoldAndAPositionIsSeededOnlyBelowTheThreshold) {
+  for (const std::uint32_t first : {0x1FFFFu, 0x20000u}) {
+    State s;
+    // Every live position but (1, 1) holds a rising cell; (1, 1) draws alone.
+    for (std::size_t row = 1; row < 16; ++row) {
+      for (std::size_t col = 1; col < 16; ++col) {
+        if (row != 1 || col != 1) s.haze[row * 16 + col] = 0x1000;
+      }
+    }
+    const std::vector<std::int32_t> before = s.haze;
+    maths::Random r{state_before(first)};
+    step_haze(s, r, 0, 3);
+    const bool seeded = first < 0x20000;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (i != 17) EXPECT_EQ(s.haze[i], before[i]) << i;
+    }
+    EXPECT_EQ(s.haze[17], seeded ? 1 : 0) << first;
+    if (seeded) {
+      EXPECT_GE(s.rates[17], 0x100000);
+      EXPECT_LE(s.rates[17], 0x107FFF);
+    }
+  }
+}
+
+TEST(Haze, AfterManyStepsItStaysWithinItsCells) {
+  game::testing::Play host;
+  host.world.map.name = "map6_s02";
+  host.world.random.state = 2024;
+  start_glow(host.world, true);
+  State& s = st(host.world);
+  const std::vector<std::int32_t> seeded = s.haze;
+  for (std::uint32_t n = 0; n < 120; ++n) step_haze(s, host.world.random, 68, n);
+  std::size_t lit = 0;
+  for (std::size_t layer = 0; layer < 8; ++layer) {
+    for (std::size_t p = 0; p < 256; ++p) {
+      const std::int32_t v = s.haze[layer * 256 + p];
+      EXPECT_GE(v, 0);
+      if (p >= 16 && p % 16 != 0) EXPECT_LE(v, 0x100000);
+      // Row 0 and column 0 never change.
+      if (p < 16 || p % 16 == 0) EXPECT_EQ(v, seeded[layer * 256 + p]) << layer << " " << p;
+      lit += v > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 50u);
+  ASSERT_FALSE(s.quads->empty());
+  for (const Cell& c : *s.quads) {
+    EXPECT_TRUE(std::any_of(c.corners.begin(), c.corners.end(), [](std::uint8_t b) { return b > 3; }));
+    EXPECT_LT(c.r, 16);
+    EXPECT_LT(c.c, 16);
+  }
+}
+
+TEST_F(Place, TheHazeIsHandedOverOnlyInTheTickItWasMade) {
+  State& s = st(world);
+  s.haze[1 * 256 + 2 * 16 + 3] = 0x40000;
+  s.rates[2 * 16 + 3] = 0x100000;
+  world.clock.ticks = 50;
+  world.clock.delta_time = 68;
+  beam_step(world);
+  const std::size_t quads = s.quads->size();
+  ASSERT_EQ(quads, 4u);
+  hand_over(world, frame);
+  ASSERT_EQ(frame.items.size(), quads);
+  ASSERT_EQ(frame.light_entries.size(), quads);
+  const auto& first = frame.items[0];
+  const Cell& last = s.quads->back();
+  EXPECT_EQ(first.id, engine::scene::id_of(0x60, last.r * 16u + last.c + 256u * last.layer));
+  EXPECT_EQ(first.picture, effects::items::picture("beam"));
+  EXPECT_EQ(first.colour, (std::array<float, 4>{1, 1, 1, 0.25f}));
+  const auto& shaded = std::get<engine::scene::Shaded>(first.shape);
+  EXPECT_EQ(shaded.corners[0][0], static_cast<float>(last.r * 128 + 14336) / 256.0f);
+  EXPECT_EQ(shaded.corners[3][2], static_cast<float>(-(last.c + 1) * 128 - 4096) / 256.0f);
+  EXPECT_EQ(shaded.corners[0][1], -8.0f / 256.0f);
+  EXPECT_EQ(shaded.places[3][0], 16.0f * last.r + 15);
+  EXPECT_EQ(shaded.colours[0][0], last.corners[0]);
+  // Another tick, or another place's State: nothing.
+  frame.clear();
+  world.clock.ticks = 51;
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());
+  world.clock.ticks = 50;
+  world.place = MapState{};
+  hand_over(world, frame);
+  EXPECT_TRUE(frame.items.empty());
+}
+
+// ---- the credits roll ----
+
+struct Roll : Place {
+  // Six rolls, three lines of two glyphs, the fifth roll 30 lines apart.
+  Roll() {
+    auto& c = data->credits;
+    c.rolls.assign(6, {});
+    c.rolls[5] = {4700, 10, 264 + 3 * 30};
+    c.lines.assign(3, std::vector<std::uint8_t>{40, 41});
+    c.bryl_line = {50};
+    c.widths.assign(256, 12);
+    world.credits.widths = c.widths;
+    world.credits.picture_asked = true;
+    world.credits.picture_ticket = 900;
+    world.files.answered = world.files.requested = 901;
+    world.files.answered_pictures.push_back({900, 77});
+  }
+  std::size_t glyph_draws() const {
+    return static_cast<std::size_t>(std::count_if(canvas.draws.begin(), canvas.draws.end(), [](const auto& d) {
+      return d.kind == engine::draw2d::Kind::FreePicture;
+    }));
+  }
+};
+
+TEST_F(Roll, TheRollsGeometryFromTheRecord) {
+  ASSERT_TRUE(start_roll(world, 5));
+  const auto& c = world.closing;
+  EXPECT_EQ(c.position, 10);
+  EXPECT_EQ(c.line_step, 30);
+  EXPECT_EQ(c.end, 30 * 3 + 240);
+  EXPECT_EQ(c.line_rate, 0x10000 / 30);
+  EXPECT_EQ(c.plane, (std::array<std::int32_t, 7>{240, 0, 139264, 983040, 2867, 899, -3996}));
+  EXPECT_EQ(c.credits_on, 1);
+  EXPECT_FALSE(roll_finished(world));
+}
+
+TEST_F(Roll, ThePlanesCornersLieOnTheTiltedPlane) {
+  const std::array<std::int32_t, 7> plane{240, 0, 139264, 983040, 2867, 899, -3996};
+  // The newest line near the bottom, the oldest near the middle, both centred.
+  const auto low = on_plane(plane, 0, 120, 320, 224), high = on_plane(plane, 0, -288, 320, 224);
+  EXPECT_FLOAT_EQ(low[0], 160.0f);
+  EXPECT_NEAR(low[1], 191.62f, 0.05f);
+  EXPECT_NEAR(high[1], 106.37f, 0.05f);
+  // Far lines are narrower: the same width spans fewer pixels.
+  const float near_width = on_plane(plane, 100, 120, 320, 224)[0] - low[0];
+  const float far_width = on_plane(plane, 100, -288, 320, 224)[0] - high[0];
+  EXPECT_GT(near_width, 2.5f * far_width);
+  // Facing the screen at the distance of the projection: scale only.
+  const auto flat = on_plane({240, 0, 0, 983040, 4096, 4096, 0}, 24, -48, 320, 224);
+  EXPECT_FLOAT_EQ(flat[0], 184.0f);
+  EXPECT_FLOAT_EQ(flat[1], 64.0f);
+}
+
+TEST_F(Roll, TheLinesInViewAreDrawnAsFreePicturesOnTheirCorners) {
+  ASSERT_TRUE(start_roll(world, 5));
+  world.closing.position = 40;  // lines 0 and 1 in view
+  world.clock.frames = 0;
+  credits_roll(world, io);
+  ASSERT_EQ(glyph_draws(), 4u);
+  const auto& d = canvas.draws[0];
+  EXPECT_EQ(d.texture, 77u);
+  EXPECT_FLOAT_EQ(d.tint[0], 255.0f / 128.0f);
+  // The last laid glyph first: line 1's second glyph, at x 12, y 30 - 40 + 120.
+  const auto& plane = world.closing.plane;
+  const auto top_left = on_plane(plane, 12, 110, canvas.width, canvas.height);
+  EXPECT_FLOAT_EQ(d.corners[0].x, top_left[0]);
+  EXPECT_FLOAT_EQ(d.corners[0].y, top_left[1]);
+  EXPECT_FLOAT_EQ(d.places[0].x, 192.0f);  // code 41: the ninth cell of the first row
+  // Without the font nothing is drawn.
+  canvas.draws.clear();
+  world.files.answered_pictures.clear();
+  credits_roll(world, io);
+  EXPECT_EQ(glyph_draws(), 0u);
+}
+
+TEST_F(Roll, TheClosingTextsPlaneMovesAndTheRollFinishesAt480Frames) {
+  ASSERT_TRUE(start_roll(world, 5));
+  auto& c = world.closing;
+  world.clock.frames = 0;
+  const auto at = [&](std::int32_t o) {
+    c.position = c.end + 168 + o;
+    credits_roll(world, io);
+  };
+  at(150);
+  EXPECT_EQ(c.plane[3], 860160 + 30 * 2048);
+  EXPECT_EQ(c.plane[5], 4096);
+  EXPECT_EQ(c.plane[6], 0);
+  at(300);
+  EXPECT_EQ(c.plane[3], 860160 + 30 * 2048);  // resting
+  at(400);
+  EXPECT_EQ(c.plane[3], 15728640 - 3630 * (4096 - 40 * 4096 / 120));
+  EXPECT_FALSE(roll_finished(world));
+  at(479);
+  EXPECT_FALSE(roll_finished(world));
+  at(480);
+  EXPECT_TRUE(roll_finished(world));
+}
+
+TEST_F(Roll, TheRollIsSkippedOnlyOnceThisEndingWasReached) {
+  for (const bool reached : {false, true}) {
+    ASSERT_TRUE(start_roll(world, 5));
+    world.options.extras_unlocked = reached ? 0x10 : 0x0F;
+    world.closing.position = 20;
+    world.clock.frames = 0;
+    pad(game::testing::SKIP);
+    credits_roll(world, io);
+    EXPECT_EQ(world.closing.position, reached ? world.closing.end + 168 : 20) << reached;
+    EXPECT_EQ(requested(19), reached ? 1u : 0u);
+  }
+}
+
+TEST_F(Roll, ARecordItCannotRollIsLeftOutAndCountsAsFinished) {
+  const auto fewer = [](records::credits::Credits& c) { c.rolls.resize(5); };
+  const auto no_lines = [](records::credits::Credits& c) { c.lines.clear(); };
+  const auto no_step = [](records::credits::Credits& c) { c.rolls[5].length = 264 + 2; };  // 2 / 3 lines
+  const records::credits::Credits whole = data->credits;
+  for (const auto& spoil : {+fewer, +no_lines, +no_step}) {
+    data->credits = whole;
+    spoil(data->credits);
+    canvas.draws.clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(start_roll(world, 5));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_EQ(said.rfind("[credits] ", 0), 0u) << said;
+    EXPECT_TRUE(roll_finished(world));
+    credits_roll(world, io);
+    EXPECT_EQ(glyph_draws(), 0u);
+  }
+}
+
+// ---- the hand-over to the results ----
+
+TEST_F(Place, TheClearedGameIsCountedAndTheStatusScreenTakesOver) {
+  for (const std::uint8_t before : {std::uint8_t{0}, std::uint8_t{98}, std::uint8_t{99}}) {
+    world.play_state = PlayState::EventCall;
+    world.save.stats = {};
+    world.save.stats.games_cleared = before;
+    world.save.stats.endings_cleared = 1;
+    world.options.extras_unlocked = 2;
+    world.options_changed = false;
+    world.steps[5] = 2;
+    event(world, io, 6);
+    EXPECT_EQ(world.save.stats.games_cleared, std::min(before + 1, 99)) << int{before};
+    EXPECT_EQ(world.save.stats.ending_reached, 16);
+    EXPECT_EQ(world.save.stats.endings_cleared, 17);
+    EXPECT_EQ(world.options.extras_unlocked, 18u);
+    EXPECT_TRUE(world.options_changed);
+    EXPECT_EQ(world.save.next_place, 24);
+    EXPECT_EQ(world.play_state, PlayState::StatusMenu);
+    EXPECT_EQ(world.steps[5], 0);
+    EXPECT_EQ(world.fade.status, 5);
+  }
 }
 
 }  // namespace

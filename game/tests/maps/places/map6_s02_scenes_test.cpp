@@ -1,0 +1,236 @@
+// The lighthouse's scenes at the steps that decide them: Brinne's scene and
+// the only steps it can be skipped from, the lights going out one by one in
+// their order (or staying lit on the way to the closing, which then fades out
+// in the second blend), the closing's voice waits and its end after the roll.
+#include "game/src/maps/places/map6_s02.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "game/src/chars.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/sound.hpp"
+#include "game/src/sound/requests.hpp"
+#include "game/src/world.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game::maps::places::map6_s02 {
+namespace {
+
+using game::testing::ENTER;
+using game::testing::SKIP;
+
+struct Scenes : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  Scenes() {
+    world.map.name = "map6_s02";
+    start_state(world);
+    world.play_state = PlayState::EventCall;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.sound.requests.recording = true;
+    host.data->sounds.sound_effects.resize(1700);
+    host.map().messages.assign(40, game::testing::message("Text~E"));
+    // The player's poses: play-once rows that stand on their end at once.
+    for (auto& rows : world.corve.status_rows) {
+      rows.assign(256, anim::playback::StatusRow{0, 4096, 0, 0, anim::playback::ONCE, 0, 0});
+    }
+  }
+  void at_step(std::int32_t step) {
+    world.steps[5] = step;
+    for (std::size_t i = 6; i <= 9; ++i) world.steps[i] = 0;
+  }
+  void run(std::uint32_t script, std::uint32_t pressed = 0) {
+    host.pad(pressed);
+    host.loads.settle();
+    world.clock.delta_time = 68;
+    ++world.clock.ticks;
+    event(world, host.io, script);
+  }
+  // Runs the script (its resume while it waits), every fade over at once and
+  // every message answered, until play is given back.
+  void run_to_end(std::uint32_t script, int most = 3000) {
+    for (int i = 0; i < most && world.play_state == PlayState::EventCall; ++i) {
+      if (waits_for_loads(world)) {
+        host.loads.settle();
+        resume(world, host.io);
+        continue;
+      }
+      if (world.fade.status != 0 && (world.fade.status & 7) != 5 && (world.fade.status & 7) != 1) {
+        world.fade.status = (world.fade.status & 4) ? 1 : (world.fade.status & 8) | 5;
+      }
+      run(script, i % 2 ? ENTER : 0);
+    }
+  }
+  std::size_t requested(std::uint16_t n) const {
+    const auto& r = world.sound.requests.recorded;
+    return static_cast<std::size_t>(std::count(r.begin(), r.end(), n));
+  }
+};
+
+TEST_F(Scenes, BrinneCanBeSkippedOnlyFromStepTwoToNineteen) {
+  struct Case {
+    std::int32_t step;
+    bool skips;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{19, true}}) {
+    at_step(c.step);
+    world.fade.status = 0;
+    run(3, SKIP);
+    if (c.skips) {
+      EXPECT_EQ(world.steps[5], 20) << c.step;
+      EXPECT_EQ(world.fade.status, 3) << c.step;
+      EXPECT_EQ(world.steps[7], 1) << c.step;
+    } else {
+      EXPECT_LT(world.steps[5], 3) << c.step;
+      EXPECT_NE(world.fade.status, 3) << c.step;
+    }
+  }
+  // The skipped scene ends through the fade and the loads: the player by the lamp.
+  at_step(2);
+  world.fade.status = 0;
+  run(3, SKIP);
+  run_to_end(3);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(410));
+  EXPECT_TRUE(world.save.story_flag(1025));
+  EXPECT_EQ(world.corve.x, 241664);
+  EXPECT_EQ(world.corve.angles[1], 1867);
+}
+
+TEST_F(Scenes, BrinneComesFadesInVanishesAndThePlayerSpeaksLast) {
+  std::int32_t most_alpha = 0, cuts = 0, last_step = -2;
+  bool spawned = false;
+  for (int i = 0; i < 4000 && world.play_state == PlayState::EventCall; ++i) {
+    if (waits_for_loads(world)) {
+      host.loads.settle();
+      resume(world, host.io);
+      continue;
+    }
+    if (world.fade.status == 7) world.fade.status = 1;
+    if ((world.fade.status & 7) == 3) world.fade.status = 5;
+    run(3, i % 2 ? ENTER : 0);
+    if (!world.chars.slots.empty() && world.chars.slots[0].kind == 34) {
+      spawned = true;
+      most_alpha = std::max<std::int32_t>(most_alpha, world.chars.slots[0].anim.alpha);
+    }
+    if (world.save.story_flag(412) && world.steps[5] != last_step) ++cuts;
+    last_step = world.steps[5];
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(spawned);
+  EXPECT_EQ(most_alpha, 4096);
+  EXPECT_EQ(cuts, 4);  // one step on each of the four views
+  EXPECT_TRUE(world.chars.slots.empty() || world.chars.slots[0].kind == 0);
+  EXPECT_TRUE(world.save.story_flag(410));
+  EXPECT_TRUE(world.save.story_flag(1025));
+  EXPECT_FALSE(world.save.story_flag(412));
+}
+
+// Which of the fifteen lights moved in the last call.
+std::vector<std::size_t> moved(const std::array<Point, 15>& before, const std::array<Point, 15>& after) {
+  std::vector<std::size_t> lit;
+  for (std::size_t j = 0; j < 15; ++j) {
+    if (before[j] != after[j]) lit.push_back(j);
+  }
+  return lit;
+}
+
+TEST_F(Scenes, WithoutTheFourFlagsTheLightsGoOutInTheirOrderAndThePlayerIsGivenBack) {
+  at_step(10);
+  st(world).ufo_time = 27000;
+  world.track.time = -1;
+  std::int32_t first_out = 0, last_out = 0;
+  while (world.steps[5] == 10) {
+    const auto before = st(world).ufo_lights;
+    world.effects.slots.clear();
+    run(4);
+    const std::int32_t t = st(world).ufo_time;
+    const auto lit = moved(before, st(world).ufo_lights);
+    std::vector<std::size_t> want;
+    for (std::size_t j = 0; j < 15; ++j) {
+      if (t < LIGHTS_OUT[j]) want.push_back(j);
+    }
+    EXPECT_EQ(lit, want) << t;
+    EXPECT_EQ(world.effects.slots.size(), want.size()) << t;
+    if (want.size() < 15 && first_out == 0) first_out = t;
+    if (want.empty() && last_out == 0) last_out = t;
+  }
+  EXPECT_GE(first_out, 28672);  // 7.0 s
+  EXPECT_LT(first_out, 28672 + 68);
+  EXPECT_GE(last_out, 32358);  // 7.9 s
+  EXPECT_LT(last_out, 32358 + 68);
+  EXPECT_EQ(world.steps[5], 11);
+  for (int i = 0; i < 400 && world.play_state == PlayState::EventCall; ++i) {
+    run(4);
+    EXPECT_NE(world.fade.status, 11);
+  }
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_TRUE(world.save.story_flag(460));
+  EXPECT_EQ(world.corve.scripted, 0);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(requested(LAMP_HUM), 1u);
+}
+
+TEST_F(Scenes, WithTheFourFlagsTheLightsStayLitAndTheSceneFadesOutForTheClosing) {
+  for (const std::int32_t f : {456, 457, 458, 459}) world.save.set_story_flag(f);
+  at_step(0);
+  run(4);
+  EXPECT_TRUE(world.save.story_flag(469));
+  EXPECT_TRUE(world.save.story_flag(417));
+  at_step(10);
+  st(world).ufo_time = 27000;
+  world.track.time = -1;
+  for (int i = 0; i < 400 && world.steps[5] == 10; ++i) {
+    const auto before = st(world).ufo_lights;
+    run(4);
+    EXPECT_EQ(moved(before, st(world).ufo_lights).size(), 15u);
+  }
+  EXPECT_EQ(world.steps[5], 12);
+  for (int i = 0; i < 400 && world.steps[5] == 12; ++i) run(4);
+  EXPECT_EQ(world.events.border_status, 22);
+  run(4);
+  EXPECT_EQ(world.fade.status, 11);
+  EXPECT_EQ(world.fade.speed, 4096);
+  world.fade.status = 13;
+  run(4);
+  run(4);
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  EXPECT_EQ(world.corve.scripted, 1);  // held for the closing
+  EXPECT_TRUE(world.save.story_flag(460));
+  EXPECT_EQ(world.effects.systems & effects::PLACE_STEP_RUNS, 0);
+}
+
+TEST_F(Scenes, TheClosingsVoiceWaitsEndAtOnceForALineThatCannotPlay) {
+  for (const std::int32_t s : {7, 18}) {
+    at_step(s);
+    run(5);
+    EXPECT_GE(world.steps[5], s + 1) << s;
+  }
+}
+
+TEST_F(Scenes, TheClosingEndsOnlyOnceTheRollIsOverAndFourSecondsMore) {
+  auto& c = world.closing;
+  c.credits_on = 1;
+  c.line_step = 30;
+  c.end = 330;
+  c.position = 0;
+  at_step(25);
+  world.fade.status = 0;
+  world.clock.frames = 1;
+  run(5);
+  EXPECT_EQ(c.timer, 0);  // the roll is still on
+  c.position = c.end + 168 + 480;
+  for (int i = 0; i < 400 && world.fade.status != 2; ++i) run(5);
+  EXPECT_EQ(world.fade.status, 2);
+  EXPECT_GE(c.timer, 0x4000);
+  EXPECT_LT(c.timer, 0x4000 + 68);
+  EXPECT_FALSE(world.save.story_flag(588));
+  world.fade.status = 5;
+  run(5);
+  EXPECT_TRUE(world.save.story_flag(588));
+  EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+}  // namespace
+}  // namespace game::maps::places::map6_s02
