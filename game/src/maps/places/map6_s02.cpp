@@ -174,7 +174,7 @@ void update_world_objects(world::World& world, StepIo& io) {
     world.save.clear_story_flag(408);
   }
   // The map's optional walls and floors the collision takes this step.
-  world.drawing_mode = groups;
+  world.map.physics.flags = static_cast<std::uint16_t>(groups);
 }
 
 void stairs_light(world::World& world, StepIo&) {

@@ -41,7 +41,6 @@ constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_IN = 18, BORDERS_OUT = 22;
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 std::int32_t& started(world::World& world) { return world.steps[7]; }
 std::int32_t& counter(world::World& world) { return world.steps[8]; }
-std::int32_t& timer(world::World& world) { return world.steps[9]; }
 std::int32_t dt(const world::World& world) { return world.clock.delta_time; }
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
 std::int32_t sine(const world::World& world, std::int32_t a) { return maths::sin(world.data->tables.sine, a); }

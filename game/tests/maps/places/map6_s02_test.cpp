@@ -229,13 +229,13 @@ TEST_F(Place, TheStairCountsItsHalfTurnsWithItsFlagsAndLayers) {
   update_world_objects(world, io);
   EXPECT_EQ(s.turns, 0);
   EXPECT_TRUE(world.save.story_flag(416));
-  EXPECT_EQ(world.drawing_mode, 259u);
+  EXPECT_EQ(world.map.physics.flags, 259u);
   // Into the first stretch: counted, 416 off, the layer of one half-turn.
   at_stair(1000, 1000);
   update_world_objects(world, io);
   EXPECT_EQ(s.turns, 1);
   EXPECT_FALSE(world.save.story_flag(416));
-  EXPECT_EQ(world.drawing_mode, 128u + 3u);
+  EXPECT_EQ(world.map.physics.flags, 128u + 3u);
   // The sixth half-turn's far side sets 405.
   s.turns = 6;
   at_stair(-100, -1000);
@@ -243,7 +243,7 @@ TEST_F(Place, TheStairCountsItsHalfTurnsWithItsFlagsAndLayers) {
   update_world_objects(world, io);
   EXPECT_EQ(s.turns, 6);
   EXPECT_TRUE(world.save.story_flag(405));
-  EXPECT_EQ(world.drawing_mode, 128u + 65u);
+  EXPECT_EQ(world.map.physics.flags, 128u + 65u);
   // Walking back down lowers the count.
   at_stair(-500, 500);
   update_world_objects(world, io);
@@ -255,7 +255,7 @@ TEST_F(Place, TheStairCountsItsHalfTurnsWithItsFlagsAndLayers) {
   EXPECT_EQ(s.turns, 5);
   EXPECT_FALSE(world.save.story_flag(405));
   EXPECT_FALSE(world.save.story_flag(406));
-  EXPECT_EQ(world.drawing_mode, 1u);
+  EXPECT_EQ(world.map.physics.flags, 1u);
 }
 
 TEST_F(Place, TheLampRoomStartsItsHazeAndHumAndStopsThemOnLeaving) {
