@@ -28,6 +28,7 @@
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map4_s04.hpp"
 #include "game/src/maps/places/map4_s05.hpp"
+#include "game/src/maps/places/map6_s04.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -61,6 +62,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map4_s03::MODULE,
     map4_s04::MODULE,
     map4_s05::MODULE,
+    map6_s04::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
     map7_s02::MODULE,

@@ -9,11 +9,17 @@
 #include <optional>
 #include <vector>
 
+#include <string_view>
+
+#include "game/src/anim/cutscene.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/places/last_fight.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/records/anims.hpp"
+
+namespace engine::loads { class Loads; }
+namespace engine::scene { struct Frame; }
 
 namespace game::maps::places::map6_s04 {
 
@@ -131,9 +137,72 @@ struct State : places::State {
   std::uint8_t artefact_follow = 0;  // the track character the artefact follows
 };
 
+// The after-loads actions a script leaves for the loads to finish.
+enum Pending : std::uint8_t {
+  FIGHT_OPENING = 0,  // script 3
+  FIGHT_AGAIN = 1,  // script 5
+  WAKING = 2,  // script 8, then PARASITE
+  PARASITE = 3,
+  ARTEFACT = 4,  // script 9
+  BRINNE = 5,  // script 10
+};
+
+// The voice lines of the waking scene and of the artefact scene.
+inline constexpr std::uint32_t WAKING_LINES[] = {4567, 4652, 4614, 4652, 4576, 4586, 4575, 4629,
+                                                 4631, 4585, 4622, 4611, 4591, 4618, 4617, 4635,
+                                                 4607, 4630, 4621, 4580, 4616, 4589, 4639};
+inline constexpr std::uint32_t ARTEFACT_LINES[] = {4633, 4642, 4579, 4637, 4594, 4653, 4657, 4634, 4644,
+                                                   4651, 4641, 4627, 4596, 4656, 4626, 4620, 4648, 4582,
+                                                   4647, 4610, 4574, 4632, 4590, 4581, 4578, 4613, 4573,
+                                                   4602, 4568, 4606, 4638, 4572, 4625, 4650};
+
 // The place's State, replacing another place's.
 State& st(world::World& world);
 
 MapState start_map_state();
+void event(world::World& world, StepIo& io, std::uint32_t script);
+// True while an after-loads action waits; makes no State.
+bool waits_for_loads(world::World& world);
+bool resume_after_loads(world::World& world, StepIo& io);
+// The after-loads action once every load is in: true once it has run.
+bool after_loads(world::World& world, StepIo& io);
+void hand_over(world::World& world, engine::scene::Frame& frame);
+
+// The park's track routines: the record asked for and taken, the player and
+// the camera placed from it, and the track time run on.
+void read_track(world::World& world, StepIo& io, std::string_view name);
+void take_track(world::World& world, engine::loads::Loads& loads);
+// The first track character of a four-byte name (a shorter name never
+// matches); the parasite's is "ICU" alone or followed by a zero byte.
+const records::anims::CharacterTrack* character(const records::anims::Cutscene& track, std::string_view name);
+// A character's place and angles at a time: zeros without the track or it.
+anim::cutscene::CharacterAt character_at(const State& s, std::string_view name, std::int32_t time);
+void place_corve(world::World& world, std::int32_t time);
+void camera_along_track(world::World& world, std::int32_t time);
+void camera_and_light_on_track(world::World& world);
+// Below `start` the track time starts there; else it runs at ten keyframes a
+// second, and past `end` it is held there (`clamp`) and the step moves on
+// (`next`).
+void advance(world::World& world, std::int32_t start, std::int32_t end, bool clamp, bool next);
+
+// The monster Vessa's fight values on the first character slot.
+void vessa_fight_values(world::World& world);
+// A slot's placement and facing, when it exists.
+void place_slot(world::World& world, std::size_t slot, const anim::cutscene::CharacterAt& at);
+
+namespace rides {
+void init_world_objects(world::World& world, StepIo& io);
+void update_world_objects(world::World& world, StepIo& io);
+}  // namespace rides
+
+// No room music: the map's own choice plays the park's.
+inline constexpr PlaceEntry MODULE{.name = "map6_s04",
+                                   .start_map_state = start_map_state,
+                                   .init_world_objects = rides::init_world_objects,
+                                   .update_world_objects = rides::update_world_objects,
+                                   .hand_over = hand_over,
+                                   .event = event,
+                                   .waits_for_loads = waits_for_loads,
+                                   .resume = resume_after_loads};
 
 }  // namespace game::maps::places::map6_s04
