@@ -150,7 +150,7 @@ void add_fight_animations(world::World& world) {
 void corve_and_vessa_on_track(world::World& world) {
   const State& s = st(world);
   const std::int32_t t = s.track_time;
-  // PLACE_CORVE
+  place_corve(world, t);
   anim::cutscene::CharacterAt at;
   if (s.track) {
     if (const auto* vessa = s.track->character("MKQ")) at = anim::cutscene::character_at(*s.track, *vessa, t);
