@@ -657,13 +657,17 @@ std::int32_t root12(std::int64_t v) {
   return static_cast<std::int32_t>(std::sqrt(static_cast<double>(std::max<std::int64_t>(v, 0)) * 4096.0));
 }
 
-using Colours = std::array<std::array<std::uint8_t, 3>, 4>;
-using Corners = std::array<std::array<float, 3>, 4>;
+using Colours = std::array<engine::scene::Rgb, 4>;
+using Corners = std::array<engine::scene::Vec3, 4>;
 
-std::array<std::uint8_t, 3> rgb_of(const std::vector<std::int32_t>& list, std::uint32_t v) {
-  const std::uint32_t c = v < list.size() ? static_cast<std::uint32_t>(list[v]) : 0u;
-  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)};
+// The four cells' colours through the ramp (each byte first folded by `fold`).
+Colours colours_of(const std::vector<std::uint8_t>& grid, const std::array<std::size_t, 4>& cells,
+                   const std::vector<std::int32_t>& list, std::uint32_t (*fold)(std::uint32_t)) {
+  Colours c{};
+  for (std::size_t k = 0; k < 4; ++k) c[k] = glow::rgb(glow::colour_of(&list, fold(grid[cells[k]])));
+  return c;
 }
+std::uint32_t unfolded(std::uint32_t v) { return v; }
 bool any_colour(const Colours& c) {
   for (const auto& x : c) {
     if (x[0] != 0 || x[1] != 0 || x[2] != 0) return true;
@@ -711,8 +715,7 @@ void ribbon(const world::World& world, const State& s, const std::vector<std::in
   for (std::size_t r = 1; r <= 18; ++r) {
     for (std::size_t i = 0; i <= 26; ++i) {
       const auto c = cells_of(r, i);
-      const Colours colours{rgb_of(list, s.glow.grid[c[0]]), rgb_of(list, s.glow.grid[c[1]]),
-                            rgb_of(list, s.glow.grid[c[2]]), rgb_of(list, s.glow.grid[c[3]])};
+      const Colours colours = colours_of(s.glow.grid, c, list, unfolded);
       if (!any_colour(colours)) continue;
       const auto ri = static_cast<std::int32_t>(r), ii = static_cast<std::int32_t>(i);
       const std::int32_t p0 = 7 * (ri - 1) - 59, p1 = 7 * (ri - 1) - 52;
@@ -722,9 +725,6 @@ void ribbon(const world::World& world, const State& s, const std::vector<std::in
     }
   }
 }
-
-// A cell's byte folded for the panel: rising to 100, falling to 200, then 0.
-std::uint32_t folded(std::uint8_t v) { return v <= 100 ? v : v <= 200 ? 200u - v : 0u; }
 
 // The panel at its fixed place (phase 2).
 void panel(const world::World& world, const State& s, const std::vector<std::int32_t>& list,
@@ -744,8 +744,7 @@ void panel(const world::World& world, const State& s, const std::vector<std::int
   for (std::size_t r = 1; r <= 18; ++r) {
     for (std::size_t i = 0; i <= 26; ++i) {
       const auto c = cells_of(r, i);
-      const Colours colours{rgb_of(list, folded(s.glow.grid[c[0]])), rgb_of(list, folded(s.glow.grid[c[1]])),
-                            rgb_of(list, folded(s.glow.grid[c[2]])), rgb_of(list, folded(s.glow.grid[c[3]]))};
+      const Colours colours = colours_of(s.glow.grid, c, list, glow::folded);
       if (!any_colour(colours)) continue;
       const auto ri = static_cast<std::int32_t>(r), ii = static_cast<std::int32_t>(i);
       const std::int32_t s0 = 256 * ii - 3328, s1 = 256 * ii - 3072;

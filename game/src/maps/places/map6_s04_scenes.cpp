@@ -816,14 +816,9 @@ void draw_cloud(const std::vector<std::uint8_t>& cells, const std::vector<std::i
                 engine::draw2d::Canvas& canvas) {
   if (!colours || cells.size() < glow::CLOUD_CELLS) return;
   const auto colour = [&](std::size_t g, std::size_t j) {
-    const std::uint8_t v = cells[g * glow::CLOUD_COLUMNS + j];
-    const std::uint32_t c = v < colours->size() ? static_cast<std::uint32_t>((*colours)[v]) : 0u;
-    return c & 0xFFFFFFu;
+    return glow::colour_of(colours, cells[g * glow::CLOUD_COLUMNS + j]);
   };
-  const auto rgb = [](std::uint32_t c) {
-    return engine::scene::Rgb{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                              static_cast<std::uint8_t>(c >> 16)};
-  };
+  const auto rgb = glow::rgb;
   const float cx = static_cast<float>(canvas.width / 2), cy = static_cast<float>(canvas.height / 2);
   const auto blend = engine::draw2d::blend_of_word(257).value_or(engine::draw2d::Blend::Opaque);
   for (std::size_t g = 1; g <= 24; ++g) {
