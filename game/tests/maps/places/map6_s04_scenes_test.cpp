@@ -175,6 +175,66 @@ TEST_F(Scenes, TheHandOverHangsTheLightOnlyWhenTheFrameHoldsOne) {
   EXPECT_EQ(frame.lights.size(), 2u);
 }
 
+// The park's record with its ramp: byte v coloured (v, 1, 0), 0 black.
+void park_ramp(game::testing::Play& host) {
+  records::maps::Map m;
+  m.name = "map6_s04";
+  records::maps::KindTables k;
+  k.character = "quorvex";
+  std::vector<std::int32_t> ramp;
+  for (std::int32_t v = 0; v < 256; ++v) ramp.push_back(v == 0 ? 0 : v | (1 << 8));
+  k.numbers.push_back({"glow_colours", ramp});
+  m.kind_tables.push_back(k);
+  host.data->maps.maps.push_back(m);
+}
+
+TEST_F(Scenes, TheGridIsHandedAsARibbonInPhase4AndAPanelInPhase2Only) {
+  park_ramp(host);
+  auto& g = st(world).glow;
+  g = glow::fresh();
+  g.grid[glow::GRID_COLUMNS * 4 + 5] = 150;  // row 4, column 5: four quads about it
+  st(world).artefact_place = {40960, -8192, 81920};
+  st(world).beam_start = {40960 + 4096, -8192, 81920};
+  struct Case {
+    std::uint32_t phase;
+    std::size_t items;
+  };
+  for (const Case c : {Case{2, 4}, Case{3, 0}, Case{4, 4}, Case{6, 0}, Case{0, 0}}) {
+    g.phase = c.phase;
+    engine::scene::Frame frame;
+    hand_over(world, frame);
+    EXPECT_EQ(frame.items.size(), c.items) << c.phase;
+  }
+  // In the panel 150 folds to the colour of 50; 201 and above are black.
+  g.phase = 2;
+  engine::scene::Frame frame;
+  hand_over(world, frame);
+  ASSERT_EQ(frame.items.size(), 4u);
+  g.grid[glow::GRID_COLUMNS * 4 + 5] = 201;
+  engine::scene::Frame none;
+  hand_over(world, none);
+  EXPECT_EQ(none.items.size(), 0u);
+}
+
+TEST_F(Scenes, ARibbonWhoseBeamStartsAtTheArtefactTakesTheStraightFrames) {
+  park_ramp(host);
+  auto& g = st(world).glow;
+  g = glow::fresh();
+  g.phase = 4;
+  g.grid[glow::GRID_COLUMNS * 4 + 5] = 60;
+  st(world).artefact_place = {40960, -8192, 81920};
+  st(world).beam_start = st(world).artefact_place;
+  engine::scene::Frame frame;
+  hand_over(world, frame);
+  EXPECT_EQ(frame.items.size(), 4u);
+  // The same as a beam straight along +z (yaw frame (0, 4096), no pitch).
+  st(world).beam_start = {40960, -8192, 81920 + 4096};
+  engine::scene::Frame along;
+  hand_over(world, along);
+  ASSERT_EQ(along.items.size(), frame.items.size());
+  for (std::size_t i = 0; i < frame.items.size(); ++i) EXPECT_EQ(frame.items[i], along.items[i]) << i;
+}
+
 TEST_F(Scenes, TheWakingScenesStep6SaysItsMessageOnceAndMovesOn) {
   world.steps[5] = 6;
   world.events = {};
