@@ -6,6 +6,7 @@
 
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/models.hpp"
+#include "game/src/chars/npc.hpp"
 #include "game/src/chars/spawn.hpp"
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/scripts.hpp"
@@ -294,7 +295,7 @@ void short_scene(world::World& world) {
       next_step(world);
       break;
     case 3:
-      if (talks::first_animation_ended(world)) next_step(world);
+      if (first_animation_ended(world)) next_step(world);
       break;
     default:
       camera_back_fight(world);
@@ -621,6 +622,17 @@ void advance(world::World& world, std::int32_t start, std::int32_t end, bool cla
     }
   }
   st(world).track_time = t;
+}
+
+bool first_has_animation(const world::World& world) {
+  if (world.chars.slots.empty()) return false;
+  const auto& c = world.chars.slots[0];
+  const auto table = chars::npc::anim_table(world, c.kind, false);
+  return table && *table < world.chars.map_anims.size() && c.anim.status < world.chars.map_anims[*table].size();
+}
+
+bool first_animation_ended(const world::World& world) {
+  return !first_has_animation(world) || talks::first_animation_ended(world);
 }
 
 void vessa_fight_values(world::World& world) {

@@ -185,6 +185,12 @@ void camera_and_light_on_track(world::World& world);
 // (`next`).
 void advance(world::World& world, std::int32_t start, std::int32_t end, bool clamp, bool next);
 
+// Whether the first character's animation has reached its end keyframe. A
+// missing slot, or a kind or status the running map has no animation row
+// for, has nothing to play: it counts as ended rather than hold a scene.
+bool first_animation_ended(const world::World& world);
+bool first_has_animation(const world::World& world);
+
 // The monster Vessa's fight values on the first character slot.
 void vessa_fight_values(world::World& world);
 // A slot's placement and facing, when it exists.

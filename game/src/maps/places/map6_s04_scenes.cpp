@@ -463,7 +463,7 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
       break;
     case 35: sound_flat(1633); next_step(world); [[fallthrough]];
     case 36:
-      if (talks::first_animation_ended(world)) next_step(world);
+      if (first_animation_ended(world)) next_step(world);
       clamped(world, 311 * KEY, 386 * KEY);
       break;
     case 37: next_step(world); [[fallthrough]];
@@ -473,7 +473,11 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
         world.steps[9] = 0;
         world.steps[6] = 1;
       } else if (world.steps[6] == 1) {
-        events::actors::animate(world, true, 0, true);
+        if (!first_has_animation(world)) {
+          world.steps[6] = 2;  // nothing to play: the animation has ended
+        } else {
+          events::actors::animate(world, true, 0, true);
+        }
       } else {
         clear_counters(world);
         next_step(world);
