@@ -625,7 +625,7 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
     }
     if (after.artefact_follow == 2) place_slot(world, 1, character_at(after, "BQUO", t));
   }
-  if (now >= 48) cloud(world, io);
+  if (now >= 48) cloud(world, io.canvas);
 }
 
 // ---- Brinne ----------------------------------------------------------------
@@ -851,7 +851,7 @@ void draw_cloud(const std::vector<std::uint8_t>& cells, const std::vector<std::i
   }
 }
 
-void cloud(world::World& world, StepIo& io) {
+void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
   State& s = st(world);
   glow::Glow g = std::move(s.glow);
   const std::int32_t step_dt = dt(world);
@@ -943,7 +943,7 @@ void cloud(world::World& world, StepIo& io) {
     p.life -= step_dt;
   }
   spread_cloud(g.cloud_grid);
-  draw_cloud(g.cloud_grid, glow::colours(world, "heat_colours"), io.canvas);
+  draw_cloud(g.cloud_grid, glow::colours(world, "heat_colours"), canvas);
   st(world).glow = std::move(g);
 }
 

@@ -42,7 +42,7 @@ void parasite_loop(world::World& world);
 std::int32_t run_stopped(const world::World& world);
 
 // The smoke cloud's frame: started, emitted, stepped, spread and drawn.
-void cloud(world::World& world, StepIo& io);
+void cloud(world::World& world, engine::draw2d::Canvas& canvas);
 // The cloud grid's one spreading pass (27 rows of 41 cells).
 void spread_cloud(std::span<std::uint8_t> cells);
 // The cloud grid's quads on the canvas; none without a colour list.
