@@ -261,7 +261,9 @@ void short_scene(world::World& world) {
     case 0: {
       corve::scripts::freeze(world);
       world.corve.flags &= ~0x4000u;
-      corve::reset_for_placement(world);
+      // The four words a placement resets, as it resets them.
+      world.corve.attack_received = world.corve.hold_id = world.corve.pending_attack = -1;
+      world.corve.damage = 0;
       world.corve.shape.values[0] = -6553;
       world.corve.shape.values[3] = -4505;
       world.corve.shape.values[4] = 1228;

@@ -482,7 +482,7 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
       break;
     case 39:
       control(world, 53);
-      world.corve.scripted = 1;
+      world.corve.no_death = 1;  // the byte freezing clears
       glow::stop_beam(world);
       st(world).artefact_follow = 0;
       next_step(world);
@@ -635,7 +635,7 @@ void brinne_rest(world::World& world, StepIo& io, std::int32_t step) {
     case 0: break;
     case 1:
       control(world, 53);
-      world.corve.scripted = 1;
+      world.corve.no_death = 1;  // the byte freezing clears
       world.fade.speed = 0;
       world.fade.status = 7;
       next_step(world);
