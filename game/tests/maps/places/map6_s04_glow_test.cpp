@@ -324,6 +324,54 @@ TEST_F(Park, TheArtefactGlowGrowsAndProjectsFromItsPlace) {
   EXPECT_EQ(glow().grid[cell((40 - 60 + LEFT) / 12, TOP / 12)], 0);
 }
 
+TEST_F(Park, BoneGlowsFollowBoneOneAndReadZerosWithoutIt) {
+  glow().phase = 2;
+  make_falloff(glow());
+  chars::models::KindModel m;
+  m.kind = QUORVEX_KIND;
+  m.bones.grow(1);  // the root alone: bone 1 is lacking
+  world.chars.models.push_back(m);
+  start_bone_glows(world);
+  for (GlowSource& s : glow().sources) {
+    s.matrix.fill(99);
+    s.offset = {9, 9, 9};
+  }
+  pass(world, host.canvas);
+  for (const GlowSource& s : glow().sources) {
+    EXPECT_EQ(s.matrix, (std::array<std::int32_t, 9>{}));
+    EXPECT_EQ(s.offset, (Point{}));
+    EXPECT_EQ(s.timer, 80);  // rising
+    EXPECT_EQ(s.size, s.size_base + ((s.size_full * 80) >> 12));
+  }
+  EXPECT_EQ(glow().sources[0].strength, 2048 + 30);
+  // With bone 1 the frame follows it: at full timer the bone's own turn
+  // through the view, and its place from the eye.
+  auto& bones = world.chars.models[0].bones;
+  bones.grow(2);
+  bones.list[1].parent = 0;
+  bones.list[0].rotation = anim::bones::IDENTITY;
+  bones.list[1].rotation = anim::bones::IDENTITY;
+  bones.list[1].translation = {0, 0, 300};
+  world.view.eye = {0, 0, 100};
+  for (GlowSource& s : glow().sources) s.timer = 4096;
+  pass(world, host.canvas);
+  const GlowSource& b = glow().sources[1];
+  EXPECT_EQ(b.matrix[0], 4096);
+  EXPECT_EQ(b.matrix[4], 4096);
+  EXPECT_EQ(b.matrix[1], 0);
+  EXPECT_EQ(b.offset, (Point{0, 0, 200}));
+  // Past its time the glow fades: its timer falls by 200 a frame.
+  st(world).track_time = BONES_FADE_TIME + 1;
+  pass(world, host.canvas);
+  EXPECT_EQ(glow().sources[1].fading, 1u);
+  const GlowSource before = glow().sources[1];
+  pass(world, host.canvas);
+  EXPECT_EQ(glow().sources[1].timer, before.timer - 200);
+  EXPECT_EQ(glow().sources[1].strength, before.strength - 30);
+  // The product is taken whole: 4056 x 737280 would wrap 32 bits into a negative size.
+  EXPECT_EQ(glow().sources[1].size, before.size_base + ((std::int64_t{before.timer - 200} * before.size_full) >> 12));
+}
+
 TEST(Quad, TheLightKindIsNamedAndTheNearRowsDrawInFront) {
   engine::scene::Frame frame;
   const std::array<engine::scene::Vec3, 4> corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}};

@@ -9,20 +9,13 @@
 #include "game/src/chars/monster_vessa.hpp"
 #include "game/src/maps/places/map6_s04.hpp"
 #include "game/tests/maps/places/shown.hpp"
-#include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map6_s04::rides {
 namespace {
 
-struct Rides : ::testing::Test {
-  game::testing::Play host;
-  world::World& world = host.world;
-  Rides() {
-    world.map.name = "map6_s04";
-    init_world_objects(world, host.io);
-    for (auto& o : world.map.objects.list) o.state = map::objects::GLOBAL;
-    world.clock.delta_time = 68;
-    world.sound.requests.recording = true;
+struct Rides : ::testing::Test, game::testing::PlaceStep {
+  Rides() : PlaceStep(MODULE) {
+    world.chars.slots.clear();
     world.screen_width = 320;
     world.screen_height = 224;
     world.projection_distance = 256;
@@ -34,20 +27,6 @@ struct Rides : ::testing::Test {
   void look_at_the_wheels() { world.view.eye = {0, -500, -0x60000 >> 4}; }
   // The camera behind the merry-go-round, looking along +z at it.
   void look_at_the_ride() { world.view.eye = {RIDE_X >> 4, -200, (RIDE_Z >> 4) - 3000}; }
-  std::vector<std::string> frame() {
-    world.map.objects.shown.clear();
-    update_world_objects(world, host.io);
-    return game::testing::shown_names(world);
-  }
-  std::size_t effects_of(std::uint16_t n) const {
-    std::size_t k = 0;
-    for (const auto& [mark, e] : world.sound.requests.recorded_effects) k += e == n ? 1 : 0;
-    return k;
-  }
-  std::size_t requests_of(std::uint16_t n) const {
-    const auto& r = world.sound.requests.recorded;
-    return static_cast<std::size_t>(std::count(r.begin(), r.end(), n));
-  }
   chars::Character& vessa() {
     world.chars.slots.resize(1);
     chars::Character& c = world.chars.slots[0];
