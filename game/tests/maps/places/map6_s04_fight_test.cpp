@@ -141,13 +141,8 @@ TEST_F(Fight, WithoutACorveFightTableThePlayersRowsStayAsTheyWere) {
   EXPECT_EQ(world.corve.status_rows, before);
   EXPECT_TRUE(world.corve.special_table);
   // With the table: rows 16 and up, overwritten where they exist, then appended.
-  records::maps::CharacterAnim a;
-  a.duration = 500;
-  a.start_keyframe = 3;
-  a.end_keyframe = 9;
-  a.playback = 2;
-  a.status = 40;
-  a.link_status = 41;
+  const records::maps::CharacterAnim a{
+      .playback = 2, .status = 40, .link_status = 41, .duration = 500, .start_keyframe = 3, .end_keyframe = 9};
   records::maps::CharacterAnim b = a;
   b.duration = 600;
   b.playback = 7;  // any other mode plays once
