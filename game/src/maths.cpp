@@ -49,17 +49,19 @@ std::uint32_t Random::jump(std::uint32_t k) {
   return state = state * j.multiplier + j.addend;
 }
 
-std::uint32_t isqrt(std::uint32_t n) {
+std::uint32_t root(std::uint32_t n) {
   if (n == 0) return 0;
   const int z = std::countl_zero(n);
-  const int k = z & ~1;
+  const int k = z & 30;
   const std::uint32_t m = n > 255 ? n >> (24 - k) : n << (k - 24);
   const std::uint64_t x = static_cast<std::uint64_t>(m) << 18;
   auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
   while (r * r > x) --r;
   while ((r + 1) * (r + 1) <= x) ++r;
-  return static_cast<std::uint32_t>(static_cast<std::uint32_t>(r) << (15 - z / 2)) >> 12;
+  return static_cast<std::uint32_t>(r) << ((z >> 1) ^ 15);
 }
+
+std::uint32_t isqrt(std::uint32_t n) { return root(n) >> 12; }
 
 std::int32_t flat_length(std::int32_t dx, std::int32_t dz) {
   const std::uint32_t ax = dx < 0 ? 0u - static_cast<std::uint32_t>(dx) : static_cast<std::uint32_t>(dx);

@@ -111,9 +111,14 @@ constexpr std::uint32_t step_random(std::uint32_t x) { return x * Random::MULTIP
 
 // ---- roots and the arc tangent -------------------------------------------
 
-// The console's integer square root: only the top 7 or 8 significant bits of
-// n take part, so it can fall short of the exact root (isqrt(10000) = 99);
-// kept on purpose, distances and reaches depend on it.
+// The console's normalised root, close to 4096 × √n: n's top 7 or 8
+// significant bits (an even shift) take part, their exact root is shifted
+// back whole. 0 for 0.
+std::uint32_t root(std::uint32_t n);
+
+// The console's integer square root, `root` >> 12: only the top 7 or 8
+// significant bits of n take part, so it can fall short of the exact root
+// (isqrt(10000) = 99); kept on purpose, distances and reaches depend on it.
 std::uint32_t isqrt(std::uint32_t n);
 
 // The length of (dx, dz) through `isqrt`, both shifted right by 0, 4, 8 or 12

@@ -130,6 +130,21 @@ TEST(SquareRoot, KeepsOnlyTheTopBits) {
   for (const auto& c : cases) EXPECT_EQ(m::isqrt(c.n), c.root) << c.n;
 }
 
+TEST(SquareRoot, TheNormalisedRootKeepsItsLowBitsAndIsqrtDropsThem) {
+  struct Case {
+    std::uint32_t n, root;
+  };
+  const Case cases[] = {
+      {0, 0},          {1, 4096},         {2, 5792},       {3, 7094},       {4, 8192},
+      {116, 44112},    {255, 65400},      {256, 65536},    {4096, 262144},  {10000, 409216},
+      {1u << 30, 134217728}, {0xFFFFFFFFu, 267878400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(m::root(c.n), c.root) << c.n;
+    EXPECT_EQ(m::isqrt(c.n), c.root >> 12) << c.n;
+  }
+}
+
 TEST(SquareRoot, FlatLengthPreShifts) {
   EXPECT_EQ(m::flat_length(0, 0), 0);
   EXPECT_EQ(m::flat_length(3, 4), 5);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+#include "game/src/maths.hpp"
 
 namespace game::chars::steering {
 
@@ -50,18 +50,8 @@ constexpr void turn_offsets(std::array<std::int16_t, 10>& v, std::int32_t c, std
   }
 }
 
-// 4096 × √q from the top 7 or 8 significant bits of q, as the creatures'
-// lengths and pushes take it (the root of q's top bits, shifted back whole).
-inline std::uint32_t fixed_root(std::uint32_t q) {
-  if (q == 0) return 0;
-  const int c = std::countl_zero(q) & ~1;
-  const std::uint64_t m = q > 255 ? q >> (24 - c) : std::uint64_t{q} << (c - 24);
-  const std::uint64_t x = m << 18;
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (r * r > x) --r;
-  while ((r + 1) * (r + 1) <= x) ++r;
-  return static_cast<std::uint32_t>(r << (15 - c / 2));
-}
+// The game's normalised root, as the creatures' lengths and pushes take it.
+inline std::uint32_t fixed_root(std::uint32_t q) { return maths::root(q); }
 
 // The same root in Q12 (√(v × 4096)); 0 for 0.
 inline std::int32_t q12_root(std::uint32_t v) { return static_cast<std::int32_t>(fixed_root(v) >> 6); }

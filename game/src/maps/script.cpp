@@ -44,18 +44,7 @@ void take_track(world::World& world, engine::loads::Loads& loads) {
   world.track.track = loads.take<records::anims::Cutscene>(requested->load);
 }
 
-std::int32_t aim_length(std::uint32_t v) {
-  if (v == 0) return 0;
-  const int c = std::countl_zero(v);
-  const int e = c & ~1;
-  const std::uint32_t m = v > 255 ? v >> (24 - e) : v << (e - 24);
-  const std::uint64_t x = std::uint64_t{m} << 18;
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (r * r > x) --r;
-  while ((r + 1) * (r + 1) <= x) ++r;
-  const auto shifted = static_cast<std::uint32_t>(static_cast<std::uint32_t>(r) << (15 - e / 2));
-  return static_cast<std::int32_t>((shifted >> 6) & 0x03FFFFC0u);
-}
+std::int32_t aim_length(std::uint32_t v) { return static_cast<std::int32_t>((maths::root(v) >> 6) & 0x03FFFFC0u); }
 
 std::int32_t flat_distance(std::int32_t h, std::int32_t g) {
   const auto sq = [](std::int32_t a) {

@@ -46,17 +46,7 @@ inline bool coin(world::World& w) {
 inline std::uint32_t mix16_17(std::uint32_t r) { return (r >> 16) ^ (r >> 17); }
 
 // The Q12 square root √(v·4096), precise to the top bits of v.
-inline std::int32_t q12_root(std::uint32_t v) {
-  if (v == 0) return 0;
-  const int n = std::countl_zero(v) & ~1;
-  const std::uint32_t m = v > 255 ? v >> (24 - n) : v << (n - 24);
-  const std::uint64_t x = static_cast<std::uint64_t>(m) << 18;
-  auto q = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
-  while (q * q > x) --q;
-  while ((q + 1) * (q + 1) <= x) ++q;
-  const int s = 9 - n / 2;
-  return static_cast<std::int32_t>(s >= 0 ? q << s : q >> -s);
-}
+inline std::int32_t q12_root(std::uint32_t v) { return static_cast<std::int32_t>(maths::root(v) >> 6); }
 // dx²/4096 + dz²/4096 (each product shifted before the sum), kept to 32 bits.
 inline std::uint32_t square_sum(std::int64_t dx, std::int64_t dz) {
   return static_cast<std::uint32_t>(((dx * dx) >> 12) + ((dz * dz) >> 12));

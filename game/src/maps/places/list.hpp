@@ -36,6 +36,7 @@
 #include "game/src/maps/places/map6_s01.hpp"
 #include "game/src/maps/places/map6_s02.hpp"
 #include "game/src/maps/places/map6_s03.hpp"
+#include "game/src/maps/places/map6_s04.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s01.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -77,6 +78,7 @@ inline constexpr PlaceEntry MODULES[] = {
     map6_s01::MODULE,
     map6_s02::MODULE,
     map6_s03::MODULE,
+    map6_s04::MODULE,
     map7_s00::MODULE,
     map7_s01::MODULE,
     map7_s02::MODULE,
