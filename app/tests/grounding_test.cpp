@@ -128,7 +128,8 @@ TEST(StepBeside, TheThreadTellsItsFailure) {
   ASSERT_TRUE(step_beside_then(data, [&] { ended.set_value(); }));
   ended.get_future().wait();
   EXPECT_EQ(capture.lines(),
-            std::vector<std::string>{"[app] the bus's roof's grounding: the still objects' listing: not every place is built yet"});
+            std::vector<std::string>{"[app] the bus's roof's grounding: the still objects' listing: the record tables/files: " +
+                                     (data / "tables/files.rec").string() + ": not read (No such file or directory)"});
 }
 
 // A data folder and a bundle's carried records of the disc `disc`.

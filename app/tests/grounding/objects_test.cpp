@@ -44,13 +44,14 @@ Lister giving(Listing listing) {
   return [listing](const fs::path&) -> engine::Result<Listing> { return listing; };
 }
 
-TEST(Objects, AListingWithoutPlacesNamesWhatIsMissingAndStampsNothing) {
+TEST(Objects, AListingWithoutTheGameTablesNamesWhatIsMissingAndStampsNothing) {
   testing::temp_folder::Folder temp;
   write_world(temp.path());
   testing_rooms::Reports told;
   const auto s = objects(temp.path(), false, testing_rooms::recording(told));
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "the still objects' listing: not every place is built yet");
+  EXPECT_EQ(s.error(), "the still objects' listing: the record tables/files: " +
+                           (temp.path() / "tables/files.rec").string() + ": not read (No such file or directory)");
   EXPECT_FALSE(objects_baked(temp.path()));
   EXPECT_FALSE(fs::exists(temp.path() / "grounding-objects"));
 }

@@ -64,7 +64,7 @@ TEST_F(Places, TheVariantsCountTheRowsWithAStateInTableOrder) {
   EXPECT_EQ(k, 37);
   EXPECT_EQ(at("map7_s03").variant, 0);
   EXPECT_EQ(at("map1_s00").variant, 22);
-  EXPECT_FALSE(every_place_built());
+  EXPECT_TRUE(every_place_built());  // every row with a State has its module
 }
 
 TEST_F(Places, CharactersAndWeatherComeFromTheRowWithOrWithoutItsModule) {

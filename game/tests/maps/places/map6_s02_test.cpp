@@ -370,7 +370,9 @@ TEST(Haze, AtNoTimeCellsHoldAndAPositionIsSeededOnlyBelowTheThreshold) {
     step_haze(s, r, 0, 3);
     const bool seeded = first < 0x20000;
     for (std::size_t i = 0; i < before.size(); ++i) {
-      if (i != 17) EXPECT_EQ(s.haze[i], before[i]) << i;
+      if (i != 17) {
+        EXPECT_EQ(s.haze[i], before[i]) << i;
+      }
     }
     EXPECT_EQ(s.haze[17], seeded ? 1 : 0) << first;
     if (seeded) {
@@ -393,9 +395,13 @@ TEST(Haze, AfterManyStepsItStaysWithinItsCells) {
     for (std::size_t p = 0; p < 256; ++p) {
       const std::int32_t v = s.haze[layer * 256 + p];
       EXPECT_GE(v, 0);
-      if (p >= 16 && p % 16 != 0) EXPECT_LE(v, 0x100000);
+      if (p >= 16 && p % 16 != 0) {
+        EXPECT_LE(v, 0x100000);
+      }
       // Row 0 and column 0 never change.
-      if (p < 16 || p % 16 == 0) EXPECT_EQ(v, seeded[layer * 256 + p]) << layer << " " << p;
+      if (p < 16 || p % 16 == 0) {
+        EXPECT_EQ(v, seeded[layer * 256 + p]) << layer << " " << p;
+      }
       lit += v > 0 ? 1 : 0;
     }
   }
