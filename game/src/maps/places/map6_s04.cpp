@@ -693,6 +693,33 @@ std::array<std::size_t, 4> cells_of(std::size_t r, std::size_t i) {
   return {g, g + 1, g + glow::GRID_COLUMNS, g + glow::GRID_COLUMNS + 1};
 }
 
+// A corner of a flat grid laid in the world: base + (a s + b t) >> 12, in
+// model units of 256 a world unit.
+engine::scene::Vec3 plane_corner(const Point& base, const Point& a, const Point& b, std::int32_t sv, std::int32_t tv) {
+  engine::scene::Vec3 at{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    at[k] = static_cast<float>(base[k] + static_cast<std::int32_t>((std::int64_t{a[k]} * sv + std::int64_t{b[k]} * tv) >> 12)) /
+            256.0f;
+  }
+  return at;
+}
+
+// Hands the glow grid's coloured quads (rows 1 to 18, columns 0 to 26),
+// `corners_at` (row, column) laying each; the nearer rows below 10.
+template <class Fold, class CornersAt>
+void hand_grid(const State& s, const std::vector<std::int32_t>& list, Fold fold, std::int32_t kind,
+               engine::scene::Frame& frame, CornersAt corners_at) {
+  for (std::size_t r = 1; r <= 18; ++r) {
+    for (std::size_t i = 0; i <= 26; ++i) {
+      const auto c = cells_of(r, i);
+      const Colours colours = colours_of(s.glow.grid, c, list, fold);
+      if (!any_colour(colours)) continue;
+      glow::quad(frame, c[0] + 29, corners_at(static_cast<std::int32_t>(r), static_cast<std::int32_t>(i)), colours, kind,
+                 r < 10);
+    }
+  }
+}
+
 // The ribbon from the artefact toward the beam's start (phase 4).
 void ribbon(const world::World& world, const State& s, const std::vector<std::int32_t>& list,
             engine::scene::Frame& frame) {
@@ -716,26 +743,12 @@ void ribbon(const world::World& world, const State& s, const std::vector<std::in
   const Point u{dot12(q0, w3), dot12(q0, w2), dot12(q0, w1)};
   const Point v{dot12(q2, w3), dot12(q2, w2), dot12(q2, w1)};
   const Point base{s.artefact_place[0] >> 4, s.artefact_place[1] >> 4, s.artefact_place[2] >> 4};
-  const auto corner = [&](std::int32_t p, std::int32_t qv) {
-    std::array<float, 3> at{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      at[k] = static_cast<float>(base[k] + static_cast<std::int32_t>((std::int64_t{u[k]} * p + std::int64_t{v[k]} * qv) >> 12)) /
-              256.0f;
-    }
-    return at;
-  };
-  for (std::size_t r = 1; r <= 18; ++r) {
-    for (std::size_t i = 0; i <= 26; ++i) {
-      const auto c = cells_of(r, i);
-      const Colours colours = colours_of(s.glow.grid, c, list, unfolded);
-      if (!any_colour(colours)) continue;
-      const auto ri = static_cast<std::int32_t>(r), ii = static_cast<std::int32_t>(i);
-      const std::int32_t p0 = 7 * (ri - 1) - 59, p1 = 7 * (ri - 1) - 52;
-      const std::int32_t t0 = 256 * ii - 1536, t1 = 256 * ii - 1280;
-      const Corners corners{corner(p0, t0), corner(p0, t1), corner(p1, t0), corner(p1, t1)};
-      glow::quad(frame, c[0] + 29, corners, colours, 1, r < 10);
-    }
-  }
+  hand_grid(s, list, unfolded, 1, frame, [&](std::int32_t r, std::int32_t i) {
+    const std::int32_t p0 = 7 * (r - 1) - 59, p1 = 7 * (r - 1) - 52;
+    const std::int32_t t0 = 256 * i - 1536, t1 = 256 * i - 1280;
+    return Corners{plane_corner(base, u, v, p0, t0), plane_corner(base, u, v, p0, t1), plane_corner(base, u, v, p1, t0),
+                   plane_corner(base, u, v, p1, t1)};
+  });
 }
 
 // The panel at its fixed place (phase 2).
@@ -745,26 +758,12 @@ void panel(const world::World& world, const State& s, const std::vector<std::int
   maths::rotation(q, world.data->tables.sine, {0, 1206, 0}, 2);
   const Point a{q[0][0], q[1][0], q[2][0]}, b{q[0][1], q[1][1], q[2][1]};
   constexpr Point BASE{-2180, 0, -9312};
-  const auto corner = [&](std::int32_t sv, std::int32_t tv) {
-    std::array<float, 3> at{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      at[k] = static_cast<float>(BASE[k] + static_cast<std::int32_t>((std::int64_t{a[k]} * sv + std::int64_t{b[k]} * tv) >> 12)) /
-              256.0f;
-    }
-    return at;
-  };
-  for (std::size_t r = 1; r <= 18; ++r) {
-    for (std::size_t i = 0; i <= 26; ++i) {
-      const auto c = cells_of(r, i);
-      const Colours colours = colours_of(s.glow.grid, c, list, glow::folded);
-      if (!any_colour(colours)) continue;
-      const auto ri = static_cast<std::int32_t>(r), ii = static_cast<std::int32_t>(i);
-      const std::int32_t s0 = 256 * ii - 3328, s1 = 256 * ii - 3072;
-      const std::int32_t t0 = 256 * (ri - 1) - 2176, t1 = 256 * (ri - 1) - 1920;
-      const Corners corners{corner(s0, t0), corner(s1, t0), corner(s0, t1), corner(s1, t1)};
-      glow::quad(frame, c[0] + 29, corners, colours, 2, r < 10);
-    }
-  }
+  hand_grid(s, list, glow::folded, 2, frame, [&](std::int32_t r, std::int32_t i) {
+    const std::int32_t s0 = 256 * i - 3328, s1 = 256 * i - 3072;
+    const std::int32_t t0 = 256 * (r - 1) - 2176, t1 = 256 * (r - 1) - 1920;
+    return Corners{plane_corner(BASE, a, b, s0, t0), plane_corner(BASE, a, b, s1, t0), plane_corner(BASE, a, b, s0, t1),
+                   plane_corner(BASE, a, b, s1, t1)};
+  });
 }
 
 void hang_light(const world::World& world, const State& s, engine::scene::Frame& frame) {

@@ -851,6 +851,8 @@ void draw_cloud(const std::vector<std::uint8_t>& cells, const std::vector<std::i
   }
 }
 
+constexpr std::size_t CLOUD_ROOM = 2048;
+
 void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
   State& s = st(world);
   glow::Glow g = std::move(s.glow);
@@ -861,6 +863,8 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
       g.cloud_on = 1;
       g.cloud_grid.assign(glow::CLOUD_CELLS, 0);
       g.cloud_particles.clear();
+      // Room for the cloud at its thickest, so its growth takes nothing a step.
+      g.cloud_particles.reserve(CLOUD_ROOM);
       g.cloud_emission = 0;
       g.cloud_origin = {512, -77, -7808};
       sound::requests::sfx::play_noted(world, 1636, 0, 0);
