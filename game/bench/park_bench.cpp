@@ -77,8 +77,7 @@ struct Park {
     park::glow::start_quorvex_glow(world);
     park::glow::start_beam(world);
     s.glow.phase = 4;
-    s.glow.cloud_on = 1;
-    s.glow.cloud_grid.assign(park::glow::CLOUD_CELLS, 0);
+    park::scenes::start_cloud(s.glow);
     park::scenes::start_air_blast(world);
     world.corve.z = 40960;
     s.stop_blast = park::scenes::make_blast(world, 0, 40960, 16384, 8192);

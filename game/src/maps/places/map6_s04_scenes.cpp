@@ -851,7 +851,15 @@ void draw_cloud(const std::vector<std::uint8_t>& cells, const std::vector<std::i
   }
 }
 
-constexpr std::size_t CLOUD_ROOM = 2048;
+void start_cloud(glow::Glow& g) {
+  g.cloud_on = 1;
+  g.cloud_grid.assign(glow::CLOUD_CELLS, 0);
+  g.cloud_particles.clear();
+  // Room for the cloud at its thickest, so its growth takes nothing a step.
+  g.cloud_particles.reserve(2048);
+  g.cloud_emission = 0;
+  g.cloud_origin = {512, -77, -7808};
+}
 
 void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
   State& s = st(world);
@@ -860,13 +868,7 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
   bool started = false;
   if (g.cloud_on == 0) {
     if (s.track_time > 100 * KEY) {
-      g.cloud_on = 1;
-      g.cloud_grid.assign(glow::CLOUD_CELLS, 0);
-      g.cloud_particles.clear();
-      // Room for the cloud at its thickest, so its growth takes nothing a step.
-      g.cloud_particles.reserve(CLOUD_ROOM);
-      g.cloud_emission = 0;
-      g.cloud_origin = {512, -77, -7808};
+      start_cloud(g);
       sound::requests::sfx::play_noted(world, 1636, 0, 0);
       started = true;
     } else {

@@ -41,6 +41,8 @@ void parasite_loop(world::World& world);
 // track, the first on ties.
 std::int32_t run_stopped(const world::World& world);
 
+// The smoke cloud started afresh: no particles, no emission yet.
+void start_cloud(glow::Glow& g);
 // The smoke cloud's frame: started, emitted, stepped, spread and drawn.
 void cloud(world::World& world, engine::draw2d::Canvas& canvas);
 // The cloud grid's one spreading pass (27 rows of 41 cells).
