@@ -85,9 +85,10 @@ StepContext make_context(world::World& world) {
   auto& fx = world.effects;
   StepContext c;
   for (std::size_t i = 0; i < ANCHORS; ++i) c.anchor_deltas[i] = {};
-  const auto& m = world.view.matrix;
+  // The world-to-camera turn, as the console's drawing code holds it.
+  const auto& m = world.view.console;
   for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t k = 0; k < 3; ++k) c.matrix[r * 3 + k] = std::clamp(m[r][k], -32768, 32767);
+    for (std::size_t k = 0; k < 3; ++k) c.matrix[r * 3 + k] = m[r][k];
   }
   const auto& eye = world.view.eye;
   c.ref_x = (world.corve.x >> 4) & ~0xFF;

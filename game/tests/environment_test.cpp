@@ -166,7 +166,7 @@ TEST(environment, the_flashlight_flare_draws_eight_times_and_flickers) {
   auto& list = p.data->tables3d.light.presets;
   list[0].flags = pr::FLARE;
   // The view at the origin looking along +z; bone 10 ahead of it.
-  p.world.view.matrix = game::anim::bones::IDENTITY;
+  ::game::camera::follow::publish(p.world.view, {game::anim::bones::IDENTITY, p.world.view.eye}, true);
   p.world.view.eye = {0, 0, -1000};
   p.world.corve.bones.grow(11);
   p.world.random.state = 12345;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/world.hpp"
 
@@ -164,9 +165,9 @@ void spill_on(world::World& world, std::uint64_t source, std::uint64_t slot, std
   if (drops <= 0 || fx.drop_order.empty()) return;
   auto& order = fx.drop_order;
   const std::size_t n = order.size();
-  const auto& m = world.view.matrix;
-  const std::int64_t px = 16 * std::int64_t{world.view.eye[0]} + 2 * std::int64_t{m[2][0]};
-  const std::int64_t pz = 16 * std::int64_t{world.view.eye[2]} + 2 * std::int64_t{m[2][2]};
+  const auto forward = view::axis(world.view, 2);
+  const std::int64_t px = 16 * std::int64_t{world.view.eye[0]} + 2 * std::int64_t{forward[0]};
+  const std::int64_t pz = 16 * std::int64_t{world.view.eye[2]} + 2 * std::int64_t{forward[2]};
   constexpr std::int32_t NONE_RANK = 0x7FFFFFFF;
   std::vector<std::int32_t> ranks(n, 0);
   for (std::size_t i = 0; i < n; ++i) {

@@ -12,6 +12,7 @@
 #include "engine/core/src/assets.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/src/sound/requests.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/world.hpp"
 
 namespace game::effects::bolts {
@@ -601,21 +602,13 @@ void update_burst(world::World& world) {
   if (dt != 0 && b.heat.size() == HEAT_COLUMNS * HEAT_ROWS) {
     maths::Matrix m{};
     maths::rotation(m, table, {0, b.burst_angle, 0}, 2);
-    const auto& v = world.view.matrix;
+    const camera::View& v = world.view;
+    const std::array<std::int64_t, 3> back{-std::int64_t{v.eye[0]}, -std::int64_t{v.eye[1]}, -std::int64_t{v.eye[2]}};
     std::array<std::array<std::int64_t, 2>, 3> c{};
     std::array<std::int64_t, 3> t{};
     for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t k = 0; k < 2; ++k) {
-        std::int64_t sum = 0;
-        for (std::size_t j = 0; j < 3; ++j) sum += std::int64_t{v[r][j]} * m[j][k];
-        c[r][k] = clamp16(sum >> 12);
-      }
-      std::int64_t at = 0, from = 0;
-      for (std::size_t j = 0; j < 3; ++j) {
-        at += std::int64_t{v[r][j]} * b.burst_origin[j];
-        from += std::int64_t{v[r][j]} * -std::int64_t{world.view.eye[j]};
-      }
-      t[r] = (at >> 12) + (from >> 12);
+      for (std::size_t k = 0; k < 2; ++k) c[r][k] = clamp16(view::turn(v, r, std::array<std::int64_t, 3>{m[0][k], m[1][k], m[2][k]}));
+      t[r] = view::turn(v, r, b.burst_origin) + view::turn(v, r, back);
     }
     const std::int64_t h = world.projection_distance;
     for (auto& s : b.sparks) {

@@ -150,7 +150,5 @@ engine::named::Values named(const world::World& world);
 // ---- shared with the ending's sparks ----
 // The heat spread of rows first..last of a grid 41 wide, in place.
 void spread_heat(std::vector<std::uint8_t>& grid, std::size_t first, std::size_t last);
-// The world point (frame units) that shows at screen (sx, sy) at view depth d.
-engine::scene::Vec3 on_screen_at(const world::World& world, std::int32_t sx, std::int32_t sy, std::int32_t d);
 
 }  // namespace game::effects::bolts

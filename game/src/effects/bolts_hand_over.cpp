@@ -5,6 +5,7 @@
 
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/records/maps.hpp"
 #include "game/src/world.hpp"
 
@@ -48,10 +49,7 @@ void halo(const world::World& world, Frame& frame) {
   const auto table = records::maps::KindTables::number_table(record->kind_tables, "broodel", "heat_colours");
   if (!table.ok()) return;
   const std::vector<std::int32_t>& colours = **table;
-  const auto& v = world.view.matrix;
-  std::int64_t depth = 0;
-  for (std::size_t k = 0; k < 3; ++k) depth += std::int64_t{v[2][k]} * (std::int64_t{b.burst_origin[k]} - world.view.eye[k]);
-  const auto d = static_cast<std::int32_t>(depth >> 12);
+  const auto d = static_cast<std::int32_t>(view::of_point(world.view, b.burst_origin)[2]);
   if (d < 1) return;
   const auto colour_of = [&](std::size_t r, std::size_t c) {
     const std::uint8_t heat = b.heat[r * HEAT_COLUMNS + c];
@@ -63,8 +61,8 @@ void halo(const world::World& world, Frame& frame) {
                           br = colour_of(r + 1, c + 1);
       if ((tl | tr | bl | br) == 0) continue;
       const auto x = static_cast<std::int32_t>(c), y = static_cast<std::int32_t>(r);
-      const Vec3 ptl = on_screen_at(world, 8 * x - 160, 8 * y - 120, d), ptr = on_screen_at(world, 8 * x - 152, 8 * y - 120, d),
-                 pbl = on_screen_at(world, 8 * x - 160, 8 * y - 112, d), pbr = on_screen_at(world, 8 * x - 152, 8 * y - 112, d);
+      const Vec3 ptl = view::at_screen(world, 8 * x - 160, 8 * y - 120, d), ptr = view::at_screen(world, 8 * x - 152, 8 * y - 120, d),
+                 pbl = view::at_screen(world, 8 * x - 160, 8 * y - 112, d), pbr = view::at_screen(world, 8 * x - 152, 8 * y - 112, d);
       Shaded s;
       if (((r + c) & 1) != 0) {
         s.corners = {ptr, ptl, pbr, pbl};
@@ -140,7 +138,8 @@ void ribbons(const world::World& world, Frame& frame) {
 
 void pieces(const world::World& world, Frame& frame) {
   const auto& b = world.effects.bolts;
-  const auto& row = world.view.matrix[1];
+  // The second row of the world-to-camera turn: the screen's down axis.
+  const auto& row = world.view.console[1];
   for (const Piece& p : b.pieces) {
     if (p.shown == 0) continue;
     const bool flash = p.kind == 3;
@@ -177,19 +176,6 @@ void pieces(const world::World& world, Frame& frame) {
 }
 
 }  // namespace
-
-Vec3 on_screen_at(const world::World& world, std::int32_t sx, std::int32_t sy, std::int32_t d) {
-  const std::int64_t h = std::max(world.projection_distance, 1);
-  const std::int64_t view[3] = {std::int64_t{sx} * d / h, (std::int64_t{sy} * d * 4096 / 3822) / h, d};
-  const auto& m = world.view.matrix;
-  Vec3 out{};
-  for (std::size_t k = 0; k < 3; ++k) {
-    const std::int64_t turned = (std::int64_t{m[0][k]} * view[0] + std::int64_t{m[1][k]} * view[1] +
-                                 std::int64_t{m[2][k]} * view[2]) >> 12;
-    out[k] = static_cast<float>(std::int64_t{world.view.eye[k]} + turned) / 256.0f;
-  }
-  return out;
-}
 
 void hand_over(const world::World& world, Frame& frame) {
   const auto& b = world.effects.bolts;

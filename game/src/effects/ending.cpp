@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "game/src/chars/spawn.hpp"
-#include "game/src/effects/bolts.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
@@ -487,20 +487,21 @@ bool sprite_item(const world::World& world, const EndingParticle& record, engine
   const double px = static_cast<double>(e.origin[0]) + record.x, py = static_cast<double>(e.origin[1]) + record.y,
                pz = static_cast<double>(e.origin[2]) + record.z;
   const std::int32_t s = record.size;
-  const auto& v = world.view.matrix;
+  // The camera's right and down axes in the world: C's first two columns.
+  const auto right = view::axis(world.view, 0), down = view::axis(world.view, 1);
   std::array<double, 3> e1{}, e2{};
   double l = 0, r = 0, t = 0, b = 0;
   if (record.mode == 1) {
     for (std::size_t k = 0; k < 3; ++k) {
-      e1[k] = v[0][k] / 4096.0;
-      e2[k] = v[1][k] / 4096.0;
+      e1[k] = right[k] / 4096.0;
+      e2[k] = down[k] / 4096.0;
     }
     l = static_cast<double>(std::int64_t{-c.q2} * s / 256);
     r = static_cast<double>(std::int64_t{c.w - c.q2} * s / 256);
     t = static_cast<double>(std::int64_t{-c.q3} * s / 256);
     b = static_cast<double>(std::int64_t{c.h - c.q3} * s / 256);
   } else {
-    double rx = v[0][0], rz = v[0][2];
+    double rx = right[0], rz = right[2];
     const double length = std::max(std::sqrt(rx * rx + rz * rz), 0.000001);
     rx /= length;
     rz /= length;
@@ -619,7 +620,7 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
     const std::int32_t d = maths::mul(band.depth, 8);
     engine::scene::Shaded s;
     for (std::size_t k = 0; k < 4; ++k) {
-      s.corners[k] = bolts::on_screen_at(world, band.corners[k][0], band.corners[k][1], d);
+      s.corners[k] = view::at_screen(world, band.corners[k][0], band.corners[k][1], d);
       const std::uint32_t c = band.colours[k];
       s.colours[k] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)};
     }

@@ -4,6 +4,7 @@
 
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
@@ -44,18 +45,6 @@ constexpr std::array<std::uint32_t, 9> CORONA = {
     26 | (13 << 8) | (50 << 16),   13 | (6 << 8) | (25 << 16),     0};
 
 std::uint32_t draw(world::World& world) { return world.random.next(); }
-
-// A scene point's view position: the camera's rotation of its offset from the camera.
-std::array<std::int64_t, 3> view_of(const world::World& world, const std::array<std::int64_t, 3>& p) {
-  const auto& v = world.view.matrix;
-  std::array<std::int64_t, 3> out{};
-  for (std::size_t r = 0; r < 3; ++r) {
-    std::int64_t sum = 0;
-    for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{v[r][k]} * (p[k] - world.view.eye[k]);
-    out[r] = sum >> 12;
-  }
-  return out;
-}
 
 // Starts this step's band list on its first use in the step.
 void start_bands(world::World& world) {
@@ -128,7 +117,7 @@ void update_sparks(world::World& world) {
   if (e.sparks.empty() || e.spark_heat.size() < SPARK_COLUMNS * SPARK_ROWS) return;
   const std::int32_t dt = world.clock.delta_time;
   const std::array<std::int64_t, 3> base{e.spark_base[0], e.spark_base[1], e.spark_base[2]};
-  const std::int64_t dz = view_of(world, base)[2];
+  const std::int64_t dz = view::of_point(world.view, base)[2];
   e.spark_depth = static_cast<std::int32_t>(std::clamp<std::int64_t>(dz, 0, 65535) >> 2) + 320;
   if (e.sparks_off == 0) {
     const std::int64_t h = world.projection_distance;
@@ -138,7 +127,7 @@ void update_sparks(world::World& world) {
         s.delay = maths::sub(s.delay, dt);
         continue;
       }
-      const auto at = view_of(world, {base[0] + (s.x >> 4), base[1] + (s.y >> 4), base[2] + (s.z >> 4)});
+      const auto at = view::of_point(world.view, std::array<std::int64_t, 3>{base[0] + (s.x >> 4), base[1] + (s.y >> 4), base[2] + (s.z >> 4)});
       const std::int64_t q = maths::screen_scale(std::clamp<std::int64_t>(at[2], 1, 65535), h);
       const std::int32_t sx = away(maths::wrap16(static_cast<std::int32_t>(((q * at[0]) >> 16) + 164)));
       const std::int32_t sy = away(maths::wrap16(static_cast<std::int32_t>(((q * at[1]) >> 16) + 100)));
@@ -203,7 +192,7 @@ void draw_flash(world::World& world, std::int32_t point) {
   if (point < 0 || point > 2) return;
   auto& e = world.effects.ending;
   const auto& f = FLASH_POINTS[static_cast<std::size_t>(point)];
-  const auto at = view_of(world, {f[0], f[1], f[2]});
+  const auto at = view::of_point(world.view, std::array<std::int64_t, 3>{f[0], f[1], f[2]});
   const std::int64_t h = world.projection_distance;
   const std::int64_t q = maths::screen_scale(std::clamp<std::int64_t>(at[2], 1, 65535), h);
   const auto cx = static_cast<std::int32_t>((q * at[0]) >> 16), cy = static_cast<std::int32_t>((q * at[1]) >> 16);

@@ -93,8 +93,8 @@ void place(world::World& world) {
   const std::int32_t strength = static_cast<std::int16_t>(env.flashlight_weight);
   if (env.flashlight_on != 1 || strength == 0) return;
   if (!world.effects.flare_hidden) {
-    const auto& m = world.view.matrix;
-    const auto held = [&](std::size_t r, std::size_t k) { return std::int64_t{std::clamp(m[r][k], -32768, 32767)}; };
+    const auto& m = world.view.console;
+    const auto held = [&](std::size_t r, std::size_t k) { return std::int64_t{m[r][k]}; };
     V3 l{}, v{};
     for (std::size_t r = 0; r < 3; ++r) {
       std::int64_t sl = 0, sv = 0;

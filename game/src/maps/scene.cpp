@@ -182,8 +182,12 @@ chars::Character& first_character(world::World& world) {
 }
 
 BoxView box_view(const world::World& world) {
-  return BoxView{world.view.eye, world.view.matrix, world.screen_width, world.screen_height,
-                 world.projection_distance};
+  BoxView out{world.view.eye, {}, world.screen_width, world.screen_height, world.projection_distance};
+  // The box is projected: through the world-to-camera turn.
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t k = 0; k < 3; ++k) out.matrix[r][k] = world.view.console[r][k];
+  }
+  return out;
 }
 
 bool box_on_screen(const BoxView& view, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,

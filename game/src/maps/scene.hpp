@@ -100,7 +100,7 @@ void rumble(world::World& world, std::uint8_t strength, std::uint8_t tag = 2);
 chars::Character& first_character(world::World& world);
 
 // What `box_on_screen` looks through: the camera place (world units >> 4),
-// its Q12 rotation, the screen size and the projection distance.
+// its Q12 world-to-camera turn, the screen size and the projection distance.
 struct BoxView {
   std::array<std::int32_t, 3> place{};
   maths::Matrix matrix{};

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/maps/scene.hpp"
@@ -40,7 +41,7 @@ std::int64_t count(const cr::Bench& b, std::uint16_t sound) {
 // A camera at `eye` (world units) looking along +z: what lies ahead of it is on screen.
 void look_along_z(world::World& w, std::array<std::int32_t, 3> eye) {
   w.view.eye = {eye[0] >> 4, eye[1] >> 4, eye[2] >> 4};
-  w.view.matrix = anim::bones::IDENTITY;
+  ::game::camera::follow::publish(w.view, {anim::bones::IDENTITY, w.view.eye}, true);
   w.screen_width = 320;
   w.screen_height = 240;
   w.projection_distance = 256;
@@ -48,7 +49,7 @@ void look_along_z(world::World& w, std::array<std::int32_t, 3> eye) {
 // A camera that sees none of the park: far off, looking away.
 void look_away(world::World& w) {
   w.view.eye = {0, 0, 0};
-  w.view.matrix = {{{-4096, 0, 0}, {0, 4096, 0}, {0, 0, -4096}}};
+  ::game::camera::follow::publish(w.view, {{{{-4096, 0, 0}, {0, 4096, 0}, {0, 0, -4096}}}, w.view.eye}, true);
   w.screen_width = 320;
   w.screen_height = 240;
   w.projection_distance = 256;
@@ -56,7 +57,8 @@ void look_away(world::World& w) {
 // A camera high above the merry-go-round looking down on it all.
 void look_down(world::World& w) {
   w.view.eye = {mv::CENTRE_X >> 4, -200000 >> 4, mv::CENTRE_Z >> 4};
-  w.view.matrix = {{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}};
+  // The camera's own turn: its forward axis (third column) points down, +y.
+  ::game::camera::follow::publish(w.view, {{{{4096, 0, 0}, {0, 0, 4096}, {0, -4096, 0}}}, w.view.eye}, true);
   w.screen_width = 320;
   w.screen_height = 240;
   w.projection_distance = 256;

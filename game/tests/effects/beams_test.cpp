@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/particles.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
@@ -28,7 +29,7 @@ struct Scene : EffectsWorld {
     world.data = copy;
     world.map.name = maps[0].name;
     world.places = {};
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0, 0, 0};
     world.projection_distance = 256;
   }

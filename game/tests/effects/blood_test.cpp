@@ -4,6 +4,7 @@
 
 #include "game/src/chars/spawn.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace {
 
@@ -89,6 +90,29 @@ TEST(spill_on, drops_land_on_ground_only_and_glowing_blood_lays_none) {
       EXPECT_EQ(st->picture, 5);
     }
   }
+}
+
+TEST(spill_on, spreading_drops_are_kept_by_their_distance_from_the_point_ahead_of_a_turned_camera) {
+  EffectsWorld w;
+  w.floor();
+  // A quarter turn: the camera looks along +x, so the point ahead is
+  // 2 x 4096 past the camera in x.
+  const game::camera::Point eye{1000, -200, 6000};
+  game::testing::look(w.world, game::testing::TURNED_CAMERAS[1].turn, eye);
+  const std::int32_t ahead_x = eye[0] * 16 + 8192, z = eye[2] * 16;
+  auto& fx = w.world.effects;
+  fx::BloodDrop near_edge, past_edge;
+  near_edge.phase = past_edge.phase = 3;
+  near_edge.x = ahead_x + 0x50000 - 16, near_edge.z = z;
+  past_edge.x = ahead_x - 0x50000 - 16, past_edge.z = z;
+  fx.slots.assign(16, fx::EffectSlot{fx::Free{}});
+  fx.slots[0] = near_edge;
+  fx.slots[1] = past_edge;
+  fx.drop_order.assign(8, 0xFFFF);
+  fx.drop_order[0] = 0, fx.drop_order[1] = 1;
+  blood::spill_on(w.world, 0, 0, 16000, -3000, 96000, 2, 2);
+  EXPECT_TRUE(std::holds_alternative<fx::BloodDrop>(fx.slots[0]));
+  EXPECT_TRUE(std::holds_alternative<fx::Free>(fx.slots[1]));
 }
 
 TEST(spill_on, a_full_drop_order_of_falling_drops_lets_no_drop_in) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/turned_cameras.hpp"
 #include "testing/src/frame_items.hpp"
 
 namespace {
@@ -39,7 +41,7 @@ struct Scene : EffectsWorld {
     data->maps.maps.push_back(m);
     world.map.name = "map7_s03";
     world.projection_distance = 256;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0, -300, -2000};
     world.random.state = 2026;
   }
@@ -169,6 +171,37 @@ TEST(hand_over, no_heat_colours_means_no_halo_and_a_heat_past_them_draws_black) 
     s.frame.clear();
     bolts::hand_over(s.world, s.frame);
     EXPECT_TRUE(s.items({HALO}).empty());
+  }
+}
+
+TEST(hand_over, the_halo_stands_at_the_bursts_depth_ahead_of_a_turned_camera) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Scene s;
+    const game::camera::Point eye = game::testing::along(cam.turn, {0, -300, 0}, 0, 0, -2000);
+    game::testing::look(s.world, cam.turn, eye);
+    s.hot_grid(200);
+    s.frame.clear();
+    bolts::hand_over(s.world, s.frame);
+    // The burst's depth as the view gives it (2000 for a camera that does not pitch).
+    const double depth = game::testing::view_of(cam.turn, eye, {0, -300, 0})[2];
+    std::size_t halos = 0;
+    for (const auto& it : s.frame.items) {
+      if (engine::scene::kind_of(it.id) != HALO) continue;
+      ++halos;
+      const auto& q = std::get<engine::scene::Shaded>(it.shape);
+      std::array<double, 3> v{};  // the quad's middle on the camera's axes
+      for (const auto& c : q.corners) {
+        for (std::size_t a = 0; a < 3; ++a) {
+          for (std::size_t k = 0; k < 3; ++k) v[a] += (c[k] * 256.0 - eye[k]) * cam.turn[k][a] / 4096.0 / 4;
+        }
+      }
+      const auto n = static_cast<std::int32_t>(engine::scene::index_of(it.id)) - 1;
+      const std::int32_t row = n / 41, column = n % 41;
+      EXPECT_NEAR(v[2], depth, 3) << cam.name;
+      EXPECT_NEAR(v[0], depth * (8 * column - 156) / 256, 4) << cam.name << " column " << column;
+      EXPECT_NEAR(v[1], depth * (8 * row - 116) * 4096 / 3822 / 256, 4) << cam.name << " row " << row;
+    }
+    EXPECT_GT(halos, 0u) << cam.name;
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/draw2d.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace {
@@ -335,7 +337,7 @@ TEST(sounds, each_channel_waits_for_its_gap) {
 TEST(burst, a_request_clears_the_grid_and_starts_100_sparks_from_the_centre) {
   Fight f;
   f.world.projection_distance = 256;
-  f.world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  ::game::camera::follow::publish(f.world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, f.world.view.eye}, true);
   f.world.view.eye = {0, -100, -1000};
   f.b.burst_origin = {0, -100, 0};
   f.b.burst_time = 1;
@@ -349,6 +351,27 @@ TEST(burst, a_request_clears_the_grid_and_starts_100_sparks_from_the_centre) {
   f.b.burst_time = 1;
   bolts::update_burst(f.world);
   EXPECT_EQ(f.b.sparks[0].x, f.b.sparks[0].speed_x) << "restarted from the centre";
+}
+
+TEST(burst, the_sparks_start_where_the_burst_shows_ahead_of_a_turned_camera) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Fight f;
+    f.world.projection_distance = 256;
+    const game::camera::Point eye{500, -100, -1000};
+    game::testing::look(f.world, cam.turn, eye);
+    // 100 right at depth 1000: 25 pixels right of the centre (moved 4 on),
+    // column 23; stamped in the row of the screen's middle, the heat rises a
+    // row as the grid spreads (a pitched view's squashed y lifts it one more).
+    f.b.burst_origin = game::testing::along(cam.turn, eye, 100, 0, 1000);
+    f.b.burst_time = 1;
+    bolts::update_burst(f.world);
+    ASSERT_EQ(f.b.heat.size(), 1353u);
+    const auto hottest = std::max_element(f.b.heat.begin(), f.b.heat.end()) - f.b.heat.begin();
+    EXPECT_GT(f.b.heat[static_cast<std::size_t>(hottest)], 0) << cam.name;
+    EXPECT_EQ(hottest % 41, 23) << cam.name;
+    EXPECT_GE(hottest / 41, 14) << cam.name;
+    EXPECT_LE(hottest / 41, 15) << cam.name;
+  }
 }
 
 // The six pictures: asked once, taken only whole.

@@ -10,6 +10,7 @@
 #include "game/src/chars/spawn.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 #include "testing/src/data_folder.hpp"
 
 namespace {
@@ -120,6 +121,26 @@ TEST(update, steps_keeps_the_context_and_clears_the_shine) {
   EXPECT_TRUE(w.world.effects.landing_sounds.empty());
   EXPECT_EQ(w.world.effects.last_stepped, 7u);
   EXPECT_EQ(w.world.effects.context.dt, 68);
+}
+
+
+TEST(update, the_context_holds_the_world_to_camera_turn_of_a_turned_camera) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    EffectsWorld w;
+    w.world.corve.x = 40960, w.world.corve.y = -8192, w.world.corve.z = 81920;
+    const game::camera::Point player{40960 >> 4, -8192 >> 4, 81920 >> 4};
+    // The camera 1000 behind the player along its own forward axis.
+    game::testing::look(w.world, cam.turn, game::testing::along(cam.turn, player, 0, 0, -1000));
+    fx::update(w.world, w.loads);
+    const auto& c = w.world.effects.context;
+    // The player's place lies at the reference point (its low 8 bits clear),
+    // 1000 ahead (a little less for the pitched camera, its y squashed).
+    const auto want = game::testing::view_of(cam.turn, w.world.view.eye, player);
+    EXPECT_GT(c.view_z, 950) << cam.name;
+    EXPECT_NEAR(c.view_x, want[0], 1.5) << cam.name;
+    EXPECT_NEAR(c.view_y, want[1], 1.5) << cam.name;
+    EXPECT_NEAR(c.view_z, want[2], 1.5) << cam.name;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace {
 
@@ -20,7 +23,7 @@ struct Ending : EffectsWorld {
   Ending() {
     world.sound.requests.recording = true;
     world.projection_distance = 256;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {35840, -300, -24000};
     ending::start_particles(world);
     ending::clear_sparks(world);
@@ -240,6 +243,50 @@ TEST(sparks, sparks_off_makes_no_burst_but_the_heat_still_spreads_and_shows) {
   EXPECT_NE(en.e.spark_heat[9 * 41 + 20], 0) << "spread upward";
   EXPECT_FALSE(en.e.bands.empty());
   for (const auto& b : en.e.bands) EXPECT_EQ(engine::scene::kind_of(b.id), 339);
+}
+
+TEST(sparks, the_spark_depth_is_the_bases_distance_ahead_of_a_turned_camera) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Ending en;
+    const game::camera::Point eye{30000, -400, -20000};
+    game::testing::look(en.world, cam.turn, eye);
+    en.e.spark_base = game::testing::along(cam.turn, eye, 0, 0, 4000);
+    ending::update_sparks(en.world);
+    const double depth = game::testing::view_of(cam.turn, eye, en.e.spark_base)[2];
+    EXPECT_GT(depth, 3800) << cam.name;
+    EXPECT_NEAR(en.e.spark_depth, depth / 4 + 320, 1) << cam.name;
+  }
+}
+
+TEST(sprites, a_facing_sprite_spans_the_cameras_right_and_down_axes) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Ending en;
+    game::testing::look(en.world, cam.turn, {0, 0, 0});
+    ending::EndingParticle p;
+    p.mode = 1;
+    p.size = 4096;
+    engine::scene::Item it;
+    ASSERT_TRUE(ending::sprite_item(en.world, p, 1, 0, it)) << cam.name;
+    const auto& d = std::get<engine::scene::Decal>(it.shape);
+    // Corners (l, t), (r, t), (l, b): left to right runs along the first
+    // column of the camera's turn (its right axis), top to bottom along the
+    // second (its down axis).
+    const auto direction = [&](std::size_t to) {
+      std::array<float, 3> v{};
+      float length = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        v[k] = d.corners[to][k] - d.corners[0][k];
+        length += v[k] * v[k];
+      }
+      for (float& x : v) x /= std::sqrt(length);
+      return v;
+    };
+    const auto across = direction(1), down = direction(2);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(across[k], static_cast<float>(cam.turn[k][0]) / 4096.0f, 1e-3f) << cam.name << k;
+      EXPECT_NEAR(down[k], static_cast<float>(cam.turn[k][1]) / 4096.0f, 1e-3f) << cam.name << k;
+    }
+  }
 }
 
 TEST(flash, two_flashes_in_a_step_share_the_list_512_apart_and_point_3_does_nothing) {

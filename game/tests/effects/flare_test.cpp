@@ -5,9 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/flare.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct Lit : EffectsWorld {
   explicit Lit(std::int32_t depth = 1000) {
     world.environment.flashlight_on = 1;
     world.environment.flashlight_weight = 4096;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0, 0, 0};
     world.projection_distance = 256;
     world.screen_width = 320;
@@ -56,6 +58,26 @@ TEST(flare, depth_factor_edges_and_the_near_plane) {
   }
 }
 
+TEST(flare, a_flashlight_ahead_of_a_turned_camera_is_placed_as_ahead_of_a_straight_one) {
+  Lit straight;
+  flare::place(straight.world);
+  ASSERT_EQ(straight.world.flare.placed, 1);
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Lit l;
+    const game::camera::Point eye{300, -200, 500};
+    game::testing::look(l.world, cam.turn, eye);
+    const auto at = game::testing::along(cam.turn, eye, 0, 0, 1000);
+    l.world.scene_light.position = {at[0] * 16, at[1] * 16, at[2] * 16};
+    for (std::size_t k = 0; k < 3; ++k) l.world.scene_light.direction[k] = static_cast<std::int16_t>(-cam.turn[k][2]);
+    flare::place(l.world);
+    EXPECT_EQ(l.world.flare.placed, 1) << cam.name;
+    // The pitched view squashes world y, so its depth and facing differ a little.
+    if (cam.turn[1][2] == 0) {
+      EXPECT_EQ(l.world.flare.target, straight.world.flare.target) << cam.name;
+    }
+  }
+}
+
 TEST(flare, facing_factor_edges) {
   // At depth 3324 the depth factor is 819; the facing factor is read back
   // through the target: (f × 819) >> 12.
@@ -68,8 +90,9 @@ TEST(flare, facing_factor_edges) {
   for (const auto& c : cases) {
     // The angle between the view ray and the light's direction: the
     // direction turned in the y-z plane, nudged until the angle is exact.
+    // The view squashes world y by the pixel aspect: its y is stretched first.
     const double a = 2 * 3.14159265358979 * (2048 - c.facing) / 4096.0;
-    const auto y0 = static_cast<std::int32_t>(std::lround(4096 * std::sin(a)));
+    const auto y0 = static_cast<std::int32_t>(std::lround(4096 * std::sin(a) * 4096 / 3822));
     const auto z0 = static_cast<std::int32_t>(std::lround(-4096 * std::cos(a)));
     std::optional<Lit> hit;
     for (std::int32_t dy = -12; dy <= 12 && !hit; ++dy) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/particles.hpp"
 #include "game/src/effects/snow_maps.hpp"
 #include "game/src/maps.hpp"
@@ -38,7 +39,7 @@ struct Weather : EffectsWorld {
     world.map.name = std::move(name);
     world.places = HOOKED;
     world.clock.delta_time = 136;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0x800, -0x100, 0x800};
     hook_calls = 0;
   }

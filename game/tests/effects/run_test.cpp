@@ -9,6 +9,7 @@
 
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/effects/starters.hpp"
@@ -65,7 +66,7 @@ TEST(effects_run, a_place_that_bleeds_burns_steams_and_runs_water) {
   auto& world = w.world;
   world.places = PLACES;
   world.map.name = "test_fx";
-  world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
   world.view.eye = {1000, -200, 5500};
   world.projection_distance = 256;
   world.corve.x = 16000;

@@ -5,6 +5,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace game::maps::shared {
 namespace {
@@ -129,6 +130,33 @@ TEST_F(Shared, PlacingTheFirstCharacterMakesSlotZeroWhenTheListIsEmpty) {
   place_corve(world, 0);  // no track: the origin
   EXPECT_EQ(world.corve.x, 0);
   EXPECT_FALSE(camera_along_track(world, 0));
+}
+
+TEST_F(Shared, ABoxAheadOfATurnedCameraIsSeenAndOneBehindItIsNot) {
+  world.screen_width = 320;
+  world.screen_height = 224;
+  world.projection_distance = 256;
+  const camera::Point eye{1000, -500, 2000};
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    game::testing::look(world, cam.turn, eye);
+    const BoxView view = box_view(world);
+    // A point (units of 16) along the camera's axes as a box of one point.
+    const auto seen = [&](std::int32_t x, std::int32_t y, std::int32_t z) {
+      const auto p = game::testing::along(cam.turn, eye, x, y, z);
+      return box_on_screen(view, p[0] * 16, p[0] * 16, p[1] * 16, p[1] * 16, p[2] * 16, p[2] * 16);
+    };
+    EXPECT_TRUE(seen(0, 0, 1000)) << cam.name;
+    EXPECT_FALSE(seen(0, 0, -1000)) << cam.name;
+    // At depth 512 the scale is a half: x 310 lands at 155, 340 past the edge
+    // at 170 (a pitched camera's depth is a little less).
+    EXPECT_TRUE(seen(310, 0, 512)) << cam.name;
+    EXPECT_TRUE(seen(-310, 0, 512)) << cam.name;
+    EXPECT_FALSE(seen(340, 0, 512)) << cam.name;
+    EXPECT_FALSE(seen(-340, 0, 512)) << cam.name;
+    // The down axis carries the pixel aspect: 240 x 3822 / 4096 / 2 = 111 rows, inside 112.
+    EXPECT_TRUE(seen(0, 240, 512)) << cam.name;
+    EXPECT_FALSE(seen(0, 270, 512)) << cam.name;
+  }
 }
 
 TEST(BoxOnScreen, CornersCountInFrontOfTheCameraAndWithinTwoPixels) {

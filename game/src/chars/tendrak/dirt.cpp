@@ -6,6 +6,7 @@
 #include "game/src/chars/steering.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/records/maps.hpp"
 #include "game/src/world.hpp"
@@ -442,9 +443,8 @@ Vec3 unit16(std::int64_t x, std::int64_t y, std::int64_t z) {
 
 // A point's view depth in world units / 4096 (the point in units of 16).
 float view_depth(const world::World& w, const std::array<std::int32_t, 3>& at) {
-  std::int64_t d = 0;
-  for (std::size_t k = 0; k < 3; ++k) d += std::int64_t{w.view.matrix[2][k]} * (std::int64_t{at[k]} * 16 - w.view.eye[k]);
-  return static_cast<float>(d >> 12) / 4096.0f;
+  const std::array<std::int64_t, 3> p{std::int64_t{at[0]} * 16, std::int64_t{at[1]} * 16, std::int64_t{at[2]} * 16};
+  return static_cast<float>(effects::view::of_point(w.view, p)[2]) / 4096.0f;
 }
 
 void hand_clouds(const world::World& w, engine::scene::Frame& frame, const Dirt& d) {
@@ -456,8 +456,9 @@ void hand_clouds(const world::World& w, engine::scene::Frame& frame, const Dirt&
   const auto colour_of = [&](std::uint8_t v) {
     return colour_bytes(v < colours.size() ? static_cast<std::uint32_t>(colours[v]) & 0xFFFFFF : 0u);
   };
-  const auto& right = w.view.matrix[0];
-  const auto& up = w.view.matrix[1];
+  // The camera's right and down axes in the world.
+  const auto right = effects::view::axis(w.view, 0);
+  const auto up = effects::view::axis(w.view, 1);
   engine::scene::Item it = effects::items::base();
   it.blend = engine::scene::Blend::Add;
   it.colour = {1, 1, 1, 0};
@@ -542,7 +543,8 @@ void hand_ground(const world::World& w, engine::scene::Frame& frame, const Dirt&
     push_grid(frame, CRACKS_ORDER + 8 * i, "dirt_subtract", engine::scene::Blend::Subtract, depth, p, whole);
     push_grid(frame, CRACKS_ORDER + 8 * i + 4, "dirt_add", engine::scene::Blend::Add, depth, p, whole);
   }
-  const std::int32_t yaw = maths::atan2(w.view.matrix[2][0], w.view.matrix[2][2]);
+  const auto forward = effects::view::axis(w.view, 2);
+  const std::int32_t yaw = maths::atan2(forward[0], forward[2]);
   maths::Matrix turn{};
   maths::rotation(turn, w.data->tables.sine, {0, yaw + 2048, 0}, static_cast<std::uint8_t>(maths::RotationOrder::YXZ));
   for (std::size_t i = 0; i < d.rubble.size(); ++i) {

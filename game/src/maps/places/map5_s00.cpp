@@ -11,6 +11,7 @@
 #include "game/src/corve/scripts.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/flashlight.hpp"
@@ -66,27 +67,9 @@ static_assert(FIRE_RED[255] == 184 && FIRE_GREEN[255] == 152);
 constexpr std::int32_t SPARK_FALL = 4915, SPARK_COOLING = 20, GRID_COOLING = 3;
 constexpr std::uint16_t FIRE_ID = 0x4F;
 
-// Row r of the console's view (the camera's turn transposed, 16-bit, its
-// second column scaled for the pixel aspect) dotted with v, back to Q12.
+// Row r of the world-to-camera turn applied to v.
 std::int32_t view_row(const camera::View& view, std::size_t r, const Point& v) {
-  std::int64_t sum = 0;
-  for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{view.console[r][k]} * v[k];
-  return static_cast<std::int32_t>(sum >> 12);
-}
-
-// The world point (frame units) that shows at screen (sx, sy) at view depth
-// d: the projection undone, its y by the pixel aspect, and turned back into
-// the world by the camera's own turn.
-engine::scene::Vec3 at_depth(const world::World& world, std::int32_t sx, std::int32_t sy, std::int32_t d) {
-  const std::int64_t h = std::max(world.projection_distance, 1);
-  const std::int64_t v[3] = {std::int64_t{d} * sx / h, std::int64_t{d} * 4096 * sy / 3822 / h, d};
-  const maths::Matrix& c = world.view.matrix;
-  engine::scene::Vec3 out{};
-  for (std::size_t k = 0; k < 3; ++k) {
-    const std::int64_t turned = (std::int64_t{c[k][0]} * v[0] + std::int64_t{c[k][1]} * v[1] + std::int64_t{c[k][2]} * v[2]) >> 12;
-    out[k] = static_cast<float>(std::int64_t{world.view.eye[k]} + turned) / 256.0f;
-  }
-  return out;
+  return static_cast<std::int32_t>(effects::view::turn(view, r, v));
 }
 
 // One away from zero.
@@ -248,7 +231,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
       if (dark(tl) && dark(tr) && dark(bl) && dark(br)) continue;
       const std::int32_t left = s->grid_screen_x - 39 + 2 * static_cast<std::int32_t>(c), right = left + 2;
       const std::int32_t top = s->grid_screen_y + 2 * static_cast<std::int32_t>(r) - 81, bottom = top + 2;
-      const auto at = [&](std::int32_t x, std::int32_t y) { return at_depth(world, x, y, depth); };
+      const auto at = [&](std::int32_t x, std::int32_t y) { return effects::view::at_screen(world, x, y, depth); };
       engine::scene::Shaded q;
       if (((r + c) & 1) != 0) {
         q.corners = {at(right, top), at(left, top), at(right, bottom), at(left, bottom)};

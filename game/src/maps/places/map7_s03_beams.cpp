@@ -5,6 +5,7 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "game/src/effects/bolts.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/world.hpp"
@@ -76,15 +77,10 @@ struct OnScreen {
   std::int32_t x = 0, y = 0, depth = 0;
 };
 OnScreen on_screen(const world::World& world, const Point& p) {
-  const auto& v = world.view.matrix;
-  std::int32_t view[3];
-  for (std::size_t r = 0; r < 3; ++r) {
-    std::int64_t sum = 0;
-    for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{v[r][k]} * (std::int64_t{p[k]} - world.view.eye[k]);
-    view[r] = static_cast<std::int32_t>(sum >> 12);
-  }
-  const auto s = heat::project(view[0], view[1], view[2], world.projection_distance);
-  return {s[0], s[1], view[2]};
+  const auto v = effects::view::of_point(world.view, p);
+  const std::int32_t x = static_cast<std::int32_t>(v[0]), y = static_cast<std::int32_t>(v[1]), z = static_cast<std::int32_t>(v[2]);
+  const auto s = heat::project(x, y, z, world.projection_distance);
+  return {s[0], s[1], z};
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/src/scene.hpp"
-#include "game/src/effects/bolts.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::places::map7_s03::heat {
@@ -108,18 +108,20 @@ std::array<std::int32_t, 2> project(std::int32_t x, std::int32_t y, std::int32_t
 Turned turned_view(const world::World& world, const Blast& blast) {
   Matrix r{};
   maths::rotation(r, world.data->tables.sine, {0, blast.angle, 0}, 2);
-  const Matrix& v = world.view.matrix;
+  const camera::View& view = world.view;
   Turned out;
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) {
-      std::int64_t sum = 0;
-      for (std::size_t k = 0; k < 3; ++k) sum += std::int64_t{v[i][k]} * r[k][j];
-      out.m[i][j] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum >> 12, -32768, 32767));
+      const std::int64_t sum = effects::view::turn(view, i, std::array<std::int64_t, 3>{r[0][j], r[1][j], r[2][j]});
+      out.m[i][j] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, -32768, 32767));
     }
   }
-  const Point eye = world.view.eye;
+  const Point eye = view.eye;
   const Point back{-eye[0], -eye[1], -eye[2]};
-  for (std::size_t i = 0; i < 3; ++i) out.t[i] = maths::add(row_dot(v, i, blast.origin), row_dot(v, i, back));
+  for (std::size_t i = 0; i < 3; ++i) {
+    out.t[i] = maths::add(static_cast<std::int32_t>(effects::view::turn(view, i, blast.origin)),
+                          static_cast<std::int32_t>(effects::view::turn(view, i, back)));
+  }
   return out;
 }
 
@@ -176,9 +178,7 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
       look.width < 2 || look.rows < 2) {
     return;
   }
-  const Point rel{blast.origin[0] - world.view.eye[0], blast.origin[1] - world.view.eye[1],
-                  blast.origin[2] - world.view.eye[2]};
-  const std::int32_t z = row_dot(world.view.matrix, 2, rel);
+  const auto z = static_cast<std::int32_t>(effects::view::of_point(world.view, blast.origin)[2]);
   if (z < 1) return;
   static const effects::items::Name halo = effects::items::light("boss-halo");
   const auto width = static_cast<std::size_t>(look.width);
@@ -199,8 +199,8 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
       const std::int32_t xr = xl + look.cell;
       const std::int32_t yt = blast.screen[1] - look.top + look.cell * static_cast<std::int32_t>(r);
       const std::int32_t yb = yt + look.cell;
-      const auto tl = effects::bolts::on_screen_at(world, xl, yt, z), tr = effects::bolts::on_screen_at(world, xr, yt, z),
-                 bl = effects::bolts::on_screen_at(world, xl, yb, z), br = effects::bolts::on_screen_at(world, xr, yb, z);
+      const auto tl = effects::view::at_screen(world, xl, yt, z), tr = effects::view::at_screen(world, xr, yt, z),
+                 bl = effects::view::at_screen(world, xl, yb, z), br = effects::view::at_screen(world, xr, yb, z);
       engine::scene::Shaded s;
       if (((r + 1 + i) & 1) == 0) {
         s.corners = {tr, tl, br, bl};

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars/tendrak/mod.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/turned_cameras.hpp"
 #include "testing/src/frame_items.hpp"
 
 namespace game::chars {
@@ -238,9 +240,8 @@ TEST(ShadeUp, Table) {
 
 // ---- the frame's items --------------------------------------------------------------------
 
-TEST(Items, TheFrameGetsTheDirtStampedThisFrameAsGolden) {
-  Ground g(300000, -300000, 512);
-  auto& w = g.world;
+// The Tendrak's map with its 200 cloud colours, entered.
+void with_cloud_colours(Ground& g) {
   records::maps::Map m;
   m.name = "map4_s03";
   records::maps::KindTables t;
@@ -250,8 +251,14 @@ TEST(Items, TheFrameGetsTheDirtStampedThisFrameAsGolden) {
   t.numbers.push_back(colours);
   m.kind_tables.push_back(t);
   g.data->maps.maps.push_back(m);
-  w.map.name = "map4_s03";
-  w.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  g.world.map.name = "map4_s03";
+}
+
+TEST(Items, TheFrameGetsTheDirtStampedThisFrameAsGolden) {
+  Ground g(300000, -300000, 512);
+  auto& w = g.world;
+  with_cloud_colours(g);
+  ::game::camera::follow::publish(w.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, w.view.eye}, true);
   w.view.eye = {300000, -20000, -340000};
   w.effects.context = g.c;
   w.effects.context.view_z = 30000;
@@ -278,6 +285,36 @@ TEST(Items, TheFrameGetsTheDirtStampedThisFrameAsGolden) {
   ++w.clock.ticks;
   dirt::hand_items(w, later);
   EXPECT_TRUE(::testing::frame_items::lines(later, {0x4B}).empty());
+}
+
+TEST(Items, ACloudFacesATurnedCameraAlongItsRightAndDownAxes) {
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    Ground g;
+    auto& w = g.world;
+    with_cloud_colours(g);
+    game::testing::look(w, cam.turn, {0, -1000, -2000});
+    auto& d = g.d();
+    d.clouds[0].life = 4096;
+    d.clouds[0].drawn_mark = 1;
+    d.clouds[0].corners.fill(100);
+    d.active = 1;
+    d.stamp = w.clock.ticks;
+    engine::scene::Frame frame;
+    dirt::hand_items(w, frame);
+    bool found = false;
+    for (const auto& it : frame.items) {
+      const auto* q = std::get_if<engine::scene::Shaded>(&it.shape);
+      if (q == nullptr) continue;
+      found = true;
+      // Corners top-left, top-right, bottom-left: 8 and 12 units of 16 apart.
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR((q->corners[1][k] - q->corners[0][k]) * 256.0f, 8.0f * cam.turn[k][0] / 4096.0f, 1.01f) << cam.name;
+        EXPECT_NEAR((q->corners[2][k] - q->corners[0][k]) * 256.0f, 12.0f * cam.turn[k][1] / 4096.0f, 1.01f) << cam.name;
+      }
+      break;
+    }
+    EXPECT_TRUE(found) << cam.name;
+  }
 }
 
 TEST(Items, WithoutCloudColoursNoCloudIsDrawn) {

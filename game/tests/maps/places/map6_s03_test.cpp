@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/tests/maps/places/shown.hpp"
@@ -34,7 +35,7 @@ struct Sewer : ::testing::Test, game::testing::PlaceStep {
   // The view looks along z from (x, z) (world units) over the drop box.
   void look_from(std::int32_t x, std::int32_t z) {
     world.view.eye = {x >> 4, -128, z >> 4};
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.screen_width = 320;
     world.screen_height = 224;
     world.projection_distance = 256;

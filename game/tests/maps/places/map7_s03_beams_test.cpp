@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/draw2d.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace game::maps::places::map7_s03::beams {
 namespace {
@@ -54,7 +56,7 @@ struct Fight : ::testing::Test {
   game::testing::Play host;
   world::World& world = host.world;
   Fight() {
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {35763, -100, -25800};
     world.projection_distance = 256;
     world.chars.slots.resize(5);
@@ -100,6 +102,41 @@ TEST_F(Fight, ADrawnBeamIsSeventyFiveHaloQuadsAndAnEmptyOneNone) {
   // Brightness 4915 and cap 180: the first ring is held at the cap.
   EXPECT_EQ(d.colours[0][0], 180);
   EXPECT_EQ(host.canvas.draws.back().colours[3], (engine::scene::Rgb{0, 0, 0}));
+}
+
+TEST_F(Fight, ABeamAheadOfATurnedCameraIsDrawnFromItsStartOnTheRightToItsEndOnTheLeft) {
+  const camera::Point eye{35763, -100, -25800};
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    game::testing::look(world, cam.turn, eye);
+    LastFight& f = world.fight;
+    f.beams = {};
+    Beam& b = f.beams[0];
+    const auto world_point = [&](std::int32_t x) {
+      const auto p = game::testing::along(cam.turn, eye, x, 0, 1000);
+      return Point{p[0] * 16, p[1] * 16, p[2] * 16};
+    };
+    b.start = world_point(200);  // 51 pixels right of the centre at depth 1000
+    b.end = world_point(-200);
+    b.width = 16;  // a radius of one pixel at the end
+    b.brightness = 4096;
+    b.cap = 255;
+    host.canvas.clear_step();
+    ASSERT_EQ(draw(world, host.canvas), QUADS) << cam.name;
+    float low = 1e9f, high = -1e9f;
+    for (const auto& d : host.canvas.draws) {
+      for (const auto& c : d.corners) low = std::min(low, c.x), high = std::max(high, c.x);
+    }
+    const float centre = static_cast<float>(host.canvas.width / 2);
+    const auto screen_x = [&](std::int32_t x) {
+      const auto v = game::testing::view_of(cam.turn, eye, game::testing::along(cam.turn, eye, x, 0, 1000));
+      return static_cast<float>(256 * v[0] / v[2]) + centre;
+    };
+    EXPECT_GT(screen_x(200), centre + 45) << cam.name;
+    EXPECT_NEAR(high, screen_x(200), 2) << cam.name;
+    EXPECT_NEAR(low, screen_x(-200) - 1, 2) << cam.name;
+    // The first ring (no radius yet) sits on the start.
+    EXPECT_NEAR(host.canvas.draws.front().corners[0].x, screen_x(200), 2) << cam.name;
+  }
 }
 
 TEST_F(Fight, ASparkFiresAlwaysAtChance4096AndNeverAt0) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "game/tests/turned_cameras.hpp"
 
 namespace game::maps::places::map7_s03::heat {
 namespace {
@@ -75,7 +77,7 @@ struct Blasts : ::testing::Test {
   game::testing::Play host;
   world::World& world = host.world;
   Blasts() {
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0, 0, -4096};
     world.projection_distance = 256;
   }
@@ -130,6 +132,66 @@ TEST_F(Blasts, TheFirstFrameStampsNothingButIsHandedOverAndADelayHoldsEverything
   EXPECT_EQ(d.delay, 100 - world.clock.delta_time);
   EXPECT_EQ(d.grid, kept.grid);
   EXPECT_EQ(d.sparks, kept.sparks);
+}
+
+TEST_F(Blasts, TheTurnedViewPutsABlastAheadOfATurnedCameraInFront) {
+  const camera::Point eye{1000, -500, 2000};
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    game::testing::look(world, cam.turn, eye);
+    Blast b;
+    b.angle = 0;
+    b.origin = game::testing::along(cam.turn, eye, 300, -100, 2000);
+    const Turned t = turned_view(world, b);
+    const auto want = game::testing::view_of(cam.turn, eye, b.origin);
+    EXPECT_GT(t.t[2], 1900) << cam.name;
+    EXPECT_GT(t.t[0], 250) << cam.name;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(t.t[k], want[k], 2) << cam.name << k;
+    // Unturned, M is the view itself: unit steps along the world's axes.
+    for (std::size_t j = 0; j < 3; ++j) {
+      camera::Point step{};
+      step[j] = 4096;
+      const auto column = game::testing::view_of(cam.turn, {}, step);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(t.m[i][j], column[i], 1) << cam.name << i << j;
+    }
+  }
+}
+
+TEST_F(Blasts, TheHandedGridStandsAtTheBlastsDepthWithItsColumnsToTheRight) {
+  const camera::Point eye{1000, -500, 2000};
+  for (const auto& cam : game::testing::TURNED_CAMERAS) {
+    game::testing::look(world, cam.turn, eye);
+    Blast b;
+    maths::Random r{7};
+    start(b, *world.data, r, 0, 0, 4096, 8192);
+    b.origin = game::testing::along(cam.turn, eye, 0, 0, 1500);
+    world.clock.ticks = 5;
+    update(b, world, nullptr);
+    update(b, world, nullptr);
+    host.frame.clear();
+    hand_over_grid(world, host.frame, b, BLAST_LOOK);
+    ASSERT_FALSE(host.frame.items.empty()) << cam.name;
+    // The blast's depth as the view gives it (1500 for a camera that does not pitch).
+    const double depth = game::testing::view_of(cam.turn, eye, b.origin)[2];
+    EXPECT_GT(depth, 1400) << cam.name;
+    const auto width = static_cast<std::uint64_t>(BLAST_LOOK.width);
+    for (const auto& it : host.frame.items) {
+      const auto& q = std::get<engine::scene::Shaded>(it.shape);
+      // The quad's middle, on the camera's axes.
+      std::array<double, 3> v{};
+      for (const auto& c : q.corners) {
+        for (std::size_t a = 0; a < 3; ++a) {
+          for (std::size_t k = 0; k < 3; ++k) v[a] += (c[k] * 256.0 - eye[k]) * cam.turn[k][a] / 4096.0 / 4;
+        }
+      }
+      const std::uint64_t n = (it.id & 0xFFFFFFFFFFFFull) - 1;
+      const std::int32_t row = static_cast<std::int32_t>(n / width), column = static_cast<std::int32_t>(n % width);
+      const double sx = b.screen[0] - BLAST_LOOK.left + BLAST_LOOK.cell * (column + 1) + BLAST_LOOK.cell / 2.0;
+      const double sy = b.screen[1] - BLAST_LOOK.top + BLAST_LOOK.cell * row + BLAST_LOOK.cell / 2.0;
+      EXPECT_NEAR(v[2], depth, 3) << cam.name;
+      EXPECT_NEAR(v[0], depth * sx / 256, 4) << cam.name << " column " << column;
+      EXPECT_NEAR(v[1], depth * sy * 4096 / 3822 / 256, 4) << cam.name << " row " << row;
+    }
+  }
 }
 
 TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
