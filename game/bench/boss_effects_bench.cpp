@@ -17,6 +17,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
@@ -56,8 +57,7 @@ struct Last : game::bench::BenchWorld {
     world.clock.ticks = 1;
     world.clock.delta_time = 68;
     world.projection_distance = 256;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
-    world.view.eye = {0, -300, -3000};
+    game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, -300, -3000}}, true);
     world.random.state = 1;
   }
 };

@@ -24,6 +24,7 @@
 
 #include "engine/core/src/scene.hpp"
 #include "game/bench/frame_share.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars/broodel.hpp"
 #include "game/src/chars/gorvane.hpp"
 #include "game/src/chars/monster_vessa.hpp"
@@ -178,8 +179,7 @@ void BM_MonsterVessaStep(benchmark::State& state) {
   auto& w = b.world();
   auto& v = w.chars.slots[j].extras.as<mv::Fields>();
   v.lower_action = v.upper_action = 1;
-  w.view.eye = {96000 >> 4, -6000 >> 4, 100000 >> 4};
-  w.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  game::camera::follow::publish(w.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {96000 >> 4, -6000 >> 4, 100000 >> 4}}, true);
   w.screen_width = 320;
   w.screen_height = 240;
   w.projection_distance = 256;

@@ -14,6 +14,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/bench/frame_share.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/maps/places/map6_s04.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
 #include "game/src/maps/places/map6_s04_scenes.hpp"
@@ -60,7 +61,7 @@ struct Park {
 
   explicit Park(bool busy) {
     world.map.name = "map6_s04";
-    world.view = {.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, .eye = {0, -300, -3000}};
+    game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, -300, -3000}}, true);
     world.projection_distance = 256;
     world.clock.delta_time = 68;
     world.clock.ticks = 1;

@@ -17,6 +17,7 @@
 #include "engine/core/src/settings.hpp"
 #include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/particles.hpp"
 #include "game/src/maps.hpp"
@@ -47,8 +48,7 @@ struct Snowing : game::bench::BenchWorld {
     world.places = {};
     world.clock.ticks = 1;
     world.clock.delta_time = 136;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
-    world.view.eye = {0x800, -0x100, 0x800};
+    game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0x800, -0x100, 0x800}}, true);
     world.projection_distance = 256;
     world.effects.weather.system = 0x5B40;  // heavy snow: 2w flakes
     game::maps::run_particles(world, io, 0);

@@ -4,6 +4,7 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "game/src/chars/models.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/input.hpp"
 #include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/sound/requests.hpp"
@@ -365,7 +366,8 @@ void pass(world::World& world, engine::draw2d::Canvas& canvas) {
   }
   if (glow.phase < 2 || glow.phase > 4) return;
   std::fill(glow.grid.begin(), glow.grid.end(), std::uint8_t{0});
-  const maths::Matrix& view = world.view.matrix;
+  // The world-to-camera turn the box on screen projects with.
+  const maths::Matrix view = effects::view::camera_of(world).rows;
   const Point eye = world.view.eye;
   const Point artefact = st(world).artefact_place;
   for (GlowSource& s : glow.sources) {

@@ -13,6 +13,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/effects/starters.hpp"
+#include "game/src/effects/view_depth.hpp"
 #include "game/src/events/actors.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/input.hpp"
@@ -909,10 +910,8 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
     }
   }
   const auto& view = world.view;
-  const auto& m = view.matrix;
   const auto row_dot = [&](std::size_t r, const std::array<std::int32_t, 3>& v) {
-    return static_cast<std::int32_t>(
-        (std::int64_t{m[r][0]} * v[0] + std::int64_t{m[r][1]} * v[1] + std::int64_t{m[r][2]} * v[2]) >> 12);
+    return static_cast<std::int32_t>(effects::view::turn(view, r, v));
   };
   const std::array<std::int32_t, 3> minus_eye{-view.eye[0], -view.eye[1], -view.eye[2]};
   std::array<std::int32_t, 3> centre{};

@@ -2,6 +2,7 @@
 // edges, sources reused once spent, the bone glows' points, the colour ramp
 // (missing record or kind, missing table, a short ramp, the panel's fold),
 // the pass by phase with its shimmer and 2D draw, and the handed quads.
+#include "game/src/camera/follow.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ struct Park : ::testing::Test {
   Park() {
     world.map.name = "map6_s04";
     st(world).glow = fresh();
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.projection_distance = 256;
     world.sound.requests.recording = true;
   }
@@ -357,7 +358,7 @@ TEST_F(Park, BoneGlowsFollowBoneOneAndReadZerosWithoutIt) {
   pass(world, host.canvas);
   const GlowSource& b = glow().sources[1];
   EXPECT_EQ(b.matrix[0], 4096);
-  EXPECT_EQ(b.matrix[4], 4096);
+  EXPECT_EQ(b.matrix[4], 3822);  // the view's down row carries the console's pixel aspect
   EXPECT_EQ(b.matrix[1], 0);
   EXPECT_EQ(b.offset, (Point{0, 0, 200}));
   // Past its time the glow fades: its timer falls by 200 a frame.

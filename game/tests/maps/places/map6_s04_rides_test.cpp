@@ -2,6 +2,7 @@
 // speed machine with the stumble, the fight's hold on the ride, the big
 // wheel's step and its gondolas' swings, and the big wheel shown over the
 // tilting wheel.
+#include "game/src/camera/follow.hpp"
 #include "game/src/maps/places/map6_s04_rides.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Rides : ::testing::Test, game::testing::PlaceStep {
     world.screen_width = 320;
     world.screen_height = 224;
     world.projection_distance = 256;
-    world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.save.set_story_flag(ENTERED);
   }
   State& s() { return st(world); }
