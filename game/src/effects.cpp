@@ -81,6 +81,17 @@ std::size_t take_effect_slot(world::World& world) {
   return n;
 }
 
+void add_light_point(world::World& world, const std::array<std::int32_t, 3>& at, std::uint16_t size,
+                     std::uint16_t spread, std::uint8_t flags) {
+  const std::size_t i = take_effect_slot(world);
+  world.effects.slots[i] = LightPoints{.x = at[0] >> 4,
+                                       .z = at[2] >> 4,
+                                       .y = static_cast<std::int16_t>(at[1] >> 4),
+                                       .size = size,
+                                       .spread = spread,
+                                       .flags = flags};
+}
+
 StepContext make_context(world::World& world) {
   auto& fx = world.effects;
   StepContext c;

@@ -479,6 +479,10 @@ struct Effects {
 // The index of a free slot, taken by the list's one rule: from the cursor,
 // wrapping, the first free; none free appends one. The cursor moves past it.
 std::size_t take_effect_slot(world::World& world);
+// One glowing point for this step at `at` (world units), in a slot taken by
+// that rule: its place in scene units, its size, spread and flags.
+void add_light_point(world::World& world, const std::array<std::int32_t, 3>& at, std::uint16_t size,
+                     std::uint16_t spread, std::uint8_t flags = 0);
 
 // The effects' frame: pictures taken in, anchors moved, the slots stepped,
 // landing sounds played.

@@ -362,14 +362,7 @@ void set_up_water(world::World& world) {
 }
 
 void place_light(world::World& world) {
-  const State& s = st(world);
-  const std::size_t i = effects::take_effect_slot(world);
-  world.effects.slots[i] = effects::LightPoints{.x = s.light_point[0] >> 4,
-                                                .z = s.light_point[2] >> 4,
-                                                .y = static_cast<std::int16_t>(s.light_point[1] >> 4),
-                                                .size = 1024,
-                                                .spread = 12,
-                                                .flags = 0};
+  effects::add_light_point(world, st(world).light_point, 1024, 12);
 }
 
 void camera_at_valve(world::World& world) { fix_camera(world, {-50708, -4915, -57630}, {-37847, -3112, -47636}); }

@@ -71,13 +71,8 @@ void draw_light(world::World& world, std::uint8_t v, double a, double b) {
   const State& s = st(world);
   const auto size = static_cast<std::int32_t>(a * 4096);
   const auto spread = static_cast<std::int32_t>(b * 4096);
-  const std::size_t i = effects::take_effect_slot(world);
-  world.effects.slots[i] = effects::LightPoints{.x = s.light_x >> 4,
-                                                .z = s.light_z >> 4,
-                                                .y = static_cast<std::int16_t>(s.light_y >> 4),
-                                                .size = static_cast<std::uint16_t>((size >> 1) & 0x7fff),
-                                                .spread = static_cast<std::uint16_t>((spread >> 4) & 0xfff),
-                                                .flags = v};
+  effects::add_light_point(world, {s.light_x, s.light_y, s.light_z}, static_cast<std::uint16_t>((size >> 1) & 0x7fff),
+                           static_cast<std::uint16_t>((spread >> 4) & 0xfff), v);
 }
 
 }  // namespace game::maps::places::map4_s05

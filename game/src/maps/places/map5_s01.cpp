@@ -98,16 +98,8 @@ void update_world_objects(world::World& world, StepIo&) {
 }
 
 void draw_light(world::World& world, std::int32_t size, std::int32_t brightness, std::uint8_t mode) {
-  const auto& at = st(world).light_position;
-  effects::LightPoints light;
-  light.x = at[0] >> 4;
-  light.z = at[2] >> 4;
-  light.y = static_cast<std::int16_t>(at[1] >> 4);
-  light.size = static_cast<std::uint16_t>((size >> 1) & 0x7FFF);
-  light.spread = static_cast<std::uint16_t>((brightness >> 4) & 0xFFF);
-  light.flags = mode;
-  const std::size_t slot = effects::take_effect_slot(world);
-  world.effects.slots[slot] = light;
+  effects::add_light_point(world, st(world).light_position, static_cast<std::uint16_t>((size >> 1) & 0x7FFF),
+                           static_cast<std::uint16_t>((brightness >> 4) & 0xFFF), mode);
 }
 
 void hand_over(world::World& world, engine::scene::Frame& frame) {

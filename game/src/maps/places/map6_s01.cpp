@@ -134,15 +134,7 @@ void say(world::World& world, StepIo& io, std::int32_t message) {
 
 void hover(world::World& world, std::uint8_t k) {
   const auto lights = st(world).lights;
-  for (std::size_t i = 0; i < lights.size(); ++i) {
-    const std::size_t slot = effects::take_effect_slot(world);
-    world.effects.slots[slot] = effects::LightPoints{.x = lights[i][0] >> 4,
-                                                     .z = lights[i][2] >> 4,
-                                                     .y = static_cast<std::int16_t>(lights[i][1] >> 4),
-                                                     .size = 1024,
-                                                     .spread = 12,
-                                                     .flags = i == 0 ? k : std::uint8_t{0}};
-  }
+  for (std::size_t i = 0; i < lights.size(); ++i) effects::add_light_point(world, lights[i], 1024, 12, i == 0 ? k : 0);
 }
 
 namespace vessa_not_back {

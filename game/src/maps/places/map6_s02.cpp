@@ -38,13 +38,7 @@ std::int32_t sine(const world::World& world, std::int32_t a) { return maths::sin
 
 // One glowing point for this step at `p` (world units).
 void light_point(world::World& world, const Point& p, std::uint16_t spread) {
-  const std::size_t slot = effects::take_effect_slot(world);
-  world.effects.slots[slot] = effects::LightPoints{.x = p[0] >> 4,
-                                                   .z = p[2] >> 4,
-                                                   .y = static_cast<std::int16_t>(p[1] >> 4),
-                                                   .size = 1024,
-                                                   .spread = spread,
-                                                   .flags = 0};
+  effects::add_light_point(world, p, 1024, spread);
 }
 
 // The stair: the half-turns counted, its flags and collision layers, the pad.
