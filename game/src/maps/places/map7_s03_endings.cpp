@@ -14,6 +14,7 @@
 #include "game/src/maps/shared.hpp"
 #include "game/src/screens/credits.hpp"
 #include "game/src/sound/requests/changes.hpp"
+#include "game/src/states.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
@@ -186,11 +187,9 @@ void to_credits(world::World& world, StepIo& io) {
   if (s == 2 || s == 3 || s == 10 || s == 11) return;
   if (s == 4 || s == 5 || s == 12 || s == 13) {
     if (!world.files.empty()) return;
-    world.previous = world.game_state;
-    world.game_state = GameState::Credits;
-    // The whole step block, the credits screen's own step words with it:
-    // left at the game's, the screen would start at its closing.
-    for (std::size_t i = 0; i < 5; ++i) world.steps[i] = 0;
+    // The state change clears the whole step block, the credits screen's
+    // own step words with it: left at the game's, it would open at its end.
+    states::go_to(world, GameState::Credits);
     world.save.set_story_flag(588);
     end_event(world);
     return;
