@@ -884,9 +884,7 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
     const std::uint32_t r = world.random.next();
     std::int32_t n = c / 4096 + ((c % 4096) > static_cast<std::int32_t>(r >> 20) ? 1 : 0);
     for (; n > 0; --n) {
-      const std::uint32_t x = world.random.state;
-      const std::uint32_t v1 = x * 1664525u + 1013904223u, v2 = x * 389569705u + 1196435762u;
-      world.random.state = v2;
+      const std::uint32_t v1 = world.random.next(), v2 = world.random.next();
       const std::int32_t a1 = static_cast<std::int32_t>((v1 >> 17) & 0xfff), a2 = static_cast<std::int32_t>((v2 >> 17) & 0xfff);
       const std::int32_t s1 = data.sin(a1), c1 = data.cos(a1), s2 = data.sin(a2), c2 = data.cos(a2);
       glow::CloudParticle p;
