@@ -124,6 +124,38 @@ TEST_F(Endings, ScriptSevenLoadsTheRollFirstForEndingsThreeAndFour) {
   EXPECT_NE(world.steps[5], 3);
 }
 
+// Whichever the ending, script 7 keeps the player as its step 0 froze him:
+// the credits open with him still held, only the play state, the event
+// block and story flag 588 written.
+TEST_F(Endings, ScriptSevenOpensTheCreditsWithThePlayerStillHeldForEveryEnding) {
+  auto& credits = host.data->credits;
+  credits.rolls.assign(5, records::credits::Roll{4200, 12, 300});
+  credits.lines.assign(24, {33, 34});
+  for (const std::int32_t ending : {1, 2, 3, 4}) {
+    world.game_state = GameState::InGame;
+    world.play_state = PlayState::EventCall;
+    world.steps.fill(0);
+    world.fade.status = 0;
+    world.save.story_flags.clear();
+    world.corve.scripted = 0;
+    world.corve.control_state = 0;
+    world.fight.ending = ending;
+    int calls = 0;
+    for (; calls < 40 && world.game_state == GameState::InGame; ++calls) {
+      host.loads.settle();
+      event(world, host.io, 7);
+      answered();
+      if (world.fade.status == 10) world.fade.status = 13;  // white reached
+    }
+    ASSERT_EQ(world.game_state, GameState::Credits) << "ending " << ending << " after " << calls << " calls";
+    EXPECT_EQ(world.corve.scripted, 1) << ending;
+    EXPECT_EQ(world.corve.control_state, 52) << ending;
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << ending;
+    for (std::size_t i = 5; i <= 9; ++i) EXPECT_EQ(world.steps[i], 0) << ending << " word " << i;
+    EXPECT_TRUE(world.save.story_flag(588)) << ending;
+  }
+}
+
 // Script 4 plays the closing picture by the bond: the long form's five
 // track changes or the short form's three, the roll made ready and its song
 // started under it, the player handed back with the borders opening and the
