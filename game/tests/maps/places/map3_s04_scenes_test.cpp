@@ -87,8 +87,7 @@ TEST_F(Scene, TheDoorHoldsTheWorldStillWhileACreatureLivesAndItsWaitsRunOnRealTi
   for (int i = 0; i < 7; ++i) frame(DOOR);
   EXPECT_EQ(world.steps[5], 2) << dump();  // 8 x 136 real time passed 819
   world.chars.slots[1].health = 0;
-  world.clock.delta_time = 136;
-  frame(DOOR);
+  frame(DOOR);  // the next step's time comes whole again
   EXPECT_EQ(world.clock.delta_time, 136);
   world.chars.slots[1].kind = 32;  // Teyl is no creature
   world.chars.slots[1].health = 100;
