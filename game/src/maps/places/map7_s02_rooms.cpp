@@ -84,20 +84,6 @@ void noted(world::World& world, std::uint32_t n, std::int32_t attenuation) {
 
 }  // namespace
 
-void set_move(world::World& world, std::size_t i, std::int32_t n) {
-  if (world.chars.slots.size() <= i) return;
-  chars::Character& c = world.chars.slots[i];
-  c.npc.words[chars::cast::COMMAND] = n;
-  c.npc.words[chars::cast::HELD] = 0;
-  c.npc.words[chars::cast::DONE] = 0;
-  chars::cast::walk_speed(c) = 0;
-  c.state_step = 0;
-}
-
-void remove_slot(world::World& world, std::size_t i) {
-  if (world.chars.slots.size() > i) chars::spawn::despawn(world, i);
-}
-
 void halves_run(world::World& world, std::uint8_t run) {
   world.corve.upper_anim.unlocked = run;
   world.corve.lower_anim.unlocked = run;
@@ -237,7 +223,7 @@ void ghost_child(world::World& world, StepIo& io) {
       go(world, 6);
       break;
     case 6:
-      set_move(world, 0, 11);
+      talks::slot_action(world, 0, 11);
       request(world, 4699);
       go(world, 7);
       [[fallthrough]];
@@ -272,7 +258,7 @@ void ghost_child(world::World& world, StepIo& io) {
       if (fade::held(world.fade)) go(world, 15);
       break;
     case 15:
-      remove_slot(world, 0);
+      talks::remove_slot(world, 0);
       request(world, 19);
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -816,8 +802,8 @@ void hallway(world::World& world, StepIo& io) {
       scenes::hallway_models_in(world, io);
       break;
     case 1:
-      set_move(world, 0, 6);
-      set_move(world, 1, 25);
+      talks::slot_action(world, 0, 6);
+      talks::slot_action(world, 1, 25);
       pose(world, 51);
       world.corve.shown = 0;
       scenes::say(world, io, 62, HALLWAY_VOICES);
@@ -833,8 +819,8 @@ void hallway(world::World& world, StepIo& io) {
       run(0, 0x20000);
       break;
     case 4:
-      set_move(world, 0, 8);
-      set_move(world, 1, 27);
+      talks::slot_action(world, 0, 8);
+      talks::slot_action(world, 1, 27);
       world.corve.shown = 1;
       go(world, 5);
       [[fallthrough]];
@@ -854,8 +840,8 @@ void hallway(world::World& world, StepIo& io) {
       }
       break;
     case 7:
-      set_move(world, 0, 10);
-      set_move(world, 1, 12);
+      talks::slot_action(world, 0, 10);
+      talks::slot_action(world, 1, 12);
       st(world).track_time = 0x3C000;
       world.save.clear_story_flag(560);
       go(world, 8);
@@ -888,8 +874,8 @@ void hallway(world::World& world, StepIo& io) {
       end_event(world);
       last_area::camera_follows(world);
       world.events.border_status = 22;
-      remove_slot(world, 0);
-      remove_slot(world, 1);
+      talks::remove_slot(world, 0);
+      talks::remove_slot(world, 1);
       chars::models::free_models(world);
       flashlight::on_player(world);
       st(world).track_time = -1;

@@ -54,7 +54,7 @@ TEST_F(Floor, TheSongByTheRoomAndTheStoryFlags) {
     world.save.story_flags.clear();
     for (const std::int32_t f : c.flags) world.save.set_story_flag(f);
     world.save.room = c.room;
-    room_music(world, 1);
+    music::last_area(world, 1);
     EXPECT_EQ(world.sound.requests.chosen_song, c.song) << c.room << " " << c.flags.size();
     const bool had = std::find(c.flags.begin(), c.flags.end(), 574) != c.flags.end();
     EXPECT_EQ(world.save.story_flag(574), had || c.sets_574) << c.room;
