@@ -118,15 +118,8 @@ void radio_picture(world::World& world, StepIo& io) {
       start_fade(world, 3);
       break;
     case 5:
-      if (fade::held(world.fade)) go(world, 6);
-      break;
     case 6:
-      if (files_in(world, io)) go(world, 7);
-      break;
-    case 7:
-      draw(world, io);
-      if (faded_in(world)) go(world, 8);
-      break;
+    case 7: picture_comes_in(world, io, 5); break;
     case 8:
       scenes::say(world, io, 32, RADIO_VOICES);
       draw(world, io);
@@ -135,10 +128,7 @@ void radio_picture(world::World& world, StepIo& io) {
         go(world, 9);
       }
       break;
-    case 9:
-      draw(world, io);
-      if (faded_out(world)) go(world, 10);
-      break;
+    case 9: picture_goes_out(world, io, 10); break;
     case 10:
       pose(world, 147);
       go(world, 11);
@@ -280,29 +270,17 @@ void beans_fall(world::World& world, StepIo& io) {
   switch (step(world)) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, 1867);
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, 1867, 1);
       break;
     case 1:
-      if (fade::held(world.fade)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4:
       draw(world, io);
       ask(world, io, 90, 7, 5);
       break;
     case 5:
-    case 7:
-      draw(world, io);
-      if (faded_out(world)) go(world, step(world) + 1);
-      break;
+    case 7: picture_goes_out(world, io, step(world) + 1); break;
     case 6:
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -435,17 +413,11 @@ void chain_pictures(world::World& world, StepIo& io) {
   switch (step(world)) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, 1807);
       st(world).chain_countdowns[0] = 0;
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, 1807, 1);
       break;
     case 1:
-      if (faded_out(world)) go(world, 2);
-      break;
-    case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
+    case 2: picture_comes_in(world, io, 1); break;
     case 3:
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -511,21 +483,12 @@ void chain_again(world::World& world, StepIo& io) {
   switch (at) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, pulled ? 1808 : 1807);
       st(world).chain_countdowns[1] = 0;
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, pulled ? 1808 : 1807, 1);
       break;
     case 1:
-      if (faded_out(world)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4:
       noted(world, 1665, 128);
       go(world, 5);
@@ -575,10 +538,7 @@ void chain_again(world::World& world, StepIo& io) {
       world.save.clear_story_flag(538);
       end_event(world);
       break;
-    case 14:
-      draw(world, io);
-      if (faded_out(world)) go(world, 15);
-      break;
+    case 14: picture_goes_out(world, io, 15); break;
     default:
       end_event(world);
       world.fade.speed = 0;
@@ -957,29 +917,15 @@ void five_places(world::World& world, StepIo& io) {
       }
       break;
     }
-    case 10:
-      ask_picture(world, io, 1873);
-      go(world, 11);
-      start_fade(world, 3);
-      break;
+    case 10: picture_asked(world, io, 1873, 11); break;
     case 11:
-      if (fade::held(world.fade)) go(world, 12);
-      break;
     case 12:
-      if (files_in(world, io)) go(world, 13);
-      break;
-    case 13:
-      draw(world, io);
-      if (faded_in(world)) go(world, 14);
-      break;
+    case 13: picture_comes_in(world, io, 11); break;
     case 14:
       if (answered(world, io, 130)) go(world, 15);
       draw(world, io);
       break;
-    case 15:
-      draw(world, io);
-      if (faded_out(world)) go(world, 16);
-      break;
+    case 15: picture_goes_out(world, io, 16); break;
     default:
       end_event(world);
       world.fade.speed = 0;
