@@ -182,6 +182,29 @@ TEST_F(Floor, TheLongWalkStartsAtFrame65AndEndsAt81) {
   EXPECT_EQ(world.steps[5], 17);
 }
 
+// The long walk's track time: below frame 65 it is raised to frame 65, from
+// there it grows by 7.5 times the time step, held at frame 81 once past it.
+TEST_F(Floor, TheLongWalksTrackTimeIsRaisedTo0x41000AndHeldPast0x51000) {
+  auto& s = st(world);
+  world.clock.delta_time = 68;
+  constexpr std::int32_t BY = (68 * 30720) >> 12;
+  struct Case {
+    std::int32_t before, after;
+    bool advanced;
+  };
+  const Case cases[] = {
+      {-1, 0x41000, false},          {0x41000 - 1, 0x41000, false},   {0x41000, 0x41000 + BY, false},
+      {0x41001, 0x41001 + BY, false}, {0x51000 - BY, 0x51000, false}, {0x51000 - BY + 1, 0x51000, true},
+  };
+  for (const Case& c : cases) {
+    world.steps[5] = 16;
+    s.track_time = c.before;
+    advance(world);
+    EXPECT_EQ(s.track_time, c.after) << std::hex << c.before;
+    EXPECT_EQ(world.steps[5], c.advanced ? 17 : 16) << std::hex << c.before;
+  }
+}
+
 TEST_F(Floor, TheSkipWindowsOfTheTalkAndTheRide) {
   struct Case {
     std::uint32_t script;
