@@ -129,7 +129,13 @@ TEST_F(Scene, TheTalkRunsToItsEndWithItsFlagsAndTheHumStartsFourTimes) {
   EXPECT_EQ(track_time(), -1);
   EXPECT_EQ(world.chars.slots[0].kind, 0);
   EXPECT_EQ(world.held.weapon, 3);
-  EXPECT_EQ(world.held.hidden, 1);  // the talk hands back no shown weapon
+  // The talk hands back its scene state: the weapon shown, the borders
+  // opening, the camera following, the light on the player.
+  EXPECT_EQ(world.held.hidden, 0);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
+  EXPECT_EQ(world.environment.origin_on_bone, 1u);
+  EXPECT_EQ(world.environment.spot_gain, 4096);
   EXPECT_GE(count(HUM), 1u);
 }
 
