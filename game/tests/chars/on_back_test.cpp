@@ -169,13 +169,16 @@ struct Making : ::testing::Test {
     m.model = record;
     h.world.chars.models.push_back(std::move(m));
   }
-  // Steps until nothing more is out, at most 20 steps.
+  // Steps until nothing more is out and no making is under way, at most 30 steps.
   void steps() {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
       load(h.world, h.io);
-      if (h.loads.out() == 0 && i > 4) break;
+      if (h.loads.out() == 0 && i > 4 && !making()) break;
       h.loads.settle();
     }
+  }
+  bool making() const {
+    return std::any_of(back().hers.begin(), back().hers.end(), [](const Her& v) { return v.building != nullptr; });
   }
   const OnBack& back() const { return h.world.chars.on_back; }
   bool has(const std::string& name) const { return std::find(made.begin(), made.end(), name) != made.end(); }
@@ -190,7 +193,7 @@ TEST_F(Making, WithoutHerNothingHappensNotEvenTheNumbers) {
   EXPECT_FALSE(back().asked);
 }
 
-TEST_F(Making, TheFoughtKindGetsBothLooksInOneStepAndTheParasiteItsMeshes) {
+TEST_F(Making, TheFoughtKindGetsBothLooksHandedInOneStepAndTheParasiteItsMeshes) {
   her(24);
   h.settings.set("vessa.size", "50%");
   steps();
@@ -202,10 +205,12 @@ TEST_F(Making, TheFoughtKindGetsBothLooksInOneStepAndTheParasiteItsMeshes) {
   EXPECT_EQ(v.made[0].first, 0);
   EXPECT_EQ(v.made[1].first, 1);
   EXPECT_EQ(v.made[0].second, engine::scene::MeshName("meshes/made-vessa-back-possessed-CHAR-VESSA.1"));
-  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-possessed-CHAR-VESSA",
+  // The parasite's meshes go in the step its parts are in; the backs once their making ends.
+  EXPECT_EQ(made, (std::vector<std::string>{"meshes/made-vessa-parasite.0",
+                                            "pictures3d/made-vessa-back-possessed-CHAR-VESSA",
                                             "meshes/made-vessa-back-possessed-CHAR-VESSA.1",
                                             "pictures3d/made-vessa-back-saved-CHAR-VESSA",
-                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1"}));
   EXPECT_TRUE(back().parasite_made);
   ASSERT_TRUE(back().settings);
   EXPECT_FLOAT_EQ((*back().settings)[6], 50);
@@ -222,8 +227,66 @@ TEST_F(Making, HerFreedKindsGetTheSavedLookOnly) {
   her(26);
   h.world.save.set_story_flag(449);
   steps();
-  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-saved-CHAR-VESSA",
-                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"meshes/made-vessa-parasite.0", "pictures3d/made-vessa-back-saved-CHAR-VESSA",
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1"}));
+}
+
+// The making takes a fixed share a step from the step its inputs are in,
+// whatever the time: the layout, the hole, the converted picture, then each
+// look's picture and mesh; nothing is handed over before its last share,
+// and every look then in the one step.
+TEST_F(Making, TheMakingIsSpreadOverFixedSharesAndHandedOverAtTheirEnd) {
+  struct Case {
+    std::int32_t kind;
+    std::size_t shares, records;
+  };
+  for (const Case c : {Case{24, 7, 4}, Case{26, 5, 2}}) {
+    h.world.chars.models.clear();
+    h.world.chars.on_back = {};
+    h.world.save.story_flags.assign(h.world.save.story_flags.size(), 0);
+    made.clear();
+    her(c.kind);
+    if (c.kind == 26) h.world.save.set_story_flag(449);
+    std::size_t begun = 0, ended = 0;
+    for (std::size_t i = 1; i <= 40 && ended == 0; ++i) {
+      load(h.world, h.io);
+      if (begun == 0 && making()) begun = i;
+      const auto backs = std::count_if(made.begin(), made.end(), [](const std::string& n) {
+        return n.find("made-vessa-back") != std::string::npos;
+      });
+      if (backs > 0) {
+        ended = i;
+        EXPECT_EQ(static_cast<std::size_t>(backs), c.records) << c.kind;
+        EXPECT_FALSE(making());
+      }
+      h.loads.settle();
+    }
+    ASSERT_NE(begun, 0u) << c.kind;
+    ASSERT_NE(ended, 0u) << c.kind;
+    EXPECT_EQ(ended - begun + 1, c.shares) << c.kind;
+  }
+}
+
+TEST_F(Making, NewNumbersDropAMakingUnderWayAndMakeAgainUnderTheirNames) {
+  her(24);
+  for (int i = 0; i < 40 && !making(); ++i) {
+    load(h.world, h.io);
+    h.loads.settle();
+  }
+  ASSERT_TRUE(making());
+  load(h.world, h.io);
+  auto& b = h.world.chars.on_back;
+  b.revision += 1;
+  b.settings.reset();
+  b.parasite_made = false;
+  for (auto& v : b.hers) v.made.clear();
+  made.clear();
+  steps();
+  EXPECT_FALSE(has("pictures3d/made-vessa-back-possessed-CHAR-VESSA"));
+  EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));
+  EXPECT_TRUE(has("meshes/made-vessa-back-saved-r1-CHAR-VESSA.1"));
+  ASSERT_EQ(b.hers.size(), 1u);
+  EXPECT_EQ(b.hers[0].made.size(), 2u);
 }
 
 TEST_F(Making, ANewRevisionMakesEverythingAgainUnderNewNames) {

@@ -1007,22 +1007,80 @@ engine::assets::Mesh mesh(const Back& back, const engine::assets::Mesh& source, 
 
 // ---- both looks' shared part ----------------------------------------------------------
 
+namespace {
+
+// The shares of what both looks share.
+enum Shared : std::size_t { LAYOUT, HOLE, CONVERTED, SHARED };
+
+// One share of the shared part of `back`; false (with why) when the layout does not fit.
+bool shared_share(Back& back, const Inputs& in, std::size_t stage, std::string& why) {
+  switch (stage) {
+    case LAYOUT: {
+      const std::vector<Frame> frames = fight_frames(*in.fight);
+      if (auto unmade = lay_out(back, *in.back, frames)) {
+        why = unmade->why;
+        return false;
+      }
+      return true;
+    }
+    case HOLE: back.shape = hole(back, in.parasite, in.numbers); return true;
+    default:
+      back.picture_width = in.picture->width;
+      back.picture_height = in.picture->height;
+      back.converted = convert(*in.picture);
+      back.flesh = flesh_colour(*in.picture, in.second);
+      back.zx = back.shape.ex * 1.1f + 0.015f + 0.2f * in.numbers.torn / 100;
+      back.zy = back.shape.ey * 1.25f + 0.012f + 0.1f * in.numbers.torn / 100;
+      return true;
+  }
+}
+
+}  // namespace
+
 std::optional<Back> build(const Inputs& in, std::string* why) {
   Back back;
   if (in.back == nullptr || in.picture == nullptr || in.fight == nullptr) return std::nullopt;
-  const std::vector<Frame> frames = fight_frames(*in.fight);
-  if (auto unmade = lay_out(back, *in.back, frames)) {
-    if (why) *why = unmade->why;
-    return std::nullopt;
+  std::string unmade;
+  for (std::size_t stage = 0; stage < SHARED; ++stage) {
+    if (!shared_share(back, in, stage, unmade)) {
+      if (why) *why = unmade;
+      return std::nullopt;
+    }
   }
-  back.shape = hole(back, in.parasite, in.numbers);
-  back.picture_width = in.picture->width;
-  back.picture_height = in.picture->height;
-  back.converted = convert(*in.picture);
-  back.flesh = flesh_colour(*in.picture, in.second);
-  back.zx = back.shape.ex * 1.1f + 0.015f + 0.2f * in.numbers.torn / 100;
-  back.zy = back.shape.ey * 1.25f + 0.012f + 0.1f * in.numbers.torn / 100;
   return back;
+}
+
+Making::Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> wanted) : in_(in) {
+  for (auto& [key, name] : wanted) looks.push_back({key, std::move(name), {}, {}});
+  if (in_.back == nullptr || in_.picture == nullptr || in_.fight == nullptr) {
+    why = "its records are missing";
+    stage_ = DONE;
+  }
+}
+
+bool Making::step() {
+  if (stage_ == DONE) return true;
+  ++shares;
+  if (stage_ < SHARED) {
+    if (!shared_share(back_, in_, stage_, why)) {
+      stage_ = DONE;
+      return true;
+    }
+  } else {
+    // Then two shares a look: its picture, then its mesh.
+    Look& look = looks[(stage_ - SHARED) / 2];
+    if ((stage_ - SHARED) % 2 == 0) {
+      look.picture = picture(back_, look.key);
+    } else {
+      look.mesh = mesh(back_, *in_.back, look.key, look.picture_name);
+    }
+  }
+  ++stage_;
+  if (stage_ == SHARED + 2 * looks.size()) {
+    stage_ = DONE;
+    back_ = {};  // what the looks shared is no longer wanted
+  }
+  return stage_ == DONE;
 }
 
 }  // namespace game::chars::on_back::torn

@@ -124,6 +124,38 @@ struct Inputs {
 };
 std::optional<Back> build(const Inputs& in, std::string* why = nullptr);
 
+// The making of one model's looks a share at a time, so that no step waits
+// for all of it: the layout, the hole, the converted picture, then each
+// look's picture and its mesh, one share a step. The shares are fixed, not
+// timed, so the same inputs end in the same step whatever the machine.
+struct Making {
+  // `in` points at what its owner keeps for the making's life; `looks`
+  // holds each wanted key and the name its picture is handed under.
+  Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> looks);
+
+  // Does the next share; true once the making has ended (made, or unmade
+  // with `why`).
+  bool step();
+  bool ended() const { return stage_ == DONE; }
+  bool made() const { return ended() && why.empty(); }
+
+  struct Look {
+    std::uint8_t key = 0;
+    std::string picture_name;
+    engine::assets::Picture picture;
+    engine::assets::Mesh mesh;
+  };
+  std::vector<Look> looks;  // in the order asked, each complete once made
+  std::string why;  // why the back is not made
+  std::size_t shares = 0;  // shares done so far
+
+ private:
+  static constexpr std::size_t DONE = static_cast<std::size_t>(-1);
+  Inputs in_;
+  Back back_;
+  std::size_t stage_ = 0;
+};
+
 // The texel hash: (v ^ v >> 13)·0x5BD1E995, ^ >> 15, its low 16 bits / 65535.
 float hash(std::uint32_t v);
 
