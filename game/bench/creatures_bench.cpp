@@ -199,9 +199,9 @@ BENCHMARK(BM_MonsterVessaStep)->UseManualTime();
 // Both torn backs of a realistic model, made from their inputs: 300 back
 // faces and a seam row, a 256 x 256 picture of 11 layers, a parasite of 576
 // corners; the second run with layer 10 red but for its border. The making
-// is spread over steps, a fixed share each: the time is that of its
-// heaviest step (the hand-over's, with the looks encoded as records, counted
-// in the last), "frame_percent" that step's share of the console's frame,
+// is spread over steps, a fixed share each, each look encoded as records
+// in the step that ends it, as the loader takes it: the time is that of the
+// heaviest step, "frame_percent" that step's share of the console's frame,
 // "whole_percent" the whole making's and "shares" the steps it takes.
 void BM_VessaBacks(benchmark::State& state) {
   namespace torn = game::chars::on_back::torn;
@@ -219,15 +219,14 @@ void BM_VessaBacks(benchmark::State& state) {
   for (auto _ : state) {
     torn::Making making(s.inputs(), {{0, "pictures3d/made-0"}, {1, "pictures3d/made-1"}});
     std::chrono::steady_clock::duration heaviest{};
+    std::size_t handed = 0;
     for (bool ended = false; !ended;) {
       const auto start = std::chrono::steady_clock::now();
       ended = making.step();
-      if (ended) {
-        for (torn::Making::Look& look : making.looks) {
-          const auto picture = engine::named::encode(look.picture);
-          const auto mesh = engine::named::encode(look.mesh);
-          bytes += (picture ? picture->size() : 0) + (mesh ? mesh->size() : 0);
-        }
+      for (; handed < making.looks.size() && making.looks[handed].done; ++handed) {
+        const auto picture = engine::named::encode(making.looks[handed].picture);
+        const auto mesh = engine::named::encode(making.looks[handed].mesh);
+        bytes += (picture ? picture->size() : 0) + (mesh ? mesh->size() : 0);
       }
       const auto took = std::chrono::steady_clock::now() - start;
       heaviest = std::max(heaviest, took);

@@ -122,6 +122,7 @@ struct Building {
   std::vector<engine::assets::Mesh> parts;
   std::uint32_t revision = 0;
   std::optional<torn::Making> making;
+  std::size_t handed = 0;  // the looks handed over so far
 };
 
 std::array<float, 7> read_numbers(const engine::settings::Settings& settings) {
@@ -270,22 +271,26 @@ void load(world::World& world, StepIo& io) {
       b->making.emplace(in, std::move(looks));
       her->building = std::move(b);
     }
-    torn::Making& making = *her->building->making;
-    if (!making.step()) continue;
-    if (!making.made()) {
+    Building& b = *her->building;
+    torn::Making& making = *b.making;
+    const bool ended = making.step();
+    if (ended && !making.made()) {
       engine::log::line("vessa's back", "{}: {}: her back stays the game's", g.model, making.why);
       her->unmade = true;
       her->building.reset();
       continue;
     }
-    for (torn::Making::Look& look : making.looks) {
+    // Each look goes over in the share that ends it.
+    for (; b.handed < making.looks.size() && making.looks[b.handed].done; ++b.handed) {
+      torn::Making::Look& look = making.looks[b.handed];
       const std::string mesh_name =
           fmt::format("meshes/made-vessa-back-{}-{}{}.{}", WORDS[look.key], revision, g.model, her->back_part);
       loads.hand_made(look.picture_name, look.picture);
       loads.hand_made(mesh_name, look.mesh);
       her->made.emplace_back(look.key, engine::scene::MeshName(mesh_name));
+      look = {};  // handed over: its records are the loader's now
     }
-    her->building.reset();
+    if (ended) her->building.reset();
   }
   if (!back.parasite_made && parts_in) {
     back.parasite_made = true;

@@ -73,7 +73,7 @@ struct Her {
   std::vector<std::pair<std::uint8_t, engine::scene::MeshName>> made;  // (key, mesh): 0 possessed, 1 saved
   std::size_t back_part = 0;  // the model's part the made back replaces ("01CHEST_")
   bool unmade = false;  // its back cannot be laid out: it stays the game's
-  // Its looks being made, a share each step; handed over together once made.
+  // Its looks being made, a share each step; each handed over once made.
   std::shared_ptr<Building> building;
 };
 
@@ -122,8 +122,8 @@ struct OnBack {
 // Prepares the back each step, before the characters are walked: gathers
 // what the backs need over as many steps as the loads take and makes each
 // missing back once, a fixed share of the making a step, so that play
-// never waits for a whole making; both looks of a model are handed over in
-// the step their making ends.
+// never waits for a whole making; each look is handed over in the step its
+// making ends, the possessed one first.
 void load(world::World& world, StepIo& io);
 
 // The numbers under "vessa." in `settings`: a trailing "%", degree sign or

@@ -9,6 +9,7 @@
 #include "engine/core/src/settings.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/src/chars/on_back/torn.hpp"
 #include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -193,7 +194,7 @@ TEST_F(Making, WithoutHerNothingHappensNotEvenTheNumbers) {
   EXPECT_FALSE(back().asked);
 }
 
-TEST_F(Making, TheFoughtKindGetsBothLooksHandedInOneStepAndTheParasiteItsMeshes) {
+TEST_F(Making, TheFoughtKindGetsBothLooksAndTheParasiteItsMeshes) {
   her(24);
   h.settings.set("vessa.size", "50%");
   steps();
@@ -232,38 +233,46 @@ TEST_F(Making, HerFreedKindsGetTheSavedLookOnly) {
 }
 
 // The making takes a fixed share a step from the step its inputs are in,
-// whatever the time: the layout, the hole, the converted picture, then each
-// look's picture and mesh; nothing is handed over before its last share,
-// and every look then in the one step.
-TEST_F(Making, TheMakingIsSpreadOverFixedSharesAndHandedOverAtTheirEnd) {
+// whatever the time: the layout, the hole, the converted picture, then for
+// each look its picture a band of 256 rows a share and its mesh; each look's
+// two records go over together in its mesh's share, the possessed look
+// first; nothing goes over before.
+TEST_F(Making, TheMakingIsSpreadOverFixedSharesEachLookHandedOverAtItsEnd) {
+  const auto made_back = torn::build(s.inputs());
+  ASSERT_TRUE(made_back);
+  const std::size_t per_look = (made_back->height + torn::Making::ROWS - 1) / torn::Making::ROWS + 1;
   struct Case {
     std::int32_t kind;
-    std::size_t shares, records;
+    std::vector<std::string> words;  // the looks, in the order handed
   };
-  for (const Case c : {Case{24, 7, 4}, Case{26, 5, 2}}) {
+  for (const Case& c : {Case{24, {"possessed", "saved"}}, Case{26, {"saved"}}}) {
     h.world.chars.models.clear();
     h.world.chars.on_back = {};
     h.world.save.story_flags.assign(h.world.save.story_flags.size(), 0);
     made.clear();
     her(c.kind);
     if (c.kind == 26) h.world.save.set_story_flag(449);
-    std::size_t begun = 0, ended = 0;
-    for (std::size_t i = 1; i <= 40 && ended == 0; ++i) {
+    std::size_t begun = 0;
+    std::vector<std::size_t> handed;  // the share each look went over in
+    for (std::size_t i = 1; i <= 60 && handed.size() < c.words.size(); ++i) {
+      const std::size_t before = made.size();
       load(h.world, h.io);
       if (begun == 0 && making()) begun = i;
-      const auto backs = std::count_if(made.begin(), made.end(), [](const std::string& n) {
-        return n.find("made-vessa-back") != std::string::npos;
-      });
-      if (backs > 0) {
-        ended = i;
-        EXPECT_EQ(static_cast<std::size_t>(backs), c.records) << c.kind;
-        EXPECT_FALSE(making());
+      std::vector<std::string> now(made.begin() + static_cast<std::ptrdiff_t>(before), made.end());
+      std::erase_if(now, [](const std::string& n) { return n.find("made-vessa-back") == std::string::npos; });
+      if (!now.empty()) {
+        const std::string& word = c.words[handed.size()];
+        EXPECT_EQ(now, (std::vector<std::string>{"pictures3d/made-vessa-back-" + word + "-CHAR-VESSA",
+                                                 "meshes/made-vessa-back-" + word + "-CHAR-VESSA.1"}))
+            << c.kind;
+        handed.push_back(i - begun + 1);
       }
       h.loads.settle();
     }
     ASSERT_NE(begun, 0u) << c.kind;
-    ASSERT_NE(ended, 0u) << c.kind;
-    EXPECT_EQ(ended - begun + 1, c.shares) << c.kind;
+    ASSERT_EQ(handed.size(), c.words.size()) << c.kind;
+    for (std::size_t k = 0; k < handed.size(); ++k) EXPECT_EQ(handed[k], 3 + (k + 1) * per_look) << c.kind << " " << k;
+    EXPECT_FALSE(making());
   }
 }
 

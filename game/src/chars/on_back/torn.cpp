@@ -705,12 +705,14 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
   return pack(scaled(colour, shade));
 }
 
-engine::assets::Picture picture(const Back& back, std::uint8_t key) {
-  std::vector<std::uint32_t> made(std::size_t{back.width} * back.height, 0);
+void paint(const Back& back, std::uint8_t key, std::vector<std::uint32_t>& made, std::uint32_t from_row,
+           std::uint32_t to_row) {
+  made.resize(std::size_t{back.width} * back.height, 0);
   const bool saved = key == 1;
   const std::int64_t w = back.picture_width, h = back.picture_height;
+  to_row = std::min(to_row, back.height);
   for (const BackFace& f : back.faces) {
-    for (std::uint32_t y = f.y; y < f.y + f.height && y < back.height; ++y) {
+    for (std::uint32_t y = std::max(f.y, from_row); y < f.y + f.height && y < to_row; ++y) {
       for (std::uint32_t x = f.x; x < f.x + f.width && x < back.width; ++x) {
         const Vec2 centre{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
         auto [wt, det] = weights(f.made_corners, centre);
@@ -743,7 +745,11 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
       }
     }
   }
-  if (!saved) {
+}
+
+void paint_rim(const Back& back, std::vector<std::uint32_t>& made) {
+  made.resize(std::size_t{back.width} * back.height, 0);
+  {
     float mean = 0;
     for (float v : back.shape.radii) mean += v;
     const float m = std::clamp(mean / SECTORS * 0.4f, 0.005f, 0.02f);
@@ -787,6 +793,9 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
       }
     }
   }
+}
+
+engine::assets::Picture packed(const Back& back, const std::vector<std::uint32_t>& made) {
   engine::assets::Picture out;
   out.width = back.width;
   out.height = back.height;
@@ -796,6 +805,13 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
     for (int k = 0; k < 4; ++k) out.texels[4 * i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(made[i] >> (8 * k));
   }
   return out;
+}
+
+engine::assets::Picture picture(const Back& back, std::uint8_t key) {
+  std::vector<std::uint32_t> made;
+  paint(back, key, made, 0, back.height);
+  if (key != 1) paint_rim(back, made);
+  return packed(back, made);
 }
 
 // ---- the mesh -------------------------------------------------------------------------------
@@ -1051,7 +1067,7 @@ std::optional<Back> build(const Inputs& in, std::string* why) {
 }
 
 Making::Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> wanted) : in_(in) {
-  for (auto& [key, name] : wanted) looks.push_back({key, std::move(name), {}, {}});
+  for (auto& [key, name] : wanted) looks.push_back({key, std::move(name), {}, {}, false});
   if (in_.back == nullptr || in_.picture == nullptr || in_.fight == nullptr) {
     why = "its records are missing";
     stage_ = DONE;
@@ -1066,17 +1082,23 @@ bool Making::step() {
       stage_ = DONE;
       return true;
     }
-  } else {
-    // Then two shares a look: its picture, then its mesh.
-    Look& look = looks[(stage_ - SHARED) / 2];
-    if ((stage_ - SHARED) % 2 == 0) {
-      look.picture = picture(back_, look.key);
-    } else {
-      look.mesh = mesh(back_, *in_.back, look.key, look.picture_name);
+    ++stage_;
+  } else if (Look& look = looks[look_]; row_ < back_.height) {
+    // The picture, a band of rows a share; the last band with the rim.
+    paint(back_, look.key, texels_, row_, row_ + ROWS);
+    row_ += ROWS;
+    if (row_ >= back_.height) {
+      if (look.key != 1) paint_rim(back_, texels_);
+      look.picture = packed(back_, texels_);
+      texels_.clear();
     }
+  } else {
+    look.mesh = mesh(back_, *in_.back, look.key, look.picture_name);
+    look.done = true;
+    ++look_;
+    row_ = 0;
   }
-  ++stage_;
-  if (stage_ == SHARED + 2 * looks.size()) {
+  if (stage_ == SHARED && look_ == looks.size()) {
     stage_ = DONE;
     back_ = {};  // what the looks shared is no longer wanted
   }
