@@ -530,6 +530,29 @@ TEST(Chase, LosesThePlayerPast49152OrByChancePast24576) {
   }
 }
 
+// Close in the chase, facing the player, it leaps only while its height is
+// within 3275 of his.
+TEST(Chase, ItLeapsOnlyWithin3275OfThePlayersHeight) {
+  for (const auto& [dy, leaps] : {std::pair{3275, true}, std::pair{3276, false}, std::pair{-3275, true},
+                                  std::pair{-3276, false}, std::pair{0, true}}) {
+    cr::Bench b(setup(0));
+    b.world().corve.noise = 0;
+    const std::size_t j = hunter(b, {96000, 0, 150000, 0});
+    b.put_corve({96000, 0, 150000 - 4096, 0});
+    auto& s = b.world().chars.slots.at(j);
+    s.position = {96000, dy, 150000};
+    s.rotation[1] = 2048;  // facing him
+    s.control_state = vr::CHASE;
+    s.anim.status = 33;
+    auto& v = fields_of(b, j);
+    v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET | vr::CHASING) & ~(vr::HURT | vr::TURNING));
+    v.goal = 2048;
+    b.world().chars.dimmets.group_flags = 0;
+    b.step();
+    EXPECT_EQ(b.world().chars.slots.at(j).control_state == vr::LEAP, leaps) << dy;
+  }
+}
+
 TEST(Tables, WithoutTheVarrowAnimationTableItIsNotPosedAndDoesNotBite) {
   cr::Bench b(setup(0, [](data::GameData& d) {
     auto& m = d.maps.maps[0];

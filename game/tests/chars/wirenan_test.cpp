@@ -199,6 +199,31 @@ TEST(Decisions, ANearHeadedOneStopsTheSwingAPlainOneDoesNot) {
   }
 }
 
+// Closing in, it swings once within 3725 of the player; with a headed one
+// of its kind near it and the player free, it holds close instead within
+// 3521 (the creatures' distance comes in steps of 64).
+TEST(Decisions, ItSwingsWithin3725OrHoldsCloseWithin3521BesideAnother) {
+  struct Case {
+    bool other;
+    std::int32_t distance;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{false, 3712, 1}, Case{false, 3776, 12}, Case{false, 3648, 1}, Case{true, 3520, 5},
+                       Case{true, 3584, 12}, Case{true, 3456, 5}}) {
+    cr::Bench b(setup());
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    std::optional<std::size_t> k;
+    if (c.other) k = b.spawn(WIRENAN, 10, {96000 + 8000, 0, 120000 + (*gap)[1] + 4000, 0});
+    const std::size_t j = closing(b, WIRENAN, (*gap)[1]);
+    b.put_corve({96000 - (*gap)[0], 0, 120000, 0});
+    slot(b, j).position = {96000, 0, 120000 + (*gap)[1]};
+    if (k) slot(b, *k).control_state = 30;  // stands
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.other << " " << c.distance;
+  }
+}
+
 TEST(Decisions, ASwingFindingThePlayerHeldRemembersAndGoesTo8WhenHeIsFree) {
   cr::Bench b(setup());
   auto& w = b.world();
