@@ -181,6 +181,15 @@ struct Making : ::testing::Test {
   bool making() const {
     return std::any_of(back().hers.begin(), back().hers.end(), [](const Her& v) { return v.building != nullptr; });
   }
+  // New numbers, as the window marks them when a "vessa." key changes.
+  void renumber() {
+    auto& b = h.world.chars.on_back;
+    b.revision += 1;
+    b.settings.reset();
+    b.parasite_made = false;
+    for (auto& v : b.hers) v.made.clear();
+    made.clear();
+  }
   const OnBack& back() const { return h.world.chars.on_back; }
   bool has(const std::string& name) const { return std::find(made.begin(), made.end(), name) != made.end(); }
 };
@@ -284,13 +293,9 @@ TEST_F(Making, NewNumbersDropAMakingUnderWayAndMakeAgainUnderTheirNames) {
   }
   ASSERT_TRUE(making());
   load(h.world, h.io);
-  auto& b = h.world.chars.on_back;
-  b.revision += 1;
-  b.settings.reset();
-  b.parasite_made = false;
-  for (auto& v : b.hers) v.made.clear();
-  made.clear();
+  renumber();
   steps();
+  const auto& b = back();
   EXPECT_FALSE(has("pictures3d/made-vessa-back-possessed-CHAR-VESSA"));
   EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));
   EXPECT_TRUE(has("meshes/made-vessa-back-saved-r1-CHAR-VESSA.1"));
@@ -301,13 +306,8 @@ TEST_F(Making, NewNumbersDropAMakingUnderWayAndMakeAgainUnderTheirNames) {
 TEST_F(Making, ANewRevisionMakesEverythingAgainUnderNewNames) {
   her(24);
   steps();
-  auto& b = h.world.chars.on_back;
-  // As the window does when a "vessa." key changes.
-  b.revision += 1;
-  b.settings.reset();
-  b.parasite_made = false;
-  for (auto& v : b.hers) v.made.clear();
-  made.clear();
+  const auto& b = back();
+  renumber();
   h.settings.set("vessa.torn", "40");
   steps();
   EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));

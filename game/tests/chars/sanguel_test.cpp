@@ -155,14 +155,21 @@ TEST(SanguelSounds, OnlyTheFirstHumsAndSlurpsAndAFirstPassStartsThemAfresh) {
   EXPECT_EQ(requested(b, from, sanguel::SLURP), 1u);
 }
 
+// The first Sanguel over its meal, stepped once, its model grown to the
+// fifteen bones of its mouth (the bench's figure has six).
+std::pair<std::size_t, models::KindModel*> with_mouth(cr::Bench& b) {
+  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
+  b.step();
+  auto* model = models::model_of(b.world().chars.models, SANGUEL);
+  if (model) model->bones.grow(15);
+  return {j, model};
+}
+
 TEST(SanguelBite, ArmedInOddStatusesAndNothingWhilePaused) {
   cr::Bench b(room());
   auto& w = b.world();
-  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
-  b.step();
-  auto* model = models::model_of(w.chars.models, SANGUEL);
+  const auto [j, model] = with_mouth(b);
   ASSERT_NE(model, nullptr);
-  model->bones.grow(15);  // the bench's figure has six bones; the mouth is bone 14
   slot(b, j).anim.status = 22;  // even: disarmed
   b.step();
   EXPECT_EQ(slot(b, j).attack.kind, 69);
@@ -186,12 +193,8 @@ TEST(SanguelBite, ArmedInOddStatusesAndNothingWhilePaused) {
 // shape stands on the bone's own place.
 TEST(SanguelBite, TheMouthPointLiesAlongTheBonesSecondColumn) {
   cr::Bench b(room());
-  auto& w = b.world();
-  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
-  b.step();
-  auto* model = models::model_of(w.chars.models, SANGUEL);
+  const auto [j, model] = with_mouth(b);
   ASSERT_NE(model, nullptr);
-  model->bones.grow(15);
   auto& mouth = model->bones.list[14];
   // A quarter turn about x, each column told apart: x (4096, 0, 0), y (0, 0, 4096), z (0, -4096, 0).
   mouth.parent.reset();

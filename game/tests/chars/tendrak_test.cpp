@@ -334,16 +334,22 @@ TEST(Control, DyingEndsHiddenWithFlag326) {
   EXPECT_TRUE(b.world().save.story_flag(326));
 }
 
-TEST(Control, TheTurnTowardThePlayerStopsWithin56) {
-  cr::Bench b(with_table());
+// Rising after its spit, at keyframe 10, the player along its 1024.
+std::size_t rising_at_him(cr::Bench& b) {
   const std::size_t j = grown(b, td::RISE);
   auto& c = slot(b, j);
   c.state_step = 3;
   c.anim.status = 2;
   c.anim.time = 10 << 12;
   c.rotation[1] = 0;
-  b.world().corve.x = c.position[0] + 100000;  // the player at 1024
+  b.world().corve.x = c.position[0] + 100000;
   b.world().corve.z = c.position[2];
+  return j;
+}
+
+TEST(Control, TheTurnTowardThePlayerStopsWithin56) {
+  cr::Bench b(with_table());
+  const std::size_t j = rising_at_him(b);
   const std::int32_t dt = b.world().clock.delta_time;
   td::control(b.world(), nullptr, j);
   EXPECT_EQ(slot(b, j).rotation[1], (dt * 512) >> 12);
@@ -362,15 +368,9 @@ TEST(Control, TheTurnsDeadZoneIs56EitherSide) {
   for (const auto& [off, turns] : {std::pair{55, false}, std::pair{56, false}, std::pair{57, true}, std::pair{-56, false},
                                    std::pair{-57, true}, std::pair{300, true}}) {
     cr::Bench b(with_table());
-    const std::size_t j = grown(b, td::RISE);
-    auto& c = slot(b, j);
-    c.state_step = 3;
-    c.anim.status = 2;
-    c.anim.time = 10 << 12;
-    b.world().corve.x = c.position[0] + 100000;  // the player at 1024
-    b.world().corve.z = c.position[2];
+    const std::size_t j = rising_at_him(b);
     const auto facing = static_cast<std::int16_t>(1024 - off);
-    c.rotation[1] = facing;
+    slot(b, j).rotation[1] = facing;
     td::control(b.world(), nullptr, j);
     EXPECT_EQ(slot(b, j).rotation[1] != facing, turns) << off;
   }

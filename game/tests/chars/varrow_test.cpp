@@ -432,20 +432,29 @@ TEST(Sounds, AtPaceZeroTheRunsSpeedRatiosDivideByOne) {
 
 // ---- the chase and the prowl by their thresholds -----------------------------------------
 
-// A prowling hunter `gap` behind the player's back with its prowl begun
-// `time` ago (this step's time in), facing away; its timer runs, so it does
-// not aim again.
-std::size_t prowling(cr::Bench& b, std::array<std::int32_t, 2> gap, std::uint32_t time) {
+// A hunter at (96000, 150000) in `state`, the player `gap` from it in the
+// quiet, its state set up and neither hurt nor turning, its other flags
+// and `more`.
+std::size_t hunting_in(cr::Bench& b, std::array<std::int32_t, 2> gap, std::uint8_t state, std::uint16_t more = 0) {
   b.world().corve.noise = 0;
   const std::size_t j = hunter(b, {96000, 0, 150000, 0});
   b.put_corve({96000 + gap[0], 0, 150000 - gap[1], 0});
   auto& s = b.world().chars.slots.at(j);
   s.position = {96000, 0, 150000};
-  s.control_state = vr::PROWL;
+  s.control_state = state;
   s.anim.status = 33;
   s.rotation[1] = 0;
   auto& v = fields_of(b, j);
-  v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET) & ~(vr::HURT | vr::TURNING));
+  v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET | more) & ~(vr::HURT | vr::TURNING));
+  return j;
+}
+
+// A prowling hunter `gap` behind the player's back with its prowl begun
+// `time` ago (this step's time in), facing away; its timer runs, so it does
+// not aim again.
+std::size_t prowling(cr::Bench& b, std::array<std::int32_t, 2> gap, std::uint32_t time) {
+  const std::size_t j = hunting_in(b, gap, vr::PROWL);
+  auto& v = fields_of(b, j);
   v.timer = 3000;
   v.prowl_time = time - 136;
   return j;
@@ -503,17 +512,8 @@ TEST(Chase, LosesThePlayerPast49152OrByChancePast24576) {
     cr::Bench b(setup(0));
     const auto gap = tracing::offset_of(c.distance);
     ASSERT_TRUE(gap) << c.distance;
-    b.world().corve.noise = 0;
-    const std::size_t j = hunter(b, {96000, 0, 150000, 0});
-    b.put_corve({96000 + (*gap)[0], 0, 150000 - (*gap)[1], 0});
-    auto& s = b.world().chars.slots.at(j);
-    s.position = {96000, 0, 150000};
-    s.control_state = vr::CHASE;
-    s.anim.status = 33;
-    s.rotation[1] = 0;
-    auto& v = fields_of(b, j);
-    v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET | vr::CHASING) & ~(vr::HURT | vr::TURNING));
-    v.timer = -1000;  // it keeps its goal after one draw
+    const std::size_t j = hunting_in(b, *gap, vr::CHASE, vr::CHASING);
+    fields_of(b, j).timer = -1000;  // it keeps its goal after one draw
     const auto any = [](std::uint32_t) { return true; };
     const auto keep = [](std::uint32_t r) { return (r & 0x3E0000) != 0; };
     if (c.lost_draw) {
@@ -536,17 +536,11 @@ TEST(Chase, ItLeapsOnlyWithin3275OfThePlayersHeight) {
   for (const auto& [dy, leaps] : {std::pair{3275, true}, std::pair{3276, false}, std::pair{-3275, true},
                                   std::pair{-3276, false}, std::pair{0, true}}) {
     cr::Bench b(setup(0));
-    b.world().corve.noise = 0;
-    const std::size_t j = hunter(b, {96000, 0, 150000, 0});
-    b.put_corve({96000, 0, 150000 - 4096, 0});
+    const std::size_t j = hunting_in(b, {0, 4096}, vr::CHASE, vr::CHASING);
     auto& s = b.world().chars.slots.at(j);
-    s.position = {96000, dy, 150000};
+    s.position[1] = dy;
     s.rotation[1] = 2048;  // facing him
-    s.control_state = vr::CHASE;
-    s.anim.status = 33;
-    auto& v = fields_of(b, j);
-    v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET | vr::CHASING) & ~(vr::HURT | vr::TURNING));
-    v.goal = 2048;
+    fields_of(b, j).goal = 2048;
     b.world().chars.dimmets.group_flags = 0;
     b.step();
     EXPECT_EQ(b.world().chars.slots.at(j).control_state == vr::LEAP, leaps) << dy;
