@@ -749,48 +749,46 @@ void paint(const Back& back, std::uint8_t key, std::vector<std::uint32_t>& made,
 
 void paint_rim(const Back& back, std::vector<std::uint32_t>& made) {
   made.resize(std::size_t{back.width} * back.height, 0);
-  {
-    float mean = 0;
-    for (float v : back.shape.radii) mean += v;
-    const float m = std::clamp(mean / SECTORS * 0.4f, 0.005f, 0.02f);
-    const Vec3 fl{back.flesh[0], back.flesh[1], back.flesh[2]};
-    const std::uint32_t flesh_texel = pack(fl);
-    const Vec2& u = back.shape.axis;
-    for (int j = 0; j < 12; ++j) {
-      const float s = (static_cast<float>(j) / 11) * 1.45f - 0.45f;
-      for (int i = 0; i < 128; ++i) {
-        const std::uint32_t x = back.rim_x + static_cast<std::uint32_t>(i), y = back.rim_y + static_cast<std::uint32_t>(j);
-        if (x >= back.width || y >= back.height) continue;
-        const float t = static_cast<float>(i) * TWO_PI / 127;
-        const float rho = wobble(t) * radius_at(back.shape, t) + s * m;
-        const float px = back.shape.centre[0] + rho * std::cos(t) * u[0] + rho * std::sin(t) * u[1];
-        const float py = back.shape.centre[1] + rho * std::cos(t) * u[1] - rho * std::sin(t) * u[0];
-        const auto xi = static_cast<std::int32_t>(x), yi = static_cast<std::int32_t>(y);
-        const float n = noise(xi, yi);
-        const float q = hash(u32(xi / 2) * 0x8DA6B343u ^ 0x505B1893u);
-        const float v = s + 0.25f * (q - 0.5f);
-        const float dark = 0.24f + 0.06f * n, redness = 0.55f + 0.06f * n;
-        Vec3 c{};
-        if (v < 0) {
-          c = {dark, 0.045f, 0.045f};
-        } else if (v < 0.3f) {
-          const float k = v / 0.3f;
-          c = {dark + (redness - dark) * k, 0.045f + 0.155f * k, 0.045f + 0.145f * k};
+  float mean = 0;
+  for (float v : back.shape.radii) mean += v;
+  const float m = std::clamp(mean / SECTORS * 0.4f, 0.005f, 0.02f);
+  const Vec3 fl{back.flesh[0], back.flesh[1], back.flesh[2]};
+  const std::uint32_t flesh_texel = pack(fl);
+  const Vec2& u = back.shape.axis;
+  for (int j = 0; j < 12; ++j) {
+    const float s = (static_cast<float>(j) / 11) * 1.45f - 0.45f;
+    for (int i = 0; i < 128; ++i) {
+      const std::uint32_t x = back.rim_x + static_cast<std::uint32_t>(i), y = back.rim_y + static_cast<std::uint32_t>(j);
+      if (x >= back.width || y >= back.height) continue;
+      const float t = static_cast<float>(i) * TWO_PI / 127;
+      const float rho = wobble(t) * radius_at(back.shape, t) + s * m;
+      const float px = back.shape.centre[0] + rho * std::cos(t) * u[0] + rho * std::sin(t) * u[1];
+      const float py = back.shape.centre[1] + rho * std::cos(t) * u[1] - rho * std::sin(t) * u[0];
+      const auto xi = static_cast<std::int32_t>(x), yi = static_cast<std::int32_t>(y);
+      const float n = noise(xi, yi);
+      const float q = hash(u32(xi / 2) * 0x8DA6B343u ^ 0x505B1893u);
+      const float v = s + 0.25f * (q - 0.5f);
+      const float dark = 0.24f + 0.06f * n, redness = 0.55f + 0.06f * n;
+      Vec3 c{};
+      if (v < 0) {
+        c = {dark, 0.045f, 0.045f};
+      } else if (v < 0.3f) {
+        const float k = v / 0.3f;
+        c = {dark + (redness - dark) * k, 0.045f + 0.155f * k, 0.045f + 0.145f * k};
+      } else {
+        const float k = 0.92f + 0.08f * n;
+        const Vec3 skin{fl[0] * k + (0.7f - fl[0] * k) * 0.4f, fl[1] * k + (0.36f - fl[1] * k) * 0.4f,
+                        fl[2] * k + (0.33f - fl[2] * k) * 0.4f};
+        if (v < 0.55f) {
+          const float k2 = 4 * (v - 0.3f);
+          c = {redness + (skin[0] - redness) * k2, 0.2f + (skin[1] - 0.2f) * k2, 0.19f + (skin[2] - 0.19f) * k2};
         } else {
-          const float k = 0.92f + 0.08f * n;
-          const Vec3 skin{fl[0] * k + (0.7f - fl[0] * k) * 0.4f, fl[1] * k + (0.36f - fl[1] * k) * 0.4f,
-                          fl[2] * k + (0.33f - fl[2] * k) * 0.4f};
-          if (v < 0.55f) {
-            const float k2 = 4 * (v - 0.3f);
-            c = {redness + (skin[0] - redness) * k2, 0.2f + (skin[1] - 0.2f) * k2, 0.19f + (skin[2] - 0.19f) * k2};
-          } else {
-            const Vec3 torn_colour =
-                unpack(torn_texel(flesh_texel, back.flesh, back.shape, false, xi, yi, px, py, back.zx, back.zy));
-            c = mix(skin, torn_colour, std::min((v - 0.55f) / 0.45f, 1.0f));
-          }
+          const Vec3 torn_colour =
+              unpack(torn_texel(flesh_texel, back.flesh, back.shape, false, xi, yi, px, py, back.zx, back.zy));
+          c = mix(skin, torn_colour, std::min((v - 0.55f) / 0.45f, 1.0f));
         }
-        made[std::size_t{y} * back.width + x] = pack(c);
       }
+      made[std::size_t{y} * back.width + x] = pack(c);
     }
   }
 }
