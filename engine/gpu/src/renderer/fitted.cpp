@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/renderer/shader_texts.hpp"
@@ -45,7 +46,7 @@ struct Pool {
     auto [s, r] = engine::channel::make<Task>();
     sender = std::move(s);
     receiver = std::make_shared<engine::channel::Receiver<Task>>(std::move(r));
-    const unsigned n = pool_size(std::thread::hardware_concurrency());
+    const unsigned n = pool_size(engine::processors::usable());
     for (unsigned i = 0; i < n; ++i) {
       auto started = start_thread(fmt::format("up-front {}", i), [lock = take_lock, queue = receiver] {
         for (;;) {
