@@ -281,6 +281,8 @@ TEST_F(PopUpTest, TheMenuKeyOpensTheApplicationMenu) {
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "engine/platform/tests/x_close.hpp"
+
 namespace platform::menu {
 namespace {
 
@@ -348,18 +350,6 @@ void send_key(Display* display, Window window, KeySym sym) {
   XFlush(display);
 }
 
-void send_close(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
-
 // Escape answers an alert as its close button does; Return presses the
 // default. The X server's own key events, sent to the alert's window.
 TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {
@@ -379,7 +369,7 @@ TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {
     std::atomic<bool> returned{false};
     std::thread player([&] {
       if (const Window box = window_named(display, title, std::chrono::seconds(20), &returned)) {
-        if (way == Way::close) send_close(display, box);
+        if (way == Way::close) ev::send_close(display, box);
         if (way == Way::escape) send_key(display, box, XK_Escape);
         if (way == Way::enter) send_key(display, box, XK_Return);
         answered = gone(display, box, title, std::chrono::seconds(5));
@@ -387,7 +377,7 @@ TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {
       // Unanswered, the alert is closed until it has gone, so the test ends.
       while (!returned)
         if (const Window box = window_named(display, title, std::chrono::milliseconds(100), &returned))
-          send_close(display, box);
+          ev::send_close(display, box);
     });
     auto answer = ask(title, "All of it goes.", {"Keep", "Remove", "Show"}, true);
     returned = true;

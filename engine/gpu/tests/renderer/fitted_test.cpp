@@ -211,7 +211,7 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
   const unsigned workers = pool_workers();
   ASSERT_GT(workers, 0u);
   std::atomic<unsigned> begun{0}, finished{0};
-  const Ending ending = std::make_shared<std::atomic<bool>>(false);
+  const Ending ending;
   {
     Cache cache{.ending = ending};
     EndsFirst ends{ending};
@@ -233,7 +233,7 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
   EXPECT_EQ(begun.load(), workers);
   EXPECT_EQ(finished.load(), 0u);
   // With no ending (or an ending never set) every making runs to its end.
-  Cache kept{.ending = std::make_shared<std::atomic<bool>>(false)};
+  Cache kept{.ending = Ending()};
   kept.ask_in(2, A, [] {
     stop_if_ended();
     return 3;
