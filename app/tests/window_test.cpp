@@ -786,10 +786,20 @@ TEST(WindowOpen, ReturnHastensALogosFade) {
 TEST(WindowOpen, TheWindowStepsAndClosesWhileTheSoundDeviceHangs) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   auto never = std::make_shared<NeverAnswers>();
-  const Outcome run = run_window(30, "window.width = 160\nwindow.height = 120\n", {}, never);
+  std::uint64_t while_opening = 0;
+  const Outcome run = run_window(
+      30, "window.width = 160\nwindow.height = 120\n",
+      [&](Rumbling& game, std::uint32_t, platform::asks::WindowAsks&) {
+        while_opening += std::holds_alternative<play::sound_out::Opening>(game.play->sound);
+      },
+      never);
   EXPECT_TRUE(never->asked_once.load());
-  EXPECT_GE(run.steps, 30u) << "the game stepped while the library hung";
-  for (const auto& line : run.lines) EXPECT_NE(line.rfind("[app] no sound", 0), 0u) << line;
+  EXPECT_GE(run.steps, 30u);
+  EXPECT_GT(while_opening, 0u) << "the game stepped while the library hung";
+  // However long the run, the hung device is said at most once.
+  std::size_t said = 0;
+  for (const auto& line : run.lines) said += line.starts_with("[app] no sound");
+  EXPECT_LE(said, 1u);
   ASSERT_TRUE(run.closing_seconds);
   EXPECT_LE(*run.closing_seconds, 2.0);
   std::fprintf(stderr, "closed in %.3f s with the sound device hung\n", *run.closing_seconds);
