@@ -120,7 +120,7 @@ bool within(std::chrono::seconds limit, F&& f) {
   return false;
 }
 
-enum class Moment { window_open, drawing_made, previews_renderer, playing };
+enum class Moment { window_open, drawing_made, previews_renderer, playing, later };
 
 const char* name_of(Moment m) {
   switch (m) {
@@ -128,6 +128,7 @@ const char* name_of(Moment m) {
     case Moment::drawing_made: return "as the drawing was made, the previews and the making ahead begun";
     case Moment::previews_renderer: return "while the previews' own renderer was made";
     case Moment::playing: return "3 s into the drawing, the making ahead under way";
+    case Moment::later: return "12 s into the drawing, the previews made or being made";
   }
   return "";
 }
@@ -140,8 +141,10 @@ std::optional<double> ended_after_close(Moment moment, Program& program, Display
     return std::nullopt;
   const auto made = [&] { return program.said().find("[app] the drawing made ") != std::string::npos; };
   bool reached = true;
-  if (moment == Moment::drawing_made || moment == Moment::playing) reached = within(180s, made);
+  if (moment == Moment::drawing_made || moment == Moment::playing || moment == Moment::later)
+    reached = within(180s, made);
   if (moment == Moment::playing) std::this_thread::sleep_for(3s);
+  if (moment == Moment::later) std::this_thread::sleep_for(12s);
   if (moment == Moment::previews_renderer) {
     // After the window's renderer, a thread building general pipelines
     // beside the places thread is the previews'.
@@ -173,7 +176,8 @@ TEST(WindowEnd, TheProgramEndsWithinTwoSecondsOfItsCloseAtEveryMoment) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   Display* display = XOpenDisplay(platform::testing_events::first_display().c_str());
   ASSERT_NE(display, nullptr);
-  for (const Moment moment : {Moment::window_open, Moment::drawing_made, Moment::previews_renderer, Moment::playing}) {
+  for (const Moment moment : {Moment::window_open, Moment::drawing_made, Moment::previews_renderer, Moment::playing,
+                              Moment::later}) {
     Program program;
     ASSERT_GT(program.pid, 0);
     bool lock_free = false;
