@@ -3,7 +3,7 @@
 // begun is dropped and work under way ends at its next look. Stops form a
 // tree: one made under another is asked as soon as the one above is, so the
 // owner of many workers (the window, for every renderer and making it
-// started) asks once and each piece of work still ends by its own stop too.
+// started) asks once and each job still ends by its own stop too.
 
 #include <atomic>
 #include <memory>
