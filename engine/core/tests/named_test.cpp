@@ -345,7 +345,7 @@ struct Keys final : Visitor {
   std::vector<std::string> seen;
   void leaf(std::string_view name, LeafRef value) override {
     std::string text(name);
-    if (value.type == Type::U32) text += "=" + std::to_string(*static_cast<std::uint32_t*>(value.at));
+    if (value.type == Type::U32) text += fmt::format("={}", *static_cast<std::uint32_t*>(value.at));
     seen.push_back(text);
   }
   void list(std::string_view name, std::size_t&) override { seen.push_back("list " + std::string(name)); }
