@@ -3,11 +3,14 @@
 // over a synthetic LOCKER track with the cat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/src/named.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/maps/places/map1_s01.hpp"
+#include "game/src/maths.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 
@@ -206,6 +209,72 @@ TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
     world.events.border_status = 1;  // the borders have gone
     run(9);
     EXPECT_EQ(world.play_state, PlayState::Gameplay);
+  }
+}
+
+// One call of the keyboard's script at `step` with the step's time `dt`.
+struct Symbol : Scene {
+  void call_at(std::int32_t step, std::int32_t dt) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+    world.clock.delta_time = world.clock.delta_time_uncapped = dt;
+    world.sound.requests.recorded.clear();
+    pad(0);
+    keyboard(world, io);
+  }
+  std::int32_t sine(std::int32_t i) const { return maths::sine_entry(world.data->tables.sine, i); }
+};
+
+TEST_F(Symbol, TheSwayTurnsItsPhaseBy227ASecondInItsLowWord) {
+  struct Case {
+    std::int32_t dt;
+    std::uint32_t before, after;
+  };
+  // A whole second turns the phase by exactly 227; a tick's 68 by 3; the
+  // phase wraps in the low word and the high word is kept.
+  const Case cases[] = {{4096, 0x0144'0000, 0x0144'00E3}, {68, 0x0144'0000, 0x0144'0003}, {0, 0x0144'0010, 0x0144'0010},
+                        {4096, 0x0144'FFF0, 0x0144'00D3}, {8192, 0, 454}};
+  for (const Case& c : cases) {
+    st(world).symbol_rotation = c.before;
+    call_at(12, c.dt);
+    const State& s = st(world);
+    EXPECT_EQ(s.symbol_rotation, c.after) << c.dt << " " << c.before;
+    const auto phase = static_cast<std::int32_t>(c.after & 0xFFFF);
+    EXPECT_EQ(s.symbol_position[1], -10486 + ((sine(phase + 1024) * -491) >> 12)) << c.dt;
+    EXPECT_EQ(s.symbol_position[2], 97198 + ((sine(phase) * -491) >> 12)) << c.dt;
+  }
+}
+
+TEST_F(Symbol, TheFallSpeedsUpByGravityAndLandsOnceItsHeightReachesZero) {
+  struct Case {
+    std::int32_t dt, gravity, speed, y;
+    std::int32_t speed_after, y_after, z_drop, phase_after;
+    bool landed;
+  };
+  // A whole second moves it by its new speed; it lands at a height of 0 or more.
+  const Case cases[] = {
+      {4096, 0, 10, -11, 10, -1, 2048, 3072, false},  // just short of the floor
+      {4096, 0, 10, -10, 10, 0, 2048, 3072, true},    // on it
+      {4096, 0, 10, -9, 10, 1, 2048, 3072, true},     // past it
+      {4096, 5, 5, -100, 10, -90, 2048, 3072, false}, // gravity first, then the move
+      {69, 0, 4096, -1000, 4096, -931, 35, 51, false},  // an odd step: the larger half off z
+      {68, 300, 0, -5000, 300, -4996, 34, 51, false},
+  };
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.fall_speed = c.speed;
+    s.symbol_position = {0, c.y, 50000};
+    s.symbol_rotation = 0x0144'0000;
+    world.clock.gravity = c.gravity;
+    call_at(13, c.dt);
+    EXPECT_EQ(s.fall_speed, c.speed_after) << c.y;
+    EXPECT_EQ(s.symbol_position[1], c.y_after) << c.y;
+    EXPECT_EQ(s.symbol_position[2], 50000 - c.z_drop) << c.y;
+    EXPECT_EQ(s.symbol_rotation, 0x0144'0000u + static_cast<std::uint32_t>(c.phase_after)) << c.y;
+    const auto& heard = world.sound.requests.recorded;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 1417), c.landed ? 1 : 0) << c.y;
+    EXPECT_EQ(world.steps[5], c.landed ? 14 : 13) << c.y;
   }
 }
 

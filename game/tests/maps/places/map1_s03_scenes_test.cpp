@@ -112,6 +112,74 @@ TEST_F(Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
   EXPECT_EQ(s.turn_stage, 0);
 }
 
+// One call of the valve's turning step (7 opening, 12 closing) with the
+// hand `moved` from the wheel's angle, `turned` calls made before it and
+// the pose `keyframe` frames in; answers how far the valve turned.
+struct Valve : Scene {
+  std::uint16_t wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
+  std::int32_t turn(std::int32_t step, std::int32_t moved, std::int32_t turned = 5, std::int32_t keyframe = 10) {
+    State& s = st(world);
+    restart(step);
+    world.corve.lower_anim.keyframe = 5;  // the pose never ends
+    world.corve.lower_anim.time = keyframe << 12;
+    s.turn_calls = static_cast<std::int16_t>(turned);
+    s.turn_stage = 1;  // between bursts: no sound, no stage change
+    s.valve_angle = 0;
+    s.hand_angle = static_cast<std::uint16_t>(wheel + moved);
+    frame(8);
+    EXPECT_EQ(s.hand_angle, wheel);
+    return static_cast<std::int16_t>(s.valve_angle);
+  }
+};
+
+TEST_F(Valve, TheHandTurnsFromTheThirdCallWithinKeyframes6To36) {
+  struct Case {
+    std::int32_t turned, keyframe, valve;
+  };
+  // The hand 100 back of the wheel opens it by 100 in step 7, but only from
+  // the third call of the step and 6 to 36 keyframes into the pose.
+  const Case cases[] = {{1, 10, 0},  {2, 10, -100}, {3, 10, -100}, {5, 5, 0},
+                        {5, 6, -100}, {5, 36, -100}, {5, 37, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(turn(7, -100, c.turned, c.keyframe), c.valve) << c.turned << " " << c.keyframe;
+  }
+}
+
+TEST_F(Valve, TheHandsMoveIsTakenWithinHalfATurnEitherWay) {
+  struct Case {
+    std::int32_t step, moved, valve;
+  };
+  // D = hand - wheel modulo 4096, less 4096 above 2048: opening turns on a
+  // negative D, closing on a positive one.
+  const Case cases[] = {
+      {7, 2047, 0},      {7, 2048, 0},     {7, 2049, -2047}, {7, -1, -1}, {7, 1, 0},
+      {12, 2047, 2047},  {12, 2048, 2048}, {12, 2049, 0},    {12, 1, 1},  {12, -1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(turn(c.step, c.moved), c.valve) << c.step << " " << c.moved;
+}
+
+TEST_F(Valve, TheFlowLevelFollowsTheTurnsBetween0And4080) {
+  struct Case {
+    std::int32_t step, moved;
+    std::uint16_t before, after;
+  };
+  const Case cases[] = {
+      {7, -100, 3900, 4000}, {7, -100, 3980, 4080}, {7, -100, 4000, 4080},  // opening raises it, at most 4080
+      {12, 100, 101, 1},     {12, 100, 100, 0},     {12, 100, 99, 0},       // closing lowers it, not below 0
+  };
+  for (const Case& c : cases) {
+    st(world).flow_on = true;
+    st(world).flow_level = c.before;
+    turn(c.step, c.moved);
+    EXPECT_EQ(st(world).flow_level, c.after) << c.step << " " << c.before;
+  }
+  // Without the water running the level stays.
+  st(world).flow_on = false;
+  st(world).flow_level = 500;
+  turn(7, -100);
+  EXPECT_EQ(st(world).flow_level, 500);
+}
+
 TEST_F(Scene, TheFirstBoxOpensAndSetsFlags100To104) {
   world.corve.x = -243138;  // in the box corner, where the box rules run
   world.corve.z = 75243;

@@ -202,6 +202,45 @@ TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
   EXPECT_EQ(pictures().size(), 1u);
 }
 
+TEST_F(Scene, TheFadingPlateBlendsBelowFullBrightnessAndIsPlainFrom4096) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  st(world).active_slot = 0;
+  struct Case {
+    std::int32_t a;
+    std::size_t drawn;  // the door's square and the plate
+    engine::draw2d::Blend square, plate;
+    float square_tint, plate_tint;
+  };
+  using engine::draw2d::Blend;
+  const Case cases[] = {
+      {0, 0, Blend::Opaque, Blend::Opaque, 0, 0},                        // hidden
+      {1, 2, Blend::Subtract, Blend::Add, 0, 0},                          // lit from 1
+      {4064, 2, Blend::Subtract, Blend::Add, 127 / 128.0f, 127 / 128.0f},
+      {4095, 2, Blend::Subtract, Blend::Add, 127 / 128.0f, 127 / 128.0f},
+      {4096, 2, Blend::Opaque, Blend::Opaque, 1, 1},                      // full: plain
+      {4097, 2, Blend::Opaque, Blend::Opaque, 1, 1},
+      {4915, 2, Blend::Opaque, Blend::Opaque, 1, 1},
+  };
+  for (const Case& c : cases) {
+    canvas.clear_step();
+    draw_plates(world, io, 0, c.a);
+    std::vector<engine::draw2d::Draw> drawn;
+    for (const auto& d : canvas.draws) {
+      if (d.kind == engine::draw2d::Kind::Picture && d.rect.width == 28) drawn.push_back(d);
+    }
+    ASSERT_EQ(drawn.size(), c.drawn) << c.a;
+    if (c.drawn == 0) continue;
+    EXPECT_EQ(drawn[0].source.x, 207) << c.a;  // the door's own square at slot 0
+    EXPECT_EQ(drawn[0].blend, c.square) << c.a;
+    EXPECT_FLOAT_EQ(drawn[0].tint[0], c.square_tint) << c.a;
+    EXPECT_EQ(drawn[1].source.y, 128) << c.a;  // plate 0
+    EXPECT_EQ(drawn[1].blend, c.plate) << c.a;
+    EXPECT_FLOAT_EQ(drawn[1].tint[0], c.plate_tint) << c.a;
+  }
+}
+
 TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
   frame(12);
   for (int i = 0; i < 400 && world.steps[5] != 9; ++i) frame(12);

@@ -151,6 +151,53 @@ TEST_F(Yard, TheFarYardOpensItsGateOnceTheTendrakIsGone) {
   EXPECT_EQ(world.map.physics.flags, 1u);
 }
 
+TEST_F(Yard, AFallOfMoreThan4096SetsFlag321AndFlag322FromBit0OfTheStruckMark) {
+  struct Case {
+    std::int32_t time;  // the fall's time after the step
+    std::uint8_t struck;
+    bool f321, f322;
+  };
+  const Case cases[] = {
+      {4095, 1, false, false}, {4096, 1, false, false}, {4097, 1, true, true}, {8000, 1, true, true},
+      {4097, 0, true, false},  {4097, 2, true, false},  {4097, 3, true, true}, {4097, 0xFE, true, false},
+  };
+  put(700000, -400000);
+  world.clock.gravity = 2740;
+  world.clock.delta_time = 136;
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    world.save.set_story_flag(320);
+    s().fence_time = c.time - 136;
+    world.corve.fell_back = c.struck;
+    frame();
+    EXPECT_EQ(s().fence_time, c.time);
+    EXPECT_EQ(world.save.story_flag(321), c.f321) << c.time << " " << int{c.struck};
+    EXPECT_EQ(world.save.story_flag(322), c.f322) << c.time << " " << int{c.struck};
+  }
+}
+
+TEST_F(Yard, TheFarYardsStoneShowsUntilFlag328AndItsGateFollowsFlag327) {
+  struct Case {
+    std::vector<std::int32_t> flags;
+    std::vector<std::string> shown;
+    std::uint32_t groups;
+  };
+  const Case cases[] = {
+      {{}, {"MAL5_21_", "MAL6_27_"}, 3},
+      {{327}, {"MAL5_21_", "MAL6_28_"}, 1},  // the gate open, the stone still there
+      {{328}, {"MAL6_27_"}, 3},              // the stone gone, the gate shut
+      {{327, 328}, {"MAL6_28_"}, 1},
+  };
+  put(500000, 600000);
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const auto f : c.flags) world.save.set_story_flag(f);
+    world.map.physics.flags = 1;
+    EXPECT_EQ(frame(), c.shown) << c.flags.size();
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.flags.size();
+  }
+}
+
 TEST(Screens, TheGeneratorIsItsOwn) {
   State s;
   const std::uint32_t r = Screens::draw(s);

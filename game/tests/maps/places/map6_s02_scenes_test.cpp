@@ -209,6 +209,55 @@ TEST_F(Scenes, TheClosingsVoiceWaitsEndAtOnceForALineThatCannotPlay) {
   }
 }
 
+TEST_F(Scenes, TheClosingWaitsInSteps7And18UntilTheVoiceLineHasBegun) {
+  for (const std::int32_t s : {7, 18}) {
+    at_step(s);
+    world.sound.requests.queue.assign(1, 1);  // the line's start still waits in the tasks
+    world.fade.status = 0;
+    for (int i = 0; i < 50; ++i) run(5);
+    EXPECT_EQ(world.steps[5], s) << s;
+    EXPECT_EQ(world.fade.status, 0) << s;
+    world.sound.requests.queue.clear();  // it has begun
+    run(5);
+    EXPECT_EQ(world.steps[5], s == 7 ? 8 : 20) << s;
+    if (s == 18) {
+      // Straight on to step 20: the fade in at 8192.
+      EXPECT_EQ(world.fade.status, 7);
+      EXPECT_EQ(world.fade.speed, 8192);
+    }
+  }
+}
+
+TEST_F(Scenes, TheClosingAsksPicture1988IntoTheFirstSlotInStep4) {
+  at_step(4);
+  run(5);
+  const auto& slot = world.closing.pictures[0];
+  EXPECT_EQ(slot.asked, 1u);
+  const auto& entries = world.files.entries;
+  const auto asked = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.ticket == slot.ticket; });
+  ASSERT_NE(asked, entries.end());
+  EXPECT_EQ(asked->name, world.data->record_name(1988));
+  EXPECT_EQ(requested(1612), 1u);
+  EXPECT_EQ(world.steps[5], 5);
+}
+
+TEST_F(Scenes, TheClosingsHumFallsBy3InStep2AndRisesBy3InStep3) {
+  struct Case {
+    std::int32_t step;
+    std::uint8_t before, after;
+  };
+  const Case cases[] = {{2, 255, 252}, {2, 3, 0}, {2, 2, 0}, {2, 0, 0},
+                        {3, 250, 253}, {3, 252, 255}, {3, 253, 255}, {3, 255, 255}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    world.closing.hum = c.before;
+    world.fade.status = 0;
+    run(5);
+    EXPECT_EQ(world.closing.hum, c.after) << c.step << " " << int{c.before};
+    EXPECT_EQ(world.steps[5], c.step);
+  }
+}
+
 TEST_F(Scenes, TheClosingEndsOnlyOnceTheRollIsOverAndFourSecondsMore) {
   auto& c = world.closing;
   c.credits_on = 1;

@@ -10,6 +10,7 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maths.hpp"
 #include "game/tests/maps/places/shown.hpp"
 
 namespace game::maps::places::map6_s03 {
@@ -219,6 +220,70 @@ TEST_F(Sewer, TheHangingBodyShowsInItsCellAndItsCreepNeverGoesBelowZero) {
     EXPECT_LT(low_sway, 0) << seed;
     EXPECT_GT(high_sway, 0) << seed;
     EXPECT_GT(high_creep, 0) << seed;
+  }
+}
+
+TEST_F(Sewer, TheSwaysDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x3E0000) {
+  struct Case {
+    std::uint32_t seed;  // the state two draws before the drift's test draw
+    std::uint32_t test;  // that draw
+    std::int8_t dir;
+  };
+  // A drift of 1 with no sway: the test draw keeps it when it has one of
+  // the bits 0x3E0000, else the next draw gives a new one.
+  const Case cases[] = {
+      {110691102, 0x00020000, 1},   // bit 17: kept
+      {3934716702, 0x00200000, 1},  // bit 21: kept
+      {3463775006, 0x003E0000, 1},
+      {3718710046, 0x00400000, -2},  // bit 22 lies outside: redrawn
+      {4278190878, 0x00010000, 0},   // bit 16 too
+      {2003239710, 0x80000000, 2},
+      {3673098935, 0x80000001, 0},
+      {4150723358, 0x00000000, -2},
+  };
+  stand(170000, 80000);
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.sway = 0;
+    s.sway_dir = 1;
+    s.creep = 0;
+    s.creep_dir = 0;
+    world.random.state = c.seed;
+    ASSERT_EQ(maths::step_random(maths::step_random(c.seed)), c.test);
+    frame();
+    EXPECT_EQ(s.sway_dir, c.dir) << std::hex << c.test;
+  }
+}
+
+TEST_F(Sewer, TheCreepsDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x7E0000) {
+  struct Case {
+    std::uint32_t seed;  // the state five draws before the creep's test draw
+    std::uint32_t test;
+    std::int8_t dir;
+  };
+  // No sway drift (three draws for the sway), a creep drift of 1 and no
+  // creep: the fifth draw keeps it with one of the bits 0x7E0000.
+  const Case cases[] = {
+      {3870176033, 0x00020000, 1},  // bit 17: kept
+      {3422827297, 0x00400000, 1},  // bit 22: kept
+      {3376689953, 0x00800000, 0},  // bit 23 lies outside: redrawn
+      {1522086689, 0x00010000, 0},  // bit 16 too
+      {1788788502, 0x40000001, -2},
+      {3468964641, 0x00000000, -2},
+  };
+  stand(170000, 80000);
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.sway = 0;
+    s.sway_dir = 0;
+    s.creep = 0;
+    s.creep_dir = 1;
+    world.random.state = c.seed;
+    std::uint32_t r = c.seed;
+    for (int i = 0; i < 5; ++i) r = maths::step_random(r);
+    ASSERT_EQ(r, c.test);
+    frame();
+    EXPECT_EQ(s.creep_dir, c.dir) << std::hex << c.test;
   }
 }
 
