@@ -137,6 +137,7 @@ TEST_F(Street, TheHumsBalanceIsTheMeanOfTheSixteenFansBalances) {
   // update leaves its levels in the voices' log.
   host.data->sounds.sound_effects.resize(FAN_HUM - data::FIRST_EFFECT + 1);
   auto& requests = world.sound.requests;
+  requests.first_use_done = true;  // no first-use reset of the voices
   requests.stereo = true;
   requests.effect_numbers = {static_cast<std::uint16_t>(FAN_HUM)};
   world.sound.voices.voices.resize(24);
@@ -166,8 +167,11 @@ TEST_F(Street, TheHumsBalanceIsTheMeanOfTheSixteenFansBalances) {
     std::int32_t sum = 0;
     for (const auto& f : fans) sum += sound::requests::sfx::stereo_balance(world, f);
     put(249856, 92160);
+    st(world).hum_on = true;  // playing on voice 0 already
+    requests.effect_numbers = {static_cast<std::uint16_t>(FAN_HUM)};
     frame();
     const auto heard = last_levels();
+    ASSERT_NE(heard.first, -1) << "the hum was not updated";
     sound::requests::sfx::update_playing(world, FAN_HUM, static_cast<std::int8_t>(sum >> 4), 0, 0);
     EXPECT_EQ(heard, last_levels()) << eye_x << " sum " << sum;
   }
