@@ -188,6 +188,28 @@ TEST_F(Scene, TheSwitchYesBlinksTheWallSetsItsFlagsAndRumbles) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
+TEST_F(Scene, TheWallBlinksGreenInTheFirst1842OfEach3481AndStopsAt0x3801) {
+  struct Case {
+    std::uint32_t time;  // the blink's time after the call
+    bool shown;
+    std::int32_t step;
+  };
+  const Case cases[] = {{1842, true, 5},  {1843, false, 5}, {3480, false, 5}, {3481, true, 5},
+                        {3481 + 1842, true, 5}, {3481 + 1843, false, 5}, {0x3800, true, 5}, {0x3801, true, 6}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 5;
+    world.clock.delta_time = 68;
+    st(world).blink_time = c.time - 68;
+    world.map.objects.shown.clear();
+    pad(0);
+    event(world, io, 18);
+    EXPECT_EQ(world.map.objects.shown.size(), c.shown ? 1u : 0u) << c.time;
+    EXPECT_EQ(world.steps[5], c.step) << c.time;
+  }
+}
+
 TEST_F(Scene, TheSwitchNoEndsAndAgainStartsOver) {
   ASSERT_TRUE(run_to(18, 2));
   frame(18);

@@ -212,6 +212,22 @@ TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
   }
 }
 
+TEST_F(Scene, TheSymbolsSceneSkipsOnlyFromStep10To18) {
+  world.save.set_story_flag(75);
+  for (const std::int32_t at : {9, 10, 18, 19}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.fade.status = 0;
+    quick_fades = false;
+    frame(9, SKIP);
+    quick_fades = true;
+    const bool skipped = at >= 10 && at <= 18;
+    EXPECT_EQ(world.steps[5] == 17, skipped) << at;
+    EXPECT_EQ(world.fade.status == 4, skipped) << at;
+  }
+}
+
 // One call of the keyboard's script at `step` with the step's time `dt`.
 struct Symbol : Scene {
   void call_at(std::int32_t step, std::int32_t dt) {

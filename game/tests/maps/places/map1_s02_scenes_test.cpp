@@ -239,6 +239,88 @@ TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
   }
 }
 
+TEST_F(Scene, TheSwingingDoorsSpeedByItsTime) {
+  struct Case {
+    std::int32_t time;  // the door's time after the call
+    std::int32_t speed;
+    std::int32_t step;
+  };
+  // A swing, a settle, the slow opening easing off, then rest.
+  const Case cases[] = {
+      {1227, 0, 3},     {1228, -512, 3}, {2047, -512, 3}, {2048, 56, 3},  {4095, 56, 3},
+      {4096, (896 * 4096 - 29753344) >> 16, 3},          {28672, -62, 3}, {28673, -62, 3},
+      {34815, -62, 3},  {34816, 0, 4},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t d = std::min(c.time, 4096);
+    restart(3);
+    st(world).door_time = static_cast<std::uint16_t>(c.time - d);
+    st(world).door_angle = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = d;
+    pad(0);
+    door_swings_open(world, io);
+    EXPECT_EQ(st(world).door_time, c.time);
+    EXPECT_EQ(static_cast<std::int16_t>(st(world).door_angle), (c.speed * d) >> 12) << c.time;
+    EXPECT_EQ(world.steps[5], c.step) << c.time;
+  }
+}
+
+TEST_F(Scene, TheCameraPansOnceTheDoorHasSwungFor4096) {
+  for (const std::int32_t before : {4095, 4096, 4097}) {
+    restart(3);
+    st(world).door_time = static_cast<std::uint16_t>(before);
+    st(world).timers[0] = st(world).timers[1] = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    door_swings_open(world, io);
+    EXPECT_EQ(st(world).timers[1], before > 4096 ? 68 : 0) << before;
+  }
+}
+
+TEST_F(Scene, TheTurningDoorsFirstViewHoldsBeyond8192) {
+  for (const std::int32_t time : {8192, 8193}) {
+    restart(2);
+    st(world).turns = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    turning_doors(world, io);
+    EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{249856, -4915, -245760}));
+    EXPECT_EQ(st(world).turns, time > 8192 ? 1 : 0) << time;
+    EXPECT_EQ(world.steps[5] >= 5, time > 8192) << time;
+  }
+}
+
+TEST_F(Scene, TheDarkScenesCameraGlidesInSteps7To10) {
+  for (const std::int32_t at : {6, 7, 10, 11}) {
+    restart(at);
+    st(world).view_switched = false;
+    world.camera.goal = {1, 2, 3};
+    world.camera.flags = 0x84;
+    pad(0);
+    dark_weather_scene(world, io);
+    const bool glides = at >= 7 && at <= 10;
+    EXPECT_EQ(world.camera.goal == (std::array<std::int32_t, 3>{-86835, -9338, -242606}), glides) << at;
+  }
+}
+
+TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
+  for (const std::int32_t time : {8192, 8193}) {
+    restart(4);
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    phone(world, io);
+    EXPECT_EQ(world.steps[5], time > 8192 ? 5 : 4) << time;
+  }
+  for (const std::int32_t at : {1, 2, 25, 26}) {
+    restart(at);
+    pad(SKIP);
+    phone(world, io);
+    EXPECT_EQ(world.steps[5] == 27, at >= 2 && at <= 25) << at;
+  }
+}
+
 TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
   restart(3);
   st(world).door_time = 4097;
