@@ -282,5 +282,62 @@ TEST_F(Scene, TheKeyAnsweredNoClearsFlag108) {
   EXPECT_TRUE(has(108));
 }
 
+TEST_F(Scene, TheLightsHumRisesInSteps1To9AndFallsFrom10) {
+  struct Case {
+    std::int32_t step;
+    std::int16_t before, after;
+  };
+  // 68 a step: up by a quarter of it, at most 4080; down by half, not below 0.
+  const Case cases[] = {{1, 100, 117}, {9, 100, 117}, {9, 4070, 4080},
+                        {10, 100, 66},   {11, 20, 0}};
+  for (const Case& c : cases) {
+    restart(c.step);
+    st(world).track_time = -1;
+    st(world).hum_level = c.before;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = 0;
+    pad(0);
+    event(world, io, 16);
+    EXPECT_EQ(st(world).hum_level, c.after) << c.step << " " << c.before;
+  }
+}
+
+TEST_F(Scene, TheLightsGlowDriftsPast16384AndTheSceneMovesOnPast24576) {
+  struct Case {
+    std::int32_t counter;  // after the call
+    bool drifts;
+    std::int32_t step;
+  };
+  const Case cases[] = {{16384, false, 9}, {16385, true, 9}, {24576, true, 9}, {24577, true, 10}};
+  for (const Case& c : cases) {
+    restart(9);
+    State& s = st(world);
+    s.track_time = -1;
+    s.light_point = {-57344, -47104, 98304};
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[8] = c.counter - 68;
+    pad(0);
+    event(world, io, 16);
+    // 4915 and 1638 a second, rounded away from zero: 82 and 28 a step of 68.
+    EXPECT_EQ(s.light_point[0], c.drifts ? -57344 - 82 : -57344) << c.counter;
+    EXPECT_EQ(s.light_point[1], c.drifts ? -47104 - 28 : -47104) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
+TEST_F(Scene, TheFirstBoxSkipsOnlyFromStep3To10) {
+  for (const std::int32_t at : {2, 3, 10, 11}) {
+    restart(at);
+    world.save.story_flags.clear();
+    world.fade.status = 0;
+    quick_fades = false;
+    frame(12, SKIP);
+    quick_fades = true;
+    const bool skipped = at >= 3 && at <= 10;
+    EXPECT_EQ(world.save.story_flag(101) && world.save.story_flag(103), skipped) << at;
+    EXPECT_EQ(world.steps[5] == 13, skipped) << at;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map1_s03

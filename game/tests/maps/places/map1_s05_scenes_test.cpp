@@ -114,5 +114,26 @@ TEST_F(Scene, OtherScriptsEndAtOnce) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
+TEST_F(Scene, TheDyingFiresStagePassesEach2048DownFrom12288) {
+  struct Case {
+    std::uint8_t stage;
+    std::int16_t after;  // the light after this call's fall of 10
+    std::uint8_t stage_after;
+  };
+  const Case cases[] = {{0, 12288, 0}, {0, 12287, 1}, {2, 8192, 2}, {2, 8191, 3}, {4, 4096, 4}, {4, 4095, 5}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 3;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;  // 614 a second: 10 a step
+    st(world).fade_stage = c.stage;
+    world.environment.spot_gain = static_cast<std::int16_t>(c.after + 10);
+    pad(0);
+    event(world, io, 3);
+    EXPECT_EQ(world.environment.spot_gain, c.after);
+    EXPECT_EQ(st(world).fade_stage, c.stage_after) << int{c.stage} << " " << c.after;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map1_s05

@@ -292,5 +292,18 @@ TEST_F(TownMap, ASkipWhileThePicturesComeOrAsTheMapGoesIsIgnored) {
   EXPECT_TRUE(has(926));
 }
 
+TEST_F(TownMap, TheFullCircleStaysUntilItsTimePasses6144) {
+  ASSERT_TRUE(run_to(6, 11)) << dump();
+  for (const std::int32_t time : {6144, 6145}) {
+    world.steps[5] = 11;
+    st(world).circle_brightness = CIRCLE_FULL;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    event(world, io, 6);
+    EXPECT_EQ(world.steps[5], time > 6144 ? 12 : 11) << time;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map1_s06

@@ -294,5 +294,32 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
   }
 }
 
+TEST_F(Scene, TheSetPlateGlowsUpTo4915AndTheTakenOneDownToMinus819) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  struct Case {
+    std::int32_t step;
+    std::int16_t after;  // the glow after this call's 64
+    std::int32_t step_after;
+  };
+  const Case cases[] = {{9, 4914, 9}, {9, 4915, 16}, {9, 4916, 16}, {13, -818, 13}, {13, -819, 16}, {13, -820, 16}};
+  for (const Case& c : cases) {
+    State& s = st(world);
+    world.steps[5] = c.step;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    s.active_slot = 0;
+    s.slots = {0, NO_PLATE, NO_PLATE, NO_PLATE};
+    s.glow = static_cast<std::int16_t>(c.after + (c.step == 9 ? -64 : 64));
+    pad(0);
+    event(world, io, DOOR);
+    EXPECT_EQ(s.glow, c.after);
+    EXPECT_EQ(world.steps[5], c.step_after) << c.step << " " << c.after;
+    if (c.step == 13) {
+      EXPECT_EQ(s.slots[0], c.step_after == 16 ? NO_PLATE : 0) << c.after;  // emptied once faded out
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map3_s03

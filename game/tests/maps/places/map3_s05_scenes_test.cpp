@@ -258,5 +258,65 @@ TEST_F(Scene, TheFloorPickupsByPoint) {
   }
 }
 
+TEST_F(Scene, TheKnocksSoundUntil13106AndTheSceneMovesOnPast15564) {
+  struct Case {
+    std::int32_t counter;  // after the call
+    bool knocks;
+    std::int32_t step;
+  };
+  const Case cases[] = {{13106, true, 4}, {13107, false, 4}, {15564, false, 4}, {15565, false, 5}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 4;
+    world.steps[8] = c.counter - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    st(world).knock_time = 5000;  // counting down to the next knock
+    pad(0);
+    event(world, io, 6);
+    EXPECT_EQ(st(world).knock_time, c.knocks ? 5000 - 68 : 5000) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
+TEST_F(Scene, TheWalkToThePictureSkipsFromStep1To10AndItsWalkEndsPast8192) {
+  for (const std::int32_t at : {1, 10, 11}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.fade.status = 0;
+    pad(SKIP);
+    event(world, io, 12);
+    EXPECT_EQ(world.steps[5] == 15, at <= 10) << at;
+  }
+  for (const std::int32_t time : {8192, 8193}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 5;
+    world.events.walk = {{88883, 0, -413286}, {89702, 0, -410828}, {86016, 0, -407142}};
+    world.corve.x = 0;
+    world.corve.z = 0;
+    world.steps[9] = time - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    event(world, io, 12);
+    EXPECT_EQ(world.steps[5], time > 8192 ? 6 : 5) << time;
+  }
+}
+
+TEST_F(Scene, TheShelfIsPushedOnUntilPast249856) {
+  for (const std::int32_t x : {249856, 249857}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 6;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 4096;  // a second: 942 on
+    st(world).shelf_x = x - 942;
+    pad(0);
+    event(world, io, 13);
+    EXPECT_EQ(st(world).shelf_x, x);
+    EXPECT_EQ(world.steps[5], x > 249856 ? 7 : 6) << x;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map3_s05

@@ -471,5 +471,31 @@ TEST_F(Scene, TheResumeContinuesEachSceneByItsWaitStep) {
   EXPECT_EQ(world.steps[5], 9);
 }
 
+TEST_F(Scene, TheSuitesLastStretchRunsInSteps8To12And14) {
+  frame(SUITE);
+  ready(SUITE);
+  for (const std::int32_t at : {8, 12, 13, 14}) {
+    at_step(at);
+    world.play_state = PlayState::EventCall;
+    world.track.time = 0x90000;
+    world.clock.delta_time = 68;
+    pad(0);
+    event(world, io, SUITE);
+    const bool runs = (at >= 8 && at <= 12) || at == 14;
+    EXPECT_EQ(world.track.time, runs ? 0x90000 + ((68 * 15564) >> 12) : 0x90000) << at;
+  }
+}
+
+TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
+  for (const std::int32_t at : {1, 2, 28, 29}) {
+    at_step(at);
+    world.play_state = PlayState::EventCall;
+    world.fade.status = 0;
+    pad(SKIP);
+    event(world, io, VISION);
+    EXPECT_EQ(world.steps[5] >= 30, at >= 2 && at <= 28) << at;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s01

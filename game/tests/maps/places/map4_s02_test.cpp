@@ -51,7 +51,8 @@ TEST_F(Street, TheWallsFollowTheAreasAndFlag346ClearsDeepInTheStrip) {
       {-400000, -200000, false, 3, false, false},    // the strip, flag clear
       {-400000, -200000, true, 5, true, false},      // flag set, not deep enough
       {-400000, -278528, true, 5, true, false},
-      {-400000, -300000, true, 5, false, false},     // deep in: the flag clears
+      {-400000, -278529, true, 5, false, false},     // deep in: the flag clears
+      {-400000, -300000, true, 5, false, false},
       {-327679, -300000, true, 1, true, false},      // past the strip
       {0, 0, false, 1, false, false},                // x = 0 lies in no area
   };

@@ -437,5 +437,30 @@ TEST_F(Yard, WithoutTheSineTableTheFencesPullIsAQuarterTurn) {
   EXPECT_EQ(s().fence_angle, (956 * 136) >> 12);
 }
 
+TEST_F(Yard, TheScreenRoomAndTheLightZoneByTheirInclusiveBounds) {
+  struct Case {
+    std::int32_t x, z;
+    bool room, zone;
+  };
+  const Case cases[] = {
+      {491520, 200000, true, false},  {491519, 200000, false, false}, {819199, 200000, true, false},
+      {819200, 200000, false, false}, {670000, 163840, true, false},  {670000, 163839, false, false},
+      {670000, 327679, true, false},  {670000, 327680, false, false},
+      {600000, -491519, false, true}, {600000, -491520, false, false}, {600000, -327680, false, true},
+      {600000, -327679, false, false}, {491520, -400000, false, true}, {491519, -400000, false, false},
+      {819199, -400000, false, true},  {819200, -400000, false, false},
+  };
+  for (const Case& c : cases) {
+    put(c.x, c.z);
+    s().in_screen_room = false;
+    s().light_switched = true;  // past the line's preset: the zone changes it back at any x
+    rooms();
+    EXPECT_EQ(s().in_screen_room, c.room) << c.x << "," << c.z;
+    if (!c.room) {
+      EXPECT_EQ(!s().light_switched, c.zone) << c.x << "," << c.z;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s03

@@ -280,5 +280,17 @@ TEST_F(Drift, TheBobTurnsBelowMinus71680AndFromMinus59391) {
   }
 }
 
+TEST_F(Drift, TheLightsSceneEndsAfterStep10) {
+  for (const std::int32_t at : {10, 11}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    event(world, io, LIGHT);
+    EXPECT_EQ(world.play_state == PlayState::Gameplay, at > 10) << at;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s05

@@ -663,5 +663,23 @@ TEST(SewerEntry, ThePlayerFallsBackAsTheBurnHeightPasses6144) {
   }
 }
 
+TEST_F(Fire, ASparkIsStampedNoLowerThanRow81) {
+  // A live spark straight below the origin, lower and lower: the lowest row
+  // it stamps is 81 (which the pass then spreads into row 80); row 82 is
+  // never stamped.
+  s.fire_origin = {0, 0, 1000};
+  bool reached_81 = false;
+  for (std::int32_t y = 0; y < (400 << 8); y += 64) {
+    s.fire_grid.fill(0);
+    Spark& k = s.sparks[0];
+    k = Spark{0, y, 0, 255, -1, 0, 0, 0};
+    world.random.state = 99;
+    fire_step(world);
+    for (std::size_t col = 0; col < GRID_COLUMNS; ++col) ASSERT_EQ(s.fire_grid[cell(82, col)], 0) << y;
+    reached_81 = reached_81 || s.fire_grid[cell(80, 21)] != 0;
+  }
+  EXPECT_TRUE(reached_81);
+}
+
 }  // namespace
 }  // namespace game::maps::places::map5_s00
