@@ -462,5 +462,80 @@ TEST_F(Yard, TheScreenRoomAndTheLightZoneByTheirInclusiveBounds) {
   }
 }
 
+TEST(Screens, ARandomChannelIsChosenByItsDrawsBands) {
+  struct Case {
+    std::uint32_t seed;  // its second draw modulo 4096 is `g`
+    std::uint32_t g;
+    std::uint8_t channel;
+  };
+  const Case cases[] = {{3806835513u, 1227, 0}, {3928690355u, 1228, 1}, {648581971u, 2047, 1}, {905957555u, 2048, 2},
+                        {3323239556u, 3152, 2}, {2252499882u, 3153, 3}, {750379707u, 3398, 3}, {1117606568u, 3399, 4}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screen_seed = c.seed;
+    State replay;
+    replay.screen_seed = c.seed;
+    Screens::draw(replay);
+    ASSERT_EQ(Screens::draw(replay) % 4096u, c.g);
+    Screens::show(s, 0, 1, -1, 2730);
+    EXPECT_EQ(s.screens[0].channel, c.channel) << c.g;
+  }
+}
+
+TEST(Screens, TheBlinkingBarHoldsAt32ForItsValues25To28) {
+  struct Case {
+    std::int32_t time, v;
+  };
+  const Case cases[] = {{1066, 24}, {1067, 32}, {1237, 32}, {1238, 29}, {2730 + 1067, 32}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screens[0].time = c.time;
+    s.screens[0].duration = 4505;
+    Screens::show(s, 0, 3, 0, 4505);
+    EXPECT_EQ(s.screens[0].offset_v, c.v) << c.time;
+  }
+}
+
+TEST(Screens, SwitchingOnsSeventhPhaseByItsTimes) {
+  struct Case {
+    std::int32_t time;
+    std::int32_t look, v;
+  };
+  // Up to 273 the picture slides in from -32; look 2 until 1774, then look
+  // 3 but for 2729 to 2891.
+  const Case cases[] = {{272, 2, (272 * 4096 / 273) * 25 / 4096 - 32}, {273, 2, -7}, {274, 2, 0},  {1773, 2, 0},
+                        {1774, 3, 0}, {2728, 3, 0}, {2729, 2, 0}, {2891, 2, 0}, {2892, 3, 0}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screen_program = SWITCHING_ON;
+    Screen& sc = s.screens[0];
+    sc.phase = 7;
+    sc.time = c.time;
+    sc.duration = 8192;
+    Screens::program_step(s, 0, 68);
+    EXPECT_EQ(sc.look, c.look) << c.time;
+    EXPECT_EQ(sc.offset_v, c.v) << c.time;
+  }
+}
+
+TEST(Screens, TheTablesSequencePastItsLastRowOnlyHoldsTheTime) {
+  State s;
+  Screens::reset(s);
+  s.screen_program = SEQUENCE;
+  Screen& sc = s.screens[0];
+  sc.phase = 29;
+  sc.look = 7;
+  sc.time = 100;
+  const std::uint32_t seed = s.screen_seed;
+  Screens::program_step(s, 0, 68);
+  EXPECT_EQ(sc.phase, 29);
+  EXPECT_EQ(sc.look, 7);
+  EXPECT_EQ(sc.time, 168);
+  EXPECT_EQ(s.screen_seed, seed);  // no draw
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s03

@@ -281,5 +281,48 @@ TEST_F(Scenes, TheClosingEndsOnlyOnceTheRollIsOverAndFourSecondsMore) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
+TEST_F(Scenes, BrinnesTimedStepsByTheirThresholds) {
+  world.chars.slots.assign(1, chars::Character{});
+  world.chars.slots[0].kind = 34;
+  struct Case {
+    std::int32_t step, value, step_after;
+  };
+  // Step 12 waits beyond 1228 while message 16 stays; step 15 ends once
+  // Brinne's fade-in passes 4096 (17 a call of 68).
+  const Case cases[] = {{12, 1228, 12}, {12, 1229, 13}, {15, 4096, 15}, {15, 4097, 16}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    world.play_state = PlayState::EventCall;
+    if (c.step == 12) world.steps[9] = c.value - 68;
+    if (c.step == 15) world.chars.slots[0].anim.alpha = static_cast<std::int16_t>(c.value - 17);
+    world.clock.delta_time_uncapped = 68;
+    run(3);
+    EXPECT_EQ(world.steps[5], c.step_after) << c.step << " " << c.value;
+    if (c.step == 15 && c.step_after == 16) {
+      EXPECT_LE(world.chars.slots.empty() ? 4096 : world.chars.slots[0].anim.alpha, 4096);
+    }
+  }
+}
+
+TEST_F(Scenes, TheLightsOverTheLighthouseEndTheirLastStepFrom32769) {
+  for (const std::int32_t time : {32768, 32769}) {
+    at_step(10);
+    world.play_state = PlayState::EventCall;
+    st(world).ufo_time = time - 68;
+    run(4);
+    EXPECT_EQ(world.steps[5] > 10, time >= 32769) << time;
+  }
+}
+
+TEST_F(Scenes, TheLastPictureHoldsThrough13SecondsAndTheRollStartsAt14) {
+  for (const std::int32_t s : {13, 14}) {
+    at_step(24);
+    world.play_state = PlayState::EventCall;
+    world.closing.timer = (s == 13 ? (14 << 12) - 1 : 14 << 12) - 68;  // its time after the call
+    run(5);
+    EXPECT_EQ(world.steps[5], s == 14 ? 25 : 24) << s;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map6_s02
