@@ -373,5 +373,19 @@ TEST_F(Sewer, TheAutosaveComesOnceWhenAsked) {
   EXPECT_EQ(world.save.corve.x, -5000);
 }
 
+TEST_F(Sewer, TheFloorKeepsGoneTheSpawnPointsUpTo31) {
+  for (const std::int32_t point : {30, 31, 32}) {
+    world.save.story_flags.clear();
+    world.save.set_story_flag(435);
+    world.save.map = 20;
+    world.save.enemy_states[20] = 0xFFFFFFFFu;
+    world.chars.slots.clear();
+    creature(7, -80000, 0, point);
+    stand(-1, 500000);
+    frame();
+    EXPECT_EQ(world.save.enemy_states[20], point <= 31 ? ~(1u << point) : 0xFFFFFFFFu) << point;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map6_s03
