@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/src/scene.hpp"
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/npc.hpp"
@@ -11,15 +12,14 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/corve/state.hpp"
+#include "game/src/data.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/events.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "engine/core/src/scene.hpp"
-#include "game/src/data.hpp"
 #include "game/src/maps/places/map6_s04_fight.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/map6_s04_scenes.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
@@ -804,7 +804,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     }
   }
   for (const auto* blast : {s->air_blast.get(), s->stop_blast.get()}) {
-    if (blast) map7_s03::heat::hand_over_grid(world, frame, blast->blast, map7_s03::heat::BLAST_LOOK);
+    if (blast) effects::heat::hand_over_grid(world, frame, blast->blast, effects::heat::BLAST_LOOK);
   }
   hang_light(world, *s, frame);
 }
