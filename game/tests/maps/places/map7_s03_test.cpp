@@ -13,10 +13,9 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
-#include "game/src/maps/places/map7_s03_beams.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
-
+#include "game/src/effects/heat.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/places/map7_s03_beams.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -281,16 +280,16 @@ TEST_F(Busy, TheFightsWarmFramesAllocateNothing) {
   beams::aim(world, 6);
   f.beams[1] = f.beams[0];
   f.beams[1].start[0] += 2048;
-  heat::start(f.blast, *host.data, world.random, 572211, -405504, 572211, -409600);
-  heat::start_burst(world, {572211, -4096, -409600});
+  effects::heat::start(f.blast, *host.data, world.random, 572211, -405504, 572211, -409600);
+  effects::heat::start_burst(f.burst, *host.data, world.random, {572211, -4096, -409600});
   const auto one = [&] {
     f.blast.grid.assign(f.blast.grid.size(), 200);
     f.burst.grid.assign(f.burst.grid.size(), 200);
     f.beam_on = 0;
     host.canvas.clear_step();
     after_camera(world, host.io);
-    heat::update(f.blast, world, &world.random);
-    heat::update_burst(world);
+    effects::heat::update(f.blast, world, &world.random);
+    effects::heat::update_burst(f.burst, world);
     frame.clear();
     hand_over(world, frame);
     ++world.clock.ticks;
