@@ -335,6 +335,25 @@ TEST_F(Locker, TheTrackRunsTheCatOutAndSetsThePlayerBack) {
   EXPECT_EQ(times[times.size() - 2], 0x79000);
 }
 
+// While the cat's message is up the track time runs 20 times the step's time,
+// raised to 0x31000 when below it and held at 0x79000.
+TEST_F(Locker, TheMessagesTrackTimeIsRaisedTo0x31000AndHeldAt0x79000) {
+  struct Row {
+    std::int32_t reaches, after;
+  };
+  const Row rows[] = {{0x20000, 0x31000},     {0x31000 - 1, 0x31000}, {0x31000, 0x31000},     {0x31000 + 1, 0x31001},
+                      {0x79000 - 1, 0x78FFF}, {0x79000, 0x79000},     {0x79000 + 1, 0x79000}};
+  for (const Row& r : rows) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 12;
+    rate(68);
+    st(world).part.timer = r.reaches - 20 * 68;
+    frame(13);
+    EXPECT_EQ(st(world).part.timer, r.after) << std::hex << r.reaches;
+  }
+}
+
 TEST_F(Locker, TheStepBackIs4505UnitsAgainstTheHeading) {
   // The track's last place of "HERO": x 4 a frame from 0, at frame 0x79.
   struct Case {

@@ -304,6 +304,49 @@ TEST_F(Scene, TheDarkScenesCameraGlidesInSteps7To10) {
   }
 }
 
+// The glide takes its second view once the listener (in units of 16) has
+// come within 1227 of the first view's eye on x and on z. The eye's x is
+// 3 and its z 14 past a multiple of 16, so the nearest listeners on either
+// side stand 1219 and 1229 away on x, 1214 and 1230 on z.
+TEST_F(Scene, TheDarkScenesSecondViewComesWithin1227OfTheFirstEye) {
+  constexpr std::int32_t EYE_X = -86835, EYE_Z = -242606;
+  struct Row {
+    std::int32_t dx, dz;
+    bool switches;
+  };
+  const Row rows[] = {{1219, 1214, true},  {-1229, 1214, false}, {1235, 1214, false}, {1219, 1230, false},
+                      {1219, -1218, true}, {1219, -1234, false}, {3, 14, true}};
+  for (const Row& r : rows) {
+    restart(7);
+    st(world).view_switched = false;
+    world.view.eye = {(EYE_X + r.dx) / 16, 0, (EYE_Z + r.dz) / 16};
+    ASSERT_EQ(16 * world.view.eye[0] - EYE_X, r.dx);
+    ASSERT_EQ(16 * world.view.eye[2] - EYE_Z, r.dz);
+    pad(0);
+    dark_weather_scene(world, io);
+    EXPECT_EQ(st(world).view_switched, r.switches) << r.dx << "," << r.dz;
+  }
+}
+
+// The phone's camera glides toward the player for 26624 (6.5 s) and then
+// holds.
+TEST_F(Scene, ThePhonesGlideStopsAt26624) {
+  struct Row {
+    std::int32_t before, after;
+  };
+  for (const Row r : {Row{26624 - 69, 26623}, Row{26624 - 68, 26624}, Row{26624 - 67, 26624}, Row{26624, 26624}}) {
+    restart(15);
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    st(world).timers[0] = st(world).timers[3] = r.before;
+    world.corve.x = 100000;
+    pad(0);
+    phone(world, io);
+    EXPECT_EQ(st(world).timers[0], r.after) << r.before;
+    EXPECT_EQ(st(world).timers[3], r.after) << r.before;
+    EXPECT_EQ(world.camera.goal[0], 100000 + 16384 - 11468 * r.after / 26624) << r.before;
+  }
+}
+
 TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
   for (const std::int32_t time : {8192, 8193}) {
     restart(4);

@@ -269,6 +269,25 @@ TEST_F(Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
+// The blood pack's waits: steps 6 and 8 move on once their timer reaches
+// 6145, step 10 only once it passes 8192.
+TEST_F(Scene, TheBloodPacksWaitsMoveOnAt6145AndPast8192) {
+  struct Row {
+    std::int32_t step, reaches;
+    bool moves;
+  };
+  const Row rows[] = {{6, 6144, false},  {6, 6145, true},  {6, 6146, true},  {8, 6144, false}, {8, 6145, true},
+                      {8, 6146, true},   {10, 8191, false}, {10, 8192, false}, {10, 8193, true}};
+  for (const Row& r : rows) {
+    again();
+    world.steps[5] = r.step;
+    world.steps[9] = 6000;
+    rate(r.reaches - 6000);
+    frame(17);
+    EXPECT_EQ(world.steps[5], r.moves ? r.step + 1 : r.step) << r.step << " " << r.reaches;
+  }
+}
+
 TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
   struct Case {
     std::uint8_t point;
