@@ -357,6 +357,20 @@ TEST(Haze, AFallingCellPastTheEndIsGoneWithNoQuad) {
   EXPECT_EQ(squares, 4u);
 }
 
+// A falling cell lives while its value stays at most 0x100000 after the step.
+TEST(Haze, AFallingCellLivesUpTo0x100000AndIsGonePastIt) {
+  const std::size_t p = 5 * 16 + 7;
+  const std::int32_t by = (0x100000 * 68) >> 12;
+  for (const std::int32_t lands : {0xFFFFF, 0x100000, 0x100001}) {
+    State s;
+    s.haze[2 * 256 + p] = lands - by;
+    s.rates[p] = 0x100000;
+    maths::Random r{1};
+    step_haze(s, r, 68, 1);
+    EXPECT_EQ(s.haze[2 * 256 + p], lands <= 0x100000 ? lands : 0) << std::hex << lands;
+  }
+}
+
 TEST(Haze, AtNoTimeCellsHoldAndAPositionIsSeededOnlyBelowTheThreshold) {
   for (const std::uint32_t first : {0x1FFFFu, 0x20000u}) {
     State s;
