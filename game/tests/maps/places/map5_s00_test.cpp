@@ -566,19 +566,28 @@ TEST(SewerEntry, ARefusedNooselSetsNoOneAlightAndMovesNoOne) {
   EXPECT_EQ(w.chars.slots[0].position, (std::array<std::int32_t, 3>{100, 0, 200}));
 }
 
-TEST(SewerEntry, TheBurningSetsEachNooselAlightByTheHeight) {
+// The burning scene with its three Noosels hung (step 10 run), the scene's
+// State at hand and whether Noosel k burns.
+struct Burning : ::testing::Test {
   game::testing::Play host;
   world::World& w = host.world;
-  w.map.name = "map5_s00";
-  init_world_objects(w, host.io);
-  w.play_state = PlayState::EventCall;
-  w.steps[5] = 10;
-  event(w, host.io, 5);
-  State& s = st(w);
-  const auto burning = [&](std::size_t i) {
-    const auto* n = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[i])].extras.get<chars::extras::HangedNoosel>();
+  bool hung = hang();
+  State& s = st(w);  // taken once the entry has made it
+  bool hang() {
+    w.map.name = "map5_s00";
+    init_world_objects(w, host.io);
+    w.play_state = PlayState::EventCall;
+    w.steps[5] = 10;
+    event(w, host.io, 5);
+    return true;
+  }
+  bool burning(std::size_t k) {
+    const auto* n = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[k])].extras.get<chars::extras::HangedNoosel>();
     return n != nullptr && (n->flags & 0x80) != 0;
-  };
+  }
+};
+
+TEST_F(Burning, TheBurningSetsEachNooselAlightByTheHeight) {
   w.steps[5] = 14;
   s.burn_height = -2048;
   std::array<std::int32_t, 3> first_at{};
@@ -599,19 +608,7 @@ TEST(SewerEntry, TheBurningSetsEachNooselAlightByTheHeight) {
   EXPECT_EQ(first.state_step, 17);
 }
 
-TEST(SewerEntry, TheBurnHeightsBandsChooseTheNooselSetAlight) {
-  game::testing::Play host;
-  world::World& w = host.world;
-  w.map.name = "map5_s00";
-  init_world_objects(w, host.io);
-  w.play_state = PlayState::EventCall;
-  w.steps[5] = 10;
-  event(w, host.io, 5);
-  State& s = st(w);
-  const auto burning = [&](std::size_t i) {
-    const auto* n = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[i])].extras.get<chars::extras::HangedNoosel>();
-    return n != nullptr && (n->flags & 0x80) != 0;
-  };
+TEST_F(Burning, TheBurnHeightsBandsChooseTheNooselSetAlight) {
   struct Case {
     std::int32_t height;
     std::int32_t alight;  // the Noosel set alight, -1 none

@@ -41,6 +41,17 @@ struct Sewer : ::testing::Test, game::testing::PlaceStep {
     world.screen_height = 224;
     world.projection_distance = 256;
   }
+  // One step from the random state `seed` with no sway and no creep, their
+  // drifts as given.
+  void drift_from(std::uint32_t seed, std::int8_t sway_dir, std::int8_t creep_dir) {
+    State& s = st(world);
+    s.sway = 0;
+    s.sway_dir = sway_dir;
+    s.creep = 0;
+    s.creep_dir = creep_dir;
+    world.random.state = seed;
+    frame();
+  }
 };
 
 TEST(SewerTable, TheRowTakesTheModulesHooks) {
@@ -243,15 +254,9 @@ TEST_F(Sewer, TheSwaysDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x3E0000) {
   };
   stand(170000, 80000);
   for (const Case& c : cases) {
-    State& s = st(world);
-    s.sway = 0;
-    s.sway_dir = 1;
-    s.creep = 0;
-    s.creep_dir = 0;
-    world.random.state = c.seed;
     ASSERT_EQ(maths::step_random(maths::step_random(c.seed)), c.test);
-    frame();
-    EXPECT_EQ(s.sway_dir, c.dir) << std::hex << c.test;
+    drift_from(c.seed, 1, 0);
+    EXPECT_EQ(st(world).sway_dir, c.dir) << std::hex << c.test;
   }
 }
 
@@ -273,17 +278,11 @@ TEST_F(Sewer, TheCreepsDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x7E0000) {
   };
   stand(170000, 80000);
   for (const Case& c : cases) {
-    State& s = st(world);
-    s.sway = 0;
-    s.sway_dir = 0;
-    s.creep = 0;
-    s.creep_dir = 1;
-    world.random.state = c.seed;
     std::uint32_t r = c.seed;
     for (int i = 0; i < 5; ++i) r = maths::step_random(r);
     ASSERT_EQ(r, c.test);
-    frame();
-    EXPECT_EQ(s.creep_dir, c.dir) << std::hex << c.test;
+    drift_from(c.seed, 0, 1);
+    EXPECT_EQ(st(world).creep_dir, c.dir) << std::hex << c.test;
   }
 }
 
