@@ -9,14 +9,12 @@
 #include "engine/core/tests/counted_allocations.hpp"
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
-#include "game/src/camera/follow.hpp"
-#include "game/src/maps/places/map6_s04_glow.hpp"
-
 #include "game/src/maps/places/map6_s04_scenes.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "testing/src/park_scene.hpp"
 
 namespace game::maps::places::map6_s04 {
 namespace {
@@ -372,60 +370,13 @@ TEST_F(Park, TheBrinneRampRisesAndHoldsAt128) {
 TEST(ParkFrames, TheArtefactScenesWarmFramesAllocateNothing) {
   game::testing::Play host;
   world::World& world = host.world;
-  // The park's record with its two ramps.
-  records::maps::KindTables kind;
-  kind.character = "quorvex";
-  kind.numbers = {{"glow_colours", {}}, {"heat_colours", {}}};
-  for (std::int32_t v = 0; v < 256; ++v) {
-    kind.numbers[0].values.push_back(v | ((v / 2) << 8) | ((255 - v) << 16));
-    kind.numbers[1].values.push_back(v | ((v / 3) << 8) | ((v / 4) << 16));
-  }
-  records::maps::Map record;
-  record.name = "map6_s04";
-  record.kind_tables = {kind};
-  host.data->maps.maps.push_back(record);
-  world.map.name = "map6_s04";
-  camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, -300, -3000}}, true);
-  world.projection_distance = 256;
-  world.clock.delta_time = 68;
-  world.clock.ticks = 1;
-  world.random.state = 1;
-  world.place = start_map_state();
-  auto& s = st(world);
-  s.glow = glow::fresh();
-  s.artefact_place = {0, -8192, 20480};
-  s.beam_start = {8192, -4096, 40960};
-  world.chars.slots.resize(1);
-  world.chars.slots[0].position = {16384, 0, 8192};
-  s.glow.phase = 1;
-  glow::start_quorvex_glow(world);
-  glow::start_beam(world);
-  s.glow.phase = 4;
-  scenes::start_cloud(s.glow);
-  scenes::start_air_blast(world);
-  world.corve.z = 40960;
-  s.stop_blast = scenes::make_blast(world, 0, 40960, 16384, 8192);
+  host.data->maps.maps.push_back(::testing::park::record());
+  ::testing::park::artefact_scene(world, true);
   engine::scene::Frame frame;
   engine::draw2d::Canvas canvas;
   const auto one = [&] {
-    for (auto& c : s.glow.cloud_grid) c = 200;
-    for (auto* b : {s.air_blast.get(), s.stop_blast.get()}) {
-      if (!b) continue;
-      for (auto& spark : b->blast.sparks) {
-        spark.heat = 255;
-        spark.wait = -1;
-        spark.place = {0, 0, 0};
-      }
-    }
-    for (auto& g : s.glow.sources) g.size = 0;  // the beam's band starts again
-    ++world.clock.ticks;
-    canvas.clear_step();
-    frame.clear();
-    scenes::update_blast(world, &State::air_blast);
-    scenes::update_blast(world, &State::stop_blast);
-    glow::pass(world, canvas);
-    scenes::cloud(world, canvas);
-    hand_over(world, frame);
+    ::testing::park::refill(world);
+    ::testing::park::step(world, frame, canvas);
   };
   for (int warm = 0; warm < 40; ++warm) one();
   ASSERT_GT(frame.items.size(), 100u);

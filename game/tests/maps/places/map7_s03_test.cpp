@@ -10,15 +10,14 @@
 // that the last fight's warm frames make none.
 #include "engine/core/tests/counted_allocations.hpp"
 #include "engine/core/src/scene.hpp"
-#include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
 #include "game/src/effects/heat.hpp"
 #include "game/src/map/objects.hpp"
-#include "game/src/maps/places/map7_s03_beams.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "testing/src/last_fight_scenes.hpp"
 
 namespace game::maps::places::map7_s03 {
 namespace {
@@ -229,31 +228,12 @@ TEST_F(Place, ThePlaceIsInTheTableWithItsSixHooks) {
   EXPECT_EQ(e.variant, 0);
 }
 
-// The last place's record with its heat ramp, the bolts' thunder in the
-// sound table (a sound past it logs a line, which allocates), and a view.
+// The last place's busy scenes as the benchmarks set them up.
 struct Busy : ::testing::Test {
   game::testing::Play host;
   world::World& world = host.world;
   engine::scene::Frame frame;
-  Busy() {
-    records::maps::Map m;
-    m.name = "map7_s03";
-    records::maps::KindTables t;
-    t.character = "broodel";
-    records::maps::KindNumbers heat{"heat_colours", {}};
-    for (std::int32_t i = 0; i < 256; ++i) heat.values.push_back(i | ((i / 2) << 8) | ((i / 4) << 16));
-    t.numbers.push_back(heat);
-    m.kind_tables.push_back(t);
-    host.data->maps.maps.push_back(m);
-    constexpr std::size_t THUNDER_END = 1684 - data::FIRST_EFFECT;
-    if (host.data->sounds.sound_effects.size() < THUNDER_END) host.data->sounds.sound_effects.resize(THUNDER_END);
-    world.map.name = "map7_s03";
-    world.clock.ticks = 1;
-    world.clock.delta_time = 68;
-    world.projection_distance = 256;
-    camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, -300, -3000}}, true);
-    world.random.state = 1;
-  }
+  Busy() { ::testing::last_fight::place(world, *host.data); }
   template <typename F>
   long warm_then_count(F&& one) {
     for (int warm = 0; warm < 40; ++warm) one();
@@ -266,26 +246,10 @@ struct Busy : ::testing::Test {
 TEST_F(Busy, TheFightsWarmFramesAllocateNothing) {
   // Phase 4's lightning at its highest chance, both beams drawn, the hot
   // blast and burst spread and handed over.
-  world.view.eye = {35763, -600, -26800};
-  world.chars.slots.resize(5);
-  world.chars.slots[1].position = {573440, 0, -405504};
-  world.chars.slots[2].position = {573440, 0, -409600};
-  world.chars.slots[4].position = {572211, 0, -409600};
-  world.effects.bolts.pictures_ready = 1;
+  ::testing::last_fight::fight(world, *host.data);
   auto& f = world.fight;
-  f.phase = 4;
-  f.count = 1;
-  f.clock = 80000;
-  effects::bolts::start_bolts(world);
-  beams::aim(world, 6);
-  f.beams[1] = f.beams[0];
-  f.beams[1].start[0] += 2048;
-  effects::heat::start(f.blast, *host.data, world.random, 572211, -405504, 572211, -409600);
-  effects::heat::start_burst(f.burst, *host.data, world.random, {572211, -4096, -409600});
   const auto one = [&] {
-    f.blast.grid.assign(f.blast.grid.size(), 200);
-    f.burst.grid.assign(f.burst.grid.size(), 200);
-    f.beam_on = 0;
+    ::testing::last_fight::fight_refill(world);
     host.canvas.clear_step();
     after_camera(world, host.io);
     effects::heat::update(f.blast, world, &world.random);
@@ -300,32 +264,9 @@ TEST_F(Busy, TheFightsWarmFramesAllocateNothing) {
 
 TEST_F(Busy, TheBossLightningsWarmFramesAllocateNothing) {
   namespace bolts = effects::bolts;
-  auto& b = world.effects.bolts;
-  b.owner = 1;
-  b.harmless = 1;
-  b.pictures_ready = 1;
-  bolts::start_bolts(world);
-  for (std::int32_t i = 0; i < 30; ++i) {
-    bolts::Point start{-20000 + 1300 * i, -8192, 0};
-    bolts::cutscene_bolt(world, start, {20000 - 1300 * i, -4096, 30000}, 1228, 4096);
-  }
-  b.burst_origin = {0, -300, 0};
-  b.burst_time = 1;
-  bolts::update_burst(world);
-  b.heat.assign(b.heat.size(), 255);
+  ::testing::last_fight::lightning(world, true);
   const auto one = [&] {
-    for (auto& bolt : b.list) {
-      if (bolt.kind == 0) continue;
-      bolt.active = 1;
-      bolt.time_left = 2048;
-      bolt.tail = 0;
-      for (auto& p : bolt.points) p.colour = 0xC0C0C0;
-    }
-    if (b.burst_time != 0) {
-      b.burst_time = 2;
-      for (auto& spark : b.sparks) spark.heat = 255;
-      bolts::burst(world, {0, -4096, 4096}, true);
-    }
+    ::testing::last_fight::lightning_refill(world);
     bolts::update_boss(world);
     bolts::update_burst(world);
     frame.clear();
@@ -337,32 +278,9 @@ TEST_F(Busy, TheBossLightningsWarmFramesAllocateNothing) {
 
 TEST_F(Busy, TheEndingsLightShowsWarmFramesAllocateNothing) {
   namespace ending = effects::ending;
-  auto& e = world.effects.ending;
-  world.view.eye = {35840, -300, -24000};
-  ending::start_particles(world);
-  ending::clear_sparks(world);
-  e.spark_base = {35840, -300, -14080};
-  for (std::size_t i = 0; i < e.particles.size(); ++i) {
-    auto& p = e.particles[i];
-    p.active = 1;
-    p.kind = 2;
-    p.phase = 1;
-    p.mode = 1;
-    p.anim = 36 + i % 8;
-    p.size = 4096;
-    p.brightness = 128;
-    p.timer = 1 << 30;
-    p.serial = static_cast<std::uint32_t>(i);
-    p.x = 35840 * 16 - 262144 + static_cast<std::int32_t>(i) * 800 - 32000;
-    p.z = -14080 * 16 + 262144;
-  }
+  ::testing::last_fight::light_show(world);
   const auto one = [&] {
-    for (std::size_t i = 0; i < e.sparks.size(); ++i) {
-      const auto k = static_cast<std::int32_t>(i);
-      e.sparks[i] = ending::EndingSpark{(k % 20) * 1600 - 16000, 18433 + (k / 20) * 900, (k % 7) * 4000 - 14000,
-                                        (k % 9) * 900 - 4000, -2000, 1000, 4095, 4096, -1, 1};
-    }
-    e.flash_count = 2;
+    ::testing::last_fight::light_show_refill(world);
     ending::frame(world, {.effects_on = true, .held = false, .flash = true});
     frame.clear();
     ending::hand_over(world, frame);
