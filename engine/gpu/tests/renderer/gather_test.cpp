@@ -475,16 +475,21 @@ TEST(GatherFrame, EffectsOpaqueAndBlended) {
   EXPECT_EQ(gather(scratch, store.resources, frame, plain_view()).missing, 1u);
 }
 
-TEST(GatherFrame, CoplanarThingsTakeTheirRaisesAndADecalIsMovedOntoTheFloor) {
-  Store store({part_of(0, 1)}, {textured()}, 2);
-  auto& mesh = *store.resources.meshes[0].item;
+// The box's floor at y = 1 (the view's y runs down): one flat of one patch.
+gpu::resources::Flat box_floor() {
   gpu::resources::Flat floor;
-  floor.plane = {0, 1, 0, 1};  // the box's floor at y = 1 (the view's y runs down)
+  floor.plane = {0, 1, 0, 1};
   floor.bounds = {-1, 1, -1, 1, 1, 1};
   gpu::resources::Patch patch;
   patch.bounds = floor.bounds;
   floor.patches = {patch};
-  mesh.flats = {floor};
+  return floor;
+}
+
+TEST(GatherFrame, CoplanarThingsTakeTheirRaisesAndADecalIsMovedOntoTheFloor) {
+  Store store({part_of(0, 1)}, {textured()}, 2);
+  auto& mesh = *store.resources.meshes[0].item;
+  mesh.flats = {box_floor()};
   mesh.sheets = 1;
   engine::scene::Frame frame;
   engine::scene::Item item;
@@ -731,13 +736,7 @@ engine::scene::Frame busy_frame() {
 TEST(GatherFrame, AWarmGatheringAllocatesNothing) {
   Store store({part_of(0, 1), part_of(1, 2, 3)}, {textured(), textured(true, Blend::Average)}, 2);
   auto& mesh = *store.resources.meshes[0].item;
-  gpu::resources::Flat floor;
-  floor.plane = {0, 1, 0, 1};
-  floor.bounds = {-1, 1, -1, 1, 1, 1};
-  gpu::resources::Patch patch;
-  patch.bounds = floor.bounds;
-  floor.patches = {patch};
-  mesh.flats = {floor};
+  mesh.flats = {box_floor()};
   mesh.sheets = 1;
   const engine::scene::Frame frame = busy_frame();
   const auto view = plain_view();

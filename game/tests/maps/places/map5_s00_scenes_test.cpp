@@ -262,14 +262,7 @@ TEST_F(Scene, TheSoundPastTheFirePlaysOnceAndAPastTheTableNumberSaysSo) {
 
 TEST_F(Scene, TheLongLaddersClimbEndsFrom15565) {
   for (const std::int32_t time : {15564, 15565}) {
-    world.play_state = PlayState::EventCall;
-    world.steps = {};
-    world.steps[5] = 1;
-    world.steps[9] = time - 68;
-    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
-    pad(0);
-    event(world, io, LONG_LADDER);
-    EXPECT_EQ(world.steps[5], time >= 15565 ? 2 : 1) << time;
+    EXPECT_EQ(step_after_wait(LONG_LADDER, 1, time), time >= 15565 ? 2 : 1) << time;
   }
 }
 

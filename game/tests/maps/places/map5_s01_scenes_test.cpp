@@ -302,14 +302,7 @@ TEST_F(Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
 
 TEST_F(Scene, TheKeypadsOpeningWaitsBeyond2457) {
   for (const std::int32_t time : {2457, 2458}) {
-    world.play_state = PlayState::EventCall;
-    world.steps = {};
-    world.steps[5] = 5;
-    world.steps[9] = time - 68;
-    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
-    pad(0);
-    event(world, io, KEYPAD);
-    EXPECT_EQ(world.steps[5], time > 2457 ? 6 : 5) << time;
+    EXPECT_EQ(step_after_wait(KEYPAD, 5, time), time > 2457 ? 6 : 5) << time;
   }
 }
 

@@ -485,6 +485,14 @@ struct Roll : Place {
       return d.kind == engine::draw2d::Kind::FreePicture;
     }));
   }
+  // One call of the roll `o` frames into the closing text's plane (its last
+  // line 168 above the top at 0); answers the plane.
+  std::array<std::int32_t, 7> plane_at(std::int32_t o) {
+    auto& c = world.closing;
+    c.position = c.end + 168 + o;
+    credits_roll(world, io);
+    return c.plane;
+  }
 };
 
 TEST_F(Roll, TheRollsGeometryFromTheRecord) {
@@ -542,10 +550,7 @@ TEST_F(Roll, TheClosingTextsPlaneMovesAndTheRollFinishesAt480Frames) {
   ASSERT_TRUE(start_roll(world, 5));
   auto& c = world.closing;
   world.clock.frames = 0;
-  const auto at = [&](std::int32_t o) {
-    c.position = c.end + 168 + o;
-    credits_roll(world, io);
-  };
+  const auto at = [&](std::int32_t o) { plane_at(o); };
   at(150);
   EXPECT_EQ(c.plane[3], 860160 + 30 * 2048);
   EXPECT_EQ(c.plane[5], 4096);
@@ -698,13 +703,8 @@ TEST_F(Place, TheLightsOverTheLighthouseMoveOffAfter6144) {
 
 TEST_F(Roll, TheClosingTextsPlaneByItsPhasesBoundaries) {
   ASSERT_TRUE(start_roll(world, 5));
-  auto& c = world.closing;
   world.clock.frames = 0;
-  const auto at = [&](std::int32_t o) {
-    c.position = c.end + 168 + o;
-    credits_roll(world, io);
-    return c.plane;
-  };
+  const auto at = [&](std::int32_t o) { return plane_at(o); };
   // Tilting up to 119, coming nearer from 120 to 179, resting from 180 to
   // 359, drawing away from 360 to 479.
   EXPECT_NE(at(119)[6], 0);
