@@ -45,6 +45,16 @@ TEST_F(Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
   EXPECT_GT(calls, (6144 + 819) / 136 + 9216 * 4096 / 921 / 136 + (9216 - 5670) * 4096 / 1843 / 136);
 }
 
+// The lighting's waits: step 1 moves on once its timer passes 6144, step 3
+// (the fire caught) once it passes 819.
+TEST_F(Scene, TheLightingWaitsPass6144And819) {
+  struct Row {
+    std::int32_t step, reaches, then;
+  };
+  const Row rows[] = {{1, 6144, 1}, {1, 6145, 2}, {3, 818, 3}, {3, 819, 3}, {3, 820, 4}};
+  for (const Row& r : rows) EXPECT_EQ(step_after_wait(2, r.step, r.reaches), r.then) << r.step << " " << r.reaches;
+}
+
 TEST_F(Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
   for (const std::int32_t at : {3, 5}) {
     world.save.story_flags.clear();
