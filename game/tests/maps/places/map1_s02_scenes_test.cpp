@@ -347,6 +347,57 @@ TEST_F(Scene, ThePhonesGlideStopsAt26624) {
   }
 }
 
+// The timed waits of the dark weather and of the phone, each a call whose
+// timer reaches the given time: "wait n" moves on once the timer has
+// reached n, "beyond n" once it exceeds it.
+TEST_F(Scene, TheDarkWeatherAndPhoneWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    bool phone;
+    std::int32_t step, n;
+    bool beyond;
+  };
+  const Wait waits[] = {{false, 2, 6145, false}, {false, 8, 9012, false}, {false, 10, 4096, true},
+                        {true, 2, 6145, false},  {true, 8, 2049, false},  {true, 10, 14337, false},
+                        {true, 17, 7373, false}, {true, 19, 4096, true},  {true, 22, 6145, false},
+                        {true, 25, 4096, true}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      restart(w.step);
+      world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+      world.steps[9] = w.n + d - 68;
+      world.corve.speed = 1;  // the dark weather's walk still under way
+      pad(0);
+      if (w.phone) {
+        phone(world, io);
+      } else {
+        dark_weather_scene(world, io);
+      }
+      const bool moves = w.beyond ? d > 0 : d >= 0;
+      EXPECT_EQ(world.steps[5] != w.step, moves) << (w.phone ? "phone " : "dark ") << w.step << " at " << w.n + d;
+    }
+  }
+}
+
+// The phone's waits that begin with their opening call's own time: a call
+// long enough passes the wait at once.
+TEST_F(Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
+  struct Wait {
+    std::int32_t opens, n;
+    bool beyond;
+  };
+  const Wait waits[] = {{9, 14337, false}, {18, 4096, true}, {21, 6145, false}, {24, 4096, true}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      restart(w.opens);
+      world.clock.delta_time = world.clock.delta_time_uncapped = w.n + d;
+      pad(0);
+      phone(world, io);
+      const bool passed = w.beyond ? d > 0 : d >= 0;
+      EXPECT_EQ(world.steps[5], w.opens + (passed ? 2 : 1)) << w.opens << " at " << w.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
   for (const std::int32_t time : {8192, 8193}) {
     restart(4);
