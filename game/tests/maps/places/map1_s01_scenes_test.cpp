@@ -242,6 +242,34 @@ struct Symbol : Scene {
   std::int32_t sine(std::int32_t i) const { return maths::sine_entry(world.data->tables.sine, i); }
 };
 
+// The symbol scene's waits move on once their timer exceeds 6144 (step 11),
+// 2048 (step 12), 4096 (step 14) and 8192 (step 15); a key's waits at the
+// keyboard once it exceeds 1228 (sub-steps 1 and 5) or 819 (sub-step 3).
+TEST_F(Symbol, TheScenesAndTheKeysWaitsPassTheirTimes) {
+  struct Wait {
+    std::int32_t step, sub, n;
+  };
+  const Wait waits[] = {{11, 0, 6144}, {12, 0, 2048}, {14, 0, 4096}, {15, 0, 8192},
+                        {8, 1, 1228},  {8, 3, 819},   {8, 5, 1228}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = w.step;
+      world.steps[6] = w.sub;
+      world.steps[9] = w.n + d - 68;
+      world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+      pad(0);
+      keyboard(world, io);
+      if (w.sub == 0) {
+        EXPECT_EQ(world.steps[5], d > 0 ? w.step + 1 : w.step) << w.step << " at " << w.n + d;
+      } else {
+        EXPECT_EQ(world.steps[6], d > 0 ? w.sub + 1 : w.sub) << "sub " << w.sub << " at " << w.n + d;
+      }
+    }
+  }
+}
+
 TEST_F(Symbol, TheSwayTurnsItsPhaseBy227ASecondInItsLowWord) {
   struct Case {
     std::int32_t dt;
