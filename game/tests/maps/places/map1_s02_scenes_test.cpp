@@ -398,6 +398,24 @@ TEST_F(Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
   }
 }
 
+// The doors' and the lift's waits: the scene with two sounds waits until
+// its timer reaches 820 (script 11, step 2), the turning doors until theirs
+// exceeds 4096 (script 18, steps 5 and 6, the wait begun in step 5's call)
+// and the lift until its exceeds 1228 (script 19, step 2).
+TEST_F(Scene, TheDoorsAndTheLiftsWaitsMoveOnAtTheirTimes) {
+  for (const std::int32_t d : {-1, 0, 1}) {
+    EXPECT_EQ(step_after_wait(11, 2, 820 + d) != 2, d >= 0) << 820 + d;
+    EXPECT_EQ(step_after_wait(18, 6, 4096 + d) != 6, d > 0) << 4096 + d;
+    world.corve.speed = 0;  // the lift waits for the player to stand still first
+    EXPECT_EQ(step_after_wait(19, 2, 1228 + d) != 2, d > 0) << 1228 + d;
+    restart(5);
+    st(world).turns = 1;
+    rate(4096 + d);
+    frame(18);
+    EXPECT_EQ(world.steps[5], d > 0 ? 7 : 6) << 4096 + d;
+  }
+}
+
 TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
   for (const std::int32_t time : {8192, 8193}) {
     restart(4);
