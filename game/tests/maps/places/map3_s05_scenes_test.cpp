@@ -41,6 +41,28 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
+// The hammer room's timed waits: "past n" moves on once the timer exceeds
+// n, "reaches n" once it has reached it. The sounds behind the wall (script
+// 5), the knocking (6), kneeling with a message (7) and the fire (8).
+TEST_F(Scene, TheHammerRoomsWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reaches;
+  };
+  const Wait waits[] = {{5, 4, 2458, true},   {5, 6, 3276, false}, {5, 8, 2048, false},  {5, 10, 4096, false},
+                        {6, 3, 4300, false},  {7, 4, 1229, true},  {8, 5, 3276, false},  {8, 7, 2048, false},
+                        {8, 9, 2662, false},  {8, 13, 12288, false}, {8, 14, 2048, false}, {8, 17, 4096, false},
+                        {8, 19, 2048, false}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      const bool moves = w.reaches ? d >= 0 : d > 0;
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, moves)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, TheMessageSoundsByItsPoint) {
   struct Case {
     std::uint8_t point, running;
