@@ -9,6 +9,7 @@
 #include "game/src/data.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/maps/places/hospital.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/puzzles.hpp"
@@ -106,7 +107,7 @@ std::uint32_t panel_picture(std::int32_t m) { return PANEL_PICTURES[static_cast<
 
 void rolled_in(world::World& world, const Floor& floor) {
   end_event(world);
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   world.corve.shown = 1;
   clear_panel_flag(world, floor);
   world.save.set_story_flag(487);

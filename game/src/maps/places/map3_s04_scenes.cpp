@@ -104,7 +104,7 @@ void end_of_talk(world::World& world) {
   // shown, and the flashlight is back on him.
   world.events.border_status = BORDERS_OUT;
   camera_follows(world);
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
   flashlight::on_player(world);
   last_area::remove_first(world);
   track_time(world) = -1;

@@ -307,7 +307,7 @@ void light_end(world::World& world, State& s) {
   camera_follows(world);
   world.save.set_story_flag(458);
   items::inventory::add_to(world, 88, 1);
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
   s.track_time = -1;
   sound::notes::direct::key_off(world, HUM);
 }

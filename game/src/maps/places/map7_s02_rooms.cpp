@@ -23,6 +23,7 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -256,7 +257,7 @@ void ghost_child(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.save.set_story_flag(548);
       world.events.border_status = 22;
       world.corve.shown = 1;
@@ -354,7 +355,7 @@ void beans_fall(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.fade.speed = 0;
       world.fade.status = 7;
       world.events.border_status = 22;
@@ -832,7 +833,7 @@ void hallway(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.events.border_status = 22;
       talks::remove_slot(world, 0);
       talks::remove_slot(world, 1);
@@ -841,7 +842,7 @@ void hallway(world::World& world, StepIo& io) {
       st(world).track_time = -1;
       request(world, 19);
       world.save.set_story_flag(560);
-      last_area::weapon_back(world);
+      maps::weapon_back(world);
       world.corve.shown = 1;
       break;
   }
