@@ -23,8 +23,7 @@
 #include "game/src/maps.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
-#include "testing/src/chunk_fixtures.hpp"
-#include "testing/src/data_folder.hpp"
+#include "testing/src/effect_slots_scene.hpp"
 
 namespace engine::counted {
 // The program's allocation count (the replacement operator new lives in one bench source).
@@ -37,13 +36,7 @@ using game::bench::frame_percent;
 
 struct Snowing : game::bench::BenchWorld {
   explicit Snowing(const char* map) {
-    auto& chunks = world.map.chunks;
-    chunks.slots.resize(1);
-    chunks.slots[0].content.emplace();
-    chunks.slots[0].content->name = "C0";
-    chunks.slots[0].content->chunk = testing::data_folder::town_chunk(0, 0);
-    chunks.grid[{0, 0}] = 0;
-    world.map.physics.flags = 0xFFF7;
+    testing::effect_slots::lay_town_chunk(world);
     world.map.name = map;
     world.places = {};
     world.clock.ticks = 1;

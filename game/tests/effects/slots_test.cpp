@@ -2,13 +2,36 @@
 
 #include <gtest/gtest.h>
 
+// Every allocation of this test program is counted, so that a test can see
+// that the slots' warm steps make none.
+#include "engine/core/tests/counted_allocations.hpp"
 #include "game/src/effects/starters.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
+#include "testing/src/effect_slots_scene.hpp"
 
 namespace {
 
 namespace fx = game::effects;
 using game::testing::EffectsWorld;
+
+// 300 busy slots of mixed kinds over a chunk of ground, stepped and handed
+// over, the slots put back as they were before each step: once the frame's
+// lists are warm the hand-over allocates nothing.
+TEST(slots, a_warm_hand_over_allocates_nothing) {
+  testing::effect_slots::Busy b(true);
+  auto& world = b.world;
+  auto& frame = b.frame;
+  long made = 0;
+  for (int n = 0; n < 23; ++n) {
+    b.refill();
+    fx::slots::step_on(world, b.c);  // its ground queries list the bodies
+    frame.clear();
+    const long hand = engine::counted::during([&] { fx::slots::hand_over(world, frame); });
+    if (n >= 3) made += hand;  // the frame's lists grow over the first ones
+  }
+  EXPECT_EQ(made, 0);
+  EXPECT_GT(frame.items.size(), 200u);
+}
 
 TEST(take_effect_slot, takes_from_the_cursor_wrapping_else_appends) {
   struct Case {

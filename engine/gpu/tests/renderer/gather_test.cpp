@@ -2,6 +2,10 @@
 
 #include "engine/gpu/src/renderer/ask.hpp"
 
+// Every allocation of this test program is counted, so that a test can see
+// that a warm gathering makes none.
+#include "engine/core/tests/counted_allocations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -471,16 +475,21 @@ TEST(GatherFrame, EffectsOpaqueAndBlended) {
   EXPECT_EQ(gather(scratch, store.resources, frame, plain_view()).missing, 1u);
 }
 
-TEST(GatherFrame, CoplanarThingsTakeTheirRaisesAndADecalIsMovedOntoTheFloor) {
-  Store store({part_of(0, 1)}, {textured()}, 2);
-  auto& mesh = *store.resources.meshes[0].item;
+// The box's floor at y = 1 (the view's y runs down): one flat of one patch.
+gpu::resources::Flat box_floor() {
   gpu::resources::Flat floor;
-  floor.plane = {0, 1, 0, 1};  // the box's floor at y = 1 (the view's y runs down)
+  floor.plane = {0, 1, 0, 1};
   floor.bounds = {-1, 1, -1, 1, 1, 1};
   gpu::resources::Patch patch;
   patch.bounds = floor.bounds;
   floor.patches = {patch};
-  mesh.flats = {floor};
+  return floor;
+}
+
+TEST(GatherFrame, CoplanarThingsTakeTheirRaisesAndADecalIsMovedOntoTheFloor) {
+  Store store({part_of(0, 1)}, {textured()}, 2);
+  auto& mesh = *store.resources.meshes[0].item;
+  mesh.flats = {box_floor()};
   mesh.sheets = 1;
   engine::scene::Frame frame;
   engine::scene::Item item;
@@ -646,6 +655,107 @@ TEST(GatherFrame, TheAskedViewLeavesOutWhatLiesOutsideItsPixel) {
     // The frame's own view keeps them all.
     gather(scratch, store.resources, frame, view);
     EXPECT_EQ(scratch.opaque.size(), 2u);
+  }
+}
+
+// A busy frame over the store's box: rooms and models with a floor flat,
+// a character of two bones, the items of every shape (a decal lying on the
+// floor, sprites opaque, added and of the built-in faces, a streak, a shaded
+// quad, one handed in order), the fog and a carried light.
+engine::scene::Frame busy_frame() {
+  engine::scene::Frame frame;
+  frame.camera = camera_of(320, 240);
+  frame.environment.fog = 1;
+  frame.environment.metres_per_entry = 10;
+  frame.environment.fog_ramp = {0.25f, 0.5f, 1.0f};
+  for (int i = 0; i < 3; ++i) {
+    engine::scene::Room room;
+    room.mesh = engine::scene::Name("meshes/box");
+    room.transform.move = {3.0f * static_cast<float>(i - 1), 0, 10};
+    room.shown_groups = {1, 2};
+    room.id = static_cast<engine::scene::Id>(1 + i);
+    frame.hand_room(room);
+  }
+  for (int i = 0; i < 4; ++i) {
+    engine::scene::Model model;
+    model.mesh = engine::scene::Name("meshes/box");
+    model.transform.move = {static_cast<float>(i) - 1.5f, 0, 12};
+    model.id = static_cast<engine::scene::Id>(10 + i);
+    frame.hand_model(model);
+  }
+  engine::scene::Character character;
+  character.bones.resize(2);
+  character.bones[0].move = {0, 0, 8};
+  character.bones[1].move = {0, -1, 8};
+  character.parts = {{engine::scene::Name("meshes/box"), 0}, {engine::scene::Name("meshes/box"), 1}};
+  character.id = 20;
+  frame.hand_character(character);
+  engine::scene::Item item;
+  item.picture = engine::scene::Name("pictures3d/marks");
+  item.colour = {1, 1, 1, 0.25f};
+  engine::scene::Decal decal;
+  decal.corners = {Vec3{-0.5f, 0.997f, 9.5f}, Vec3{0.5f, 0.997f, 9.5f}, Vec3{-0.5f, 0.997f, 10.5f},
+                   Vec3{0.5f, 0.997f, 10.5f}};
+  item.shape = decal;
+  frame.hand_item(item);
+  for (int i = 0; i < 20; ++i) {
+    engine::scene::Sprite sprite;
+    sprite.centre = {0.2f * static_cast<float>(i) - 2, 0, 6 + 0.1f * static_cast<float>(i)};
+    sprite.width = sprite.height = 0.5f;
+    sprite.places = {engine::scene::Place{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+    item.shape = sprite;
+    item.blend = i % 3 == 0 ? Blend::Opaque : i % 3 == 1 ? Blend::Add : Blend::Average;
+    item.picture = i % 3 == 2 ? engine::scene::Name() : engine::scene::Name("pictures3d/marks");
+    item.id = static_cast<engine::scene::Id>(100 + i);
+    frame.hand_item(item);
+  }
+  engine::scene::Streak streak;
+  streak.near_end = {0, 0, 5};
+  streak.far_end = {1, 0, 9};
+  streak.width = 0.1f;
+  item.shape = streak;
+  item.blend = Blend::Add;
+  frame.hand_item(item);
+  engine::scene::Shaded shaded;
+  shaded.corners = {Vec3{-1, -1, 7}, Vec3{1, -1, 7}, Vec3{-1, 1, 7}, Vec3{1, 1, 7}};
+  shaded.colours = {engine::scene::Rgb{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {100, 100, 100}};
+  item.shape = shaded;
+  frame.hand_item(item);
+  engine::scene::Sprite lit;
+  lit.centre = {0, 0, 6};
+  lit.width = lit.height = 1;
+  item.shape = lit;
+  frame.hand_item_in_order(item);
+  engine::scene::Light light;
+  light.strength = 1;
+  light.bearer = 0;
+  frame.lights.push_back(light);
+  return frame;
+}
+
+TEST(GatherFrame, AWarmGatheringAllocatesNothing) {
+  Store store({part_of(0, 1), part_of(1, 2, 3)}, {textured(), textured(true, Blend::Average)}, 2);
+  auto& mesh = *store.resources.meshes[0].item;
+  mesh.flats = {box_floor()};
+  mesh.sheets = 1;
+  const engine::scene::Frame frame = busy_frame();
+  const auto view = plain_view();
+  for (const bool in_order : {false, true}) {
+    Scratch scratch;
+    scratch.orders_wanted = in_order;
+    const auto once = [&] {
+      gather(scratch, store.resources, frame, view);
+      scratch.lay_out_items();
+    };
+    once();  // the lists grow to the frame
+    once();
+    ASSERT_GE(scratch.opaque.size(), 10u);
+    ASSERT_GE(scratch.blended.size(), 10u);
+    EXPECT_EQ(engine::counted::during([&] {
+                for (int i = 0; i < 5; ++i) once();
+              }),
+              0)
+        << "in order: " << in_order;
   }
 }
 

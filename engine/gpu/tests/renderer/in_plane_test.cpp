@@ -65,6 +65,39 @@ TEST(Meet, FloorsMeetWithinAFifthOfAMillimetre) {
   }
 }
 
+TEST(Meet, SlopedFlatsMeetOnlyWhenTheirDistancesDifferByAtMostTheTouchingDistance) {
+  // A slope rising along z (its normal's length a float's 1): its box is
+  // thick on y and z, so the boxes overlap whatever the distances and the
+  // planes' distance alone decides.
+  Flat slope;
+  slope.plane = {0, 0.6f, 0.8f, 0};
+  slope.bounds = {0, -0.8f, 0, 1, 0, 0.6f};
+  slope.patches.push_back(patch(slope.bounds));
+  const PlacedFlat a = placed(slope);
+  ASSERT_EQ(a.distance, 0.0f);
+  constexpr float TOUCHING = 0.0001953125f;
+  struct Row {
+    float apart;
+    bool meet;
+  };
+  const Row rows[] = {
+      {0.0f, true},
+      {0.0001f, true},
+      {std::nextafter(TOUCHING, 0.0f), true},
+      {TOUCHING, true},  // at the distance: they meet
+      {std::nextafter(TOUCHING, 1.0f), false},
+      {0.0003f, false},
+      {-TOUCHING, true},
+      {-std::nextafter(TOUCHING, 1.0f), false},
+  };
+  for (const Row& r : rows) {
+    PlacedFlat b = placed(slope);
+    b.distance = r.apart;
+    EXPECT_EQ(!met(a, b).empty(), r.meet) << r.apart;
+    EXPECT_EQ(!met(b, a).empty(), r.meet) << r.apart;
+  }
+}
+
 TEST(Meet, BoxesTouchAcrossThePlaneAndShareAMillimetreAlongIt) {
   struct Row {
     Box6 a, b;

@@ -19,6 +19,39 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   std::string picture(std::uint32_t file) const { return world.data->record_name(file); }
 };
 
+// The school's timed waits move on once their timer exceeds n: the symbol
+// wall's (script 10), the switch's (18, 19), a symbol's pictures (script 6)
+// and the ladders' climbs (15, 16, 0x3800).
+TEST_F(Scene, TheSchoolsWaitsPassTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+  };
+  const Wait waits[] = {{10, 1, 1228}, {18, 4, 4096}, {18, 7, 6144},   {19, 4, 2048},
+                        {6, 6, 2048},  {6, 10, 4096}, {15, 3, 0x3800}, {16, 4, 0x3800}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  // The waits that begin in the call that opens them count its own time.
+  struct Opening {
+    std::uint32_t script;
+    std::int32_t step, n;
+  };
+  for (const Opening& o : {Opening{10, 0, 1228}, Opening{18, 3, 4096}, Opening{19, 3, 2048}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = o.step;
+      rate(o.n + d);
+      frame(o.script);
+      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {
   for (const std::int32_t delta : {68, 272}) {
     world.play_state = PlayState::EventCall;
@@ -186,6 +219,28 @@ TEST_F(Scene, TheSwitchYesBlinksTheWallSetsItsFlagsAndRumbles) {
   EXPECT_TRUE(played(1422));
   EXPECT_GT(world.vibration.tagged_starts, rumbles);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, TheWallBlinksGreenInTheFirst1842OfEach3481AndStopsAt0x3801) {
+  struct Case {
+    std::uint32_t time;  // the blink's time after the call
+    bool shown;
+    std::int32_t step;
+  };
+  const Case cases[] = {{1842, true, 5},  {1843, false, 5}, {3480, false, 5}, {3481, true, 5},
+                        {3481 + 1842, true, 5}, {3481 + 1843, false, 5}, {0x3800, true, 5}, {0x3801, true, 6}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 5;
+    world.clock.delta_time = 68;
+    st(world).blink_time = c.time - 68;
+    world.map.objects.shown.clear();
+    pad(0);
+    event(world, io, 18);
+    EXPECT_EQ(world.map.objects.shown.size(), c.shown ? 1u : 0u) << c.time;
+    EXPECT_EQ(world.steps[5], c.step) << c.time;
+  }
 }
 
 TEST_F(Scene, TheSwitchNoEndsAndAgainStartsOver) {

@@ -90,6 +90,15 @@ TEST_F(SchoolInFog, TheRedWallHumsAtItsLevelsAndRisesBy614ASecond) {
   world.save.set_story_flag(83);
   frame();
   EXPECT_EQ(st(world).sound_level, 409 + ((68 * 614) >> 12));
+  // By the second's share: a whole second rises by 614, half of one by 307.
+  const std::int32_t step_time = world.clock.delta_time;
+  for (const auto& [dt, rise] : {std::pair{4096, 614}, std::pair{2048, 307}, std::pair{1, 0}}) {
+    st(world).sound_level = 1000;
+    world.clock.delta_time = dt;
+    frame();
+    EXPECT_EQ(st(world).sound_level, 1000 + rise) << dt;
+  }
+  world.clock.delta_time = step_time;
   for (int i = 0; i < 600; ++i) frame();
   EXPECT_EQ(st(world).sound_level, 4096);  // volume 128
   world.save.clear_story_flag(83);

@@ -3,11 +3,14 @@
 // over a synthetic LOCKER track with the cat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/src/named.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/maps/places/map1_s01.hpp"
+#include "game/src/maths.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 
@@ -34,6 +37,33 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
     for (int n = 0; n < 200 && world.steps[6] != 0 && world.steps[5] == 8; ++n) frame(9);
   }
 };
+
+// The wing's timed waits move on once their timer exceeds n: the steam's
+// (script 6) and the locker's after the cat (script 13), the waits that
+// open in a step counting that call's own time.
+TEST_F(Scene, TheWingsWaitsPassTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+  };
+  const Wait waits[] = {{6, 5, 10240}, {6, 7, 0x6000}, {13, 15, 4096}, {13, 17, 8192}, {13, 19, 0x3000}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  for (const Wait& o : {Wait{13, 14, 4096}, Wait{13, 16, 8192}, Wait{13, 18, 0x3000}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = o.step;
+      rate(o.n + d);
+      frame(o.script);
+      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
+    }
+  }
+}
 
 TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
   world.effects.slots.resize(256);  // the map's free slots
@@ -209,6 +239,116 @@ TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
   }
 }
 
+TEST_F(Scene, TheSymbolsSceneSkipsOnlyFromStep10To18) {
+  world.save.set_story_flag(75);
+  for (const std::int32_t at : {9, 10, 18, 19}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.fade.status = 0;
+    quick_fades = false;
+    frame(9, SKIP);
+    quick_fades = true;
+    const bool skipped = at >= 10 && at <= 18;
+    EXPECT_EQ(world.steps[5] == 17, skipped) << at;
+    EXPECT_EQ(world.fade.status == 4, skipped) << at;
+  }
+}
+
+// One call of the keyboard's script at `step` with the step's time `dt`.
+struct Symbol : Scene {
+  void call_at(std::int32_t step, std::int32_t dt) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+    world.clock.delta_time = world.clock.delta_time_uncapped = dt;
+    world.sound.requests.recorded.clear();
+    pad(0);
+    keyboard(world, io);
+  }
+  std::int32_t sine(std::int32_t i) const { return maths::sine_entry(world.data->tables.sine, i); }
+};
+
+// The symbol scene's waits move on once their timer exceeds 6144 (step 11),
+// 2048 (step 12), 4096 (step 14) and 8192 (step 15); a key's waits at the
+// keyboard once it exceeds 1228 (sub-steps 1 and 5) or 819 (sub-step 3).
+TEST_F(Symbol, TheScenesAndTheKeysWaitsPassTheirTimes) {
+  struct Wait {
+    std::int32_t step, sub, n;
+  };
+  const Wait waits[] = {{11, 0, 6144}, {12, 0, 2048}, {14, 0, 4096}, {15, 0, 8192},
+                        {8, 1, 1228},  {8, 3, 819},   {8, 5, 1228}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = w.step;
+      world.steps[6] = w.sub;
+      world.steps[9] = w.n + d - 68;
+      world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+      pad(0);
+      keyboard(world, io);
+      if (w.sub == 0) {
+        EXPECT_EQ(world.steps[5], d > 0 ? w.step + 1 : w.step) << w.step << " at " << w.n + d;
+      } else {
+        EXPECT_EQ(world.steps[6], d > 0 ? w.sub + 1 : w.sub) << "sub " << w.sub << " at " << w.n + d;
+      }
+    }
+  }
+}
+
+TEST_F(Symbol, TheSwayTurnsItsPhaseBy227ASecondInItsLowWord) {
+  struct Case {
+    std::int32_t dt;
+    std::uint32_t before, after;
+  };
+  // A whole second turns the phase by exactly 227; a tick's 68 by 3; the
+  // phase wraps in the low word and the high word is kept.
+  const Case cases[] = {{4096, 0x0144'0000, 0x0144'00E3}, {68, 0x0144'0000, 0x0144'0003}, {0, 0x0144'0010, 0x0144'0010},
+                        {4096, 0x0144'FFF0, 0x0144'00D3}, {8192, 0, 454}};
+  for (const Case& c : cases) {
+    st(world).symbol_rotation = c.before;
+    call_at(12, c.dt);
+    const State& s = st(world);
+    EXPECT_EQ(s.symbol_rotation, c.after) << c.dt << " " << c.before;
+    const auto phase = static_cast<std::int32_t>(c.after & 0xFFFF);
+    EXPECT_EQ(s.symbol_position[1], -10486 + ((sine(phase + 1024) * -491) >> 12)) << c.dt;
+    EXPECT_EQ(s.symbol_position[2], 97198 + ((sine(phase) * -491) >> 12)) << c.dt;
+  }
+}
+
+TEST_F(Symbol, TheFallSpeedsUpByGravityAndLandsOnceItsHeightReachesZero) {
+  struct Case {
+    std::int32_t dt, gravity, speed, y;
+    std::int32_t speed_after, y_after, z_drop, phase_after;
+    bool landed;
+  };
+  // A whole second moves it by its new speed; it lands at a height of 0 or more.
+  const Case cases[] = {
+      {4096, 0, 10, -11, 10, -1, 2048, 3072, false},  // just short of the floor
+      {4096, 0, 10, -10, 10, 0, 2048, 3072, true},    // on it
+      {4096, 0, 10, -9, 10, 1, 2048, 3072, true},     // past it
+      {4096, 5, 5, -100, 10, -90, 2048, 3072, false}, // gravity first, then the move
+      {69, 0, 4096, -1000, 4096, -931, 35, 51, false},  // an odd step: the larger half off z
+      {68, 300, 0, -5000, 300, -4996, 34, 51, false},
+  };
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.fall_speed = c.speed;
+    s.symbol_position = {0, c.y, 50000};
+    s.symbol_rotation = 0x0144'0000;
+    world.clock.gravity = c.gravity;
+    call_at(13, c.dt);
+    EXPECT_EQ(s.fall_speed, c.speed_after) << c.y;
+    EXPECT_EQ(s.symbol_position[1], c.y_after) << c.y;
+    EXPECT_EQ(s.symbol_position[2], 50000 - c.z_drop) << c.y;
+    EXPECT_EQ(s.symbol_rotation, 0x0144'0000u + static_cast<std::uint32_t>(c.phase_after)) << c.y;
+    const auto& heard = world.sound.requests.recorded;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 1417), c.landed ? 1 : 0) << c.y;
+    EXPECT_EQ(world.steps[5], c.landed ? 14 : 13) << c.y;
+  }
+}
+
 // The locker scene over a synthetic track of 140 frames with "HERO" and "CAT".
 struct Locker : Scene {
   Locker() { game::testing::write_track(root / "data", "cutscenes/LOCKER", game::testing::track({"HERO", "CAT"}, 140)); }
@@ -248,6 +388,25 @@ TEST_F(Locker, TheTrackRunsTheCatOutAndSetsThePlayerBack) {
   for (const std::uint16_t s : {1437, 1436, 1448, 1449, 1446, 1364}) EXPECT_TRUE(played(s)) << s;
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end() - 1));  // the track time only grows
   EXPECT_EQ(times[times.size() - 2], 0x79000);
+}
+
+// While the cat's message is up the track time runs 20 times the step's time,
+// raised to 0x31000 when below it and held at 0x79000.
+TEST_F(Locker, TheMessagesTrackTimeIsRaisedTo0x31000AndHeldAt0x79000) {
+  struct Row {
+    std::int32_t reaches, after;
+  };
+  const Row rows[] = {{0x20000, 0x31000},     {0x31000 - 1, 0x31000}, {0x31000, 0x31000},     {0x31000 + 1, 0x31001},
+                      {0x79000 - 1, 0x78FFF}, {0x79000, 0x79000},     {0x79000 + 1, 0x79000}};
+  for (const Row& r : rows) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 12;
+    rate(68);
+    st(world).part.timer = r.reaches - 20 * 68;
+    frame(13);
+    EXPECT_EQ(st(world).part.timer, r.after) << std::hex << r.reaches;
+  }
 }
 
 TEST_F(Locker, TheStepBackIs4505UnitsAgainstTheHeading) {

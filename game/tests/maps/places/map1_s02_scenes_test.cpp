@@ -239,6 +239,200 @@ TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
   }
 }
 
+TEST_F(Scene, TheSwingingDoorsSpeedByItsTime) {
+  struct Case {
+    std::int32_t time;  // the door's time after the call
+    std::int32_t speed;
+    std::int32_t step;
+  };
+  // A swing, a settle, the slow opening easing off, then rest.
+  const Case cases[] = {
+      {1227, 0, 3},     {1228, -512, 3}, {2047, -512, 3}, {2048, 56, 3},  {4095, 56, 3},
+      {4096, (896 * 4096 - 29753344) >> 16, 3},          {28672, -62, 3}, {28673, -62, 3},
+      {34815, -62, 3},  {34816, 0, 4},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t d = std::min(c.time, 4096);
+    restart(3);
+    st(world).door_time = static_cast<std::uint16_t>(c.time - d);
+    st(world).door_angle = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = d;
+    pad(0);
+    door_swings_open(world, io);
+    EXPECT_EQ(st(world).door_time, c.time);
+    EXPECT_EQ(static_cast<std::int16_t>(st(world).door_angle), (c.speed * d) >> 12) << c.time;
+    EXPECT_EQ(world.steps[5], c.step) << c.time;
+  }
+}
+
+TEST_F(Scene, TheCameraPansOnceTheDoorHasSwungFor4096) {
+  for (const std::int32_t before : {4095, 4096, 4097}) {
+    restart(3);
+    st(world).door_time = static_cast<std::uint16_t>(before);
+    st(world).timers[0] = st(world).timers[1] = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    door_swings_open(world, io);
+    EXPECT_EQ(st(world).timers[1], before > 4096 ? 68 : 0) << before;
+  }
+}
+
+TEST_F(Scene, TheTurningDoorsFirstViewHoldsBeyond8192) {
+  for (const std::int32_t time : {8192, 8193}) {
+    restart(2);
+    st(world).turns = 0;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    turning_doors(world, io);
+    EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{249856, -4915, -245760}));
+    EXPECT_EQ(st(world).turns, time > 8192 ? 1 : 0) << time;
+    EXPECT_EQ(world.steps[5] >= 5, time > 8192) << time;
+  }
+}
+
+TEST_F(Scene, TheDarkScenesCameraGlidesInSteps7To10) {
+  for (const std::int32_t at : {6, 7, 10, 11}) {
+    restart(at);
+    st(world).view_switched = false;
+    world.camera.goal = {1, 2, 3};
+    world.camera.flags = 0x84;
+    pad(0);
+    dark_weather_scene(world, io);
+    const bool glides = at >= 7 && at <= 10;
+    EXPECT_EQ(world.camera.goal == (std::array<std::int32_t, 3>{-86835, -9338, -242606}), glides) << at;
+  }
+}
+
+// The glide takes its second view once the listener (in units of 16) has
+// come within 1227 of the first view's eye on x and on z. The eye's x is
+// 3 and its z 14 past a multiple of 16, so the nearest listeners on either
+// side stand 1219 and 1229 away on x, 1214 and 1230 on z.
+TEST_F(Scene, TheDarkScenesSecondViewComesWithin1227OfTheFirstEye) {
+  constexpr std::int32_t EYE_X = -86835, EYE_Z = -242606;
+  struct Row {
+    std::int32_t dx, dz;
+    bool switches;
+  };
+  const Row rows[] = {{1219, 1214, true},  {-1229, 1214, false}, {1235, 1214, false}, {1219, 1230, false},
+                      {1219, -1218, true}, {1219, -1234, false}, {3, 14, true}};
+  for (const Row& r : rows) {
+    restart(7);
+    st(world).view_switched = false;
+    world.view.eye = {(EYE_X + r.dx) / 16, 0, (EYE_Z + r.dz) / 16};
+    ASSERT_EQ(16 * world.view.eye[0] - EYE_X, r.dx);
+    ASSERT_EQ(16 * world.view.eye[2] - EYE_Z, r.dz);
+    pad(0);
+    dark_weather_scene(world, io);
+    EXPECT_EQ(st(world).view_switched, r.switches) << r.dx << "," << r.dz;
+  }
+}
+
+// The phone's camera glides toward the player for 26624 (6.5 s) and then
+// holds.
+TEST_F(Scene, ThePhonesGlideStopsAt26624) {
+  struct Row {
+    std::int32_t before, after;
+  };
+  for (const Row r : {Row{26624 - 69, 26623}, Row{26624 - 68, 26624}, Row{26624 - 67, 26624}, Row{26624, 26624}}) {
+    restart(15);
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    st(world).timers[0] = st(world).timers[3] = r.before;
+    world.corve.x = 100000;
+    pad(0);
+    phone(world, io);
+    EXPECT_EQ(st(world).timers[0], r.after) << r.before;
+    EXPECT_EQ(st(world).timers[3], r.after) << r.before;
+    EXPECT_EQ(world.camera.goal[0], 100000 + 16384 - 11468 * r.after / 26624) << r.before;
+  }
+}
+
+// The timed waits of the dark weather and of the phone, each a call whose
+// timer reaches the given time: "wait n" moves on once the timer has
+// reached n, "beyond n" once it exceeds it.
+TEST_F(Scene, TheDarkWeatherAndPhoneWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    bool phone;
+    std::int32_t step, n;
+    bool beyond;
+  };
+  const Wait waits[] = {{false, 2, 6145, false}, {false, 8, 9012, false}, {false, 10, 4096, true},
+                        {true, 2, 6145, false},  {true, 8, 2049, false},  {true, 10, 14337, false},
+                        {true, 17, 7373, false}, {true, 19, 4096, true},  {true, 22, 6145, false},
+                        {true, 25, 4096, true}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      restart(w.step);
+      world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+      world.steps[9] = w.n + d - 68;
+      world.corve.speed = 1;  // the dark weather's walk still under way
+      pad(0);
+      if (w.phone) {
+        phone(world, io);
+      } else {
+        dark_weather_scene(world, io);
+      }
+      const bool moves = w.beyond ? d > 0 : d >= 0;
+      EXPECT_EQ(world.steps[5] != w.step, moves) << (w.phone ? "phone " : "dark ") << w.step << " at " << w.n + d;
+    }
+  }
+}
+
+// The phone's waits that begin with their opening call's own time: a call
+// long enough passes the wait at once.
+TEST_F(Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
+  struct Wait {
+    std::int32_t opens, n;
+    bool beyond;
+  };
+  const Wait waits[] = {{9, 14337, false}, {18, 4096, true}, {21, 6145, false}, {24, 4096, true}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      restart(w.opens);
+      world.clock.delta_time = world.clock.delta_time_uncapped = w.n + d;
+      pad(0);
+      phone(world, io);
+      const bool passed = w.beyond ? d > 0 : d >= 0;
+      EXPECT_EQ(world.steps[5], w.opens + (passed ? 2 : 1)) << w.opens << " at " << w.n + d;
+    }
+  }
+}
+
+// The doors' and the lift's waits: the scene with two sounds waits until
+// its timer reaches 820 (script 11, step 2), the turning doors until theirs
+// exceeds 4096 (script 18, steps 5 and 6, the wait begun in step 5's call)
+// and the lift until its exceeds 1228 (script 19, step 2).
+TEST_F(Scene, TheDoorsAndTheLiftsWaitsMoveOnAtTheirTimes) {
+  for (const std::int32_t d : {-1, 0, 1}) {
+    EXPECT_EQ(step_after_wait(11, 2, 820 + d) != 2, d >= 0) << 820 + d;
+    EXPECT_EQ(step_after_wait(18, 6, 4096 + d) != 6, d > 0) << 4096 + d;
+    world.corve.speed = 0;  // the lift waits for the player to stand still first
+    EXPECT_EQ(step_after_wait(19, 2, 1228 + d) != 2, d > 0) << 1228 + d;
+    restart(5);
+    st(world).turns = 1;
+    rate(4096 + d);
+    frame(18);
+    EXPECT_EQ(world.steps[5], d > 0 ? 7 : 6) << 4096 + d;
+  }
+}
+
+TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
+  for (const std::int32_t time : {8192, 8193}) {
+    restart(4);
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    phone(world, io);
+    EXPECT_EQ(world.steps[5], time > 8192 ? 5 : 4) << time;
+  }
+  for (const std::int32_t at : {1, 2, 25, 26}) {
+    restart(at);
+    pad(SKIP);
+    phone(world, io);
+    EXPECT_EQ(world.steps[5] == 27, at >= 2 && at <= 25) << at;
+  }
+}
+
 TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
   restart(3);
   st(world).door_time = 4097;

@@ -39,6 +39,35 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
+// The valve rooms' timed waits move on once their timer exceeds n: picture
+// 1888's (script 9), the second box's (13), the valve's (8), the first box's
+// (12) and the lights over the school (16).
+TEST_F(Scene, TheValveRoomsWaitsPassTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+  };
+  const Wait waits[] = {{9, 4, 2457},  {13, 2, 2867}, {13, 5, 3276}, {8, 5, 6144},
+                        {12, 4, 4096}, {12, 8, 8192}, {16, 8, 10240}, {16, 10, 10240}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  // The waits that begin in the same call count that call's own time.
+  for (const Wait& o : {Wait{13, 1, 2867}, Wait{8, 4, 6144}, Wait{12, 7, 8192}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = o.step;
+      rate(o.n + d);
+      frame(o.script);
+      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {
   const int calls = play(8);
   EXPECT_LT(calls, 5000);
@@ -110,6 +139,74 @@ TEST_F(Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
   }
   EXPECT_EQ(s.valve_angle, 0);
   EXPECT_EQ(s.turn_stage, 0);
+}
+
+// One call of the valve's turning step (7 opening, 12 closing) with the
+// hand `moved` from the wheel's angle, `turned` calls made before it and
+// the pose `keyframe` frames in; answers how far the valve turned.
+struct Valve : Scene {
+  std::uint16_t wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
+  std::int32_t turn(std::int32_t step, std::int32_t moved, std::int32_t turned = 5, std::int32_t keyframe = 10) {
+    State& s = st(world);
+    restart(step);
+    world.corve.lower_anim.keyframe = 5;  // the pose never ends
+    world.corve.lower_anim.time = keyframe << 12;
+    s.turn_calls = static_cast<std::int16_t>(turned);
+    s.turn_stage = 1;  // between bursts: no sound, no stage change
+    s.valve_angle = 0;
+    s.hand_angle = static_cast<std::uint16_t>(wheel + moved);
+    frame(8);
+    EXPECT_EQ(s.hand_angle, wheel);
+    return static_cast<std::int16_t>(s.valve_angle);
+  }
+};
+
+TEST_F(Valve, TheHandTurnsFromTheThirdCallWithinKeyframes6To36) {
+  struct Case {
+    std::int32_t turned, keyframe, valve;
+  };
+  // The hand 100 back of the wheel opens it by 100 in step 7, but only from
+  // the third call of the step and 6 to 36 keyframes into the pose.
+  const Case cases[] = {{1, 10, 0},  {2, 10, -100}, {3, 10, -100}, {5, 5, 0},
+                        {5, 6, -100}, {5, 36, -100}, {5, 37, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(turn(7, -100, c.turned, c.keyframe), c.valve) << c.turned << " " << c.keyframe;
+  }
+}
+
+TEST_F(Valve, TheHandsMoveIsTakenWithinHalfATurnEitherWay) {
+  struct Case {
+    std::int32_t step, moved, valve;
+  };
+  // D = hand - wheel modulo 4096, less 4096 above 2048: opening turns on a
+  // negative D, closing on a positive one.
+  const Case cases[] = {
+      {7, 2047, 0},      {7, 2048, 0},     {7, 2049, -2047}, {7, -1, -1}, {7, 1, 0},
+      {12, 2047, 2047},  {12, 2048, 2048}, {12, 2049, 0},    {12, 1, 1},  {12, -1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(turn(c.step, c.moved), c.valve) << c.step << " " << c.moved;
+}
+
+TEST_F(Valve, TheFlowLevelFollowsTheTurnsBetween0And4080) {
+  struct Case {
+    std::int32_t step, moved;
+    std::uint16_t before, after;
+  };
+  const Case cases[] = {
+      {7, -100, 3900, 4000}, {7, -100, 3980, 4080}, {7, -100, 4000, 4080},  // opening raises it, at most 4080
+      {12, 100, 101, 1},     {12, 100, 100, 0},     {12, 100, 99, 0},       // closing lowers it, not below 0
+  };
+  for (const Case& c : cases) {
+    st(world).flow_on = true;
+    st(world).flow_level = c.before;
+    turn(c.step, c.moved);
+    EXPECT_EQ(st(world).flow_level, c.after) << c.step << " " << c.before;
+  }
+  // Without the water running the level stays.
+  st(world).flow_on = false;
+  st(world).flow_level = 500;
+  turn(7, -100);
+  EXPECT_EQ(st(world).flow_level, 500);
 }
 
 TEST_F(Scene, TheFirstBoxOpensAndSetsFlags100To104) {
@@ -212,6 +309,63 @@ TEST_F(Scene, TheKeyAnsweredNoClearsFlag108) {
   answer(14, 1);
   play(14);
   EXPECT_TRUE(has(108));
+}
+
+TEST_F(Scene, TheLightsHumRisesInSteps1To9AndFallsFrom10) {
+  struct Case {
+    std::int32_t step;
+    std::int16_t before, after;
+  };
+  // 68 a step: up by a quarter of it, at most 4080; down by half, not below 0.
+  const Case cases[] = {{1, 100, 117}, {9, 100, 117}, {9, 4070, 4080},
+                        {10, 100, 66},   {11, 20, 0}};
+  for (const Case& c : cases) {
+    restart(c.step);
+    st(world).track_time = -1;
+    st(world).hum_level = c.before;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = 0;
+    pad(0);
+    event(world, io, 16);
+    EXPECT_EQ(st(world).hum_level, c.after) << c.step << " " << c.before;
+  }
+}
+
+TEST_F(Scene, TheLightsGlowDriftsPast16384AndTheSceneMovesOnPast24576) {
+  struct Case {
+    std::int32_t counter;  // after the call
+    bool drifts;
+    std::int32_t step;
+  };
+  const Case cases[] = {{16384, false, 9}, {16385, true, 9}, {24576, true, 9}, {24577, true, 10}};
+  for (const Case& c : cases) {
+    restart(9);
+    State& s = st(world);
+    s.track_time = -1;
+    s.light_point = {-57344, -47104, 98304};
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[8] = c.counter - 68;
+    pad(0);
+    event(world, io, 16);
+    // 4915 and 1638 a second, rounded away from zero: 82 and 28 a step of 68.
+    EXPECT_EQ(s.light_point[0], c.drifts ? -57344 - 82 : -57344) << c.counter;
+    EXPECT_EQ(s.light_point[1], c.drifts ? -47104 - 28 : -47104) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
+TEST_F(Scene, TheFirstBoxSkipsOnlyFromStep3To10) {
+  for (const std::int32_t at : {2, 3, 10, 11}) {
+    restart(at);
+    world.save.story_flags.clear();
+    world.fade.status = 0;
+    quick_fades = false;
+    frame(12, SKIP);
+    quick_fades = true;
+    const bool skipped = at >= 3 && at <= 10;
+    EXPECT_EQ(world.save.story_flag(101) && world.save.story_flag(103), skipped) << at;
+    EXPECT_EQ(world.steps[5] == 13, skipped) << at;
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(ValveRooms, TheChimeStrikesAtItsSixTimesAndEndsOnLeaving) {
 
 TEST_F(ValveRooms, TheChimeCountsPartTimeInTheEastStripAndNoneBeyond) {
   at(-3, 4);
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{-409601, 68}, {-409600, 0}, {-407552, 34}, {-405504, 0}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{-409601, 68}, {-409600, 0}, {-407552, 34}, {-405505, 67}, {-405504, 0}};
   for (const auto& [x, counted] : cases) {
     st(world).chime_clock = 0;
     world.corve.x = x;
@@ -207,6 +207,136 @@ TEST_F(ValveRooms, TheSpawnsByDifficultyStoryAndHealth) {
     enter_again();
     choose_enemies(world, host.io);
     EXPECT_EQ(game::testing::spawn_overrides(world), c.spawns) << c.difficulty << " " << c.health;
+  }
+}
+
+TEST_F(ValveRooms, TheSecondDoorStopsAtMinus1920AndBouncesPastMinus1792) {
+  struct Case {
+    std::int32_t speed;
+    std::int16_t angle_after;  // the door's turn after this step's move
+    std::int32_t speed_after;
+    std::int16_t angle;
+  };
+  const Case cases[] = {
+      {-128, -1920, -128, -1920},  // at -1920 it swings on
+      {-128, -1921, 32, -1920},    // past it: held there, back at 32
+      {16, -1792, 16, -1792},      // on its way back it turns at past -1792
+      {16, -1791, -8, -1791},
+      {-8, -1920, -8, -1920},      // and past -1920 once more
+      {-8, -1921, 4, -1921},
+  };
+  at(-2, 1);
+  flags({101, 102, 103, 105});  // the first box stands open: its rules leave the speed alone
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.lid_state = 7;
+    s.lid_speed = c.speed;
+    s.lid2_angle = static_cast<std::int16_t>(c.angle_after - c.speed);
+    frame();
+    EXPECT_EQ(s.lid_speed, c.speed_after) << c.speed << " " << c.angle_after;
+    EXPECT_EQ(s.lid2_angle, c.angle) << c.speed << " " << c.angle_after;
+  }
+}
+
+TEST_F(ValveRooms, TheShutFirstBoxsDoorsKnockBackPastMinus20) {
+  at(-2, 1);
+  flags({});
+  for (const std::int16_t after : {-19, -20, -21, -22}) {
+    State& s = st(world);
+    s.lid_speed = -1;  // a slow swing moves twice a step
+    s.lid1_angle = static_cast<std::int16_t>(after + 2);
+    world.sound.requests.recorded_effects.clear();
+    frame();
+    EXPECT_EQ(s.lid1_angle, after);
+    EXPECT_EQ(s.lid_speed > 0, after < -20) << after;
+    EXPECT_EQ(effects_of(1435), after < -20 ? 1u : 0u) << after;
+  }
+}
+
+TEST_F(ValveRooms, TheOpenedFirstBoxsStepsByTheirThresholds) {
+  at(-2, 1);
+  struct Case {
+    std::uint8_t state;
+    std::int32_t speed;
+    std::int16_t angle, timer;
+    std::uint8_t state_after;
+    bool flag_103;
+    std::int16_t angle_after;
+  };
+  // A knock at -33; the pause of above 12288; the sound of the swing at
+  // -65; flag 103 at -449; the swing held at -768 once at -769.
+  const Case cases[] = {
+      {1, -16, -16, 0, 1, false, -32},     {1, -16, -17, 0, 2, false, -32},
+      {3, 0, 0, 12288 - 68, 3, false, 0},  {3, 0, 0, 12289 - 68, 4, false, 0},
+      {4, -8192, -62, 0, 4, false, -64},   {4, -8192, -63, 0, 5, false, -65},
+      {5, -8192, -446, 0, 5, false, -448}, {5, -8192, -447, 0, 5, true, -449},
+      {5, -8192, -766, 0, 5, true, -768},  {5, -8192, -767, 0, 6, true, -768},
+  };
+  for (const Case& c : cases) {
+    flags({101, 102});
+    State& s = st(world);
+    s.lid_state = c.state;
+    s.lid_speed = c.speed;
+    s.lid1_angle = c.angle;
+    s.lid_timer = c.timer;
+    frame();
+    EXPECT_EQ(s.lid_state, c.state_after) << int{c.state} << " " << c.angle << " " << c.timer;
+    EXPECT_EQ(world.save.story_flag(103), c.flag_103) << int{c.state} << " " << c.angle;
+    EXPECT_EQ(s.lid1_angle, c.angle_after) << int{c.state} << " " << c.angle;
+  }
+}
+
+TEST_F(ValveRooms, TheCornersViewsByTheirLines) {
+  struct Case {
+    std::vector<std::int32_t> flags;
+    std::int32_t x, z;
+    std::uint8_t view;  // 0 none (or the second box's fixed view), 1 following, 2 fixed
+  };
+  const Case cases[] = {
+      {{}, -235520, 1000, 0},  {{}, -235521, 1000, 1}, {{}, -235521, 88472, 1}, {{}, -235521, 88473, 0},
+      {{}, -245759, 1000, 1},  {{}, -245760, 1000, 2},
+      {{100, 107}, -240000, 76185, 0}, {{100, 107}, -240000, 76186, 1},
+  };
+  for (const Case& c : cases) {
+    flags({});
+    for (const auto f : c.flags) world.save.set_story_flag(f);
+    st(world).view_state = 0;
+    world.corve.x = c.x;
+    world.corve.z = c.z;
+    world.camera.goal = {1, 2, 3};
+    frame();
+    EXPECT_EQ(st(world).view_state, c.view) << c.x << "," << c.z;
+    if (c.flags.size() == 2 && c.view == 0) {
+      EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{-246374, -13516, 84049}));
+    }
+  }
+}
+
+TEST_F(ValveRooms, TheMirletsByTheHealthLeftOverTheDifficultysShare) {
+  host.data->maps.maps[0].name = "map1_s03";
+  host.data->maps.maps[0].group_kinds = {8, 11};
+  constexpr std::size_t M = 16;  // the Mirlet's first entry
+  struct Case {
+    std::int32_t health;  // on hard, the health itself
+    std::uint8_t first, second, third;
+  };
+  // 81920 or less none; then the first; above 245760 the next two; above
+  // 327680 the last two as well.
+  const Case cases[] = {{81920, 0, 0, 0},  {81921, 3, 0, 0},  {245760, 3, 0, 0},
+                        {245761, 3, 3, 0}, {327680, 3, 3, 0}, {327681, 3, 3, 3}};
+  for (const Case& c : cases) {
+    world.chars.spawn_steps.clear();
+    flags({});
+    world.save.difficulty = 1;
+    world.corve.health = c.health;
+    enter_again();
+    choose_enemies(world, host.io);
+    auto spawns = game::testing::spawn_overrides(world);
+    EXPECT_EQ(spawns[M], c.first) << c.health;
+    EXPECT_EQ(spawns[M + 1], c.second) << c.health;
+    EXPECT_EQ(spawns[M + 2], c.second) << c.health;
+    EXPECT_EQ(spawns[M + 3], c.third) << c.health;
+    EXPECT_EQ(spawns[M + 4], c.third) << c.health;
   }
 }
 

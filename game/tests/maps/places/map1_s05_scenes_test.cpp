@@ -45,6 +45,16 @@ TEST_F(Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
   EXPECT_GT(calls, (6144 + 819) / 136 + 9216 * 4096 / 921 / 136 + (9216 - 5670) * 4096 / 1843 / 136);
 }
 
+// The lighting's waits: step 1 moves on once its timer passes 6144, step 3
+// (the fire caught) once it passes 819.
+TEST_F(Scene, TheLightingWaitsPass6144And819) {
+  struct Row {
+    std::int32_t step, reaches, then;
+  };
+  const Row rows[] = {{1, 6144, 1}, {1, 6145, 2}, {3, 818, 3}, {3, 819, 3}, {3, 820, 4}};
+  for (const Row& r : rows) EXPECT_EQ(step_after_wait(2, r.step, r.reaches), r.then) << r.step << " " << r.reaches;
+}
+
 TEST_F(Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
   for (const std::int32_t at : {3, 5}) {
     world.save.story_flags.clear();
@@ -112,6 +122,27 @@ TEST_F(Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096
 TEST_F(Scene, OtherScriptsEndAtOnce) {
   frame(4);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scene, TheDyingFiresStagePassesEach2048DownFrom12288) {
+  struct Case {
+    std::uint8_t stage;
+    std::int16_t after;  // the light after this call's fall of 10
+    std::uint8_t stage_after;
+  };
+  const Case cases[] = {{0, 12288, 0}, {0, 12287, 1}, {2, 8192, 2}, {2, 8191, 3}, {4, 4096, 4}, {4, 4095, 5}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 3;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;  // 614 a second: 10 a step
+    st(world).fade_stage = c.stage;
+    world.environment.spot_gain = static_cast<std::int16_t>(c.after + 10);
+    pad(0);
+    event(world, io, 3);
+    EXPECT_EQ(world.environment.spot_gain, c.after);
+    EXPECT_EQ(st(world).fade_stage, c.stage_after) << int{c.stage} << " " << c.after;
+  }
 }
 
 }  // namespace

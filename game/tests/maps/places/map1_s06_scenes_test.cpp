@@ -54,6 +54,29 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   bool light_on() const { return (world.map.light_on & 1) != 0; }
 };
 
+// The waking scene's waits (script 4) move on once their timer exceeds n,
+// those begun in a step counting that call's own time.
+TEST_F(Scene, TheWakingScenesWaitsPassTheirTimes) {
+  struct Wait {
+    std::int32_t step, n;
+  };
+  for (const Wait w : {Wait{5, 6144}, Wait{8, 4096}, Wait{10, 4096}, Wait{12, 8192}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(4, w.step, w.n + d) != w.step, d > 0) << "step " << w.step << " at " << w.n + d;
+    }
+  }
+  for (const Wait o : {Wait{4, 6144}, Wait{7, 4096}, Wait{9, 4096}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = o.step;
+      rate(o.n + d);
+      frame(4);
+      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "step " << o.step << " at " << o.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, TheWakingScenePlayedOutSpeaksTwiceAndEndsWithoutAFade) {
   const int calls = run(4, 5000);
   EXPECT_LT(calls, 5000);
@@ -290,6 +313,19 @@ TEST_F(TownMap, ASkipWhileThePicturesComeOrAsTheMapGoesIsIgnored) {
   play_to_end();
   EXPECT_EQ(height(), 224);
   EXPECT_TRUE(has(926));
+}
+
+TEST_F(TownMap, TheFullCircleStaysUntilItsTimePasses6144) {
+  ASSERT_TRUE(run_to(6, 11)) << dump();
+  for (const std::int32_t time : {6144, 6145}) {
+    world.steps[5] = 11;
+    st(world).circle_brightness = CIRCLE_FULL;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    event(world, io, 6);
+    EXPECT_EQ(world.steps[5], time > 6144 ? 12 : 11) << time;
+  }
 }
 
 }  // namespace

@@ -206,5 +206,18 @@ TEST_F(Map, TheScriptsWithoutASceneEndAtOnce) {
   }
 }
 
+TEST_F(Talk, OnlySteps24To27RunHalfAsFastAgain) {
+  begin();
+  for (const std::int32_t at : {23, 24, 27, 28}) {
+    world.steps[5] = at;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    track_time() = 716800;
+    world.clock.delta_time = 68;
+    pad(0);
+    event(world, io, TALK);
+    EXPECT_EQ(world.clock.delta_time, at >= 24 && at <= 27 ? 102 : 68) << at;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map3_s00

@@ -84,6 +84,27 @@ TEST_F(Entrance, TheChanceSoundNeedsXBelow98304AndAPositiveSineOverTheDraw) {
   }
 }
 
+TEST_F(Entrance, TheChancesAngleIsAThirdOfTheWayToTheCornerInTheTurn) {
+  struct Case {
+    std::int32_t x;
+    bool plays;
+  };
+  // With a first draw of 0 the sound plays where sin((98304 - x) / 3) is
+  // above 0: angle 2047 (sine 6) plays, 2048 (sine 0) and 2049 (-6) do not;
+  // past a whole turn the angle wraps (4097 is 1).
+  const Case cases[] = {{92162, true},  {92161, true},  {92160, false}, {92158, false}, {92157, false},
+                        {86019, false}, {86016, false}, {86013, true}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    world.sound.requests.recorded_effects.clear();
+    world.random.state = 634785765;  // its next draw is 0
+    at_x(c.x);
+    frame();
+    EXPECT_EQ(effects_of(CHANCE_SOUND), c.plays ? 1u : 0u) << c.x;
+    EXPECT_EQ(world.save.story_flag(200), c.plays) << c.x;
+  }
+}
+
 TEST_F(Entrance, AnotherPlacesStateIsReplacedByAFreshOne) {
   world.place = MapState{};
   EXPECT_EQ(st(world).voice_line, 0);

@@ -103,5 +103,35 @@ TEST_F(Scene, SkipWorksInStepsOneToThreeAndRestartsTheFadeAtSpeedZero) {
   EXPECT_TRUE(has(237));
 }
 
+TEST_F(Scene, TheSoundInTheDarkEndsOnceItsTimePasses1228) {
+  for (const std::int32_t time : {1228, 1229}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 4;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.steps[9] = time - 68;
+    pad(0);
+    event(world, io, 3);
+    EXPECT_EQ(world.play_state == PlayState::Gameplay, time > 1228) << time;
+  }
+}
+
+TEST_F(Scene, TheStairwaysFirstStretchEndsPast245760) {
+  with_track({"BRINA"});
+  for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
+  ASSERT_EQ(world.steps[5], 1);
+  // 100 a call, four fifths of it 80: the time grows by 12 × 80.
+  for (const std::int32_t time : {245760, 245761}) {
+    world.steps[5] = 2;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    st(world).part.timer = time - 960;
+    world.clock.delta_time = 100;
+    pad(0);
+    event(world, io, STAIRWAY);
+    EXPECT_EQ(st(world).part.timer, time);
+    EXPECT_EQ(world.steps[5], time > 245760 ? 3 : 2) << time;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map3_s02

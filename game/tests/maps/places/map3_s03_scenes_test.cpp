@@ -202,6 +202,45 @@ TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
   EXPECT_EQ(pictures().size(), 1u);
 }
 
+TEST_F(Scene, TheFadingPlateBlendsBelowFullBrightnessAndIsPlainFrom4096) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  st(world).active_slot = 0;
+  struct Case {
+    std::int32_t a;
+    std::size_t drawn;  // the door's square and the plate
+    engine::draw2d::Blend square, plate;
+    float square_tint, plate_tint;
+  };
+  using engine::draw2d::Blend;
+  const Case cases[] = {
+      {0, 0, Blend::Opaque, Blend::Opaque, 0, 0},                        // hidden
+      {1, 2, Blend::Subtract, Blend::Add, 0, 0},                          // lit from 1
+      {4064, 2, Blend::Subtract, Blend::Add, 127 / 128.0f, 127 / 128.0f},
+      {4095, 2, Blend::Subtract, Blend::Add, 127 / 128.0f, 127 / 128.0f},
+      {4096, 2, Blend::Opaque, Blend::Opaque, 1, 1},                      // full: plain
+      {4097, 2, Blend::Opaque, Blend::Opaque, 1, 1},
+      {4915, 2, Blend::Opaque, Blend::Opaque, 1, 1},
+  };
+  for (const Case& c : cases) {
+    canvas.clear_step();
+    draw_plates(world, io, 0, c.a);
+    std::vector<engine::draw2d::Draw> drawn;
+    for (const auto& d : canvas.draws) {
+      if (d.kind == engine::draw2d::Kind::Picture && d.rect.width == 28) drawn.push_back(d);
+    }
+    ASSERT_EQ(drawn.size(), c.drawn) << c.a;
+    if (c.drawn == 0) continue;
+    EXPECT_EQ(drawn[0].source.x, 207) << c.a;  // the door's own square at slot 0
+    EXPECT_EQ(drawn[0].blend, c.square) << c.a;
+    EXPECT_FLOAT_EQ(drawn[0].tint[0], c.square_tint) << c.a;
+    EXPECT_EQ(drawn[1].source.y, 128) << c.a;  // plate 0
+    EXPECT_EQ(drawn[1].blend, c.plate) << c.a;
+    EXPECT_FLOAT_EQ(drawn[1].tint[0], c.plate_tint) << c.a;
+  }
+}
+
 TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
   frame(12);
   for (int i = 0; i < 400 && world.steps[5] != 9; ++i) frame(12);
@@ -230,6 +269,25 @@ TEST_F(Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
+// The blood pack's waits: steps 6 and 8 move on once their timer reaches
+// 6145, step 10 only once it passes 8192.
+TEST_F(Scene, TheBloodPacksWaitsMoveOnAt6145AndPast8192) {
+  struct Row {
+    std::int32_t step, reaches;
+    bool moves;
+  };
+  const Row rows[] = {{6, 6144, false},  {6, 6145, true},  {6, 6146, true},  {8, 6144, false}, {8, 6145, true},
+                      {8, 6146, true},   {10, 8191, false}, {10, 8192, false}, {10, 8193, true}};
+  for (const Row& r : rows) {
+    again();
+    world.steps[5] = r.step;
+    world.steps[9] = 6000;
+    rate(r.reaches - 6000);
+    frame(17);
+    EXPECT_EQ(world.steps[5], r.moves ? r.step + 1 : r.step) << r.step << " " << r.reaches;
+  }
+}
+
 TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
   struct Case {
     std::uint8_t point;
@@ -251,6 +309,33 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
     EXPECT_EQ(held(c.item), c.count) << int{c.point};
     if (c.flag != 0) {
       EXPECT_TRUE(has(c.flag)) << int{c.point};
+    }
+  }
+}
+
+TEST_F(Scene, TheSetPlateGlowsUpTo4915AndTheTakenOneDownToMinus819) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  open_door(0);
+  ASSERT_EQ(world.steps[5], 11) << dump();
+  struct Case {
+    std::int32_t step;
+    std::int16_t after;  // the glow after this call's 64
+    std::int32_t step_after;
+  };
+  const Case cases[] = {{9, 4914, 9}, {9, 4915, 16}, {9, 4916, 16}, {13, -818, 13}, {13, -819, 16}, {13, -820, 16}};
+  for (const Case& c : cases) {
+    State& s = st(world);
+    world.steps[5] = c.step;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    s.active_slot = 0;
+    s.slots = {0, NO_PLATE, NO_PLATE, NO_PLATE};
+    s.glow = static_cast<std::int16_t>(c.after + (c.step == 9 ? -64 : 64));
+    pad(0);
+    event(world, io, DOOR);
+    EXPECT_EQ(s.glow, c.after);
+    EXPECT_EQ(world.steps[5], c.step_after) << c.step << " " << c.after;
+    if (c.step == 13) {
+      EXPECT_EQ(s.slots[0], c.step_after == 16 ? NO_PLATE : 0) << c.after;  // emptied once faded out
     }
   }
 }

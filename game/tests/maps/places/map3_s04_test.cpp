@@ -110,6 +110,25 @@ TEST_F(TeylFloor, TheSecondScareNeedsFlag301FirstAndWaitsWhileItsCornerIsSeen) {
   EXPECT_EQ(effects_of(SECOND_SCARE), 1u);
 }
 
+// With flag 301 set and the corner out of view the second scare sounds only
+// once the player is past z 425984.
+TEST_F(TeylFloor, TheSecondScareSoundsOnlyPastZ425984) {
+  struct Row {
+    std::int32_t z;
+    bool plays;
+  };
+  for (const Row r : {Row{425983, false}, Row{425984, false}, Row{425985, true}}) {
+    world.save.story_flags.clear();
+    world.save.set_story_flag(301);
+    world.sound.requests.recorded_effects.clear();
+    world.corve.x = 570000;
+    world.corve.z = r.z;
+    scare_sounds(world, unseen);
+    EXPECT_EQ(effects_of(SECOND_SCARE), r.plays ? 1u : 0u) << r.z;
+    EXPECT_EQ(world.save.story_flag(316), r.plays) << r.z;
+  }
+}
+
 TEST_F(TeylFloor, ANewPressOfTheRightStickClicksEveryTime) {
   at(2, 2);
   world.pads.assign(1, input::PadState{});

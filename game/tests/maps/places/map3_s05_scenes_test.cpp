@@ -41,6 +41,28 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
+// The hammer room's timed waits: "past n" moves on once the timer exceeds
+// n, "reaches n" once it has reached it. The sounds behind the wall (script
+// 5), the knocking (6), kneeling with a message (7) and the fire (8).
+TEST_F(Scene, TheHammerRoomsWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reaches;
+  };
+  const Wait waits[] = {{5, 4, 2458, true},   {5, 6, 3276, false}, {5, 8, 2048, false},  {5, 10, 4096, false},
+                        {6, 3, 4300, false},  {7, 4, 1229, true},  {8, 5, 3276, false},  {8, 7, 2048, false},
+                        {8, 9, 2662, false},  {8, 13, 12288, false}, {8, 14, 2048, false}, {8, 17, 4096, false},
+                        {8, 19, 2048, false}};
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      const bool moves = w.reaches ? d >= 0 : d > 0;
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, moves)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, TheMessageSoundsByItsPoint) {
   struct Case {
     std::uint8_t point, running;
@@ -255,6 +277,66 @@ TEST_F(Scene, TheFloorPickupsByPoint) {
     if (c.flag != 0) {
       EXPECT_TRUE(has(c.flag)) << int{c.point};
     }
+  }
+}
+
+TEST_F(Scene, TheKnocksSoundUntil13106AndTheSceneMovesOnPast15564) {
+  struct Case {
+    std::int32_t counter;  // after the call
+    bool knocks;
+    std::int32_t step;
+  };
+  const Case cases[] = {{13106, true, 4}, {13107, false, 4}, {15564, false, 4}, {15565, false, 5}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 4;
+    world.steps[8] = c.counter - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    st(world).knock_time = 5000;  // counting down to the next knock
+    pad(0);
+    event(world, io, 6);
+    EXPECT_EQ(st(world).knock_time, c.knocks ? 5000 - 68 : 5000) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
+TEST_F(Scene, TheWalkToThePictureSkipsFromStep1To10AndItsWalkEndsPast8192) {
+  for (const std::int32_t at : {1, 10, 11}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.fade.status = 0;
+    pad(SKIP);
+    event(world, io, 12);
+    EXPECT_EQ(world.steps[5] == 15, at <= 10) << at;
+  }
+  for (const std::int32_t time : {8192, 8193}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 5;
+    world.events.walk = {{88883, 0, -413286}, {89702, 0, -410828}, {86016, 0, -407142}};
+    world.corve.x = 0;
+    world.corve.z = 0;
+    world.steps[9] = time - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    event(world, io, 12);
+    EXPECT_EQ(world.steps[5], time > 8192 ? 6 : 5) << time;
+  }
+}
+
+TEST_F(Scene, TheShelfIsPushedOnUntilPast249856) {
+  for (const std::int32_t x : {249856, 249857}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 6;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 4096;  // a second: 942 on
+    st(world).shelf_x = x - 942;
+    pad(0);
+    event(world, io, 13);
+    EXPECT_EQ(st(world).shelf_x, x);
+    EXPECT_EQ(world.steps[5], x > 249856 ? 7 : 6) << x;
   }
 }
 

@@ -37,6 +37,10 @@ TEST_F(Basement, TheRoomsObjectsByCellEdgeAndFlag) {
       {80000, -491520, {}, {"BED3_HID", "KEY_HIDE"}},
       {80000, -400000, {257}, {"BED3_HID"}},
       {80000, -491521, {}, {}},
+      {200000, -327681, {}, {"TAPE_HID"}},  // both rooms reach -327681, not -327680
+      {200000, -491521, {}, {}},
+      {80000, -327681, {}, {"BED3_HID", "KEY_HIDE"}},
+      {80000, -327680, {}, {}},
       {200000, -80000, {}, {"TANA_HID", "BULLET_N", "SHOT_NEA"}},
       {200000, -80000, {694, 695}, {"TANA_HID"}},
       {80000, -80000, {}, {"DOR1_HID", "DOR2_HID"}},

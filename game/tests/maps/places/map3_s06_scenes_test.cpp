@@ -164,5 +164,37 @@ TEST_F(Scene, TheShortScriptsAndTheMap) {
   }
 }
 
+TEST_F(Scene, TheTalksTimedStepsByTheirThresholds) {
+  begin();
+  struct Case {
+    std::int32_t step, value;  // the ambience's wait, or the step's time, after the call
+    std::int32_t step_after;
+  };
+  const Case cases[] = {{8, 8192, 8}, {8, 8193, 9}, {22, 40140, 22}, {22, 40141, 23}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    track_time() = 520192;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    if (c.step == 8) st(world).ambience_wait = static_cast<std::int16_t>(c.value - 68);
+    if (c.step == 22) world.steps[9] = c.value - 68;
+    pad(0);
+    event(world, io, TALK);
+    EXPECT_EQ(world.steps[5], c.step_after) << c.step << " " << c.value;
+  }
+}
+
+TEST_F(Scene, ThePlayerIsHiddenFromTrackTime491520InStepTwenty) {
+  begin();
+  for (const std::int32_t t : {491519, 491520}) {
+    at_step(20);
+    world.corve.shown = 1;
+    track_time() = t;
+    world.clock.delta_time = 0;  // the track stays where it is
+    pad(0);
+    event(world, io, TALK);
+    EXPECT_EQ(world.corve.shown, t > 491519 ? 0 : 1) << t;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map3_s06

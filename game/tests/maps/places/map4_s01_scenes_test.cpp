@@ -222,6 +222,47 @@ TEST_F(Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
   EXPECT_EQ(world.steps[5], 0);
 }
 
+TEST_F(Scene, TheScrapeRisesByTwiceTheStepsTimeWhilePushedAndFallsAfter) {
+  struct Case {
+    std::int32_t step, before, after;
+  };
+  // 68 a step: up by 136 in step 6, at most 4096; down by 136 in step 7, not below 0.
+  const Case cases[] = {{6, 0, 136},    {6, 3959, 4095}, {6, 3960, 4096}, {6, 3961, 4096}, {6, 4096, 4096},
+                        {7, 4096, 3960}, {7, 137, 1},    {7, 136, 0},     {7, 135, 0}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    world.play_state = PlayState::EventCall;
+    world.clock.delta_time = 68;
+    world.fade.status = 0;
+    st(world).cabinet_z = 257010;
+    st(world).cabinet_level = c.before;
+    pad(0);
+    event(world, io, CABINET);
+    EXPECT_EQ(st(world).cabinet_level, c.after) << c.step << " " << c.before;
+  }
+}
+
+TEST_F(Scene, TheCabinetStopsOncePast260839) {
+  struct Case {
+    std::int32_t z_after;  // where the push would take it
+    std::int32_t z, step;
+  };
+  // A whole second pushes 901: it stops once past 260839, the rest off the player.
+  const Case cases[] = {{260838, 260838, 6}, {260839, 260839, 6}, {260840, 260839, 7}, {261000, 260839, 7}};
+  for (const Case& c : cases) {
+    at_step(6);
+    world.play_state = PlayState::EventCall;
+    world.clock.delta_time = 4096;
+    st(world).cabinet_z = c.z_after - 901;
+    world.corve.z = 1000;
+    pad(0);
+    event(world, io, CABINET);
+    EXPECT_EQ(st(world).cabinet_z, c.z) << c.z_after;
+    EXPECT_EQ(world.corve.z, 1000 + 901 - (c.z_after - c.z)) << c.z_after;
+    EXPECT_EQ(world.steps[5], c.step) << c.z_after;
+  }
+}
+
 // ---- the room and the suite ----
 
 TEST_F(Scene, TheRoomPlaysAloneOnItsTrackAndEndsWithTheCameraBack) {
@@ -428,6 +469,32 @@ TEST_F(Scene, TheResumeContinuesEachSceneByItsWaitStep) {
   at_step(9);
   EXPECT_FALSE(resume(world, io));
   EXPECT_EQ(world.steps[5], 9);
+}
+
+TEST_F(Scene, TheSuitesLastStretchRunsInSteps8To12And14) {
+  frame(SUITE);
+  ready(SUITE);
+  for (const std::int32_t at : {8, 12, 13, 14}) {
+    at_step(at);
+    world.play_state = PlayState::EventCall;
+    world.track.time = 0x90000;
+    world.clock.delta_time = 68;
+    pad(0);
+    event(world, io, SUITE);
+    const bool runs = (at >= 8 && at <= 12) || at == 14;
+    EXPECT_EQ(world.track.time, runs ? 0x90000 + ((68 * 15564) >> 12) : 0x90000) << at;
+  }
+}
+
+TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
+  for (const std::int32_t at : {1, 2, 28, 29}) {
+    at_step(at);
+    world.play_state = PlayState::EventCall;
+    world.fade.status = 0;
+    pad(SKIP);
+    event(world, io, VISION);
+    EXPECT_EQ(world.steps[5] >= 30, at >= 2 && at <= 28) << at;
+  }
 }
 
 }  // namespace

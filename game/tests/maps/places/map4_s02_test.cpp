@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/camera/follow.hpp"
+#include "game/src/data.hpp"
+#include "game/src/sound/notes/voices.hpp"
+#include "game/src/sound/requests.hpp"
 #include "game/tests/maps/places/shown.hpp"
 
 namespace game::maps::places::map4_s02 {
@@ -47,7 +51,8 @@ TEST_F(Street, TheWallsFollowTheAreasAndFlag346ClearsDeepInTheStrip) {
       {-400000, -200000, false, 3, false, false},    // the strip, flag clear
       {-400000, -200000, true, 5, true, false},      // flag set, not deep enough
       {-400000, -278528, true, 5, true, false},
-      {-400000, -300000, true, 5, false, false},     // deep in: the flag clears
+      {-400000, -278529, true, 5, false, false},     // deep in: the flag clears
+      {-400000, -300000, true, 5, false, false},
       {-327679, -300000, true, 1, true, false},      // past the strip
       {0, 0, false, 1, false, false},                // x = 0 lies in no area
   };
@@ -126,6 +131,51 @@ TEST_F(Street, TheHumStartsOnceWithinReachAndIsKeyedOffOnceBeyond) {
   put(249856, 92160);
   frame();
   EXPECT_EQ(requests_of(FAN_HUM), 2u);
+}
+
+TEST_F(Street, TheHumsBalanceIsTheMeanOfTheSixteenFansBalances) {
+  // A sound table reaching the hum and a voice playing it, so that its
+  // update leaves its levels in the voices' log.
+  host.data->sounds.sound_effects.resize(FAN_HUM - data::FIRST_EFFECT + 1);
+  auto& requests = world.sound.requests;
+  requests.first_use_done = true;  // no first-use reset of the voices
+  requests.stereo = true;
+  requests.effect_numbers = {static_cast<std::uint16_t>(FAN_HUM)};
+  world.sound.voices.voices.resize(24);
+  world.sound.voices.log.emplace();
+  const auto last_levels = [&] {
+    const auto& log = *world.sound.voices.log;
+    for (auto i = log.size(); i-- > 0;) {
+      if (log[i].kind == sound::notes::voices::Kind::Levels) return std::pair(log[i].left, log[i].right);
+    }
+    return std::pair(-1, -1);
+  };
+  // The fans' places as the table gives them: four, three, four and five
+  // rows stepping 20480 down z.
+  std::vector<sound::requests::Position> fans;
+  const auto row = [&](std::int32_t x, std::int32_t y, std::int32_t z, int n) {
+    for (int i = 0; i < n; ++i) fans.push_back({x, y, z - 20480 * i});
+  };
+  row(217952, -9728, 133120, 4);
+  row(231731, -11776, 112640, 3);
+  row(268083, -11776, 112640, 4);
+  row(281804, -9728, 133120, 5);
+  // The listener on either side of the fans and between them; the player in
+  // the box between the hum's points (attenuation 0).
+  for (const std::int32_t eye_x : {100000, 249856, 400000, 270000}) {
+    ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {eye_x >> 4, 0, 92160 >> 4}},
+                                    true);
+    std::int32_t sum = 0;
+    for (const auto& f : fans) sum += sound::requests::sfx::stereo_balance(world, f);
+    put(249856, 92160);
+    st(world).hum_on = true;  // playing on voice 0 already
+    requests.effect_numbers = {static_cast<std::uint16_t>(FAN_HUM)};
+    frame();
+    const auto heard = last_levels();
+    ASSERT_NE(heard.first, -1) << "the hum was not updated";
+    sound::requests::sfx::update_playing(world, FAN_HUM, static_cast<std::int8_t>(sum >> 4), 0, 0);
+    EXPECT_EQ(heard, last_levels()) << eye_x << " sum " << sum;
+  }
 }
 
 }  // namespace

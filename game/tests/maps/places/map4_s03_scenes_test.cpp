@@ -207,5 +207,55 @@ TEST_F(Scene, TheTendrakWithdrawsAndFlag335Clears) {
   EXPECT_EQ(world.save.story_flags.size(), 10u);
 }
 
+TEST_F(Scene, TheBoxCountsCreaturesOfKinds1To24) {
+  for (const std::int32_t kind : {0, 1, 24, 25}) {
+    again();
+    world.chars.slots.assign(1, chars::Character{});
+    world.chars.slots[0].kind = kind;
+    world.clock.delta_time = 136;
+    pad(0);
+    event(world, io, 3);
+    EXPECT_EQ(world.clock.delta_time, kind >= 1 && kind <= 24 ? 0 : 136) << kind;
+  }
+}
+
+TEST_F(Scene, TheRisingsDustIsDrawnUntilItsTimeReaches7372) {
+  tendrak();
+  for (const std::uint16_t time : {7371, 7372}) {
+    again();
+    world.steps[5] = 2;
+    st(world).dust_time = static_cast<std::uint16_t>(time - 68);
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.random.state = 5;
+    world.chars.tendraks.dirt = {};
+    pad(0);
+    event(world, io, 4);
+    EXPECT_EQ(st(world).dust_time, time);
+    EXPECT_EQ(world.random.state != 5, time < 7372) << time;  // the clouds' count is drawn
+  }
+}
+
+TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
+  tendrak();
+  struct Case {
+    std::uint32_t script;
+    std::int32_t step, time, step_after;
+  };
+  const Case cases[] = {{5, 8, 14336, 8}, {5, 8, 14337, -1}, {6, 2, 9011, 2}, {6, 2, 9012, 3}};
+  for (const Case& c : cases) {
+    again();
+    world.steps[5] = c.step;
+    world.steps[9] = c.time - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    event(world, io, c.script);
+    if (c.step_after == -1) {
+      EXPECT_TRUE(world.steps[5] == -1 || world.play_state == PlayState::Gameplay) << c.time;
+    } else {
+      EXPECT_EQ(world.steps[5], c.step_after) << c.script << " " << c.time;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s03

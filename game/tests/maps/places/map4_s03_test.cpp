@@ -151,6 +151,53 @@ TEST_F(Yard, TheFarYardOpensItsGateOnceTheTendrakIsGone) {
   EXPECT_EQ(world.map.physics.flags, 1u);
 }
 
+TEST_F(Yard, AFallOfMoreThan4096SetsFlag321AndFlag322FromBit0OfTheStruckMark) {
+  struct Case {
+    std::int32_t time;  // the fall's time after the step
+    std::uint8_t struck;
+    bool f321, f322;
+  };
+  const Case cases[] = {
+      {4095, 1, false, false}, {4096, 1, false, false}, {4097, 1, true, true}, {8000, 1, true, true},
+      {4097, 0, true, false},  {4097, 2, true, false},  {4097, 3, true, true}, {4097, 0xFE, true, false},
+  };
+  put(700000, -400000);
+  world.clock.gravity = 2740;
+  world.clock.delta_time = 136;
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    world.save.set_story_flag(320);
+    s().fence_time = c.time - 136;
+    world.corve.fell_back = c.struck;
+    frame();
+    EXPECT_EQ(s().fence_time, c.time);
+    EXPECT_EQ(world.save.story_flag(321), c.f321) << c.time << " " << int{c.struck};
+    EXPECT_EQ(world.save.story_flag(322), c.f322) << c.time << " " << int{c.struck};
+  }
+}
+
+TEST_F(Yard, TheFarYardsStoneShowsUntilFlag328AndItsGateFollowsFlag327) {
+  struct Case {
+    std::vector<std::int32_t> flags;
+    std::vector<std::string> shown;
+    std::uint32_t groups;
+  };
+  const Case cases[] = {
+      {{}, {"MAL5_21_", "MAL6_27_"}, 3},
+      {{327}, {"MAL5_21_", "MAL6_28_"}, 1},  // the gate open, the stone still there
+      {{328}, {"MAL6_27_"}, 3},              // the stone gone, the gate shut
+      {{327, 328}, {"MAL6_28_"}, 1},
+  };
+  put(500000, 600000);
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const auto f : c.flags) world.save.set_story_flag(f);
+    world.map.physics.flags = 1;
+    EXPECT_EQ(frame(), c.shown) << c.flags.size();
+    EXPECT_EQ(world.map.physics.flags, c.groups) << c.flags.size();
+  }
+}
+
 TEST(Screens, TheGeneratorIsItsOwn) {
   State s;
   const std::uint32_t r = Screens::draw(s);
@@ -388,6 +435,106 @@ TEST_F(Yard, WithoutTheSineTableTheFencesPullIsAQuarterTurn) {
   // ((1024 + 0) × (4096 − 2 × 136)) >> 12
   EXPECT_EQ(s().fence_spin, 956);
   EXPECT_EQ(s().fence_angle, (956 * 136) >> 12);
+}
+
+TEST_F(Yard, TheScreenRoomAndTheLightZoneByTheirInclusiveBounds) {
+  struct Case {
+    std::int32_t x, z;
+    bool room, zone;
+  };
+  const Case cases[] = {
+      {491520, 200000, true, false},  {491519, 200000, false, false}, {819199, 200000, true, false},
+      {819200, 200000, false, false}, {670000, 163840, true, false},  {670000, 163839, false, false},
+      {670000, 327679, true, false},  {670000, 327680, false, false},
+      {600000, -491519, false, true}, {600000, -491520, false, false}, {600000, -327680, false, true},
+      {600000, -327679, false, false}, {491520, -400000, false, true}, {491519, -400000, false, false},
+      {819199, -400000, false, true},  {819200, -400000, false, false},
+  };
+  for (const Case& c : cases) {
+    put(c.x, c.z);
+    s().in_screen_room = false;
+    s().light_switched = true;  // past the line's preset: the zone changes it back at any x
+    rooms();
+    EXPECT_EQ(s().in_screen_room, c.room) << c.x << "," << c.z;
+    if (!c.room) {
+      EXPECT_EQ(!s().light_switched, c.zone) << c.x << "," << c.z;
+    }
+  }
+}
+
+TEST(Screens, ARandomChannelIsChosenByItsDrawsBands) {
+  struct Case {
+    std::uint32_t seed;  // its second draw modulo 4096 is `g`
+    std::uint32_t g;
+    std::uint8_t channel;
+  };
+  const Case cases[] = {{3806835513u, 1227, 0}, {3928690355u, 1228, 1}, {648581971u, 2047, 1}, {905957555u, 2048, 2},
+                        {3323239556u, 3152, 2}, {2252499882u, 3153, 3}, {750379707u, 3398, 3}, {1117606568u, 3399, 4}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screen_seed = c.seed;
+    State replay;
+    replay.screen_seed = c.seed;
+    Screens::draw(replay);
+    ASSERT_EQ(Screens::draw(replay) % 4096u, c.g);
+    Screens::show(s, 0, 1, -1, 2730);
+    EXPECT_EQ(s.screens[0].channel, c.channel) << c.g;
+  }
+}
+
+TEST(Screens, TheBlinkingBarHoldsAt32ForItsValues25To28) {
+  struct Case {
+    std::int32_t time, v;
+  };
+  const Case cases[] = {{1066, 24}, {1067, 32}, {1237, 32}, {1238, 29}, {2730 + 1067, 32}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screens[0].time = c.time;
+    s.screens[0].duration = 4505;
+    Screens::show(s, 0, 3, 0, 4505);
+    EXPECT_EQ(s.screens[0].offset_v, c.v) << c.time;
+  }
+}
+
+TEST(Screens, SwitchingOnsSeventhPhaseByItsTimes) {
+  struct Case {
+    std::int32_t time;
+    std::int32_t look, v;
+  };
+  // Up to 273 the picture slides in from -32; look 2 until 1774, then look
+  // 3 but for 2729 to 2891.
+  const Case cases[] = {{272, 2, (272 * 4096 / 273) * 25 / 4096 - 32}, {273, 2, -7}, {274, 2, 0},  {1773, 2, 0},
+                        {1774, 3, 0}, {2728, 3, 0}, {2729, 2, 0}, {2891, 2, 0}, {2892, 3, 0}};
+  for (const Case& c : cases) {
+    State s;
+    Screens::reset(s);
+    s.screen_program = SWITCHING_ON;
+    Screen& sc = s.screens[0];
+    sc.phase = 7;
+    sc.time = c.time;
+    sc.duration = 8192;
+    Screens::program_step(s, 0, 68);
+    EXPECT_EQ(sc.look, c.look) << c.time;
+    EXPECT_EQ(sc.offset_v, c.v) << c.time;
+  }
+}
+
+TEST(Screens, TheTablesSequencePastItsLastRowOnlyHoldsTheTime) {
+  State s;
+  Screens::reset(s);
+  s.screen_program = SEQUENCE;
+  Screen& sc = s.screens[0];
+  sc.phase = 29;
+  sc.look = 7;
+  sc.time = 100;
+  const std::uint32_t seed = s.screen_seed;
+  Screens::program_step(s, 0, 68);
+  EXPECT_EQ(sc.phase, 29);
+  EXPECT_EQ(sc.look, 7);
+  EXPECT_EQ(sc.time, 168);
+  EXPECT_EQ(s.screen_seed, seed);  // no draw
 }
 
 }  // namespace

@@ -135,6 +135,36 @@ TEST_F(Scene, TheFirstTalksSkipWindowAndItsEnd) {
   EXPECT_TRUE(has(338));
 }
 
+// The walk of the second talk poses the player in the first call whose
+// track time is 0x20000 or more, and only once.
+TEST_F(Scene, TheSecondTalksWalkPosesThePlayerFromTrackTime0x20000) {
+  frame(SECOND);
+  begin(SECOND);
+  rate(136);  // the walk grows the time by 8 x 136 a call
+  struct Row {
+    std::int32_t after;
+    bool posed;
+  };
+  for (const Row r : {Row{0x20000 - 1, false}, Row{0x20000, true}, Row{0x20000 + 1, true}}) {
+    for (const std::int32_t walking : {7, 8}) {
+      world.steps = {};
+      world.steps[5] = walking;
+      st(world).pose_given = 0;
+      world.corve.control_state = 0;
+      world.track.time = r.after - 8 * 136;
+      frame(SECOND);
+      EXPECT_EQ(world.track.time, r.after) << walking;
+      EXPECT_EQ(st(world).pose_given, r.posed ? 1 : 0) << walking << " " << r.after;
+      EXPECT_EQ(world.corve.control_state == 134, r.posed) << walking << " " << r.after;
+      // Posed once: a later call leaves the player as he now stands.
+      world.corve.control_state = 7;
+      world.steps[5] = 8;
+      frame(SECOND);
+      EXPECT_EQ(world.corve.control_state == 134, !r.posed && world.track.time >= 0x20000) << walking;
+    }
+  }
+}
+
 TEST_F(Scene, TheSecondTalkPosesThePlayerOnceAndEndsWithTheLightOnHim) {
   world.held.weapon = 4;
   frame(SECOND);

@@ -227,5 +227,70 @@ TEST_F(Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {
   EXPECT_EQ(s.wobble, 4 * 136);
 }
 
+// One call of the light's step 9 with its counter reaching `counter`.
+struct Drift : Scene {
+  void call(std::int32_t counter, std::int32_t dt = 136) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 9;
+    world.steps[8] = counter - dt;
+    world.clock.delta_time = dt;
+    pad(0);
+    event(world, io, LIGHT);
+  }
+};
+
+TEST_F(Drift, TheLightDriftsPast2048BobsPast6144AndMovesOnPast24576) {
+  struct Case {
+    std::int32_t counter;
+    bool drifts, bobs;
+    std::int32_t step;
+  };
+  const Case cases[] = {{2048, false, false, 9}, {2049, true, false, 9},  {6144, true, false, 9},
+                        {6145, true, true, 9},   {24576, true, true, 9}, {24577, true, true, 10}};
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.light_x = 634880;
+    s.light_y = -65536;
+    s.light_rising = 0;
+    call(c.counter);
+    EXPECT_EQ(s.light_x, c.drifts ? 634880 - ((5 * 136) >> 1) : 634880) << c.counter;
+    EXPECT_EQ(s.light_y, c.bobs ? -65536 + ((7 * 136) >> 1) : -65536) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
+TEST_F(Drift, TheBobTurnsBelowMinus71680AndFromMinus59391) {
+  struct Case {
+    std::uint8_t rising;
+    std::int32_t y_after;
+    std::uint8_t rising_after;
+  };
+  // 476 a step of 136: falling it turns once below -71680, rising once at
+  // -59391 or more.
+  const Case cases[] = {{1, -71679, 1}, {1, -71680, 1}, {1, -71681, 0},
+                        {0, -59392, 0}, {0, -59391, 1}, {0, -59390, 1}};
+  for (const Case& c : cases) {
+    State& s = st(world);
+    s.light_rising = c.rising;
+    s.light_y = c.y_after + (c.rising == 1 ? 476 : -476);
+    call(10000);
+    EXPECT_EQ(s.light_y, c.y_after) << int{c.rising};
+    EXPECT_EQ(s.light_rising, c.rising_after) << int{c.rising} << " " << c.y_after;
+  }
+}
+
+TEST_F(Drift, TheLightsSceneEndsAfterStep10) {
+  for (const std::int32_t at : {10, 11}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = at;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    pad(0);
+    event(world, io, LIGHT);
+    EXPECT_EQ(world.play_state == PlayState::Gameplay, at > 10) << at;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s05

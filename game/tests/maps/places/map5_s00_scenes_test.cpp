@@ -260,5 +260,11 @@ TEST_F(Scene, TheSoundPastTheFirePlaysOnceAndAPastTheTableNumberSaysSo) {
   EXPECT_FALSE(has(368));
 }
 
+TEST_F(Scene, TheLongLaddersClimbEndsFrom15565) {
+  for (const std::int32_t time : {15564, 15565}) {
+    EXPECT_EQ(step_after_wait(LONG_LADDER, 1, time), time >= 15565 ? 2 : 1) << time;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map5_s00

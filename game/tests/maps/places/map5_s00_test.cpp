@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/scene.hpp"
+// Every allocation of this test program is counted, so that a test can see
+// that the fire sheet's warm steps make none.
+#include "engine/core/tests/counted_allocations.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/effects.hpp"
@@ -301,6 +304,55 @@ TEST_F(Fire, TheGridPassCoolsByAQuarterLessThree) {
   EXPECT_EQ(s.fire_grid[cell(1, 5)], 47);
 }
 
+TEST_F(Fire, TheGridPassWritesRows1To81AndNeverRow82) {
+  // A hot cell in row r + 1 warms the cell above it when row r is passed:
+  // rows 80 and 81 are passed, row 82 is only read.
+  struct Case {
+    std::size_t hot_row;
+    bool warms_above;
+  };
+  const Case cases[] = {{81, true}, {82, true}};
+  for (const Case& c : cases) {
+    s.fire_grid.fill(0);
+    s.fire_grid[cell(c.hot_row, 5)] = 200;
+    world.random.state = 99;
+    fire_step(world);
+    EXPECT_EQ(s.fire_grid[cell(c.hot_row - 1, 5)] != 0, c.warms_above) << c.hot_row;
+  }
+  // Row 82 keeps what it holds whatever lies beside and above it.
+  s.fire_grid.fill(0);
+  for (std::size_t col = 0; col < GRID_COLUMNS; ++col) {
+    s.fire_grid[cell(81, col)] = 255;
+    s.fire_grid[cell(82, col)] = static_cast<std::uint8_t>(col);
+  }
+  world.random.state = 99;
+  fire_step(world);
+  for (std::size_t col = 0; col < GRID_COLUMNS; ++col) EXPECT_EQ(s.fire_grid[cell(82, col)], col) << col;
+  EXPECT_NE(s.fire_grid[cell(81, 20)], 255);  // row 81 was passed
+}
+
+TEST_F(Fire, ASparkCountsDownWhileItsDelayIsZeroOrMoreAndBurnsOnceBelow) {
+  struct Case {
+    std::int32_t delay, delay_after;
+    bool burns;
+  };
+  // 136 a step: a delay of 0 is still counted down; only a negative one is live.
+  const Case cases[] = {{1, -135, false}, {0, -136, false}, {-1, -1, true}, {-136, -136, true}};
+  s.fire_origin = {0, 0, 1000};
+  for (const Case& c : cases) {
+    s.fire_grid.fill(0);
+    Spark& k = s.sparks[0];
+    k = Spark{0, 0, 0, 255, c.delay, 10, 0, 0};
+    world.random.state = 99;
+    fire_step(world);
+    EXPECT_EQ(k.delay, c.delay_after) << c.delay;
+    EXPECT_EQ(k.x, c.burns ? 10 : 0) << c.delay;  // a live spark moves
+    EXPECT_EQ(k.brightness, c.burns ? 235 : 255) << c.delay;
+    EXPECT_EQ(std::any_of(s.fire_grid.begin(), s.fire_grid.end(), [](std::uint8_t b) { return b != 0; }), c.burns)
+        << c.delay;
+  }
+}
+
 TEST_F(Fire, QuadsAreHandedOnlyInTheTickOfAFireStep) {
   s.fire_origin = {0, 0, 1000};
   s.fire_grid.fill(255);
@@ -319,6 +371,34 @@ TEST_F(Fire, QuadsAreHandedOnlyInTheTickOfAFireStep) {
   s.grid_depth = 1000;
   map5_s01::st(world);
   EXPECT_EQ(quads(), 0u);  // another place's State
+}
+
+TEST_F(Fire, AWarmFireStepAndItsHandOverAllocateNothing) {
+  // At full load: every spark live over a turned view, the grid kept hot so
+  // that all 3200 quads are handed over.
+  world.random.state = 1;
+  light_fire(world);
+  s.fire_delay = 0;
+  for (Spark& k : s.sparks) k.delay = -1;
+  const auto sparks = s.sparks;
+  const maths::Matrix turn{{{1401, 0, -3849}, {0, 4096, 0}, {3849, 0, 1401}}};
+  const auto& o = s.fire_origin;
+  look(turn, {o[0] + 940, o[1], o[2] - 342});
+  const auto one = [&] {
+    s.fire_grid.fill(255);
+    s.sparks = sparks;
+    fire_step(world);
+    frame.clear();
+    hand_over(world, frame);
+    ++world.clock.ticks;
+  };
+  for (int warm = 0; warm < 3; ++warm) one();
+  ASSERT_EQ(frame.items.size(), 3200u);
+  EXPECT_EQ(engine::counted::during([&] {
+              for (int i = 0; i < 20; ++i) one();
+            }),
+            0);
+  EXPECT_EQ(frame.items.size(), 3200u);
 }
 
 TEST_F(Fire, QuadsAlternateTheirDiagonalLikeAChessboard) {
@@ -486,19 +566,28 @@ TEST(SewerEntry, ARefusedNooselSetsNoOneAlightAndMovesNoOne) {
   EXPECT_EQ(w.chars.slots[0].position, (std::array<std::int32_t, 3>{100, 0, 200}));
 }
 
-TEST(SewerEntry, TheBurningSetsEachNooselAlightByTheHeight) {
+// The burning scene with its three Noosels hung (step 10 run), the scene's
+// State at hand and whether Noosel k burns.
+struct Burning : ::testing::Test {
   game::testing::Play host;
   world::World& w = host.world;
-  w.map.name = "map5_s00";
-  init_world_objects(w, host.io);
-  w.play_state = PlayState::EventCall;
-  w.steps[5] = 10;
-  event(w, host.io, 5);
-  State& s = st(w);
-  const auto burning = [&](std::size_t i) {
-    const auto* n = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[i])].extras.get<chars::extras::HangedNoosel>();
+  bool hung = hang();
+  State& s = st(w);  // taken once the entry has made it
+  bool hang() {
+    w.map.name = "map5_s00";
+    init_world_objects(w, host.io);
+    w.play_state = PlayState::EventCall;
+    w.steps[5] = 10;
+    event(w, host.io, 5);
+    return true;
+  }
+  bool burning(std::size_t k) {
+    const auto* n = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[k])].extras.get<chars::extras::HangedNoosel>();
     return n != nullptr && (n->flags & 0x80) != 0;
-  };
+  }
+};
+
+TEST_F(Burning, TheBurningSetsEachNooselAlightByTheHeight) {
   w.steps[5] = 14;
   s.burn_height = -2048;
   std::array<std::int32_t, 3> first_at{};
@@ -517,6 +606,76 @@ TEST(SewerEntry, TheBurningSetsEachNooselAlightByTheHeight) {
   EXPECT_EQ(first.position[2], before[1] + 1003);
   EXPECT_EQ(first.rotation[1], 1280);
   EXPECT_EQ(first.state_step, 17);
+}
+
+TEST_F(Burning, TheBurnHeightsBandsChooseTheNooselSetAlight) {
+  struct Case {
+    std::int32_t height;
+    std::int32_t alight;  // the Noosel set alight, -1 none
+    std::int32_t step;
+  };
+  // At no time the height stays where it is: -408..5120 the first,
+  // 5121..10240 the second, 10241..14540 the third; above, step 15.
+  const Case cases[] = {{-409, -1, 14},  {-408, 0, 14},  {5120, 0, 14},  {5121, 1, 14}, {10240, 1, 14},
+                        {10241, 2, 14}, {14540, 2, 14}, {14541, -1, 15}};
+  w.clock.delta_time = 0;
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      auto& slot = w.chars.slots[static_cast<std::size_t>(s.noosel_slots[k])];
+      if (slot.extras.holds<chars::extras::HangedNoosel>()) slot.extras.as<chars::extras::HangedNoosel>().flags &= ~0x80;
+    }
+    w.steps[5] = 14;
+    s.burn_height = c.height;
+    event(w, host.io, 5);
+    EXPECT_EQ(s.burn_height, c.height);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(burning(k), static_cast<std::int32_t>(k) == c.alight) << c.height << " " << k;
+    }
+    EXPECT_EQ(w.steps[5], c.step) << c.height;
+  }
+}
+
+TEST(SewerEntry, ThePlayerFallsBackAsTheBurnHeightPasses6144) {
+  game::testing::Play host;
+  world::World& w = host.world;
+  w.map.name = "map5_s00";
+  init_world_objects(w, host.io);
+  w.play_state = PlayState::EventCall;
+  State& s = st(w);
+  struct Case {
+    std::int32_t height, dt;
+    bool falls;
+  };
+  // From 6143 or less, when the height plus the step's time passes 6144.
+  const Case cases[] = {{6076, 68, false}, {6077, 68, true}, {6143, 68, true}, {6144, 68, false}, {6143, 1, false},
+                        {6143, 2, true}};
+  for (const Case& c : cases) {
+    w.corve.control_state = 0;
+    w.steps[5] = 14;
+    w.clock.delta_time = c.dt;
+    s.burn_height = c.height;
+    event(w, host.io, 5);
+    EXPECT_EQ(w.corve.control_state == 114, c.falls) << c.height << " " << c.dt;
+    EXPECT_EQ(s.burn_height, c.height + ((c.dt * 2457) >> 12)) << c.height;
+  }
+}
+
+TEST_F(Fire, ASparkIsStampedNoLowerThanRow81) {
+  // A live spark straight below the origin, lower and lower: the lowest row
+  // it stamps is 81 (which the pass then spreads into row 80); row 82 is
+  // never stamped.
+  s.fire_origin = {0, 0, 1000};
+  bool reached_81 = false;
+  for (std::int32_t y = 0; y < (400 << 8); y += 64) {
+    s.fire_grid.fill(0);
+    Spark& k = s.sparks[0];
+    k = Spark{0, y, 0, 255, -1, 0, 0, 0};
+    world.random.state = 99;
+    fire_step(world);
+    for (std::size_t col = 0; col < GRID_COLUMNS; ++col) ASSERT_EQ(s.fire_grid[cell(82, col)], 0) << y;
+    reached_81 = reached_81 || s.fire_grid[cell(80, 21)] != 0;
+  }
+  EXPECT_TRUE(reached_81);
 }
 
 }  // namespace

@@ -300,5 +300,27 @@ TEST_F(Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
   EXPECT_NE(world.save.paper_maps & (1u << 4), 0u);
 }
 
+TEST_F(Scene, TheKeypadsOpeningWaitsBeyond2457) {
+  for (const std::int32_t time : {2457, 2458}) {
+    EXPECT_EQ(step_after_wait(KEYPAD, 5, time), time > 2457 ? 6 : 5) << time;
+  }
+}
+
+TEST_F(Scene, TheLocksResumeCountsItsOwnCallTowardTheWaitBeyond4096) {
+  for (const std::int32_t delta : {4096, 4097}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    frame(LOCK);  // the lock's files asked: its wait begun
+    ASSERT_EQ(world.track.waiting, 1u) << dump();
+    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    for (int i = 0; i < 20 && world.track.waiting == 1; ++i) {
+      loads.settle();
+      resume(world, io);
+    }
+    ASSERT_EQ(world.track.waiting, 0u);
+    EXPECT_EQ(world.steps[5] == 2, delta > 4096) << delta;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map5_s01

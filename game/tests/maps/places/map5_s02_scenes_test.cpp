@@ -224,6 +224,7 @@ TEST_F(Scene, TheFightsTrackClampsOrRunsOn) {
       {20, 0x10000, 20, 0xB0000},
       {20, 843776 - 100, 21, 843776 - 100 + d10},  // moves on, not clamped
       {20, 843776 - d10, 20, 843776},
+      {20, 843777 - d10, 21, 843777},          // past 843776 it moves on
       {24, 0xE3000 - 100, 24, 0xE3000},       // held at its end, the step stays
   };
   for (const Case& c : cases) {

@@ -90,6 +90,28 @@ TEST_F(Road, TheCabinetOpensUnderItsViewAndShutsAgain) {
   EXPECT_EQ(world.corve.control_state, 60);
 }
 
+// The cabinet's half-second waits move on only once the timer passes 2048:
+// in the opening call (which starts the timer with its own time) and in
+// the waiting steps after the opening and after the shutting.
+TEST_F(Road, TheCabinetsWaitsPassOnlyAbove2048) {
+  struct Row {
+    std::int32_t d, before, time;
+    bool moves;
+  };
+  for (const Row r : {Row{0, 0, 2047, false}, Row{0, 0, 2048, false}, Row{0, 0, 2049, true},
+                      Row{1, 2000, 47, false}, Row{1, 2000, 48, false}, Row{1, 2000, 49, true},
+                      Row{5, 0, 2047, false}, Row{5, 0, 2048, false}, Row{5, 0, 2049, true},
+                      Row{6, 1000, 1047, false}, Row{6, 1000, 1048, false}, Row{6, 1000, 1049, true}}) {
+    world.steps = {};
+    world.steps[5] = 10 + r.d;
+    world.steps[9] = r.before;
+    world.clock.delta_time_uncapped = r.time;
+    ASSERT_EQ(show_drugs(world, host.io, 10 + r.d, 10, false), 1);
+    const std::int32_t waiting = r.d == 0 || r.d == 1 ? 11 : 16;
+    EXPECT_EQ(world.steps[5], r.moves ? waiting + 1 : waiting) << r.d << " " << r.time;
+  }
+}
+
 TEST_F(Road, AMessageClosedTheFrameBeforeAdvancesWithoutBeingShown) {
   auto& t = world.track;
   for (const std::int32_t ago : {0, 1, 2}) {

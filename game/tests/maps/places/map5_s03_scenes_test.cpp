@@ -3,6 +3,8 @@
 // the message its end picks by three flags, its skip window and the wait
 // after a skip, a refused spawn) and the heavy object pushed (each answer,
 // its end and its scrape).
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -124,6 +126,11 @@ TEST_F(Scene, TheGarageSceneRunsItsWholeWay) {
   frame(GARAGE);
   EXPECT_TRUE(std::find(asked.begin(), asked.end(), "cutscenes/GARAGE1") != asked.end()) << dump();
   EXPECT_EQ(st(world).picture_asked, 1);
+  // The vial's picture is disc file 1800, not its neighbours.
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), world.data->record_name(1800)), 1) << dump();
+  for (const std::uint32_t other : {1799u, 1801u}) {
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), world.data->record_name(other)), 0) << other;
+  }
   EXPECT_EQ(world.held.held, 166);
   EXPECT_EQ(world.held.hidden, 1);
   bool flag_395_at_20 = false, drossler_at_16 = false;

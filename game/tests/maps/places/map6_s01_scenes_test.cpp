@@ -453,5 +453,44 @@ TEST_F(Scene, TheRingWidensOnlyOnceTheCounterPasses3276) {
   }
 }
 
+TEST_F(Scene, TheMeetingsLastSoundComesOnceItsStepPasses1228) {
+  begin_meeting();
+  for (const std::int32_t time : {1228, 1229}) {
+    world.steps = {};
+    world.steps[5] = 36;
+    world.steps[9] = time - 68;
+    world.track.time = 0x62000;  // at the stretch's start: it runs on
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    sounds.clear();
+    world.sound.requests.recorded_effects.clear();
+    pad(0);
+    event(world, io, MEETING);
+    EXPECT_EQ(world.steps[5] > 36, time > 1228) << time;  // its pose ends at once here
+  }
+}
+
+TEST_F(Scene, TheLightsRingWidensPast3276AndTheStepEndsAt7373) {
+  struct Case {
+    std::int32_t counter;  // before the call: the ring reads it first
+    bool widens;
+    std::int32_t step;
+  };
+  const Case cases[] = {{3276, false, 9}, {3277, true, 9}, {7372 - 68, true, 9}, {7373 - 68, true, 10}};
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 9;
+    world.steps[8] = c.counter;
+    world.track.time = -1;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    State& s = st(world);
+    s.lights.fill(Point{0, 0, 0});
+    pad(0);
+    event(world, io, LIGHTS);
+    EXPECT_EQ(s.lights[0][0] != 0 || s.lights[0][1] != 0, c.widens) << c.counter;
+    EXPECT_EQ(world.steps[5], c.step) << c.counter;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map6_s01

@@ -209,6 +209,55 @@ TEST_F(Scenes, TheClosingsVoiceWaitsEndAtOnceForALineThatCannotPlay) {
   }
 }
 
+TEST_F(Scenes, TheClosingWaitsInSteps7And18UntilTheVoiceLineHasBegun) {
+  for (const std::int32_t s : {7, 18}) {
+    at_step(s);
+    world.sound.requests.queue.assign(1, 1);  // the line's start still waits in the tasks
+    world.fade.status = 0;
+    for (int i = 0; i < 50; ++i) run(5);
+    EXPECT_EQ(world.steps[5], s) << s;
+    EXPECT_EQ(world.fade.status, 0) << s;
+    world.sound.requests.queue.clear();  // it has begun
+    run(5);
+    EXPECT_EQ(world.steps[5], s == 7 ? 8 : 20) << s;
+    if (s == 18) {
+      // Straight on to step 20: the fade in at 8192.
+      EXPECT_EQ(world.fade.status, 7);
+      EXPECT_EQ(world.fade.speed, 8192);
+    }
+  }
+}
+
+TEST_F(Scenes, TheClosingAsksPicture1988IntoTheFirstSlotInStep4) {
+  at_step(4);
+  run(5);
+  const auto& slot = world.closing.pictures[0];
+  EXPECT_EQ(slot.asked, 1u);
+  const auto& entries = world.files.entries;
+  const auto asked = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.ticket == slot.ticket; });
+  ASSERT_NE(asked, entries.end());
+  EXPECT_EQ(asked->name, world.data->record_name(1988));
+  EXPECT_EQ(requested(1612), 1u);
+  EXPECT_EQ(world.steps[5], 5);
+}
+
+TEST_F(Scenes, TheClosingsHumFallsBy3InStep2AndRisesBy3InStep3) {
+  struct Case {
+    std::int32_t step;
+    std::uint8_t before, after;
+  };
+  const Case cases[] = {{2, 255, 252}, {2, 3, 0}, {2, 2, 0}, {2, 0, 0},
+                        {3, 250, 253}, {3, 252, 255}, {3, 253, 255}, {3, 255, 255}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    world.closing.hum = c.before;
+    world.fade.status = 0;
+    run(5);
+    EXPECT_EQ(world.closing.hum, c.after) << c.step << " " << int{c.before};
+    EXPECT_EQ(world.steps[5], c.step);
+  }
+}
+
 TEST_F(Scenes, TheClosingEndsOnlyOnceTheRollIsOverAndFourSecondsMore) {
   auto& c = world.closing;
   c.credits_on = 1;
@@ -230,6 +279,49 @@ TEST_F(Scenes, TheClosingEndsOnlyOnceTheRollIsOverAndFourSecondsMore) {
   run(5);
   EXPECT_TRUE(world.save.story_flag(588));
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
+}
+
+TEST_F(Scenes, BrinnesTimedStepsByTheirThresholds) {
+  world.chars.slots.assign(1, chars::Character{});
+  world.chars.slots[0].kind = 34;
+  struct Case {
+    std::int32_t step, value, step_after;
+  };
+  // Step 12 waits beyond 1228 while message 16 stays; step 15 ends once
+  // Brinne's fade-in passes 4096 (17 a call of 68).
+  const Case cases[] = {{12, 1228, 12}, {12, 1229, 13}, {15, 4096, 15}, {15, 4097, 16}};
+  for (const Case& c : cases) {
+    at_step(c.step);
+    world.play_state = PlayState::EventCall;
+    if (c.step == 12) world.steps[9] = c.value - 68;
+    if (c.step == 15) world.chars.slots[0].anim.alpha = static_cast<std::int16_t>(c.value - 17);
+    world.clock.delta_time_uncapped = 68;
+    run(3);
+    EXPECT_EQ(world.steps[5], c.step_after) << c.step << " " << c.value;
+    if (c.step == 15 && c.step_after == 16) {
+      EXPECT_LE(world.chars.slots.empty() ? 4096 : world.chars.slots[0].anim.alpha, 4096);
+    }
+  }
+}
+
+TEST_F(Scenes, TheLightsOverTheLighthouseEndTheirLastStepFrom32769) {
+  for (const std::int32_t time : {32768, 32769}) {
+    at_step(10);
+    world.play_state = PlayState::EventCall;
+    st(world).ufo_time = time - 68;
+    run(4);
+    EXPECT_EQ(world.steps[5] > 10, time >= 32769) << time;
+  }
+}
+
+TEST_F(Scenes, TheLastPictureHoldsThrough13SecondsAndTheRollStartsAt14) {
+  for (const std::int32_t s : {13, 14}) {
+    at_step(24);
+    world.play_state = PlayState::EventCall;
+    world.closing.timer = (s == 13 ? (14 << 12) - 1 : 14 << 12) - 68;  // its time after the call
+    run(5);
+    EXPECT_EQ(world.steps[5], s == 14 ? 25 : 24) << s;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "game/src/effects.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/maps/script.hpp"
 #include "game/src/sound.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
@@ -356,6 +357,20 @@ TEST(Haze, AFallingCellPastTheEndIsGoneWithNoQuad) {
   EXPECT_EQ(squares, 4u);
 }
 
+// A falling cell lives while its value stays at most 0x100000 after the step.
+TEST(Haze, AFallingCellLivesUpTo0x100000AndIsGonePastIt) {
+  const std::size_t p = 5 * 16 + 7;
+  const std::int32_t by = (0x100000 * 68) >> 12;
+  for (const std::int32_t lands : {0xFFFFF, 0x100000, 0x100001}) {
+    State s;
+    s.haze[2 * 256 + p] = lands - by;
+    s.rates[p] = 0x100000;
+    maths::Random r{1};
+    step_haze(s, r, 68, 1);
+    EXPECT_EQ(s.haze[2 * 256 + p], lands <= 0x100000 ? lands : 0) << std::hex << lands;
+  }
+}
+
 TEST(Haze, AtNoTimeCellsHoldAndAPositionIsSeededOnlyBelowTheThreshold) {
   for (const std::uint32_t first : {0x1FFFFu, 0x20000u}) {
     State s;
@@ -470,6 +485,14 @@ struct Roll : Place {
       return d.kind == engine::draw2d::Kind::FreePicture;
     }));
   }
+  // One call of the roll `o` frames into the closing text's plane (its last
+  // line 168 above the top at 0); answers the plane.
+  std::array<std::int32_t, 7> plane_at(std::int32_t o) {
+    auto& c = world.closing;
+    c.position = c.end + 168 + o;
+    credits_roll(world, io);
+    return c.plane;
+  }
 };
 
 TEST_F(Roll, TheRollsGeometryFromTheRecord) {
@@ -527,10 +550,7 @@ TEST_F(Roll, TheClosingTextsPlaneMovesAndTheRollFinishesAt480Frames) {
   ASSERT_TRUE(start_roll(world, 5));
   auto& c = world.closing;
   world.clock.frames = 0;
-  const auto at = [&](std::int32_t o) {
-    c.position = c.end + 168 + o;
-    credits_roll(world, io);
-  };
+  const auto at = [&](std::int32_t o) { plane_at(o); };
   at(150);
   EXPECT_EQ(c.plane[3], 860160 + 30 * 2048);
   EXPECT_EQ(c.plane[5], 4096);
@@ -601,6 +621,128 @@ TEST_F(Place, TheClearedGameIsCountedAndTheStatusScreenTakesOver) {
     EXPECT_EQ(world.steps[5], 0);
     EXPECT_EQ(world.fade.status, 5);
   }
+}
+
+TEST_F(Place, TheStairLightStopsCirclingFromY11633) {
+  at_stair(1000, 0);  // angle 1024 about the axis
+  const maths::Sines t = data->tables.sine;
+  for (const std::int32_t y : {11632, 11633, 11633 + 4752}) {
+    world.corve.y = y;
+    stairs_light(world, io);
+    const std::int32_t d = y >= 11633 ? 0 : 1024;
+    EXPECT_EQ(world.environment.offset[0], ((maths::sin(t, d + 796) * 2252) >> 12) - 81920) << y;
+    EXPECT_EQ(world.environment.spot_gain, y >= 11633 ? 2867 + 1638 * (y - 11632) / 4752 : 2867) << y;
+  }
+}
+
+TEST(Cells, TheStairAndTheLampRoomByTheirInclusiveBounds) {
+  struct Case {
+    std::int32_t x, z;
+    bool stair, lamp_room;
+  };
+  const Case cases[] = {
+      {-163839, -1000, true, false}, {-163840, -1000, false, false}, {0, -1000, true, false},
+      {1, -1000, false, false},      {-1000, -163839, true, false},  {-1000, -163840, false, false},
+      {-1000, 0, true, false},       {-1000, 1, false, false},
+      {163840, -1000, false, true},  {163839, -1000, false, false},  {327679, -1000, false, true},
+      {327680, -1000, false, false}, {200000, -163839, false, true}, {200000, -163840, false, false},
+      {200000, 0, false, true},      {200000, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(on_stair(c.x, c.z), c.stair) << c.x << "," << c.z;
+    EXPECT_EQ(in_lamp_room(c.x, c.z), c.lamp_room) << c.x << "," << c.z;
+  }
+}
+
+TEST_F(Place, TheLampRoomsInnerMarkIsWithin5760AndPastAngle768) {
+  // Points at the angles 768 and 769 about the lamp, found by the game's own
+  // angle, and due east at the distances either side of 5760.
+  std::array<std::int32_t, 2> at_768{}, at_769{};
+  for (std::int32_t dz = 2000; dz > -2000 && (at_768[0] == 0 || at_769[0] == 0); --dz) {
+    const std::int32_t a = maths::atan2(4000, dz);
+    if (a == 768 && at_768[0] == 0) at_768 = {4000, dz};
+    if (a == 769 && at_769[0] == 0) at_769 = {4000, dz};
+  }
+  ASSERT_NE(at_768[0], 0);
+  ASSERT_NE(at_769[0], 0);
+  struct Case {
+    std::int32_t dx, dz;
+    bool marked;
+  };
+  // Due east, by the game's root: the last place 5696 away and the first 5760 away.
+  std::int32_t near = 0, far = 0;
+  for (std::int32_t dx = 5000; dx < 7000 && far == 0; ++dx) {
+    const std::int32_t d = script::flat_distance(dx, 0);
+    if (d < 5760) near = dx;
+    if (d == 5760) far = dx;
+  }
+  ASSERT_NE(far, 0);
+  const Case cases[] = {{at_768[0], at_768[1], false}, {at_769[0], at_769[1], true}, {near, 0, true}, {far, 0, false}};
+  for (const Case& c : cases) {
+    world.save.clear_story_flag(407);
+    st(world).turns = 0;
+    world.corve.x = LAMP_X + c.dx;
+    world.corve.z = LAMP_Z + c.dz;
+    update_world_objects(world, io);
+    EXPECT_EQ(world.save.story_flag(407), c.marked) << c.dx << "," << c.dz;
+    EXPECT_EQ(st(world).turns, c.marked ? 6 : 0) << c.dx << "," << c.dz;
+  }
+}
+
+TEST_F(Place, TheLightsOverTheLighthouseMoveOffAfter6144) {
+  for (const std::int32_t time : {6144, 6145}) {
+    State& s = st(world);
+    s.ufo_time = time - 68;
+    world.clock.delta_time = 68;
+    world.save.set_story_flag(469);  // all kept lit
+    const Point before = s.ufo_lights[0];
+    lights_step(world);
+    EXPECT_EQ(s.ufo_lights[0] != before, time > 6144) << time;
+  }
+}
+
+TEST_F(Roll, TheClosingTextsPlaneByItsPhasesBoundaries) {
+  ASSERT_TRUE(start_roll(world, 5));
+  world.clock.frames = 0;
+  const auto at = [&](std::int32_t o) { return plane_at(o); };
+  // Tilting up to 119, coming nearer from 120 to 179, resting from 180 to
+  // 359, drawing away from 360 to 479.
+  EXPECT_NE(at(119)[6], 0);
+  EXPECT_EQ(at(120), (std::array<std::int32_t, 7>{240, 0, 139264, 860160 + 30 * 4096, 2867, 4096, 0}));
+  EXPECT_EQ(at(179)[3], 860160 + 30 * (4096 - 59 * 4096 / 60));
+  EXPECT_EQ(at(180)[3], 860160 + 30 * (4096 - 59 * 4096 / 60));  // resting where it came to
+  EXPECT_EQ(at(178)[3], 860160 + 30 * (4096 - 58 * 4096 / 60));
+  EXPECT_EQ(at(179)[3], 860160 + 30 * (4096 - 59 * 4096 / 60));
+  EXPECT_EQ(at(359)[3], 860160 + 30 * (4096 - 59 * 4096 / 60));
+  EXPECT_EQ(at(360)[3], 15728640 - 3630 * 4096);
+  EXPECT_EQ(at(479)[3], 15728640 - 3630 * (4096 - 119 * 4096 / 120));
+  EXPECT_EQ(at(480)[3], 15728640 - 3630 * (4096 - 119 * 4096 / 120));  // finished: it stays
+}
+
+TEST_F(Roll, TheRollIsSkippedWhileItsLastLineIsAtMost167AboveTheTop) {
+  for (const std::int32_t d : {-167, -168}) {
+    ASSERT_TRUE(start_roll(world, 5));
+    world.options.extras_unlocked = 0x10;
+    world.sound.requests.recorded.clear();
+    world.closing.position = world.closing.end - d;
+    world.clock.frames = 0;
+    pad(game::testing::SKIP);
+    credits_roll(world, io);
+    EXPECT_EQ(requested(19), d >= -167 ? 1u : 0u) << d;
+  }
+}
+
+TEST_F(Roll, TheClosingTextComesOnceTheLastLineIs121AboveTheTop) {
+  ASSERT_TRUE(start_roll(world, 5));
+  world.clock.frames = 0;
+  const auto glyphs_at = [&](std::int32_t d) {
+    canvas.draws.clear();
+    world.closing.position = world.closing.end - d;
+    credits_roll(world, io);
+    return glyph_draws();
+  };
+  EXPECT_EQ(glyphs_at(-121), glyphs_at(-120) + 1);  // the closing text's one glyph
+  EXPECT_EQ(glyphs_at(-122), glyphs_at(-121));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maths.hpp"
 #include "game/tests/maps/places/shown.hpp"
 
 namespace game::maps::places::map6_s03 {
@@ -39,6 +40,17 @@ struct Sewer : ::testing::Test, game::testing::PlaceStep {
     world.screen_width = 320;
     world.screen_height = 224;
     world.projection_distance = 256;
+  }
+  // One step from the random state `seed` with no sway and no creep, their
+  // drifts as given.
+  void drift_from(std::uint32_t seed, std::int8_t sway_dir, std::int8_t creep_dir) {
+    State& s = st(world);
+    s.sway = 0;
+    s.sway_dir = sway_dir;
+    s.creep = 0;
+    s.creep_dir = creep_dir;
+    world.random.state = seed;
+    frame();
   }
 };
 
@@ -222,6 +234,58 @@ TEST_F(Sewer, TheHangingBodyShowsInItsCellAndItsCreepNeverGoesBelowZero) {
   }
 }
 
+TEST_F(Sewer, TheSwaysDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x3E0000) {
+  struct Case {
+    std::uint32_t seed;  // the state two draws before the drift's test draw
+    std::uint32_t test;  // that draw
+    std::int8_t dir;
+  };
+  // A drift of 1 with no sway: the test draw keeps it when it has one of
+  // the bits 0x3E0000, else the next draw gives a new one.
+  const Case cases[] = {
+      {110691102, 0x00020000, 1},   // bit 17: kept
+      {3934716702, 0x00200000, 1},  // bit 21: kept
+      {3463775006, 0x003E0000, 1},
+      {3718710046, 0x00400000, -2},  // bit 22 lies outside: redrawn
+      {4278190878, 0x00010000, 0},   // bit 16 too
+      {2003239710, 0x80000000, 2},
+      {3673098935, 0x80000001, 0},
+      {4150723358, 0x00000000, -2},
+  };
+  stand(170000, 80000);
+  for (const Case& c : cases) {
+    ASSERT_EQ(maths::step_random(maths::step_random(c.seed)), c.test);
+    drift_from(c.seed, 1, 0);
+    EXPECT_EQ(st(world).sway_dir, c.dir) << std::hex << c.test;
+  }
+}
+
+TEST_F(Sewer, TheCreepsDriftIsRedrawnOnlyWhenADrawHasNoneOfTheBits0x7E0000) {
+  struct Case {
+    std::uint32_t seed;  // the state five draws before the creep's test draw
+    std::uint32_t test;
+    std::int8_t dir;
+  };
+  // No sway drift (three draws for the sway), a creep drift of 1 and no
+  // creep: the fifth draw keeps it with one of the bits 0x7E0000.
+  const Case cases[] = {
+      {3870176033, 0x00020000, 1},  // bit 17: kept
+      {3422827297, 0x00400000, 1},  // bit 22: kept
+      {3376689953, 0x00800000, 0},  // bit 23 lies outside: redrawn
+      {1522086689, 0x00010000, 0},  // bit 16 too
+      {1788788502, 0x40000001, -2},
+      {3468964641, 0x00000000, -2},
+  };
+  stand(170000, 80000);
+  for (const Case& c : cases) {
+    std::uint32_t r = c.seed;
+    for (int i = 0; i < 5; ++i) r = maths::step_random(r);
+    ASSERT_EQ(r, c.test);
+    drift_from(c.seed, 0, 1);
+    EXPECT_EQ(st(world).creep_dir, c.dir) << std::hex << c.test;
+  }
+}
+
 TEST_F(Sewer, ThePaperMapAndThePickupsShowInTheirCellsUntilTaken) {
   stand(-163839, 1);
   EXPECT_EQ(frame(), (std::vector<std::string>{"YUKABFO1", "MP_DRNBK"}));
@@ -306,6 +370,20 @@ TEST_F(Sewer, TheAutosaveComesOnceWhenAsked) {
   stand(-6000, 90000);
   frame();
   EXPECT_EQ(world.save.corve.x, -5000);
+}
+
+TEST_F(Sewer, TheFloorKeepsGoneTheSpawnPointsUpTo31) {
+  for (const std::int32_t point : {30, 31, 32}) {
+    world.save.story_flags.clear();
+    world.save.set_story_flag(435);
+    world.save.map = 20;
+    world.save.enemy_states[20] = 0xFFFFFFFFu;
+    world.chars.slots.clear();
+    creature(7, -80000, 0, point);
+    stand(-1, 500000);
+    frame();
+    EXPECT_EQ(world.save.enemy_states[20], point <= 31 ? ~(1u << point) : 0xFFFFFFFFu) << point;
+  }
 }
 
 }  // namespace

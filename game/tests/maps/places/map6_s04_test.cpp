@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+// Every allocation of this test program is counted, so that a test can see
+// that the park's warm steps make none.
+#include "engine/core/tests/counted_allocations.hpp"
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/scene.hpp"
 #include "game/src/maps/places/map6_s04_scenes.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "testing/src/park_scene.hpp"
 
 namespace game::maps::places::map6_s04 {
 namespace {
@@ -356,6 +362,29 @@ TEST_F(Park, TheBrinneRampRisesAndHoldsAt128) {
   world.fade.status = 1;
   run(10);
   EXPECT_EQ(st(world).brinne_ramp, 128);
+}
+
+// The park's artefact scene at its busiest: the beam's sparks and the
+// artefact's glow stamped, the smoke cloud spread over a hot grid, two heat
+// blasts stepped and everything handed over, frame after frame.
+TEST(ParkFrames, TheArtefactScenesWarmFramesAllocateNothing) {
+  game::testing::Play host;
+  world::World& world = host.world;
+  host.data->maps.maps.push_back(::testing::park::record());
+  ::testing::park::artefact_scene(world, true);
+  engine::scene::Frame frame;
+  engine::draw2d::Canvas canvas;
+  const auto one = [&] {
+    ::testing::park::refill(world);
+    ::testing::park::step(world, frame, canvas);
+  };
+  for (int warm = 0; warm < 40; ++warm) one();
+  ASSERT_GT(frame.items.size(), 100u);
+  ASSERT_GT(canvas.draws.size(), 0u);
+  EXPECT_EQ(engine::counted::during([&] {
+              for (int i = 0; i < 20; ++i) one();
+            }),
+            0);
 }
 
 }  // namespace

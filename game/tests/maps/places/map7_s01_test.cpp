@@ -203,6 +203,28 @@ TEST_F(Hospital, TheGhostChildComesOnceWalksOffAndFades) {
   EXPECT_EQ(frames, 103);
 }
 
+// Once her line has ended the fade grows by the frame's time step x 0x999
+// >> 12: 2457 a whole second, 40 a 60 Hz frame, 0 for a step of 1.
+TEST_F(Hospital, HerFadeGrowsBy0x999OfTheFramesTimeOnceHerLineHasEnded) {
+  enter();
+  world.save.set_story_flag(485);
+  at(-2, -1);
+  struct Row {
+    std::int32_t dt, grows;
+  };
+  for (const Row r : {Row{4096, 2457}, Row{68, 40}, Row{1, 0}, Row{2048, 1228}}) {
+    chars::Character& ghost = maps::first_character(world);
+    ghost.kind = GHOST_CHILD;
+    ghost.position[2] = -90000;
+    world.sound.requests.line_in_effect = 0;
+    st(world).ghost_fade = 100;
+    world.clock.delta_time = r.dt;
+    frame();
+    EXPECT_EQ(st(world).ghost_fade, 100 + r.grows) << r.dt;
+    EXPECT_EQ(world.chars.slots[0].fade, 100 + r.grows) << r.dt;
+  }
+}
+
 TEST_F(Hospital, PastZ98304HerFadeFollowsHerWalk) {
   enter();
   world.save.set_story_flag(485);

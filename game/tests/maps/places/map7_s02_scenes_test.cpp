@@ -260,6 +260,23 @@ TEST_F(Scenes, TheBeansStepEndsOnlyWhenAllLandTogether) {
   EXPECT_EQ(played(1662), 1u);
 }
 
+// The hallway's rest turns the player 192 past the heading the track gives
+// him every frame; the track sets it first, so the turns do not add up. No
+// track read here: the track's player stands at heading 0.
+TEST_F(Scenes, TheHallwaysRestTurnsThePlayer192PastTheTracksHeading) {
+  st(world).track_time = 0;
+  for (const std::int16_t before : {0, 3000, -192}) {
+    world.corve.angles[1] = before;
+    scenes::hallway_rest(world);
+    EXPECT_EQ(world.corve.angles[1], 192) << before;
+  }
+  // Outside the track's time nothing turns.
+  st(world).track_time = -1;
+  world.corve.angles[1] = 700;
+  scenes::hallway_rest(world);
+  EXPECT_EQ(world.corve.angles[1], 700);
+}
+
 TEST_F(Scenes, TheLookOutsPanEndsInHalfItsWait) {
   at_step(5);
   for (int i = 0; i < 61; ++i) run(17);

@@ -405,6 +405,27 @@ TEST_F(Endings, TheBinTurnsByEighteenAndTheEndlessObjectsScrollBy181AFrame) {
 // Each shown endless object stands three times, 81920 apart, as layers
 // n - 1, n and n + 1 of the scroll's layer n (bytes); the scroll wraps, and
 // the layer moves up, only once it is above 81920.
+// Step 22 of the Quarra scene: past 260 x 4096 a stage of 1 becomes 2, and
+// past 285 x 4096 a stage of 2 becomes 3, both in one frame when the time
+// has jumped past them.
+TEST_F(Endings, TheQuarraScenesStagesPass260And285Frames) {
+  world.clock.delta_time = 68;  // the run adds 10 x 68 a frame
+  struct Row {
+    std::int32_t stage, lands, now;
+  };
+  const Row rows[] = {{1, 260 * 4096, 1},     {1, 260 * 4096 + 1, 2}, {2, 285 * 4096, 2},
+                      {2, 285 * 4096 + 1, 3}, {1, 285 * 4096 + 1, 3}, {3, 286 * 4096, 3}};
+  for (const Row& r : rows) {
+    world.steps = {};
+    world.steps[5] = 22;
+    world.fight.quarra_stage = static_cast<decltype(world.fight.quarra_stage)>(r.stage);
+    world.fight.track_time = r.lands - 680;
+    before_fight::quarra_scene(world, host.io);
+    ASSERT_EQ(world.fight.track_time, r.lands);
+    EXPECT_EQ(world.fight.quarra_stage, r.now) << r.stage << " " << r.lands;
+  }
+}
+
 TEST_F(Endings, TheEndlessCopiesStandInTheLayersAroundTheScrollWhichWrapsAbove81920) {
   for (auto& o : world.map.objects.list) o.state = map::objects::GLOBAL;  // every model found
   world.clock.delta_time = 68;  // 181 a frame

@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+// Every allocation of this test program is counted, so that a test can see
+// that the last fight's warm frames make none.
+#include "engine/core/tests/counted_allocations.hpp"
+#include "engine/core/src/scene.hpp"
+#include "game/src/effects/bolts.hpp"
+#include "game/src/effects/ending.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
+#include "testing/src/last_fight_scenes.hpp"
 
 namespace game::maps::places::map7_s03 {
 namespace {
@@ -218,6 +226,68 @@ TEST_F(Place, ThePlaceIsInTheTableWithItsSixHooks) {
   EXPECT_NE(e.room_music, nullptr);
   EXPECT_NE(e.event, nullptr);
   EXPECT_EQ(e.variant, 0);
+}
+
+// The last place's busy scenes as the benchmarks set them up.
+struct Busy : ::testing::Test {
+  game::testing::Play host;
+  world::World& world = host.world;
+  engine::scene::Frame frame;
+  Busy() { ::testing::last_fight::place(world, *host.data); }
+  template <typename F>
+  long warm_then_count(F&& one) {
+    for (int warm = 0; warm < 40; ++warm) one();
+    return engine::counted::during([&] {
+      for (int i = 0; i < 20; ++i) one();
+    });
+  }
+};
+
+TEST_F(Busy, TheFightsWarmFramesAllocateNothing) {
+  // Phase 4's lightning at its highest chance, both beams drawn, the hot
+  // blast and burst spread and handed over.
+  ::testing::last_fight::fight(world, *host.data);
+  auto& f = world.fight;
+  const auto one = [&] {
+    ::testing::last_fight::fight_refill(world);
+    host.canvas.clear_step();
+    after_camera(world, host.io);
+    effects::heat::update(f.blast, world, &world.random);
+    effects::heat::update_burst(f.burst, world);
+    frame.clear();
+    hand_over(world, frame);
+    ++world.clock.ticks;
+  };
+  EXPECT_EQ(warm_then_count(one), 0);
+  EXPECT_GT(frame.items.size(), 1000u);
+}
+
+TEST_F(Busy, TheBossLightningsWarmFramesAllocateNothing) {
+  namespace bolts = effects::bolts;
+  ::testing::last_fight::lightning(world, true);
+  const auto one = [&] {
+    ::testing::last_fight::lightning_refill(world);
+    bolts::update_boss(world);
+    bolts::update_burst(world);
+    frame.clear();
+    bolts::hand_over(world, frame);
+  };
+  EXPECT_EQ(warm_then_count(one), 0);
+  EXPECT_GT(frame.items.size(), 100u);
+}
+
+TEST_F(Busy, TheEndingsLightShowsWarmFramesAllocateNothing) {
+  namespace ending = effects::ending;
+  ::testing::last_fight::light_show(world);
+  const auto one = [&] {
+    ::testing::last_fight::light_show_refill(world);
+    ending::frame(world, {.effects_on = true, .held = false, .flash = true});
+    frame.clear();
+    ending::hand_over(world, frame);
+    ++world.clock.ticks;
+  };
+  EXPECT_EQ(warm_then_count(one), 0);
+  EXPECT_GT(frame.items.size(), 100u);
 }
 
 }  // namespace

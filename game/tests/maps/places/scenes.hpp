@@ -126,6 +126,17 @@ struct SceneRun : Play {
   }
   // Both time steps at once.
   void rate(std::int32_t delta) { step_time = real_step_time = delta; }
+  // One call of `script` at `step` whose timer reaches `time` in that call
+  // (a step's time of 68); answers the step after the call.
+  std::int32_t step_after_wait(std::uint32_t script, std::int32_t step, std::int32_t time) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+    world.steps[9] = time - 68;
+    rate(68);
+    frame(script);
+    return world.steps[5];
+  }
   // Calls until the event ends (at most `most`), pressing Enter every other
   // call so that plain messages close and questions answer yes.
   int run(std::uint32_t script, int most = 3000) {
