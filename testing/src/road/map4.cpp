@@ -1,0 +1,15 @@
+// The places of map 4: what each place's map file holds beyond every
+// place's common part.
+#include "testing/src/road/content.hpp"
+
+namespace testing::road {
+
+void map4(Content& c) {
+  for (std::size_t m = 0; m < c.places.size(); ++m) {
+    Place& p = c.places[m];
+    if (p.name.rfind("map4", 0) != 0) continue;
+    common(p, m);
+  }
+}
+
+}  // namespace testing::road
