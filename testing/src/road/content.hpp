@@ -78,6 +78,12 @@ std::vector<std::uint8_t> figure_anim(std::uint32_t bones, std::uint32_t keyfram
 // his 18 bones, without the skeleton's header.
 std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes);
 
+// A scene's track: `segments` segments of `frames` frames, two characters
+// ("HERO" and "WYND") and the camera, a key a frame.
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames);
+// The track a scene asks by name ("CAFE"), as the file "MISC/CAFE.DMS".
+void scene(Content& c, std::string_view name);
+
 // A room chunk of cell (x, z) of a kind whose tag is `tag`: a floor of
 // `tiles` x `tiles` squares near the origin and a block on it, drawn with `material`, and a
 // flat floor at height 0 to walk on.

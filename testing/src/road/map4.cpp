@@ -5,6 +5,8 @@
 namespace testing::road {
 
 void map4(Content& c) {
+  // The tracks the map's scenes ask by name.
+  for (const char* track : {"UFO2", "AQRM", "AQSH1", "SQSU", "HSPTL4", "HSPTL5"}) scene(c, track);
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map4", 0) != 0) continue;

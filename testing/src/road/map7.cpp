@@ -5,6 +5,8 @@
 namespace testing::road {
 
 void map7(Content& c) {
+  // The tracks the map's scenes ask by name.
+  for (const char* track : {"HSPTL6", "HIDDEN1", "HALLWAY", "KITCHEN1", "ENDAA", "ENDAB", "ENDBA", "ENDBB", "ENDC", "LAST12", "LAST3", "LAST4", "LAST5"}) scene(c, track);
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map7", 0) != 0) continue;

@@ -7,6 +7,7 @@
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/visit.hpp"
 
 namespace testing::road {
 namespace {
@@ -18,8 +19,21 @@ std::size_t rows_for(std::string_view name) {
   if (name == "mirlet") return 36;
   if (name == "larval_dimmet") return 38;
   if (name == "hollek") return 47;
-  return 48;
+  if (name == "hanged_noosel") return 54;
+  if (name == "wirenan") return 92;
+  return 100;
 }
+
+// The creatures that come by the map's spawn entries (the others come by the
+// places' scripts): the Skrell, Varrow, Dimmets, Noosel, Mirlet, Hollek,
+// Wirenan, Wirelath and Sanguel.
+bool roams(std::uint8_t routine) {
+  return routine <= 6 || routine == 9 || routine == 10 || routine == 12;
+}
+
+// The start step a spawn entry gives: the Mirlet and the Varrow set out from
+// step 3 (waiting, walking); the others from step 1.
+std::uint8_t start_step(std::uint8_t routine) { return routine == 5 || routine == 1 ? 3 : 1; }
 
 }  // namespace
 
@@ -50,7 +64,8 @@ AnimTable anim_table(std::string_view name) {
   AnimTable t{std::string(name), {}};
   const std::size_t rows = rows_for(name);
   for (std::size_t s = 0; s < rows; ++s) {
-    t.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(s), static_cast<std::int16_t>(8 * (s | 1)))));
+    // The figures' animations have 720 keyframes: statuses past 88 share keyframes.
+    t.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(s), static_cast<std::int16_t>(8 * ((s | 1) % 89)))));
   }
   return t;
 }
@@ -62,7 +77,7 @@ void common(Place& p, std::size_t map) {
   for (const auto& entry : game::maps::places::PLACE_TABLE) own_music = own_music || (entry.name == p.name && entry.room_music);
   p.song = !own_music && game::maps::music::of(p.name) ? 1 : static_cast<std::int8_t>(2 + map % 38);
   p.event_functions = 17;
-  p.points = {{.x = 0, .z = 0}, {.x = 40960, .z = 40960}};
+  p.points = {{.x = ENTRY_X, .z = ENTRY_Z}, {.x = ENTRY_X + 8192, .z = ENTRY_Z + 8192}};
   p.messages = {fmt::format("{}_first_message", p.name), "Second_message"};
   // The player's table: his statuses 76 and up of one place, over the
   // place's own keyframes (from 676).
@@ -71,14 +86,25 @@ void common(Place& p, std::size_t map) {
     p.corve.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(76 + s), static_cast<std::int16_t>(676 + 8 * (s | 1)))));
   }
   p.specials = {{1, 1, 676, 683}};
-  // A table for every kind the place runs, once a name.
+  // A table for every kind the place runs, once a name; and of the roaming
+  // creatures among them the first four the place's group, whose
+  // models map entry loads, one of each coming a few metres ahead of the
+  // entry point. The place's other characters come by its scripts.
   p.anims.clear();
+  p.spawns.clear();
+  p.group_kinds = {0, 0, 0, 0};
   for (const auto& entry : game::maps::places::PLACE_TABLE) {
     if (entry.name != p.name) continue;
     for (const auto& ch : entry.characters) {
       const std::string_view name = table_name(ch.routine);
       const bool have = std::any_of(p.anims.begin(), p.anims.end(), [&](const AnimTable& t) { return t.name == name; });
       if (!name.empty() && !have) p.anims.push_back(anim_table(name));
+      const auto n = static_cast<std::int32_t>(p.spawns.size());
+      if (!roams(ch.routine) || n >= 4) continue;
+      p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
+      p.spawns.push_back({.x = ENTRY_X + 6144 * (n % 3 - 1), .z = ENTRY_Z + 16384 + 6144 * (n / 3),
+                          .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
+                          .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
     }
   }
   // The rooms: the four cells around the origin, rooms 1 to 4.
