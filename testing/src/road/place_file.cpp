@@ -5,6 +5,7 @@
 #include "convert/src/disc.hpp"
 #include "convert/src/maps.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "testing/src/roaming_tables.hpp"
 
 namespace testing::road {
 namespace {
@@ -86,6 +87,33 @@ facts::Skrell skrell(Buffer& b, std::size_t s) {
                        .bone_points = {bones, bones + 8, bones + 16, bones + 24, bones + 32},
                        .scales = {scales, scales + 16},
                        .forward_moves = forward};
+}
+
+// The number lists a kind's code keeps beside its animation table at `at`,
+// written where the conversion reads them: the Wirenan's stats, sounds and
+// stances.
+void kind_numbers(Buffer& b, std::size_t at, std::string_view name) {
+  if (name != "wirenan") return;
+  const game::records::maps::KindTables made = ::testing::roaming::wirenan_numbers();
+  using convert::maps::kinds::Width;
+  for (const auto& kind : convert::maps::kinds::KINDS) {
+    if (kind.name != name) continue;
+    for (const auto& table : kind.numbers) {
+      const auto list = std::find_if(made.numbers.begin(), made.numbers.end(),
+                                     [&](const auto& n) { return n.name == table.name; });
+      if (list == made.numbers.end()) continue;
+      for (std::size_t i = 0; i < std::min(table.count, list->values.size()); ++i) {
+        const std::size_t e = at + static_cast<std::size_t>(table.offset) + table.stride * i;
+        const auto v = static_cast<std::uint32_t>(list->values[i]);
+        switch (table.width) {
+          case Width::U8: b.u8(e, v & 0xFF); break;
+          case Width::I16:
+          case Width::U16: b.u16(e, v & 0xFFFF); break;
+          case Width::U32: b.u32(e, v); break;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -239,6 +267,7 @@ LaidPlace lay(const Place& p, const std::string& file) {
     for (const AnimTable& t : p.anims) {
       const std::size_t at = b.add(BEFORE_TABLE + TABLE_ROOM) + BEFORE_TABLE;
       tables.push_back(anim_table(b, at, t));
+      kind_numbers(b, at, t.name);
     }
     f.anim_tables = std::move(tables);
   }

@@ -6,6 +6,7 @@
 
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
+#include "testing/src/creatures.hpp"
 #include "testing/src/road/content.hpp"
 #include "testing/src/road/visit.hpp"
 
@@ -63,7 +64,12 @@ AnimRow anim_row(const game::records::maps::CharacterAnim& r) {
 AnimTable anim_table(std::string_view name) {
   AnimTable t{std::string(name), {}};
   const std::size_t rows = rows_for(name);
-  for (std::size_t s = 0; s < rows; ++s) {
+  // The Varrow's shape follows its keyframes, status by status: its table
+  // plays the keyframes its code reads the shape rows by.
+  if (name == "varrow") {
+    for (const auto& r : ::testing::creatures::varrow_rows()) t.rows.push_back(anim_row(r));
+  }
+  for (std::size_t s = t.rows.size(); s < rows; ++s) {
     // The figures' animations have 720 keyframes: statuses past 88 share keyframes.
     t.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(s), static_cast<std::int16_t>(8 * ((s | 1) % 89)))));
   }
