@@ -11,6 +11,7 @@
 #include "app/src/first_open.hpp"
 #include "app/src/grounding.hpp"
 #include "app/src/records.hpp"
+#include "app/src/window/prepared.hpp"
 #include "convert/src/convert.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -110,10 +111,14 @@ std::vector<std::string> remove_temporaries(const fs::path& folder, const Runnin
   return lines;
 }
 
-std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data, const Running& running) {
+std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data, const Running& running,
+                               const std::optional<fs::path>& store) {
   std::vector<std::string> lines;
-  // The folders this program writes files into in place: the settings', the saves', the records'.
-  for (const fs::path& folder : {app_folder, app_folder / "saves", data}) {
+  // The folders this program writes files into in place: the settings', the
+  // saves', the records', the made programs' records.
+  std::vector<fs::path> folders{app_folder, app_folder / "saves", data};
+  if (store) folders.push_back(*store);
+  for (const fs::path& folder : folders) {
     for (std::string& line : remove_temporaries(folder, running)) lines.push_back(std::move(line));
   }
   fs::path beside = data.parent_path();
@@ -141,8 +146,10 @@ std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data,
 
 engine::Status start(fs::path app_folder, fs::path data) {
   try {
-    engine::threads::start("leftovers", [app_folder = std::move(app_folder), data = std::move(data)] {
-      for (const std::string& line : sweep(app_folder, data, records::running)) engine::log::write("app", line);
+    engine::threads::start("leftovers", [app_folder = std::move(app_folder), data = std::move(data),
+                                         store = window::store_folder()] {
+      for (const std::string& line : sweep(app_folder, data, records::running, store))
+        engine::log::write("app", line);
     }).detach();
   } catch (const std::system_error& error) {
     return engine::fail("{}", error.what());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +34,16 @@ std::vector<std::string> remove_left(const std::filesystem::path& folder, std::s
 std::vector<std::string> remove_temporaries(const std::filesystem::path& folder, const Running& running);
 
 // One pass over the write temporaries of the application folder, its saves
-// folder and the data folder, then the conversion's, the grounding bake's and
-// the first open's leftovers, in that order; answers the lines to report.
+// folder, the data folder and the store of made GPU programs (`store`, when
+// there is one), then the conversion's, the grounding bake's and the first
+// open's leftovers, in that order; answers the lines to report.
 std::vector<std::string> sweep(const std::filesystem::path& app_folder, const std::filesystem::path& data,
-                               const Running& running);
+                               const Running& running,
+                               const std::optional<std::filesystem::path>& store = std::nullopt);
 
 // Starts the thread "leftovers", which sweeps with the process test of the
-// records and writes each line as "[app] {}". Never waited for.
+// records (the GPU programs' store as the window finds it) and writes each
+// line as "[app] {}". Never waited for.
 engine::Status start(std::filesystem::path app_folder, std::filesystem::path data);
 
 }  // namespace quellmoor_vantorel::leftovers

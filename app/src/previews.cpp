@@ -21,28 +21,49 @@ using gpu::renderer::Renderer;
 
 // The two places at the third map that show the flare.
 constexpr std::size_t FLARE_PLACES[] = {4, 5};
-// How long the places thread waits each time for its renderer's loads.
+// How long the places thread waits each time for its renderer's loads, and
+// how often it looks at its stop meanwhile.
 constexpr std::chrono::seconds LOADS_WAIT{5};
+constexpr std::chrono::milliseconds STOP_LOOK{50};
 // The game screen a preview's brightness rectangle covers, and the tag the
 // game step gives the Brightness Level grey.
 constexpr std::int32_t SCREEN_W = 320, SCREEN_H = 224;
 constexpr std::int16_t GREY_TAG = 160;
 
-// A renderer over the card's device and queue reading the data folder.
-Renderer renderer_on(const gpu::device::Gpu& gpu, const std::filesystem::path& folder, bool hdr) {
+// A renderer over the card's device and queue reading the data folder, made
+// under `stop`.
+Renderer renderer_on(const gpu::device::Gpu& gpu, const std::filesystem::path& folder, bool hdr,
+                     const engine::stop::Stop& stop) {
   auto [resources, sight] = Renderer::parts(gpu.device, gpu.queue, folder);
-  return Renderer::with(gpu, std::move(resources), std::move(sight), hdr);
+  return Renderer::with(gpu, std::move(resources), std::move(sight), hdr, stop);
+}
+
+// Waits for the renderer's loads at most `limit`, ending early when the stop
+// is asked; whether they all came.
+bool loads_in(Renderer& r, std::chrono::nanoseconds limit, const engine::stop::Stop& stop) {
+  const Clock::time_point until = Clock::now() + limit;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (r.resources.wait(std::min<std::chrono::nanoseconds>(until - now, STOP_LOOK))) return true;
+    if (stop.asked() || Clock::now() >= until) return false;
+  }
 }
 
 // Answers a step's sight questions: asks again while something was left out
-// and the loads delivered more while waiting.
+// and the loads delivered more while waiting; nothing once the renderer's
+// end is asked.
 void answer_questions(Renderer& r, const engine::scene::Frame& frame) {
-  std::uint64_t delivered = r.resources.arrivals;
-  for (;;) {
-    const std::uint32_t missing = r.ask(frame);
-    (void)r.resources.wait(LOADS_WAIT);
-    if (missing == 0 || r.resources.arrivals <= delivered) return;
-    delivered = r.resources.arrivals;
+  const gpu::renderer::MakingFor making(r.ending);
+  try {
+    std::uint64_t delivered = r.resources.arrivals;
+    for (;;) {
+      const std::uint32_t missing = r.ask(frame);
+      (void)loads_in(r, LOADS_WAIT, r.ending);
+      if (r.ending.asked() || missing == 0 || r.resources.arrivals <= delivered) return;
+      delivered = r.resources.arrivals;
+    }
+  } catch (const gpu::renderer::NoLongerWanted&) {
+    // The places thread sees the stop at its next step.
   }
 }
 
@@ -173,7 +194,7 @@ std::uint8_t lift_of(std::uint8_t level, std::int16_t scale) {
 }
 
 Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu,
-                   const std::atomic<bool>* stop) {
+                   const engine::stop::Stop& stop) {
   const Clock::time_point start = Clock::now();
   auto data = game::data::GameData::read(data_folder);
   if (!data) {
@@ -194,14 +215,20 @@ Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::
     const bool asks = gpu && std::find(std::begin(FLARE_PLACES), std::end(FLARE_PLACES), i) != std::end(FLARE_PLACES);
     std::unique_ptr<game::effects::flare::Answers> answers;
     game::previews::AfterStep after;
-    if (asks && Clock::now() < deadline && !(stop && *stop)) {
-      if (!own) own.emplace(renderer_on(*gpu, data_folder, false));
+    if (asks && Clock::now() < deadline && !stop.asked()) {
+      if (!own) {
+        try {
+          own.emplace(renderer_on(*gpu, data_folder, false, stop));
+        } catch (const gpu::renderer::NoLongerWanted&) {
+          break;  // stopped while it was made
+        }
+      }
       Renderer* renderer = &*own;
       answers = std::make_unique<Answers>(renderer->sight);
       after = [renderer](game::world::World&, const engine::scene::Frame& frame) { answer_questions(*renderer, frame); };
     }
     game::previews::Outcome outcome = game::previews::make(shared, data_folder, game::previews::save_of(place),
-                                                           deadline, after, std::move(answers), stop);
+                                                           deadline, after, std::move(answers), &stop);
     if (!outcome.made)
       engine::log::line("previews", "map {}: not in play after its frames (in play {})", place.map, outcome.in_play);
     made += outcome.made ? 1 : 0;
@@ -213,7 +240,7 @@ Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::
 }
 
 Previews::~Previews() {
-  if (places) places->stop = true;
+  stop.ask();
   // A renderer still on its way is let go by its thread once the send fails.
   coming.reset();
   for (std::thread& t : threads)
@@ -224,8 +251,11 @@ void Previews::start(std::optional<gpu::device::Gpu> gpu) {
   if (places) return;
   places = std::make_shared<Shared>();
   try {
-    threads.push_back(engine::threads::start("previews", [shared = places, folder = data_folder, gpu = std::move(gpu)] {
-      Places made = make_places(folder, gpu, &shared->stop);
+    threads.push_back(engine::threads::start("previews", [shared = places, folder = data_folder, gpu = std::move(gpu),
+                                                          stop = stop] {
+      // The places are made behind the picture, their renderer too.
+      engine::threads::behind_this();
+      Places made = make_places(folder, gpu, stop);
       std::lock_guard lock(shared->lock);
       shared->places = std::move(made);
     }));
@@ -252,14 +282,20 @@ engine::Status Previews::make_renderer(const gpu::device::Gpu& gpu, const std::f
   auto [sender, receiver] = engine::channel::make<Made>();
   try {
     threads.push_back(engine::threads::start("previews' drawing", [s = std::move(sender), gpu, folder, format, looks, hdr,
-                                                                    flames]() mutable {
-      Renderer r = renderer_on(gpu, folder, hdr);
-      gpu::renderer::set_flames(r, flames);
-      gpu::renderer::make_ahead(r, format, hdr, looks);
-      gpu::lay::Lay lay = gpu::lay::Lay::make_parts(gpu.device);
-      lay.make(gpu, format);
-      // With the drawing side gone the pair is let go here.
-      (void)s.send(Made{std::move(r), std::move(lay)});
+                                                                    flames, stop = stop]() mutable {
+      engine::threads::behind_this();
+      try {
+        Renderer r = renderer_on(gpu, folder, hdr, stop);
+        const gpu::renderer::MakingFor making(r.ending);
+        gpu::renderer::set_flames(r, flames);
+        gpu::renderer::make_ahead(r, format, hdr, looks);
+        gpu::lay::Lay lay = gpu::lay::Lay::make_parts(gpu.device);
+        lay.make(gpu, format);
+        // With the drawing side gone the pair is let go here.
+        (void)s.send(Made{std::move(r), std::move(lay)});
+      } catch (const gpu::renderer::NoLongerWanted&) {
+        // Stopped: the drawing side is going, nobody takes it.
+      }
     }));
   } catch (const std::system_error& e) {
     return engine::fail("{}", e.what());
@@ -298,7 +334,7 @@ void Previews::draw(Renderer& window, const engine::draw2d::Canvas& canvas, cons
     }
   }
   if (!renderer) {
-    renderer.emplace(renderer_on(window.gpu, window.resources.folder, window.hdr_allowed));
+    renderer.emplace(renderer_on(window.gpu, window.resources.folder, window.hdr_allowed, stop));
     // Play's waits are the window's: the previews never hold a picture for
     // the making ahead, and in the window draw with what is made.
     renderer->up_front.held = true;

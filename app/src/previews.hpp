@@ -21,6 +21,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/stop.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/flames.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
@@ -47,7 +48,6 @@ using Places = std::vector<std::optional<game::previews::Made>>;
 struct Shared {
   std::mutex lock;
   std::optional<Places> places;
-  std::atomic<bool> stop{false};  // the drawing object is going: end early
 };
 
 // The flare's sight questions of a preview world, answered by the places
@@ -64,9 +64,10 @@ class Answers final : public game::effects::flare::Answers {
 
 // Makes the six places one after another (the places thread's work). With a
 // card, the two places that ask the flare's questions have them answered by
-// a renderer of the thread's own. A raised `stop` ends it early.
+// a renderer of the thread's own, made under `stop`. An asked `stop` ends it
+// early: its renderer's making and its waits for loads as well.
 Places make_places(const std::filesystem::path& data_folder, std::optional<gpu::device::Gpu> gpu = std::nullopt,
-                   const std::atomic<bool>* stop = nullptr);
+                   const engine::stop::Stop& stop = engine::stop::Stop());
 
 // The lift of a preview drawn at a brightness level: ((level × 8 + 4) ×
 // scale) >> 12, held to 0 … 255.
@@ -91,13 +92,17 @@ struct Previews {
   std::vector<Slot> slots{};
   std::optional<std::chrono::seconds> wait;  // the headless run waits for the places and loads
   std::shared_ptr<Shared> places{};  // none until started
+  // The end of every thread and renderer of the previews, asked when they
+  // go; the window makes it under its own, so that its closing stops them
+  // at once.
+  engine::stop::Stop stop{};
   std::uint64_t drawings = 0;      // pictures drawn into slots
   std::uint64_t lay_passes = 0;    // passes laying them onto an output
   // The places' and the drawing's threads: the card's programs must not be
   // in the making when the process ends, so they are waited for.
   std::vector<std::thread> threads{};
 
-  // Asks the places thread to end, then waits for both threads.
+  // Asks the places thread and the drawing thread to end, then waits for both.
   ~Previews();
 
   // Starts the places thread once; with a card it makes a renderer of its

@@ -293,6 +293,8 @@ void Rumbling::new_feel() {
   engine::log::line("feel", "{}", feel ? "a new feel saved: played from now" : "off: the motors alone from now");
 }
 
+void Rumbling::ending() { play::sound_out::ending(play->sound); }
+
 bool Rumbling::ready() {
   // With no drawing there are no renderer loads to wait for.
   if (!reader) return true;
@@ -315,12 +317,13 @@ play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::devic
                             std::shared_ptr<engine_sound::device::Backend> backend,
                             engine_sound::device::Timing timing) {
   // QM_SILENT mutes the device side itself: it still keeps the game's clock.
-  auto device = engine_sound::device::Device::open(std::move(feed), std::move(window_off), std::move(backend), timing);
-  if (!device) {
-    engine::log::line("app", "no sound: {}", device.error());
+  auto opening =
+      engine_sound::device::Opening::begin(std::move(feed), std::move(window_off), std::move(backend), timing);
+  if (!opening) {
+    engine::log::line("app", "no sound: {}", opening.error());
     return play::sound_out::Nothing{};
   }
-  return play::sound_out::from(std::move(*device));
+  return play::sound_out::Opening{std::move(*opening)};
 }
 
 // ---- opening ----
@@ -337,7 +340,8 @@ struct Linked {
 }  // namespace
 
 engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
-                               std::optional<std::chrono::nanoseconds> close_after) {
+                               std::optional<std::chrono::nanoseconds> close_after,
+                               std::shared_ptr<engine_sound::device::Backend> sound) {
   engine::settings::Settings settings = inside::settings(app_folder / "settings.txt");
   gpu::flames::Flames flames = gpu::flames::Flames::from_settings(settings);
   engine::hdr::Looks profiles = engine::hdr::Looks::from_settings(settings);
@@ -388,7 +392,8 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
   opened.options.frame_latency = 1.0f;
   opened.options.full_screen = shape.full_screen;
   opened.options.side_bars = play->host.wishes.side_bars;
-  opened.on_open = [held, linked, tuning, data, flames, profiles, looks](SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+  opened.on_open = [held, linked, tuning, data, flames, profiles, looks, sound = std::move(sound)](
+                       SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     std::unique_ptr<play::Play> owned = std::move(*held);
     play::Play* play = owned.get();
     play->windowed = true;
@@ -401,7 +406,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
     // The controller sound's feed goes to the device side always, to the
     // controllers only with the rumble on.
     auto feed = std::make_shared<engine::controller_sound::Feed>();
-    play->sound = sound_output(feed, asks->off_screen, engine_sound::device::sdl_backend());
+    play->sound = sound_output(feed, asks->off_screen, sound);
 
     // The store of made programs, before any program is made this run.
     if (auto folder = store_folder()) {
@@ -428,6 +433,9 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
                               looks.in_game(picture.lighting, picture.light_way,
                                             picture.grounding ? std::optional(picture.ground_way) : std::nullopt),
                               in_force.hdr.mode != engine::hdr::OFF && in_force.black_level.on};
+      // The window's end, over every renderer and making its drawing starts.
+      const engine::stop::Stop end;
+      preparation.stop = end;
       const gpu::resources::Reader loads = preparation.resources.loader.reader;
       auto [sender, receiver] = engine::channel::make<Made>();
       if (engine::Status started = start_drawing(std::move(preparation), std::move(sender)); !started) {
@@ -448,7 +456,7 @@ engine::Result<Opened> opening(const fs::path& data, const fs::path& app_folder,
           drawing.asks = asks;
         };
         parts.draw = std::make_unique<Window>(
-            std::move(*screen), Window::Waiting{std::move(receiver), data, card_opened, play->two_d, ready});
+            std::move(*screen), Window::Waiting{std::move(receiver), data, card_opened, play->two_d, ready, end});
       }
     }
 

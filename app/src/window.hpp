@@ -104,6 +104,8 @@ class Rumbling final : public platform::runner::Game {
            std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes = nullptr, bool rumble_on = false);
   bool step(platform::runner::StepArgs args) override;
   bool ready() override;
+  // The window is closing: the sound's end is asked now.
+  void ending() override;
 
   // A settings file saved from outside the game (before and after the save).
   void settings_saved(const Keys& before, const Keys& after);
@@ -130,9 +132,10 @@ class Rumbling final : public platform::runner::Game {
 
 };
 
-// The play driver's sound on the computer's output: the device form with
-// the controller sound's feed and the window's off-screen cell, or the
-// nothing form when the device side cannot start (said).
+// The play driver's sound on the computer's output: the opening form, which
+// becomes the device form with the controller sound's feed and the window's
+// off-screen cell once the device answers (the window serves its events
+// meanwhile), or the nothing form when the device side cannot start (said).
 play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::device::WindowOff window_off,
                             std::shared_ptr<engine_sound::device::Backend> backend,
                             engine_sound::device::Timing timing = {});
@@ -144,8 +147,11 @@ struct Opened {
 };
 
 // The half of the opening that runs before the window exists; fails only
-// when the play driver cannot be built.
-engine::Result<Opened> opening(const std::filesystem::path& data, const std::filesystem::path& app_folder,
-                               std::optional<std::chrono::nanoseconds> close_after);
+// when the play driver cannot be built. The sound goes through `sound` (the
+// computer's audio library; tests stand one in).
+engine::Result<Opened> opening(
+    const std::filesystem::path& data, const std::filesystem::path& app_folder,
+    std::optional<std::chrono::nanoseconds> close_after,
+    std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend());
 
 }  // namespace quellmoor_vantorel::window

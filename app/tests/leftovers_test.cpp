@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/tests/child.hpp"
 
@@ -99,7 +102,8 @@ TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
   auto saves = app / "saves";
   auto data = app / "data";
   auto elsewhere = app / "on-corve";
-  for (const fs::path& f : {saves, data, elsewhere}) fs::create_directories(f);
+  auto store = root / "cache" / "quellmoor-vantorel";
+  for (const fs::path& f : {saves, data, elsewhere, store}) fs::create_directories(f);
   const std::string own = std::to_string(::getpid());
   auto file = [](const fs::path& at) { std::ofstream(at) << "part of a write"; };
   file(saves / ".save-3.save.17-0.tmp");
@@ -113,27 +117,60 @@ TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
   file(app / "settings.txt.18-5.tmp");  // not hidden
   file(app / "..19-1.tmp");  // no target name
   file(app / ".settings.txt.99999999999-1.tmp");  // no process number
+  file(app / ".x.123-4abc.tmp");  // a count that is not digits alone: not our writer's
+  file(app / ".x.123-4.tmp.tmp");
+  file(store / ".prepared.txt.28-3.tmp");  // the made programs' records
+  file(store / ".programs.txt.4242-0.tmp");
+  file(store / ".x.123-4abc.tmp");
+  file(store / "prepared.txt");
   file(data / ".converted.txt.20-1.tmp");
   fs::create_directories(data / ".records.21-1.tmp");  // a folder is never one
   fs::create_directory_symlink(root, data / ".link.22-1.tmp");  // a link goes, not where it leads
   file(elsewhere / ".item.txt.23-1.tmp");  // a folder others write into
 
-  auto lines = sweep(app, data, only_4242_runs);
+  auto lines = sweep(app, data, only_4242_runs, store);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "removed " + (app / ".settings.txt.18-5.tmp").string() + ", left by a write cut short",
                        "removed " + (saves / ".save-3.save.17-0.tmp").string() + ", left by a write cut short",
                        "removed " + (data / ".converted.txt.20-1.tmp").string() + ", left by a write cut short",
                        "removed " + (data / ".link.22-1.tmp").string() + ", left by a write cut short",
+                       "removed " + (store / ".prepared.txt.28-3.tmp").string() + ", left by a write cut short",
                    }));
+  EXPECT_EQ(names_in(store), (std::vector<std::string>{".programs.txt.4242-0.tmp", ".x.123-4abc.tmp", "prepared.txt"}));
   EXPECT_EQ(names_in(saves), (std::vector<std::string>{".save-4.save.4242-0.tmp", ".save-5.save." + own + "-2.tmp",
                                                        "save-3.save"}));
   EXPECT_EQ(names_in(app), (std::vector<std::string>{"..19-1.tmp", ".settings.txt.18-.tmp", ".settings.txt.18-5.tmp.old",
-                                                     ".settings.txt.99999999999-1.tmp", ".settings.txt.x-5.tmp", "data",
-                                                     "on-corve", "saves", "settings.txt.18-5.tmp"}));
+                                                     ".settings.txt.99999999999-1.tmp", ".settings.txt.x-5.tmp",
+                                                     ".x.123-4.tmp.tmp", ".x.123-4abc.tmp", "data", "on-corve",
+                                                     "saves", "settings.txt.18-5.tmp"}));
   EXPECT_EQ(names_in(data), (std::vector<std::string>{".records.21-1.tmp"}));
   EXPECT_EQ(names_in(elsewhere), (std::vector<std::string>{".item.txt.23-1.tmp"}));
   EXPECT_TRUE(fs::exists(root / "app"));
-  EXPECT_EQ(sweep(app, data, only_4242_runs), std::vector<std::string>{});
+  EXPECT_EQ(sweep(app, data, only_4242_runs, store), std::vector<std::string>{});
+}
+
+// The thread a plain start begins sweeps the store of made programs where
+// the window finds it: a temporary an ended run left there goes.
+TEST(Leftovers, TheStartedSweepTakesTheProgramsStoreToo) {
+  auto root = fresh_folder("store");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = cache ? cache : "";
+  ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  const fs::path store = root / "cache" / "quellmoor-vantorel";
+  fs::create_directories(store);
+  const fs::path left = store / fmt::format(".prepared.txt.{}-0.tmp", ended);
+  std::ofstream(left) << "part of a write";
+  ASSERT_TRUE(start(root / "app", root / "app" / "data").ok());
+  if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+  bool removed = false;
+  for (int i = 0; i < 500 && !removed; ++i) {
+    removed = !fs::exists(left);
+    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(removed);
 }
 
 TEST(Leftovers, AnOldCopyIsKeptWhileTheDataFolderIsMissing) {

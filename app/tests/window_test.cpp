@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <random>
 
@@ -465,14 +466,30 @@ struct FakeSound : engine_sound::device::Backend {
   }
 };
 
+// The opening form turns into the device form at the first step after the
+// device answered; its time counts from that step.
+play::SoundOut settled(play::SoundOut out, engine::mixer::Mixer& mixer, std::uint64_t& steps) {
+  for (int i = 0; i < 2000 && std::holds_alternative<play::sound_out::Opening>(out); ++i) {
+    if (i > 0) std::this_thread::sleep_for(5ms);
+    play::sound_out::hand_over(out, mixer.end_step(), mixer);
+    ++steps;
+  }
+  return out;
+}
+
 TEST(WindowSound, TheDeviceForm) {
   {
     auto fake = std::make_shared<FakeSound>();
     fake->format = engine_sound::device::Format{44100, 2};
     play::SoundOut out = sound_output(nullptr, nullptr, fake);
+    EXPECT_TRUE(std::holds_alternative<play::sound_out::Opening>(out)) << "never waited for";
+    engine::mixer::Mixer mixer;
+    std::uint64_t steps = 0;
+    out = settled(std::move(out), mixer, steps);
     auto* device = std::get_if<play::sound_out::Device>(&out);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->rate, 44100u);
+    EXPECT_EQ(device->first_step, steps - 1) << "the step that found it open is its first";
     EXPECT_TRUE(device->output && device->steps && device->returned);
     std::lock_guard lock(fake->mutex);
     ASSERT_EQ(fake->started.size(), 1u);
@@ -481,11 +498,45 @@ TEST(WindowSound, TheDeviceForm) {
   {
     // No output device: the sound plays on unheard at 48 kHz.
     auto fake = std::make_shared<FakeSound>();
-    play::SoundOut out = sound_output(nullptr, nullptr, fake);
+    engine::mixer::Mixer mixer;
+    std::uint64_t steps = 0;
+    play::SoundOut out = settled(sound_output(nullptr, nullptr, fake), mixer, steps);
     auto* device = std::get_if<play::sound_out::Device>(&out);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->rate, 48000u);
   }
+}
+
+// A library that never answers its first question: play runs silent and
+// says so once when the device's limit passes.
+struct NeverAnswers : FakeSound {
+  std::promise<void> let_go_promise;
+  std::shared_future<void> let_go = let_go_promise.get_future().share();
+  std::atomic<bool> asked_once{false};
+  engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
+    asked_once = true;
+    let_go.wait_for(60s);
+    return FakeSound::default_format();
+  }
+};
+
+TEST(WindowSound, ADeviceThatNeverOpensLeavesPlaySilentWithOneLine) {
+  engine::log::Capture capture;
+  auto never = std::make_shared<NeverAnswers>();
+  engine_sound::device::Timing timing;
+  timing.first_wait = 200ms;
+  play::SoundOut out = sound_output(nullptr, nullptr, never, timing);
+  engine::mixer::Mixer mixer;
+  std::uint64_t steps = 0;
+  out = settled(std::move(out), mixer, steps);
+  EXPECT_TRUE(never->asked_once.load());
+  ASSERT_TRUE(std::holds_alternative<play::sound_out::Nothing>(out));
+  for (int i = 0; i < 3; ++i) play::sound_out::hand_over(out, mixer.end_step(), mixer);
+  std::size_t said = 0;
+  for (const auto& line : capture.lines()) said += line.starts_with("[app] no sound");
+  EXPECT_EQ(said, 1u);
+  EXPECT_TRUE(capture.contains("[app] no sound: the sound device did not answer in 0.2 s"));
+  never->let_go_promise.set_value();
 }
 
 TEST(WindowSound, TheControllerSoundReachesItsFeedUnlessSilent) {
@@ -495,7 +546,9 @@ TEST(WindowSound, TheControllerSoundReachesItsFeedUnlessSilent) {
     fake->format = engine_sound::device::Format{48000, 2};
     auto feed = std::make_shared<engine::controller_sound::Feed>();
     auto off = std::make_shared<std::atomic<bool>>(false);
-    play::SoundOut out = sound_output(feed, off, fake);
+    engine::mixer::Mixer opening_mixer;
+    std::uint64_t opening_steps = 0;
+    play::SoundOut out = settled(sound_output(feed, off, fake), opening_mixer, opening_steps);
     ::unsetenv("QM_SILENT");
     // Muted or not, the device side runs: it keeps the game's clock.
     auto* device = std::get_if<play::sound_out::Device>(&out);
@@ -530,6 +583,9 @@ struct Outcome {
   std::uint32_t width = 0, height = 0;
   bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
+  // From the step that asked the window to close to the window's end (its
+  // objects let go and the event loop ended).
+  std::optional<double> closing_seconds;
 };
 
 // What a test does after each step: the game object, the window's number
@@ -544,19 +600,23 @@ struct Counted final : platform::runner::Game {
   std::uint64_t until = 0;
   std::uint32_t window = 0;
   EachStep each;
+  std::shared_ptr<std::optional<std::chrono::steady_clock::time_point>> closed;
   bool step(platform::runner::StepArgs args) override {
     const bool result = inner->step(args);
     if (each) each(static_cast<Rumbling&>(*inner), window, *asks);
     if (++steps >= until) asks->quit = true;
+    if (asks->quit && closed && !*closed) *closed = std::chrono::steady_clock::now();
     return result;
   }
   bool ready() override { return inner->ready(); }
+  void ending() override { inner->ending(); }
 };
 
 // Opens the window over the synthetic data until the game took `steps`
 // steps (or five minutes passed: the first making of the programs is slow on a
 // loaded software card) and reads back a few presented pictures.
-Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, EachStep each = {}) {
+Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, EachStep each = {},
+                   std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend()) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
@@ -569,10 +629,11 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
   const std::string kept = cache ? cache : "";
   ::setenv("XDG_CACHE_HOME", (folder.root / "cache").c_str(), 1);
   engine::log::Capture capture;
-  auto opened = opening(folder.root / "data", folder.root / "app", 300s);
+  auto opened = opening(folder.root / "data", folder.root / "app", 300s, std::move(sound));
   EXPECT_TRUE(opened) << opened.error();
   if (!opened) return run;
   std::shared_ptr<std::uint64_t> steps;
+  auto closed = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
   auto on_open = std::move(opened->on_open);
   auto ran = platform::shell::run_app(
       std::move(opened->options), [&](SDL_Window* w, std::shared_ptr<platform::asks::WindowAsks> asks) {
@@ -584,6 +645,7 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         counted->until = steps_until;
         counted->window = SDL_GetWindowID(w);
         counted->each = std::move(each);
+        counted->closed = closed;
         parts.game = std::move(counted);
         Screen* screen = nullptr;
         if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
@@ -612,6 +674,8 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         return parts;
       });
   EXPECT_TRUE(ran) << ran.error();
+  if (*closed)
+    run.closing_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - **closed).count();
   run.steps = steps ? *steps : 0;
   run.lines = capture.lines();
   if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
@@ -714,6 +778,67 @@ TEST(WindowOpen, ReturnHastensALogosFade) {
   ASSERT_TRUE(pressed && faded) << "the game stepped " << run.steps << " times";
   EXPECT_LT(*faded, 181);
   EXPECT_LE(*faded - *pressed, 10);
+}
+
+// An audio library that accepts and never answers: the window serves its
+// events and the game steps while the device opens, and the close ends the
+// window within the aim however long the library hangs.
+TEST(WindowOpen, TheWindowStepsAndClosesWhileTheSoundDeviceHangs) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  auto never = std::make_shared<NeverAnswers>();
+  std::uint64_t while_opening = 0;
+  const Outcome run = run_window(
+      30, "window.width = 160\nwindow.height = 120\n",
+      [&](Rumbling& game, std::uint32_t, platform::asks::WindowAsks&) {
+        while_opening += std::holds_alternative<play::sound_out::Opening>(game.play->sound);
+      },
+      never);
+  EXPECT_TRUE(never->asked_once.load());
+  EXPECT_GE(run.steps, 30u);
+  EXPECT_GT(while_opening, 0u) << "the game stepped while the library hung";
+  // However long the run, the hung device is said at most once.
+  std::size_t said = 0;
+  for (const auto& line : run.lines) said += line.starts_with("[app] no sound");
+  EXPECT_LE(said, 1u);
+  ASSERT_TRUE(run.closing_seconds);
+  EXPECT_LE(*run.closing_seconds, 2.0);
+  std::fprintf(stderr, "closed in %.3f s with the sound device hung\n", *run.closing_seconds);
+  never->let_go_promise.set_value();
+}
+
+// A sound server that hangs at the end: the stream's closing never returns.
+// The keeper's end was asked with the window's closing and is waited for a
+// bounded time, side by side with the drawing's end.
+struct HangsAtTheEnd : FakeSound {
+  std::promise<void> let_go_promise;
+  std::shared_future<void> let_go = let_go_promise.get_future().share();
+  struct HungStream : engine_sound::device::Stream {
+    std::shared_future<void> let_go;
+    ~HungStream() override { let_go.wait_for(60s); }
+  };
+  engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
+                                                                      engine_sound::device::Callback call) override {
+    (void)FakeSound::start(out, std::move(call));
+    auto stream = std::make_unique<HungStream>();
+    stream->let_go = let_go;
+    return std::unique_ptr<engine_sound::device::Stream>(std::move(stream));
+  }
+};
+
+TEST(WindowOpen, ASoundServerThatHangsAtTheEndHoldsTheCloseWithinTheAim) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  auto hangs = std::make_shared<HangsAtTheEnd>();
+  hangs->format = engine_sound::device::Format{48000, 2};
+  const Outcome run = run_window(60, "window.width = 160\nwindow.height = 120\n", {}, hangs);
+  {
+    std::lock_guard lock(hangs->mutex);
+    EXPECT_EQ(hangs->started.size(), 1u) << "the device opened";
+  }
+  EXPECT_TRUE(has_line(run, "[sound] the sound keeper did not end in 0.5 s: left to end on its own"));
+  ASSERT_TRUE(run.closing_seconds);
+  EXPECT_LE(*run.closing_seconds, 2.0);
+  std::fprintf(stderr, "closed in %.3f s with the sound server hung at the end\n", *run.closing_seconds);
+  hangs->let_go_promise.set_value();
 }
 
 TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {

@@ -13,6 +13,7 @@
 #include "convert/src/xa.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/oracle.hpp"
+#include "engine/core/src/processors.hpp"
 
 namespace {
 
@@ -62,7 +63,7 @@ BENCHMARK(frames_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime();
 void frames_all_threads(benchmark::State& state) {
   const auto frames = movie_frames();
   if (frames.empty()) return state.SkipWithError("no fixture movie");
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = engine::processors::usable();
   std::size_t decoded = 0;
   for (auto _ : state) {
     std::vector<std::thread> running;

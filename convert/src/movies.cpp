@@ -13,6 +13,7 @@
 #include "convert/src/step_records.hpp"
 #include "convert/src/xa.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/threads.hpp"
 #include "game/src/records/movies.hpp"
 
@@ -243,8 +244,7 @@ engine::Status write(const Disc& disc, const std::filesystem::path& folder, std:
   // (a last frame shown before the first frame's tick wraps back into range).
   const std::uint32_t hold = end == last_show ? 0 : end - last_show - 1;
 
-  if (threads == 0) threads = std::thread::hardware_concurrency();
-  if (threads == 0) threads = 4;
+  if (threads == 0) threads = engine::processors::usable();
   auto listed = all_pictures(folder, name, entries, threads);
   if (!listed) return std::move(listed).take_error();
 

@@ -13,13 +13,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/result.hpp"
 #include "engine/core/src/threads.hpp"
 
 namespace convert::spread {
 
-// The number of workers a step uses by default: the machine's processors.
-inline unsigned machine() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The number of workers a step uses by default: the processors it may run on.
+inline unsigned machine() { return engine::processors::usable(); }
 
 // Runs `job(i)` for i in 0..count-1 on up to `threads` named threads ("convert
 // N"); one thread runs them in order on the caller's. Answers the index of

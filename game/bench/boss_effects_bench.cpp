@@ -20,9 +20,9 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_beams.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
@@ -200,8 +200,8 @@ struct Fight : Last {
     place::beams::aim(world, 6);
     f.beams[1] = f.beams[0];
     f.beams[1].start[0] += 2048;
-    place::heat::start(f.blast, *data, world.random, 572211, -405504, 572211, -409600);
-    place::heat::start_burst(world, {572211, -4096, -409600});
+    game::effects::heat::start(f.blast, *data, world.random, 572211, -405504, 572211, -409600);
+    game::effects::heat::start_burst(f.burst, *data, world.random, {572211, -4096, -409600});
   }
   void refill() {
     auto& f = world.fight;
@@ -218,8 +218,8 @@ void BM_LastFight(benchmark::State& state) {
   const auto one = [&] {
     l.canvas.clear_step();
     place::after_camera(l.world, l.io);
-    place::heat::update(l.world.fight.blast, l.world, &l.world.random);
-    place::heat::update_burst(l.world);
+    game::effects::heat::update(l.world.fight.blast, l.world, &l.world.random);
+    game::effects::heat::update_burst(l.world.fight.burst, l.world);
     l.frame.clear();
     place::hand_over(l.world, l.frame);
     ++l.world.clock.ticks;

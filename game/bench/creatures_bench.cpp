@@ -17,11 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/core/src/named.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/camera/follow.hpp"
@@ -42,6 +44,7 @@
 namespace {
 
 namespace cr = testing::creatures;
+using game::bench::FRAME_SECONDS;
 using game::bench::frame_percent;
 
 constexpr std::int32_t VARROW = 4;
@@ -195,7 +198,11 @@ BENCHMARK(BM_MonsterVessaStep)->UseManualTime();
 
 // Both torn backs of a realistic model, made from their inputs: 300 back
 // faces and a seam row, a 256 x 256 picture of 11 layers, a parasite of 576
-// corners; the second run with layer 10 red but for its border.
+// corners; the second run with layer 10 red but for its border. The making
+// is spread over steps, a fixed share each, each look encoded as records
+// in the step that ends it, as the loader takes it: the time is that of the
+// heaviest step, "frame_percent" that step's share of the console's frame,
+// "whole_percent" the whole making's and "shares" the steps it takes.
 void BM_VessaBacks(benchmark::State& state) {
   namespace torn = game::chars::on_back::torn;
   game::testing::back::Size size;
@@ -207,23 +214,35 @@ void BM_VessaBacks(benchmark::State& state) {
   size.red_half = state.range(0) != 0 ? 125 : 20;
   game::testing::back::Synthetic s(size);
   if (state.range(0) != 0) s.picture = game::testing::back::layered(256, 256, 11, 127, 127, 126);
-  std::size_t texels = 0;
+  std::size_t bytes = 0, shares = 0;
+  double whole = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto back = torn::build(s.inputs());
-    if (!back) {
+    torn::Making making(s.inputs(), {{0, "pictures3d/made-0"}, {1, "pictures3d/made-1"}});
+    std::chrono::steady_clock::duration heaviest{};
+    std::size_t handed = 0;
+    for (bool ended = false; !ended;) {
+      const auto start = std::chrono::steady_clock::now();
+      ended = making.step();
+      for (; handed < making.looks.size() && making.looks[handed].done; ++handed) {
+        const auto picture = engine::named::encode(making.looks[handed].picture);
+        const auto mesh = engine::named::encode(making.looks[handed].mesh);
+        bytes += (picture ? picture->size() : 0) + (mesh ? mesh->size() : 0);
+      }
+      const auto took = std::chrono::steady_clock::now() - start;
+      heaviest = std::max(heaviest, took);
+      whole += std::chrono::duration<double>(took).count();
+    }
+    if (!making.made()) {
       state.SkipWithError("the back was not made");
       return;
     }
-    for (const std::uint8_t key : {0, 1}) {
-      const auto picture = torn::picture(*back, key);
-      const auto mesh = torn::mesh(*back, s.back, key, "pictures3d/made");
-      texels += picture.texels.size() + mesh.indices.size();
-    }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    shares = making.shares;
+    state.SetIterationTime(std::chrono::duration<double>(heaviest).count());
   }
-  benchmark::DoNotOptimize(texels);
+  benchmark::DoNotOptimize(bytes);
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
+  state.counters["whole_percent"] = whole / static_cast<double>(state.iterations()) / FRAME_SECONDS * 100;
+  state.counters["shares"] = static_cast<double>(shares);
 }
 BENCHMARK(BM_VessaBacks)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -15,10 +15,10 @@
 #include "engine/core/src/scene.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/camera/follow.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/maps/places/map6_s04.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
 #include "game/src/maps/places/map6_s04_scenes.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 

@@ -88,21 +88,7 @@ void intake(world::World& world, sounds::Sinks& sinks) {
 }
 
 void play_time(world::World& world) {
-  auto& save = world.save;
-  std::uint64_t t = std::uint64_t{save.play_time} + static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0));
-  if (t > 0xFEE1FFFFu) {
-    if (save.play_time_laps < 3) {
-      ++save.play_time_laps;
-      t -= 0xFEE20000u;
-    } else {
-      t = 0xFEE1FFFFu;
-    }
-  }
-  if (save.play_time_laps >= 3) {
-    t = std::min<std::uint64_t>(t, 0x72420000u);
-    if (t == 0) t = 1;
-  }
-  save.play_time = static_cast<std::uint32_t>(t);
+  world.save.add_play_time(static_cast<std::uint32_t>(std::max(world.clock.delta_time_uncapped, 0)));
 }
 
 // Slot 5 of map 10: a hidden target the player can shoot at.

@@ -64,7 +64,7 @@ saves::record::Save save_of(const Place& place) {
 
 Outcome make(const std::shared_ptr<const data::GameData>& data, const std::filesystem::path& data_folder,
              const saves::record::Save& save, std::chrono::steady_clock::time_point deadline, const AfterStep& after,
-             std::unique_ptr<effects::flare::Answers> answers, const std::atomic<bool>* stop) {
+             std::unique_ptr<effects::flare::Answers> answers, const engine::stop::Stop* stop) {
   Outcome out;
   auto bytes = save.to_bytes();
   if (!bytes.ok()) return out;
@@ -84,7 +84,7 @@ Outcome make(const std::shared_ptr<const data::GameData>& data, const std::files
   world->save_choice.number = 0;
   world->answers = std::move(answers);
   const std::array<input::PadReading, 2> pads{};
-  for (std::uint32_t i = 0; i < STEPS && std::chrono::steady_clock::now() < deadline && !(stop && *stop); ++i) {
+  for (std::uint32_t i = 0; i < STEPS && std::chrono::steady_clock::now() < deadline && !(stop && stop->asked()); ++i) {
     loads.settle();
     (void)saves.in_now();
     std::uint32_t elapsed = 1;

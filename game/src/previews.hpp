@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/core/src/stop.hpp"
 #include "game/src/data.hpp"
 #include "game/src/effects/flare.hpp"
 #include "game/src/saves/record.hpp"
@@ -66,11 +67,11 @@ inline constexpr std::uint32_t STEPS = 4000;
 inline constexpr std::uint32_t IN_PLAY = 120;
 
 // Steps a fresh world from `save` at most STEPS times, stopping at the
-// deadline or when `stop` is raised; the frame of the IN_PLAY-th step in
+// deadline or when `stop` is asked; the frame of the IN_PLAY-th step in
 // play. `answers`, when given, answer the world's flare questions.
 Outcome make(const std::shared_ptr<const data::GameData>& data, const std::filesystem::path& data_folder,
              const saves::record::Save& save, std::chrono::steady_clock::time_point deadline,
              const AfterStep& after = {}, std::unique_ptr<effects::flare::Answers> answers = nullptr,
-             const std::atomic<bool>* stop = nullptr);
+             const engine::stop::Stop* stop = nullptr);
 
 }  // namespace game::previews

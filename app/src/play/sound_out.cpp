@@ -19,6 +19,8 @@ void hand_to_device(Device& d, engine::mixer::StepCommands commands, const engin
   }
   d.held_seen = held;
 
+  // The device's time counts from the step that opened it (steps only grow).
+  commands.step -= d.first_step;
   auto step = d.prepare.step(std::move(commands), mixer.samples, mixer.streams);
   if (d.steps) d.backlog.hand_over(std::move(step), *d.steps);
   if (d.status) d.status->steps_handed.fetch_add(1, std::memory_order_relaxed);
@@ -26,8 +28,9 @@ void hand_to_device(Device& d, engine::mixer::StepCommands commands, const engin
 
 }  // namespace
 
-Device from(std::unique_ptr<engine_sound::device::Device> device) {
+Device from(std::unique_ptr<engine_sound::device::Device> device, std::uint64_t first_step) {
   Device d;
+  d.first_step = first_step;
   d.prepare = device->prepare();
   d.steps = device->steps;
   d.returned = device->trash;
@@ -37,7 +40,24 @@ Device from(std::unique_ptr<engine_sound::device::Device> device) {
   return d;
 }
 
+void ending(SoundOut& out) {
+  if (auto* device = std::get_if<Device>(&out); device && device->output) device->output->begin_end();
+  // An opening still on its way is given up: its keeper is asked to stop, never waited for.
+  if (std::holds_alternative<Opening>(out)) out = Nothing{};
+}
+
 void hand_over(SoundOut& out, engine::mixer::StepCommands commands, const engine::mixer::Mixer& mixer) {
+  if (auto* opening = std::get_if<Opening>(&out)) {
+    auto taken = opening->pending.take();
+    // Still on its way: this step is silent.
+    if (!taken) return;
+    if (!*taken) {
+      engine::log::line("app", "no sound: {}", taken->error());
+      out = Nothing{};
+      return;
+    }
+    out = from(std::move(**taken), commands.step);
+  }
   if (auto* device = std::get_if<Device>(&out)) {
     hand_to_device(*device, std::move(commands), mixer);
   } else if (auto* kept = std::get_if<Kept>(&out)) {

@@ -21,7 +21,7 @@ namespace quellmoor_vantorel::play::sound_out {
 // The live output: the rings and counters shared with the audio callback,
 // and the game side's preparer and backlog.
 struct Device {
-  std::shared_ptr<void> output;  // keeps the audio output open
+  std::shared_ptr<engine_sound::device::Device> output;  // keeps the audio output open
   engine_sound::steps::Prepare prepare;
   engine_sound::steps::Backlog backlog;
   std::shared_ptr<engine_sound::ring::Shared<engine_sound::steps::Step>> steps;
@@ -32,6 +32,15 @@ struct Device {
   std::uint64_t held_reported = 0;
   std::uint64_t held_seen = 0;
   std::uint32_t rate = 48000;
+  // The game step that opened it: the output's time starts there.
+  std::uint64_t first_step = 0;
+};
+
+// The live output on its way: play runs silent, its steps dropped, until the
+// device is open; then the device form takes over from that step on. A
+// device that never opens leaves the nothing form, said once.
+struct Opening {
+  engine_sound::device::Opening pending;
 };
 
 // The headless run's: every step's command list, in order.
@@ -42,14 +51,21 @@ struct Kept {
 // No sound output (muted, or no device).
 struct Nothing {};
 
-using SoundOut = std::variant<Device, Kept, Nothing>;
+using SoundOut = std::variant<Device, Kept, Nothing, Opening>;
 
-// The live output's game side of an opened audio device, which it keeps open.
-Device from(std::unique_ptr<engine_sound::device::Device> device);
+// The live output's game side of an opened audio device, which it keeps
+// open; its time starts at game step `first_step`.
+Device from(std::unique_ptr<engine_sound::device::Device> device, std::uint64_t first_step = 0);
+
+// The window is closing: the live output is asked to end now (its end then
+// waits only what is left of its limit), an opening is given up.
+void ending(SoundOut& out);
 
 // Hands one step's commands to the output: the device's returned items are
 // freed here, a held stretch that ended is reported, and the step is
-// prepared and delivered (or kept, or dropped).
+// prepared and delivered (or kept, or dropped). An opening that has ended
+// becomes the device form first ("[app] no sound: {}" and the nothing form
+// when it failed).
 void hand_over(SoundOut& out, engine::mixer::StepCommands commands, const engine::mixer::Mixer& mixer);
 
 }  // namespace quellmoor_vantorel::play::sound_out

@@ -40,21 +40,27 @@ bool frame_shown(const engine::scene::Frame& frame) {
 
 void prepare(Preparation p, engine::channel::Sender<Made> sender) {
   gpu::renderer::Renderer renderer =
-      gpu::renderer::Renderer::with(p.gpu, std::move(p.resources), std::move(p.sight), p.hdr);
-  gpu::renderer::make_ahead(renderer, PICTURE_FORMAT, p.hdr, p.looks);
-  gpu::again::Again again = gpu::again::Again::make(p.gpu.device, PICTURE_FORMAT);
+      gpu::renderer::Renderer::with(p.gpu, std::move(p.resources), std::move(p.sight), p.hdr, p.stop);
+  std::optional<gpu::again::Again> again;
+  {
+    // What follows is the renderer's making too: it stops with it.
+    const gpu::renderer::MakingFor making(renderer.ending);
+    gpu::renderer::make_ahead(renderer, PICTURE_FORMAT, p.hdr, p.looks);
+    again.emplace(gpu::again::Again::make(p.gpu.device, PICTURE_FORMAT));
+  }
   // Nobody waiting any more (the window closed first): the pair is dropped.
-  (void)sender.send(Made{std::move(renderer), std::move(again)});
+  (void)sender.send(Made{std::move(renderer), std::move(*again)});
 }
 
 engine::Status start_drawing(Preparation preparation, engine::channel::Sender<Made> sender) {
   try {
     engine::threads::start("the drawing", [p = std::move(preparation), s = std::move(sender)]() mutable {
       // A build that fails ends the thread without the pair: the window
-      // then builds the renderer itself.
+      // then builds the renderer itself. One stopped by the window's end
+      // ends it the same way, with nobody left to build it.
       try {
         prepare(std::move(p), std::move(s));
-      } catch (const std::exception&) {
+      } catch (...) {
       }
     }).detach();
   } catch (const std::system_error& e) {
@@ -96,9 +102,10 @@ bool hold(UpFrontFacts& facts, const play::ForDrawing& values, bool off, bool sh
 }
 
 Window::Window(std::unique_ptr<Screen> screen, Waiting waiting)
-    : screen_(std::move(screen)), screen_at_(screen_.get()), waiting_(std::move(waiting)) {}
+    : end_(waiting.end), screen_(std::move(screen)), screen_at_(screen_.get()), waiting_(std::move(waiting)) {}
 
 Window::~Window() {
+  end_.ask();
   if (waiting_) (void)waiting_->receiver.recv();  // the pair, dropped; or the thread's end
 }
 
@@ -122,7 +129,8 @@ bool Window::take_over() {
     engine::log::line("app", "the drawing's thread ended without it: made here");
     const gpu::device::Gpu& gpu = screen_->gpu;
     auto [resources, sight] = gpu::renderer::Renderer::parts(gpu.device, gpu.queue, w.data);
-    gpu::renderer::Renderer renderer = gpu::renderer::Renderer::with(gpu, std::move(resources), std::move(sight), false);
+    gpu::renderer::Renderer renderer =
+        gpu::renderer::Renderer::with(gpu, std::move(resources), std::move(sight), false, w.end);
     made.emplace(Made{std::move(renderer), gpu::again::Again::make(gpu.device, PICTURE_FORMAT)});
   }
   const Clock::time_point now = Clock::now();
@@ -139,6 +147,7 @@ bool Window::take_over() {
                                           w.two_d, std::move(prepared), now);
   drawing_->note.data = records;
   drawing_->previews.data_folder = records;
+  drawing_->previews.stop = engine::stop::Stop::under(end_);
   // The places are made from now on, so that the brightness page finds them.
   if (const gpu::device::Gpu* gpu = drawing_->drawer->gpu()) drawing_->previews.start(*gpu);
   if (w.ready) w.ready(*drawing_);

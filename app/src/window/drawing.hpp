@@ -20,6 +20,7 @@
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/looks.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/stop.hpp"
 #include "engine/gpu/src/again.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/platform/src/runner.hpp"
@@ -39,11 +40,14 @@ struct Preparation {
   gpu::sight::Sight sight;
   engine::looks::Looks looks;  // the looks in force for play
   bool hdr = false;            // an HDR mode in force with the black level on
+  // The window's end: asked, the building stops at its next pipeline.
+  engine::stop::Stop stop{};
 };
 
 // The thread's body: builds the renderer, makes ahead what the settings in
 // force need, makes the again-picture and sends the pair (dropped when
-// nobody waits for it any more).
+// nobody waits for it any more). Once the preparation's stop is asked it
+// ends at its next pipeline without sending.
 void prepare(Preparation preparation, engine::channel::Sender<Made> sender);
 
 // Starts "the drawing" detached; the failure reads "no thread for the drawing ({})".
@@ -85,11 +89,17 @@ class Window final : public platform::runner::Draw {
     Clock::time_point card_opened;
     std::shared_ptr<play::TwoD> two_d;
     std::function<void(WindowDraw&)> ready;  // run once on the new drawing
+    // The window's end: every renderer and making the drawing starts comes
+    // under it (the preparation's, the previews'), and the window asks it
+    // first as it closes.
+    engine::stop::Stop end{};
   };
 
   Window(std::unique_ptr<Screen> screen, Waiting waiting);
-  // A window closed while the renderer is still being built waits for the
-  // thread to end: the program must not end under a thread using the card.
+  // Asks the window's end first, so that every renderer and making the
+  // drawing started stops at its next pipeline; then waits for the thread
+  // that builds the renderer to end (the program must not end under a thread
+  // using the card), and lets the drawing go.
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -97,6 +107,8 @@ class Window final : public platform::runner::Draw {
   void draw(const platform::runner::DrawArgs& args) override;
   void handed_over(const engine::scene::Frame& current) override;
   bool ready_for(const platform::runner::Runner& runner) override;
+  // The window is closing: its end is asked now.
+  void ending() override { end_.ask(); }
 
   // The screen drawn on (tests follow its pictures).
   Screen& screen() { return *screen_at_; }
@@ -107,6 +119,7 @@ class Window final : public platform::runner::Draw {
   // Takes the renderer over when it is there; false while it is not.
   bool take_over();
 
+  engine::stop::Stop end_;
   std::unique_ptr<Screen> screen_;  // while waiting
   Screen* screen_at_;               // also once the drawing owns it
   std::optional<Waiting> waiting_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/src/processors.hpp"
+
 namespace engine::loads {
 namespace fs = std::filesystem;
 using std::chrono::nanoseconds;
@@ -27,7 +29,7 @@ std::string elapsed_text(nanoseconds elapsed) {
 
 unsigned loader_count(unsigned processors) { return processors <= 3 ? 1 : processors / 2; }
 
-unsigned loader_count() { return loader_count(std::thread::hardware_concurrency()); }
+unsigned loader_count() { return loader_count(engine::processors::usable()); }
 
 Loads::Loads(fs::path data_folder, unsigned threads)
     : data_folder_(std::move(data_folder)), threads_wanted_(threads) {}

@@ -40,6 +40,40 @@ TEST(files, write_replacing_makes_the_folder_and_replaces_the_file) {
   }
 }
 
+// Only the names the writer itself makes are its temporaries: a hidden
+// target name, the process's digits, a dash, the count's digits alone, then
+// ".tmp" and nothing after it.
+TEST(files, a_temporary_is_known_by_the_name_its_writer_makes_and_no_other) {
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> owner;
+  } table[] = {
+      {".x.123-4.tmp", 123},
+      {".settings.txt.18-5.tmp", 18},
+      {".x.0-0.tmp", 0},
+      {".x.4294967295-1.tmp", 4294967295u},
+      {".x.4294967296-1.tmp", std::nullopt},  // past 32 bits
+      {".x.123-4abc.tmp", std::nullopt},      // a count that is not digits alone
+      {".x.123-abc.tmp", std::nullopt},
+      {".x.12a-4.tmp", std::nullopt},
+      {".x.-4.tmp", std::nullopt},
+      {".x.123-.tmp", std::nullopt},
+      {".x.123-4.tmp.old", std::nullopt},
+      {".x.123-4.tm", std::nullopt},
+      {"x.123-4.tmp", std::nullopt},          // not hidden
+      {"..123-4.tmp", std::nullopt},          // no target name
+      {".x.+123-4.tmp", std::nullopt},
+      {".x.123--4.tmp", std::nullopt},
+  };
+  for (const auto& row : table) EXPECT_EQ(temporary_owner(row.name), row.owner) << row.name;
+  // What the writer leaves behind when it is cut short reads as its own.
+  Folder f;
+  std::optional<std::uint32_t> seen;
+  ASSERT_TRUE(write_replacing(f.path / "kept.txt", std::string_view("text")).ok());
+  for (const auto& entry : fs::directory_iterator(f.path)) seen = temporary_owner(entry.path().filename().native());
+  EXPECT_EQ(seen, std::nullopt) << "no temporary stays after a whole write";
+}
+
 TEST(files, contents_open_only_a_folder_itself_and_sync_it) {
   Folder folder;
   const fs::path ours = folder.path / "ours";

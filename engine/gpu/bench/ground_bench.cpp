@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/core/src/processors.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/reference.hpp"
@@ -157,7 +158,7 @@ void BM_HostReference(benchmark::State& state) {
   Bench& b = bench();
   const Baked& baked = b.ground.bakes.at(b.key);
   const reference::Tracer host{b.tree};
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = engine::processors::usable();
   for (auto _ : state) {
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)

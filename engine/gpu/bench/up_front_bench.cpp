@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/core/src/processors.hpp"
 #include "engine/gpu/bench/bare.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
@@ -114,7 +115,7 @@ void wait_up_front(benchmark::State& state) {
 // The same pipelines with direct calls on the pool's number of threads, each
 // taking the next descriptor; the renderer's own construction counted alike.
 void bare_threads(benchmark::State& state) {
-  const unsigned threads = pool_size(std::thread::hardware_concurrency());
+  const unsigned threads = pool_size(engine::processors::usable());
   for (auto _ : state) {
     Run run{std::get<gpu::device::Gpu>(gpu::device::Gpu::headless())};
     up_front(run);

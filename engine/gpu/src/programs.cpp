@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/core/src/utf8.hpp"
 
@@ -282,7 +283,7 @@ engine::Result<std::string> pack(const fs::path& folder, const fs::path& out) {
   // 5. Compressed on up to six threads, each a run of programs in order.
   std::vector<std::variant<std::vector<Packed>, std::string>> results;
   {
-    const auto sizes_of = chunks(n, std::thread::hardware_concurrency());
+    const auto sizes_of = chunks(n, engine::processors::usable());
     results.resize(sizes_of.size(), std::string("a packing thread stopped"));
     std::vector<std::thread> threads;
     std::size_t at = 0;

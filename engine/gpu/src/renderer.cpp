@@ -44,23 +44,32 @@ std::pair<gpu::resources::Resources, gpu::sight::Sight> Renderer::parts(const De
 namespace {
 
 // One general set made on a "general pipelines" thread with its own copies
-// of what it needs; taken by joining it.
+// of what it needs, under the renderer's end; taken by joining it.
 struct GeneralThread {
   std::optional<std::thread> thread;
   std::shared_ptr<std::optional<ScenePipelines>> made = std::make_shared<std::optional<ScenePipelines>>();
 
   template <typename Build>
-  static GeneralThread start(Build build) {
+  static GeneralThread start(Build build, const Ending& ending) {
     GeneralThread g;
-    auto started = start_thread("general pipelines", [build = std::move(build), out = g.made]() mutable {
+    std::function<ScenePipelines()> making = until_ended<ScenePipelines>(std::move(build), ending);
+    auto started = start_thread("general pipelines", [making = std::move(making), out = g.made]() mutable {
       try {
-        *out = build();
+        *out = making();
       } catch (...) {
-        // A thread that ends abnormally yields no set.
+        // A thread that ends abnormally, or stopped by the end, yields no set.
       }
     });
     if (started) g.thread = std::move(*started);
     return g;
+  }
+
+  GeneralThread() = default;
+  GeneralThread(GeneralThread&&) noexcept = default;
+  GeneralThread& operator=(GeneralThread&&) noexcept = default;
+  // A construction stopped midway still waits for its threads: they use the card.
+  ~GeneralThread() {
+    if (thread && thread->joinable()) thread->join();
   }
 
   // The set, or none when the thread did not start or made none.
@@ -75,7 +84,12 @@ struct GeneralThread {
 }  // namespace
 
 Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resources, gpu::sight::Sight sight,
-                        bool hdr) {
+                        bool hdr, const engine::stop::Stop& under) {
+  // The construction is the renderer's first making: asked to end, it stops
+  // at its next pipeline here and on the general threads.
+  const Ending ending = Ending::under(under);
+  const MakingFor making(ending);
+  stop_if_ended();
   const Device& device = gpu.device;
   // 1. The depth format.
   const TextureFormat depth_format =
@@ -119,10 +133,10 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
     return area_mark_pipelines(device, scene_module, layouts, depth_format, Paths{Paths::GENERAL}, std::nullopt,
                                false);
   };
-  GeneralThread scene_thread = GeneralThread::start(plain_scene);
-  GeneralThread marks_thread = GeneralThread::start(marks);
+  GeneralThread scene_thread = GeneralThread::start(plain_scene, ending);
+  GeneralThread marks_thread = GeneralThread::start(marks, ending);
   GeneralThread hdr_thread;
-  if (hdr) hdr_thread = GeneralThread::start(hdr_scene);
+  if (hdr) hdr_thread = GeneralThread::start(hdr_scene, ending);
 
   // 6. The effects' area.
   gpu::area::EffectsArea effects_area = gpu::area::EffectsArea::make(device, depth_format);
@@ -159,6 +173,7 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
 
   // 13. Assembly.
   return Renderer{
+      .ending = ending,
       .gpu = gpu,
       .general_hdr = std::move(general_hdr),
       .resources = std::move(resources),

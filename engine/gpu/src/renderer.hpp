@@ -85,8 +85,9 @@ using AreaMarksKey = std::tuple<Paths, std::optional<bool>>;
 
 struct Renderer {
   // Fields in the order they are let go.
-  // Its end, shared with the makings it hands to other threads (the last field sets it).
-  Ending ending = std::make_shared<std::atomic<bool>>(false);
+  // Its end, shared with the makings it hands to other threads (the last
+  // field asks it; so does the stop it was made under).
+  Ending ending{};
   gpu::device::Gpu gpu;
   std::optional<ScenePipelines> general_hdr;
   gpu::resources::Resources resources;
@@ -174,8 +175,12 @@ struct Renderer {
   static std::pair<gpu::resources::Resources, gpu::sight::Sight> parts(const gpu_backend::Device& device,
                                                                        const gpu_backend::Queue& queue,
                                                                        std::filesystem::path data_folder);
-  // The whole renderer; returns once every general set is taken.
-  static Renderer with(gpu::device::Gpu gpu, gpu::resources::Resources resources, gpu::sight::Sight sight, bool hdr);
+  // The whole renderer; returns once every general set is taken. Its end
+  // comes under `under` (by default a stop of its own): once that is asked,
+  // the construction itself stops at its next pipeline, throwing
+  // NoLongerWanted, and so do the renderer's makings later.
+  static Renderer with(gpu::device::Gpu gpu, gpu::resources::Resources resources, gpu::sight::Sight sight, bool hdr,
+                       const engine::stop::Stop& under = engine::stop::Stop());
 
   // What the mixes' sets read of this renderer.
   Facts facts() const;

@@ -191,6 +191,26 @@ TEST(Pack, AFailedWriteLeavesTheOldPack) {
   fs::remove_all(folder);
 }
 
+// A pipe in a dumped program's place is refused at once, never waited on
+// for a writer that never comes (the alarm ends a packer that blocks).
+TEST(Pack, APipeAmongTheDumpedFilesIsRefusedAtOnce) {
+  for (const char* piped : {"abc.info", "abc.spv"}) {
+    auto folder = fresh("pipe");
+    const fs::path in = folder / "in", out = folder / "programs.pack";
+    fs::create_directories(in);
+    program(in, "abc");
+    fs::remove(in / piped);
+    ASSERT_EQ(::mkfifo((in / piped).c_str(), 0600), 0);
+    ::alarm(20);
+    auto packed = pack(in, out);
+    ::alarm(0);
+    ASSERT_FALSE(packed) << piped;
+    EXPECT_EQ(packed.error(), in.string() + ": not a regular file") << piped;
+    EXPECT_FALSE(fs::exists(out));
+    fs::remove_all(folder);
+  }
+}
+
 TEST(Check, APackThatIsNotWholeSaysSo) {
   auto folder = fresh("whole");
   const fs::path out = folder / "programs.pack";

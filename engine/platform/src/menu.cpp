@@ -81,7 +81,9 @@ engine::Result<std::size_t> ask(std::string_view message, std::string_view detai
     std::vector<SDL_MessageBoxButtonData> data;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       SDL_MessageBoxButtonData button{};
-      button.flags = i == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+      // Closed, the box answers no button, which counts as the first: Escape
+      // answers the same.
+      button.flags = i == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
       button.buttonid = static_cast<int>(i);
       button.text = buttons[i].c_str();
       data.push_back(button);

@@ -32,8 +32,10 @@ void name_app();
 
 // Shows a modal alert with `message`, `details` and the buttons in order (the
 // first is the default), and answers the index of the pressed button, 0 for
-// the first. `second_destructive` marks the second button as the dangerous
-// one; SDL has no such mark, so it only keeps the first as the default.
+// the first. Return presses the default; Escape answers as the alert's close
+// button does (never below 0: the first). `second_destructive` marks the
+// second button as the dangerous one; SDL has no such mark, so it only keeps
+// the first as the default.
 // With no display (no DISPLAY nor WAYLAND_DISPLAY, or SDL unable to show the
 // box) the alert's text goes to standard error instead and the answer is the
 // failure "no display to ask on".

@@ -456,9 +456,13 @@ Answer Panel::ask() {
     for (const Button& button : s.buttons) rects.push_back(button.rect);
     switch (event.type) {
       case SDL_KEYDOWN:
-        if ((event.key.windowID == id || event.key.windowID == 0) && s.default_first && !s.buttons.empty() &&
+        if (event.key.windowID != id && event.key.windowID != 0) break;
+        if (s.default_first && !s.buttons.empty() &&
             (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
           answer = Answer::pressed(0);
+        } else if (event.key.keysym.sym == SDLK_ESCAPE) {
+          // Escape answers as the window's close button does.
+          answer = Answer::closed();
         }
         break;
       case SDL_MOUSEBUTTONDOWN:

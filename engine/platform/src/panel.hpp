@@ -118,7 +118,8 @@ class Panel {
              const std::vector<std::string>& buttons, bool default_first);
   // Waits (polling SDL's events at most 0.1 s at a time) until a button is
   // pressed, Return presses the first button (with `default_first`), the
-  // window is closed, Quit is chosen or the time runs out.
+  // window is closed (its close button or Escape), Quit is chosen or the
+  // time runs out.
   Answer ask();
   // One pass of the same wait, at most `most` long: the answer, or none when
   // nothing answered within it.

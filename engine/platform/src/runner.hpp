@@ -66,6 +66,10 @@ class Game {
   virtual bool step(StepArgs args) = 0;
   // Whether a step may be taken now; false stops stepping for this refresh.
   virtual bool ready() = 0;
+  // The window is closing: what the object handed to other threads is asked
+  // to end now, before any object's end waits for its own, so that their
+  // waits overlap. Its end follows.
+  virtual void ending() {}
 };
 
 // The drawing object.
@@ -79,6 +83,8 @@ class Draw {
   // Whether a new frame may be handed over now; false keeps a finished step
   // waiting in the spare frame.
   virtual bool ready_for(const Runner& runner) = 0;
+  // The window is closing, as for the game object.
+  virtual void ending() {}
 };
 
 // The controller layer.

@@ -93,6 +93,9 @@ struct OpenWindow {
       SDL_HideWindow(window);
       SDL_PumpEvents();
     }
+    // Every part is asked to end first, so that their waits overlap.
+    if (looping.draw) looping.draw->ending();
+    if (looping.game) looping.game->ending();
     looping.draw.reset();
     looping.game.reset();
     looping.controllers.reset();

@@ -238,6 +238,24 @@ TEST_F(PanelTest, TheCloseButtonClosesIt) {
   EXPECT_EQ(panel.ask(), Answer::closed());
 }
 
+// Escape answers as the close button does, with the default button or
+// without; Return stays the default button's.
+TEST_F(PanelTest, EscapeClosesItAsTheCloseButtonDoes) {
+  Panel panel = play_or_quit();
+  ev::key(SDLK_ESCAPE, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+  panel.shown("Uninstall?", "All of it goes.", Progress::hidden(), {"Cancel", "Uninstall"}, false);
+  ev::key(SDLK_ESCAPE, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+  panel.shown("Play the game?", "The disc is ready.", Progress::hidden(), {"Play", "Quit"}, true);
+  ev::key(SDLK_RETURN, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::pressed(0));
+  // Escape in another window is not this panel's.
+  ev::key(SDLK_ESCAPE, panel.window_id() + 1000);
+  ev::click(panel.window_id(), panel.buttons()[1].rect);
+  EXPECT_EQ(panel.ask(), Answer::pressed(1));
+}
+
 TEST_F(PanelTest, QuitClosesThePanelWhileItIsUpAndEndsTheApplicationOnceDropped) {
   {
     Panel panel = play_or_quit();

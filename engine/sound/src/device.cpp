@@ -304,46 +304,94 @@ engine::Result<std::unique_ptr<Device>> Device::open(std::shared_ptr<Backend> ba
 
 engine::Result<std::unique_ptr<Device>> Device::open(Feed feed, WindowOff window_off, std::shared_ptr<Backend> backend,
                                                      Timing timing) {
-  auto keeper = std::make_shared<Keeper>();
+  auto opening = Opening::begin(std::move(feed), std::move(window_off), std::move(backend), timing);
+  if (!opening) return std::move(opening).take_error();
+  return opening->wait();
+}
+
+engine::Result<Opening> Opening::begin(Feed feed, WindowOff window_off, std::shared_ptr<Backend> backend,
+                                       Timing timing) {
+  auto keeper = std::make_shared<Device::Keeper>();
   keeper->backend = std::move(backend);
   keeper->timing = timing;
   keeper->feed = std::move(feed);
   keeper->window_off = std::move(window_off);
   auto started = std::make_shared<std::promise<std::shared_ptr<Player>>>();
-  auto first = started->get_future();
-  std::thread thread;
+  Opening opening;
+  opening.first_ = started->get_future();
+  opening.first_wait_ = timing.first_wait;
+  opening.limit_ = Clock::now() + timing.first_wait;
   try {
-    thread = engine::threads::start("sound keeper", [keeper, started] { keeper->run(*started); });
+    opening.thread_ = engine::threads::start("sound keeper", [keeper, started] { keeper->run(*started); });
   } catch (const std::system_error& e) {
     return engine::fail("the sound's keeper: {}", e.what());
   }
-  // The library's format query and first start can hang with the sound
-  // server: the opening does not wait past its limit, and the keeper is left
-  // to end on its own once the library answers.
-  if (first.wait_for(timing.first_wait) != std::future_status::ready) {
-    keeper->ask_stop();
-    thread.detach();
-    return engine::fail("the sound device did not answer in {} s",
-                        std::chrono::duration<double>(timing.first_wait).count());
+  opening.keeper_ = std::move(keeper);
+  return opening;
+}
+
+Opening& Opening::operator=(Opening&& other) noexcept {
+  if (this != &other) {
+    give_up();
+    keeper_ = std::move(other.keeper_);
+    thread_ = std::move(other.thread_);
+    first_ = std::move(other.first_);
+    limit_ = other.limit_;
+    first_wait_ = other.first_wait_;
+  }
+  return *this;
+}
+
+Opening::~Opening() { give_up(); }
+
+void Opening::give_up() {
+  if (!keeper_) return;
+  // The library may still hang in the first attempt: nothing here waits for it.
+  keeper_->ask_stop();
+  if (thread_.joinable()) thread_.detach();
+  keeper_.reset();
+}
+
+std::optional<engine::Result<std::unique_ptr<Device>>> Opening::take() {
+  if (!keeper_) return std::nullopt;
+  if (first_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (Clock::now() < limit_) return std::nullopt;
+    // The library's format query and first start can hang with the sound
+    // server: the keeper is left to end on its own once the library answers.
+    give_up();
+    return engine::Result<std::unique_ptr<Device>>(engine::fail(
+        "the sound device did not answer in {} s", std::chrono::duration<double>(first_wait_).count()));
   }
   std::unique_ptr<Device> d(new Device());
-  d->keeper_ = std::move(keeper);
-  d->thread_ = std::move(thread);
-  const std::shared_ptr<Player> player = first.get();
+  const std::shared_ptr<Player> player = first_.get();
+  d->keeper_ = std::move(keeper_);
+  d->thread_ = std::move(thread_);
   d->rate_ = player->rate;
   d->steps = player->steps_in;
   d->trash = player->trash_out;
   d->status = player->status;
-  return d;
+  return engine::Result<std::unique_ptr<Device>>(std::move(d));
+}
+
+engine::Result<std::unique_ptr<Device>> Opening::wait() {
+  if (keeper_) (void)first_.wait_until(limit_);
+  if (auto taken = take()) return std::move(*taken);
+  return engine::fail("the sound device was given up");
+}
+
+void Device::begin_end() {
+  if (end_asked_) return;
+  end_asked_ = Clock::now();
+  keeper_->ask_stop();
 }
 
 Device::~Device() {
+  begin_end();
   Keeper& k = *keeper_;
-  k.ask_stop();
   bool ended = false;
   {
     std::unique_lock lock(k.mutex);
-    ended = k.wake.wait_for(lock, k.timing.end_wait, [&] { return k.ended; });
+    ended = k.wake.wait_until(lock, *end_asked_ + k.timing.end_wait, [&] { return k.ended; });
   }
   if (ended) {
     thread_.join();

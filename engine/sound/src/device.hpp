@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -149,17 +150,22 @@ struct Timing {
   std::chrono::milliseconds retry{1000};
   // The opening's limit: the format query and the first stream's start.
   std::chrono::milliseconds first_wait{20000};
-  // How long ending the device waits for the keeper before leaving it behind.
-  std::chrono::milliseconds end_wait{2000};
+  // How long ending the device waits for the keeper, from when its end was
+  // asked, before leaving it behind: a keeper ends in some tens of
+  // milliseconds, and the whole program's end must stay short.
+  std::chrono::milliseconds end_wait{500};
 };
 
 // The text written when the keeper does not end in time.
 inline constexpr std::string_view LEFT_BEHIND = "the sound keeper did not end in {} s: left to end on its own";
 
+class Opening;
+
 // What the play driver keeps: the keeper and the game thread's ring ends.
 // An audio library that stops answering never holds its owner: the opening
-// gives up after its limit and ending waits a bounded time, leaving a hung
-// keeper behind with everything it holds kept alive until it ends.
+// is followed without waiting and given up after its limit, and ending
+// waits a bounded time, leaving a hung keeper behind with everything it
+// holds kept alive until it ends.
 class Device {
  public:
   // Asks the default output for its format and opens it (or plays unheard
@@ -172,6 +178,11 @@ class Device {
   static engine::Result<std::unique_ptr<Device>> open(Feed feed, WindowOff window_off,
                                                       std::shared_ptr<Backend> backend = sdl_backend(),
                                                       Timing timing = {});
+  // Asks the keeper to end without waiting for it (the window's closing
+  // asks every part at once, so that their ends overlap).
+  void begin_end();
+  // Asks the keeper to end unless that was asked already, waits for it until
+  // `end_wait` after the asking, then leaves it behind.
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -188,11 +199,50 @@ class Device {
   struct Keeper;
 
  private:
+  friend class Opening;
   Device() = default;
 
   std::shared_ptr<Keeper> keeper_;
   std::thread thread_;
   std::uint32_t rate_ = 48000;
+  std::optional<std::chrono::steady_clock::time_point> end_asked_;
+};
+
+// A device on its way: the keeper's first attempt (the library's format
+// query and the first stream's start, which can hang with a sound server
+// that accepts and never answers) runs on its thread while the owner goes
+// on, so that the window serves its events meanwhile.
+class Opening {
+ public:
+  // Starts the keeper; fails only when its thread cannot start ("the
+  // sound's keeper: {}").
+  static engine::Result<Opening> begin(Feed feed, WindowOff window_off, std::shared_ptr<Backend> backend = sdl_backend(),
+                                       Timing timing = {});
+  Opening(Opening&& other) noexcept = default;
+  Opening& operator=(Opening&& other) noexcept;
+  Opening(const Opening&) = delete;
+  Opening& operator=(const Opening&) = delete;
+  // Given up while still on its way: the keeper is asked to stop and left to
+  // end on its own, never waited for.
+  ~Opening();
+
+  // The device once the first attempt is over; the failure "the sound
+  // device did not answer in {} s" once `first_wait` passed without it (the
+  // keeper is then left to end on its own); none while it is on its way.
+  // Answers once.
+  std::optional<engine::Result<std::unique_ptr<Device>>> take();
+  // Waits until `take` answers.
+  engine::Result<std::unique_ptr<Device>> wait();
+
+ private:
+  Opening() = default;
+  void give_up();
+
+  std::shared_ptr<Device::Keeper> keeper_;
+  std::thread thread_;
+  std::future<std::shared_ptr<Player>> first_;
+  std::chrono::steady_clock::time_point limit_;
+  std::chrono::milliseconds first_wait_{0};
 };
 
 }  // namespace engine_sound::device

@@ -413,6 +413,93 @@ TEST(Keeper, AFormatQueryThatNeverAnswersEndsTheOpeningAtItsLimit) {
   EXPECT_TRUE(eventually([&] { return held.expired(); }));
 }
 
+// The opening is followed without waiting: while the library hangs in its
+// first answer, `take` answers nothing and the owner goes on; past the limit
+// it answers the failure once, and an opening given up is never waited for.
+// A stream whose closing hangs (a sound server that hangs at the end): the
+// end's wait counts from when the end was asked, so an end asked early and
+// waited for elsewhere costs nothing more when the device goes.
+struct ClosingHangs : Fake {
+  std::promise<void> let_go_promise;
+  std::shared_future<void> let_go = let_go_promise.get_future().share();
+  struct Hung : Stream {
+    std::shared_future<void> let_go;
+    ~Hung() override { let_go.wait_for(std::chrono::seconds(30)); }
+  };
+  engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
+    (void)Fake::start(out, std::move(cb));
+    auto stream = std::make_unique<Hung>();
+    stream->let_go = let_go;
+    return std::unique_ptr<Stream>(std::move(stream));
+  }
+};
+
+TEST(Keeper, TheEndsWaitCountsFromWhenItWasAsked) {
+  engine::log::Capture capture;
+  auto hangs = std::make_shared<ClosingHangs>();
+  Timing timing = quick();
+  timing.end_wait = std::chrono::milliseconds(300);
+  auto device = Device::open(hangs, timing);
+  ASSERT_TRUE(device) << device.error();
+  ASSERT_TRUE((*device)->playing());
+  (*device)->begin_end();
+  (*device)->begin_end();  // asked once
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const auto start = std::chrono::steady_clock::now();
+  device->reset();
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 0.3) << "its limit had passed already";
+  EXPECT_TRUE(capture.contains("[sound] the sound keeper did not end in 0.3 s: left to end on its own"));
+  const std::weak_ptr<Backend> held = hangs;
+  hangs->let_go_promise.set_value();
+  hangs.reset();
+  EXPECT_TRUE(eventually([&] { return held.expired(); }));
+}
+
+TEST(Opening, AHungFirstAnswerNeverHoldsItsOwner) {
+  auto stuck = std::make_shared<Stuck>();
+  stuck->format_hangs = true;
+  Timing timing = quick();
+  timing.first_wait = std::chrono::milliseconds(300);
+  {
+    auto opening = Opening::begin(nullptr, nullptr, stuck, timing);
+    ASSERT_TRUE(opening) << opening.error();
+    ASSERT_TRUE(eventually([&] { return stuck->stuck.load() == 1; }));
+    EXPECT_FALSE(opening->take().has_value()) << "still on its way";
+  }
+  // Given up while the library still hangs: the destructor returned anyway.
+  EXPECT_EQ(stuck->stuck.load(), 1);
+  {
+    auto again = std::make_shared<Stuck>();
+    again->format_hangs = true;
+    auto opening = Opening::begin(nullptr, nullptr, again, timing);
+    ASSERT_TRUE(opening);
+    std::optional<engine::Result<std::unique_ptr<Device>>> taken;
+    ASSERT_TRUE(eventually([&] { return (taken = opening->take()).has_value(); }));
+    ASSERT_FALSE(*taken);
+    EXPECT_EQ(taken->error(), "the sound device did not answer in 0.3 s");
+    EXPECT_FALSE(opening->take().has_value()) << "said once";
+    again->let_go_promise.set_value();
+  }
+  stuck->let_go_promise.set_value();
+  const std::weak_ptr<Backend> held = stuck;
+  stuck.reset();
+  EXPECT_TRUE(eventually([&] { return held.expired(); }));
+}
+
+TEST(Opening, AnAnsweringLibraryGivesTheDeviceAtItsRate) {
+  auto fake = std::make_shared<Fake>();
+  fake->format = std::optional<Format>{Format{44100, 2}};
+  auto opening = Opening::begin(nullptr, nullptr, fake, quick());
+  ASSERT_TRUE(opening) << opening.error();
+  std::optional<engine::Result<std::unique_ptr<Device>>> taken;
+  ASSERT_TRUE(eventually([&] { return (taken = opening->take()).has_value(); }));
+  ASSERT_TRUE(*taken) << taken->error();
+  EXPECT_EQ((**taken)->rate(), 44100u);
+  EXPECT_TRUE((**taken)->playing());
+  EXPECT_FALSE(opening->take().has_value());
+}
+
 TEST(Keeper, AKeeperHungInTheLibraryIsLeftBehindAndTheDeviceEnds) {
   engine::log::Capture capture;
   auto stuck = std::make_shared<Stuck>();

@@ -114,6 +114,17 @@ constexpr std::string_view WORDS[] = {"possessed", "saved"};
 
 }  // namespace
 
+// What a making reads, kept for its life, and the making itself.
+struct Building {
+  std::shared_ptr<const engine::assets::Mesh> back, second;
+  std::shared_ptr<const engine::assets::Picture> picture;
+  std::shared_ptr<const records::anims::Anim> fight, parasite_anim;
+  std::vector<engine::assets::Mesh> parts;
+  std::uint32_t revision = 0;
+  std::optional<torn::Making> making;
+  std::size_t handed = 0;  // the looks handed over so far
+};
+
 std::array<float, 7> read_numbers(const engine::settings::Settings& settings) {
   std::array<float, 7> out{};
   for (std::size_t i = 0; i < NUMBERS.size(); ++i) {
@@ -229,39 +240,57 @@ void load(world::World& world, StepIo& io) {
       return std::any_of(her->made.begin(), her->made.end(), [key](const auto& m) { return m.first == key; });
     };
     if (std::all_of(keys.begin(), keys.end(), has)) continue;
-    const auto mesh = her->back_mesh.get(loads, fmt::format("meshes/{}.{}", g.model, her->back_part));
-    std::shared_ptr<const engine::assets::Mesh> second;
-    if (her->second_part) second = her->second_mesh.get(loads, fmt::format("meshes/{}.{}", g.model, *her->second_part));
-    if (!mesh || mesh->materials.empty()) continue;
-    const auto picture = her->back_picture.get(loads, mesh->materials[0].picture);
-    if (!picture || !fight || !back.parasite_anim || !parts_in || (her->second_part && !second)) continue;
-    std::vector<engine::assets::Mesh> part_meshes;
-    for (const auto& p : parts) part_meshes.push_back(*p);
-    torn::Inputs in;
-    in.back = mesh.get();
-    in.second = second.get();
-    in.picture = picture.get();
-    in.fight = fight.get();
-    in.parasite = {back.parasite_anim.get(), part_meshes};
-    in.numbers = numbers;
-    std::string why;
-    const std::optional<torn::Back> made = torn::build(in, &why);
-    if (!made) {
-      engine::log::line("vessa's back", "{}: {}: her back stays the game's", g.model, why);
+    // A making begun under other numbers is not finished.
+    if (her->building && her->building->revision != back.revision) her->building.reset();
+    if (!her->building) {
+      const auto mesh = her->back_mesh.get(loads, fmt::format("meshes/{}.{}", g.model, her->back_part));
+      std::shared_ptr<const engine::assets::Mesh> second;
+      if (her->second_part) second = her->second_mesh.get(loads, fmt::format("meshes/{}.{}", g.model, *her->second_part));
+      if (!mesh || mesh->materials.empty()) continue;
+      const auto picture = her->back_picture.get(loads, mesh->materials[0].picture);
+      if (!picture || !fight || !back.parasite_anim || !parts_in || (her->second_part && !second)) continue;
+      auto b = std::make_shared<Building>();
+      b->back = mesh;
+      b->second = second;
+      b->picture = picture;
+      b->fight = fight;
+      b->parasite_anim = back.parasite_anim;
+      for (const auto& p : parts) b->parts.push_back(*p);
+      b->revision = back.revision;
+      torn::Inputs in;
+      in.back = b->back.get();
+      in.second = b->second.get();
+      in.picture = b->picture.get();
+      in.fight = b->fight.get();
+      in.parasite = {b->parasite_anim.get(), b->parts};
+      in.numbers = numbers;
+      std::vector<std::pair<std::uint8_t, std::string>> looks;
+      for (const std::uint8_t key : keys) {
+        if (!has(key)) looks.emplace_back(key, fmt::format("pictures3d/made-vessa-back-{}-{}{}", WORDS[key], revision, g.model));
+      }
+      b->making.emplace(in, std::move(looks));
+      her->building = std::move(b);
+    }
+    Building& b = *her->building;
+    torn::Making& making = *b.making;
+    const bool ended = making.step();
+    if (ended && !making.made()) {
+      engine::log::line("vessa's back", "{}: {}: her back stays the game's", g.model, making.why);
       her->unmade = true;
+      her->building.reset();
       continue;
     }
-    for (const std::uint8_t key : keys) {
-      if (has(key)) continue;
-      const std::string picture_name = fmt::format("pictures3d/made-vessa-back-{}-{}{}", WORDS[key], revision, g.model);
+    // Each look goes over in the share that ends it.
+    for (; b.handed < making.looks.size() && making.looks[b.handed].done; ++b.handed) {
+      torn::Making::Look& look = making.looks[b.handed];
       const std::string mesh_name =
-          fmt::format("meshes/made-vessa-back-{}-{}{}.{}", WORDS[key], revision, g.model, her->back_part);
-      engine::assets::Picture p = torn::picture(*made, key);
-      loads.hand_made(picture_name, p);
-      engine::assets::Mesh m = torn::mesh(*made, *mesh, key, picture_name);
-      loads.hand_made(mesh_name, m);
-      her->made.emplace_back(key, engine::scene::MeshName(mesh_name));
+          fmt::format("meshes/made-vessa-back-{}-{}{}.{}", WORDS[look.key], revision, g.model, her->back_part);
+      loads.hand_made(look.picture_name, look.picture);
+      loads.hand_made(mesh_name, look.mesh);
+      her->made.emplace_back(look.key, engine::scene::MeshName(mesh_name));
+      look = {};  // handed over: its records are the loader's now
     }
+    if (ended) her->building.reset();
   }
   if (!back.parasite_made && parts_in) {
     back.parasite_made = true;

@@ -60,6 +60,9 @@ extern template struct Read<engine::assets::Mesh>;
 extern template struct Read<engine::assets::Picture>;
 extern template struct Read<records::anims::Anim>;
 
+// The making of one model's backs under way, kept in the module.
+struct Building;
+
 // The made backs of one of the companion's models.
 struct Her {
   std::optional<std::size_t> second_part;  // the model's part "05LZEN", when it has one
@@ -70,6 +73,8 @@ struct Her {
   std::vector<std::pair<std::uint8_t, engine::scene::MeshName>> made;  // (key, mesh): 0 possessed, 1 saved
   std::size_t back_part = 0;  // the model's part the made back replaces ("01CHEST_")
   bool unmade = false;  // its back cannot be laid out: it stays the game's
+  // Its looks being made, a share each step; each handed over once made.
+  std::shared_ptr<Building> building;
 };
 
 // The back's seven numbers by name, in their order, with their ranges.
@@ -116,7 +121,9 @@ struct OnBack {
 
 // Prepares the back each step, before the characters are walked: gathers
 // what the backs need over as many steps as the loads take and makes each
-// missing back once.
+// missing back once, a fixed share of the making a step, so that play
+// never waits for a whole making; each look is handed over in the step its
+// making ends, the possessed one first.
 void load(world::World& world, StepIo& io);
 
 // The numbers under "vessa." in `settings`: a trailing "%", degree sign or

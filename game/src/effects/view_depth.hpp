@@ -53,6 +53,13 @@ inline std::array<float, 3> at_screen(const world::World& world, std::int32_t sx
   return {static_cast<float>(p[0]) / 256.0f, static_cast<float>(p[1]) / 256.0f, static_cast<float>(p[2]) / 256.0f};
 }
 
+// A view-space point (x, y at depth z) on the screen, by the projection
+// distance h: the depth held to 1..65535, the console's screen scale.
+inline std::array<std::int32_t, 2> project(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t h) {
+  const std::int64_t s = maths::screen_scale(std::clamp(z, 1, 65535), h);
+  return {static_cast<std::int32_t>((s * x) >> 16), static_cast<std::int32_t>((s * y) >> 16)};
+}
+
 // The weather, the lighter and the beam: V's rows, the eye (units of 16)
 // and the projection distance (at least 1).
 struct Camera {

@@ -737,6 +737,24 @@ void park(World& w, std::int32_t c) { run<d_park>(w, c); }
 void road_layers(World& w) { give(w, road(w)); }
 void nowhere(World& w) { give(w, d_nowhere(w)); }
 
+void last_area(World& w, std::int32_t choose) {
+  if (choose == 0) {
+    nowhere(w);
+    return;
+  }
+  auto& chosen = w.sound.requests.chosen_song;
+  if (w.save.room == 3) {
+    chosen = 15;
+  } else if (!w.save.story_flag(481)) {
+    chosen = 14;
+  } else if (w.save.story_flag(574)) {
+    chosen = 22;
+  } else {
+    w.save.set_story_flag(574);
+    chosen = 1;  // no song
+  }
+}
+
 void set_572_once_quiet(World& w) {
   if (w.sound.requests.current_song == 0) raise(w, 572);
 }

@@ -83,6 +83,9 @@ void park(world::World& world, std::int32_t choose);
 void road_layers(world::World& world);
 // The last area's music, called by those places' own music routines.
 void nowhere(world::World& world);
+// The music of the last area's hospital floors (map7_s00 to map7_s02): with
+// `choose` the song by the room and story flags 481 and 574, else `nowhere`.
+void last_area(world::World& world, std::int32_t choose);
 // Story flag 572 is set while no song plays.
 void set_572_once_quiet(world::World& world);
 

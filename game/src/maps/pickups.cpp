@@ -13,10 +13,15 @@
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/sound/requests.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::pickups {
+
+namespace {
+constexpr std::uint16_t TAKEN_SOUND = 1307;
+}  // namespace
 
 Common common(const world::World& world, std::uint64_t kind, std::int32_t flag) {
   std::int32_t more = std::int32_t{world.options.more_ammo} + 1;
@@ -73,6 +78,13 @@ void turn_view(world::World& world) {
   v.tick = world.clock.ticks;
   v.previous_spin = v.spin;
   v.spin = static_cast<std::uint16_t>(v.spin + real / 2);
+}
+
+void show_taken(world::World& world, StepIo& io, std::int32_t message, std::int32_t step) {
+  turn_view(world);
+  if (world.events.item_view.zoom == 0) return;
+  if (events::messages::draw_map_message(world, io, message) > 0) next_step(world);
+  if (world.steps[5] != step) sound::requests::tasks::request(world, TAKEN_SOUND);
 }
 
 namespace {

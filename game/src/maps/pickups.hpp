@@ -55,6 +55,10 @@ std::int32_t paper_map_question(world::World& world, StepIo& io, std::int32_t ma
 // view and turning.
 void set_up_view(world::World& world, std::int32_t item);
 void turn_view(world::World& world);
+// One call of a scene's step `step` showing the item taken: the item view
+// turning, message `message` once it is in, and the taken sound (1307) in
+// the call the message moves the event step on.
+void show_taken(world::World& world, StepIo& io, std::int32_t message, std::int32_t step);
 
 }  // namespace game::maps::pickups
 

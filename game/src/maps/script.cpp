@@ -18,7 +18,7 @@
 
 namespace game::maps::script {
 
-bool waits_for_loads(const world::World& world) { return world.track.waiting != 0; }
+bool waits_for_loads(world::World& world) { return world.track.waiting != 0; }
 
 std::int32_t begin_wait(world::World& world, StepIo& io, std::uint32_t step) {
   world.track.waiting = 1;
@@ -52,6 +52,14 @@ std::int32_t flat_distance(std::int32_t h, std::int32_t g) {
     return u * u;
   };
   return aim_length(sq(h) + sq(g));
+}
+
+void follow_track(world::World& world, std::string_view first) {
+  const auto& track = world.track.track;
+  const std::int32_t time = world.track.time;
+  shared::place_corve(world, track, time);
+  if (!first.empty() && !world.chars.slots.empty()) shared::place_first(world, track, first, time);
+  if (track) shared::camera_along(world, *track, time);
 }
 
 void light_on_track(world::World& world, std::int32_t time) { light_on_track(world, world.track.track, time); }

@@ -42,8 +42,8 @@ struct Track {
   std::int32_t closed_tick = 0;
 };
 
-// The waiting mark: the load-wait hook of most places of maps 4 to 6.
-bool waits_for_loads(const world::World& world);
+// The waiting mark: the load-wait slot of most places of maps 4 to 6.
+bool waits_for_loads(world::World& world);
 
 // Sets the waiting mark and step, then polls the loads; clears the mark when
 // they are done. Answers the poll (0 while waiting).
@@ -64,6 +64,13 @@ void take_track(world::World& world, engine::loads::Loads& loads);
 void light_on_track(world::World& world, std::int32_t time);
 // The same along a track a place keeps of its own.
 void light_on_track(world::World& world, const std::optional<records::anims::Cutscene>& track, std::int32_t time);
+
+// The player (and, with `first` named, the first character slot at the
+// track character of that name) and the camera where the track has them at
+// its time: a missing character stands at the origin; without a track the
+// camera is left alone. The cut key the track camera leaves tells the camera
+// whether this step continues the shot or cuts.
+void follow_track(world::World& world, std::string_view first = {});
 
 // The flat length of a squared length v (1/64 units) as the console's
 // normalised root gave it: the root of the top bits of v, shifted back, bits

@@ -402,7 +402,7 @@ void draw_preparing(World& world, engine::draw2d::Canvas& canvas, const Progress
 
 void spread_fog(Title& t, std::span<const std::int16_t> wave) {
   if (t.fog.size() != FOG_CELLS) t.fog.assign(FOG_CELLS, 0);
-  const auto next = [&] { return t.fog_generator = t.fog_generator * 1664525u + 1013904223u; };
+  const auto next = [&] { return t.fog_generator = maths::step_random(t.fog_generator); };
   const std::uint32_t g1 = next();
   t.fog_phase = static_cast<std::int32_t>(static_cast<std::uint32_t>(t.fog_phase) + ((g1 >> 17) & 7) + 4);
   const auto index = static_cast<std::uint32_t>(t.fog_phase) & 0xFFF;

@@ -5,7 +5,9 @@
 // and a change in the laid blood pools kept as lines after a header).
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,7 +16,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "game/src/chars/queries.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
@@ -111,5 +115,61 @@ void trace(std::vector<std::string>& out, std::string_view name, ::testing::crea
 }
 
 inline constexpr auto EVERY_STEP = [](int) { return 2; };
+
+// The offset along one axis at which the creatures' distance reads exactly
+// `d` (its root is taken from the top bits, so not every offset is its own
+// distance); -1 when none does.
+inline std::int32_t offset_at(std::int32_t d) {
+  for (std::int32_t o = std::max(0, d - 4096); o <= d + 4096; ++o) {
+    if (chars::distance(0, o) == d) return o;
+  }
+  return -1;
+}
+
+// An offset (dx, dz) at which the creatures' distance reads exactly `d`,
+// the one with the least dx (then the least dz): for a distance no offset
+// along one axis has. Nothing when none does (the root's precision leaves
+// some distances to no place at all).
+inline std::optional<std::array<std::int32_t, 2>> offset_of(std::int32_t d) {
+  for (std::int32_t a = 0; a < 256; ++a) {
+    for (std::int32_t b = std::max(0, d / 64 - 400); b <= d / 64 + 400; ++b) {
+      if (chars::distance(64 * a, 64 * b) == d) return std::array<std::int32_t, 2>{64 * a, 64 * b};
+    }
+  }
+  return std::nullopt;
+}
+
+// The game data's falloff table in full: 32 steps a halving.
+inline void full_falloff(data::GameData& d) {
+  d.sounds.exp2_neg.clear();
+  for (int i = 0; i < 32; ++i) d.sounds.exp2_neg.push_back(static_cast<std::int16_t>(4096.0 * std::exp2(-i / 32.0) + 0.5));
+}
+
+// The sound log's level of the effects heard, on a mono setting and with
+// a base level wide enough that each volume has a level of its own.
+inline void log_levels(world::World& w) {
+  w.options.mono = true;
+  w.sound.requests.effect_base = 255 * 64;
+  w.sound.requests.log.emplace();
+}
+// The last logged level of effect `n`; -1 when none was logged.
+inline std::int32_t logged_level(const world::World& w, std::uint32_t n) {
+  if (!w.sound.requests.log) return -1;
+  const auto& log = *w.sound.requests.log;
+  for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    if (it->number == n) return it->left;
+  }
+  return -1;
+}
+// The level at which effect `n` played at `at` at `volume` is heard (the
+// log is left as it was).
+inline std::int32_t level_at_volume(world::World& w, std::uint32_t n, const std::array<std::int32_t, 3>& at,
+                                    std::int32_t volume) {
+  const std::size_t kept = w.sound.requests.log->size();
+  sound::requests::sfx::play_at_with_pitch(w, n, at, volume, 0);
+  const std::int32_t level = logged_level(w, n);
+  w.sound.requests.log->resize(kept);
+  return level;
+}
 
 }  // namespace game::chars::tracing

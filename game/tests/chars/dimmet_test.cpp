@@ -565,6 +565,63 @@ TEST(Attack, WhileAGrabIsUnderWayTheOthersOnlyLunge) {
   EXPECT_EQ(slot(f, m).anim.status, 68);
 }
 
+// Hunting, with the draw against the lunge, it grabs only while the
+// player's predicted place lies 2049 to 4095 from it and within 681 of its
+// facing; short of 2867 without a grab it searches.
+TEST(Attack, TheGrabOnlyWithin681OfItsFacingAnd2049To4095Away) {
+  struct Case {
+    std::int32_t distance;
+    std::int16_t off;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{2944, 0, dm::GRAB}, Case{2944, 681, dm::GRAB}, Case{2944, 682, dm::HUNT},
+                       Case{2944, -681, dm::GRAB}, Case{2944, -682, dm::HUNT}, Case{2048, 0, dm::SEARCH},
+                       Case{2112, 0, dm::GRAB}, Case{3968, 0, dm::GRAB}, Case{4096, 0, dm::HUNT}}) {
+    cr::Bench b(setup());
+    const std::int32_t gap = tracing::offset_at(c.distance);
+    ASSERT_GE(gap, 0) << c.distance;
+    const std::size_t j = hunter(b, gap);
+    auto& s = slot(b, j);
+    // Steering toward its own facing: nothing turns it this step.
+    s.anim.status = 59;
+    s.rotation[1] = static_cast<std::int16_t>(2048 + c.off);
+    fields(b, j).timer = 1000;
+    fields(b, j).target_heading = s.rotation[1];
+    const auto grab_branch = [](std::uint32_t r) { return (r & 0x60000) != 0; };
+    b.force({grab_branch, grab_branch});
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.distance << " " << c.off;
+  }
+}
+
+// Hunting a player it neither sees nor hears, it stays alerted until its
+// hunt timer reaches 4916 (or one time in 512).
+TEST(Attack, TheHuntsAlertLastsUntilItsTimerReaches4916) {
+  struct Case {
+    std::uint16_t timer;  // this step's time in
+    bool lucky;  // the one in 512 comes up
+    bool alerted;
+  };
+  for (const Case c : {Case{4915, false, true}, Case{4916, false, false}, Case{4917, false, false},
+                       Case{1000, false, true}, Case{1000, true, false}}) {
+    cr::Bench b(setup());
+    b.world().corve.noise = 0;
+    const std::size_t j = dimmet(b, 8, {96000, 0, 150000, 0});
+    b.put_corve({96000, 0, 20000, 0});  // far off, behind the wall
+    auto& s = slot(b, j);
+    s.control_state = dm::HUNT;
+    s.anim.status = 61;
+    s.anim.time = 480 << 12;
+    fields(b, j).flags = dm::ROUSED | dm::ALERTED;
+    fields(b, j).hunt_timer = static_cast<std::uint16_t>(c.timer - 136);
+    b.world().chars.dimmets.frames = 0;
+    const bool lucky = c.lucky;
+    b.force({[lucky](std::uint32_t r) { return ((r & 0x3FE0000) == 0) == lucky; }});
+    b.step();
+    EXPECT_EQ((fields(b, j).flags & dm::ALERTED) != 0, c.alerted) << c.timer << " " << c.lucky;
+  }
+}
+
 TEST(Attack, TheHoldBitesEach6144InSixtyFourBits) {
   struct Case {
     std::uint16_t damage;

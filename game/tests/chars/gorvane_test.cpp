@@ -39,13 +39,15 @@ std::vector<CharacterAnim> gorvane_rows() {
   return rows;
 }
 
-cr::Setup with_table(std::int32_t difficulty = 0, std::string map = "map0_s00") {
+cr::Setup with_table(std::int32_t difficulty = 0, std::string map = "map0_s00",
+                     std::function<void(data::GameData&)> more = {}) {
   cr::Setup s;
   s.difficulty = difficulty;
   s.map = std::move(map);
-  s.data = [](data::GameData& d) {
+  s.data = [more](data::GameData& d) {
     d.maps.maps[0].anim_characters.emplace_back("gorvane");
     d.maps.maps[0].anim_tables.push_back(gorvane_rows());
+    if (more) more(d);
   };
   return s;
 }
@@ -114,6 +116,24 @@ TEST(Hits, RoarsOnceOnTheFirstFallTo23999) {
   b.hit(j, 4096);
   b.step();
   EXPECT_EQ(slot(b, j).control_state, gv::WAITING);
+}
+
+// It roars the first time a hit leaves it 23999 or less.
+TEST(Hits, TheRoarAtTheFirstFallTo23999ByTheHealthLeft) {
+  struct Case {
+    std::int32_t before;  // a hit costs 1
+    bool roars;
+  };
+  for (const Case c : {Case{24001, false}, Case{24000, true}, Case{23999, true}, Case{30000, false}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    slot(b, j).health = c.before;
+    b.hit(j, 4096);
+    b.step();
+    EXPECT_EQ(slot(b, j).health, c.before - 1);
+    EXPECT_EQ(slot(b, j).control_state == gv::ROAR, c.roars) << c.before;
+    EXPECT_EQ((fields(b, j).flags & gv::HURT_ONCE) != 0, c.roars) << c.before;
+  }
 }
 
 TEST(Hits, HealthHeldAtOneWhileThePlayerIsDead) {
@@ -279,6 +299,48 @@ TEST(Push, SlippedAcrossIsPushedBackThroughAndKeepsTheOutsideMarks) {
   EXPECT_EQ(fields(s.b, s.j).place_marks[3], 2);
 }
 
+// Inside the outline near the corner of segments 3 and 4, touching both
+// from within: pass 3 pushes him back through segment 3 alone when last
+// frame's marks had him alongside it (place 2) with the segment before it
+// at its far end on the outside (place 1, side 1) or the one after it at
+// its near end on the outside (place 0, side 1); without either, pass 4 or
+// the last rule takes what it takes.
+TEST(Push, PassThreeTakesTheSegmentWhoseNeighbourHadHimOutside) {
+  struct Case {
+    std::array<std::uint8_t, 2> before, after;  // stored (place, side) of segments 2 and 4
+    bool x_back, z_back;  // pushed back through segment 3 (-x), through segment 4 (+z)
+  };
+  for (const Case c : {Case{{1, 1}, {2, 0}, true, false}, Case{{2, 0}, {0, 1}, true, false},
+                       Case{{1, 0}, {2, 0}, true, true}, Case{{0, 1}, {2, 0}, true, true},
+                       Case{{2, 1}, {2, 0}, true, true}, Case{{2, 0}, {1, 1}, false, true}}) {
+    Square s;
+    auto& f = fields(s.b, s.j);
+    f.place_marks = {};
+    f.side_marks = {};
+    f.place_marks[3] = 2;
+    f.side_marks[3] = 0;
+    f.place_marks[2] = c.before[0];
+    f.side_marks[2] = c.before[1];
+    f.place_marks[4] = c.after[0];
+    f.side_marks[4] = c.after[1];
+    const gv::Flat p = s.at(-16384 + 400, 16384 - 800);
+    SCOPED_TRACE(::testing::Message() << int{c.before[0]} << int{c.before[1]} << " " << int{c.after[0]}
+                                      << int{c.after[1]});
+    // Each taken contact pushes by its distance and the radius (the segment
+    // query's nearest points are the console's, to within a few percent).
+    if (c.x_back) {
+      EXPECT_NEAR(p[0], -(400 + 1228), 200);
+    } else {
+      EXPECT_NEAR(p[0], 0, 200);
+    }
+    if (c.z_back) {
+      EXPECT_NEAR(p[1], 800 + 1228, 200);
+    } else {
+      EXPECT_NEAR(p[1], 0, 200);
+    }
+  }
+}
+
 TEST(Push, NothingWhileHoldingThePlayer) {
   Square s;
   s.at(-16384 - 400, 8192);
@@ -326,6 +388,64 @@ TEST(Crush, ThrownDownPastATotalOf7168) {
     p.crush_total = 7168;
     gv::press(b.world(), {0, 100}, 4000);
     EXPECT_EQ(p.control_state, state);
+  }
+}
+
+// A total of 7168 still staggers him; one past it throws him down.
+TEST(Crush, ThrownDownOnlyOnceTheTotalPasses7168) {
+  struct Case {
+    std::int32_t total;  // before a press of q = 4000 (one step of its root)
+    std::int32_t state;
+  };
+  const std::int32_t s = static_cast<std::int32_t>(gv::root(4000) >> 12);
+  for (const Case c : {Case{7168 - s, 23}, Case{7168 - s + 1, 29}, Case{7168, 29}}) {
+    cr::Bench b(with_table(0, "map1_s05"));
+    auto& p = b.world().corve;
+    p.health = 409600;
+    p.control_state = 0;
+    p.angles[1] = 0;
+    p.crush_total = c.total;
+    gv::press(b.world(), {0, 100}, 4000);
+    EXPECT_EQ(p.crush_total, c.total + s);
+    EXPECT_EQ(p.control_state, c.state) << c.total;
+  }
+}
+
+// The crush's vibration: 100 below a damage of 20480, 200 above 102400,
+// else 25 for each 20480 of damage and 61440.
+TEST(Crush, TheVibrationsStrengthByTheDamage) {
+  struct Case {
+    std::int32_t damage;  // 4 for each step of the root, the press being past 7168
+    std::uint8_t strength;
+  };
+  // The damages the root can give about each threshold (it keeps eight bits).
+  for (const Case c : {Case{20376, 100}, Case{20480, 100}, Case{40752, 100}, Case{40960, 125}, Case{61440, 150},
+                       Case{102304, 175}, Case{102640, 200}, Case{122880, 200}, Case{4096, 100}}) {
+    cr::Bench b(with_table(0, "map1_s05", [](data::GameData& d) {
+      d.tables.vibration_steps.resize(11);
+      d.tables.vibration_steps[10] = {};
+    }));
+    auto& w = b.world();
+    auto& p = w.corve;
+    p.health = 409600 * 4;
+    p.control_state = 29;  // already down: the damage alone
+    // The least q past 7168 whose root has the wanted steps.
+    const auto steps = static_cast<std::uint32_t>(c.damage / 4);
+    std::uint64_t lo = 7169, hi = 0xFFFFFFFFu;
+    while (lo < hi) {
+      const std::uint64_t mid = (lo + hi) / 2;
+      if ((gv::root(static_cast<std::uint32_t>(mid)) >> 12) < steps) lo = mid + 1;
+      else hi = mid;
+    }
+    const auto q = static_cast<std::uint32_t>(lo);
+    ASSERT_EQ(gv::root(q) >> 12, steps) << c.damage;
+    w.vibration.runs.clear();
+    gv::press(w, {0, 100}, q);
+    EXPECT_EQ(p.health, 409600 * 4 - c.damage) << c.damage;
+    const auto run = std::find_if(w.vibration.runs.begin(), w.vibration.runs.end(),
+                                  [](const auto& r) { return r.pattern == 10; });
+    ASSERT_NE(run, w.vibration.runs.end()) << c.damage;
+    EXPECT_EQ(run->strength, c.strength) << c.damage;
   }
 }
 

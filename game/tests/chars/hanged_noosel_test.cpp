@@ -10,6 +10,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/chars/dimmet.hpp"
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/chars/creature_bench.hpp"
@@ -430,6 +431,71 @@ TEST(Shape, ARowPastTheListOrNoTablesStopTheGame) {
     b.spawn(NOOSEL, 6, AHEAD);
     b.step(0);
     EXPECT_EQ(b.world().stopped, "no keyframes shape table for hanged_noosel");
+  }
+}
+
+// Stalking on the ground it strikes only when the player is nearer than
+// 4928 and within 226 of its facing.
+TEST(Strike, OnTheGroundWithin226OfItsFacingAndNearerThan4928) {
+  struct Case {
+    std::int32_t distance;
+    std::int16_t off;
+    bool strikes;
+  };
+  for (const Case c : {Case{2944, 0, true}, Case{2944, 226, true}, Case{2944, 227, false}, Case{2944, -226, true},
+                       Case{2944, -227, false}, Case{4864, 0, true}, Case{4928, 0, false}}) {
+    cr::Bench b(setup());
+    const std::int32_t gap = tracing::offset_at(c.distance);
+    ASSERT_GE(gap, 0) << c.distance;
+    const auto facing = static_cast<std::int16_t>(2048 + c.off);
+    const std::size_t j = noosel(b, 7, {96000, 0, 120000 + gap, facing});
+    auto& s = slot(b, j);
+    s.control_state = hn::STALKING;
+    s.rotation[1] = facing;
+    s.position = {96000, 0, 120000 + gap};
+    b.world().chars.dimmets.group_flags = 0;
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state == hn::GROUND_STRIKE, c.strikes) << c.distance << " " << c.off;
+  }
+}
+
+// Down and running, turned away from the player, on a step whose time
+// passes 7372 it looks for a clear way at him with a reach of 20480 once he
+// is 30721 or more away, else with a reach of 6144 (past 12288): the wall
+// 10000 before it blocks only the far reach.
+TEST(Running, TheFarReachFrom30721OnAStepPast7372) {
+  struct Case {
+    std::int32_t distance, time;
+    bool far;
+  };
+  for (const Case c : {Case{30784, 7373, true}, Case{30720, 7373, false}, Case{30784, 7372, false},
+                       Case{49152, 8000, true}}) {
+    cr::Bench b(setup());
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    constexpr std::int32_t X = 80000, Z = cr::WALL_Z + 10000;  // out of the place's ceiling gaps
+    const std::size_t j = noosel(b, 7, {X, 0, Z, 0});
+    auto& w = b.world();
+    b.put_corve({X + (*gap)[0], 0, Z - (*gap)[1], 0});
+    auto& s = slot(b, j);
+    s.control_state = hn::RUNNING;
+    s.anim.status = 35;
+    s.position = {X, 0, Z};
+    s.rotation[1] = 0;  // facing away from him
+    fields(b, j).timer = 0;
+    fields(b, j).target_heading = 77;
+    w.clock.delta_time = c.time;
+    w.clock.gravity = 0;
+    hn::update(w, nullptr, j);
+    ASSERT_FALSE(w.stopped);
+    // The far reach finds the ways within about 60 degrees of him blocked;
+    // the near one takes a way within the 30 degrees about him.
+    const std::int32_t off = steering::angle_apart(fields(b, j).target_heading, 2048);
+    if (c.far) {
+      EXPECT_GT(off, 600) << c.distance << " " << c.time;
+    } else {
+      EXPECT_LE(off, 400) << c.distance << " " << c.time;
+    }
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "game/src/chars/queries.hpp"
+#include "game/src/chars/steering.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/golden.hpp"
@@ -240,6 +242,153 @@ TEST(Motion, LiftedBelowItsFloorItRisesSlowly) {
   b.step();
   EXPECT_EQ(slot(b, j).position[1], 3000 - ((136 * 614) >> 12));
   EXPECT_EQ(slot(b, j).fall_speed, 0);
+}
+
+// ---- rules held by their thresholds ----------------------------------------------------
+
+// Its shape is filled only in the statuses its table names; in any other
+// status the shape stays as it was.
+TEST(Shape, StatusesOutsideItsTableKeepTheShapeAsItWas) {
+  struct Case {
+    std::uint8_t status;
+    bool kept;
+  };
+  constexpr std::int32_t STANDING = 300;  // the made table's first list
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{8, true}, Case{34, true},
+                       Case{36, true}, Case{4, false}, Case{24, false}, Case{35, false}, Case{18, false}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b);
+    auto& sl = slot(b, j);
+    sl.control_state = 30;  // no decisions: only moved and shaped
+    sl.anim.status = c.status;
+    sl.anim.time = 0;
+    sl.rotation[1] = 0;
+    const std::array<std::int16_t, 10> marked{-7, 7, 7, -3, 111, 222, 5, 6, 8, 9};
+    sl.shape.values = marked;
+    b.step();
+    const auto& v = slot(b, j).shape.values;
+    if (c.kept) {
+      EXPECT_EQ(v, marked) << int{c.status};
+    } else {
+      EXPECT_EQ(std::make_pair(v[4] - 600, v[5] - 600), std::make_pair(STANDING, 0)) << int{c.status};
+    }
+  }
+}
+
+// After its move the facing is held in -2047 … 2048.
+TEST(Motion, TheFacingIsHeldInMinus2047To2048) {
+  struct Case {
+    std::int16_t facing, held;
+  };
+  for (const Case c : {Case{2048, 2048}, Case{-2048, 2048}, Case{2049, -2047}, Case{-2047, -2047}, Case{4101, 5},
+                       Case{-4095, 1}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b);
+    slot(b, j).control_state = 30;
+    slot(b, j).rotation[1] = c.facing;
+    b.step();
+    EXPECT_EQ(slot(b, j).rotation[1], c.held) << c.facing;
+  }
+}
+
+// Turning in place, it looks for a clear way toward its target when the
+// player is 32 steps of 64 away or more, else away from it.
+TEST(Turn, TowardItsTargetFrom32StepsAwayElseAwayFromIt) {
+  struct Case {
+    std::int32_t steps;
+    bool toward;
+  };
+  constexpr Place OPEN{110000, 0, 110000, 0};  // clear of the bench's walls and posts all round
+  for (const Case c : {Case{31, false}, Case{32, true}, Case{33, true}, Case{20, false}}) {
+    cr::Bench b(setup());
+    const auto gap = tracing::offset_of(64 * c.steps);
+    ASSERT_TRUE(gap) << c.steps;
+    const std::size_t j = quiet(b, OPEN);
+    b.put_corve({OPEN.x + (*gap)[0], 0, OPEN.z - (*gap)[1], 0});
+    auto& sl = slot(b, j);
+    sl.position = {OPEN.x, 0, OPEN.z};
+    sl.rotation[1] = 0;
+    sl.control_state = hk::TURN;
+    sl.anim.status = 29;
+    sl.anim.time = 140 << 12;
+    fields_of(b, j).timer = 0;
+    b.step();
+    // It sees him, so he is its target; toward him a way about his own body
+    // (the ray straight at him meets it), away the straight way from him.
+    EXPECT_EQ(std::make_pair(fields(b, j).target_x, fields(b, j).target_z), std::make_pair(b.world().corve.x, b.world().corve.z));
+    const std::int32_t from_him = steering::angle_apart(fields(b, j).goal, 2048);
+    if (c.toward) {
+      EXPECT_LT(from_him, 1024) << c.steps << " " << fields(b, j).goal;
+    } else {
+      EXPECT_GT(from_him, 1536) << c.steps << " " << fields(b, j).goal;
+    }
+  }
+}
+
+// Running at its target, it heads straight at it while the target is
+// within 681 of its facing; farther round it searches a clear way, its
+// reach drawn.
+TEST(Run, HeadsStraightWithin681ElseSearchesAClearWay) {
+  struct Case {
+    std::int16_t off;
+    bool searched;
+  };
+  std::optional<std::uint32_t> straight_draws;
+  for (const Case c : {Case{0, false}, Case{680, false}, Case{681, false}, Case{682, true}, Case{-682, true},
+                       Case{-681, false}}) {
+    cr::Bench b(setup());
+    const std::int32_t gap = tracing::offset_at(16384);  // past the near turn, short of the far search
+    ASSERT_GE(gap, 0);
+    const std::size_t j = running(b, gap);
+    fields_of(b, j).flags &= ~hk::HEADED;
+    fields_of(b, j).lost_time = 0;
+    slot(b, j).rotation[1] = static_cast<std::int16_t>(2048 + c.off);
+    b.step();
+    ASSERT_TRUE(b.draws());
+    if (!c.searched) {
+      EXPECT_EQ(fields(b, j).goal, 2048) << c.off;
+      if (!straight_draws) straight_draws = b.draws();
+      EXPECT_EQ(b.draws(), straight_draws) << c.off;
+    } else {
+      ASSERT_TRUE(straight_draws);
+      EXPECT_GT(*b.draws(), *straight_draws) << c.off;
+    }
+    EXPECT_EQ(slot(b, j).control_state, hk::RUN) << c.off;
+  }
+}
+
+// Its breath is heard at (base + 0 … 15) / 2: the base 120 above health
+// 921600, else 56 + health / 28800.
+TEST(Sounds, TheBreathsLevelByHealth) {
+  struct Case {
+    std::int32_t health;
+    std::uint32_t low;  // the draw's bits 17 … 20
+    std::int32_t volume;
+  };
+  for (const Case c : {Case{921601, 0, 60}, Case{921600, 0, 44}, Case{921600, 1, 44}, Case{921599, 1, 44},
+                       Case{28800, 1, 29}, Case{28799, 1, 28}, Case{28800, 0, 28}, Case{57600, 0, 29},
+                       Case{57599, 0, 28}, Case{1, 15, 35}, Case{921601, 1, 60}}) {
+    cr::Bench b(setup(0, tracing::full_falloff));
+    const std::size_t j = quiet(b);
+    auto& w = b.world();
+    tracing::log_levels(w);
+    b.put_corve({tracing::AWAY.x + 3000, 0, tracing::AWAY.z, 0});
+    w.view.eye = {(tracing::AWAY.x + 3000) >> 4, 0, tracing::AWAY.z >> 4};  // the camera at the player
+    auto& sl = slot(b, j);
+    sl.control_state = 30;
+    sl.health = c.health;
+    sl.anim.status = 24;
+    fields_of(b, j).breath_timer = 0;
+    fields_of(b, j).cry_timer = 0;
+    b.force_next(c.low << 17);
+    b.step(0);  // only the pose and its sounds
+    ASSERT_TRUE(heard(b, 1404)) << c.health;
+    const auto at = slot(b, j).position;
+    const std::int32_t level = tracing::logged_level(w, 1404);
+    ASSERT_NE(tracing::level_at_volume(w, 1404, at, c.volume), tracing::level_at_volume(w, 1404, at, c.volume + 1));
+    ASSERT_NE(tracing::level_at_volume(w, 1404, at, c.volume), tracing::level_at_volume(w, 1404, at, c.volume - 1));
+    EXPECT_EQ(level, tracing::level_at_volume(w, 1404, at, c.volume)) << c.health << " " << c.low;
+  }
 }
 
 TEST(Paused, AStepOfNoTimeStillSoundsButDoesNotMove) {

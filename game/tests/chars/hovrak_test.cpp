@@ -8,6 +8,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
+#include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
 namespace game::chars {
@@ -262,6 +263,33 @@ TEST(HovrakSpit, OneBlobOrThreeWhileRaging) {
     // Pending: no second spit.
     b.step();
     EXPECT_EQ(acid_blobs(b.world()), before + (raging ? 3 : 1));
+  }
+}
+
+// Flying, it may start a spit (one time in four) only while the player is
+// nearer than 26624.
+TEST(HovrakSpit, OnlyNearerThan26624) {
+  struct Case {
+    std::int32_t distance;
+    bool spits;
+  };
+  for (const Case c : {Case{26496, true}, Case{26624, false}, Case{20480, true}, Case{28672, false}}) {
+    cr::Bench b(near_perch());
+    const std::size_t j = fighting(b);
+    auto& w = b.world();
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    auto& h = slot(b, j);
+    h.anim.status = 19;
+    h.anim.time = 0;
+    h.position = {w.corve.x - (*gap)[0], -8192, w.corve.z - (*gap)[1]};
+    h.rotation[1] = static_cast<std::int16_t>(maths::atan2(w.corve.x - h.position[0], w.corve.z - h.position[2]));
+    h.heading = h.rotation[1];
+    fields(b, j).flags &= static_cast<std::uint16_t>(~hovrak::SPIT_PENDING);
+    const auto spit = [](std::uint32_t r) { return (r & 0x60000) == 0; };
+    b.force({spit, spit, spit, spit, spit, spit, spit, spit});
+    b.step();
+    EXPECT_EQ(slot(b, j).anim.status >> 1, c.spits ? 12 : 9) << c.distance;
   }
 }
 

@@ -125,6 +125,38 @@ TEST(Flight, ByBoldness) {
   }
 }
 
+// Retreating, it turns to watch again (one time in 32) once farther from
+// its target point than 19660 less 4915 for each step of boldness.
+TEST(Flight, RetreatingItWatchesAgainPastItsBoldnessDistance) {
+  struct Case {
+    std::uint8_t boldness;
+    std::int32_t distance;
+    bool watches;
+  };
+  for (const Case c : {Case{0, 19584, false}, Case{0, 19712, true}, Case{1, 14720, false}, Case{1, 14784, true},
+                       Case{2, 9792, false}, Case{2, 9856, true}, Case{3, 4864, false}, Case{3, 4928, true}}) {
+    for (const bool lucky : {true, false}) {
+      cr::Bench b(setup());
+      const auto gap = tracing::offset_of(c.distance);
+      ASSERT_TRUE(gap) << c.distance;
+      b.put_corve({96000, 0, 20000, 0});  // far off: it keeps its own target point
+      const std::size_t j = quiet(b, {96000, 0, 150000, 0});
+      auto& s = slot(b, j);
+      s.control_state = ld::RETREAT;
+      s.position = {96000, 0, 150000};
+      s.move_speed = 0;
+      fields_of(b, j).boldness = c.boldness;
+      fields_of(b, j).timer = 1;  // no new heading this step
+      fields_of(b, j).target_x = 96000 + (*gap)[0];
+      fields_of(b, j).target_z = 150000 - (*gap)[1];
+      b.force({[lucky](std::uint32_t r) { return ((r & 0x3E0000) == 0) == lucky; }});
+      b.step();
+      EXPECT_EQ(slot(b, j).control_state == ld::WATCH, c.watches && lucky)
+          << int{c.boldness} << " " << c.distance << " " << lucky;
+    }
+  }
+}
+
 TEST(Flight, WoundedItRunsToTheLimitThenFadesIn121Steps) {
   cr::Bench b(setup());
   b.put_corve({20000, 0, 20000, 0});

@@ -217,6 +217,34 @@ TEST(Calls, ThreeCallersCallAndAnswerWithin65536) {
   EXPECT_EQ(fields(b, on_edge).flags & ml::ANSWERING, 0);
 }
 
+// A caller with no call waiting chirps (one in 64) only once more than
+// 8192 has passed since its last sound, and calls (one in 512) only past 16384.
+TEST(Calls, AChirpOnlyAfter8192AndACallOnlyAfter16384) {
+  struct Case {
+    std::int32_t after;  // the time since its last sound, this step's time in
+    bool call_drawn;  // the one in 512 comes up
+    std::uint16_t sound;  // 0: none
+  };
+  constexpr std::uint16_t CHIRP = 1426;
+  for (const Case c : {Case{8191, false, 0}, Case{8192, false, 0}, Case{8193, false, CHIRP}, Case{12000, false, CHIRP},
+                       Case{16384, true, 0}, Case{16385, true, CALL}, Case{16384, false, CHIRP}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, 3);
+    ASSERT_EQ(slot(b, j).control_state, ml::WAIT);
+    fields_of(b, j).chirp_time = c.after - 136;
+    const bool call = c.call_drawn;
+    b.force({[call](std::uint32_t r) { return ((r & 0x3FE0000) == 0) == call; },
+             [call](std::uint32_t r) { return call ? (r & 0x7E0000) != 0 : (r & 0x7E0000) == 0; }});
+    b.step();
+    SCOPED_TRACE(::testing::Message() << c.after << " " << c.call_drawn);
+    if (c.sound == 0) {
+      EXPECT_TRUE(b.sounds().empty());
+    } else {
+      EXPECT_EQ(b.sounds(), std::vector<std::uint16_t>{c.sound});
+    }
+  }
+}
+
 TEST(Calls, MapEntryClearsTheUnansweredCount) {
   cr::Bench b(setup());
   b.world().chars.mirlets.unanswered = 3;
@@ -238,6 +266,31 @@ TEST(Bite, OneBitingHoldsTheOthersBack) {
     b.step();
     EXPECT_EQ(slot(b, j).control_state, other_bites ? ml::RUN : ml::BITE) << other_bites;
     EXPECT_EQ((w.chars.dimmets.group_flags & 0x2) != 0, true);
+  }
+}
+
+// Close to the player it bites only while he lies within 112 of its
+// facing and within 2047 of it; else it keeps running at him.
+TEST(Bite, OnlyWithin112OfItsFacingAndWithin2047) {
+  struct Case {
+    std::int32_t off, distance;
+    bool bites;
+  };
+  for (const Case c : {Case{0, 1792, true}, Case{111, 1792, true}, Case{112, 1792, true}, Case{113, 1792, false},
+                       Case{-112, 1792, true}, Case{-113, 1792, false}, Case{0, 1920, true}, Case{0, 2048, false}}) {
+    cr::Bench b(setup());
+    auto& w = b.world();
+    const std::int32_t gap = tracing::offset_at(c.distance);
+    ASSERT_GE(gap, 0) << c.distance;
+    const std::size_t j = quiet(b, 3, {96000, 0, 120000 + gap, static_cast<std::int16_t>(2048 + c.off)});
+    slot(b, j).control_state = ml::RUN;
+    slot(b, j).anim.status = 27;
+    slot(b, j).rotation[1] = static_cast<std::int16_t>(2048 + c.off);
+    fields_of(b, j).target_x = 96000;
+    fields_of(b, j).target_z = 120000;
+    w.corve.angles[1] = 0;
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, c.bites ? ml::BITE : ml::RUN) << c.off << " " << c.distance;
   }
 }
 

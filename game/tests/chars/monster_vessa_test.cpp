@@ -11,6 +11,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/src/maths.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/maps/places/tracks.hpp"
@@ -410,6 +411,57 @@ TEST(Armed, NearThePlayerSheStrikes) {
   EXPECT_EQ(d.f().upper_action, 1);
 }
 
+// The offset along z at which her distance (the offsets >> 4, the root of
+// their squares, in steps of 16) reads exactly `d`.
+std::int32_t gap_for(std::int32_t d) {
+  for (std::int32_t dz = std::max(0, d - 512); dz <= d + 512; dz += 16) {
+    const auto x = static_cast<std::uint32_t>(dz >> 4);
+    if (static_cast<std::int32_t>(maths::isqrt(x * x)) * 16 == d) return dz;
+  }
+  return -1;
+}
+
+// Armed and resting, she strikes with her gun when the player is nearer
+// than 3276; else she aims.
+TEST(Armed, SheStrikesOnlyNearerThan3276) {
+  for (const auto& [distance, strikes] : {std::pair{3264, true}, std::pair{3280, false}, std::pair{3248, true}}) {
+    const std::int32_t gap = gap_for(distance);
+    ASSERT_GE(gap, 0) << distance;
+    Armed a(120000 + gap);
+    slot_of(a.b, a.j).position = {96000, 0, 120000 + gap};
+    a.b.step();
+    EXPECT_EQ(a.f().distance_to_corve, distance);
+    EXPECT_EQ(a.f().upper_action, strikes ? mv::STRIKE : mv::AIM) << distance;
+  }
+}
+
+// Her aim waits 12 bits of a draw, taken as it starts; once her aiming pose
+// is held she fires when the aim's time has passed that wait.
+TEST(Armed, TheAimWaitsItsDrawnTimeThenFires) {
+  {
+    Armed a;
+    auto& f = fields_of(a.b, a.j);
+    f.upper_action = mv::AIM;
+    f.upper.step = 0;
+    a.b.force({[](std::uint32_t r) { return ((r >> 17) & 4095) == 3001; }});
+    a.b.step();
+    EXPECT_EQ(a.f().aim_wait, 3001);
+  }
+  for (const auto& [timer, fires] : {std::pair{1000, false}, std::pair{1001, true}, std::pair{999, false}}) {
+    Armed a;
+    auto& f = fields_of(a.b, a.j);
+    f.upper_action = mv::AIM;
+    f.upper.step = 1;
+    f.upper.status = 5;
+    f.upper.keyframe = 30;  // the aiming pose's last keyframe
+    f.upper.time = 30 << 12;
+    f.aim_wait = 1000;
+    mv::action_timer(slot_of(a.b, a.j)) = timer - 136;
+    a.b.step();
+    EXPECT_EQ(a.f().upper_action, fires ? mv::SHOOT : mv::AIM) << timer;
+  }
+}
+
 // Direct steps of her routine at the merry-go-round, away from the bench's ground.
 struct AtTheRide {
   cr::Bench b{setup()};
@@ -515,6 +567,33 @@ TEST(Unarmed, AGrabThatHoldsChokesOneThatMissesReleases) {
     for (int i = 0; i < 60 && fields(b, j).upper_action == mv::RELEASE; ++i) b.step();
     EXPECT_EQ(fields(b, j).upper_action, 1) << hold;
     EXPECT_EQ(fields(b, j).walk_mode == 1 || fields(b, j).walk_mode >= 2, true) << hold;
+  }
+}
+
+// Unarmed and resting, from her 31st step of it and within 3275 of the
+// player she lunges to grab him when bits 17 to 19 of a draw are 4 or less,
+// else strikes.
+TEST(Unarmed, SheGrabsOrStrikesByThreeBitsWithin3275) {
+  struct Case {
+    std::int32_t distance, count;  // the count before this step's one
+    std::uint32_t bits;
+    std::uint16_t action;
+  };
+  for (const Case c : {Case{3264, 30, 4, mv::LUNGE}, Case{3264, 30, 5, mv::STRIKE}, Case{3264, 30, 0, mv::LUNGE},
+                       Case{3264, 30, 7, mv::STRIKE}, Case{3280, 30, 0, mv::REST}, Case{3264, 29, 0, mv::REST},
+                       Case{3248, 40, 3, mv::LUNGE}}) {
+    cr::Bench b(setup());
+    const std::int32_t gap = gap_for(c.distance);
+    ASSERT_GE(gap, 0) << c.distance;
+    const std::size_t j = fighter(b, {96000, 0, 120000 + gap, 2048}, 1);
+    slot_of(b, j).position = {96000, 0, 120000 + gap};
+    auto& f = fields_of(b, j);
+    f.walk_mode = 0;
+    f.count = static_cast<std::int16_t>(c.count);
+    const std::uint32_t bits = c.bits;
+    b.force({[bits](std::uint32_t r) { return ((r >> 17) & 7) == bits; }});
+    b.step();
+    EXPECT_EQ(fields(b, j).upper_action, c.action) << c.distance << " " << c.count << " " << c.bits;
   }
 }
 

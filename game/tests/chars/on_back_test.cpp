@@ -9,6 +9,7 @@
 #include "engine/core/src/settings.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/src/chars/on_back/torn.hpp"
 #include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -169,13 +170,25 @@ struct Making : ::testing::Test {
     m.model = record;
     h.world.chars.models.push_back(std::move(m));
   }
-  // Steps until nothing more is out, at most 20 steps.
+  // Steps until nothing more is out and no making is under way, at most 30 steps.
   void steps() {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
       load(h.world, h.io);
-      if (h.loads.out() == 0 && i > 4) break;
+      if (h.loads.out() == 0 && i > 4 && !making()) break;
       h.loads.settle();
     }
+  }
+  bool making() const {
+    return std::any_of(back().hers.begin(), back().hers.end(), [](const Her& v) { return v.building != nullptr; });
+  }
+  // New numbers, as the window marks them when a "vessa." key changes.
+  void renumber() {
+    auto& b = h.world.chars.on_back;
+    b.revision += 1;
+    b.settings.reset();
+    b.parasite_made = false;
+    for (auto& v : b.hers) v.made.clear();
+    made.clear();
   }
   const OnBack& back() const { return h.world.chars.on_back; }
   bool has(const std::string& name) const { return std::find(made.begin(), made.end(), name) != made.end(); }
@@ -190,7 +203,7 @@ TEST_F(Making, WithoutHerNothingHappensNotEvenTheNumbers) {
   EXPECT_FALSE(back().asked);
 }
 
-TEST_F(Making, TheFoughtKindGetsBothLooksInOneStepAndTheParasiteItsMeshes) {
+TEST_F(Making, TheFoughtKindGetsBothLooksAndTheParasiteItsMeshes) {
   her(24);
   h.settings.set("vessa.size", "50%");
   steps();
@@ -202,10 +215,12 @@ TEST_F(Making, TheFoughtKindGetsBothLooksInOneStepAndTheParasiteItsMeshes) {
   EXPECT_EQ(v.made[0].first, 0);
   EXPECT_EQ(v.made[1].first, 1);
   EXPECT_EQ(v.made[0].second, engine::scene::MeshName("meshes/made-vessa-back-possessed-CHAR-VESSA.1"));
-  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-possessed-CHAR-VESSA",
+  // The parasite's meshes go in the step its parts are in; the backs once their making ends.
+  EXPECT_EQ(made, (std::vector<std::string>{"meshes/made-vessa-parasite.0",
+                                            "pictures3d/made-vessa-back-possessed-CHAR-VESSA",
                                             "meshes/made-vessa-back-possessed-CHAR-VESSA.1",
                                             "pictures3d/made-vessa-back-saved-CHAR-VESSA",
-                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1"}));
   EXPECT_TRUE(back().parasite_made);
   ASSERT_TRUE(back().settings);
   EXPECT_FLOAT_EQ((*back().settings)[6], 50);
@@ -222,20 +237,77 @@ TEST_F(Making, HerFreedKindsGetTheSavedLookOnly) {
   her(26);
   h.world.save.set_story_flag(449);
   steps();
-  EXPECT_EQ(made, (std::vector<std::string>{"pictures3d/made-vessa-back-saved-CHAR-VESSA",
-                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1", "meshes/made-vessa-parasite.0"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"meshes/made-vessa-parasite.0", "pictures3d/made-vessa-back-saved-CHAR-VESSA",
+                                            "meshes/made-vessa-back-saved-CHAR-VESSA.1"}));
+}
+
+// The making takes a fixed share a step from the step its inputs are in,
+// whatever the time: the layout, the hole, the converted picture, then for
+// each look its picture a band of 256 rows a share and its mesh; each look's
+// two records go over together in its mesh's share, the possessed look
+// first; nothing goes over before.
+TEST_F(Making, TheMakingIsSpreadOverFixedSharesEachLookHandedOverAtItsEnd) {
+  const auto made_back = torn::build(s.inputs());
+  ASSERT_TRUE(made_back);
+  const std::size_t per_look = (made_back->height + torn::Making::ROWS - 1) / torn::Making::ROWS + 1;
+  struct Case {
+    std::int32_t kind;
+    std::vector<std::string> words;  // the looks, in the order handed
+  };
+  for (const Case& c : {Case{24, {"possessed", "saved"}}, Case{26, {"saved"}}}) {
+    h.world.chars.models.clear();
+    h.world.chars.on_back = {};
+    h.world.save.story_flags.assign(h.world.save.story_flags.size(), 0);
+    made.clear();
+    her(c.kind);
+    if (c.kind == 26) h.world.save.set_story_flag(449);
+    std::size_t begun = 0;
+    std::vector<std::size_t> handed;  // the share each look went over in
+    for (std::size_t i = 1; i <= 60 && handed.size() < c.words.size(); ++i) {
+      const std::size_t before = made.size();
+      load(h.world, h.io);
+      if (begun == 0 && making()) begun = i;
+      std::vector<std::string> now(made.begin() + static_cast<std::ptrdiff_t>(before), made.end());
+      std::erase_if(now, [](const std::string& n) { return n.find("made-vessa-back") == std::string::npos; });
+      if (!now.empty()) {
+        const std::string& word = c.words[handed.size()];
+        EXPECT_EQ(now, (std::vector<std::string>{"pictures3d/made-vessa-back-" + word + "-CHAR-VESSA",
+                                                 "meshes/made-vessa-back-" + word + "-CHAR-VESSA.1"}))
+            << c.kind;
+        handed.push_back(i - begun + 1);
+      }
+      h.loads.settle();
+    }
+    ASSERT_NE(begun, 0u) << c.kind;
+    ASSERT_EQ(handed.size(), c.words.size()) << c.kind;
+    for (std::size_t k = 0; k < handed.size(); ++k) EXPECT_EQ(handed[k], 3 + (k + 1) * per_look) << c.kind << " " << k;
+    EXPECT_FALSE(making());
+  }
+}
+
+TEST_F(Making, NewNumbersDropAMakingUnderWayAndMakeAgainUnderTheirNames) {
+  her(24);
+  for (int i = 0; i < 40 && !making(); ++i) {
+    load(h.world, h.io);
+    h.loads.settle();
+  }
+  ASSERT_TRUE(making());
+  load(h.world, h.io);
+  renumber();
+  steps();
+  const auto& b = back();
+  EXPECT_FALSE(has("pictures3d/made-vessa-back-possessed-CHAR-VESSA"));
+  EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));
+  EXPECT_TRUE(has("meshes/made-vessa-back-saved-r1-CHAR-VESSA.1"));
+  ASSERT_EQ(b.hers.size(), 1u);
+  EXPECT_EQ(b.hers[0].made.size(), 2u);
 }
 
 TEST_F(Making, ANewRevisionMakesEverythingAgainUnderNewNames) {
   her(24);
   steps();
-  auto& b = h.world.chars.on_back;
-  // As the window does when a "vessa." key changes.
-  b.revision += 1;
-  b.settings.reset();
-  b.parasite_made = false;
-  for (auto& v : b.hers) v.made.clear();
-  made.clear();
+  const auto& b = back();
+  renumber();
   h.settings.set("vessa.torn", "40");
   steps();
   EXPECT_TRUE(has("pictures3d/made-vessa-back-possessed-r1-CHAR-VESSA"));

@@ -155,14 +155,21 @@ TEST(SanguelSounds, OnlyTheFirstHumsAndSlurpsAndAFirstPassStartsThemAfresh) {
   EXPECT_EQ(requested(b, from, sanguel::SLURP), 1u);
 }
 
+// The first Sanguel over its meal, stepped once, its model grown to the
+// fifteen bones of its mouth (the bench's figure has six).
+std::pair<std::size_t, models::KindModel*> with_mouth(cr::Bench& b) {
+  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
+  b.step();
+  auto* model = models::model_of(b.world().chars.models, SANGUEL);
+  if (model) model->bones.grow(15);
+  return {j, model};
+}
+
 TEST(SanguelBite, ArmedInOddStatusesAndNothingWhilePaused) {
   cr::Bench b(room());
   auto& w = b.world();
-  const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
-  b.step();
-  auto* model = models::model_of(w.chars.models, SANGUEL);
+  const auto [j, model] = with_mouth(b);
   ASSERT_NE(model, nullptr);
-  model->bones.grow(15);  // the bench's figure has six bones; the mouth is bone 14
   slot(b, j).anim.status = 22;  // even: disarmed
   b.step();
   EXPECT_EQ(slot(b, j).attack.kind, 69);
@@ -179,6 +186,56 @@ TEST(SanguelBite, ArmedInOddStatusesAndNothingWhilePaused) {
   sanguel::update(w, b.io(), j);
   EXPECT_EQ(slot(b, j).attack.phase, 1);
   EXPECT_EQ(slot(b, j).attack.kind, 0);
+}
+
+// The bite starts at the point (0, -22, 0) of the mouth bone's frame: the
+// bone's second matrix column times -22, plus its place, in world units; the
+// shape stands on the bone's own place.
+TEST(SanguelBite, TheMouthPointLiesAlongTheBonesSecondColumn) {
+  cr::Bench b(room());
+  const auto [j, model] = with_mouth(b);
+  ASSERT_NE(model, nullptr);
+  auto& mouth = model->bones.list[14];
+  // A quarter turn about x, each column told apart: x (4096, 0, 0), y (0, 0, 4096), z (0, -4096, 0).
+  mouth.parent.reset();
+  mouth.rotation = {{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}};
+  mouth.translation = {100, -200, 300};
+  mouth.fresh = 0;
+  slot(b, j).anim.status = 23;  // odd: the bite is tested
+  b.step();
+  const auto& s = slot(b, j);
+  EXPECT_EQ(s.attack.kind, 69);
+  EXPECT_EQ(s.attack.origin, (std::array<std::int32_t, 3>{100 * 16, -200 * 16, (300 - 22) * 16}));
+  const auto& v = s.shape.values;
+  EXPECT_EQ(v[0], -200 * 16 - 204);
+  EXPECT_EQ(v[1], -200 * 16 + 204);
+  EXPECT_EQ(v[2], -200 * 16 + 204);
+  EXPECT_EQ(v[3], -200 * 16);
+  EXPECT_EQ(v[4], 204);
+  EXPECT_EQ(v[5], 204);
+}
+
+// Drawn to the blood, the hum aims at 0.75 in even statuses and 0.3 in odd
+// ones, after the status is brought into its pairs.
+TEST(SanguelSounds, DrawnToTheBloodTheHumGoalFollowsTheStatusHalf) {
+  struct Case {
+    std::uint8_t start;  // 18 + its number s
+    std::uint8_t status, after;
+    std::int32_t goal;
+  };
+  for (const Case c : {Case{18, 2, 2, 3072}, Case{18, 3, 3, 1228}, Case{18, 16, 16, 3072}, Case{18, 17, 17, 1228},
+                       Case{18, 9, 2, 3072}, Case{18, 23, 2, 3072}, Case{19, 4, 4, 3072}, Case{19, 5, 5, 1228},
+                       Case{19, 19, 19, 1228}, Case{19, 3, 4, 3072}, Case{20, 21, 21, 1228}, Case{20, 20, 20, 3072}}) {
+    cr::Bench b(room());
+    const std::size_t j = b.spawn(SANGUEL, c.start, MEAL);
+    b.step();
+    slot(b, j).control_state = sanguel::DRAWN;
+    slot(b, j).anim.status = c.status;
+    b.step(0);  // no time: the status stays as the decision leaves it
+    SCOPED_TRACE(::testing::Message() << int{c.start} << " " << int{c.status});
+    EXPECT_EQ(slot(b, j).anim.status, c.after);
+    EXPECT_EQ(fields(b, j).hum_goal, c.goal);
+  }
 }
 
 TEST(SanguelTable, AMapWithoutOneStopsTheGame) {

@@ -334,16 +334,22 @@ TEST(Control, DyingEndsHiddenWithFlag326) {
   EXPECT_TRUE(b.world().save.story_flag(326));
 }
 
-TEST(Control, TheTurnTowardThePlayerStopsWithin56) {
-  cr::Bench b(with_table());
+// Rising after its spit, at keyframe 10, the player along its 1024.
+std::size_t rising_at_him(cr::Bench& b) {
   const std::size_t j = grown(b, td::RISE);
   auto& c = slot(b, j);
   c.state_step = 3;
   c.anim.status = 2;
   c.anim.time = 10 << 12;
   c.rotation[1] = 0;
-  b.world().corve.x = c.position[0] + 100000;  // the player at 1024
+  b.world().corve.x = c.position[0] + 100000;
   b.world().corve.z = c.position[2];
+  return j;
+}
+
+TEST(Control, TheTurnTowardThePlayerStopsWithin56) {
+  cr::Bench b(with_table());
+  const std::size_t j = rising_at_him(b);
   const std::int32_t dt = b.world().clock.delta_time;
   td::control(b.world(), nullptr, j);
   EXPECT_EQ(slot(b, j).rotation[1], (dt * 512) >> 12);
@@ -354,6 +360,49 @@ TEST(Control, TheTurnTowardThePlayerStopsWithin56) {
   slot(b, j).anim.time = 15 << 12;
   td::control(b.world(), nullptr, j);
   EXPECT_EQ(slot(b, j).rotation[1], (dt * 170) >> 12);
+}
+
+// Rising, it turns toward the player unless he lies within 56 of its
+// facing, either side.
+TEST(Control, TheTurnsDeadZoneIs56EitherSide) {
+  for (const auto& [off, turns] : {std::pair{55, false}, std::pair{56, false}, std::pair{57, true}, std::pair{-56, false},
+                                   std::pair{-57, true}, std::pair{300, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = rising_at_him(b);
+    const auto facing = static_cast<std::int16_t>(1024 - off);
+    slot(b, j).rotation[1] = facing;
+    td::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).rotation[1] != facing, turns) << off;
+  }
+}
+
+// Rising, it spits once past keyframe 5.
+TEST(Control, TheSpitComesPastKeyframe5) {
+  for (const auto& [keyframe, spits] : {std::pair{5, false}, std::pair{6, true}, std::pair{4, false}, std::pair{20, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = grown(b, td::RISE);
+    auto& c = slot(b, j);
+    c.state_step = 2;
+    c.anim.status = 2;
+    c.anim.time = keyframe << 12;
+    td::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).state_step, spits ? 3 : 2) << keyframe;
+  }
+}
+
+// A hit's push moves it three and a half times over beside its own speed:
+// along +x a push of 1404 weighs as its walk of 4915 along +z, halfway
+// between (the heading 512).
+TEST(Control, AHitsPushCountsThreeAndAHalfTimes) {
+  cr::Bench b(with_table());
+  const std::size_t j = grown(b, td::WALK);
+  auto& c = slot(b, j);
+  c.state_step = 1;
+  c.move_speed = 4915;
+  c.rotation[1] = 0;
+  fields(b, j).damage_push = {1404, 0, 0};
+  b.step();
+  EXPECT_NEAR(slot(b, j).heading, 512, 1);
 }
 
 TEST(Control, StopSoundsKeepsAnotherKindsExtras) {

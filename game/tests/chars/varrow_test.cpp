@@ -1,7 +1,9 @@
 #include "game/src/chars/varrow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -427,6 +429,123 @@ TEST(Sounds, AtPaceZeroTheRunsSpeedRatiosDivideByOne) {
 }
 
 // ---- what the map lacks -----------------------------------------------------------------------
+
+// ---- the chase and the prowl by their thresholds -----------------------------------------
+
+// A hunter at (96000, 150000) in `state`, the player `gap` from it in the
+// quiet, its state set up and neither hurt nor turning, its other flags
+// and `more`.
+std::size_t hunting_in(cr::Bench& b, std::array<std::int32_t, 2> gap, std::uint8_t state, std::uint16_t more = 0) {
+  b.world().corve.noise = 0;
+  const std::size_t j = hunter(b, {96000, 0, 150000, 0});
+  b.put_corve({96000 + gap[0], 0, 150000 - gap[1], 0});
+  auto& s = b.world().chars.slots.at(j);
+  s.position = {96000, 0, 150000};
+  s.control_state = state;
+  s.anim.status = 33;
+  s.rotation[1] = 0;
+  auto& v = fields_of(b, j);
+  v.flags = static_cast<std::uint16_t>((v.flags | vr::STATE_SET | more) & ~(vr::HURT | vr::TURNING));
+  return j;
+}
+
+// A prowling hunter `gap` behind the player's back with its prowl begun
+// `time` ago (this step's time in), facing away; its timer runs, so it does
+// not aim again.
+std::size_t prowling(cr::Bench& b, std::array<std::int32_t, 2> gap, std::uint32_t time) {
+  const std::size_t j = hunting_in(b, gap, vr::PROWL);
+  auto& v = fields_of(b, j);
+  v.timer = 3000;
+  v.prowl_time = time - 136;
+  return j;
+}
+
+// The chance of the chase again grows with the prowl's time (nothing up to
+// 24576, then 1024 rising by 6144 a 16384 up to 30720, 2048 past it) and with
+// the distance to the player (nothing up to 14336, then 1024 rising by 7168
+// a 16384 up to 21504, 2048 past it); a 12-bit draw below it chases again.
+// (The creatures' root reads no place at 21504 itself: 21440 and 21568 lie
+// about it.)
+TEST(Prowl, TheChanceOfTheChaseByTimeAndDistance) {
+  struct Case {
+    std::uint32_t time;
+    std::int32_t distance;
+    std::uint32_t draw;  // its 12 bits
+    bool chases;
+  };
+  const Case cases[] = {
+      // by the time, the player near
+      {24576, 8192, 0, false},       {24577, 8192, 1023, true},     {24577, 8192, 1024, false},
+      {26629, 8192, 1792, true},     {26629, 8192, 1793, false},    {30720, 8192, 3327, true},
+      {30720, 8192, 3328, false},    {30721, 8192, 2047, true},     {30721, 8192, 2048, false},
+      // by the distance, the prowl young
+      {2000, 14336, 0, false},       {2000, 14400, 1051, true},     {2000, 14400, 1052, false},
+      {2000, 19840, 3431, true},     {2000, 19840, 3432, false},    {2000, 21440, 4095, true},
+      {2000, 21568, 2047, true},     {2000, 21568, 2048, false},
+      // both
+      {30721, 14400, 3099, true},    {30721, 14400, 3100, false},
+  };
+  for (const Case& c : cases) {
+    cr::Bench b(setup(0));
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    const std::size_t j = prowling(b, *gap, c.time);
+    const std::uint32_t want = c.draw;
+    b.force({[](std::uint32_t) { return true; }, [](std::uint32_t r) { return (r & 0x3E0000) != 0; },
+             [want](std::uint32_t r) { return ((r >> 17) & 4095) == want; }});
+    b.step();
+    EXPECT_EQ(b.world().chars.slots.at(j).control_state, c.chases ? vr::CHASE : vr::PROWL)
+        << c.time << " " << c.distance << " " << c.draw;
+  }
+}
+
+// Chasing a player it does not sense, it loses him past 49152, and past
+// 24576 one time in 128.
+TEST(Chase, LosesThePlayerPast49152OrByChancePast24576) {
+  struct Case {
+    std::int32_t distance;
+    std::optional<bool> lost_draw;  // the one in 128 comes up; none: not drawn
+    bool lost;
+  };
+  for (const Case c : {Case{49152, false, false}, Case{49152, true, true}, Case{49280, {}, true},
+                       Case{24576, true, false}, Case{24640, true, true}, Case{24640, false, false}}) {
+    cr::Bench b(setup(0));
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    const std::size_t j = hunting_in(b, *gap, vr::CHASE, vr::CHASING);
+    fields_of(b, j).timer = -1000;  // it keeps its goal after one draw
+    const auto any = [](std::uint32_t) { return true; };
+    const auto keep = [](std::uint32_t r) { return (r & 0x3E0000) != 0; };
+    if (c.lost_draw) {
+      const bool zero = *c.lost_draw;
+      b.force({any, any, keep, [zero](std::uint32_t r) { return ((r & 0xFE0000) == 0) == zero; }});
+    } else {
+      b.force({any, any, keep});
+    }
+    b.step();
+    EXPECT_EQ(b.world().chars.slots.at(j).control_state, c.lost ? vr::WALK : vr::CHASE) << c.distance;
+    if (c.lost) {
+      EXPECT_EQ(b.world().chars.slots.at(j).anim.status, 34);
+    }
+  }
+}
+
+// Close in the chase, facing the player, it leaps only while its height is
+// within 3275 of his.
+TEST(Chase, ItLeapsOnlyWithin3275OfThePlayersHeight) {
+  for (const auto& [dy, leaps] : {std::pair{3275, true}, std::pair{3276, false}, std::pair{-3275, true},
+                                  std::pair{-3276, false}, std::pair{0, true}}) {
+    cr::Bench b(setup(0));
+    const std::size_t j = hunting_in(b, {0, 4096}, vr::CHASE, vr::CHASING);
+    auto& s = b.world().chars.slots.at(j);
+    s.position[1] = dy;
+    s.rotation[1] = 2048;  // facing him
+    fields_of(b, j).goal = 2048;
+    b.world().chars.dimmets.group_flags = 0;
+    b.step();
+    EXPECT_EQ(b.world().chars.slots.at(j).control_state == vr::LEAP, leaps) << dy;
+  }
+}
 
 TEST(Tables, WithoutTheVarrowAnimationTableItIsNotPosedAndDoesNotBite) {
   cr::Bench b(setup(0, [](data::GameData& d) {

@@ -199,6 +199,31 @@ TEST(Decisions, ANearHeadedOneStopsTheSwingAPlainOneDoesNot) {
   }
 }
 
+// Closing in, it swings once within 3725 of the player; with a headed one
+// of its kind near it and the player free, it holds close instead within
+// 3521 (the creatures' distance comes in steps of 64).
+TEST(Decisions, ItSwingsWithin3725OrHoldsCloseWithin3521BesideAnother) {
+  struct Case {
+    bool other;
+    std::int32_t distance;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{false, 3712, 1}, Case{false, 3776, 12}, Case{false, 3648, 1}, Case{true, 3520, 5},
+                       Case{true, 3584, 12}, Case{true, 3456, 5}}) {
+    cr::Bench b(setup());
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    std::optional<std::size_t> k;
+    if (c.other) k = b.spawn(WIRENAN, 10, {96000 + 8000, 0, 120000 + (*gap)[1] + 4000, 0});
+    const std::size_t j = closing(b, WIRENAN, (*gap)[1]);
+    b.put_corve({96000 - (*gap)[0], 0, 120000, 0});
+    slot(b, j).position = {96000, 0, 120000 + (*gap)[1]};
+    if (k) slot(b, *k).control_state = 30;  // stands
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.other << " " << c.distance;
+  }
+}
+
 TEST(Decisions, ASwingFindingThePlayerHeldRemembersAndGoesTo8WhenHeIsFree) {
   cr::Bench b(setup());
   auto& w = b.world();
@@ -244,6 +269,106 @@ TEST(Decisions, HoldingCloseItBitesEvery6144) {
   w.corve.hold_id = -1;
   b.step();
   EXPECT_EQ(slot(b, j).control_state, 8);
+}
+
+// Felled, it falls forward (state 4) when the blow's push came within 114 of
+// its facing or was weak (its squares, each >> 12, summing below 4097), else
+// backward (state 3).
+TEST(Hit, TheFallsDirectionByThePushsAngleAndStrength) {
+  struct Case {
+    std::int16_t facing;
+    std::array<std::int32_t, 3> push;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{113, {0, 0, 8000}, 4}, Case{114, {0, 0, 8000}, 3}, Case{-113, {0, 0, 8000}, 4},
+                       Case{-114, {0, 0, 8000}, 3}, Case{0, {0, 0, 8000}, 4}, Case{1024, {0, 0, 4096}, 4},
+                       Case{1024, {0, 0, 4097}, 3}, Case{1024, {0, 64, 4096}, 3}, Case{1024, {0, 63, 4096}, 4},
+                       Case{2048, {0, 0, -8000}, 4}, Case{2048 + 114, {0, 0, -8000}, 3}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    slot(b, j).rotation[1] = c.facing;
+    slot(b, j).health = 0xC8000;
+    b.hit(j, 0xC8000 - 0x70000, c.push, 0);
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.facing << " " << c.push[1] << " " << c.push[2];
+  }
+}
+
+// Holding close, it keeps its gap to the player (3194 when he faces its
+// way, else 3481): past it by more than 819 it comes on at 819, by 205 to
+// 819 at 2457; within 204 it stands; short of it by 205 to 819 it backs off
+// at 2457, by more at 819 forward again; more than 2048 away it keeps its
+// speed. The speed moves 2 × dt a step toward the band's.
+TEST(Decisions, HoldingCloseItsSpeedByItsGapInBands) {
+  struct Case {
+    std::int32_t distance;
+    bool facing_its_way;
+    std::int32_t start, speed;
+  };
+  for (const Case c : {Case{2368, true, 719, 819}, Case{2432, true, -2357, -2457}, Case{2944, true, -2357, -2457},
+                       Case{3008, true, 100, 0}, Case{3392, true, -100, 0}, Case{3456, true, 2357, 2457},
+                       Case{3968, true, 2357, 2457}, Case{4032, true, 719, 819}, Case{5184, true, 719, 819},
+                       Case{5248, true, 1234, 1234}, Case{3456, false, 100, 0}, Case{3712, false, 2357, 2457}}) {
+    cr::Bench b(setup());
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    const std::size_t j = closing(b, WIRENAN, (*gap)[1]);
+    b.put_corve({96000 - (*gap)[0], 0, 120000, 0});
+    b.world().corve.angles[1] = c.facing_its_way ? 2048 : 0;
+    auto& sl = slot(b, j);
+    sl.position = {96000, 0, 120000 + (*gap)[1]};
+    sl.control_state = 5;
+    sl.state_step = 1;
+    sl.anim.status = 12;
+    sl.move_speed = c.start;
+    fields_of(b, j).timer = 0;
+    fields_of(b, j).flags &= ~0x1;
+    b.step();
+    EXPECT_EQ(slot(b, j).control_state, 5) << c.distance;
+    EXPECT_EQ(slot(b, j).move_speed, c.speed) << c.distance << " " << c.facing_its_way;
+  }
+}
+
+// After a hold it goes, by three bits of a draw, to the state of the list
+// 9, 9, 9, 6, 6, 9, 7, 7; on hard always to 9, with no draw.
+TEST(Decisions, AfterAHoldTheNextStateByItsList) {
+  constexpr std::uint8_t NEXT[] = {9, 9, 9, 6, 6, 9, 7, 7};
+  for (const std::int32_t difficulty : {0, -1, 1}) {
+    cr::Bench b(setup(difficulty));
+    auto& w = b.world();
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      auto& sl = slot(b, j);
+      sl.control_state = 8;
+      sl.state_step = 2;
+      sl.anim.status = 36;
+      b.force({[i](std::uint32_t r) { return ((r >> 21) & 7) == i; }});
+      const std::uint32_t before = w.random.state;
+      wn::control(w, nullptr, j);
+      EXPECT_EQ(slot(b, j).control_state, difficulty == 1 ? 9 : NEXT[i]) << difficulty << " " << i;
+      EXPECT_EQ(slot(b, j).state_step, 0);
+      EXPECT_EQ(w.random.state == before, difficulty == 1) << difficulty << " " << i;
+    }
+  }
+}
+
+// Watching, once it notices the player it hunts, first twitching in status
+// 16 or 14 by bit 24 of a draw.
+TEST(Decisions, WatchingItHuntsOnNoticingTwitchingBy16Or14) {
+  for (const bool bit : {false, true}) {
+    cr::Bench b(setup());
+    b.put_corve({96000, 0, 120000, 0});
+    const std::size_t j = quiet(b, WIRENAN, 12, {96000, 0, 150000, 2048});
+    auto& sl = slot(b, j);
+    sl.control_state = 10;
+    sl.state_step = 1;
+    sl.anim.status = 38;
+    fields_of(b, j).heard_timer = 4096;
+    b.force({[bit](std::uint32_t r) { return ((r & 0x1000000) != 0) == bit; }});
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, 9);
+    EXPECT_EQ(slot(b, j).anim.status, bit ? 14 : 16) << bit;
+  }
 }
 
 // ---- the named lists ----------------------------------------------------------------------

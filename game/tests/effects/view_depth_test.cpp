@@ -1,7 +1,8 @@
 // The camera's two turns as effects and places read them: a point ahead of
 // a turned or pitched camera has positive depth and its right and down
 // offsets (the down one scaled for the pixel aspect), the camera's axes come
-// from its own turn, and a screen point at a depth goes back to where it was.
+// from its own turn, a screen point at a depth goes back to where it was, and
+// a view point goes on the screen by both paths of the screen scale.
 #include "game/src/effects/view_depth.hpp"
 
 #include <cmath>
@@ -92,6 +93,22 @@ TEST(ViewDepth, AScreenPointAtItsDepthGoesBackAlongTheCamerasAxes) {
       EXPECT_NEAR(static_cast<double>(p[0] * 256 / p[2]), 64, 1) << cam.name;
       EXPECT_NEAR(static_cast<double>(p[1] * 256 / p[2]), -40, 1) << cam.name;
     }
+  }
+}
+
+TEST(ViewDepth, BothProjectionPathsAndTheDepthHeldToOne) {
+  struct Case {
+    std::int32_t x, y, z, h, sx, sy;
+  };
+  // 100 and 128 take the plain division (h at least twice the depth); 129
+  // and 1000 the seeded reciprocal; 0 is held to 1.
+  const Case cases[] = {{1000, -500, 100, 256, 2559, -1280}, {1000, -500, 128, 256, 2000, -1000},
+                        {1000, -500, 129, 256, 1984, -993},  {1000, -500, 1000, 256, 255, -128},
+                        {1000, -500, 0, 256, 256000, -128000}};
+  for (const Case& c : cases) {
+    const auto s = project(c.x, c.y, c.z, c.h);
+    EXPECT_EQ(s[0], c.sx) << c.z;
+    EXPECT_EQ(s[1], c.sy) << c.z;
   }
 }
 

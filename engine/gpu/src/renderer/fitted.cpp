@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/renderer/shader_texts.hpp"
@@ -13,15 +14,18 @@ namespace gpu::renderer {
 thread_local std::optional<std::uint32_t> COUNTING;
 thread_local Tally OLD_WAY_INTO;
 thread_local int REFUSED_STARTS = 0;
-thread_local const std::atomic<bool>* ENDED_WITH = nullptr;
+thread_local const Ending* ENDED_WITH = nullptr;
 
-engine::Result<std::thread> start_thread(const std::string& name, std::function<void()> body) {
+engine::Result<std::thread> start_thread(const std::string& name, std::function<void()> body, bool behind) {
   if (REFUSED_STARTS > 0) {
     REFUSED_STARTS -= 1;
     return engine::Error{std::strerror(EAGAIN)};
   }
   try {
-    return engine::threads::start(name, std::move(body));
+    return engine::threads::start(name, [body = std::move(body), behind] {
+      if (behind) engine::threads::behind_this();
+      body();
+    });
   } catch (const std::system_error& e) {
     return engine::Error{e.code().message()};
   }
@@ -45,8 +49,9 @@ struct Pool {
     auto [s, r] = engine::channel::make<Task>();
     sender = std::move(s);
     receiver = std::make_shared<engine::channel::Receiver<Task>>(std::move(r));
-    const unsigned n = pool_size(std::thread::hardware_concurrency());
+    const unsigned n = pool_size(engine::processors::usable());
     for (unsigned i = 0; i < n; ++i) {
+      // The pool makes ahead of need: behind the picture.
       auto started = start_thread(fmt::format("up-front {}", i), [lock = take_lock, queue = receiver] {
         for (;;) {
           std::optional<Task> task;
@@ -57,7 +62,7 @@ struct Pool {
           if (!task) return;
           (*task)();
         }
-      });
+      }, true);
       if (!started) {
         engine::log::line("up-front", "no thread {} ({})", i, started.error());
         continue;

@@ -23,6 +23,7 @@
 
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/stop.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
@@ -37,21 +38,32 @@ using Tally = std::shared_ptr<std::atomic<std::uint64_t>>;
 extern thread_local Tally OLD_WAY_INTO;
 
 // A renderer's end, shared with the makings it handed to other threads. Once
-// set (the renderer going), a making not yet begun is dropped unmade and one
-// under way stops before its next pipeline, so the renderer's end waits only
-// for the pipeline in hand and never for a full queue.
-using Ending = std::shared_ptr<std::atomic<bool>>;
+// asked (the renderer going, or the stop it was made under: the window's
+// end), a making not yet begun is dropped unmade and one under way stops
+// before its next pipeline, so the renderer's end waits only for the
+// pipeline in hand and never for a full queue.
+using Ending = engine::stop::Stop;
 // The ending of the making this thread runs (none outside one).
-extern thread_local const std::atomic<bool>* ENDED_WITH;
+extern thread_local const Ending* ENDED_WITH;
 // Thrown by the pipeline maker when the making's renderer has gone.
 struct NoLongerWanted {};
 // Stops the making this thread runs (throws NoLongerWanted) when its renderer
 // has gone; nothing outside a making.
 inline void stop_if_ended() {
-  if (ENDED_WITH && ENDED_WITH->load()) throw NoLongerWanted{};
+  if (ENDED_WITH && ENDED_WITH->asked()) throw NoLongerWanted{};
 }
 
-// Sets the ending when it goes: the renderer's last field, so that it is the
+// The making this thread runs from here to the scope's end belongs to
+// `ending` (the one it ran before is back after it).
+struct MakingFor {
+  const Ending* before;
+  explicit MakingFor(const Ending& ending) : before(ENDED_WITH) { ENDED_WITH = &ending; }
+  MakingFor(const MakingFor&) = delete;
+  MakingFor& operator=(const MakingFor&) = delete;
+  ~MakingFor() { ENDED_WITH = before; }
+};
+
+// Asks the ending when it goes: the renderer's last field, so that it is the
 // first let go. Moved, the end goes with it.
 struct EndsFirst {
   Ending ending;
@@ -65,9 +77,7 @@ struct EndsFirst {
     return *this;
   }
   ~EndsFirst() { end(); }
-  void end() {
-    if (ending) ending->store(true);
-  }
+  void end() { ending.ask(); }
 };
 
 // The builder a making runs for a renderer with that ending: dropped (no
@@ -75,14 +85,9 @@ struct EndsFirst {
 // pipeline maker stops it once the renderer goes.
 template <typename V>
 std::function<V()> until_ended(std::function<V()> builder, Ending ending) {
-  if (!ending) return builder;
   return [builder = std::move(builder), ending = std::move(ending)]() mutable -> V {
-    if (ending->load()) throw NoLongerWanted{};
-    struct Running {
-      const std::atomic<bool>* before;
-      ~Running() { ENDED_WITH = before; }
-    } running{ENDED_WITH};
-    ENDED_WITH = ending.get();
+    if (ending.asked()) throw NoLongerWanted{};
+    const MakingFor making(ending);
     return builder();
   };
 }
@@ -92,8 +97,9 @@ std::function<V()> until_ended(std::function<V()> builder, Ending ending) {
 extern thread_local int REFUSED_STARTS;
 
 // Starts a named thread running `body`, detached or joinable as asked; the
-// system's error text when it cannot.
-engine::Result<std::thread> start_thread(const std::string& name, std::function<void()> body);
+// system's error text when it cannot. A making `behind` play runs behind the
+// picture (engine::threads::behind_this).
+engine::Result<std::thread> start_thread(const std::string& name, std::function<void()> body, bool behind = false);
 
 // The builder pool's size for the processors the system reports (0: it
 // does not tell).
@@ -180,7 +186,8 @@ struct Fitted {
     std::chrono::steady_clock::time_point start;
   };
 
-  // The renderer's end (none: its makings run to the end whatever happens).
+  // The renderer's end (one of its own by default, never asked: its makings
+  // run to the end whatever happens).
   Ending ending;
   std::unordered_map<K, std::optional<V>, KeyHash> made{};
   std::unordered_map<K, Pending, KeyHash> pending{};
@@ -211,7 +218,7 @@ struct Fitted {
     auto [job, answer] =
         engine::channel::awaited<V>(until_ended<V>(watched<V>(std::move(builder), std::move(tally)), ending));
     if (mode == 0) {
-      auto started = start_thread("fitted pipelines", std::move(job));
+      auto started = start_thread("fitted pipelines", std::move(job), true);
       if (!started) {
         engine::log::line("pipelines", "no thread for the pipelines fitted to {} ({}): the general ones draw it",
                           debug_form(key), started.error());
@@ -243,8 +250,10 @@ struct Fitted {
         gone = !value;
       }
       if (gone) {
-        engine::log::line("pipelines", "the pipelines fitted to {} could not be made: the general ones draw it",
-                          debug_form(key));
+        // Stopped by the renderer's end, they are simply not wanted any more.
+        if (!ending.asked())
+          engine::log::line("pipelines", "the pipelines fitted to {} could not be made: the general ones draw it",
+                            debug_form(key));
         made[key] = std::nullopt;
       } else {
         const auto now = std::chrono::steady_clock::now();

@@ -96,7 +96,7 @@ void Renderer::make_looks(std::uint8_t looks_byte, bool hdr) {
     // A builder that fails answers nothing: the set is forgotten.
     auto [job, answer] = engine::channel::awaited<LooksPipelines>(
         until_ended<LooksPipelines>(watched<LooksPipelines>(build, OLD_WAY_INTO), general_looks.ending));
-    auto started = start_thread("looks pipelines", std::move(job));
+    auto started = start_thread("looks pipelines", std::move(job), true);
     // 10.
     if (!started) {
       engine::log::line("looks", "no thread for the pipelines ({}): made here", started.error());

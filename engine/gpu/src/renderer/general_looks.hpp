@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/src/channel.hpp"
+#include "engine/gpu/src/renderer/fitted.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
 
 namespace gpu::renderer {
@@ -21,7 +22,7 @@ using GeneralKey = std::pair<std::uint8_t, bool>;
 
 struct GeneralLooks {
   // The renderer's end (see `Ending`): it stops the sets on their way.
-  std::shared_ptr<std::atomic<bool>> ending;
+  Ending ending{};
   struct Pending {
     engine::channel::Awaited<LooksPipelines> answer;
     std::chrono::steady_clock::time_point start;

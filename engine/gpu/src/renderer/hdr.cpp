@@ -73,7 +73,7 @@ bool hdr_made(Renderer& r) {
     // Ending without the parts, the asking thread makes them.
     auto [job, answer] = engine::channel::awaited<HdrGpu>(until_ended<HdrGpu>(
         [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); }, r.ending));
-    auto started = start_thread("hdr's drawing", std::move(job));
+    auto started = start_thread("hdr's drawing", std::move(job), true);
     if (!started) {
       engine::log::line("hdr", "no thread for its drawing ({}): made here", started.error());
       make_hdr(r);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/processors.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
@@ -230,7 +231,7 @@ std::size_t Renderer::also_making(std::size_t pending, bool wait) {
   u.translated->store(0);
   const bool further = u.behind.front().further;
   if (further) OLD_WAY_INTO = u.translated;
-  const std::size_t workers = pool_size(std::thread::hardware_concurrency());
+  const std::size_t workers = pool_size(engine::processors::usable());
   std::size_t started = 0;
   while (started < workers && !u.behind.empty() && u.behind.front().further == further) {
     BehindSettings& front = u.behind.front();

@@ -286,7 +286,6 @@ Loader Loader::start(const Card& card, fs::path folder, unsigned threads) {
   Loader loader;
   loader.reader = Reader(shared);
   loader.answers = std::move(answer_receiver);
-  loader.ending = std::make_shared<std::atomic<bool>>(false);
   for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
     try {
       loader.threads.push_back(engine::threads::start(
@@ -297,7 +296,7 @@ Loader Loader::start(const Card& card, fs::path folder, unsigned threads) {
                 std::lock_guard lock(queue->lock);
                 next = queue->jobs.recv();
               }
-              if (!next || ending->load()) return;
+              if (!next || ending.asked()) return;
               Job job(next->kind, next->name, reader, answers);
               try {
                 work(job, card, folder);
@@ -325,7 +324,7 @@ void close_jobs(Reader& reader) {
 
 // Ends the threads: the job channel closed, each finishes the job it is on.
 void end_threads(Loader& loader) {
-  if (loader.ending) loader.ending->store(true);
+  loader.ending.ask();
   close_jobs(loader.reader);
   for (std::thread& t : loader.threads) {
     if (t.joinable()) t.join();

@@ -27,6 +27,7 @@
 #include "engine/core/src/channel.hpp"
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/stop.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/resources/meshes.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
@@ -178,7 +179,7 @@ engine::Result<Brought> bring(const Card& card, Kind kind, std::span<const std::
 struct Loader {
   Reader reader;
   engine::channel::Receiver<Answer> answers;
-  std::shared_ptr<std::atomic<bool>> ending;
+  engine::stop::Stop ending;
   std::vector<std::thread> threads;
 
   // Starts `threads` "gpu records" threads over the data folder; a thread

@@ -1,6 +1,7 @@
 #include "engine/gpu/src/renderer/fitted.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/processors.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
 #include "engine/gpu/tests/child.hpp"
@@ -137,7 +139,7 @@ TEST(Fitted, ModeOffGivesEveryKeyItsOwnThreadAndThePoolOthers) {
   cache.wait_all();
   EXPECT_EQ(off_name, "fitted pipeline");  // the system keeps 15 bytes
   EXPECT_EQ(pool_name.rfind("up-front ", 0), 0u);
-  EXPECT_EQ(pool_workers(), pool_size(std::thread::hardware_concurrency()));
+  EXPECT_EQ(pool_workers(), pool_size(engine::processors::usable()));
 }
 
 TEST(Fitted, AThreadThatCannotStartMakesTheKeyFailedAtOnce) {
@@ -161,7 +163,7 @@ TEST(Child, APoolWorkerThatCannotStart) {
   cache.ask_in(2, A, [] { return 5; });
   EXPECT_EQ(REFUSED_STARTS, 0);
   ASSERT_NE(cache.get(A, false), nullptr);
-  EXPECT_EQ(pool_workers(), pool_size(std::thread::hardware_concurrency()) - 1);
+  EXPECT_EQ(pool_workers(), pool_size(engine::processors::usable()) - 1);
 }
 
 TEST(Fitted, APoolWorkerThatCannotStartIsSaidAndTheOthersWork) {
@@ -173,6 +175,34 @@ TEST(Fitted, APoolWorkerThatCannotStartIsSaidAndTheOthersWork) {
   std::filesystem::remove_all(folder);
 }
 
+// A process narrowed to one processor starts the pool for one, however many
+// the machine has.
+TEST(Child, APoolOnOneProcessor) {
+  if (!gpu::testing::in_child()) GTEST_SKIP() << "run by the parent";
+  cpu_set_t given;
+  CPU_ZERO(&given);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof given, &given), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &given)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  Cache cache;
+  cache.ask_in(2, A, [] { return 5; });
+  ASSERT_NE(cache.get(A, false), nullptr);
+  EXPECT_EQ(pool_workers(), pool_size(1));
+}
+
+TEST(Fitted, ThePoolIsSizedByTheProcessorsTheProcessMayRunOn) {
+  if (gpu::testing::in_child()) GTEST_SKIP();
+  const auto folder = gpu::testing::fresh_folder("pool-narrowed");
+  const auto ran = gpu::testing::run_child("APoolOnOneProcessor", {}, folder);
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_NE(ran.out.find("[  PASSED  ] 1 test"), std::string::npos) << ran.out;
+  std::filesystem::remove_all(folder);
+}
+
 // A renderer going with its builder pool's queue full (the window closed
 // while the up-front making runs): the makings not begun are dropped unmade
 // and those under way stop before their next pipeline, so its end waits only
@@ -181,7 +211,7 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
   const unsigned workers = pool_workers();
   ASSERT_GT(workers, 0u);
   std::atomic<unsigned> begun{0}, finished{0};
-  const Ending ending = std::make_shared<std::atomic<bool>>(false);
+  const Ending ending;
   {
     Cache cache{.ending = ending};
     EndsFirst ends{ending};
@@ -203,7 +233,7 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
   EXPECT_EQ(begun.load(), workers);
   EXPECT_EQ(finished.load(), 0u);
   // With no ending (or an ending never set) every making runs to its end.
-  Cache kept{.ending = std::make_shared<std::atomic<bool>>(false)};
+  Cache kept{.ending = Ending()};
   kept.ask_in(2, A, [] {
     stop_if_ended();
     return 3;

@@ -705,12 +705,14 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
   return pack(scaled(colour, shade));
 }
 
-engine::assets::Picture picture(const Back& back, std::uint8_t key) {
-  std::vector<std::uint32_t> made(std::size_t{back.width} * back.height, 0);
+void paint(const Back& back, std::uint8_t key, std::vector<std::uint32_t>& made, std::uint32_t from_row,
+           std::uint32_t to_row) {
+  made.resize(std::size_t{back.width} * back.height, 0);
   const bool saved = key == 1;
   const std::int64_t w = back.picture_width, h = back.picture_height;
+  to_row = std::min(to_row, back.height);
   for (const BackFace& f : back.faces) {
-    for (std::uint32_t y = f.y; y < f.y + f.height && y < back.height; ++y) {
+    for (std::uint32_t y = std::max(f.y, from_row); y < f.y + f.height && y < to_row; ++y) {
       for (std::uint32_t x = f.x; x < f.x + f.width && x < back.width; ++x) {
         const Vec2 centre{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
         auto [wt, det] = weights(f.made_corners, centre);
@@ -743,50 +745,55 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
       }
     }
   }
-  if (!saved) {
-    float mean = 0;
-    for (float v : back.shape.radii) mean += v;
-    const float m = std::clamp(mean / SECTORS * 0.4f, 0.005f, 0.02f);
-    const Vec3 fl{back.flesh[0], back.flesh[1], back.flesh[2]};
-    const std::uint32_t flesh_texel = pack(fl);
-    const Vec2& u = back.shape.axis;
-    for (int j = 0; j < 12; ++j) {
-      const float s = (static_cast<float>(j) / 11) * 1.45f - 0.45f;
-      for (int i = 0; i < 128; ++i) {
-        const std::uint32_t x = back.rim_x + static_cast<std::uint32_t>(i), y = back.rim_y + static_cast<std::uint32_t>(j);
-        if (x >= back.width || y >= back.height) continue;
-        const float t = static_cast<float>(i) * TWO_PI / 127;
-        const float rho = wobble(t) * radius_at(back.shape, t) + s * m;
-        const float px = back.shape.centre[0] + rho * std::cos(t) * u[0] + rho * std::sin(t) * u[1];
-        const float py = back.shape.centre[1] + rho * std::cos(t) * u[1] - rho * std::sin(t) * u[0];
-        const auto xi = static_cast<std::int32_t>(x), yi = static_cast<std::int32_t>(y);
-        const float n = noise(xi, yi);
-        const float q = hash(u32(xi / 2) * 0x8DA6B343u ^ 0x505B1893u);
-        const float v = s + 0.25f * (q - 0.5f);
-        const float dark = 0.24f + 0.06f * n, redness = 0.55f + 0.06f * n;
-        Vec3 c{};
-        if (v < 0) {
-          c = {dark, 0.045f, 0.045f};
-        } else if (v < 0.3f) {
-          const float k = v / 0.3f;
-          c = {dark + (redness - dark) * k, 0.045f + 0.155f * k, 0.045f + 0.145f * k};
+}
+
+void paint_rim(const Back& back, std::vector<std::uint32_t>& made) {
+  made.resize(std::size_t{back.width} * back.height, 0);
+  float mean = 0;
+  for (float v : back.shape.radii) mean += v;
+  const float m = std::clamp(mean / SECTORS * 0.4f, 0.005f, 0.02f);
+  const Vec3 fl{back.flesh[0], back.flesh[1], back.flesh[2]};
+  const std::uint32_t flesh_texel = pack(fl);
+  const Vec2& u = back.shape.axis;
+  for (int j = 0; j < 12; ++j) {
+    const float s = (static_cast<float>(j) / 11) * 1.45f - 0.45f;
+    for (int i = 0; i < 128; ++i) {
+      const std::uint32_t x = back.rim_x + static_cast<std::uint32_t>(i), y = back.rim_y + static_cast<std::uint32_t>(j);
+      if (x >= back.width || y >= back.height) continue;
+      const float t = static_cast<float>(i) * TWO_PI / 127;
+      const float rho = wobble(t) * radius_at(back.shape, t) + s * m;
+      const float px = back.shape.centre[0] + rho * std::cos(t) * u[0] + rho * std::sin(t) * u[1];
+      const float py = back.shape.centre[1] + rho * std::cos(t) * u[1] - rho * std::sin(t) * u[0];
+      const auto xi = static_cast<std::int32_t>(x), yi = static_cast<std::int32_t>(y);
+      const float n = noise(xi, yi);
+      const float q = hash(u32(xi / 2) * 0x8DA6B343u ^ 0x505B1893u);
+      const float v = s + 0.25f * (q - 0.5f);
+      const float dark = 0.24f + 0.06f * n, redness = 0.55f + 0.06f * n;
+      Vec3 c{};
+      if (v < 0) {
+        c = {dark, 0.045f, 0.045f};
+      } else if (v < 0.3f) {
+        const float k = v / 0.3f;
+        c = {dark + (redness - dark) * k, 0.045f + 0.155f * k, 0.045f + 0.145f * k};
+      } else {
+        const float k = 0.92f + 0.08f * n;
+        const Vec3 skin{fl[0] * k + (0.7f - fl[0] * k) * 0.4f, fl[1] * k + (0.36f - fl[1] * k) * 0.4f,
+                        fl[2] * k + (0.33f - fl[2] * k) * 0.4f};
+        if (v < 0.55f) {
+          const float k2 = 4 * (v - 0.3f);
+          c = {redness + (skin[0] - redness) * k2, 0.2f + (skin[1] - 0.2f) * k2, 0.19f + (skin[2] - 0.19f) * k2};
         } else {
-          const float k = 0.92f + 0.08f * n;
-          const Vec3 skin{fl[0] * k + (0.7f - fl[0] * k) * 0.4f, fl[1] * k + (0.36f - fl[1] * k) * 0.4f,
-                          fl[2] * k + (0.33f - fl[2] * k) * 0.4f};
-          if (v < 0.55f) {
-            const float k2 = 4 * (v - 0.3f);
-            c = {redness + (skin[0] - redness) * k2, 0.2f + (skin[1] - 0.2f) * k2, 0.19f + (skin[2] - 0.19f) * k2};
-          } else {
-            const Vec3 torn_colour =
-                unpack(torn_texel(flesh_texel, back.flesh, back.shape, false, xi, yi, px, py, back.zx, back.zy));
-            c = mix(skin, torn_colour, std::min((v - 0.55f) / 0.45f, 1.0f));
-          }
+          const Vec3 torn_colour =
+              unpack(torn_texel(flesh_texel, back.flesh, back.shape, false, xi, yi, px, py, back.zx, back.zy));
+          c = mix(skin, torn_colour, std::min((v - 0.55f) / 0.45f, 1.0f));
         }
-        made[std::size_t{y} * back.width + x] = pack(c);
       }
+      made[std::size_t{y} * back.width + x] = pack(c);
     }
   }
+}
+
+engine::assets::Picture packed(const Back& back, const std::vector<std::uint32_t>& made) {
   engine::assets::Picture out;
   out.width = back.width;
   out.height = back.height;
@@ -796,6 +803,13 @@ engine::assets::Picture picture(const Back& back, std::uint8_t key) {
     for (int k = 0; k < 4; ++k) out.texels[4 * i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(made[i] >> (8 * k));
   }
   return out;
+}
+
+engine::assets::Picture picture(const Back& back, std::uint8_t key) {
+  std::vector<std::uint32_t> made;
+  paint(back, key, made, 0, back.height);
+  if (key != 1) paint_rim(back, made);
+  return packed(back, made);
 }
 
 // ---- the mesh -------------------------------------------------------------------------------
@@ -1007,22 +1021,86 @@ engine::assets::Mesh mesh(const Back& back, const engine::assets::Mesh& source, 
 
 // ---- both looks' shared part ----------------------------------------------------------
 
+namespace {
+
+// The shares of what both looks share.
+enum Shared : std::size_t { LAYOUT, HOLE, CONVERTED, SHARED };
+
+// One share of the shared part of `back`; false (with why) when the layout does not fit.
+bool shared_share(Back& back, const Inputs& in, std::size_t stage, std::string& why) {
+  switch (stage) {
+    case LAYOUT: {
+      const std::vector<Frame> frames = fight_frames(*in.fight);
+      if (auto unmade = lay_out(back, *in.back, frames)) {
+        why = unmade->why;
+        return false;
+      }
+      return true;
+    }
+    case HOLE: back.shape = hole(back, in.parasite, in.numbers); return true;
+    default:
+      back.picture_width = in.picture->width;
+      back.picture_height = in.picture->height;
+      back.converted = convert(*in.picture);
+      back.flesh = flesh_colour(*in.picture, in.second);
+      back.zx = back.shape.ex * 1.1f + 0.015f + 0.2f * in.numbers.torn / 100;
+      back.zy = back.shape.ey * 1.25f + 0.012f + 0.1f * in.numbers.torn / 100;
+      return true;
+  }
+}
+
+}  // namespace
+
 std::optional<Back> build(const Inputs& in, std::string* why) {
   Back back;
   if (in.back == nullptr || in.picture == nullptr || in.fight == nullptr) return std::nullopt;
-  const std::vector<Frame> frames = fight_frames(*in.fight);
-  if (auto unmade = lay_out(back, *in.back, frames)) {
-    if (why) *why = unmade->why;
-    return std::nullopt;
+  std::string unmade;
+  for (std::size_t stage = 0; stage < SHARED; ++stage) {
+    if (!shared_share(back, in, stage, unmade)) {
+      if (why) *why = unmade;
+      return std::nullopt;
+    }
   }
-  back.shape = hole(back, in.parasite, in.numbers);
-  back.picture_width = in.picture->width;
-  back.picture_height = in.picture->height;
-  back.converted = convert(*in.picture);
-  back.flesh = flesh_colour(*in.picture, in.second);
-  back.zx = back.shape.ex * 1.1f + 0.015f + 0.2f * in.numbers.torn / 100;
-  back.zy = back.shape.ey * 1.25f + 0.012f + 0.1f * in.numbers.torn / 100;
   return back;
+}
+
+Making::Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> wanted) : in_(in) {
+  for (auto& [key, name] : wanted) looks.push_back({key, std::move(name), {}, {}, false});
+  if (in_.back == nullptr || in_.picture == nullptr || in_.fight == nullptr) {
+    why = "its records are missing";
+    stage_ = DONE;
+  }
+}
+
+bool Making::step() {
+  if (stage_ == DONE) return true;
+  ++shares;
+  if (stage_ < SHARED) {
+    if (!shared_share(back_, in_, stage_, why)) {
+      stage_ = DONE;
+      return true;
+    }
+    ++stage_;
+  } else if (Look& look = looks[look_]; row_ < back_.height) {
+    // The picture, a band of rows a share; the last band with the rim.
+    paint(back_, look.key, texels_, row_, row_ + ROWS);
+    row_ += ROWS;
+    if (row_ >= back_.height) {
+      if (look.key != 1) paint_rim(back_, texels_);
+      look.picture = packed(back_, texels_);
+      texels_.clear();
+    }
+  } else {
+    look.mesh = mesh(back_, *in_.back, look.key, look.picture_name);
+    look.done = true;
+    ++look_;
+    row_ = 0;
+  }
+  if (stage_ == SHARED && look_ == looks.size()) {
+    stage_ = DONE;
+    back_ = {};  // what the looks shared is no longer wanted
+  }
+  return stage_ == DONE;
 }
 
 }  // namespace game::chars::on_back::torn

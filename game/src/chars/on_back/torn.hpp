@@ -124,6 +124,46 @@ struct Inputs {
 };
 std::optional<Back> build(const Inputs& in, std::string* why = nullptr);
 
+// The making of one model's looks a share at a time, so that no step waits
+// for all of it: the layout, the hole, the converted picture, then each
+// look's picture a band of rows a share, and its mesh. The shares are fixed
+// by the inputs, not timed, so the same inputs end in the same step
+// whatever the machine.
+struct Making {
+  // `in` points at what its owner keeps for the making's life; `looks`
+  // holds each wanted key and the name its picture is handed under.
+  Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> looks);
+
+  // Does the next share; true once the making has ended (made, or unmade
+  // with `why`).
+  bool step();
+  bool ended() const { return stage_ == DONE; }
+  bool made() const { return ended() && why.empty(); }
+
+  struct Look {
+    std::uint8_t key = 0;
+    std::string picture_name;
+    engine::assets::Picture picture;
+    engine::assets::Mesh mesh;
+    bool done = false;  // its picture and mesh are made
+  };
+  std::vector<Look> looks;  // in the order asked
+  std::string why;  // why the back is not made
+  std::size_t shares = 0;  // shares done so far
+
+  // The rows of a look's picture painted in one share.
+  static constexpr std::uint32_t ROWS = 256;
+
+ private:
+  static constexpr std::size_t DONE = static_cast<std::size_t>(-1);
+  Inputs in_;
+  Back back_;
+  std::size_t stage_ = 0;
+  std::size_t look_ = 0;  // the look under way once the shared part is done
+  std::uint32_t row_ = 0;  // its next row to paint
+  std::vector<std::uint32_t> texels_;
+};
+
 // The texel hash: (v ^ v >> 13)·0x5BD1E995, ^ >> 15, its low 16 bits / 65535.
 float hash(std::uint32_t v);
 
@@ -133,6 +173,13 @@ std::uint32_t torn_texel(std::uint32_t texel, const std::array<float, 3>& flesh,
 
 // The made picture of look `key` (256 x height, one layer).
 engine::assets::Picture picture(const Back& back, std::uint8_t key);
+// The same in parts: the faces' texels of look `key` in rows from_row …
+// to_row - 1 into `made` (256 x height, sized on first use), the rim strip
+// of look 0, and the texels as a picture.
+void paint(const Back& back, std::uint8_t key, std::vector<std::uint32_t>& made, std::uint32_t from_row,
+           std::uint32_t to_row);
+void paint_rim(const Back& back, std::vector<std::uint32_t>& made);
+engine::assets::Picture packed(const Back& back, const std::vector<std::uint32_t>& made);
 
 // A corner of a cut triangle: corner k when k == l, else the joint of the edge k–l.
 using CornerPair = std::pair<std::uint8_t, std::uint8_t>;

@@ -9,6 +9,7 @@
 #include "game/src/data.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/maps/places/hospital.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/puzzles.hpp"
@@ -106,7 +107,7 @@ std::uint32_t panel_picture(std::int32_t m) { return PANEL_PICTURES[static_cast<
 
 void rolled_in(world::World& world, const Floor& floor) {
   end_event(world);
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   world.corve.shown = 1;
   clear_panel_flag(world, floor);
   world.save.set_story_flag(487);
@@ -270,10 +271,7 @@ void keypad(world::World& world, StepIo& io, const Floor& floor, const Keypad& k
       if (keypad.drawn_throughout) draw(world, io);
       if (timer_passes(world, 2457)) go(world, 8);
       break;
-    case 8:
-      draw(world, io);
-      if (faded_out(world)) go(world, 9);
-      break;
+    case 8: picture_goes_out(world, io, 9); break;
     default:
       end_fading_in(world);
       break;
@@ -380,10 +378,7 @@ void switch_panel(world::World& world, StepIo& io, const Floor& floor, const Swi
       draw(world, io);
       if (timer_passes(world, 2048)) go(world, 8);
       break;
-    case 8:
-      draw(world, io);
-      if (faded_out(world)) go(world, 9);
-      break;
+    case 8: picture_goes_out(world, io, 9); break;
     default:
       end_fading_in(world);
       world.save.clear_story_flag(493);
@@ -442,10 +437,7 @@ void message_run(world::World& world, StepIo& io, const Floor& floor, std::int32
       ++of(world, floor).message_index;
       go(world, of(world, floor).message_index < run.size() ? 7 : 11);
       break;
-    case 11:
-      draw(world, io);
-      if (faded_out(world)) go(world, 12);
-      break;
+    case 11: picture_goes_out(world, io, 12); break;
     case 12:
       if (faded_in(world)) go(world, 13);
       break;
@@ -467,21 +459,12 @@ void four_messages(world::World& world, StepIo& io, const Floor& floor, const st
     case 0:
       corve::scripts::freeze(world);
       of(world, floor).voice_count = 0;
-      ask_picture(world, io, 1918);
       last_area::sound_at(world, 1654, {412876, -4096, -81920});
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, 1918, 1);
       break;
     case 1:
-      if (fade::held(world.fade)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4:
       draw(world, io);
       if (answered(world, io, texts[0])) go(world, 5);
@@ -495,8 +478,7 @@ void four_messages(world::World& world, StepIo& io, const Floor& floor, const st
     case 8: over(texts[3], 9); break;
     case 9:
       dim(world, 48);
-      draw(world, io);
-      if (faded_out(world)) go(world, 10);
+      picture_goes_out(world, io, 10);
       break;
     default:
       end_fading_in(world);
@@ -529,10 +511,7 @@ void picture_and_item(world::World& world, StepIo& io, const std::array<std::int
       draw(world, io);
       if (answered(world, io, second ? texts[0] : texts[1])) go(world, 5);
       break;
-    case 5:
-      draw(world, io);
-      if (faded_out(world)) go(world, 6);
-      break;
+    case 5: picture_goes_out(world, io, 6); break;
     default:
       end_event(world);
       world.save.clear_story_flag(496);

@@ -1,8 +1,8 @@
 #pragma once
 // The patterns the scenes of both hospital floors step with: the event step
 // and its words, the fades and their waits, event pictures asked and dimmed,
-// the pad's buttons, and the player's bend-down or stand-up on the service
-// step.
+// a picture scene's steps, the pad's buttons, and the player's bend-down or
+// stand-up on the service step.
 
 #include <cstdint>
 
@@ -64,6 +64,34 @@ inline bool files_in(world::World& world, StepIo& io) { return map::chunks::chun
 // Map message `message` drawn; true once it has been answered.
 inline bool answered(world::World& world, StepIo& io, std::int32_t message) {
   return events::messages::draw_map_message(world, io, message) >= 1;
+}
+
+// A picture scene's steps, at the step numbers each scene gives them. The
+// picture (disc file `file`) asked and the screen fading to black; then step
+// `next`.
+inline void picture_asked(world::World& world, StepIo& io, std::uint32_t file, std::int32_t next) {
+  ask_picture(world, io, file);
+  go(world, next);
+  start_fade(world, 3);
+}
+// Steps `from` to `from + 2` of the picture coming in once its fade to black
+// has begun: the black awaited, then the files, then the picture drawn while
+// the screen fades back in; then step `from + 3`. Nothing at other steps.
+inline void picture_comes_in(world::World& world, StepIo& io, std::int32_t from) {
+  const std::int32_t at = step(world);
+  if (at == from) {
+    if (faded_out(world)) go(world, from + 1);
+  } else if (at == from + 1) {
+    if (files_in(world, io)) go(world, from + 2);
+  } else if (at == from + 2) {
+    draw(world, io);
+    if (faded_in(world)) go(world, from + 3);
+  }
+}
+// The picture drawn while the screen fades to black; then step `next`.
+inline void picture_goes_out(world::World& world, StepIo& io, std::int32_t next) {
+  draw(world, io);
+  if (faded_out(world)) go(world, next);
 }
 
 inline bool pressed(const world::World& world, Action a) {

@@ -151,13 +151,13 @@ void bloody_rest(world::World& world, const Floor& floor) {
 void bloody_end(world::World& world, const Floor& floor) {
   last_area::end_scene(world, false);
   of(world, floor).track_time = -1;
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   world.save.set_story_flag(484);
   world.events.border_status = 22;  // open out
   flashlight::on_player(world);
   world.map.light_on = false;
   world.save.item_toggles &= ~2u;
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
   chars::models::free_models(world);
   world.fade.speed = 4096;
   world.fade.status = 7;
@@ -236,7 +236,7 @@ void drive_track(world::World& world, StepIo& io, const Floor& floor, std::uint8
       break;
     default:
       last_area::end_scene(world, true);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       of(world, floor).track_time = -1;
       world.save.set_story_flag(486);
       world.fade.speed = 0;

@@ -16,18 +16,8 @@ void put_weapon_away(world::World& world) {
   corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), 17);
 }
 
-void weapon_back(world::World& world) {
-  world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
-  world.held.hidden = 0;
-}
-
 void remove_first(world::World& world) {
   if (!world.chars.slots.empty()) chars::spawn::despawn(world, 0);
-}
-
-void camera_follows(world::World& world) {
-  camera_back(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
 }
 
 void walk_to(std::vector<events::WalkPoint>& list, const Point& at) {

@@ -18,14 +18,8 @@ using Point = std::array<std::int32_t, 3>;
 // The held weapon is put aside (its hand model hidden) and the player's
 // meshes show the scene set 17.
 void put_weapon_away(world::World& world);
-// The weapon put aside comes back into the player's hand.
-void weapon_back(world::World& world);
-
 // Slot 0 is taken out when the character list holds one.
 void remove_first(world::World& world);
-
-// The camera follows the player again, with the default view.
-void camera_follows(world::World& world);
 
 // The first point of a walk list (one made when it is empty).
 void walk_to(std::vector<events::WalkPoint>& list, const Point& at);

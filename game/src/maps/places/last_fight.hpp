@@ -10,39 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "game/src/effects/heat.hpp"
 #include "game/src/files.hpp"
 #include "game/src/records/anims.hpp"
 
 namespace game::maps::places::map7_s03 {
 
 using Point = std::array<std::int32_t, 3>;
-
-namespace heat {
-
-// A flying spark: its place in 1/256 view units, its heat, its wait (while 0
-// or more it waits) and its velocity per frame.
-struct Spark {
-  Point place{};
-  std::int32_t heat = 255;
-  std::int32_t wait = 0;
-  std::array<std::int16_t, 3> velocity{};
-  friend bool operator==(const Spark&, const Spark&) = default;
-};
-
-// A heat grid with its sparks, stamped around a projected origin.
-struct Blast {
-  std::vector<std::uint8_t> grid;
-  std::uint32_t updated = 0;
-  std::uint32_t stamp = 0;  // the frame count at the last update
-  std::array<std::int32_t, 2> screen{};
-  Point origin{};  // view units
-  std::int32_t angle = 0;
-  std::vector<Spark> sparks;
-  std::int32_t delay = 0;  // Q12 seconds
-  friend bool operator==(const Blast&, const Blast&) = default;
-};
-
-}  // namespace heat
 
 namespace beams {
 
@@ -103,8 +77,8 @@ struct LastFight {
   std::int32_t clock = 0;  // Q12 s since the phase was set
   std::array<std::array<std::int16_t, 5>, 2> speeds{};
   Point boss_point{};
-  heat::Blast blast;
-  heat::Blast burst;
+  effects::heat::Blast blast;
+  effects::heat::Blast burst;
   std::string track_name;
   std::array<std::uint64_t, 6> objects{};
   std::int32_t ending = 0;  // 1..4

@@ -65,7 +65,7 @@ void end_of_talk(world::World& world) {
   track_time(world) = -1;
   world.save.set_story_flag(197);
   world.save.set_story_flag(198);
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
 }
 
 void talk_step(world::World& world, StepIo& io) {

@@ -34,7 +34,7 @@ constexpr std::int32_t DOOR_POINT = 5, DOOR_DONE = 232;
 constexpr Point KNOCKS_AT{59392, -4096, 573030};
 constexpr Point TEYL_LIGHT{238960, -7905, 580812};
 constexpr std::int32_t TALK_SKIP_TO = 25;
-constexpr std::int32_t BORDERS_SHOWN = 20;
+constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_OUT = 22;
 constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8, SPOKEN = 0x20;  // scene flags
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -97,8 +97,15 @@ void door(world::World& world, StepIo& io) {
 
 void end_of_talk(world::World& world) {
   end_event(world);
-  // The weapon comes back to the hand but stays hidden, as the talk leaves it.
-  world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
+  // What the talk took it hands back, as every other talk does (left as it
+  // was, play would go on between the borders, from the talk's fixed view,
+  // with an empty hand and the light where Teyl stood): the borders open,
+  // the camera follows the player, the weapon is back in his hand and
+  // shown, and the flashlight is back on him.
+  world.events.border_status = BORDERS_OUT;
+  camera_follows(world);
+  maps::weapon_back(world);
+  flashlight::on_player(world);
   last_area::remove_first(world);
   track_time(world) = -1;
   world.save.set_story_flag(294);

@@ -35,8 +35,6 @@ State& st(world::World& world) { return held<State>(world.place); }
 
 MapState start_map_state() { return fresh<State>(); }
 
-bool waits_for_loads(world::World& world) { return script::waits_for_loads(world); }
-
 void init_world_objects(world::World& world, StepIo&) {
   std::array<std::uint64_t, 6> made{};
   for (std::size_t i = 0; i < made.size(); ++i) made[i] = map::objects::set_model_name(world, MESHES[i]);
@@ -80,13 +78,7 @@ std::int32_t light_value(const world::World& world) {
 }
 
 void follow_track(world::World& world, bool with_vessa) {
-  const auto& track = world.track.track;
-  const std::int32_t time = world.track.time;
-  shared::place_corve(world, track, time);
-  if (with_vessa && !world.chars.slots.empty()) shared::place_first(world, track, "VESSA", time);
-  // The cut key the track camera leaves tells the camera whether this step
-  // continues the shot or cuts.
-  if (track) shared::camera_along(world, *track, time);
+  script::follow_track(world, with_vessa ? std::string_view{"VESSA"} : std::string_view{});
 }
 
 }  // namespace game::maps::places::map4_s01

@@ -55,8 +55,6 @@ void update_world_objects(world::World& world, StepIo& io);
 // The State's light value; 0 while another place's State is held (none made).
 std::int32_t light_value(const world::World& world);
 void event(world::World& world, StepIo& io, std::uint32_t script);
-// The scene track's waiting mark.
-bool waits_for_loads(world::World& world);
 // Continues a scene whose loads have come in: false while the place does not
 // wait or its loads are not done.
 bool resume(world::World& world, StepIo& io);
@@ -64,9 +62,8 @@ bool resume(world::World& world, StepIo& io);
 // The loaded track taken in and the talk set up: the player standing for the
 // track, the borders shown, the light standing free; the scene goes on.
 void talk_start(world::World& world, StepIo& io);
-// The player (and, `with_vessa`, the first character) and the camera where the
-// World's track has them at its time; the origin for a missing character.
-// The hospital and town places of the other world play their scenes on it too.
+// The player (and, `with_vessa`, the first character at "VESSA") and the
+// camera where the World's track has them at its time.
 void follow_track(world::World& world, bool with_vessa);
 // The talk's last work: flag 303, the light back on the player, the borders
 // gone, and the cast placed a last time while the track runs.
@@ -86,7 +83,7 @@ inline constexpr PlaceEntry MODULE{.name = "map4_s01",
                                    .update_world_objects = update_world_objects,
                                    .light_value = light_value,
                                    .event = event,
-                                   .waits_for_loads = waits_for_loads,
+                                   .waits_for_loads = script::waits_for_loads,
                                    .resume = resume};
 
 }  // namespace game::maps::places::map4_s01

@@ -12,7 +12,6 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
@@ -106,7 +105,7 @@ void second_start(world::World& world, StepIo& io) {
 
 void follow_track(world::World& world, bool with_teyl) {
   if (world.track.time < 0) return;
-  map4_s01::follow_track(world, false);
+  script::follow_track(world);
   if (with_teyl && !world.chars.slots.empty()) {
     shared::place_first(world, world.track.track, "TEYL", world.track.time);
   }

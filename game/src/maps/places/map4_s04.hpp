@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "game/src/maps/places.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/script.hpp"
 
 namespace game::maps::places::map4_s04 {
 
@@ -59,7 +59,7 @@ inline constexpr PlaceEntry MODULE{.name = "map4_s04",
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
                                    .event = event,
-                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .waits_for_loads = script::waits_for_loads,
                                    .resume = resume};
 
 }  // namespace game::maps::places::map4_s04

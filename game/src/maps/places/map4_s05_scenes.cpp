@@ -14,7 +14,6 @@
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
 #include "game/src/maps/places/map4_s05.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
@@ -373,7 +372,7 @@ void light_in_the_sky(world::World& world, StepIo& io) {
     return;
   }
   light_step(world, io);
-  if (world.track.time >= 0) map4_s01::follow_track(world, false);
+  if (world.track.time >= 0) script::follow_track(world);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/src/corve.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/effects/items.hpp"
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/fade.hpp"
@@ -17,7 +18,6 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/resort.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
@@ -185,14 +185,14 @@ void fire_step(world::World& world) {
   const Point d{maths::sub(s.fire_origin[0], world.view.eye[0]), maths::sub(s.fire_origin[1], world.view.eye[1]),
                 maths::sub(s.fire_origin[2], world.view.eye[2])};
   const Point origin{view_row(m, 0, d), view_row(m, 1, d), view_row(m, 2, d)};
-  const auto centre = map7_s03::heat::project(origin[0], origin[1], origin[2], h);
+  const auto centre = effects::view::project(origin[0], origin[1], origin[2], h);
   for (Spark& spark : s.sparks) {
     if (spark.delay >= 0) {
       spark.delay = maths::sub(spark.delay, dt);
       continue;
     }
     const Point p{spark.x >> 8, spark.y >> 8, spark.z >> 8};
-    const auto on = map7_s03::heat::project(maths::add(origin[0], view_row(m, 0, p)),
+    const auto on = effects::view::project(maths::add(origin[0], view_row(m, 0, p)),
                                             maths::add(origin[1], view_row(m, 1, p)),
                                             maths::add(origin[2], view_row(m, 2, p)), h);
     const std::int32_t a = away(on[0] - centre[0] + 41), b = away(on[1] - centre[1] + 81);
@@ -205,7 +205,7 @@ void fire_step(world::World& world) {
     spark.z = maths::add(spark.z, spark.vz);
     spark.brightness = std::max(0, spark.brightness - SPARK_COOLING);
   }
-  map7_s03::heat::Grid::spread(s.fire_grid, GRID_COLUMNS, GRID_ROWS - 2, &world.random, GRID_COOLING);
+  effects::heat::Grid::spread(s.fire_grid, GRID_COLUMNS, GRID_ROWS - 2, &world.random, GRID_COOLING);
   s.grid_ready = 1;
   s.grid_screen_x = centre[0];
   s.grid_screen_y = centre[1];

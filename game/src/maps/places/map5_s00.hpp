@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "game/src/maps/places.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/script.hpp"
 
 namespace game::maps::places::map5_s00 {
 
@@ -92,7 +92,7 @@ inline constexpr PlaceEntry MODULE{.name = "map5_s00",
                                    .room_entry = set_noosel_spawns,
                                    .hand_over = hand_over,
                                    .event = event,
-                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .waits_for_loads = script::waits_for_loads,
                                    .resume = resume};
 
 }  // namespace game::maps::places::map5_s00

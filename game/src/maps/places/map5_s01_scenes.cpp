@@ -307,7 +307,7 @@ void light_end(world::World& world, State& s) {
   camera_follows(world);
   world.save.set_story_flag(458);
   items::inventory::add_to(world, 88, 1);
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
   s.track_time = -1;
   sound::notes::direct::key_off(world, HUM);
 }
@@ -396,6 +396,9 @@ void light_over_the_water(world::World& world, StepIo& io) {
   hum(world, s);
   light_step(world, io, s);
   if (s.track_time >= 0) follow_track(world, s.track_time);
+  // Play counts no time while the player is held: the scene counts its own,
+  // up to the call that gives him back (play counts that one).
+  if (world.corve.scripted != 0) world.save.add_play_time(static_cast<std::uint32_t>(world.clock.delta_time_uncapped));
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ constexpr std::int16_t DOOR_OPEN = -1618, DOOR_SHUT = -85;
 constexpr std::int32_t CABINET_X = 553164, CABINET_Z = 244736;
 constexpr std::int16_t CABINET_HEADING = 2048;
 constexpr std::int32_t CABINET_MESSAGE = 34, CABINET_WAIT = 2048;
-constexpr std::uint16_t TAKEN_SOUND = 1307;
 
 using maps::objects::Cell;
 using maps::objects::cell_pickup;
@@ -206,13 +205,6 @@ void clear_kind_1(std::span<effects::EffectSlot> slots) {
 
 void advance(world::World& world, std::int32_t rate, std::int32_t from, std::int32_t to) {
   if (resort::run_track(st(world).track_time, from * 4096, to * 4096, rate, world.clock.delta_time)) next_step(world);
-}
-
-void show_item(world::World& world, StepIo& io, std::int32_t message, std::int32_t step) {
-  pickups::turn_view(world);
-  if (world.events.item_view.zoom == 0) return;
-  if (events::messages::draw_map_message(world, io, message) > 0) next_step(world);
-  if (world.steps[5] != step) sound::requests::tasks::request(world, TAKEN_SOUND);
 }
 
 }  // namespace game::maps::places::map5_s02

@@ -9,7 +9,7 @@
 
 #include "game/src/effects.hpp"
 #include "game/src/maps/places.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/script.hpp"
 
 namespace game::maps::places::map5_s02 {
 
@@ -66,17 +66,13 @@ void clear_kind_1(std::span<effects::EffectSlot> slots);
 // The track time from frame `from` (jumping there when below) at `rate`
 // frames a second up to frame `to`, where the event step moves on.
 void advance(world::World& world, std::int32_t rate, std::int32_t from, std::int32_t to);
-// One call of the taken item growing into view and turning, with message
-// `message` once it is in; sound 1307 once the event step is no longer
-// `step`.
-void show_item(world::World& world, StepIo& io, std::int32_t message, std::int32_t step);
 
 inline constexpr PlaceEntry MODULE{.name = "map5_s02",
                                    .start_map_state = start_map_state,
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
                                    .event = event,
-                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .waits_for_loads = script::waits_for_loads,
                                    .resume = resume};
 
 }  // namespace game::maps::places::map5_s02

@@ -469,7 +469,7 @@ void two_items(world::World& world, StepIo& io) {
       break;
     case 6:
       world.save.set_story_flag(380);
-      show_item(world, io, 50, 6);
+      pickups::show_taken(world, io, 50, 6);
       break;
     case 7:
       ask_item(world, io, 113);
@@ -481,7 +481,7 @@ void two_items(world::World& world, StepIo& io) {
         go_to_step(world, 9);
       }
       break;
-    case 9: show_item(world, io, 49, 9); break;
+    case 9: pickups::show_taken(world, io, 49, 9); break;
     case 10: corve_move_then(world, STAND_UP, 11); break;
     default:
       end_event(world);

@@ -22,7 +22,6 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/inspect.hpp"
 #include "game/src/maps/pickups.hpp"
-#include "game/src/maps/places/map5_s02.hpp"
 #include "game/src/maps/places/map5_s03.hpp"
 #include "game/src/maps/places/resort.hpp"
 #include "game/src/maps/places/school.hpp"
@@ -116,7 +115,7 @@ void turned_item(world::World& world, StepIo& io) {
         go_to_step(world, 6);
       }
       break;
-    case 6: map5_s02::show_item(world, io, 15, 6); break;
+    case 6: pickups::show_taken(world, io, 15, 6); break;
     case 7:
       if (sub_step(world) == 0) {
         body_animating(world, 1);

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "game/src/maps/places.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
+#include "game/src/maps/script.hpp"
 
 namespace engine::loads { class Loads; }
 
@@ -94,7 +94,7 @@ inline constexpr PlaceEntry MODULE{.name = "map6_s01",
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
                                    .event = event,
-                                   .waits_for_loads = map4_s01::waits_for_loads,
+                                   .waits_for_loads = script::waits_for_loads,
                                    .resume = resume};
 
 }  // namespace game::maps::places::map6_s01

@@ -19,7 +19,6 @@
 #include "game/src/maps/closing.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
-#include "game/src/maps/places/map4_s01.hpp"
 #include "game/src/maps/places/map6_s02.hpp"
 #include "game/src/maps/places/map6_s02_ufo.hpp"
 #include "game/src/maps/places/talks.hpp"
@@ -394,7 +393,7 @@ void lights_work(world::World& world, StepIo& io) {
       break;
     default: lights_end(world); return;
   }
-  if (world.track.time >= 0) map4_s01::follow_track(world, false);
+  if (world.track.time >= 0) script::follow_track(world);
 }
 
 }  // namespace

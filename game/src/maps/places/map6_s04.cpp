@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/src/scene.hpp"
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/npc.hpp"
@@ -11,15 +12,14 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/corve/state.hpp"
+#include "game/src/data.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/events.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "engine/core/src/scene.hpp"
-#include "game/src/data.hpp"
 #include "game/src/maps/places/map6_s04_fight.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/map6_s04_scenes.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
@@ -61,7 +61,7 @@ void light_stands(world::World& world, std::int16_t strength) {
 }
 
 void camera_back_fight(world::World& world) {
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   fight::fight_camera(world, 1);
 }
 
@@ -137,7 +137,7 @@ void fight_opening(world::World& world, StepIo& io) {
       if (!world.files.empty()) break;
       st(world).track_time = -1;
       last_area::end_scene(world, false);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       chars::models::finish_loads(world, io.loads);
       vessa_spawned(world);
       fight::fight_camera(world, 1);
@@ -364,7 +364,7 @@ void fight_end(world::World& world, StepIo& io) {
       last_area::end_scene(world, false);
       set_flag(world, 447);
       set_flag(world, 450);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       flashlight::on_player(world);
       sound::requests::tasks::request(world, 19);
       last_area::remove_first(world);
@@ -804,7 +804,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     }
   }
   for (const auto* blast : {s->air_blast.get(), s->stop_blast.get()}) {
-    if (blast) map7_s03::heat::hand_over_grid(world, frame, blast->blast, map7_s03::heat::BLAST_LOOK);
+    if (blast) effects::heat::hand_over_grid(world, frame, blast->blast, effects::heat::BLAST_LOOK);
   }
   hang_light(world, *s, frame);
 }

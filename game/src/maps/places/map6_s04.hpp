@@ -90,7 +90,7 @@ struct PlaceLight {
 
 // A heat blast with the random state it draws from.
 struct HeatBlast {
-  map7_s03::heat::Blast blast;
+  effects::heat::Blast blast;
   maths::Random random;
 };
 

@@ -6,7 +6,6 @@
 #include "game/src/chars/models.hpp"
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/input.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
@@ -115,7 +114,7 @@ void project(Glow& glow, const GlowSource& s, std::int32_t h) {
   const std::int32_t depth = maths::add(static_cast<std::int32_t>(dot(m + 6, s.point) >> 12), s.offset[2]);
   const std::int32_t x = maths::add(static_cast<std::int32_t>(dot(m, s.point) >> 12), s.offset[0]);
   const std::int32_t y = maths::add(static_cast<std::int32_t>(dot(m + 3, s.point) >> 12), s.offset[1]);
-  const auto on = map7_s03::heat::project(x, y, depth, h);
+  const auto on = effects::view::project(x, y, depth, h);
   const std::int32_t near = std::clamp(depth, 0, 65535) & ~3;
   const std::int32_t size = maths::mul(4096 - near, s.size >> 8) >> 12 >> 4;
   add_glow(glow, on[0], on[1], size, s.strength);

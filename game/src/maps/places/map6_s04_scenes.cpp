@@ -12,6 +12,7 @@
 #include "game/src/data.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/blood.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/effects/starters.hpp"
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/events/actors.hpp"
@@ -23,7 +24,6 @@
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/map6_s04_fight.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
@@ -305,7 +305,7 @@ void wake_rest(world::World& world, StepIo& io, std::int32_t step) {
       c.npc.words[chars::cast::COMMAND] = 0;
       c.state_step = 0;
       c.anim.unlocked = 1;
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       flashlight::on_player(world);
       set_flag(world, 449);
       set_flag(world, 450);
@@ -710,7 +710,7 @@ std::unique_ptr<HeatBlast> make_blast(world::World& world, std::int32_t x0, std:
                                       std::int32_t z1) {
   auto made = std::make_unique<HeatBlast>();
   made->random.state = world.random.state;
-  map7_s03::heat::start(made->blast, *world.data, made->random, x0, z0, x1, z1);
+  effects::heat::start(made->blast, *world.data, made->random, x0, z0, x1, z1);
   return made;
 }
 
@@ -722,7 +722,7 @@ void start_air_blast(world::World& world) {
 void update_blast(world::World& world, std::unique_ptr<HeatBlast> State::*which) {
   std::unique_ptr<HeatBlast> held = std::move(st(world).*which);
   if (!held) return;
-  map7_s03::heat::update(held->blast, world, &held->random);
+  effects::heat::update(held->blast, world, &held->random);
   st(world).*which = std::move(held);
 }
 
@@ -814,7 +814,7 @@ void parasite_loop(world::World& world) { loop_sound(world); }
 // ---- the smoke cloud ------------------------------------------------------------
 
 void spread_cloud(std::span<std::uint8_t> cells) {
-  map7_s03::heat::Grid::spread(cells, glow::CLOUD_COLUMNS, glow::CLOUD_ROWS - 2, nullptr);
+  effects::heat::Grid::spread(cells, glow::CLOUD_COLUMNS, glow::CLOUD_ROWS - 2, nullptr);
 }
 
 void draw_cloud(const std::vector<std::uint8_t>& cells, const std::vector<std::int32_t>* colours,
@@ -884,9 +884,7 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
     const std::uint32_t r = world.random.next();
     std::int32_t n = c / 4096 + ((c % 4096) > static_cast<std::int32_t>(r >> 20) ? 1 : 0);
     for (; n > 0; --n) {
-      const std::uint32_t x = world.random.state;
-      const std::uint32_t v1 = x * 1664525u + 1013904223u, v2 = x * 389569705u + 1196435762u;
-      world.random.state = v2;
+      const std::uint32_t v1 = world.random.next(), v2 = world.random.next();
       const std::int32_t a1 = static_cast<std::int32_t>((v1 >> 17) & 0xfff), a2 = static_cast<std::int32_t>((v2 >> 17) & 0xfff);
       const std::int32_t s1 = data.sin(a1), c1 = data.cos(a1), s2 = data.sin(a2), c2 = data.cos(a2);
       glow::CloudParticle p;
@@ -931,7 +929,7 @@ void cloud(world::World& world, engine::draw2d::Canvas& canvas) {
     const std::array<std::int32_t, 3> o{p.offset[0] >> 4, p.offset[1] >> 4, p.offset[2] >> 4};
     std::array<std::int32_t, 3> at{};
     for (std::size_t r = 0; r < 3; ++r) at[r] = centre[r] + row_dot(r, o);
-    const auto screen = map7_s03::heat::project(at[0], at[1], at[2], world.projection_distance);
+    const auto screen = effects::view::project(at[0], at[1], at[2], world.projection_distance);
     std::int32_t x = screen[0] + 160, y = screen[1] + 96;
     x = x > 0 ? x + 4 : x - 4;
     y = y > 0 ? y + 4 : y - 4;

@@ -90,24 +90,6 @@ void update_world_objects(world::World& world, StepIo&) {
   }
 }
 
-void room_music(world::World& world, std::int32_t choose) {
-  if (choose == 0) {
-    music::nowhere(world);
-    return;
-  }
-  auto& chosen = world.sound.requests.chosen_song;
-  if (world.save.room == 3) {
-    chosen = 15;
-  } else if (!flag(world, 481)) {
-    chosen = 14;
-  } else if (flag(world, 574)) {
-    chosen = 22;
-  } else {
-    world.save.set_story_flag(574);
-    chosen = 1;  // no song
-  }
-}
-
 bool waits_for_loads(world::World& world) {
   const State* s = peek<State>(world.place);
   return s && (s->waiting & 1) != 0;

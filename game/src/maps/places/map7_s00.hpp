@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/records/anims.hpp"
@@ -42,9 +43,6 @@ State& st(world::World& world);
 MapState start_map_state();
 void init_world_objects(world::World& world, StepIo& io);
 void update_world_objects(world::World& world, StepIo& io);
-// The last area's music: with `choose` the song by the room and the story
-// flags, else the layers. map7_s01 runs it too.
-void room_music(world::World& world, std::int32_t choose);
 void event(world::World& world, StepIo& io, std::uint32_t script);
 // The talk's load wait under way; makes no State.
 bool waits_for_loads(world::World& world);
@@ -69,7 +67,7 @@ inline constexpr PlaceEntry MODULE{.name = "map7_s00",
                                    .start_map_state = start_map_state,
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
-                                   .room_music = room_music,
+                                   .room_music = music::last_area,
                                    .event = event,
                                    .waits_for_loads = waits_for_loads,
                                    .resume = resume_after_loads};

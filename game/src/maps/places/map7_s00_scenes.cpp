@@ -68,7 +68,7 @@ std::int32_t talk_rate(const world::World& world) { return (world.clock.delta_ti
 
 void end_talk(world::World& world) {
   last_area::end_scene(world, true);
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   world.events.border_status = BORDERS_OPEN_OUT;
   world.fade.speed = 0;
   world.fade.status = 7;
@@ -79,7 +79,7 @@ void end_talk(world::World& world) {
   s.track_time = -1;
   sound::requests::tasks::request(world, 19);
   st(world).hum_level = 4096;
-  last_area::weapon_back(world);
+  maps::weapon_back(world);
   world.corve.x = 72908;
   world.corve.z = -564019;
 }
@@ -284,7 +284,7 @@ void quarter_time(world::World& world) { world.clock.delta_time >>= 2; }
 
 void end_ride(world::World& world) {
   last_area::end_scene(world, false);
-  last_area::camera_follows(world);
+  maps::camera_follows(world);
   world.save.set_story_flag(472);
   world.events.border_status = BORDERS_OPEN_OUT;
   st(world).hum_level = 0;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#include "game/src/maps/music.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/places/hospital.hpp"
-#include "game/src/maps/places/map7_s00.hpp"
 
 namespace engine::loads { class Loads; }
 
@@ -94,7 +94,7 @@ inline constexpr PlaceEntry MODULE{.name = "map7_s01",
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
                                    .room_entry = spawn_npcs,
-                                   .room_music = map7_s00::room_music,  // the last area's music
+                                   .room_music = music::last_area,
                                    .event = event,
                                    .waits_for_loads = waits_for_loads,
                                    .resume = resume_after_loads};

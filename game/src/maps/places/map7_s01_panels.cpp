@@ -68,21 +68,12 @@ void picture_panel(world::World& world, StepIo& io) {
       State& s = st(world);
       s.chosen_square = 0;
       s.panel = *m;
-      ask_picture(world, io, hospital::panel_picture(*m));
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, hospital::panel_picture(*m), 1);
       break;
     }
     case 1:
-      if (faded_out(world)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4: {
       draw(world, io);
       const std::int32_t m = st(world).panel;
@@ -96,10 +87,7 @@ void picture_panel(world::World& world, StepIo& io) {
     }
     case 5:
     case 10:
-    case 15:
-      draw(world, io);
-      if (faded_out(world)) go(world, at + 1);
-      break;
+    case 15: picture_goes_out(world, io, at + 1); break;
     case 6:
       events::screen::read_picture(world, io);
       hospital::ask_cursor_picture(world, io.loads, FLOOR);

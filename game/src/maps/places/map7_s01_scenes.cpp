@@ -18,6 +18,7 @@
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/elevator.hpp"
 #include "game/src/maps/inspect.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
@@ -112,8 +113,8 @@ void three_sounds(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      last_area::weapon_back(world);
-      last_area::camera_follows(world);
+      maps::weapon_back(world);
+      maps::camera_follows(world);
       world.events.border_status = BORDERS_OPEN_OUT;
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -188,7 +189,7 @@ void glass_pane(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.corve.z = -248627;
       world.events.border_status = BORDERS_OPEN_OUT;
       world.save.set_story_flag(489);

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/maps/places/hospital.hpp"
-#include "game/src/maps/places/map7_s00.hpp"
 
 namespace engine::loads { class Loads; }
 
@@ -103,10 +103,6 @@ void choose_square(world::World& world, StepIo& io);
 // One frame of chain 0 (`which` false) or chain 1.
 void chain_rattle(world::World& world, bool which);
 
-// Slot i's move set to n, while the list holds it.
-void set_move(world::World& world, std::size_t i, std::int32_t n);
-// Slot i freed, while the list holds it.
-void remove_slot(world::World& world, std::size_t i);
 // Both of the player's body halves held (0) or running (1).
 void halves_run(world::World& world, std::uint8_t run);
 
@@ -174,7 +170,7 @@ inline constexpr PlaceEntry MODULE{.name = "map7_s02",
                                    .init_world_objects = init_world_objects,
                                    .update_world_objects = update_world_objects,
                                    .room_entry = spawn_npcs,
-                                   .room_music = map7_s00::room_music,  // the last area's music
+                                   .room_music = music::last_area,
                                    .event = event,
                                    .waits_for_loads = waits_for_loads,
                                    .resume = scenes::resume_after_loads};

@@ -289,7 +289,7 @@ void hidden_room(world::World& world, StepIo& io) {
   const auto cover = [&] { map::objects::add(world, st(world).objects[COVER], std::nullopt, std::source_location::current(),
                                              {572252, 1228, -243916}, 0); };
   const auto remove_all = [&] {
-    for (const std::size_t i : {1u, 0u, 2u, 3u}) remove_slot(world, i);
+    for (const std::size_t i : {1u, 0u, 2u, 3u}) talks::remove_slot(world, i);
   };
   switch (step(world)) {
     case 0:
@@ -303,10 +303,10 @@ void hidden_room(world::World& world, StepIo& io) {
       scenes::hidden_models_in(world);
       break;
     case 1:
-      set_move(world, 1, 5);
-      set_move(world, 0, 5);
-      set_move(world, 2, 0);
-      set_move(world, 3, 0);
+      talks::slot_action(world, 1, 5);
+      talks::slot_action(world, 0, 5);
+      talks::slot_action(world, 2, 0);
+      talks::slot_action(world, 3, 0);
       talks::stop_corve(world, 51);
       world.corve.shown = 0;
       go(world, 2);

@@ -23,6 +23,7 @@
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
@@ -84,20 +85,6 @@ void noted(world::World& world, std::uint32_t n, std::int32_t attenuation) {
 
 }  // namespace
 
-void set_move(world::World& world, std::size_t i, std::int32_t n) {
-  if (world.chars.slots.size() <= i) return;
-  chars::Character& c = world.chars.slots[i];
-  c.npc.words[chars::cast::COMMAND] = n;
-  c.npc.words[chars::cast::HELD] = 0;
-  c.npc.words[chars::cast::DONE] = 0;
-  chars::cast::walk_speed(c) = 0;
-  c.state_step = 0;
-}
-
-void remove_slot(world::World& world, std::size_t i) {
-  if (world.chars.slots.size() > i) chars::spawn::despawn(world, i);
-}
-
 void halves_run(world::World& world, std::uint8_t run) {
   world.corve.upper_anim.unlocked = run;
   world.corve.lower_anim.unlocked = run;
@@ -132,15 +119,8 @@ void radio_picture(world::World& world, StepIo& io) {
       start_fade(world, 3);
       break;
     case 5:
-      if (fade::held(world.fade)) go(world, 6);
-      break;
     case 6:
-      if (files_in(world, io)) go(world, 7);
-      break;
-    case 7:
-      draw(world, io);
-      if (faded_in(world)) go(world, 8);
-      break;
+    case 7: picture_comes_in(world, io, 5); break;
     case 8:
       scenes::say(world, io, 32, RADIO_VOICES);
       draw(world, io);
@@ -149,10 +129,7 @@ void radio_picture(world::World& world, StepIo& io) {
         go(world, 9);
       }
       break;
-    case 9:
-      draw(world, io);
-      if (faded_out(world)) go(world, 10);
-      break;
+    case 9: picture_goes_out(world, io, 10); break;
     case 10:
       pose(world, 147);
       go(world, 11);
@@ -237,7 +214,7 @@ void ghost_child(world::World& world, StepIo& io) {
       go(world, 6);
       break;
     case 6:
-      set_move(world, 0, 11);
+      talks::slot_action(world, 0, 11);
       request(world, 4699);
       go(world, 7);
       [[fallthrough]];
@@ -272,7 +249,7 @@ void ghost_child(world::World& world, StepIo& io) {
       if (fade::held(world.fade)) go(world, 15);
       break;
     case 15:
-      remove_slot(world, 0);
+      talks::remove_slot(world, 0);
       request(world, 19);
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -280,7 +257,7 @@ void ghost_child(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.save.set_story_flag(548);
       world.events.border_status = 22;
       world.corve.shown = 1;
@@ -294,29 +271,17 @@ void beans_fall(world::World& world, StepIo& io) {
   switch (step(world)) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, 1867);
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, 1867, 1);
       break;
     case 1:
-      if (fade::held(world.fade)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4:
       draw(world, io);
       ask(world, io, 90, 7, 5);
       break;
     case 5:
-    case 7:
-      draw(world, io);
-      if (faded_out(world)) go(world, step(world) + 1);
-      break;
+    case 7: picture_goes_out(world, io, step(world) + 1); break;
     case 6:
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -390,7 +355,7 @@ void beans_fall(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.fade.speed = 0;
       world.fade.status = 7;
       world.events.border_status = 22;
@@ -449,17 +414,11 @@ void chain_pictures(world::World& world, StepIo& io) {
   switch (step(world)) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, 1807);
       st(world).chain_countdowns[0] = 0;
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, 1807, 1);
       break;
     case 1:
-      if (faded_out(world)) go(world, 2);
-      break;
-    case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
+    case 2: picture_comes_in(world, io, 1); break;
     case 3:
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -525,21 +484,12 @@ void chain_again(world::World& world, StepIo& io) {
   switch (at) {
     case 0:
       corve::scripts::freeze(world);
-      ask_picture(world, io, pulled ? 1808 : 1807);
       st(world).chain_countdowns[1] = 0;
-      go(world, 1);
-      start_fade(world, 3);
+      picture_asked(world, io, pulled ? 1808 : 1807, 1);
       break;
     case 1:
-      if (faded_out(world)) go(world, 2);
-      break;
     case 2:
-      if (files_in(world, io)) go(world, 3);
-      break;
-    case 3:
-      draw(world, io);
-      if (faded_in(world)) go(world, 4);
-      break;
+    case 3: picture_comes_in(world, io, 1); break;
     case 4:
       noted(world, 1665, 128);
       go(world, 5);
@@ -589,10 +539,7 @@ void chain_again(world::World& world, StepIo& io) {
       world.save.clear_story_flag(538);
       end_event(world);
       break;
-    case 14:
-      draw(world, io);
-      if (faded_out(world)) go(world, 15);
-      break;
+    case 14: picture_goes_out(world, io, 15); break;
     default:
       end_event(world);
       world.fade.speed = 0;
@@ -816,8 +763,8 @@ void hallway(world::World& world, StepIo& io) {
       scenes::hallway_models_in(world, io);
       break;
     case 1:
-      set_move(world, 0, 6);
-      set_move(world, 1, 25);
+      talks::slot_action(world, 0, 6);
+      talks::slot_action(world, 1, 25);
       pose(world, 51);
       world.corve.shown = 0;
       scenes::say(world, io, 62, HALLWAY_VOICES);
@@ -833,8 +780,8 @@ void hallway(world::World& world, StepIo& io) {
       run(0, 0x20000);
       break;
     case 4:
-      set_move(world, 0, 8);
-      set_move(world, 1, 27);
+      talks::slot_action(world, 0, 8);
+      talks::slot_action(world, 1, 27);
       world.corve.shown = 1;
       go(world, 5);
       [[fallthrough]];
@@ -854,8 +801,8 @@ void hallway(world::World& world, StepIo& io) {
       }
       break;
     case 7:
-      set_move(world, 0, 10);
-      set_move(world, 1, 12);
+      talks::slot_action(world, 0, 10);
+      talks::slot_action(world, 1, 12);
       st(world).track_time = 0x3C000;
       world.save.clear_story_flag(560);
       go(world, 8);
@@ -886,16 +833,16 @@ void hallway(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      last_area::camera_follows(world);
+      maps::camera_follows(world);
       world.events.border_status = 22;
-      remove_slot(world, 0);
-      remove_slot(world, 1);
+      talks::remove_slot(world, 0);
+      talks::remove_slot(world, 1);
       chars::models::free_models(world);
       flashlight::on_player(world);
       st(world).track_time = -1;
       request(world, 19);
       world.save.set_story_flag(560);
-      last_area::weapon_back(world);
+      maps::weapon_back(world);
       world.corve.shown = 1;
       break;
   }
@@ -971,29 +918,15 @@ void five_places(world::World& world, StepIo& io) {
       }
       break;
     }
-    case 10:
-      ask_picture(world, io, 1873);
-      go(world, 11);
-      start_fade(world, 3);
-      break;
+    case 10: picture_asked(world, io, 1873, 11); break;
     case 11:
-      if (fade::held(world.fade)) go(world, 12);
-      break;
     case 12:
-      if (files_in(world, io)) go(world, 13);
-      break;
-    case 13:
-      draw(world, io);
-      if (faded_in(world)) go(world, 14);
-      break;
+    case 13: picture_comes_in(world, io, 11); break;
     case 14:
       if (answered(world, io, 130)) go(world, 15);
       draw(world, io);
       break;
-    case 15:
-      draw(world, io);
-      if (faded_out(world)) go(world, 16);
-      break;
+    case 15: picture_goes_out(world, io, 16); break;
     default:
       end_event(world);
       world.fade.speed = 0;

@@ -6,12 +6,12 @@
 #include "game/src/chars/models.hpp"
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places/map7_s03_beams.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/step.hpp"
@@ -236,8 +236,8 @@ void after_camera(world::World& world, StepIo& io) {
 
 void hand_over(world::World& world, engine::scene::Frame& frame) {
   effects::ending::hand_over(world, frame);
-  heat::hand_over_grid(world, frame, world.fight.blast, heat::BLAST_LOOK);
-  heat::hand_over_grid(world, frame, world.fight.burst, heat::BURST_LOOK);
+  effects::heat::hand_over_grid(world, frame, world.fight.blast, effects::heat::BLAST_LOOK);
+  effects::heat::hand_over_grid(world, frame, world.fight.burst, effects::heat::BURST_LOOK);
 }
 
 void update_world_objects(world::World& world, StepIo& io) { endings::update_world_objects(world, io); }

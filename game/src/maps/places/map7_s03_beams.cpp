@@ -7,7 +7,6 @@
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/world.hpp"
 
 namespace game::maps::places::map7_s03::beams {
@@ -79,7 +78,7 @@ struct OnScreen {
 OnScreen on_screen(const world::World& world, const Point& p) {
   const auto v = effects::view::of_point(world.view, p);
   const std::int32_t x = static_cast<std::int32_t>(v[0]), y = static_cast<std::int32_t>(v[1]), z = static_cast<std::int32_t>(v[2]);
-  const auto s = heat::project(x, y, z, world.projection_distance);
+  const auto s = effects::view::project(x, y, z, world.projection_distance);
   return {s[0], s[1], z};
 }
 

@@ -6,9 +6,9 @@
 #include "game/src/chars/spawn.hpp"
 #include "game/src/corve/map_side.hpp"
 #include "game/src/maps/flashlight.hpp"
-#include "game/src/maps/places/map7_s02.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
+#include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests/changes.hpp"
 #include "game/src/sound/requests/tasks.hpp"
@@ -43,7 +43,7 @@ void scene_start(world::World& world) {
 // The skip's end state: the boss's model in, the boss placed, the fight set.
 bool skip_end(world::World& world, StepIo& io) {
   LastFight& f = world.fight;
-  for (std::size_t i = 0; i < 6; ++i) map7_s02::remove_slot(world, i);
+  for (std::size_t i = 0; i < 6; ++i) talks::remove_slot(world, i);
   const bool saw = flag(world, 391);
   const std::int32_t boss = saw ? 22 : 36;
   if (f.last_model == 0) {

@@ -19,7 +19,6 @@
 #include "game/src/events.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "game/src/maps/places/map7_s02.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
@@ -98,7 +97,7 @@ void conversation_steps(world::World& world, StepIo& io) {
       f.track_name = "LAST5";
       f.broodel_left = 0;
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 4, 3);
+      talks::slot_action(world, 4, 3);
       f.voice_count = 0;
       f.track_time = 69 * 4096;
       sound::requests::tasks::request(world, 4698);
@@ -133,7 +132,7 @@ void conversation_steps(world::World& world, StepIo& io) {
     case 7:
       talks::stop_corve(world, 162);
       world.environment.spot_gain = 2867;
-      map7_s02::remove_slot(world, 4);
+      talks::remove_slot(world, 4);
       f.scene_flags[OSK] = 0;
       go_to_step(world, 8);
       [[fallthrough]];
@@ -221,9 +220,9 @@ void after_fight_steps(world::World& world, StepIo& io) {
     case 9: {
       f.scene_flags[USK] = 1;
       if (world.chars.slots.size() > 5) world.chars.slots[5].anim.visible = 1;
-      map7_s02::set_move(world, 5, 6);
+      talks::slot_action(world, 5, 6);
       const Point at = slot_at(world, 2);  // the place it stood
-      map7_s02::remove_slot(world, 2);
+      talks::remove_slot(world, 2);
       set_phase(world, 13);
       f.scene_flags[BOS] = 0;
       auto& e = world.effects.ending;
@@ -237,7 +236,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
     case 10: play(world, 254, 314); break;
     case 11:
       talks::stop_corve(world, 174);
-      map7_s02::set_move(world, 5, 7);
+      talks::slot_action(world, 5, 7);
       f.running = 1;
       f.spark_state = 0;
       world.save.set_story_flag(593);
@@ -245,7 +244,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 12: play(world, 315, 420); break;
     case 13:
-      map7_s02::set_move(world, 5, 2);
+      talks::slot_action(world, 5, 2);
       set_phase(world, 14);
       then_play(421, 475);
       break;
@@ -256,7 +255,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       break;
     case 16: play(world, 476, 536); break;
     case 17:
-      map7_s02::set_move(world, 5, 3);
+      talks::slot_action(world, 5, 3);
       f.scene_flags[BABY] = 1;
       play_everywhere(world, 1689);
       set_phase(world, 15);
@@ -271,7 +270,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       break;
     case 20: play(world, 601, 619, true); break;
     case 21:
-      map7_s02::set_move(world, 5, 4);
+      talks::slot_action(world, 5, 4);
       then_play(601, 635);
       break;
     case 22: play(world, 601, 635); break;
@@ -286,7 +285,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 26: play(world, 654, 721); break;
     case 27:
-      map7_s02::set_move(world, 5, 8);
+      talks::slot_action(world, 5, 8);
       if (bound) {
         chars::models::load_model_with_animation(world, io.loads, 27, 156);
       } else {
@@ -299,7 +298,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
     case 28: play(world, 722, 752); break;
     case 29:
       talks::stop_corve(world, 180);
-      map7_s02::set_move(world, 5, 9);
+      talks::slot_action(world, 5, 9);
       world.save.set_story_flag(593);
       then_play(753, 843);
       break;
@@ -321,9 +320,9 @@ void after_fight_steps(world::World& world, StepIo& io) {
       next_step(world);
       break;
     case 34:
-      map7_s02::set_move(world, 0, 26);
+      talks::slot_action(world, 0, 26);
       if (!world.chars.slots.empty()) world.chars.slots[0].anim.visible = 1;
-      map7_s02::remove_slot(world, 5);
+      talks::remove_slot(world, 5);
       chars::models::load_model_with_animation(world, io.loads, 39, 129);
       sound::voice::seek_line(world, 4753);
       f.scene_flags[USK] = 0;
@@ -333,7 +332,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
     case 36:
     case 37:
       if (step == 36) {
-        map7_s02::set_move(world, 0, 25);
+        talks::slot_action(world, 0, 25);
         sound::requests::tasks::request(world, 4753);
         effects::ending::clear_sparks(world);
         go_to_step(world, 37);
@@ -346,7 +345,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       next_step(world);
       break;
     case 39:
-      map7_s02::set_move(world, 3, 21);
+      talks::slot_action(world, 3, 21);
       f.scene_flags[DRO] = 1;
       then_play(1059, 1122);
       break;
@@ -358,7 +357,7 @@ void after_fight_steps(world::World& world, StepIo& io) {
       world.play_state = PlayState::Gameplay;
       world.steps[5] = 0;
       clear_counters(world);
-      map7_s02::remove_slot(world, 3);
+      talks::remove_slot(world, 3);
       f.scene_flags[DRO] = 0;
       sound::requests::stop(world, 1688);
       ++f.scene_phase;
@@ -405,7 +404,7 @@ bool vessa_steps(world::World& world, StepIo& io) {
       next_step(world);
       break;
     case 1:
-      map7_s02::set_move(world, 0, 26);
+      talks::slot_action(world, 0, 26);
       hospital::steps::start_fade(world, 7);
       go_to_step(world, 2);
       [[fallthrough]];
@@ -416,7 +415,7 @@ bool vessa_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 4: play(world, 24, 39); break;
     case 5:
-      map7_s02::set_move(world, 0, 25);
+      talks::slot_action(world, 0, 25);
       talks::stop_corve(world, 173);
       go_to_step(world, 6);
       [[fallthrough]];
@@ -427,7 +426,7 @@ bool vessa_steps(world::World& world, StepIo& io) {
       break;
     case 8:
       talks::stop_corve(world, 172);
-      map7_s02::set_move(world, 0, 28);
+      talks::slot_action(world, 0, 28);
       go_to_step(world, 9);
       [[fallthrough]];
     case 9: play(world, 124, 162, true); break;
@@ -448,7 +447,7 @@ bool vessa_steps(world::World& world, StepIo& io) {
       corve::map_side::unfreeze(world, false);
       world.play_state = PlayState::Gameplay;
       clear_counters(world);
-      map7_s02::remove_slot(world, 0);
+      talks::remove_slot(world, 0);
       break;
   }
   return true;
@@ -513,7 +512,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       f.track_name = "ENDAA";
       f.track_time = 0;
       talks::stop_corve(world, 176);
-      map7_s02::set_move(world, 0, 2);
+      talks::slot_action(world, 0, 2);
       chars::models::load_model_with_animation(world, io.loads, 37, 21);
       f.show_ura = f.show_under = 1;
       set_visible(world, 5, 0);
@@ -539,7 +538,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
     case 6:
       talks::stop_corve(world, 177);
       play_everywhere(world, 1694);
-      map7_s02::set_move(world, 0, 27);
+      talks::slot_action(world, 0, 27);
       sound::requests::tasks::request(world, 4708);
       f.show_ura = 2;
       go_to_step(world, 7);
@@ -547,7 +546,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
     case 7: play(world, 69, 89); break;
     case 8:
       talks::stop_corve(world, 184);
-      map7_s02::set_move(world, 0, 29);
+      talks::slot_action(world, 0, 29);
       go_to_step(world, 9);
       [[fallthrough]];
     case 9: play(world, 90, 98); break;
@@ -588,8 +587,8 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       f.scene_flags[HERO] = f.scene_flags[VESSA] = 0;
       set_visible(world, 5, 1);
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 0, 5);
-      map7_s02::set_move(world, 5, 9);
+      talks::slot_action(world, 0, 5);
+      talks::slot_action(world, 5, 9);
       player_away(world);
       f.show_ura = f.show_under = 0;
       f.held = 0;
@@ -608,7 +607,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       f.scene_flags[VESSA] = 1;
       f.track_time = 155 * 4096;
       talks::stop_corve(world, 176);
-      map7_s02::set_move(world, 0, 2);
+      talks::slot_action(world, 0, 2);
       f.show_ura = 1;
       plain_fade(world, 7);
       toward_night(world);
@@ -627,9 +626,9 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       blend_by(world, 3, false);
       break;
     case 23:
-      map7_s02::set_move(world, 5, 9);
+      talks::slot_action(world, 5, 9);
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 0, 5);
+      talks::slot_action(world, 0, 5);
       f.blend = FULL_BLEND;
       light_at_once(world);
       f.track_name = "ENDAB";
@@ -644,7 +643,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 24: play(world, 61, 77, true); break;
     case 25:
-      map7_s02::set_move(world, 5, 10);
+      talks::slot_action(world, 5, 10);
       go_to_step(world, 26);
       [[fallthrough]];
     case 26: play(world, 61, 84, true); break;
@@ -669,7 +668,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       f.scene_flags[VESSA] = 1;
       f.track_time = 225 * 4096;
       talks::stop_corve(world, 176);
-      map7_s02::set_move(world, 0, 2);
+      talks::slot_action(world, 0, 2);
       f.show_real = 1;
       f.show_ura = 0;
       light_at_once(world);
@@ -704,7 +703,7 @@ bool long_closing_steps(world::World& world, StepIo& io) {
       corve::map_side::unfreeze(world, false);
       world.play_state = PlayState::Gameplay;
       clear_counters(world);
-      map7_s02::remove_slot(world, 0);
+      talks::remove_slot(world, 0);
       break;
   }
   return true;
@@ -738,7 +737,7 @@ bool short_closing_steps(world::World& world, StepIo& io) {
       cast(world, 0, 1);
       f.show_ura = f.show_under = 0;
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 5, 11);
+      talks::slot_action(world, 5, 11);
       player_away(world);
       world.save.set_story_flag(575);
       screens::credits::prepare_roll(world, f.ending);
@@ -754,7 +753,7 @@ bool short_closing_steps(world::World& world, StepIo& io) {
       break;
     case 8:
       f.track_name = "ENDBA";
-      map7_s02::remove_slot(world, 5);
+      talks::remove_slot(world, 5);
       f.track_time = 161 * 4096;
       talks::stop_corve(world, 176);
       cast(world, 1, 0);

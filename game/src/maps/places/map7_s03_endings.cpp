@@ -191,7 +191,10 @@ void to_credits(world::World& world, StepIo& io) {
     // own step words with it: left at the game's, it would open at its end.
     states::go_to(world, GameState::Credits);
     world.save.set_story_flag(588);
-    end_event(world);
+    // The player stays held as step 0 left him: the credits and the
+    // statistics after them play with no one to give him back to.
+    world.play_state = PlayState::Gameplay;
+    go_to_step(world, 0);
     return;
   }
   world.fade.status = 10;

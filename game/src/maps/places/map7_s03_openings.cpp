@@ -10,15 +10,14 @@
 #include "game/src/chars/npc.hpp"
 #include "game/src/effects/blood.hpp"
 #include "game/src/effects/ending.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/events/actors.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "game/src/maps/places/map7_s02.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/places/talks.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/maps/script.hpp"
@@ -69,10 +68,10 @@ void load(world::World& world, StepIo& io, std::int32_t kind) {
 void action_to_end(world::World& world, std::size_t k, std::int32_t n) {
   auto& services = world.steps[6];
   if (k >= world.chars.slots.size() || !chars::npc::anim_table(world, world.chars.slots[k].kind, false)) {
-    map7_s02::set_move(world, k, n);
+    talks::slot_action(world, k, n);
     next_step(world);
   } else if (services == 0) {
-    map7_s02::set_move(world, k, n);
+    talks::slot_action(world, k, n);
     services = 1;
   } else if (services == 1) {
     events::actors::animate(world, true, static_cast<std::int32_t>(k), true);
@@ -124,9 +123,9 @@ void bound_opening(world::World& world, StepIo& io) {
       go_to_step(world, 1);
       break;
     case 1:
-      map7_s02::set_move(world, 0, 21);
-      map7_s02::set_move(world, 1, 5);
-      map7_s02::set_move(world, 2, 10);
+      talks::slot_action(world, 0, 21);
+      talks::slot_action(world, 1, 5);
+      talks::slot_action(world, 2, 10);
       go_to_step(world, 2);
       break;
     case 2:
@@ -152,7 +151,7 @@ void bound_opening(world::World& world, StepIo& io) {
       break;
     case 8: window(world, 17, 31); break;
     case 9:
-      map7_s02::set_move(world, 0, 22);
+      talks::slot_action(world, 0, 22);
       go_to_step(world, 10);
       [[fallthrough]];
     case 10: run(world, 32, 37); break;
@@ -161,25 +160,25 @@ void bound_opening(world::World& world, StepIo& io) {
       go_to_step(world, 12);
       const Point from = slot_at(world, 1);
       const Point to = slot_at(world, 0);
-      heat::start(f.blast, *world.data, world.random, from[0], from[2], to[0], to[2]);
+      effects::heat::start(f.blast, *world.data, world.random, from[0], from[2], to[0], to[2]);
       [[fallthrough]];
     }
     case 12:
       say(22);
       hold(world, 32, 59);
-      heat::update(f.blast, world, &world.random);
+      effects::heat::update(f.blast, world, &world.random);
       break;
     case 13:
-      map7_s02::set_move(world, 0, 23);
+      talks::slot_action(world, 0, 23);
       go_to_step(world, 14);
       [[fallthrough]];
     case 14:
       hold(world, 32, 59);
-      heat::update(f.blast, world, &world.random);
+      effects::heat::update(f.blast, world, &world.random);
       if (last_area::timer_passes(world, 4096)) go_to_step(world, 15);
       break;
     case 15:
-      map7_s02::set_move(world, 0, 24);
+      talks::slot_action(world, 0, 24);
       // The step's message runs for this frame only: the step moves on by
       // one more whatever it answered.
       say(23);
@@ -194,7 +193,7 @@ void bound_opening(world::World& world, StepIo& io) {
     default:
       go_to_step(world, 0);
       f.scene_phase = QUARRA;
-      map7_s02::remove_slot(world, 0);
+      talks::remove_slot(world, 0);
       f.scene_flags[endings::VESSA] = 0;
       break;
   }
@@ -212,7 +211,7 @@ void first_opening(world::World& world, StepIo& io) {
       f.track_time = 0;
       load(world, io, 39);
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 1, 19);
+      talks::slot_action(world, 1, 19);
       sound::requests::sfx::play_at_with_pitch(world, 1670, slot_at(world, 1), 200, 0);
       world.environment.spot_gain = 2867;
       visible(world, 1, 1);
@@ -231,15 +230,15 @@ void first_opening(world::World& world, StepIo& io) {
       go_to_step(world, 5);
       break;
     case 5:
-      map7_s02::set_move(world, 3, 25);
+      talks::slot_action(world, 3, 25);
       go_to_step(world, 6);
       [[fallthrough]];
     case 6: window(world, 38, 51); break;
     case 7: window(world, 52, 58); break;
     case 8:
       f.track_time = 59 * 4096;
-      map7_s02::set_move(world, 3, 24);
-      map7_s02::set_move(world, 1, 20);
+      talks::slot_action(world, 3, 24);
+      talks::slot_action(world, 1, 20);
       world.save.set_story_flag(591);
       go_to_step(world, 9);
       [[fallthrough]];
@@ -249,7 +248,7 @@ void first_opening(world::World& world, StepIo& io) {
       hold(world, 60, 78);
       break;
     case 11:
-      map7_s02::set_move(world, 1, 22);
+      talks::slot_action(world, 1, 22);
       go_to_step(world, 12);
       [[fallthrough]];
     case 12:
@@ -262,13 +261,13 @@ void first_opening(world::World& world, StepIo& io) {
       if (play(world, 79, 100, {20, false, false})) go_to_step(world, 14);
       break;
     case 14:
-      map7_s02::set_move(world, 3, 19);
+      talks::slot_action(world, 3, 19);
       f.track_time = 101 * 4096;
       go_to_step(world, 15);
       [[fallthrough]];
     case 15: say(61); break;
     case 16:
-      map7_s02::set_move(world, 1, 23);
+      talks::slot_action(world, 1, 23);
       world.environment.spot_gain = 2457;
       world.save.clear_story_flag(591);
       go_to_step(world, 17);
@@ -279,11 +278,11 @@ void first_opening(world::World& world, StepIo& io) {
       break;
     case 18: window(world, 102, 116); break;
     case 19:
-      map7_s02::remove_slot(world, 1);
-      map7_s02::remove_slot(world, 4);
+      talks::remove_slot(world, 1);
+      talks::remove_slot(world, 4);
       f.scene_flags[endings::OSK] = f.scene_flags[endings::QUARA] = 0;
       load(world, io, 36);
-      map7_s02::set_move(world, 3, 20);
+      talks::slot_action(world, 3, 20);
       world.environment.spot_gain = 2867;
       go_to_step(world, 20);
       [[fallthrough]];
@@ -310,7 +309,7 @@ void first_opening(world::World& world, StepIo& io) {
       f.scene_flags[endings::OSK] = 1;
       if (!place(world, io, 5, 37)) break;
       visible(world, 5, 0);
-      map7_s02::set_move(world, 4, 2);
+      talks::slot_action(world, 4, 2);
       world.environment.spot_gain = 2457;
       sound::voice::seek_line(world, BURST_LINE);
       go_to_step(world, 27);
@@ -335,7 +334,7 @@ void first_opening(world::World& world, StepIo& io) {
       go_to_step(world, 33);
       [[fallthrough]];
     case 33:
-      heat::start_burst(world, f.track_point);
+      effects::heat::start_burst(f.burst, *world.data, world.random, f.track_point);
       set_phase(world, 9);
       go_to_step(world, 34);
       [[fallthrough]];
@@ -343,14 +342,14 @@ void first_opening(world::World& world, StepIo& io) {
       f.track_time = 321 * 4096;
       if (last_area::timer_passes(world, 4096)) go_to_step(world, 35);
       f.scene_flags[endings::BIN] = 0;
-      heat::update_burst(world);
+      effects::heat::update_burst(f.burst, world);
       break;
     case 35:
       f.scene_flags[endings::OSK] = 0;
-      map7_s02::remove_slot(world, 4);
+      talks::remove_slot(world, 4);
       f.scene_flags[endings::USK] = 1;
       visible(world, 5, 1);
-      map7_s02::set_move(world, 5, 1);
+      talks::slot_action(world, 5, 1);
       go_to_step(world, 36);
       [[fallthrough]];
     case 36:
@@ -358,7 +357,7 @@ void first_opening(world::World& world, StepIo& io) {
         load(world, io, 31);
         go_to_step(world, 37);
       }
-      heat::update_burst(world);
+      effects::heat::update_burst(f.burst, world);
       hold(world, 322, 391);
       break;
     case 37:
@@ -382,17 +381,17 @@ void first_opening(world::World& world, StepIo& io) {
       break;
     case 41:
       f.scene_flags[endings::QUARA] = 1;
-      map7_s02::set_move(world, 1, 22);
+      talks::slot_action(world, 1, 22);
       world.environment.spot_gain = 2457;
       f.track_time = 393 * 4096;
       go_to_step(world, 42);
       [[fallthrough]];
     case 42: say(70); break;
     case 43:
-      map7_s02::set_move(world, 3, 22);
+      talks::slot_action(world, 3, 22);
       world.environment.spot_gain = 2867;
       f.scene_flags[endings::QUARA] = 0;
-      map7_s02::remove_slot(world, 1);
+      talks::remove_slot(world, 1);
       go_to_step(world, 44);
       [[fallthrough]];
     case 44:
@@ -419,13 +418,13 @@ void first_opening(world::World& world, StepIo& io) {
       blood_flow(world);
       break;
     case 50:
-      map7_s02::remove_slot(world, 5);
-      map7_s02::remove_slot(world, 0);
+      talks::remove_slot(world, 5);
+      talks::remove_slot(world, 0);
       f.scene_flags[endings::USK] = f.scene_flags[endings::LITL] = 0;
       load(world, io, 22);
       f.last_model = 1;
       talks::stop_corve(world, 171);
-      map7_s02::set_move(world, 3, 24);
+      talks::slot_action(world, 3, 24);
       effects::blood::clear(world);
       world.environment.spot_gain = 2867;
       go_to_step(world, 51);
@@ -451,7 +450,7 @@ void first_opening(world::World& world, StepIo& io) {
       break;
     case 56:
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 1, 28);
+      talks::slot_action(world, 1, 28);
       world.environment.spot_gain = 3686;
       go_to_step(world, 57);
       [[fallthrough]];
@@ -471,7 +470,7 @@ void first_opening(world::World& world, StepIo& io) {
     }
     case 60: run(world, 587, 629); break;
     case 61:
-      map7_s02::set_move(world, 1, 24);
+      talks::slot_action(world, 1, 24);
       go_to_step(world, 62);
       [[fallthrough]];
     case 62: window(world, 587, 730); break;
@@ -481,8 +480,8 @@ void first_opening(world::World& world, StepIo& io) {
     default:
       go_to_step(world, 0);
       f.scene_phase = END;
-      map7_s02::remove_slot(world, 3);
-      map7_s02::remove_slot(world, 1);
+      talks::remove_slot(world, 3);
+      talks::remove_slot(world, 1);
       f.scene_flags[endings::DRO] = f.scene_flags[endings::QUARA] = 0;
       break;
   }

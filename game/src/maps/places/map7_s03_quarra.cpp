@@ -13,7 +13,6 @@
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
-#include "game/src/maps/places/map7_s02.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
@@ -88,8 +87,8 @@ void quarra_scene(world::World& world, StepIo& io) {
       break;
     case 1:
       if (!bound) {
-        map7_s02::set_move(world, 1, 5);
-        map7_s02::set_move(world, 2, 10);
+        talks::slot_action(world, 1, 5);
+        talks::slot_action(world, 2, 10);
       }
       go_to_step(world, 2);
       hospital::steps::start_fade(world, 7);
@@ -108,7 +107,7 @@ void quarra_scene(world::World& world, StepIo& io) {
       }
       break;
     case 4:
-      map7_s02::set_move(world, 1, 15);
+      talks::slot_action(world, 1, 15);
       go_to_step(world, 5);
       [[fallthrough]];
     case 5:
@@ -127,7 +126,7 @@ void quarra_scene(world::World& world, StepIo& io) {
       break;
     case 10:
       talks::stop_corve(world, 51);
-      map7_s02::set_move(world, 1, 16);
+      talks::slot_action(world, 1, 16);
       go_to_step(world, 11);
       [[fallthrough]];
     case 11:
@@ -143,7 +142,7 @@ void quarra_scene(world::World& world, StepIo& io) {
       hold(135, 142);
       break;
     case 14:
-      map7_s02::set_move(world, 1, 6);
+      talks::slot_action(world, 1, 6);
       go_to_step(world, 15);
       [[fallthrough]];
     case 15:
@@ -169,7 +168,7 @@ void quarra_scene(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 19:
       talks::stop_corve(world, 171);
-      map7_s02::set_move(world, 1, 18);
+      talks::slot_action(world, 1, 18);
       set_phase(world, 1);
       go_to_step(world, 20);
       [[fallthrough]];
@@ -201,14 +200,14 @@ void quarra_scene(world::World& world, StepIo& io) {
       break;
     }
     case 23:
-      map7_s02::remove_slot(world, 2);
+      talks::remove_slot(world, 2);
       f.scene_flags[endings::BRNIA] = 0;
       f.scene_flags[endings::NU] = 0;
       go_to_step(world, 24);
       [[fallthrough]];
     case 24: run(232, 292); break;
     case 25: {
-      map7_s02::set_move(world, 4, 1);
+      talks::slot_action(world, 4, 1);
       f.scene_flags[endings::OSK] = 1;
       visible(world, 4, 1);
       const Point one = slot_at(world, 1);
@@ -219,7 +218,7 @@ void quarra_scene(world::World& world, StepIo& io) {
     }
     case 26: run(232, 332); break;
     case 27:
-      map7_s02::set_move(world, 4, 2);
+      talks::slot_action(world, 4, 2);
       go_to_step(world, 28);
       [[fallthrough]];
     case 28: window(232, 341); break;
@@ -265,7 +264,7 @@ void second_opening(world::World& world, StepIo& io) {
       play(world, 2, 33, {20, false, false});
       break;
     case 4: {
-      map7_s02::set_move(world, 1, 17);
+      talks::slot_action(world, 1, 17);
       set_phase(world, 5);
       auto& e = world.effects.ending;
       e.bone_glows.clear();
@@ -286,7 +285,7 @@ void second_opening(world::World& world, StepIo& io) {
     default:
       go_to_step(world, 0);
       f.scene_phase = END;
-      map7_s02::remove_slot(world, 1);
+      talks::remove_slot(world, 1);
       f.scene_flags[endings::QUARA] = 0;
       break;
   }

@@ -5,6 +5,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/chars/cast.hpp"
 #include "game/src/chars/npc.hpp"
+#include "game/src/chars/spawn.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/corve/state.hpp"
 #include "game/src/world.hpp"
@@ -18,11 +19,17 @@ void stop_corve(world::World& world, std::int32_t state) {
   c.script_move = 0;
 }
 
-void set_action(world::World& world, std::int32_t command) {
-  if (world.chars.slots.empty()) return;
-  chars::Character& first = world.chars.slots[0];
-  first.npc.words[chars::cast::COMMAND] = command;
-  clear_action(first);
+void slot_action(world::World& world, std::size_t slot, std::int32_t command) {
+  if (world.chars.slots.size() <= slot) return;
+  chars::Character& c = world.chars.slots[slot];
+  c.npc.words[chars::cast::COMMAND] = command;
+  clear_action(c);
+}
+
+void set_action(world::World& world, std::int32_t command) { slot_action(world, 0, command); }
+
+void remove_slot(world::World& world, std::size_t slot) {
+  if (world.chars.slots.size() > slot) chars::spawn::despawn(world, slot);
 }
 
 void clear_action(chars::Character& character) {

@@ -1,8 +1,9 @@
 #pragma once
-// What the talks of the cafe and the church share: the player stopped in a
-// control state, an action given to the first character, and the track time
-// ramps the scenes run their tracks with.
+// What the places' talks and track scenes share: the player stopped in a
+// control state, an action given to a character slot, a slot taken out, and
+// the track time ramps the scenes run their tracks with.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace game::world { struct World; }
@@ -15,9 +16,13 @@ namespace game::maps::places::talks {
 // record cleared.
 void stop_corve(world::World& world, std::int32_t state);
 
-// The first character's command word becomes `command` and the words its
-// update reads back are cleared; nothing with an empty character list.
+// Slot `slot`'s command word becomes `command` and the words its update
+// reads back are cleared; nothing when the list does not hold the slot.
+void slot_action(world::World& world, std::size_t slot, std::int32_t command);
+// The same for the first character.
 void set_action(world::World& world, std::int32_t command);
+// Slot `slot` is taken out when the list holds it.
+void remove_slot(world::World& world, std::size_t slot);
 // The words a character's update reads back of its command are cleared.
 void clear_action(chars::Character& character);
 

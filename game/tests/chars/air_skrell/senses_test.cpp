@@ -69,5 +69,45 @@ TEST_F(Senses, AllThreeAndTheHeadTargetIsThePlayersHead) {
   EXPECT_EQ(w.chars.air_skrells.corve_noise, 255 * 256);
 }
 
+// Hearing: the reach is (radius + 0, 2048 or 4096 by the difficulty) times
+// the noise, about the drawing's centre (here 2048 before it); the row is 2
+// in the stances of flag bits 19 and 20, 0 in statuses 26 to 29, else 1
+// (the bench's radii 8192, 12288 and 16384). A noise of 64 makes the reach
+// (radius + bonus) × 4.
+TEST(Hearing, TheReachByDifficultyStanceAndStatus) {
+  struct Case {
+    std::int32_t difficulty;
+    std::uint8_t status;
+    bool stance_19;
+    std::int32_t from_centre;
+    bool heard;
+  };
+  const Case cases[] = {
+      {1, 25, false, 65536, true},  {1, 25, false, 65537, false}, {0, 25, false, 57344, true},
+      {0, 25, false, 57345, false}, {-1, 25, false, 49152, true}, {-1, 25, false, 49153, false},
+      {1, 26, false, 49152, true},  {1, 26, false, 49153, false}, {1, 29, false, 49153, false},
+      {1, 29, false, 49152, true},  {1, 30, false, 65536, true},  {1, 30, false, 65537, false},
+      {1, 25, true, 81920, true},   {1, 25, true, 81921, false},
+  };
+  for (const Case& c : cases) {
+    cr::Bench b{setup(c.difficulty)};
+    const std::size_t j = b.spawn(SKRELL, 1, {96000, 0, 150000, 2048});
+    b.step(2);
+    auto& w = b.world();
+    auto& sl = slot(b, j);
+    sl.position = {96000, 0, 150000};
+    sl.rotation[1] = 2048;  // facing -z: the centre lies `ahead` toward -z
+    sl.anim.status = c.status;
+    fields(b, j).flags = c.stance_19 ? 1u << 19 : 0u;
+    constexpr std::int32_t ahead = 2048;  // choice 0, intent 0: drawing row 1
+    w.corve.x = 96000;
+    w.corve.z = 150000 - ahead - c.from_centre;
+    w.corve.noise = 64;
+    senses::sense(w, *w.data->map(w.map.name)->air_skrell, j);
+    EXPECT_EQ(w.chars.air_skrells.sensed & 1, c.heard ? 1u : 0u)
+        << c.difficulty << " " << int{c.status} << " " << c.stance_19 << " " << c.from_centre;
+  }
+}
+
 }  // namespace
 }  // namespace game::chars::air_skrell

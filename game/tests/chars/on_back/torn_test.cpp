@@ -66,6 +66,23 @@ TEST(Layout, OnlyFacesOfLayers2And10BehindTheChestAreKept) {
   EXPECT_TRUE(front.faces.empty());
 }
 
+// A face is the back's when the mean depth of its corners is -0.02 or less.
+TEST(Layout, TheBacksFacesLieAtADepthOfMinus0Point02OrMore) {
+  struct Case {
+    std::array<float, 3> z;
+    bool kept;
+  };
+  for (const Case c : {Case{{-0.02f, -0.02f, -0.02f}, true}, Case{{-0.0199f, -0.0199f, -0.0199f}, false},
+                       Case{{-0.0201f, -0.0201f, -0.0201f}, true}, Case{{-0.05f, -0.01f, 0.0f}, true},
+                       Case{{-0.05f, -0.0098f, 0.0f}, false}, Case{{-0.05f, -0.0102f, 0.0f}, true}}) {
+    Mesh mesh = bf::faces_of_spans({4});
+    for (int k = 0; k < 3; ++k) mesh.positions[3 * static_cast<std::size_t>(k) + 2] = c.z[static_cast<std::size_t>(k)];
+    Back back;
+    ASSERT_FALSE(lay_out(back, mesh, {}));
+    EXPECT_EQ(back.faces.size(), c.kept ? 1u : 0u) << c.z[0] << " " << c.z[1] << " " << c.z[2];
+  }
+}
+
 TEST(Layout, AnotherBonesVerticesAreTakenIntoTheChestFrame) {
   // The chest at (0, 1, 0) turned a quarter about z; bone 2 at (0, 2, 0) unturned.
   std::vector<Frame> frames(3);
@@ -143,6 +160,33 @@ TEST(Picture, TenLayersCopyLayerTwoElevenTakeTheNearestSkinForRed) {
       EXPECT_EQ(converted[4 * 16 + 2], bf::skin(1, 3));
     }
     EXPECT_EQ(converted[10 * 16 + 10], bf::skin(10, 10));
+  }
+}
+
+// A texel of layer 10 is red when its red byte passes both the green and
+// the blue by half of themselves and 8 more; a red one takes the nearest
+// skin that is not red.
+TEST(Picture, RedPassesGreenAndBlueByHalfAndEight) {
+  struct Case {
+    std::uint8_t r, g, b;
+    bool red;
+  };
+  for (const Case c : {Case{158, 100, 0, false}, Case{159, 100, 0, true}, Case{159, 100, 101, false},
+                       Case{160, 100, 101, true}, Case{159, 101, 0, false}, Case{160, 101, 0, true},
+                       Case{8, 0, 0, false}, Case{9, 0, 0, true}, Case{9, 0, 1, false}, Case{10, 1, 1, true}}) {
+    // Three texels in a row, the middle one's layer 10 the case's colour.
+    engine::assets::Picture p{3, 1, 11, {}};
+    for (std::uint32_t l = 0; l < 11; ++l) {
+      for (std::uint32_t x = 0; x < 3; ++x) {
+        const std::uint32_t t = l != 10 ? bf::skin(x, 0)
+                                : x == 1 ? (c.r | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16 | 0xFF000000u)
+                                         : 0xFF808080u;
+        for (int k = 0; k < 4; ++k) p.texels.push_back(static_cast<std::uint8_t>(t >> (8 * k)));
+      }
+    }
+    const auto converted = convert(p);
+    ASSERT_EQ(converted.size(), 3u);
+    EXPECT_EQ(converted[1], c.red ? bf::skin(0, 0) : bf::skin(1, 0)) << int{c.r} << " " << int{c.g} << " " << int{c.b};
   }
 }
 
@@ -307,6 +351,33 @@ TEST(Picture, MadePicturesAsBefore) {
   // Same-toolchain checksums of the made pictures.
   EXPECT_EQ(bf::checksum(possessed.texels), bf::POSSESSED_SUM);
   EXPECT_EQ(bf::checksum(saved.texels), bf::SAVED_SUM);
+}
+
+// Painted a band of rows at a time, as the making spreads it over steps,
+// and handed over by the making itself, each look is the picture and mesh
+// made at once.
+TEST(Making, TheLooksMadeByBandsAreThoseMadeAtOnce) {
+  bf::Synthetic s;
+  const auto back = build(s.inputs());
+  ASSERT_TRUE(back);
+  for (const std::uint8_t key : {0, 1}) {
+    std::vector<std::uint32_t> made;
+    for (std::uint32_t y = 0; y < back->height; y += 7) paint(*back, key, made, y, y + 7);
+    if (key == 0) paint_rim(*back, made);
+    EXPECT_EQ(packed(*back, made), picture(*back, key)) << int{key};
+  }
+  Making m(s.inputs(), {{0, "pictures3d/p"}, {1, "pictures3d/s"}});
+  std::size_t steps = 0;
+  while (!m.step()) ++steps;
+  ASSERT_TRUE(m.made());
+  const std::size_t bands = (back->height + Making::ROWS - 1) / Making::ROWS;
+  EXPECT_EQ(m.shares, 3 + 2 * (bands + 1));
+  EXPECT_EQ(steps + 1, m.shares);
+  for (const auto& look : m.looks) {
+    EXPECT_TRUE(look.done);
+    EXPECT_EQ(look.picture, picture(*back, look.key));
+    EXPECT_EQ(look.mesh, mesh(*back, s.back, look.key, look.picture_name));
+  }
 }
 
 }  // namespace

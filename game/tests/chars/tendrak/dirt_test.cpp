@@ -238,6 +238,36 @@ TEST(ShadeUp, Table) {
   }
 }
 
+// Nearer to the light than 0x9000 (squared, in units of 16) a point takes
+// the light's own near value; from 0x9000 on the reciprocal of its
+// distance, a little less here. (The direction term is off and the
+// distance term 4: the level is that term's quarter.)
+TEST(ShadeUp, TheNearValueHoldsBelow0x9000) {
+  dirt::Light l;
+  l.position = {4096 * 16, -4096 * 16, 8192 * 16};
+  l.strength = 4 << 8;
+  l.limit = 255;
+  const auto at = [&](std::int32_t dx, std::int32_t dy, std::int32_t dz) {
+    return dirt::shade_up(l, {4096 + dx, -4096 + dy, 8192 + dz});
+  };
+  const std::uint8_t own = at(0, 0, 0);
+  EXPECT_EQ(own, (0x1FFFF * 4 >> 12) / 4);
+  struct Case {
+    std::array<std::int32_t, 3> d;  // squares summing to g
+    bool near;
+  };
+  for (const Case c : {Case{{183, 3, 58}, true},   // 0x9000 - 2
+                       Case{{191, 0, 0}, true}, Case{{192, 0, 0}, false},  // 0x9000
+                       Case{{192, 0, 1}, false}, Case{{150, 0, 0}, true}}) {
+    const std::uint8_t level = at(c.d[0], c.d[1], c.d[2]);
+    if (c.near) {
+      EXPECT_EQ(level, own) << c.d[0] << " " << c.d[1] << " " << c.d[2];
+    } else {
+      EXPECT_LT(level, own) << c.d[0] << " " << c.d[1] << " " << c.d[2];
+    }
+  }
+}
+
 // ---- the frame's items --------------------------------------------------------------------
 
 // The Tendrak's map with its 200 cloud colours, entered.

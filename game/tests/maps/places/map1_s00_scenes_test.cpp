@@ -24,7 +24,7 @@ TEST_F(Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
     world.save.story_flags.clear();
-    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    rate(delta);
     ASSERT_TRUE(run_to(6, 7)) << dump();
     int blends = 0;  // the step that starts the cross-fade draws its first blend
     while ((world.steps[5] == 7 || world.steps[5] == 8) && blends < 100) {
@@ -264,7 +264,7 @@ TEST_F(Scene, TheTremblingMessageRumblesOnEveryCall) {
 }
 
 TEST_F(Scene, ThePicturesWithMessagesHoldTheWorldAndTheDimmedOne) {
-  world.clock.delta_time = 68;
+  step_time = 68;
   frame(4);
   EXPECT_EQ(world.clock.delta_time, 0);
   run(4);

@@ -181,7 +181,7 @@ TEST_F(Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
   for (const std::int32_t delta : {68, 272}) {
     restart();
     world.save.set_story_flag(94);
-    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    rate(delta);
     ASSERT_TRUE(play_to(10, 7)) << dump();
     int blends = 0;
     while (world.steps[5] == 7 || world.steps[5] == 8) {
@@ -226,7 +226,7 @@ TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
     restart();
     st(world).door_time = 0;
     st(world).door_angle = 0;
-    world.clock.delta_time = world.clock.delta_time_uncapped = delta;
+    rate(delta);
     std::int16_t lowest = 0;
     for (int n = 0; n < 5000 && world.play_state == PlayState::EventCall; ++n) {
       call(15);
@@ -242,7 +242,7 @@ TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
 TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
   restart(3);
   st(world).door_time = 4097;
-  world.clock.delta_time = 68;
+  step_time = 68;
   for (int n = 0; n < 400 && st(world).timers[1] < 20480; ++n) {
     call(15);
     if (st(world).timers[0] == 20480 && st(world).timers[1] < 20480) {
@@ -310,7 +310,7 @@ TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
 TEST_F(Scene, TheLiftsFadeAcceleratesToItsCap) {
   quick_fades = false;
   restart(3);
-  world.clock.delta_time = 272;
+  step_time = 272;
   for (int n = 0; n < 600 && world.steps[5] != 6; ++n) call(19);
   EXPECT_EQ(world.fade.speed, 12288);
 }

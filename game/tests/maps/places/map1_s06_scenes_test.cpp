@@ -188,7 +188,7 @@ struct TownMap : Scene {
 };
 
 TEST_F(TownMap, PlayedOutTheMapScrollsInAHundredAndTwentyTwoCallsAndTheCircleStays) {
-  world.clock.delta_time_uncapped = 4096;  // long calls: the scroll still counts calls
+  real_step_time = 4096;  // long calls: the scroll still counts calls
   int pan_calls = 0, circle_calls = 0;
   std::vector<paper::Draw> at_circle;
   for (int n = 0; n < 3000 && world.play_state == PlayState::EventCall; ++n) {

@@ -1,6 +1,8 @@
 // The hospital entrance's events call by call: the talk with the Drossler on
 // a synthetic HP1F03 track, its remembered answers, its waits, its skip and
 // an empty character list, and the hospital map.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -49,8 +51,13 @@ TEST_F(Talk, RunsThroughItsStepsToItsEnd) {
   EXPECT_EQ(world.held.weapon, -1);
   EXPECT_EQ(track_time(), 0);
   int n = 0;
-  for (; n < 6000 && world.play_state == PlayState::EventCall; ++n) tick(n % 2 ? ENTER : 0);
+  std::int32_t quickest = 0;  // steps 24 to 27 quicken each call's own time step by half
+  for (; n < 6000 && world.play_state == PlayState::EventCall; ++n) {
+    tick(n % 2 ? ENTER : 0);
+    quickest = std::max(quickest, world.clock.delta_time);
+  }
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  EXPECT_EQ(quickest, 136 * 3 / 2);
   // Steps 3, 7, 9 and 13 pass within the call that reaches them.
   for (std::int32_t s = 1; s <= 37; ++s) {
     if (s != 3 && s != 7 && s != 9 && s != 13) {
@@ -85,7 +92,7 @@ TEST_F(Talk, AnAnswerAtStepFiveCarriesTheTalkThroughStepsSixToNine) {
 
 TEST_F(Talk, TheWaitsPassAtTheirLimits) {
   begin();
-  world.clock.delta_time_uncapped = 1;
+  real_step_time = 1;
   struct Case {
     std::int32_t step, before, next;
   };
@@ -134,19 +141,18 @@ TEST_F(Talk, TheLateStepsRunHalfAsFastAgain) {
   begin();
   world.steps[5] = 25;
   track_time() = 716800;
-  world.clock.delta_time = 68;
+  step_time = 68;
   frame(TALK);
   EXPECT_EQ(world.clock.delta_time, 102);
   EXPECT_EQ(track_time(), 716800 + 15 * 102);
-  world.steps[5] = 29;
-  world.clock.delta_time = 68;
+  world.steps[5] = 29;  // the next call's time step comes whole again
   frame(TALK);
   EXPECT_EQ(world.clock.delta_time, 68);
 }
 
 TEST_F(Talk, AnEmptyCharacterListSkipsTheActionsButNotTheSteps) {
   begin();
-  world.clock.delta_time = 0;  // the track time stays below 0: nothing placed
+  step_time = 0;  // the track time stays below 0: nothing placed
   struct Case {
     std::int32_t step, next;
   };

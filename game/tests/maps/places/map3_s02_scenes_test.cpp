@@ -42,15 +42,14 @@ TEST_F(Scene, TheLightComesOnForGood) {
 
 TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
   with_track({"BRINA", "LIGHT1", "L_INT"});
-  world.clock.delta_time = 100;
+  step_time = 100;
   frame(STAIRWAY);
   EXPECT_EQ(asked, std::vector<std::string>{"cutscenes/DWSTWY"});
   for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
   ASSERT_EQ(world.steps[5], 1) << dump();
   EXPECT_EQ(world.chars.slots[0].kind, 34);
   EXPECT_EQ(world.corve.shown, 0);
-  world.clock.delta_time = 100;
-  frame(STAIRWAY);
+  frame(STAIRWAY);  // each call's time step whole, then cut to four fifths
   EXPECT_EQ(world.clock.delta_time, 80);
   EXPECT_EQ(st(world).part.timer, 12 * 80);
   // The light stands at LIGHT1, aimed at L_INT.
@@ -63,7 +62,6 @@ TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
   EXPECT_NE(from, to);
   EXPECT_EQ(env.yaw, static_cast<std::uint16_t>(maths::atan2(to[0] - from[0], to[2] - from[2])));
   for (int i = 0; i < 3000 && world.play_state == PlayState::EventCall; ++i) {
-    world.clock.delta_time = 100;
     frame(STAIRWAY);
   }
   EXPECT_EQ(world.play_state, PlayState::Gameplay);

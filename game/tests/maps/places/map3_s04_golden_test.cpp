@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/camera.hpp"
 #include "game/src/maps/places/map3_s04.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/maps/places/tracks.hpp"
@@ -50,6 +51,13 @@ TEST(TeylFloorRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   for (const std::int32_t f : {232, 241, 294, 298, 299, 1475}) EXPECT_TRUE(w.save.story_flag(f)) << f;
   EXPECT_GE(highest, 26);  // the talk went its whole way, not skipped
   EXPECT_EQ(st(w).part.timer, -1);
+  // Play after the talk has its scene state back, as after every other talk:
+  // the borders opening or gone (not held closed), the camera following the
+  // player (no scripted eye or aim), the weapon shown, the light back on him.
+  EXPECT_TRUE(w.events.border_status <= 1 || w.events.border_status >= 22) << w.events.border_status;
+  EXPECT_EQ(w.camera.flags & (camera::SCRIPTED_MOVE | camera::SCRIPTED_TURN), 0u);
+  EXPECT_EQ(w.held.hidden, 0);
+  EXPECT_EQ(w.environment.origin_on_bone, 1u);
   game::testing::golden("map3_s04.jsonl", run.lines);
 }
 

@@ -87,8 +87,7 @@ TEST_F(Scene, TheDoorHoldsTheWorldStillWhileACreatureLivesAndItsWaitsRunOnRealTi
   for (int i = 0; i < 7; ++i) frame(DOOR);
   EXPECT_EQ(world.steps[5], 2) << dump();  // 8 x 136 real time passed 819
   world.chars.slots[1].health = 0;
-  world.clock.delta_time = 136;
-  frame(DOOR);
+  frame(DOOR);  // the next step's time comes whole again
   EXPECT_EQ(world.clock.delta_time, 136);
   world.chars.slots[1].kind = 32;  // Teyl is no creature
   world.chars.slots[1].health = 100;
@@ -130,7 +129,13 @@ TEST_F(Scene, TheTalkRunsToItsEndWithItsFlagsAndTheHumStartsFourTimes) {
   EXPECT_EQ(track_time(), -1);
   EXPECT_EQ(world.chars.slots[0].kind, 0);
   EXPECT_EQ(world.held.weapon, 3);
-  EXPECT_EQ(world.held.hidden, 1);  // the talk hands back no shown weapon
+  // The talk hands back its scene state: the weapon shown, the borders
+  // opening, the camera following, the light on the player.
+  EXPECT_EQ(world.held.hidden, 0);
+  EXPECT_EQ(world.events.border_status, 22);
+  EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
+  EXPECT_EQ(world.environment.origin_on_bone, 1u);
+  EXPECT_EQ(world.environment.spot_gain, 4096);
   EXPECT_GE(count(HUM), 1u);
 }
 

@@ -202,7 +202,7 @@ TEST_F(Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
   EXPECT_TRUE(played(1538));
   EXPECT_EQ(world.camera.goal, (std::array{734617, -6144, 249896}));
   // A whole second of delta moves both 901 units.
-  world.clock.delta_time = 4096;
+  step_time = 4096;
   tick(CABINET);
   EXPECT_EQ(st(world).cabinet_z, 257010 + 901);
   EXPECT_EQ(world.corve.z, 253542 + 901);
@@ -213,7 +213,7 @@ TEST_F(Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
   EXPECT_EQ(st(world).cabinet_z, 260839);
   EXPECT_EQ(world.corve.z, 253542 + 3829);
   EXPECT_EQ(world.steps[5], 7);
-  world.clock.delta_time = 136;
+  step_time = 136;
   finish(CABINET, 50);
   // The screen stays black with the player held for the next scene.
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -318,7 +318,7 @@ TEST_F(Scene, TheVisionsLightReaches409600AfterAbout8Point3SecondsOfStepSeven) {
   frame(VISION);
   at_step(7);
   st(world).light_value = 0;
-  world.clock.delta_time = 137;  // 30 steps a second
+  step_time = 137;  // 30 steps a second
   int calls = 0;
   for (; calls < 400 && world.steps[5] == 7; ++calls) tick(VISION);
   EXPECT_EQ(calls, 250);  // 249 x 1644 = 409356 falls short

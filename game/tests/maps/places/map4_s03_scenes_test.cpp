@@ -60,7 +60,6 @@ TEST_F(Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
 }
 
 TEST_F(Scene, TheBoxHoldsTheWorldStillOnlyWhileACreatureIsListed) {
-  world.clock.delta_time = 136;
   frame(3);
   EXPECT_EQ(world.clock.delta_time, 136);
   tendrak();

@@ -226,6 +226,44 @@ TEST_F(Scene, TheLightOverTheWaterFollowsItsTrackAndPlacesTheLightTwice) {
   EXPECT_TRUE(asked.end() != std::find(asked.begin(), asked.end(), "cutscenes/UFO3"));
 }
 
+// The player is held all through the light over the water, so the scene
+// counts the play time itself: each call's real time, up to the call that
+// gives him back (play counts that one).
+TEST_F(Scene, TheLightOverTheWaterCountsThePlayTimeOfEveryCallItHoldsThePlayer) {
+  world.save.play_time = 1000;
+  const int calls = run_out(LIGHT);
+  ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
+  ASSERT_GT(calls, 100);
+  EXPECT_EQ(world.save.play_time, 1000u + static_cast<std::uint32_t>(calls - 1) * 136u);
+}
+
+// The hum swells by a quarter of the step's time in steps 1 to 9 (up to
+// 4080) and dies away by half of it from step 10 on (down to 0); before
+// step 1 it is left as it is.
+TEST_F(Scene, TheHumFallsFromStepTenOfTheLightOverTheWater) {
+  struct Case {
+    std::int32_t step;
+    std::uint16_t level, after;
+  };
+  const Case cases[] = {
+      {0, 2000, 0},  // the start sets it to 0 after the hum has run
+      {1, 2000, 2034}, {9, 2000, 2034}, {9, 4070, 4080},
+      {10, 2000, 1932}, {11, 2000, 1932}, {10, 50, 0},
+  };
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps.fill(0);
+    world.steps[5] = c.step;
+    world.steps[9] = 0;
+    s().hum_level = c.level;
+    s().track_time = -1;
+    ::testing::internal::CaptureStderr();  // the end names the hum the short sound table lacks
+    tick(LIGHT);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s().hum_level, c.after) << "step " << c.step << " from " << c.level;
+  }
+}
+
 TEST_F(Scene, ATrackWithoutItsHeroLeavesThePlayerAtTheMovedOrigin) {
   game::testing::write_track(root / "data", "cutscenes/UFO3", game::testing::track({"DRO"}, 100));
   world.corve.x = 5000;

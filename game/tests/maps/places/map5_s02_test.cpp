@@ -6,6 +6,7 @@
 
 #include "game/src/chars/models.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/map5_s03.hpp"
 #include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
@@ -211,14 +212,14 @@ TEST_F(Road, TheFightsTailShowsTheBagUntilStep26AndFollowsTheTrack) {
 TEST_F(Road, TheTakenItemSoundsOnceTheStepHasMovedOn) {
   auto& v = world.events.item_view;
   world.steps[5] = 9;
-  show_item(world, host.io, 49, 9);  // growing: no message yet
+  pickups::show_taken(world, host.io, 49, 9);  // growing: no message yet
   EXPECT_EQ(v.zoom, 0);
   EXPECT_TRUE(requests().empty());
   v.progress = 0x800;
   int calls = 0;
   while (world.steps[5] == 9 && calls < 50) {
     host.pad(calls % 2 ? game::testing::ENTER : 0);
-    show_item(world, host.io, 49, 9);
+    pickups::show_taken(world, host.io, 49, 9);
     ++calls;
   }
   EXPECT_EQ(world.steps[5], 10);

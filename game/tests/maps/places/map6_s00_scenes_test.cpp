@@ -135,7 +135,7 @@ TEST_F(Scene, TheGroundCracksOpenThroughTheWholeScene) {
 TEST_F(Scene, TheLastMessagesStepOpensTheGroundToItsEndAndNoFurther) {
   begin();
   world.steps[5] = 18;
-  world.clock.delta_time = 4096;
+  step_time = 4096;
   st(world).crack_progress = 65000;
   tick(CRACKS);
   EXPECT_EQ(st(world).crack_progress, 65536);

@@ -19,7 +19,6 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   Scene() : SceneRun(MODULE, {15}) {
     world.events.running = 0;
     world.corve.speed = 0;  // standing: the climbs go on at once
-    world.clock.delta_time = 136;
   }
   void tick(std::uint32_t script, input::Buttons pressed = 0) {
     ++world.clock.ticks;

@@ -6,8 +6,8 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
+#include "game/src/effects/heat.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
-#include "game/src/maps/places/map7_s03_heat.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -61,7 +61,7 @@ TEST_F(Scenes, TheStopBlastStartsOnceWhenTheTrackReachesTheStop) {
   quorvex_rest(world, host.io, 18);
   ASSERT_TRUE(st(world).stop_blast);
   const HeatBlast* first = st(world).stop_blast.get();
-  EXPECT_EQ(first->blast.grid.size(), map7_s03::heat::BLAST_CELLS);
+  EXPECT_EQ(first->blast.grid.size(), effects::heat::BLAST_CELLS);
   EXPECT_EQ(first->blast.updated, 1u);
   quorvex_rest(world, host.io, 18);
   EXPECT_EQ(st(world).stop_blast.get(), first);
@@ -84,7 +84,7 @@ TEST_F(Scenes, TheAirBlastRunsFromTheFirstCharacterToThePlayer) {
   EXPECT_EQ(world.random.state, seed);
   EXPECT_NE(st(world).air_blast->random.state, seed);
   EXPECT_EQ(st(world).air_blast->blast.origin, (Point{0, -256, 10240 >> 4}));
-  EXPECT_EQ(st(world).air_blast->blast.sparks.size(), map7_s03::heat::BLAST_SPARKS);
+  EXPECT_EQ(st(world).air_blast->blast.sparks.size(), effects::heat::BLAST_SPARKS);
 }
 
 TEST_F(Scenes, Step43WaitsForALineThatPlaysButNotForOneThatCannot) {

@@ -54,7 +54,7 @@ TEST_F(Floor, TheSongByTheRoomAndTheStoryFlags) {
     world.save.story_flags.clear();
     for (const std::int32_t f : c.flags) world.save.set_story_flag(f);
     world.save.room = c.room;
-    room_music(world, 1);
+    music::last_area(world, 1);
     EXPECT_EQ(world.sound.requests.chosen_song, c.song) << c.room << " " << c.flags.size();
     const bool had = std::find(c.flags.begin(), c.flags.end(), 574) != c.flags.end();
     EXPECT_EQ(world.save.story_flag(574), had || c.sets_574) << c.room;
@@ -180,6 +180,29 @@ TEST_F(Floor, TheLongWalkStartsAtFrame65AndEndsAt81) {
   advance(world);
   EXPECT_EQ(s.track_time, 0x51000);
   EXPECT_EQ(world.steps[5], 17);
+}
+
+// The long walk's track time: below frame 65 it is raised to frame 65, from
+// there it grows by 7.5 times the time step, held at frame 81 once past it.
+TEST_F(Floor, TheLongWalksTrackTimeIsRaisedTo0x41000AndHeldPast0x51000) {
+  auto& s = st(world);
+  world.clock.delta_time = 68;
+  constexpr std::int32_t BY = (68 * 30720) >> 12;
+  struct Case {
+    std::int32_t before, after;
+    bool advanced;
+  };
+  const Case cases[] = {
+      {-1, 0x41000, false},          {0x41000 - 1, 0x41000, false},   {0x41000, 0x41000 + BY, false},
+      {0x41001, 0x41001 + BY, false}, {0x51000 - BY, 0x51000, false}, {0x51000 - BY + 1, 0x51000, true},
+  };
+  for (const Case& c : cases) {
+    world.steps[5] = 16;
+    s.track_time = c.before;
+    advance(world);
+    EXPECT_EQ(s.track_time, c.after) << std::hex << c.before;
+    EXPECT_EQ(world.steps[5], c.advanced ? 17 : 16) << std::hex << c.before;
+  }
 }
 
 TEST_F(Floor, TheSkipWindowsOfTheTalkAndTheRide) {

@@ -4,6 +4,8 @@
 // line) and the glass pane's picture.
 #include "game/src/maps/places/map7_s01.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/src/assets.hpp"
@@ -285,6 +287,88 @@ TEST_F(Scenes, TheGlassPictureIsWholeOnlyWhenItsBytesMatchItsSize) {
     EXPECT_EQ(world.steps[5], 4);
     EXPECT_EQ(world.effects.glass.asked, 0u);
     EXPECT_EQ(world.effects.glass.ready, whole ? 1 : 0) << whole;
+  }
+}
+
+std::size_t played(const world::World& world, std::uint16_t n) {
+  const auto& r = world.sound.requests.recorded_effects;
+  return static_cast<std::size_t>(std::count_if(r.begin(), r.end(), [&](const auto& p) { return p.second == n; }));
+}
+
+// Script 15 counts its four countdowns down in turn: one that reaches 0 or
+// less this call sounds 1642 (the first three) or ends the step (the
+// fourth); one already at 0 is passed over without a sound.
+TEST_F(Scenes, TheThreeSoundsComeAsEachCountdownReachesZero) {
+  world.sound.requests.recording = true;
+  world.clock.delta_time = 68;
+  struct Case {
+    std::array<std::int16_t, 4> countdowns;
+    std::size_t sounds;
+    std::int32_t step;
+  };
+  const Case cases[] = {
+      {{69, 1, 1, 1}, 0, 4}, {{68, 1, 1, 1}, 1, 4}, {{67, 1, 1, 1}, 1, 4},
+      {{0, 68, 1, 1}, 1, 4}, {{0, 0, 0, 68}, 0, 5}, {{0, 0, 0, 69}, 0, 4},
+  };
+  for (const Case& c : cases) {
+    world.sound.requests.recorded_effects.clear();
+    at_step(4);
+    st(world).countdowns = c.countdowns;
+    run(15);
+    EXPECT_EQ(played(world, 1642), c.sounds) << c.countdowns[0] << " " << c.countdowns[3];
+    EXPECT_EQ(world.steps[5], c.step) << c.countdowns[0] << " " << c.countdowns[3];
+  }
+  // From the scene's own countdowns: three sounds, then 1643.
+  world.sound.requests.recorded_effects.clear();
+  at_step(4);
+  st(world).countdowns = {7782, 6144, 6144, 1638};
+  for (int i = 0; i < 1000 && world.steps[5] == 4; ++i) run(15);
+  EXPECT_EQ(played(world, 1642), 3u);
+  run(15);
+  EXPECT_EQ(played(world, 1643), 1u);
+}
+
+// The glass pane's sound 1661: played when the counter is 0, which then
+// runs on by the time step and starts again once past 5734; the fifth play
+// ends the step.
+TEST_F(Scenes, ThePanesSoundComesAgainOnceItsCounterPasses5734AndFiveTimesInAll) {
+  world.sound.requests.recording = true;
+  world.clock.delta_time = 68;
+  struct Case {
+    std::int32_t counter;
+    std::uint8_t count;
+    std::size_t sounds;
+    std::int32_t counter_after, step;
+  };
+  const Case cases[] = {
+      {5734 - 68, 1, 0, 5734, 4}, {5734 - 67, 1, 0, 0, 4}, {0, 1, 1, 1, 4}, {0, 4, 1, 0, 5},
+  };
+  for (const Case& c : cases) {
+    world.sound.requests.recorded_effects.clear();
+    at_step(4);
+    world.steps[8] = c.counter;
+    st(world).sound_1661_count = c.count;
+    run(18);
+    EXPECT_EQ(played(world, 1661), c.sounds) << c.counter << " " << int{c.count};
+    EXPECT_EQ(world.steps[8], c.counter_after) << c.counter << " " << int{c.count};
+    EXPECT_EQ(world.steps[5], c.step) << c.counter << " " << int{c.count};
+  }
+  world.sound.requests.recorded_effects.clear();
+  at_step(4);
+  st(world).sound_1661_count = 0;
+  for (int i = 0; i < 1000 && world.steps[5] == 4; ++i) run(18);
+  EXPECT_EQ(played(world, 1661), 5u);
+}
+
+// The elevator doors' speeds grow by a quarter of the time step each call,
+// up to 409.
+TEST_F(Scenes, TheElevatorDoorsSpeedsGrowUpTo409) {
+  world.clock.delta_time = 68;  // 17 a call
+  for (const auto& [before, after] : {std::pair<std::int16_t, std::int16_t>{391, 408}, {392, 409}, {393, 409}}) {
+    at_step(2);
+    st(world).door_speeds = {before, 0};
+    run(45);
+    EXPECT_EQ(st(world).door_speeds[0], after) << before;
   }
 }
 

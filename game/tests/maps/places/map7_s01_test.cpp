@@ -7,6 +7,7 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/tests/maps/places/shown.hpp"
 #include "game/tests/play_fixture.hpp"

@@ -268,6 +268,27 @@ TEST_F(Scenes, TheLookOutsPanEndsInHalfItsWait) {
   EXPECT_EQ(world.steps[5], 5);
 }
 
+// The look-out sets story flag 557 as it starts, 573 in its step 4 (the
+// view toward the kitchen) and 555 at its end.
+TEST_F(Scenes, TheLookOutSetsFlag573InItsFourthStep) {
+  struct Case {
+    std::int32_t step;
+    bool sets;
+  };
+  for (const Case& c : {Case{3, false}, Case{4, true}, Case{5, false}}) {
+    world.save.story_flags.clear();
+    at_step(c.step);
+    world.steps[9] = 20000;  // every wait passed
+    run(17);
+    EXPECT_EQ(world.save.story_flag(573), c.sets) << c.step;
+  }
+  world.save.story_flags.clear();
+  at_step(0);
+  run_to_end(17, 2000);
+  ASSERT_EQ(world.play_state, PlayState::Gameplay);
+  for (const std::int32_t f : {557, 573, 555}) EXPECT_TRUE(world.save.story_flag(f)) << f;
+}
+
 TEST_F(Scenes, TheFifthPlaceSetsFlag545) {
   for (const std::int32_t f : {540, 541, 542, 543, 568}) world.save.set_story_flag(f);
   at_step(2);

@@ -11,6 +11,7 @@
 #include "game/src/data.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/objects.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound.hpp"
 #include "game/tests/maps/places/shown.hpp"

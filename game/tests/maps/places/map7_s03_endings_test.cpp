@@ -124,6 +124,38 @@ TEST_F(Endings, ScriptSevenLoadsTheRollFirstForEndingsThreeAndFour) {
   EXPECT_NE(world.steps[5], 3);
 }
 
+// Whichever the ending, script 7 keeps the player as its step 0 froze him:
+// the credits open with him still held, only the play state, the event
+// block and story flag 588 written.
+TEST_F(Endings, ScriptSevenOpensTheCreditsWithThePlayerStillHeldForEveryEnding) {
+  auto& credits = host.data->credits;
+  credits.rolls.assign(5, records::credits::Roll{4200, 12, 300});
+  credits.lines.assign(24, {33, 34});
+  for (const std::int32_t ending : {1, 2, 3, 4}) {
+    world.game_state = GameState::InGame;
+    world.play_state = PlayState::EventCall;
+    world.steps.fill(0);
+    world.fade.status = 0;
+    world.save.story_flags.clear();
+    world.corve.scripted = 0;
+    world.corve.control_state = 0;
+    world.fight.ending = ending;
+    int calls = 0;
+    for (; calls < 40 && world.game_state == GameState::InGame; ++calls) {
+      host.loads.settle();
+      event(world, host.io, 7);
+      answered();
+      if (world.fade.status == 10) world.fade.status = 13;  // white reached
+    }
+    ASSERT_EQ(world.game_state, GameState::Credits) << "ending " << ending << " after " << calls << " calls";
+    EXPECT_EQ(world.corve.scripted, 1) << ending;
+    EXPECT_EQ(world.corve.control_state, 52) << ending;
+    EXPECT_EQ(world.play_state, PlayState::Gameplay) << ending;
+    for (std::size_t i = 5; i <= 9; ++i) EXPECT_EQ(world.steps[i], 0) << ending << " word " << i;
+    EXPECT_TRUE(world.save.story_flag(588)) << ending;
+  }
+}
+
 // Script 4 plays the closing picture by the bond: the long form's five
 // track changes or the short form's three, the roll made ready and its song
 // started under it, the player handed back with the borders opening and the
@@ -368,6 +400,73 @@ TEST_F(Endings, TheBinTurnsByEighteenAndTheEndlessObjectsScrollBy181AFrame) {
   const std::int32_t s = f.scroll;
   update_world_objects(world, host.io);
   EXPECT_EQ(f.scroll, s);
+}
+
+// Each shown endless object stands three times, 81920 apart, as layers
+// n - 1, n and n + 1 of the scroll's layer n (bytes); the scroll wraps, and
+// the layer moves up, only once it is above 81920.
+TEST_F(Endings, TheEndlessCopiesStandInTheLayersAroundTheScrollWhichWrapsAbove81920) {
+  for (auto& o : world.map.objects.list) o.state = map::objects::GLOBAL;  // every model found
+  world.clock.delta_time = 68;  // 181 a frame
+  LastFight& f = world.fight;
+  struct Case {
+    std::int32_t scroll, after;
+    std::uint8_t layer, now;
+  };
+  const Case cases[] = {
+      {81920 - 182, 81919, 7, 7}, {81920 - 181, 81920, 7, 7}, {81920 - 180, 1, 7, 8},
+      {0, 181, 0, 0},  // below layer 0 stands layer 255
+      {81920, 181, 255, 0},  // layer 255 wraps to 0
+  };
+  for (const Case& c : cases) {
+    f.show_real = 1;
+    f.show_ura = f.show_under = 0;
+    f.scroll = c.scroll;
+    f.scroll_layer = c.layer;
+    world.map.objects.shown.clear();
+    update_world_objects(world, host.io);
+    EXPECT_EQ(f.scroll, c.after) << c.scroll;
+    EXPECT_EQ(f.scroll_layer, c.now) << c.scroll;
+    const auto& shown = world.map.objects.shown;
+    ASSERT_EQ(shown.size(), 3u) << c.scroll;
+    const std::int32_t zs[] = {573440, 655360, 491520};
+    const std::uint8_t layers[] = {c.now, static_cast<std::uint8_t>(c.now - 1), static_cast<std::uint8_t>(c.now + 1)};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(shown[k].object, f.objects[REAL]);
+      EXPECT_EQ(shown[k].x, 409600 >> 4);
+      EXPECT_EQ(shown[k].z, -(c.after + zs[k]) >> 4) << c.scroll << " copy " << k;
+      EXPECT_EQ(shown[k].instance, std::optional<std::uint16_t>{layers[k]}) << c.scroll << " copy " << k;
+    }
+  }
+}
+
+// While story flag 577 is set and 578 and 582 are clear, every frame the
+// boss camera looks at slot 2 with story flag 391 set, else at slot 4;
+// otherwise the camera is left alone.
+TEST_F(Endings, TheBossCameraLooksAtSlotTwoOrFourEachFrameFromFlag577To578) {
+  world.chars.slots.resize(5);
+  world.chars.slots[2].position = {200000, 0, 100000};
+  world.chars.slots[4].position = {-200000, 0, 100000};
+  world.corve.x = world.corve.z = 0;
+  struct Case {
+    std::vector<std::int32_t> flags;
+    std::optional<std::size_t> slot;
+  };
+  const Case cases[] = {{{577}, 4},      {{577, 391}, 2}, {{}, std::nullopt},
+                        {{577, 578}, std::nullopt}, {{577, 582}, std::nullopt}, {{391}, std::nullopt}};
+  for (const Case& c : cases) {
+    world.save.story_flags.clear();
+    for (const std::int32_t f : c.flags) world.save.set_story_flag(f);
+    world.camera.look = {1, 2, 3};
+    update_world_objects(world, host.io);
+    if (!c.slot) {
+      EXPECT_EQ(world.camera.look, (std::array<std::int32_t, 3>{1, 2, 3})) << c.flags.size();
+      continue;
+    }
+    const auto& at = world.chars.slots[*c.slot].position;
+    EXPECT_NEAR(world.camera.look[0], at[0], 4096) << *c.slot;
+    EXPECT_NEAR(world.camera.look[2], at[2], 4096) << *c.slot;
+  }
 }
 
 TEST_F(Endings, ASceneStartPutsTheWeaponAsideReducedByTen) {

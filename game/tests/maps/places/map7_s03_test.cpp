@@ -117,6 +117,33 @@ TEST_F(Place, PhaseFourteenFlickersBetweenFifteenAndFourteen) {
   EXPECT_EQ(aims[4].first, aims[3].first + 476);
 }
 
+// The phases' waits, by the timer before the frame's increase: "at least"
+// waits move at their number, "over" waits one past it.
+TEST_F(Place, ThePhaseWaitsMoveOnAtTheirTimes) {
+  init_world_objects(world, host.io);
+  world.clock.delta_time = 68;
+  struct Case {
+    std::int32_t phase, step, timer, step_after;
+    std::uint64_t aimed;  // 99: no aim
+  };
+  const Case cases[] = {
+      {3, 1, 2457, 1, 99},    {3, 1, 2458, 2, 4},     {8, 0, 2048, 0, 99},    {8, 0, 2049, 1, 8},
+      {12, 1, 14336, 1, 99},  {12, 1, 14337, 2, 12},  {13, 1, 8192, 1, 99},   {13, 1, 8193, 2, 14},
+      {13, 2, 12288, 2, 99},  {13, 2, 12289, 3, 99},  {13, 3, 409, 3, 99},    {13, 3, 410, 4, 15},
+      {13, 4, 1024, 4, 99},   {13, 4, 1025, 3, 14},   {14, 0, 16384, 0, 99},  {14, 0, 16385, 1, 16},
+  };
+  for (const Case& c : cases) {
+    set_phase(world, c.phase);
+    world.fight.step = c.step;
+    world.fight.timer = c.timer;
+    world.fight.beam = 99;
+    frame();
+    EXPECT_EQ(world.fight.step, c.step_after) << c.phase << " at " << c.timer;
+    EXPECT_EQ(world.fight.beam, c.aimed) << c.phase << " at " << c.timer;
+    set_phase(world, 0);
+  }
+}
+
 TEST_F(Place, ThePhaseFourChanceRisesFromElevenSeconds) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
       {0, 245}, {45055, 245}, {45056, 245}, {57344, 245 + ((((12288 * 10923) >> 16) * 1228) >> 12)},

@@ -61,7 +61,8 @@ TEST(Squares, APointChoosesTheFirstSquareWhoseDiscHoldsIt) {
       {0, 0, 5},     // box -11..11 by -2..20, 81 from the centre (0, 9)
       {11, 0, 0},    // in the box, 121 + 81 from the centre
       {-35, -26, 1}, {35, -26, 3}, {0, 9, 5}, {35, 44, 9}, {-35, 44, 7},
-      {11, 9, 5},    // on the disc's edge
+      {11, 9, 5},    // on the disc's edge: 121 from the centre
+      {11, 10, 0},   // inside the box, 122 from the centre
       {12, 9, 0},    // past it
       {-46, -26, 1}, // the box's edge and the disc's
       {-47, -26, 0},

@@ -5,7 +5,8 @@
 // questions the test names, fades and borders that end at once, asked files
 // in at once,
 // and one trace line a call of what the scene did (step, sub-step, fade,
-// borders, story flags, sounds, camera).
+// borders, story flags, sounds, camera). Each call starts with the step's
+// times the runner holds, as the game step sets them anew every step.
 
 #include <algorithm>
 #include <initializer_list>
@@ -30,6 +31,12 @@ struct SceneRun : Play {
   std::vector<std::uint16_t> sounds;  // effects and requests, in order
   std::vector<std::string> asked;  // the files the scene asked for, in order
   bool quick_fades = true;
+  // The step's times every call starts with: what a scene makes of them (the
+  // world quickened, slowed or held still) lasts its own call only, as in the
+  // game step. Tests that want another rate set these, not the clock.
+  std::int32_t step_time = 136;       // the frame time step, Q12 seconds
+  std::int32_t real_step_time = 136;  // the timer time step
+  std::int32_t gravity_step = (2 * 2740197) >> 12;  // the fixture's two frames a step
 
   // `questions`: the map messages that ask with three answers (the three
   // messages after each are the answers).
@@ -48,7 +55,7 @@ struct SceneRun : Play {
     }
     world.play_state = PlayState::EventCall;
     world.fade.status = fade::IDLE;
-    world.clock.gravity = (world.clock.frames * 2740197) >> 12;  // the fixture's two frames a step
+    times();
     world.sound.requests.recording = true;
     // The player's pose: a play-once row that stands on its end at once.
     world.corve.status_rows[0].assign(1, anim::playback::StatusRow{0, 4096, 0, 0, anim::playback::ONCE, 0, 0});
@@ -58,6 +65,7 @@ struct SceneRun : Play {
   // with the pad as given; records the call.
   void frame(std::uint32_t script, input::Buttons pressed = 0, input::Buttons held = 0) {
     pad(pressed, held);
+    times();
     loads.settle();
     canvas.clear_step();
     world.scene_flags = 0;
@@ -110,6 +118,14 @@ struct SceneRun : Play {
     trace.push_back(line);
     if (steps_seen.empty() || steps_seen.back() != world.steps[5]) steps_seen.push_back(world.steps[5]);
   }
+  // The runner's step times written into the clock, as a step head does.
+  void times() {
+    world.clock.delta_time = step_time;
+    world.clock.delta_time_uncapped = real_step_time;
+    world.clock.gravity = gravity_step;
+  }
+  // Both time steps at once.
+  void rate(std::int32_t delta) { step_time = real_step_time = delta; }
   // Calls until the event ends (at most `most`), pressing Enter every other
   // call so that plain messages close and questions answer yes.
   int run(std::uint32_t script, int most = 3000) {

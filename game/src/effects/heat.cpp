@@ -1,4 +1,4 @@
-#include "game/src/maps/places/map7_s03_heat.hpp"
+#include "game/src/effects/heat.hpp"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/world.hpp"
 
-namespace game::maps::places::map7_s03::heat {
+namespace game::effects::heat {
 namespace {
 
 using maths::Matrix;
@@ -41,8 +41,8 @@ struct Stamping {
 void stamp_and_move(Blast& blast, const world::World& world, const Stamping& s) {
   const std::int32_t dt = world.clock.delta_time;
   const std::int32_t h = world.projection_distance;
-  const Turned view = turned_view(world, blast);
-  blast.screen = project(view.t[0], view.t[1], view.t[2], h);
+  const Turned turned = turned_view(world, blast);
+  blast.screen = view::project(turned.t[0], turned.t[1], turned.t[2], h);
   for (Spark& spark : blast.sparks) {
     if (s.waits && spark.wait >= 0) {
       spark.wait = maths::sub(spark.wait, dt);
@@ -50,10 +50,10 @@ void stamp_and_move(Blast& blast, const world::World& world, const Stamping& s) 
     }
     const Point p{maths::wrap16(spark.place[0] >> 8), maths::wrap16(spark.place[1] >> 8),
                   maths::wrap16(spark.place[2] >> 8)};
-    const std::int32_t d = maths::add(view.t[2], row_dot(view.m, 2, p));
-    const std::int32_t vx = maths::add(view.t[0], row_dot(view.m, 0, p));
-    const std::int32_t vy = maths::add(view.t[1], row_dot(view.m, 1, p));
-    const auto on = project(vx, vy, d, h);
+    const std::int32_t d = maths::add(turned.t[2], row_dot(turned.m, 2, p));
+    const std::int32_t vx = maths::add(turned.t[0], row_dot(turned.m, 0, p));
+    const std::int32_t vy = maths::add(turned.t[1], row_dot(turned.m, 1, p));
+    const auto on = view::project(vx, vy, d, h);
     const std::int32_t gx = away(maths::wrap16(on[0] - blast.screen[0] + s.offset_x), s.away_by);
     const std::int32_t gy = away(maths::wrap16(on[1] - blast.screen[1] + s.offset_y), s.away_by);
     if (gx >= s.low && gy >= s.low && gy <= s.high_y) {
@@ -100,27 +100,22 @@ std::uint32_t blast_colour(std::uint8_t v) {
 
 std::uint32_t burst_colour(std::uint8_t v) { return (std::uint32_t{v} * 4276610u) >> 23; }
 
-std::array<std::int32_t, 2> project(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t h) {
-  const std::int64_t s = maths::screen_scale(std::clamp(z, 1, 65535), h);
-  return {static_cast<std::int32_t>((s * x) >> 16), static_cast<std::int32_t>((s * y) >> 16)};
-}
-
 Turned turned_view(const world::World& world, const Blast& blast) {
   Matrix r{};
   maths::rotation(r, world.data->tables.sine, {0, blast.angle, 0}, 2);
-  const camera::View& view = world.view;
+  const camera::View& camera = world.view;
   Turned out;
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) {
-      const std::int64_t sum = effects::view::turn(view, i, std::array<std::int64_t, 3>{r[0][j], r[1][j], r[2][j]});
+      const std::int64_t sum = view::turn(camera, i, std::array<std::int64_t, 3>{r[0][j], r[1][j], r[2][j]});
       out.m[i][j] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, -32768, 32767));
     }
   }
-  const Point eye = view.eye;
+  const Point eye = camera.eye;
   const Point back{-eye[0], -eye[1], -eye[2]};
   for (std::size_t i = 0; i < 3; ++i) {
-    out.t[i] = maths::add(static_cast<std::int32_t>(effects::view::turn(view, i, blast.origin)),
-                          static_cast<std::int32_t>(effects::view::turn(view, i, back)));
+    out.t[i] = maths::add(static_cast<std::int32_t>(view::turn(camera, i, blast.origin)),
+                          static_cast<std::int32_t>(view::turn(camera, i, back)));
   }
   return out;
 }
@@ -152,14 +147,13 @@ void update(Blast& blast, const world::World& world, maths::Random* random) {
   Grid::spread(blast.grid, BLAST_WIDTH, 61, random);
 }
 
-void start_burst(world::World& world, const Point& place) {
-  const maths::Sines sine = world.data->tables.sine;
-  Blast& b = world.fight.burst;
+void start_burst(Blast& b, const data::GameData& data, maths::Random& random, const Point& place) {
+  const maths::Sines sine = data.tables.sine;
   b.sparks.assign(BURST_SPARKS, Spark{});
   for (Spark& s : b.sparks) {
-    const std::int32_t a = static_cast<std::int32_t>((world.random.next() >> 17) & 0xFFF);
+    const std::int32_t a = static_cast<std::int32_t>((random.next() >> 17) & 0xFFF);
     const std::int32_t vy = (maths::sin(sine, a) * 2457) >> 12, h = (maths::cos(sine, a) * 2457) >> 12;
-    const std::int32_t c = static_cast<std::int32_t>((world.random.next() >> 17) & 0xFFF);
+    const std::int32_t c = static_cast<std::int32_t>((random.next() >> 17) & 0xFFF);
     s.velocity = {w16((h * maths::sin(sine, c)) >> 12), w16(vy), w16((h * maths::cos(sine, c)) >> 12)};
   }
   b.angle = 0;
@@ -167,8 +161,7 @@ void start_burst(world::World& world, const Point& place) {
   b.grid.assign(BURST_CELLS, 0);
 }
 
-void update_burst(world::World& world) {
-  Blast& b = world.fight.burst;
+void update_burst(Blast& b, const world::World& world) {
   stamp_and_move(b, world, {49, 49, 1, 2, 2, 97, BURST_WIDTH, false, 8});
   Grid::spread(b.grid, BURST_WIDTH, 49, nullptr);
 }
@@ -178,9 +171,9 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
       look.width < 2 || look.rows < 2) {
     return;
   }
-  const auto z = static_cast<std::int32_t>(effects::view::of_point(world.view, blast.origin)[2]);
+  const auto z = static_cast<std::int32_t>(view::of_point(world.view, blast.origin)[2]);
   if (z < 1) return;
-  static const effects::items::Name halo = effects::items::light("boss-halo");
+  static const items::Name halo = items::light("boss-halo");
   const auto width = static_cast<std::size_t>(look.width);
   const auto colour_at = [&](std::size_t r, std::size_t c) -> std::uint32_t {
     const std::size_t i = r * width + c;
@@ -199,8 +192,8 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
       const std::int32_t xr = xl + look.cell;
       const std::int32_t yt = blast.screen[1] - look.top + look.cell * static_cast<std::int32_t>(r);
       const std::int32_t yb = yt + look.cell;
-      const auto tl = effects::view::at_screen(world, xl, yt, z), tr = effects::view::at_screen(world, xr, yt, z),
-                 bl = effects::view::at_screen(world, xl, yb, z), br = effects::view::at_screen(world, xr, yb, z);
+      const auto tl = view::at_screen(world, xl, yt, z), tr = view::at_screen(world, xr, yt, z),
+                 bl = view::at_screen(world, xl, yb, z), br = view::at_screen(world, xr, yb, z);
       engine::scene::Shaded s;
       if (((r + 1 + i) & 1) == 0) {
         s.corners = {tr, tl, br, bl};
@@ -209,7 +202,7 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
         s.corners = {tl, tr, bl, br};
         s.colours = {rgb(c00), rgb(c01), rgb(c10), rgb(c11)};
       }
-      engine::scene::Item it = effects::items::base();
+      engine::scene::Item it = items::base();
       it.shape = s;
       it.light = halo;
       it.id = (std::uint64_t{look.tag} << 48) | (r * width + i + 1);
@@ -219,4 +212,4 @@ void hand_over_grid(const world::World& world, engine::scene::Frame& frame, cons
   }
 }
 
-}  // namespace game::maps::places::map7_s03::heat
+}  // namespace game::effects::heat

@@ -3,23 +3,49 @@
 // projected and stamped into a small screen-aligned byte grid, the grid
 // blurs and cools each frame, and its cells go to the scene frame as
 // coloured halo quads placed back in the world at the origin's depth. The
-// last fight's blast and burst use it, and so does the park's blast.
+// last fight's blast and burst use it, the park's blast, and the grids of
+// the sewer's fire sheet and the park's smoke cloud spread by its rule.
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "game/src/maps/places/last_fight.hpp"
 #include "game/src/maths.hpp"
 
 namespace engine::scene { struct Frame; }
 namespace game::data { struct GameData; }
 namespace game::world { struct World; }
 
-namespace game::maps::places::map7_s03::heat {
+namespace game::effects::heat {
+
+using Point = std::array<std::int32_t, 3>;
 
 inline constexpr std::size_t BLAST_WIDTH = 41, BLAST_CELLS = 41 * 63, BLAST_SPARKS = 20;
 inline constexpr std::size_t BURST_WIDTH = 49, BURST_CELLS = 49 * 51, BURST_SPARKS = 100;
+
+// A flying spark: its place in 1/256 view units, its heat, its wait (while 0
+// or more it waits) and its velocity per frame.
+struct Spark {
+  Point place{};
+  std::int32_t heat = 255;
+  std::int32_t wait = 0;
+  std::array<std::int16_t, 3> velocity{};
+  friend bool operator==(const Spark&, const Spark&) = default;
+};
+
+// A heat grid with its sparks, stamped around a projected origin.
+struct Blast {
+  std::vector<std::uint8_t> grid;
+  std::uint32_t updated = 0;
+  std::uint32_t stamp = 0;  // the frame count at the last update
+  std::array<std::int32_t, 2> screen{};
+  Point origin{};  // view units
+  std::int32_t angle = 0;
+  std::vector<Spark> sparks;
+  std::int32_t delay = 0;  // Q12 seconds
+  friend bool operator==(const Blast&, const Blast&) = default;
+};
 
 struct Grid {
   // One cooling and blurring pass over rows 1..count of a grid n wide, in
@@ -45,9 +71,6 @@ std::uint32_t burst_colour(std::uint8_t v);
 inline constexpr Look BLAST_LOOK{blast_colour, 82, 122, 41, 61, 4, 336};
 inline constexpr Look BURST_LOOK{burst_colour, 49, 49, 49, 49, 2, 337};
 
-// A view-space point on the screen, by the projection distance h.
-std::array<std::int32_t, 2> project(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t h);
-
 // The view turned to a blast: the rotation and its translation.
 struct Turned {
   maths::Matrix m{};
@@ -61,11 +84,12 @@ void start(Blast& blast, const data::GameData& data, maths::Random& random, std:
 // One frame of a blast.
 void update(Blast& blast, const world::World& world, maths::Random* random);
 
-// The World's burst made at a world place, and one frame of it.
-void start_burst(world::World& world, const Point& place);
-void update_burst(world::World& world);
+// A fresh burst at a world place, its sparks drawn from `random`; and one
+// frame of it.
+void start_burst(Blast& burst, const data::GameData& data, maths::Random& random, const Point& place);
+void update_burst(Blast& burst, const world::World& world);
 
 // The grid's quads handed to the frame, when it was updated in this step.
 void hand_over_grid(const world::World& world, engine::scene::Frame& frame, const Blast& blast, const Look& look);
 
-}  // namespace game::maps::places::map7_s03::heat
+}  // namespace game::effects::heat

@@ -1,7 +1,7 @@
 // The heat grids: the spread of a lone hot cell, the putting out by the
-// random state, the two projection paths, the blast's start and its wait,
+// random state, the blast's start and its wait,
 // the colours of both looks, and the hand-over only on the updated frame.
-#include "game/src/maps/places/map7_s03_heat.hpp"
+#include "game/src/effects/heat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "game/tests/play_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
-namespace game::maps::places::map7_s03::heat {
+namespace game::effects::heat {
 namespace {
 
 TEST(Heat, ALoneHotCellSpreadsAsThePassRunsInPlace) {
@@ -49,19 +49,34 @@ TEST(Heat, AShortGridIsLeftAndARandomPassDrawsOncePerCell) {
   EXPECT_EQ(r.state, expected.state);
 }
 
-TEST(Heat, BothProjectionPathsAndTheDepthHeldToOne) {
+// The random state whose next draw is `x`: the draw undone by the
+// multiplier's inverse.
+maths::Random drawing(std::uint32_t x) {
+  std::uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - maths::Random::MULTIPLIER * inverse;  // Newton's steps mod 2^32
+  return maths::Random{(x - maths::Random::ADDEND) * inverse};
+}
+
+TEST(Heat, ACellIsPutOutOnlyWhenBitsSeventeenToTwentyEightOfTheDrawAreClear) {
   struct Case {
-    std::int32_t x, y, z, h, sx, sy;
+    std::uint32_t draw;
+    std::uint8_t cell;
   };
-  // 100 and 128 take the plain division (h at least twice the depth); 129
-  // and 1000 the seeded reciprocal; 0 is held to 1.
-  const Case cases[] = {{1000, -500, 100, 256, 2559, -1280}, {1000, -500, 128, 256, 2000, -1000},
-                        {1000, -500, 129, 256, 1984, -993},  {1000, -500, 1000, 256, 255, -128},
-                        {1000, -500, 0, 256, 256000, -128000}};
+  const Case cases[] = {
+      {0, 0},
+      {1u << 17, 62},                   // the lowest bit of the twelve
+      {1u << 28, 62},                   // the highest
+      {1u << 16, 0},                    // just below them
+      {1u << 29, 0},                    // just above them
+      {~(0xFFFu << 17), 0},             // every other bit set
+  };
   for (const Case& c : cases) {
-    const auto s = project(c.x, c.y, c.z, c.h);
-    EXPECT_EQ(s[0], c.sx) << c.z;
-    EXPECT_EQ(s[1], c.sy) << c.z;
+    // One column: the cell takes the cell below it, 255, as 62.
+    std::vector<std::uint8_t> g{0, 0, 255};
+    maths::Random r = drawing(c.draw);
+    Grid::spread(g, 1, 1, &r);
+    EXPECT_EQ(r.state, c.draw);
+    EXPECT_EQ(g[1], c.cell) << std::hex << c.draw;
   }
 }
 
@@ -134,6 +149,33 @@ TEST_F(Blasts, TheFirstFrameStampsNothingButIsHandedOverAndADelayHoldsEverything
   EXPECT_EQ(d.sparks, kept.sparks);
 }
 
+// A blast spark stamps the cell of its screen place from the origin's, plus
+// 82 across and 122 down, moved 2 away from zero, in cells of 4 (row + 1).
+// At scale 3 a spark on the origin lands on a cell's left and top edges and
+// one a pixel right and down of it on their right and bottom ones: both
+// stamp cell (32, 21), so that each offset moved by one either way moves one
+// of them out of it.
+TEST_F(Blasts, ASparkIsStampedAtItsScreenPlaceOffsetByEightyTwoAndOneHundredTwentyTwo) {
+  world.projection_distance = 384;  // three times the origin's depth of 128
+  std::vector<std::uint8_t> want(BLAST_CELLS, 0);
+  want[32 * 41 + 21] = 255;
+  Grid::spread(want, BLAST_WIDTH, 61, nullptr);
+  // Across 1 view unit is 3 pixels; down, 2 units are 1 through the pixel aspect, 3 pixels.
+  for (const Point& place : {Point{0, 0, 0}, Point{1 << 8, 2 << 8, 0}}) {
+    Blast b;
+    b.grid.assign(BLAST_CELLS, 0);
+    b.origin = {0, 0, 128 - 4096};  // the eye stands at z -4096
+    Spark spark;
+    spark.place = place;
+    spark.wait = -1;
+    b.sparks = {spark};
+    update(b, world, nullptr);
+    EXPECT_EQ(b.screen, (std::array<std::int32_t, 2>{0, 0}));
+    EXPECT_EQ(b.grid, want) << place[0] << ", " << place[1];
+    EXPECT_EQ(b.sparks[0].heat, 235);
+  }
+}
+
 TEST_F(Blasts, TheTurnedViewPutsABlastAheadOfATurnedCameraInFront) {
   const camera::Point eye{1000, -500, 2000};
   for (const auto& cam : game::testing::TURNED_CAMERAS) {
@@ -195,14 +237,14 @@ TEST_F(Blasts, TheHandedGridStandsAtTheBlastsDepthWithItsColumnsToTheRight) {
 }
 
 TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
-  start_burst(world, {4096, 0, 8192});
   Blast& b = world.fight.burst;
+  start_burst(b, *world.data, world.random, {4096, 0, 8192});
   EXPECT_EQ(b.sparks.size(), BURST_SPARKS);
   EXPECT_EQ(b.grid.size(), BURST_CELLS);
   EXPECT_EQ(b.origin, (Point{256, 0, 512}));
-  update_burst(world);
+  update_burst(b, world);
   for (const Spark& s : b.sparks) EXPECT_EQ(s.heat, 247);
 }
 
 }  // namespace
-}  // namespace game::maps::places::map7_s03::heat
+}  // namespace game::effects::heat
