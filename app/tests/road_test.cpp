@@ -31,6 +31,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "testing/src/road/disc.hpp"
+#include "testing/src/road/pads.hpp"
 #include "testing/src/road/visit.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -82,16 +83,8 @@ Prepared& prepared() {
 
 // ---- one headless run ----
 
-// The pad script of the road's first run: through the logos to the title, a
-// new game at the first difficulty, the opening place walked (forward, a
-// turn, forward), paused and saved (the save chord with L3), the save
-// written on the new row, back in play and walking again.
-constexpr std::string_view NEW_GAME_PADS =
-    "700 SOUTH\n710 NONE\n740 SOUTH\n750 NONE\n"
-    "900 UP\n1000 UP+RIGHT\n1040 UP\n1100 NONE\n"
-    "1150 START\n1160 NONE\n1180 0xBF02\n1181 NONE\n1300 SOUTH\n1310 NONE\n1400 NORTH\n1410 NONE\n"
-    "1500 UP\n1600 NONE\n";
-constexpr std::uint64_t NEW_GAME_FRAMES = 1700;
+using ::testing::road::NEW_GAME_FRAMES;
+using ::testing::road::NEW_GAME_PADS;
 // Pictures kept: standing in the room, walking, on the save screen, walking again.
 const std::vector<std::uint64_t> NEW_GAME_PICTURES = {880, 1000, 1350, 1550};
 // The game frames walked under the pads, before the save.

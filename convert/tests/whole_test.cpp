@@ -168,6 +168,43 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
   EXPECT_TRUE(world.files.is_answered(*world.map.global_library));
 }
 
+// What the creatures' code reads beside their animation tables comes
+// through the conversion as the place's map file holds it: the Varrow's
+// running status plays the keyframes its shape rows are read by (363 to
+// 370), and the Wirenan's sound list names the sounds its twitches play.
+TEST(whole, the_varrows_run_and_the_wirenans_sounds_come_through_at_what_their_code_reads) {
+  WholeDisc& w = the_disc();
+  ASSERT_TRUE(w.disc);
+  const fs::path data = w.folder.path / "data";
+  if (!is_current(data)) ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  auto read = game::data::GameData::read(data);
+  ASSERT_TRUE(read) << read.error();
+  std::size_t varrows = 0, wirenans = 0;
+  for (const auto& map : read->maps.maps) {
+    if (const auto t = map.anim_table("varrow")) {
+      ++varrows;
+      const auto& rows = map.anim_tables.at(*t);
+      ASSERT_GT(rows.size(), 33u);
+      EXPECT_EQ(rows[33].start_keyframe, 363);
+      EXPECT_EQ(rows[33].end_keyframe, 370);
+    }
+    for (const auto& kind : map.kind_tables) {
+      if (kind.character != "wirenan") continue;
+      for (const auto& list : kind.numbers) {
+        if (list.name != "sounds") continue;
+        ++wirenans;
+        ASSERT_EQ(list.values.size(), 18u);
+        for (std::int32_t v : list.values) {
+          EXPECT_GE(v, 1280);
+          EXPECT_NE(read->sound_effect(static_cast<std::uint32_t>(v)), nullptr) << v;
+        }
+      }
+    }
+  }
+  EXPECT_GT(varrows, 0u);
+  EXPECT_GT(wirenans, 0u);
+}
+
 TEST(whole, a_second_run_writes_the_same_records_and_a_damaged_table_keeps_them) {
   WholeDisc& w = the_disc();
   ASSERT_TRUE(w.disc);
