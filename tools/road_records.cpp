@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/src/first_open.hpp"
-#include "app/src/records.hpp"
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/pads.hpp"
+#include "testing/src/road/prepare.hpp"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -26,13 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[road] the disc would not open: %s\n", disc.refusal.c_str());
     return 1;
   }
-  qv::records::Work work = qv::records::real_work();
-  const convert::facts::Release release = disc.made.release;
-  work.open = [release](const fs::path& image) { return convert::disc::open(image, release); };
-  const qv::records::Ended ended =
-      qv::first_open::prepare(work, folder / "data", disc.made.cue, [](const qv::records::Now&) -> engine::Status {
-        return {};
-      });
+  const qv::records::Ended ended = testing::road::prepare(disc, folder / "data");
   if (!std::holds_alternative<qv::records::Ready>(ended)) {
     std::fprintf(stderr, "[road] not prepared: %s\n", qv::records::debug_text(ended).c_str());
     return 1;

@@ -6,8 +6,6 @@
 // of the game entered from a save at its start and walked.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -30,8 +28,10 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/pads.hpp"
+#include "testing/src/road/prepare.hpp"
 #include "testing/src/road/visit.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -66,10 +66,7 @@ Prepared make_prepared() {
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
   if (!p.disc.disc) return p;
-  records::Work work = records::real_work();
-  const convert::facts::Release release = p.disc.made.release;
-  work.open = [release](const fs::path& disc) { return convert::disc::open(disc, release); };
-  p.ended = first_open::prepare(work, p.data, p.disc.made.cue, [&](const records::Now& now) -> engine::Status {
+  p.ended = ::testing::road::prepare(p.disc, p.data, [&](const records::Now& now) -> engine::Status {
     p.told.push_back(now);
     return {};
   });
@@ -132,28 +129,6 @@ std::vector<Step> steps_of(const fs::path& named) {
   return out;
 }
 
-// Limits the process's threads made from now on to its first `count`
-// processors (0: all) while alive, as the whole-disc benchmark limits itself.
-struct Processors {
-  cpu_set_t old{};
-  explicit Processors(int count) {
-    sched_getaffinity(0, sizeof(old), &old);
-    if (count <= 0) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < count; ++c) {
-      if (CPU_ISSET(c, &old)) {
-        CPU_SET(c, &set);
-        ++taken;
-      }
-    }
-    sched_setaffinity(0, sizeof(set), &set);
-  }
-  ~Processors() { sched_setaffinity(0, sizeof(old), &old); }
-  Processors(const Processors&) = delete;
-  Processors& operator=(const Processors&) = delete;
-};
-
 struct RoadRun {
   fs::path out, app, named;
   engine::Status status;
@@ -205,7 +180,7 @@ RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames,
   o.load_save = load_save;
   {
     engine::log::Capture capture;
-    Processors limit(processors);
+    ::testing::processors::Limit limit(processors);
     run.status = headless::run(o);
     for (const std::string& line : capture.lines())
       if (::testing::road::refusal(line)) run.refusals.push_back(line);

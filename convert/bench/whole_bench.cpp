@@ -10,15 +10,16 @@
 // content that some step reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "convert/src/convert.hpp"
 #include "convert/tests/file_bytes.hpp"
 #include "convert/tests/movie_bits.hpp"
 #include "convert/tests/sound_maker.hpp"
 #include "convert/tests/disc_maker.hpp"
+#include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 
 namespace {
@@ -226,32 +227,12 @@ Large& large() {
   return disc;
 }
 
-// Limits the process to its first `count` processors (0: all) while alive.
-struct Processors {
-  cpu_set_t old{};
-  explicit Processors(long count) {
-    sched_getaffinity(0, sizeof(old), &old);
-    if (count <= 0) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    long taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c) {
-      if (CPU_ISSET(c, &old)) {
-        CPU_SET(c, &set);
-        ++taken;
-      }
-    }
-    sched_setaffinity(0, sizeof(set), &set);
-  }
-  ~Processors() { sched_setaffinity(0, sizeof(old), &old); }
-};
-
 void whole_conversion(benchmark::State& state) {
   Large& d = large();
   if (!d.disc) return state.SkipWithError("the disc did not open");
   const fs::path data = d.folder.path / "data";
   std::array<double, 20> per_step{};
-  Processors limit(state.range(0));
+  testing::processors::Limit limit(state.range(0));
   for (auto _ : state) {
     auto last = std::chrono::steady_clock::now();
     auto done = convert_told(*d.disc, data, [&](std::uint64_t i, std::uint64_t) -> engine::Status {
