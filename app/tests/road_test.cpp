@@ -257,8 +257,14 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   }
   ASSERT_GT(rooms, 1u) << "no room was baked";
   EXPECT_EQ(p.told[at - 1].first, p.told[at - 1].second);
+  const records::Now last_room = p.told[at - 1];
+  // The still objects the places' code shows: listed, then baked one by one.
   ASSERT_LT(at, p.told.size());
-  EXPECT_EQ(p.told.back().kind, 4u);
+  EXPECT_EQ(p.told[at], (records::Now{4, 0, 0}));
+  const std::uint64_t objects = p.told.back().second;
+  EXPECT_GT(objects, 10u) << "too few still objects were baked";
+  EXPECT_EQ(p.told.back(), (records::Now{4, objects, objects}));
+  for (; at < p.told.size(); ++at) EXPECT_EQ(p.told[at].kind, 4u);
 
   // As the panel shows them.
   const auto check = first_open::progress_of(p.told[0]);
@@ -267,7 +273,7 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   const auto half = first_open::progress_of(p.told[11]);
   ASSERT_TRUE(half);
   EXPECT_NE(half->message.find("Part 1 of 2: reading the disc, 50%."), std::string::npos) << half->message;
-  const auto room = first_open::progress_of(p.told[at - 1]);
+  const auto room = first_open::progress_of(last_room);
   ASSERT_TRUE(room);
   EXPECT_NE(room->message.find(fmt::format("Part 2 of 2: the rooms, {0} of {0}.", rooms - 1)), std::string::npos)
       << room->message;

@@ -10,6 +10,14 @@
 #include "testing/src/road/content.hpp"
 
 namespace testing::road {
+namespace {
+
+constexpr const char* STILL_OBJECTS[] = {
+    "BRK_BLD1", "BRK_GLS1", "BRK_GLS2", "FLASH_HI", "IN1_HIDE", "IN_BLD1_", "KNIFE_HI", "MAP_HIDE", "OUT1_HID",
+    "OUT_BLD_", "RADIO_HI", "DRINK_NE", "SPHERE_H", "WHEEL_HI", "ITEM_HID", "KEY_HIDE", "PAD_NEAR",
+};
+
+}  // namespace
 
 void rooms(Content& c) {
   for (std::size_t k = 0; k < c.kinds.size(); ++k) {
@@ -18,6 +26,12 @@ void rooms(Content& c) {
     kind.flags = 0;
     convert::bytes::LibraryDesc library = convert::bytes::one_triangle();
     library.models[0].name = "PROP";
+    // The still objects the places' code shows by name (a door's broken
+    // glass, the hidden items' stands), a triangle each.
+    for (const char* name : STILL_OBJECTS) {
+      library.models.push_back(library.models[0]);
+      library.models.back().name = name;
+    }
     kind.chunk_models = static_cast<std::int32_t>(c.add(file_of(fmt::format("BG/{}LIB.ILM", kind.tag),
                                                                 convert::bytes::lay_library(library).bytes.b)));
     const std::string material = kind.tag + "FLOOR";
