@@ -6,6 +6,8 @@ set(QM_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 # The GPU tests' pipeline cache, shared by every test program
 # (engine/gpu/src/gpu_backend/pipeline_cache.hpp).
 set(QM_TEST_PIPELINES ${CMAKE_BINARY_DIR}/test-cache/pipelines.bin)
+# What every test program runs with.
+set(QM_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_PIPELINE_CACHE=${QM_TEST_PIPELINES};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
 if(QM_TESTS)
   add_test(NAME suite::temporary_folder_ready
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=ready -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
@@ -119,7 +121,7 @@ function(qm_library name dir namespace)
       add_test(NAME ${namespace}::${module} COMMAND ${exe}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qm_temp
-        ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_PIPELINE_CACHE=${QM_TEST_PIPELINES};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
+        ENVIRONMENT "${QM_TEST_ENVIRONMENT}")
     endforeach()
   endif()
 endfunction()

@@ -44,7 +44,9 @@ const convert::facts::Release& release() {
                                                          .name_chars = 8,
                                                          .name_char_bits = 8,
                                                          .name_char_base = 0}},
+      .tables_file = std::nullopt,
       .tables = {},
+      .place_facts = {},
   };
   return r;
 }

@@ -82,7 +82,8 @@ void BM_HeadlessRun600(benchmark::State& state) {
     std::ifstream in(o.out / "counters.txt");
     std::stringstream text;
     text << in.rdbuf();
-    counters = "\n" + text.str();
+    counters = text.str();
+    counters.insert(counters.begin(), '\n');
   }
   const double refreshes = value_of(counters, "callbacks");
   const double per_refresh = refreshes > 0 ? wall_ms / static_cast<double>(state.iterations()) / refreshes : 0;

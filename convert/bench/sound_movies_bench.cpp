@@ -2,9 +2,12 @@
 // movie frames (320 x 240) a second on one thread and on all, as a multiple
 // of the movie's own 15 frames a second; the movie step end to end over a
 // made disc holding the fixture movie; bank samples and voice streams in
-// seconds of sound decoded a second.
+// seconds of sound decoded a second; and the voice-stream step over a voice
+// file at half and at full volume, whose time per sector stays the same
+// when the step grows linearly with its content.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 
 #include "convert/src/banks.hpp"
@@ -13,6 +16,7 @@
 #include "convert/src/xa.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/oracle.hpp"
+#include "convert/tests/sound_maker.hpp"
 #include "engine/core/src/processors.hpp"
 
 namespace {
@@ -136,5 +140,47 @@ void voice_stream(benchmark::State& state) {
   state.counters["sound s/s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(voice_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The voice-stream step over a voice file of `sectors` sectors of four-bit
+// mono sound at 18,900 Hz, channels 0 to 7 of stream 1 taking turns, a line
+// at each channel's first sector: eight stream records of an eighth of the
+// file each. A real disc's voice file is some 60,000 sectors.
+void voice_step(benchmark::State& state) {
+  namespace tests = convert::tests;
+  const auto sectors = static_cast<std::size_t>(state.range(0));
+  constexpr std::uint8_t CHANNELS = 8;
+  std::vector<std::uint8_t> voice;
+  voice.reserve(sectors * tests::SECTOR);
+  for (std::size_t k = 0; k < sectors; ++k) {
+    const auto s = tests::sector(1, static_cast<std::uint8_t>(k % CHANNELS), 0x04, static_cast<std::uint8_t>(k % 13),
+                                 static_cast<std::uint8_t>(0x11 + k % 200));
+    voice.insert(voice.end(), s.begin(), s.end());
+  }
+  std::vector<tests::VoiceLine> lines;
+  for (std::uint8_t c = 0; c < CHANNELS; ++c) lines.push_back({.slot = 1, .sector = c, .channel = c, .length = 4032, .file = 1});
+  convert::maker::TempFolder folder("voice-bench");
+  const convert::maker::MainProgram main{72412, [](std::vector<std::uint8_t>& bytes, const std::vector<std::uint32_t>& at) {
+                                           tests::lay_streams(bytes, at[1]);
+                                         }};
+  auto made = convert::maker::make_release(
+      folder.path / "image",
+      {{.folder = convert::XA_FOLDER, .name = "VOICE", .extension = 12, .bytes = std::move(voice)}},
+      tests::bodyprog(lines), "QUELLMOOR", main);
+  auto opened = convert::disc::open(made.cue, made.release);
+  if (!std::holds_alternative<convert::Disc>(opened)) return state.SkipWithError("the made disc did not open");
+  const auto& disc = std::get<convert::Disc>(opened);
+  double ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto done = convert::xa::convert(disc, folder.path / "data");
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!done) return state.SkipWithError(done.error().c_str());
+  }
+  // The time per thousand sectors: the same at both volumes when linear.
+  state.counters["ms_per_1000_sectors"] =
+      ms / static_cast<double>(state.iterations()) / (static_cast<double>(sectors) / 1000.0);
+}
+BENCHMARK(voice_step)->Arg(30000)->Arg(60000)->ArgNames({"sectors"})->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

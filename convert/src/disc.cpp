@@ -88,9 +88,10 @@ constexpr std::array<KindWords, 6> KINDS = {{
 Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
 
 // The program's own words as a sentence of a detail: a capital first.
-std::string sentence(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
+std::string sentence(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') out.front() = static_cast<char>(out.front() - 'a' + 'A');
+  return out;
 }
 
 std::string lower(std::string text) {
@@ -240,6 +241,8 @@ struct Opener {
   std::map<std::string, std::vector<std::uint8_t>> proven{};  // the proven files' bytes by name
   Disc disc{};
 
+  Opener(disc::Image i, std::string n, const facts::Release& r) : image(std::move(i)), name(std::move(n)), release(r) {}
+
   disc::Opened run() {
     for (Refused (Opener::*phase)() : {&Opener::read_volume, &Opener::prove, &Opener::read_table, &Opener::place_rows}) {
       if (Refused refused = (this->*phase)()) return std::move(*refused);
@@ -250,7 +253,7 @@ struct Opener {
   }
 
   static disc::Refusal refuse(Kind kind, std::string detail) { return disc::refuse(kind, std::move(detail)); }
-  static std::string sentence(std::string text) { return disc::sentence(std::move(text)); }
+  static std::string sentence(std::string_view text) { return disc::sentence(text); }
 
   // Raw sectors holding an ISO 9660 volume.
   Refused read_volume() {

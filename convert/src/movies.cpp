@@ -45,10 +45,11 @@ struct Entry {
 };
 
 // One thread's share of a movie's pictures: decoded, compressed and written
-// in order; the frames it wrote, or the first failure.
-engine::Result<std::vector<MovieFrame>> pictures(const std::filesystem::path& folder, std::string_view movie,
-                                                 std::span<const Entry> entries, std::uint32_t first_index) {
-  std::vector<MovieFrame> done;
+// in order; the frames it wrote go to `done`. A plain status rather than a
+// result holding the list: GCC 12 at -O3 takes the end of a moved-from
+// result of a list for a release of memory never allocated.
+engine::Status pictures(const std::filesystem::path& folder, std::string_view movie, std::span<const Entry> entries,
+                        std::uint32_t first_index, std::vector<MovieFrame>& done) {
   done.reserve(entries.size());
   std::vector<std::uint8_t> packed;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -66,7 +67,7 @@ engine::Result<std::vector<MovieFrame>> pictures(const std::filesystem::path& fo
     }
     done.push_back(MovieFrame{e.number, e.show, e.frame->width, e.frame->height});
   }
-  return done;
+  return {};
 }
 
 // Decodes the entries on `threads` threads, one consecutive chunk each, and
@@ -78,7 +79,8 @@ engine::Result<std::vector<MovieFrame>> all_pictures(const std::filesystem::path
   (void)movie_pictures::weights();
   const std::size_t chunk = std::max<std::size_t>(1, (entries.size() + threads - 1) / threads);
   const std::size_t count = (entries.size() + chunk - 1) / chunk;
-  std::vector<std::optional<engine::Result<std::vector<MovieFrame>>>> results(count);
+  std::vector<std::optional<engine::Status>> results(count);
+  std::vector<std::vector<MovieFrame>> shares(count);
   std::vector<std::thread> running;
   running.reserve(count);
   for (std::size_t c = 0; c < count; ++c) {
@@ -89,7 +91,7 @@ engine::Result<std::vector<MovieFrame>> all_pictures(const std::filesystem::path
     try {
       running.push_back(engine::threads::start("movie frames", [&, c, share, from] {
         try {
-          results[c].emplace(pictures(folder, movie, share, static_cast<std::uint32_t>(from)));
+          results[c].emplace(pictures(folder, movie, share, static_cast<std::uint32_t>(from), shares[c]));
         } catch (...) {
         }
       }));
@@ -99,10 +101,10 @@ engine::Result<std::vector<MovieFrame>> all_pictures(const std::filesystem::path
   for (auto& t : running) t.join();
   std::vector<MovieFrame> frames;
   frames.reserve(entries.size());
-  for (auto& result : results) {
-    if (!result) return fail("a frame's decoder failed");
-    if (!*result) return std::move(*result).take_error();
-    frames.insert(frames.end(), (*result)->begin(), (*result)->end());
+  for (std::size_t c = 0; c < count; ++c) {
+    if (!results[c]) return fail("a frame's decoder failed");
+    if (!*results[c]) return std::move(*results[c]).take_error();
+    frames.insert(frames.end(), shares[c].begin(), shares[c].end());
   }
   return frames;
 }

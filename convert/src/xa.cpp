@@ -67,6 +67,13 @@ bool belongs(std::span<const std::uint8_t> raw, std::size_t sector, std::uint8_t
 
 engine::Result<game::records::streams::StreamRecord> decode(std::span<const std::uint8_t> raw,
                                                             std::uint8_t file_number, std::uint8_t channel) {
+  game::records::streams::StreamRecord record;
+  if (auto decoded = decode_into(raw, file_number, channel, record); !decoded) return std::move(decoded).take_error();
+  return record;
+}
+
+engine::Status decode_into(std::span<const std::uint8_t> raw, std::uint8_t file_number, std::uint8_t channel,
+                           game::records::streams::StreamRecord& record) {
   const std::size_t sectors = raw.size() / SECTOR;
   std::size_t count = 0;
   std::optional<std::uint8_t> coding;
@@ -85,7 +92,6 @@ engine::Result<game::records::streams::StreamRecord> decode(std::span<const std:
   }
   if (!coding) return fail("no sound of stream {} channel {}", file_number, channel);
 
-  game::records::streams::StreamRecord record;
   record.stereo = (*coding & 1) != 0;
   record.rate = ((*coding >> 2) & 3) == 0 ? 37800 : 18900;
   record.pcm.resize(count * GROUPS * 8 * 28 * 2);
@@ -120,7 +126,7 @@ engine::Result<game::records::streams::StreamRecord> decode(std::span<const std:
       }
     }
   }
-  return record;
+  return {};
 }
 
 engine::Result<StreamFiles> stream_files(std::span<const std::uint8_t> main_program, const Disc& disc) {
@@ -187,9 +193,22 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
   }
   game::records::streams::VoiceLines table;
   table.lines.resize(lines->size());
+  // One record's storage for every stream in turn.
+  game::records::streams::StreamRecord decoded;
   for (const auto& [name, numbers] : by_file) {
     auto raw = extract::file(disc, name);
     if (!raw) return std::move(raw).take_error();
+    // Per sector of sound, how many sectors of its own stream come before
+    // it: one walk of the file, however many lines it has.
+    const std::size_t sectors = raw->size() / SECTOR;
+    std::vector<std::uint32_t> ordinal(sectors, 0);
+    {
+      std::vector<std::uint32_t> seen(1 << 16, 0);  // by file number and channel
+      for (std::size_t k = 0; k < sectors; ++k) {
+        const std::uint8_t* s = raw->data() + k * SECTOR;
+        if ((s[2] & AUDIO) != 0) ordinal[k] = seen[std::size_t{s[0]} << 8 | s[1]]++;
+      }
+    }
     std::map<std::string, bool> streams;  // written ones by record name: whether stereo
     for (std::size_t n : numbers) {
       const Line& line = (*lines)[n];
@@ -203,16 +222,17 @@ engine::Status convert(const Disc& disc, const std::filesystem::path& folder) {
       const std::string record = record_name(name, line.file_number, line.channel);
       auto found = streams.find(record);
       if (found == streams.end()) {
-        auto decoded = decode(*raw, line.file_number, line.channel);
-        if (!decoded) return fail("{}: {}", name, decoded.error());
+        if (auto done = decode_into(*raw, line.file_number, line.channel, decoded); !done) {
+          return fail("{}: {}", name, done.error());
+        }
         disc.source("streams/" + record, name);
-        if (auto written = convert::write_record(folder, "streams/" + record, *decoded); !written) {
+        if (auto written = convert::write_record(folder, "streams/" + record, decoded); !written) {
           return fail("streams/{}: {}", record, written.error());
         }
-        found = streams.emplace(record, decoded->stereo).first;
+        found = streams.emplace(record, decoded.stereo).first;
       }
-      std::uint32_t before = 0;
-      for (std::uint32_t k = 0; k < line.first_sector; ++k) before += belongs(*raw, k, line.file_number, line.channel);
+      // The line's first sector belongs to its stream (checked above).
+      const std::uint32_t before = ordinal[line.first_sector];
       const std::uint32_t per_sector = found->second ? 2016 : 4032;
       table.lines[n] = {record, before * per_sector, line.length};
     }

@@ -45,6 +45,10 @@ engine::Result<std::array<std::int16_t, 28>> unit(std::span<const std::uint8_t, 
 // units of `raw`, in order, into one stream record.
 engine::Result<game::records::streams::StreamRecord> decode(std::span<const std::uint8_t> raw,
                                                             std::uint8_t file_number, std::uint8_t channel);
+// The same into `record`, whose sound's storage is used again: streams
+// decoded one after another take no new memory each.
+engine::Status decode_into(std::span<const std::uint8_t> raw, std::uint8_t file_number, std::uint8_t channel,
+                           game::records::streams::StreamRecord& record);
 
 // Whether raw unit `sector` belongs to the stream: its file number and
 // channel match and its submode marks sound.

@@ -98,6 +98,7 @@ inline std::vector<std::uint8_t> song(char variant, const std::vector<std::vecto
     bytes[17 + 2 * i] = static_cast<std::uint8_t>(tracks[i].size() >> 8);
     total += tracks[i].size();
   }
+  bytes.reserve(bytes.size() + total - start);
   for (auto& t : tracks) bytes.insert(bytes.end(), t.begin(), t.end());
   put32(4, size.value_or(static_cast<std::uint32_t>(total)));
   return bytes;

@@ -154,9 +154,9 @@ struct VoiceDisc {
   // `slots` gives the stream-file table from the rows' start sectors (row 1
   // is "XA/VOICE", row 2 "XA/OTHER.XA"... as given).
   VoiceDisc(std::vector<std::uint8_t> program, std::function<std::array<std::uint32_t, 11>(const std::vector<std::uint32_t>&)> slots,
-            std::size_t main_size = 72412) {
+            std::size_t main_size = 72412, std::vector<std::uint8_t> voice = voices()) {
     std::vector<maker::DiscFile> rows = {
-        {.folder = XA_FOLDER, .name = "VOICE", .extension = 12, .bytes = voices()},
+        {.folder = XA_FOLDER, .name = "VOICE", .extension = 12, .bytes = std::move(voice)},
         {.folder = 6, .name = "PLAIN", .extension = 2, .bytes = maker::pattern(3000, 2)},
         {.folder = XA_FOLDER, .name = "EMPTY", .extension = 12, .bytes = sector(9, 9, 0x04)},
     };
@@ -210,6 +210,36 @@ TEST(Xa, StepWritesStreamsAndLines) {
   ASSERT_TRUE(stereo);
   EXPECT_TRUE(stereo->stereo);
   EXPECT_EQ(stereo->frames(), 2u * 2016);
+}
+
+TEST(Xa, StepCountsOnlyTheLineStreamsOwnSectorsBeforeIt) {
+  // Stream 1 channel 0 at sectors 0, 3 and 4; between them a data sector of
+  // the same file number and channel, and stream 2 channel 0.
+  const auto voice = joined({sector(1, 0, 0x04, 0, 0x11), sector(1, 0, 0x04, 0, 0x11, 0x08), sector(2, 0, 0x04, 0, 0x22),
+                             sector(1, 0, 0x04, 0, 0x33), sector(1, 0, 0x04, 0, 0x44)});
+  const std::vector<VoiceLine> lines = {
+      {.slot = 2, .sector = 4, .channel = 0, .length = 1, .file = 1},
+      {.slot = 2, .sector = 3, .channel = 0, .length = 2, .file = 1},
+      {.slot = 2, .sector = 2, .channel = 0, .length = 3, .file = 2},
+      {.slot = 2, .sector = 0, .channel = 0, .length = 4, .file = 1},
+  };
+  VoiceDisc disc(bodyprog(lines), voice_in_slot(2), 72412, voice);
+  ASSERT_TRUE(disc.disc);
+  auto done = convert(*disc.disc, disc.out());
+  ASSERT_TRUE(done) << done.error();
+  auto table = engine::named::read_record<VoiceLines>(disc.out(), "streams/voice_lines");
+  ASSERT_TRUE(table) << table.error();
+  using game::records::streams::VoiceLine;
+  EXPECT_EQ(table->lines[0], (VoiceLine{"XA-VOICE-1-0", 2 * 4032, 1}));
+  EXPECT_EQ(table->lines[1], (VoiceLine{"XA-VOICE-1-0", 4032, 2}));
+  EXPECT_EQ(table->lines[2], (VoiceLine{"XA-VOICE-2-0", 0, 3}));
+  EXPECT_EQ(table->lines[3], (VoiceLine{"XA-VOICE-1-0", 0, 4}));
+  auto first = engine::named::read_record<StreamRecord>(disc.out(), "streams/XA-VOICE-1-0");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(*first, *decode(voice, 1, 0));
+  auto second = engine::named::read_record<StreamRecord>(disc.out(), "streams/XA-VOICE-2-0");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second, *decode(voice, 2, 0));
 }
 
 TEST(Xa, StepRefusals) {

@@ -3,7 +3,6 @@
 // files one after another on one thread.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -12,13 +11,14 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/loads.hpp"
 #include "engine/core/src/named.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 using engine::assets::Picture;
 
 struct Set {
-  fs::path folder;
+  ::testing::temp_folder::Folder folder;  // removed when the program ends
   std::vector<std::string> names;
   std::uint64_t bytes = 0;  // record-file bytes read per pass
 };
@@ -37,9 +37,7 @@ Picture picture_of(std::uint32_t side, std::mt19937& random) {
 }
 
 Set make_set(std::string_view kind, int count, std::uint32_t side) {
-  Set set;
-  set.folder = fs::temp_directory_path() / fmt::format("qm-loads-bench-{}-{}", kind, ::getpid());
-  fs::remove_all(set.folder);
+  Set set{::testing::temp_folder::Folder{fmt::format("qm-loads-bench-{}", kind)}, {}, 0};
   std::mt19937 random(7);
   for (int i = 0; i < count; ++i) {
     Picture picture = picture_of(side, random);

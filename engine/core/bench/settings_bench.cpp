@@ -3,12 +3,12 @@
 // without one, in a settings file of a few hundred keys and comments.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/settings.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -17,8 +17,8 @@ using engine::settings::Change;
 using engine::settings::Settings;
 
 fs::path settings_file() {
-  const fs::path folder = fs::temp_directory_path() / fmt::format("qm-settings-bench-{}", ::getpid());
-  fs::create_directories(folder);
+  // Removed with what the writer left in it when the program ends.
+  static const ::testing::temp_folder::Folder folder{"qm-settings-bench"};
   std::string text = "# settings of the bench\n";
   for (int i = 0; i < 300; ++i) text += fmt::format("group{}.key{} = value {}\n", i % 7, i, i);
   const fs::path path = folder / "settings.txt";

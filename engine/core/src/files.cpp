@@ -125,6 +125,10 @@ Result<Opened> open_regular(const fs::path& path, std::uint64_t most) {
 }
 
 Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
+  return write_replacing_by(path, [bytes](const Put& put) { return put(bytes); }, sync);
+}
+
+Status write_replacing_by(const fs::path& path, const std::function<Status(const Put&)>& produce, Sync sync) {
   std::error_code ec;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::create_directories(folder, ec);
@@ -146,7 +150,9 @@ Status write_replacing(const fs::path& path, std::span<const std::uint8_t> bytes
     }
   }
 
-  Status written = write_all(fd, bytes.data(), bytes.size(), path);
+  Status written = produce([fd, &path](std::span<const std::uint8_t> bytes) {
+    return write_all(fd, bytes.data(), bytes.size(), path);
+  });
   if (written && sync == Sync::now && ::fsync(fd) != 0) written = fail("{}: not synced ({})", path.string(), system_error(errno));
   if (::close(fd) != 0 && written) written = fail("{}: not written ({})", path.string(), system_error(errno));
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {

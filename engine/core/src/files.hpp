@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,14 @@ enum class Sync { now, later };
 Status write_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                        Sync sync = Sync::now);
 Status write_replacing(const std::filesystem::path& path, std::string_view text, Sync sync = Sync::now);
+
+// The same for bytes made as they are written: `produce` hands them, in
+// order, to the `Put` it is given, so that a large file need never be held
+// whole. A failure of `produce`, or of a put, is returned and leaves the
+// target as it was.
+using Put = std::function<Status(std::span<const std::uint8_t>)>;
+Status write_replacing_by(const std::filesystem::path& path, const std::function<Status(const Put&)>& produce,
+                          Sync sync = Sync::now);
 
 // The process number in the name of a temporary that `write_replacing` made
 // (".{target's name}.{process}-{count}.tmp"); none for any other name. A

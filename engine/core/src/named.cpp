@@ -49,9 +49,28 @@ bool is_fixed(Type type) { return width_of(type) != 0; }
 
 // ---- writing ---------------------------------------------------------------
 
+// Where a writer's body bytes go: a vector that grows (`Grow`), a count
+// alone (`Count`), or the compressor (`Squeeze`, below).
+struct Grow {
+  std::vector<std::uint8_t>& bytes;
+  void push_back(std::uint8_t b) { bytes.push_back(b); }
+  void put(const void* data, std::size_t size) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    std::memcpy(bytes.data() + at, data, size);
+  }
+};
+
+struct Count {
+  std::uint64_t size = 0;
+  void push_back(std::uint8_t) { ++size; }
+  void put(const void*, std::size_t n) { size += n; }
+};
+
+template <class Sink>
 class Writer final : public Visitor {
  public:
-  explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit Writer(Sink& out) : out_(out) {}
 
   void leaf(std::string_view name, LeafRef value) override {
     head(static_cast<std::uint8_t>(value.type), name);
@@ -173,13 +192,10 @@ class Writer final : public Visitor {
   }
 
   void put(const void* data, std::size_t size) {
-    if (size == 0) return;
-    std::size_t at = out_.size();
-    out_.resize(at + size);
-    std::memcpy(out_.data() + at, data, size);
+    if (size > 0) out_.put(data, size);
   }
 
-  std::vector<std::uint8_t>& out_;
+  Sink& out_;
   std::vector<Frame> frames_;
   struct NameHash {
     using is_transparent = void;
@@ -707,31 +723,140 @@ void Visitor::numbers(std::string_view name, NumbersRef value) {
   for (std::size_t i = 0; i < count; ++i) leaf(name, LeafRef{value.type, data + i * width});
 }
 
-Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), void* value) {
-  thread_local std::vector<std::uint8_t> body;
-  body.clear();
-  Writer writer(body);
+namespace {
+
+// The record's body from a visit, into `sink`; fails when the visit left it unfinished.
+template <class Sink>
+Status write_body(Sink& sink, void (*visit)(void*, Visitor&), void* value) {
+  Writer writer(sink);
   writer.enter("");
   visit(value, writer);
   writer.leave();
   if (!writer.balanced()) return fail("the record's visit left a struct or a list unfinished");
   if (writer.too_deep()) return fail("the record nests structs and lists deeper than {}", DEPTH_CAP);
+  return {};
+}
 
-  std::vector<std::uint8_t> file(MAGIC.size() + 4 + ZSTD_compressBound(body.size()));
-  std::memcpy(file.data(), MAGIC.data(), MAGIC.size());
-  std::uint32_t version = VERSION;
-  std::memcpy(file.data() + MAGIC.size(), &version, 4);
+// What comes before the compressed body: the magic and the version.
+constexpr std::size_t HEAD = MAGIC.size() + 4;
+std::array<std::uint8_t, HEAD> record_head() {
+  std::array<std::uint8_t, HEAD> head{};
+  std::memcpy(head.data(), MAGIC.data(), MAGIC.size());
+  const std::uint32_t version = VERSION;
+  std::memcpy(head.data() + MAGIC.size(), &version, 4);
+  return head;
+}
+
+// The thread's compressor, set for a body (level 3, its size stated).
+ZSTD_CCtx* compressor() {
   ZSTD_CCtx* cctx = contexts().compress;
   ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1);
-  std::size_t header = MAGIC.size() + 4;
-  std::size_t size = ZSTD_compress2(cctx, file.data() + header, file.size() - header, body.data(), body.size());
+  return cctx;
+}
+
+// A writer's sink that compresses the body as it comes and hands the
+// compressed bytes on, through buffers of a fixed size: a record is written
+// without its body or its compressed form ever held whole, so the cost per
+// byte is the same for a record of any size.
+class Squeeze {
+ public:
+  Squeeze(ZSTD_CCtx* cctx, const files::Put& to) : cctx_(cctx), to_(to) {
+    pending_.resize(PENDING);
+    out_.resize(ZSTD_CStreamOutSize());
+  }
+  void push_back(std::uint8_t b) {
+    if (used_ == PENDING) flush();
+    pending_[used_++] = b;
+  }
+  void put(const void* data, std::size_t size) {
+    if (size > PENDING - used_) flush();
+    if (size < PENDING) {
+      std::memcpy(pending_.data() + used_, data, size);
+      used_ += size;
+    } else {
+      feed(data, size, ZSTD_e_continue);  // a large field goes in as it lies
+    }
+  }
+  // The body's end: the rest compressed and handed on, or the first failure.
+  Status finish() {
+    feed(pending_.data(), used_, ZSTD_e_end);
+    used_ = 0;
+    return std::move(failure_);
+  }
+
+ private:
+  static constexpr std::size_t PENDING = std::size_t{64} << 10;
+
+  void flush() {
+    feed(pending_.data(), used_, ZSTD_e_continue);
+    used_ = 0;
+  }
+  void feed(const void* data, std::size_t size, ZSTD_EndDirective mode) {
+    if (!failure_) return;
+    ZSTD_inBuffer in{data, size, 0};
+    for (;;) {
+      ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+      const std::size_t left = ZSTD_compressStream2(cctx_, &out, &in, mode);
+      if (ZSTD_isError(left)) {
+        failure_ = Error{ZSTD_getErrorName(left)};
+        return;
+      }
+      if (out.pos > 0) {
+        if (Status given = to_(std::span<const std::uint8_t>(out_.data(), out.pos)); !given) {
+          failure_ = std::move(given);
+          return;
+        }
+      }
+      if (mode == ZSTD_e_end ? left == 0 : in.pos == in.size) return;
+    }
+  }
+
+  ZSTD_CCtx* cctx_;
+  const files::Put& to_;
+  std::vector<std::uint8_t> pending_;
+  std::size_t used_ = 0;
+  std::vector<std::uint8_t> out_;
+  Status failure_;
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), void* value) {
+  thread_local std::vector<std::uint8_t> body;
+  body.clear();
+  Grow grow{body};
+  if (Status written = write_body(grow, visit, value); !written) return std::move(written).take_error();
+
+  std::vector<std::uint8_t> file(HEAD + ZSTD_compressBound(body.size()));
+  const auto head = record_head();
+  std::memcpy(file.data(), head.data(), HEAD);
+  std::size_t size = ZSTD_compress2(compressor(), file.data() + HEAD, file.size() - HEAD, body.data(), body.size());
   if (ZSTD_isError(size)) return Error{ZSTD_getErrorName(size)};
-  file.resize(header + size);
+  file.resize(HEAD + size);
   // Keep the scratch body from holding on to a huge buffer forever.
   if (body.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(body);
   return file;
+}
+
+Status write_visit(const std::filesystem::path& path, void (*visit)(void*, Visitor&), void* value, files::Sync sync) {
+  // The body's size first, stated in the compressed frame's header; then the
+  // body again, compressed into the file as it is made.
+  Count count;
+  if (Status counted = write_body(count, visit, value); !counted) return counted;
+  ZSTD_CCtx* cctx = compressor();
+  ZSTD_CCtx_setPledgedSrcSize(cctx, count.size);
+  return files::write_replacing_by(
+      path,
+      [&](const files::Put& put) -> Status {
+        const auto head = record_head();
+        if (Status given = put(head); !given) return given;
+        Squeeze squeeze(cctx, put);
+        if (Status written = write_body(squeeze, visit, value); !written) return written;
+        return squeeze.finish();
+      },
+      sync);
 }
 
 Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Visitor&), void* value,

@@ -252,14 +252,18 @@ Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::
 Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                         files::Sync sync = files::Sync::now);
 
+// Writes the record of a visit at `path` as `write_into_place` does,
+// compressing the body into the file as it is made: the record is never held
+// whole in memory, so a large one costs no more per byte than a small one.
+Status write_visit(const std::filesystem::path& path, void (*visit)(void*, Visitor&), void* value,
+                   files::Sync sync = files::Sync::now);
+
 template <Record T>
 Status write_record(const std::filesystem::path& folder, std::string_view name, T& value,
                     files::Sync sync = files::Sync::now) {
   auto path = file_of(folder, name);
   if (!path) return std::move(path).take_error();
-  auto bytes = encode(value);
-  if (!bytes) return std::move(bytes).take_error();
-  return write_into_place(*path, *bytes, sync);
+  return write_visit(*path, [](void* p, Visitor& v) { static_cast<T*>(p)->visit(v); }, &value, sync);
 }
 
 // Reads the whole file of a record; errors name the path.

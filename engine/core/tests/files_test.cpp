@@ -115,6 +115,32 @@ TEST(files, a_failed_write_leaves_the_old_file) {
   EXPECT_EQ(entries, 2);  // keep.txt and the folder, no temporary left
 }
 
+TEST(files, a_file_made_as_it_is_written_holds_its_pieces_in_order_or_leaves_the_old_one) {
+  Folder folder;
+  const fs::path target = folder.path / "made.bin";
+  const auto piece = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  ASSERT_TRUE(write_replacing_by(target, [&](const Put& put) -> Status {
+    for (std::string_view text : {"one ", "", "two ", "three"}) {
+      if (Status given = put(piece(text)); !given) return given;
+    }
+    return {};
+  }));
+  EXPECT_EQ(*read_text(target, TEXT_BOUND), "one two three");
+  // A failure after some bytes are given: the old file stays, no temporary is left.
+  const Status failed = write_replacing_by(target, [&](const Put& put) -> Status {
+    if (Status given = put(piece("half")); !given) return given;
+    return fail("the maker stopped");
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "the maker stopped");
+  EXPECT_EQ(*read_text(target, TEXT_BOUND), "one two three");
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(folder.path)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
 TEST(files, a_file_whose_name_is_near_the_longest_the_system_allows_is_written) {
   Folder folder;
   const fs::path target = folder.path / std::string(250, 'n');

@@ -345,7 +345,7 @@ struct Keys final : Visitor {
   std::vector<std::string> seen;
   void leaf(std::string_view name, LeafRef value) override {
     std::string text(name);
-    if (value.type == Type::U32) text += "=" + std::to_string(*static_cast<std::uint32_t*>(value.at));
+    if (value.type == Type::U32) text += fmt::format("={}", *static_cast<std::uint32_t*>(value.at));
     seen.push_back(text);
   }
   void list(std::string_view name, std::size_t&) override { seen.push_back("list " + std::string(name)); }
@@ -398,6 +398,44 @@ TEST(named, records_are_written_into_place_and_read_back_with_errors_naming_the_
   auto bad = read_record<Outer>(folder, "maps/bad");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), (folder / "maps/bad.rec").string() + ": not a record file");
+  fs::remove_all(folder);
+}
+
+TEST(named, a_record_is_compressed_into_its_file_as_it_is_written_whatever_its_size) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / fmt::format("qm-named-stream-{}", ::getpid());
+  fs::remove_all(folder);
+  // A small record's file is the encoded record, byte for byte.
+  Outer small = sample_outer();
+  ASSERT_TRUE(write_record(folder, "small", small));
+  EXPECT_EQ(*read_record_bytes(folder, "small"), *encode(small));
+  // Large fields pass the writer's buffers whole, small ones fill them; every
+  // byte of either comes back, and the body's stated size holds.
+  Leaves large;
+  large.k = std::string(200'000, 'k');
+  large.l.resize(std::size_t{9} << 20);
+  std::uint32_t x = 1;
+  for (auto& b : large.l) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  large.h = 0x0123456789ABCDEFu;
+  ASSERT_TRUE(write_record(folder, "large", large));
+  auto back = read_record<Leaves>(folder, "large");
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, large);
+  auto again = decode<Leaves>(*encode(large));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *back);
+  // A visit left unfinished writes nothing: the record before it stays.
+  Unbalanced u;
+  const Status refused = write_record(folder, "small", u);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the record's visit left a struct or a list unfinished");
+  EXPECT_EQ(*read_record_bytes(folder, "small"), *encode(small));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 2);
   fs::remove_all(folder);
 }
 

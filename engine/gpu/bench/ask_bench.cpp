@@ -8,24 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/ask.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/resources/meshes.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
 using namespace gpu::renderer;
 
-std::filesystem::path folder() {
-  static const auto f = [] {
-    auto p = std::filesystem::temp_directory_path() / ("qm-ask-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return f;
+// The benchmark's records, removed with the folder when the program ends.
+const std::filesystem::path& folder() {
+  static const ::testing::temp_folder::Folder f{"qm-ask-bench"};
+  return f.path();
 }
 
 // A 1 m box of twelve triangles.

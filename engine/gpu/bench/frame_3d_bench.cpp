@@ -7,7 +7,6 @@
 // allocations it makes once warm.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/src/timing.hpp"
+#include "testing/src/temp_folder.hpp"
 
 // The program's allocation counter: the core's benchmarks replace the
 // global operator new once for the whole program and count into it.
@@ -40,17 +40,15 @@ using engine::assets::Mesh;
 using gpu_backend::TextureFormat;
 
 constexpr std::uint32_t W = 960, H = 720;
-constexpr int GRID = 50;      // 50 × 50 quads: 5,000 of them, 10,000 triangles
+// The floor: 100 × 50 quads of two triangles each, 10,000 triangles.
+constexpr int COLUMNS = 100, ROWS = 50;
 constexpr int MODELS = 50;
 constexpr int EFFECTS = 200;
 
-std::filesystem::path folder() {
-  static const auto f = [] {
-    auto p = std::filesystem::temp_directory_path() / ("qm-scene-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return f;
+// The place's records, removed with the folder when the program ends.
+const std::filesystem::path& folder() {
+  static const ::testing::temp_folder::Folder f{"qm-scene-bench"};
+  return f.path();
 }
 
 // Appends one quad (a, b, c)(c, b, d) facing the camera from above or ahead.
@@ -66,21 +64,21 @@ void quad(Mesh& m, std::array<std::array<float, 3>, 4> corners, std::array<float
   m.indices.insert(m.indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
 }
 
-// The floor: a grid under the camera from 1 m to 61 m ahead, one part.
+// The floor: a grid under the camera 60 m across, from 1 m to 61 m ahead, one part.
 Mesh floor_mesh() {
   Mesh m;
-  const float step = 1.2f;
-  for (int z = 0; z < GRID; ++z) {
-    for (int x = 0; x < GRID; ++x) {
-      const float x0 = -30.0f + x * step, z0 = 1.0f + z * step;
+  const float across = 60.0f / COLUMNS, ahead = 60.0f / ROWS;
+  for (int z = 0; z < ROWS; ++z) {
+    for (int x = 0; x < COLUMNS; ++x) {
+      const float x0 = -30.0f + x * across, z0 = 1.0f + z * ahead;
       // Seen from above, far edge first: (far left, far right, near left, near right).
-      quad(m, {{{x0, 1.5f, z0 + step}, {x0 + step, 1.5f, z0 + step}, {x0, 1.5f, z0}, {x0 + step, 1.5f, z0}}},
+      quad(m, {{{x0, 1.5f, z0 + ahead}, {x0 + across, 1.5f, z0 + ahead}, {x0, 1.5f, z0}, {x0 + across, 1.5f, z0}}},
            {0, -1, 0}, static_cast<std::uint8_t>(96 + (x + z) % 64));
     }
   }
   m.parts = {{0, 0, static_cast<std::uint32_t>(m.indices.size()), 0, 0}};
   m.materials = {Material{"pictures3d/ground", 0, 0, false, false, 0, false}};
-  m.bounds = {-30, 1.5f, 1, 30, 1.5f, 1 + GRID * step};
+  m.bounds = {-30, 1.5f, 1, 30, 1.5f, 1 + ROWS * ahead};
   return m;
 }
 
@@ -367,6 +365,7 @@ void fs_bare() { colour = vec4(0.5, 0.25, 0.125, 1.0); }
   const auto floor_indices = static_cast<std::uint32_t>(floor->indices.size() / 4);
   const auto box_indices = static_cast<std::uint32_t>(box->indices.size() / 4);
   const auto corners = static_cast<std::uint32_t>(s.renderer.scratch.laid_corners.size() / 44);
+  state.counters["room_triangles"] = floor_indices / 3.0;
   const ProcessTime cpu;
   for (auto _ : state) {
     CommandEncoder e = d.create_command_encoder("bare");

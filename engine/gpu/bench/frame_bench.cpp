@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
@@ -23,13 +23,10 @@ using gpu_backend::TextureFormat;
 
 constexpr std::uint32_t W = 960, H = 720;
 
-std::filesystem::path folder() {
-  static const auto f = [] {
-    auto p = std::filesystem::temp_directory_path() / ("qm-frame-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return f;
+// The benchmark's records, removed with the folder when the program ends.
+const std::filesystem::path& folder() {
+  static const ::testing::temp_folder::Folder f{"qm-frame-bench"};
+  return f.path();
 }
 
 struct Setup {

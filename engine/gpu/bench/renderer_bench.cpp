@@ -12,26 +12,23 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/bench/bare.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
 using namespace gpu::renderer;
 using gpu_backend::TextureFormat;
 
-std::filesystem::path folder() {
-  static const auto f = [] {
-    auto p = std::filesystem::temp_directory_path() / ("qm-renderer-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return f;
+// The benchmark's records, removed with the folder when the program ends.
+const std::filesystem::path& folder() {
+  static const ::testing::temp_folder::Folder f{"qm-renderer-bench"};
+  return f.path();
 }
 
 void build(bool threads) {

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/core/src/processors.hpp"
 #include "engine/gpu/bench/bare.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
@@ -27,13 +27,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t WIDTH = 1280, HEIGHT = 720;
 constexpr TextureFormat OUTPUT = TextureFormat::bgra8unorm;
 
-std::filesystem::path folder() {
-  static const auto f = [] {
-    auto p = std::filesystem::temp_directory_path() / ("qm-up-front-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return f;
+// The benchmark's records, removed with the folder when the program ends.
+const std::filesystem::path& folder() {
+  static const ::testing::temp_folder::Folder f{"qm-up-front-bench"};
+  return f.path();
 }
 
 Mix in_force() {

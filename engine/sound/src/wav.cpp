@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -28,8 +29,11 @@ void put16(std::uint8_t* at, std::uint16_t v) {
 
 std::vector<std::uint8_t> Wav::bytes() const {
   const std::uint64_t data = 4 * static_cast<std::uint64_t>(samples.size());
-  std::vector<std::uint8_t> out(HEADER + data);
-  std::uint8_t* h = out.data();
+  // The header is laid out apart and the vector grown by the samples'
+  // bytes after it: sized at once, the vector's length could wrap for all
+  // the optimiser knows, and it warned of writes past its end.
+  std::array<std::uint8_t, HEADER> header{};
+  std::uint8_t* h = header.data();
   std::memcpy(h, "RIFF", 4);
   put32(h + 4, static_cast<std::uint32_t>(data + 36));
   std::memcpy(h + 8, "WAVE", 4);
@@ -43,7 +47,9 @@ std::vector<std::uint8_t> Wav::bytes() const {
   put16(h + 34, 32);
   std::memcpy(h + 36, "data", 4);
   put32(h + 40, static_cast<std::uint32_t>(data));
-  if (data > 0) std::memcpy(h + HEADER, samples.data(), data);
+  std::vector<std::uint8_t> out(header.begin(), header.end());
+  out.resize(HEADER + data);
+  if (data > 0) std::memcpy(out.data() + HEADER, samples.data(), data);
   return out;
 }
 

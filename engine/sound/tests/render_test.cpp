@@ -463,8 +463,11 @@ TEST(Rings, StepsAndTrashCrossBetweenTwoThreadsAndOnlyTheGameThreadFrees) {
     }
     // What is still in force goes home too.
     if (renderer.reverb_program) {
-      Trash last{std::move(renderer.reverb_program)};
-      while (!trash_ring.push(last)) std::this_thread::yield();
+      renderer.trash.emplace_back(std::move(renderer.reverb_program));
+      for (Trash& last : renderer.trash) {
+        while (!trash_ring.push(last)) std::this_thread::yield();
+      }
+      renderer.trash.clear();
     }
     audio_side = false;
     finished.store(true, std::memory_order_release);

@@ -156,8 +156,8 @@ void run_scenes(Host& h, int per_scene, int most, Done done, Pad pad, Each each)
   auto& w = h.world;
   int in_scene = 0;
   for (int i = 0; i < most && !done(); ++i) {
-    const std::optional<input::PadReading> own = pad(i);
-    const std::array<input::PadReading, 1> reading{own ? *own : input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
+    std::array<input::PadReading, 1> reading{input::PadReading{i % 2 ? ENTER : 0u, 0, 0, 0, 0, 1}};
+    if (const std::optional<input::PadReading> own = pad(i)) reading[0] = *own;
     h.step(reading);
     each(i);
     in_scene = w.play_state == PlayState::EventCall ? in_scene + 1 : 0;
