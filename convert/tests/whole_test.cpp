@@ -176,7 +176,9 @@ TEST(whole, the_varrows_run_and_the_wirenans_sounds_come_through_at_what_their_c
   WholeDisc& w = the_disc();
   ASSERT_TRUE(w.disc);
   const fs::path data = w.folder.path / "data";
-  if (!is_current(data)) ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  if (!is_current(data)) {
+    ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  }
   auto read = game::data::GameData::read(data);
   ASSERT_TRUE(read) << read.error();
   std::size_t varrows = 0, wirenans = 0;

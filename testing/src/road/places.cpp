@@ -58,7 +58,7 @@ game::records::maps::CharacterAnim status_row(std::uint8_t status, std::int16_t 
 
 AnimRow anim_row(const game::records::maps::CharacterAnim& r) {
   return AnimRow{.playback = r.playback, .status = r.status, .link = r.link_status, .duration = r.duration,
-                 .start = r.start_keyframe, .end = r.end_keyframe};
+                 .start = r.start_keyframe, .end = r.end_keyframe, .speed = std::nullopt};
 }
 
 AnimTable anim_table(std::string_view name) {
