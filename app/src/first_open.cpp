@@ -279,12 +279,17 @@ constexpr std::string_view CHOOSE_SAVES = "Choose Saves\u2026";
 constexpr std::string_view UNINSTALLING_MESSAGE =
     "Finishing the step under way, then the Vantorel and everything it keeps on this computer for you are removed.";
 
-// The progress table: title, message and bar of a report.
-struct Shown {
-  std::string title;
-  std::string message;
-  Progress bar;
-};
+std::string saves_again(bool has) {
+  return has ? "Choose again, or skip this and go on to the game." : "Choose again, or skip and start a new game.";
+}
+
+bool disk_full(std::string_view text) {
+  const std::string wording = std::error_code(ENOSPC, std::generic_category()).message();
+  return text.find(wording) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<Shown> progress_of(const std::optional<records::Now>& now) {
   if (!now) return std::nullopt;
   const std::uint64_t i = now->first, n = now->second;
@@ -319,17 +324,6 @@ std::optional<Shown> progress_of(const std::optional<records::Now>& now) {
                    bar};
   }
 }
-
-std::string saves_again(bool has) {
-  return has ? "Choose again, or skip this and go on to the game." : "Choose again, or skip and start a new game.";
-}
-
-bool disk_full(std::string_view text) {
-  const std::string wording = std::error_code(ENOSPC, std::generic_category()).message();
-  return text.find(wording) != std::string_view::npos;
-}
-
-}  // namespace
 
 Flow real_flow(fs::path data, fs::path app_folder, std::optional<std::uint64_t> deadline_secs,
                std::optional<std::string> reason) {

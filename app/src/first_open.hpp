@@ -88,6 +88,14 @@ records::Ended prepare(const records::Work& work, const std::filesystem::path& d
 std::vector<std::string> sweep(const std::filesystem::path& app_folder,
                                const std::function<bool(std::uint32_t)>& running);
 
+// What the panel shows for a report: its title, message and bar (none before the first).
+struct Shown {
+  std::string title;
+  std::string message;
+  platform::panel::Progress bar;
+};
+std::optional<Shown> progress_of(const std::optional<records::Now>& now);
+
 // ---- the saves question ----
 
 inline constexpr std::string_view ASKED = "saves-asked.txt";

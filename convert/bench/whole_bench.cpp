@@ -10,12 +10,17 @@
 // content that some step reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
 
-#include "convert/tests/whole_disc.hpp"
+#include "convert/src/convert.hpp"
+#include "convert/tests/file_bytes.hpp"
+#include "convert/tests/movie_bits.hpp"
+#include "convert/tests/sound_maker.hpp"
+#include "convert/tests/disc_maker.hpp"
+#include "testing/src/processors.hpp"
+#include "testing/src/road/disc.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -94,8 +99,8 @@ std::vector<std::uint8_t> voice_file(std::size_t sectors) {
   }
   return bytes;
 }
-std::vector<tests::VoiceLine> voice_lines() {
-  std::vector<tests::VoiceLine> lines;
+std::vector<testing::road::Line> voice_lines() {
+  std::vector<testing::road::Line> lines;
   for (std::uint8_t c = 0; c < VOICE_CHANNELS; ++c)
     lines.push_back({.slot = 1, .sector = c, .channel = c, .length = 4032, .file = 1});
   return lines;
@@ -174,9 +179,9 @@ std::uint64_t& content_bytes() {
   return bytes;
 }
 
-whole::WholeDisc& large() {
-  static whole::WholeDisc disc(
-      [](std::uint32_t row, maker::DiscFile& file) {
+// The road's disc's rows filled to volume.
+testing::road::Options filled() {
+  return {.fill = [](std::uint32_t row, maker::DiscFile& file) {
         const std::string path = maker::path_of(file);
         const auto movie = [&](std::size_t index, std::uint16_t trim) {
           const Movie m = full_movie(SECONDS[index], static_cast<std::uint32_t>(index));
@@ -206,36 +211,28 @@ whole::WholeDisc& large() {
         }
         content_bytes() += file.bytes.size();
       },
-      voice_lines());
+      .lines = voice_lines()};
+}
+
+// That disc in a folder of its own.
+struct Large {
+  maker::TempFolder folder{"whole"};
+  testing::road::Disc road = testing::road::make(folder.path / "image", filled());
+  std::optional<Disc>& disc = road.disc;
+  maker::Made& made = road.made;
+};
+
+Large& large() {
+  static Large disc;
   return disc;
 }
 
-// Limits the process to its first `count` processors (0: all) while alive.
-struct Processors {
-  cpu_set_t old{};
-  explicit Processors(long count) {
-    sched_getaffinity(0, sizeof(old), &old);
-    if (count <= 0) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    long taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c) {
-      if (CPU_ISSET(c, &old)) {
-        CPU_SET(c, &set);
-        ++taken;
-      }
-    }
-    sched_setaffinity(0, sizeof(set), &set);
-  }
-  ~Processors() { sched_setaffinity(0, sizeof(old), &old); }
-};
-
 void whole_conversion(benchmark::State& state) {
-  whole::WholeDisc& d = large();
+  Large& d = large();
   if (!d.disc) return state.SkipWithError("the disc did not open");
   const fs::path data = d.folder.path / "data";
   std::array<double, 20> per_step{};
-  Processors limit(state.range(0));
+  testing::processors::Limit limit(state.range(0));
   for (auto _ : state) {
     auto last = std::chrono::steady_clock::now();
     auto done = convert_told(*d.disc, data, [&](std::uint64_t i, std::uint64_t) -> engine::Status {
@@ -256,7 +253,7 @@ void whole_conversion(benchmark::State& state) {
 BENCHMARK(whole_conversion)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void plain_read_of_the_image(benchmark::State& state) {
-  whole::WholeDisc& d = large();
+  Large& d = large();
   std::vector<std::uint8_t> buffer(1 << 20);
   for (auto _ : state) {
     int fd = ::open(d.made.bin.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,11 +1,12 @@
 // The whole conversion over one synthetic disc through the twenty steps of
 // the step table, then the game data read from the folder it made and a
-// World booted over it to the title. The disc is in whole_disc.hpp.
+// World booted over it to the title. The disc is the road's
+// (testing/src/road).
 
 #include <gtest/gtest.h>
 
 #include "convert/src/convert.hpp"
-#include "convert/tests/whole_disc.hpp"
+#include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/loads.hpp"
@@ -14,12 +15,22 @@
 #include "engine/core/src/settings.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "testing/src/data_folder.hpp"
+#include "testing/src/road/disc.hpp"
 
 namespace convert {
 namespace {
 namespace fs = std::filesystem;
 namespace tdf = ::testing::data_folder;
-using whole::WholeDisc;
+
+// The road's disc in a folder of its own, beside which the conversion writes.
+struct WholeDisc {
+  maker::TempFolder folder{"whole"};
+  ::testing::road::Disc road = ::testing::road::make(folder.path / "image");
+  game::data::GameData& d = road.d;
+  maker::Made& made = road.made;
+  std::optional<Disc>& disc = road.disc;
+};
 
 // Every file under the folder by its path inside it, with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> contents(const fs::path& folder) {
@@ -109,13 +120,13 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
       {"pictures/1ST-2ZANKO_E", tdf::WARNING},
       {"pictures/TIM-TITLE_E", tdf::TITLE},
       {"models/ITEM-MODELS", tdf::GLOBAL_MODELS},
-      {"models/CHARA-HERO", whole::HERO_MODELS},
-      {"anims/HERO", whole::HERO_ANIM},
-      {"files/MISC-DEMO0000", tdf::DEMO_START},
-      {"files/MISC-DEMO0001", tdf::DEMO_PLAY},
-      {"songs/TUNE", *w.disc->row_of("SND/TUNE.KDT")},
-      {"banks/SND-ABC", *w.disc->row_of("SND/ABC.VAB")},
-      {"chunks/AB0102", *w.disc->row_of("BG/AB0102.IPD")},
+      {"models/CHARA-HERO", ::testing::road::HERO_MODELS},
+      {"anims/HERO", ::testing::road::HERO_ANIM},
+      {"files/MISC-DEMO0000", w.d.tables.demos[0].start},
+      {"files/MISC-DEMO0001", w.d.tables.demos[0].play},
+      {"songs/SONG0", *w.disc->row_of("SND/SONG0.KDT")},
+      {"banks/SND-BANK0", *w.disc->row_of("SND/BANK0.VAB")},
+      {"chunks/KA0000", *w.disc->row_of("BG/KA0000.IPD")},
       {"cutscenes/OPEN", *w.disc->row_of("MISC/OPEN.DMS")},
       {"meshes/ITEM-KEY.0", *w.disc->row_of("ITEM/KEY.TMD")},
   };
@@ -155,6 +166,45 @@ TEST(whole, every_step_in_order_then_the_stamp_the_game_data_and_the_title) {
   EXPECT_EQ(world.game_state, game::GameState::MainMenu);
   ASSERT_TRUE(world.map.global_library.has_value());
   EXPECT_TRUE(world.files.is_answered(*world.map.global_library));
+}
+
+// What the creatures' code reads beside their animation tables comes
+// through the conversion as the place's map file holds it: the Varrow's
+// running status plays the keyframes its shape rows are read by (363 to
+// 370), and the Wirenan's sound list names the sounds its twitches play.
+TEST(whole, the_varrows_run_and_the_wirenans_sounds_come_through_at_what_their_code_reads) {
+  WholeDisc& w = the_disc();
+  ASSERT_TRUE(w.disc);
+  const fs::path data = w.folder.path / "data";
+  if (!is_current(data)) {
+    ASSERT_TRUE(convert_told(*w.disc, data, {}));
+  }
+  auto read = game::data::GameData::read(data);
+  ASSERT_TRUE(read) << read.error();
+  std::size_t varrows = 0, wirenans = 0;
+  for (const auto& map : read->maps.maps) {
+    if (const auto t = map.anim_table("varrow")) {
+      ++varrows;
+      const auto& rows = map.anim_tables.at(*t);
+      ASSERT_GT(rows.size(), 33u);
+      EXPECT_EQ(rows[33].start_keyframe, 363);
+      EXPECT_EQ(rows[33].end_keyframe, 370);
+    }
+    for (const auto& kind : map.kind_tables) {
+      if (kind.character != "wirenan") continue;
+      for (const auto& list : kind.numbers) {
+        if (list.name != "sounds") continue;
+        ++wirenans;
+        ASSERT_EQ(list.values.size(), 18u);
+        for (std::int32_t v : list.values) {
+          EXPECT_GE(v, 1280);
+          EXPECT_NE(read->sound_effect(static_cast<std::uint32_t>(v)), nullptr) << v;
+        }
+      }
+    }
+  }
+  EXPECT_GT(varrows, 0u);
+  EXPECT_GT(wirenans, 0u);
 }
 
 TEST(whole, a_second_run_writes_the_same_records_and_a_damaged_table_keeps_them) {

@@ -261,6 +261,19 @@ void fade_views(engine::draw2d::Canvas& canvas) {
   }
 }
 
+void hand_over_camera(const world::World& world, engine::scene::Frame& frame) {
+  if (world.game_state != GameState::InGame || !world.view.in_force) return;
+  engine::scene::Camera& camera = frame.camera;
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) camera.turn[r * 3 + c] = static_cast<float>(world.view.matrix[r][c]) / 4096.0f;
+    // The eye is in world units >> 4: 256 of them to a frame unit.
+    camera.place[r] = static_cast<float>(world.view.eye[r]) / 256.0f;
+  }
+  camera.projection = static_cast<float>(world.projection_distance);
+  camera.screen_width = static_cast<float>(world.screen_width);
+  camera.screen_height = static_cast<float>(world.screen_height);
+}
+
 void fill(world::World& world, StepIo& io) {
   auto& f = io.frame;
   // 1. the step number and the constant lists
@@ -270,6 +283,8 @@ void fill(world::World& world, StepIo& io) {
   for (auto n : LIGHTS) f.hdr_only_lights.push_back(Name::fixed(n));
   f.out_of_order_meshes.clear();
   for (auto n : MESHES) f.out_of_order_meshes.push_back(Name::fixed(n));
+  // The camera the frame is seen through.
+  hand_over_camera(world, f);
   // 2, 3. the environment and the player's light
   hand_over_environment(world, f);
   // 4. the effects drawn before the characters

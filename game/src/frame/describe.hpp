@@ -45,6 +45,12 @@ bool game_behind(std::int32_t page, std::uint8_t backdrop, bool kept, GameState 
 // Fills the frame from the World at the end of a completed pass.
 void fill(world::World& world, StepIo& io);
 
+// The frame's camera: in play, while the camera's view is in force, its
+// own turn (the camera's axes in the world, the columns), its eye in frame
+// units, the projection distance and the picture's size; otherwise none
+// (a frame without a 3D view).
+void hand_over_camera(const world::World& world, engine::scene::Frame& frame);
+
 // The screen fade's grey level and colour to every 2D view of the canvas.
 void fade_views(engine::draw2d::Canvas& canvas);
 

@@ -213,3 +213,37 @@ TEST(describe, the_step_light_stays_out_of_a_frame_not_restamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame is seen through the camera's published view while play runs:
+// its own turn (a quarter turn about y here), its eye in frame units, the
+// projection distance and the picture's size. Before the view is in force,
+// and outside play, the frame has no 3D view.
+TEST(describe, the_camera_reaches_the_frame_in_play) {
+  Play p;
+  p.world.game_state = GameState::InGame;
+  p.world.view.matrix = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+  p.world.view.eye = {512, -256, 1024};
+  p.world.projection_distance = 240;
+  p.world.screen_width = 320;
+  p.world.screen_height = 240;
+  p.world.view.in_force = false;
+  engine::scene::Frame none;
+  d::hand_over_camera(p.world, none);
+  EXPECT_EQ(none.camera.screen_width, 0.0f);
+  p.world.view.in_force = true;
+  engine::scene::Frame f;
+  d::hand_over_camera(p.world, f);
+  EXPECT_EQ(f.camera.turn, (std::array<float, 9>{0, 0, 1, 0, 1, 0, -1, 0, 0}));
+  EXPECT_EQ(f.camera.place, (engine::scene::Vec3{2, -1, 4}));
+  EXPECT_EQ(f.camera.projection, 240.0f);
+  EXPECT_EQ(f.camera.screen_width, 320.0f);
+  EXPECT_EQ(f.camera.screen_height, 240.0f);
+  p.world.game_state = GameState::MainMenu;
+  engine::scene::Frame title;
+  d::hand_over_camera(p.world, title);
+  EXPECT_EQ(title.camera.screen_height, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The whole road in one run: the road's synthetic disc prepared as a first
+// open prepares it, then played by the program's own headless run: the
+// logos, the title, a new game and the opening place walked; a save written
+// in play and play going on from it; every run the same to the bit, whether
+// the process has all the machine's processors, two or four; and every place
+// of the game entered from a save at its start and walked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/src/first_open.hpp"
+#include "app/src/headless.hpp"
+#include "app/src/png_read.hpp"
+#include "app/src/records.hpp"
+#include "convert/src/convert.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "testing/src/processors.hpp"
+#include "testing/src/road/disc.hpp"
+#include "testing/src/road/pads.hpp"
+#include "testing/src/road/prepare.hpp"
+#include "testing/src/road/visit.hpp"
+#include "testing/src/temp_folder.hpp"
+
+namespace quellmoor_vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// ---- the prepared records, made once for the program ----
+
+struct Prepared {
+  ::testing::temp_folder::Folder root{"qm-road"};
+  ::testing::road::Disc disc;
+  fs::path data;
+  std::vector<records::Now> told;
+  records::Ended ended;
+};
+
+Prepared make_prepared() {
+  // The software card draws on the calling thread: its raster threads,
+  // one a processor, only wait on each other on a busy machine at the
+  // road's small picture.
+  ::setenv("LP_NUM_THREADS", "1", 0);
+  Prepared p;
+  p.disc = ::testing::road::make(p.root.path() / "image");
+  p.data = p.root.path() / "data";
+  if (!p.disc.disc) return p;
+  p.ended = ::testing::road::prepare(p.disc, p.data, [&](const records::Now& now) -> engine::Status {
+    p.told.push_back(now);
+    return {};
+  });
+  return p;
+}
+
+Prepared& prepared() {
+  static Prepared p = make_prepared();
+  return p;
+}
+
+// ---- one headless run ----
+
+using ::testing::road::NEW_GAME_FRAMES;
+using ::testing::road::NEW_GAME_PADS;
+// Pictures kept: standing in the room, walking, on the save screen, walking again.
+const std::vector<std::uint64_t> NEW_GAME_PICTURES = {880, 1000, 1350, 1550};
+// The game frames walked under the pads, before the save.
+constexpr std::uint64_t WALK_FROM = 899, WALK_TO = 1099;
+
+// The pads of the run from the save: the save is taken after the logos;
+// walking once in play.
+constexpr std::string_view FROM_SAVE_PADS = "1000 UP\n1150 NONE\n";
+constexpr std::uint64_t FROM_SAVE_FRAMES = 1200;
+
+// One step line of the named values.
+struct Step {
+  double time = 0;
+  std::string game_state;
+  std::int64_t x = 0, z = 0, song = 0;
+};
+
+std::optional<std::string> field(const std::string& line, std::string_view key) {
+  const std::string quoted = fmt::format("\"{}\":", key);
+  std::size_t at = line.find(quoted);
+  if (at == std::string::npos) return std::nullopt;
+  at += quoted.size();
+  std::size_t end = at;
+  if (end < line.size() && line[end] == '"') {
+    end = line.find('"', at + 1);
+    return line.substr(at + 1, end - at - 1);
+  }
+  while (end < line.size() && line[end] != ',' && line[end] != '}') ++end;
+  return line.substr(at, end - at);
+}
+
+std::vector<Step> steps_of(const fs::path& named) {
+  std::vector<Step> out;
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);) {
+    if (field(line, "moment") != "step") continue;
+    Step s;
+    s.time = std::stod(field(line, "time").value_or("0"));
+    s.game_state = field(line, "game_state").value_or("");
+    s.x = std::stoll(field(line, "corve.x").value_or("0"));
+    s.z = std::stoll(field(line, "corve.z").value_or("0"));
+    s.song = std::stoll(field(line, "song").value_or("0"));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+struct RoadRun {
+  fs::path out, app, named;
+  engine::Status status;
+  std::vector<std::string> refusals;
+  std::vector<Step> steps;
+  std::string counters;
+
+  // The step line of game frame `frame`.
+  const Step* at(std::uint64_t frame) const {
+    for (const Step& s : steps)
+      if (s.time == static_cast<double>(frame)) return &s;
+    return nullptr;
+  }
+  // The first game frame in `state`.
+  std::optional<double> first(std::string_view state) const {
+    for (const Step& s : steps)
+      if (s.game_state == state) return s.time;
+    return std::nullopt;
+  }
+};
+
+RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames, std::optional<fs::path> app = {},
+         std::optional<std::uint32_t> load_save = {}, int processors = 0) {
+  Prepared& p = prepared();
+  RoadRun run;
+  const fs::path folder = p.root.path() / std::string(name);
+  fs::create_directories(folder);
+  run.out = folder / "out";
+  run.app = app ? *app : folder / "app";
+  run.named = folder / "named.jsonl";
+  std::ofstream(folder / "pads.txt") << pads;
+  // The room's light per pixel is the software card's dearest pass; the
+  // road's pictures are the console's light, grounding laid in.
+  fs::create_directories(run.app);
+  if (!fs::exists(run.app / "settings.txt")) {
+    std::ofstream(run.app / "settings.txt") << (std::getenv("ROAD_SETTINGS") ? std::getenv("ROAD_SETTINGS") : "looks.lighting = off") << "\n";
+  }
+  headless::Options o;
+  o.data = p.data;
+  o.out = run.out;
+  o.frames = frames;
+  o.every = 100000;
+  o.at = load_save ? std::vector<std::uint64_t>{} : NEW_GAME_PICTURES;
+  o.width = 160;
+  o.height = 120;
+  o.pads = folder / "pads.txt";
+  o.app_dir = run.app;
+  o.named = run.named;
+  o.load_save = load_save;
+  {
+    engine::log::Capture capture;
+    ::testing::processors::Limit limit(processors);
+    run.status = headless::run(o);
+    for (const std::string& line : capture.lines())
+      if (::testing::road::refusal(line)) run.refusals.push_back(line);
+  }
+  run.steps = steps_of(run.named);
+  run.counters = slurp(run.out / "counters.txt");
+  return run;
+}
+
+const RoadRun& new_game() {
+  static const RoadRun run = play("new-game", NEW_GAME_PADS, NEW_GAME_FRAMES);
+  return run;
+}
+
+// The count of a timing line of counters.txt ("name_ms mean=… count=N").
+std::optional<std::uint64_t> count_of(const std::string& counters, std::string_view name) {
+  const std::size_t at = counters.find(fmt::format("\n{}_ms ", name));
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t end = counters.find('\n', at + 1);
+  const std::size_t c = counters.find("count=", at);
+  if (c == std::string::npos || c > end) return std::nullopt;
+  return std::stoull(counters.substr(c + 6, end - c - 6));
+}
+
+// The picture of game frame `frame`, decoded.
+png_read::Decoded picture(const RoadRun& run, std::uint64_t frame) {
+  const std::string bytes = slurp(run.out / fmt::format("frame-{:06}.png", frame));
+  auto decoded = png_read::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), {});
+  return decoded ? std::move(*decoded) : png_read::Decoded{};
+}
+
+// The share of a picture's pixels brighter than nearly black.
+double lit_share(const png_read::Decoded& d) {
+  if (d.channels < 3 || d.width == 0) return 0;
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i + 2 < d.bytes.size(); i += d.channels)
+    if (d.bytes[i] + d.bytes[i + 1] + d.bytes[i + 2] > 3 * 12) ++lit;
+  return static_cast<double>(lit) / (d.width * d.height);
+}
+
+// The loudest sample of sound.wav between two game frames (60 a second).
+float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
+  const std::string bytes = slurp(run.out / "sound.wav");
+  if (bytes.size() < 44) return 0;
+  const std::size_t count = (bytes.size() - 44) / 4;
+  float most = 0;
+  for (std::size_t i = from * 48000 / 60 * 2; i < std::min(count, to * 48000 / 60 * 2); ++i) {
+    float v;
+    std::memcpy(&v, bytes.data() + 44 + 4 * i, 4);
+    most = std::max(most, std::abs(v));
+  }
+  return most;
+}
+
+// ---- 1. the first open's preparation ----
+
+TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_bakes_its_grounding) {
+  Prepared& p = prepared();
+  ASSERT_TRUE(p.disc.disc) << p.disc.refusal;
+  ASSERT_TRUE(std::holds_alternative<records::Ready>(p.ended)) << records::debug_text(p.ended);
+  EXPECT_TRUE(convert::is_current(p.data));
+  EXPECT_TRUE(records::prepared(p.data));
+
+  // The check, then the conversion's 21 reports (0 to 20 of 20), then the
+  // rooms' bake step by step, then the still objects.
+  ASSERT_GE(p.told.size(), 23u);
+  EXPECT_EQ(p.told[0], (records::Now{0, 0, 0}));
+  for (std::uint64_t i = 0; i <= 20; ++i) EXPECT_EQ(p.told[1 + i], (records::Now{1, i, 20})) << i;
+  std::size_t at = 22;
+  std::uint64_t rooms = 0;
+  for (; at < p.told.size() && p.told[at].kind == 3; ++at) {
+    EXPECT_EQ(p.told[at].first, rooms++);
+    EXPECT_GT(p.told[at].second, 0u);
+  }
+  ASSERT_GT(rooms, 1u) << "no room was baked";
+  EXPECT_EQ(p.told[at - 1].first, p.told[at - 1].second);
+  const records::Now last_room = p.told[at - 1];
+  // The still objects the places' code shows: listed, then baked one by one.
+  ASSERT_LT(at, p.told.size());
+  EXPECT_EQ(p.told[at], (records::Now{4, 0, 0}));
+  const std::uint64_t objects = p.told.back().second;
+  EXPECT_GT(objects, 10u) << "too few still objects were baked";
+  EXPECT_EQ(p.told.back(), (records::Now{4, objects, objects}));
+  for (; at < p.told.size(); ++at) EXPECT_EQ(p.told[at].kind, 4u);
+
+  // As the panel shows them.
+  const auto check = first_open::progress_of(p.told[0]);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->title, "Checking your game");
+  const auto half = first_open::progress_of(p.told[11]);
+  ASSERT_TRUE(half);
+  EXPECT_NE(half->message.find("Part 1 of 2: reading the disc, 50%."), std::string::npos) << half->message;
+  const auto room = first_open::progress_of(last_room);
+  ASSERT_TRUE(room);
+  EXPECT_NE(room->message.find(fmt::format("Part 2 of 2: the rooms, {0} of {0}.", rooms - 1)), std::string::npos)
+      << room->message;
+}
+
+// ---- 2. the headless run: title, new game, the opening place ----
+
+TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and_sounds) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  EXPECT_EQ(run.refusals, std::vector<std::string>{});
+
+  // The screens in their order.
+  std::vector<double> firsts;
+  for (std::string_view state : {"torvan_logo", "bryl_logo", "main_menu", "movie_opening", "main_load_screen", "in_game"}) {
+    const auto first = run.first(state);
+    ASSERT_TRUE(first) << state;
+    firsts.push_back(*first);
+  }
+  EXPECT_TRUE(std::is_sorted(firsts.begin(), firsts.end())) << fmt::format("{}", fmt::join(firsts, " "));
+  ASSERT_LT(firsts.back(), static_cast<double>(WALK_FROM));
+
+  // The player walks under the pads.
+  const Step* before = run.at(WALK_FROM);
+  const Step* after = run.at(WALK_TO);
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(before->game_state, "in_game");
+  EXPECT_EQ(after->game_state, "in_game");
+  const std::int64_t walked = std::max(std::abs(after->x - before->x), std::abs(after->z - before->z));
+  EXPECT_GT(walked, 4096) << before->x << "," << before->z << " to " << after->x << "," << after->z;
+
+  // The 3D view is drawn and the room stands in the picture.
+  EXPECT_GT(count_of(run.counters, "cpu_draw_3d").value_or(0), 100u) << run.counters;
+  const png_read::Decoded standing = picture(run, NEW_GAME_PICTURES[0]);
+  ASSERT_EQ(standing.width, 160u);
+  EXPECT_GT(lit_share(standing), 0.05);
+
+  // A song plays in the place, and it sounds.
+  EXPECT_NE(after->song, 0);
+  EXPECT_GT(loudest(run, WALK_FROM, WALK_TO), 0.001f);
+}
+
+// ---- 5. a save written in play, loaded, play going on ----
+
+TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  engine::save_files::Saves saves = engine::save_files::Saves::open(run.app / "saves");
+  saves.settle();
+  ASSERT_TRUE(saves.listed());
+  ASSERT_EQ(saves.entries().size(), 1u);
+  const std::uint32_t number = saves.entries()[0].number;
+  auto save = game::saves::record::Save::from_bytes(saves.entries()[0].bytes);
+  ASSERT_TRUE(save) << save.error();
+  // Saved where he stood when he paused.
+  const Step* paused = run.at(1150);
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(save->map, 0);
+  EXPECT_EQ(save->corve.x, paused->x);
+  EXPECT_EQ(save->corve.z, paused->z);
+  // Play went on after the save screen.
+  const Step* last = run.at(NEW_GAME_FRAMES - 1);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->game_state, "in_game");
+  EXPECT_GT(std::max(std::abs(last->x - paused->x), std::abs(last->z - paused->z)), 2048);
+
+  // A second run loads it after the logos and walks on from there.
+  const fs::path app = prepared().root.path() / "from-save-app";
+  fs::create_directories(app);
+  fs::copy(run.app / "saves", app / "saves", fs::copy_options::recursive);
+  const RoadRun again = play("from-save", FROM_SAVE_PADS, FROM_SAVE_FRAMES, app, number);
+  ASSERT_TRUE(again.status) << again.status.error();
+  EXPECT_EQ(again.refusals, std::vector<std::string>{});
+  const auto in = again.first("in_game");
+  ASSERT_TRUE(in);
+  ASSERT_LT(*in, 1000.0);
+  const Step* entered = again.at(static_cast<std::uint64_t>(*in));
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(entered->x, save->corve.x);
+  EXPECT_EQ(entered->z, save->corve.z);
+  const Step* walked = again.at(1149);
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(walked->game_state, "in_game");
+  EXPECT_GT(std::max(std::abs(walked->x - entered->x), std::abs(walked->z - entered->z)), 2048);
+}
+
+// ---- 6. the same to the bit ----
+
+// The files of a run's outputs that are compared: its pictures, its sound
+// and its named values.
+std::map<std::string, std::string> outputs(const RoadRun& run) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(run.out)) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with(".png") || name == "sound.wav") out[name] = slurp(e.path());
+  }
+  out["named.jsonl"] = slurp(run.named);
+  return out;
+}
+
+TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pictures_sound_and_named_values) {
+  const RoadRun& first = new_game();
+  ASSERT_TRUE(first.status) << first.status.error();
+  const auto want = outputs(first);
+  ASSERT_EQ(want.size(), NEW_GAME_PICTURES.size() + 2);
+  for (const auto& [name, processors] : std::vector<std::pair<std::string, int>>{{"again", 0}, {"two", 2}, {"four", 4}}) {
+    const RoadRun run = play(name, NEW_GAME_PADS, NEW_GAME_FRAMES, {}, {}, processors);
+    ASSERT_TRUE(run.status) << name << ": " << run.status.error();
+    const auto got = outputs(run);
+    ASSERT_EQ(got.size(), want.size()) << name;
+    for (const auto& [file, bytes] : want) EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
+  }
+}
+
+// ---- 3. every place entered and walked ----
+
+TEST(road, every_place_is_entered_from_a_save_at_its_start_and_walked_with_nothing_refused) {
+  Prepared& p = prepared();
+  ASSERT_TRUE(std::holds_alternative<records::Ready>(p.ended)) << records::debug_text(p.ended);
+  for (std::size_t m = 0; m < 43; ++m) {
+    const auto v = ::testing::road::visit(p.data, m, ::testing::road::start_of(m), 300);
+    SCOPED_TRACE(fmt::format("map {} ({})", m, v.place));
+    EXPECT_TRUE(v.entered);
+    EXPECT_EQ(v.stopped, std::nullopt);
+    EXPECT_EQ(v.frames, 300u);
+    std::set<std::string> refused(v.refusals.begin(), v.refusals.end());
+    EXPECT_EQ(refused, std::set<std::string>{});
+    EXPECT_EQ(v.unstepped, std::vector<std::int32_t>{});
+  }
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel

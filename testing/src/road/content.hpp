@@ -1,0 +1,131 @@
+#pragma once
+// The road's disc as it is put together: the file table's rows (the rows
+// the game asks for by number at their numbers, every other file after
+// them), the game's tables laid into the main program, each place's map
+// file with the facts that read it, the map kinds and the voice lines of
+// the body program. The shared modules (tables, casts, sounds, screens)
+// and one module per map (map0 … map7) each add their part.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/src/place_facts.hpp"
+#include "convert/tests/disc_maker.hpp"
+#include "game/src/data.hpp"
+#include "testing/src/road/disc.hpp"
+#include "testing/src/road/place_file.hpp"
+
+namespace testing::road {
+
+using convert::maker::DiscFile;
+
+// Rows up to here are the game's own numbers (the place files at 1995 + map,
+// the numbered movies up to 2072); what the game finds through its tables
+// lies after them.
+inline constexpr std::uint32_t NUMBERED_ROWS = 2073;
+
+// One map kind of the body program's table.
+struct Kind {
+  std::string tag;                // the kind's chunk files' prefix, two letters
+  std::uint8_t flags = 0;         // bit 2 one cell held
+  std::int32_t chunk_models = -1; // the row of its chunk model library
+};
+
+struct Content {
+  // Files at the game's numbers; the body program is row 0, made apart.
+  std::map<std::uint32_t, DiscFile> numbered;
+  // Files after the numbered rows, in order.
+  std::vector<DiscFile> more;
+  // The game's tables; `files` is filled from the rows at the end.
+  game::data::GameData d;
+  // The places in the release's order (a place is its map number), each
+  // with its map file.
+  std::vector<Place> places;
+  std::array<Kind, 16> kinds{};
+  std::vector<Line> lines;
+
+  // A file at a row of the game's numbers; a row taken twice is a fault of
+  // the generator.
+  void at(std::uint32_t row, DiscFile file);
+  // A file after the numbered rows; answers its row.
+  std::uint32_t add(DiscFile file);
+  // The row of a file added or numbered by its disc name ("CHARA/HERO.PLM").
+  std::optional<std::uint32_t> row_of(std::string_view disc_name) const;
+  // The place of a map name.
+  Place& place(std::string_view name);
+};
+
+// "TIM/OPTION.TIM" as a file of the table.
+DiscFile file_of(std::string_view disc_name, std::vector<std::uint8_t> bytes = {});
+
+// ---- small content ----------------------------------------------------------
+
+// A picture file of one colour: 4-bit texels, `width` x `height` texels.
+std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height, std::uint16_t colour);
+
+// A figure: a model library of `bones` parts, one small box on each bone
+// (its name begins with the bone's two digits), its material `material`.
+std::vector<std::uint8_t> figure_library(std::uint32_t bones, std::string_view material);
+// Its skeletal animation: `keyframes` keyframes, the root translated, every
+// bone turning a little from keyframe to keyframe about its rest.
+std::vector<std::uint8_t> figure_anim(std::uint32_t bones, std::uint32_t keyframes);
+// The player's keyframes of one place or weapon: `keyframes` keyframes of
+// his 18 bones, without the skeleton's header.
+std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes);
+
+// A scene's track: `segments` segments of `frames` frames, two characters
+// ("HERO" and "WYND") and the camera, a key a frame.
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames);
+// The track a scene asks by name ("CAFE"), as the file "MISC/CAFE.DMS".
+void scene(Content& c, std::string_view name);
+
+// A room chunk of cell (x, z) of a kind whose tag is `tag`: a floor of
+// `tiles` x `tiles` squares near the origin and a block on it, drawn with `material`, and a
+// flat floor at height 0 to walk on.
+std::vector<std::uint8_t> room_chunk(std::int8_t x, std::int8_t z, std::uint32_t tiles, std::string_view material);
+// The chunk's file name: the tag and the cell in hexadecimal ("KA00FF").
+std::string chunk_name(std::string_view tag, std::int8_t x, std::int8_t z);
+
+// The name of the animation table a character routine asks for ("dimmet").
+std::string_view table_name(std::uint8_t routine);
+
+// A status row: an even status blends into the odd one after it, which
+// loops over its eight keyframes from `first`.
+game::records::maps::CharacterAnim status_row(std::uint8_t status, std::int16_t first);
+// The same as a row of a place's table.
+AnimRow anim_row(const game::records::maps::CharacterAnim& row);
+// A plain animation table: statuses as `status_row` makes them.
+AnimTable anim_table(std::string_view name);
+// What every place holds before its map's module adds its own; `map` is its
+// map number.
+void common(Place& p, std::size_t map);
+
+// ---- the modules --------------------------------------------------------------
+
+// The game's tables at their true lengths.
+void tables(Content& c);
+// The character kinds: models, skeletons, animations and pictures.
+void casts(Content& c);
+// Sound banks, songs, the effect table's sounds and the voice lines.
+void sounds(Content& c);
+// The pictures the screens ask by number, fonts, paper maps, movies, the
+// item models and pictures, effects' pictures and the credits.
+void screens(Content& c);
+// The map kinds' rooms: chunk files and chunk model libraries.
+void rooms(Content& c);
+// Each map's places.
+void map0(Content& c);
+void map1(Content& c);
+void map2(Content& c);
+void map3(Content& c);
+void map4(Content& c);
+void map5(Content& c);
+void map6(Content& c);
+void map7(Content& c);
+
+}  // namespace testing::road

@@ -1,0 +1,17 @@
+// The places of map 0: what each place's map file holds beyond every
+// place's common part.
+#include "testing/src/road/content.hpp"
+
+namespace testing::road {
+
+void map0(Content& c) {
+  // The tracks the map's scenes ask by name.
+  for (const char* track : {"CAFE", "CAFE2"}) scene(c, track);
+  for (std::size_t m = 0; m < c.places.size(); ++m) {
+    Place& p = c.places[m];
+    if (p.name.rfind("map0", 0) != 0) continue;
+    common(p, m);
+  }
+}
+
+}  // namespace testing::road

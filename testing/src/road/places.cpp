@@ -1,0 +1,123 @@
+// What every place's map file holds before its map's module adds its own:
+// a point to enter at, the player's animation table, an animation table for
+// every character kind the place runs (by the name its routine asks), a
+// room grid over the cells around the origin, and a few messages.
+#include <fmt/format.h>
+
+#include "game/src/maps/music.hpp"
+#include "game/src/maps/places.hpp"
+#include "testing/src/creatures.hpp"
+#include "testing/src/road/content.hpp"
+#include "testing/src/road/visit.hpp"
+
+namespace testing::road {
+namespace {
+
+// The rows a kind's tables leave room for before the tables its code keeps
+// beside them.
+std::size_t rows_for(std::string_view name) {
+  if (name == "quorvex") return 10;
+  if (name == "mirlet") return 36;
+  if (name == "larval_dimmet") return 38;
+  if (name == "hollek") return 47;
+  if (name == "hanged_noosel") return 54;
+  if (name == "wirenan") return 92;
+  return 100;
+}
+
+// The creatures that come by the map's spawn entries (the others come by the
+// places' scripts): the Skrell, Varrow, Dimmets, Noosel, Mirlet, Hollek,
+// Wirenan, Wirelath and Sanguel.
+bool roams(std::uint8_t routine) {
+  return routine <= 6 || routine == 9 || routine == 10 || routine == 12;
+}
+
+// The start step a spawn entry gives: the Mirlet and the Varrow set out from
+// step 3 (waiting, walking); the others from step 1.
+std::uint8_t start_step(std::uint8_t routine) { return routine == 5 || routine == 1 ? 3 : 1; }
+
+}  // namespace
+
+game::records::maps::CharacterAnim status_row(std::uint8_t status, std::int16_t first) {
+  game::records::maps::CharacterAnim r;
+  r.status = status;
+  r.duration = 60000;  // about 15 keyframes a second
+  if (status % 2 == 0) {
+    r.playback = 2;  // a blend from the pose it is in to the loop's first keyframe
+    r.link_status = static_cast<std::uint8_t>(status + 1);
+    r.start_keyframe = first;
+    r.end_keyframe = first;
+  } else {
+    r.playback = 1;
+    r.link_status = status;
+    r.start_keyframe = first;
+    r.end_keyframe = static_cast<std::int16_t>(first + 7);
+  }
+  return r;
+}
+
+AnimRow anim_row(const game::records::maps::CharacterAnim& r) {
+  return AnimRow{.playback = r.playback, .status = r.status, .link = r.link_status, .duration = r.duration,
+                 .start = r.start_keyframe, .end = r.end_keyframe, .speed = std::nullopt};
+}
+
+AnimTable anim_table(std::string_view name) {
+  AnimTable t{std::string(name), {}};
+  const std::size_t rows = rows_for(name);
+  // The Varrow's shape follows its keyframes, status by status: its table
+  // plays the keyframes its code reads the shape rows by.
+  if (name == "varrow") {
+    for (const auto& r : ::testing::creatures::varrow_rows()) t.rows.push_back(anim_row(r));
+  }
+  for (std::size_t s = t.rows.size(); s < rows; ++s) {
+    // The figures' animations have 720 keyframes: statuses past 88 share keyframes.
+    t.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(s), static_cast<std::int16_t>(8 * ((s | 1) % 89)))));
+  }
+  return t;
+}
+
+void common(Place& p, std::size_t map) {
+  // A place whose song the map music choice makes has song 1; the others
+  // play a song of their own.
+  bool own_music = false;
+  for (const auto& entry : game::maps::places::PLACE_TABLE) own_music = own_music || (entry.name == p.name && entry.room_music);
+  p.song = !own_music && game::maps::music::of(p.name) ? 1 : static_cast<std::int8_t>(2 + map % 38);
+  p.event_functions = 17;
+  p.points = {{.x = ENTRY_X, .z = ENTRY_Z}, {.x = ENTRY_X + 8192, .z = ENTRY_Z + 8192}};
+  p.messages = {fmt::format("{}_first_message", p.name), "Second_message"};
+  // The player's table: his statuses 76 and up of one place, over the
+  // place's own keyframes (from 676).
+  p.corve.rows.clear();
+  for (std::uint8_t s = 0; s < 34; ++s) {
+    p.corve.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(76 + s), static_cast<std::int16_t>(676 + 8 * (s | 1)))));
+  }
+  p.specials = {{1, 1, 676, 683}};
+  // A table for every kind the place runs, once a name; and of the roaming
+  // creatures among them the first four the place's group, whose
+  // models map entry loads, one of each coming a few metres ahead of the
+  // entry point. The place's other characters come by its scripts.
+  p.anims.clear();
+  p.spawns.clear();
+  p.group_kinds = {0, 0, 0, 0};
+  for (const auto& entry : game::maps::places::PLACE_TABLE) {
+    if (entry.name != p.name) continue;
+    for (const auto& ch : entry.characters) {
+      const std::string_view name = table_name(ch.routine);
+      const bool have = std::any_of(p.anims.begin(), p.anims.end(), [&](const AnimTable& t) { return t.name == name; });
+      if (!name.empty() && !have) p.anims.push_back(anim_table(name));
+      const auto n = static_cast<std::int32_t>(p.spawns.size());
+      if (!roams(ch.routine) || n >= 4) continue;
+      p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
+      p.spawns.push_back({.x = ENTRY_X + 6144 * (n % 3 - 1), .z = ENTRY_Z + 16384 + 6144 * (n / 3),
+                          .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
+                          .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
+    }
+  }
+  // The rooms: the four cells around the origin, rooms 1 to 4.
+  p.room_bounds = {-40, 40, -40, 40};
+  p.rooms = {1, 2, 3, 4};
+  p.named_size = {2, 2};
+  p.named_rooms = {1, 2, 3, 4};
+}
+
+}  // namespace testing::road
