@@ -257,5 +257,28 @@ TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
   }
 }
 
+// The yard's timed waits: the rising's steps 4, 8 and 10 move on once their
+// timer has reached 2868, 9831 and 14337; its step 2, the Tendrak's end's
+// steps 1, 3, 5, 7 and 8, the screens' steps 1 and 2 once it has passed their
+// time; the screens' message's step 3 once it has reached 2049.
+TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
+  tendrak();
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;
+  };
+  const Wait waits[] = {{4, 2, 18432, false}, {4, 4, 2868, true},    {4, 8, 9831, true},  {4, 10, 14337, true},
+                        {5, 1, 4096, false},  {5, 3, 10240, false},  {5, 5, 8192, false}, {5, 7, 8192, false},
+                        {5, 8, 14336, false}, {6, 1, 4096, false},   {6, 2, 9011, false}, {7, 3, 2049, true}};
+  world.corve.speed = 100;  // the stand-still waits end early for a player standing still
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s03
