@@ -250,5 +250,28 @@ TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
   for (const auto& c : world.chars.slots) EXPECT_NE(c.kind, 9);
 }
 
+// The road's timed waits: the boxes' steps 4 and 7, the fight's 28, 31, 38
+// and 40 and every stand-still wait (boxes, both cabinets, the two items)
+// move on once their timer has passed their time; the fight's step 36 once
+// it has reached 2049.
+TEST_F(Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;
+  };
+  const Wait waits[] = {{BOXES, 1, 4096, false},  {BOXES, 4, 6144, false},  {BOXES, 7, 4096, false},
+                        {CABINET, 1, 4096, false}, {CABINET_AGAIN, 1, 4096, false}, {ITEMS, 1, 4096, false},
+                        {FIGHT, 28, 7372, false}, {FIGHT, 31, 1638, false}, {FIGHT, 36, 2049, true},
+                        {FIGHT, 38, 4096, false}, {FIGHT, 40, 2457, false}};
+  world.corve.speed = 100;  // the stand-still waits end early for a player standing still
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map5_s02
