@@ -500,7 +500,7 @@ TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
 // The shop's timed waits: the talk's steps 5 and 7 move on once their timer
 // has reached 2049 and 4097, every other wait once it has passed its time
 // (the talk's 20, 24 and 32, the cabinet's stand-still and borders, the
-// suite's 3, 9 and 11, the vision's 12, 23 and 27).
+// suite's 3, 9 and 11, the vision's 12, 23 and 27, and 22 that opens 23).
 TEST_F(Scene, TheShopsWaitsMoveOnAtTheirTimes) {
   struct Wait {
     std::uint32_t script;
@@ -518,6 +518,15 @@ TEST_F(Scene, TheShopsWaitsMoveOnAtTheirTimes) {
       EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
           << "script " << w.script << " step " << w.step << " at " << w.n + d;
     }
+  }
+  // The vision's step 22 opens the wait of step 23 with its own call's time:
+  // past 1228 that call moves on twice.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(22);
+    rate(1228 + d);
+    for (int i = 0; i < 5 && world.steps[5] == 22; ++i) frame(VISION);
+    EXPECT_EQ(world.steps[5], d > 0 ? 24 : 23) << "script 5 step 22 at " << 1228 + d;
   }
 }
 
