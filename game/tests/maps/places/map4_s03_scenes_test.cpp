@@ -260,7 +260,8 @@ TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
 // The yard's timed waits: the rising's steps 4, 8 and 10 move on once their
 // timer has reached 2868, 9831 and 14337; its step 2, the Tendrak's end's
 // steps 1, 3, 5, 7 and 8, the screens' steps 1 and 2 once it has passed their
-// time; the screens' message's step 3 once it has reached 2049.
+// time; the screens' message's step 3 once it has reached 2049; and the
+// steps that open those waits.
 TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
   tendrak();
   struct Wait {
@@ -276,6 +277,27 @@ TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
     for (const std::int32_t d : {-1, 0, 1}) {
       EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
           << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  // The steps that open a wait count their own call's time: the rising's 3,
+  // 7 and 9 (reached), the Tendrak's end's 4 and 6 (passed).
+  struct Opening {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;
+  };
+  const Opening openings[] = {
+      {4, 3, 2868, true}, {4, 7, 9831, true}, {4, 9, 14337, true}, {5, 4, 8192, false}, {5, 6, 8192, false}};
+  for (const Opening& o : openings) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      tendrak();
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = o.step;
+      rate(o.n + d);
+      frame(o.script);
+      EXPECT_EQ(world.steps[5], o.step + ((o.reached ? d >= 0 : d > 0) ? 2 : 1))
+          << "script " << o.script << " step " << o.step << " at " << o.n + d;
     }
   }
 }
