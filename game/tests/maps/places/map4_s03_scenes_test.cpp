@@ -264,42 +264,16 @@ TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
 // steps that open those waits.
 TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
   tendrak();
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-    bool reached;
-  };
   const Wait waits[] = {{4, 2, 18432, false}, {4, 4, 2868, true},    {4, 8, 9831, true},  {4, 10, 14337, true},
                         {5, 1, 4096, false},  {5, 3, 10240, false},  {5, 5, 8192, false}, {5, 7, 8192, false},
                         {5, 8, 14336, false}, {6, 1, 4096, false},   {6, 2, 9011, false}, {7, 3, 2049, true}};
   world.corve.speed = 100;  // the stand-still waits end early for a player standing still
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
   // The steps that open a wait count their own call's time: the rising's 3,
   // 7 and 9 (reached), the Tendrak's end's 4 and 6 (passed).
-  struct Opening {
-    std::uint32_t script;
-    std::int32_t step, n;
-    bool reached;
-  };
-  const Opening openings[] = {
+  const Wait openings[] = {
       {4, 3, 2868, true}, {4, 7, 9831, true}, {4, 9, 14337, true}, {5, 4, 8192, false}, {5, 6, 8192, false}};
-  for (const Opening& o : openings) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      tendrak();
-      world.play_state = PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = o.step;
-      rate(o.n + d);
-      frame(o.script);
-      EXPECT_EQ(world.steps[5], o.step + ((o.reached ? d >= 0 : d > 0) ? 2 : 1))
-          << "script " << o.script << " step " << o.step << " at " << o.n + d;
-    }
-  }
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 }  // namespace

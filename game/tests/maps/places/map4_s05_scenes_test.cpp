@@ -296,28 +296,12 @@ TEST_F(Drift, TheLightsSceneEndsAfterStep10) {
 // the walk-in's steps 2, 5, 7 and 11, the hum's 1, 3 and 5, the light's 1, 8
 // and 10; the walk-in's step 10 opens its wait with its own call's time.
 TEST_F(Scene, TheWestEndsWaitsPassTheirTimes) {
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-  };
   const Wait waits[] = {{WALK_IN, 2, 7372},    {WALK_IN, 5, 3276},    {WALK_IN, 7, 819},  {WALK_IN, 11, 6144},
                         {HUM_SCENE, 1, 4096},  {HUM_SCENE, 3, 14336}, {HUM_SCENE, 5, 8192}, {LIGHT, 1, 4096},
                         {LIGHT, 8, 10240},     {LIGHT, 10, 10240}};
   world.corve.speed = 100;  // the stand-still waits end early for a player standing still
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
-  for (const std::int32_t d : {-1, 0, 1}) {
-    world.play_state = PlayState::EventCall;
-    world.steps = {};
-    world.steps[5] = 10;
-    rate(6144 + d);
-    frame(WALK_IN);
-    EXPECT_EQ(world.steps[5], d > 0 ? 12 : 11) << "script 3 step 10 at " << 6144 + d;
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  EXPECT_EQ(opening_misses({WALK_IN, 10, 6144}), "");
 }
 
 }  // namespace

@@ -255,11 +255,6 @@ TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
 // (boxes, both cabinets, the two items) move on once their timer has passed
 // their time; the fight's step 36 once it has reached 2049.
 TEST_F(Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-    bool reached;
-  };
   const Wait waits[] = {{BOXES, 1, 4096, false},  {BOXES, 4, 6144, false},  {BOXES, 7, 4096, false},
                         {CABINET, 1, 4096, false}, {CABINET_AGAIN, 1, 4096, false}, {ITEMS, 1, 4096, false},
                         {FIGHT, 28, 7372, false}, {FIGHT, 31, 1638, false}, {FIGHT, 36, 2049, true},
@@ -268,30 +263,11 @@ TEST_F(Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
                         {CABINET, 7, 2048, false}, {CABINET, 12, 2048, false}, {CABINET_AGAIN, 5, 2048, false},
                         {CABINET_AGAIN, 10, 2048, false}};
   world.corve.speed = 100;  // the stand-still waits end early for a player standing still
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, w.reached ? d >= 0 : d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
   // The close view's waits open with their own call's time: past 2048 the
   // opening call moves on twice.
-  struct Opening {
-    std::uint32_t script;
-    std::int32_t step;
-  };
-  const Opening openings[] = {{CABINET, 6}, {CABINET, 11}, {CABINET_AGAIN, 4}, {CABINET_AGAIN, 9}};
-  for (const Opening& o : openings) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      world.play_state = PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = o.step;
-      rate(2048 + d);
-      frame(o.script);
-      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1))
-          << "script " << o.script << " step " << o.step << " at " << 2048 + d;
-    }
-  }
+  const Wait openings[] = {{CABINET, 6, 2048}, {CABINET, 11, 2048}, {CABINET_AGAIN, 4, 2048}, {CABINET_AGAIN, 9, 2048}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 }  // namespace
