@@ -237,6 +237,34 @@ TEST_F(Scene, TheFightsTrackClampsOrRunsOn) {
   }
 }
 
+// The fight's track stretches end where their times are passed (steps 3,
+// 5, 10 and 18) or reached one past their end (8, 16 and 20): rows landing
+// one below, at and one above each, a step's time of 136.
+TEST_F(Scene, TheFightsStretchesEndAtTheirTimes) {
+  begin_fight();
+  struct Stretch {
+    std::int32_t step, rate, end, moves_at;  // moves once the time is at least moves_at
+    bool clamped;
+  };
+  const Stretch stretches[] = {{3, 8, 81920, 81921, true},        {5, 8, 0x1F000, 0x1F001, true},
+                               {8, 10, 176128, 176129, true},     {10, 10, 0x38000, 0x38001, true},
+                               {16, 10, 614400, 614401, true},    {18, 10, 716800, 716801, true},
+                               {20, 10, 843776, 843777, false}};
+  for (const Stretch& r : stretches) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      const std::int32_t lands = r.moves_at + d;
+      world.steps = {};
+      world.steps[5] = r.step;
+      st(world).track_time = lands - r.rate * 136;
+      tick(FIGHT);
+      const bool moves = lands >= r.moves_at;
+      EXPECT_EQ(world.steps[5] != r.step, moves) << "step " << r.step << " landing at " << lands;
+      EXPECT_EQ(st(world).track_time, moves && r.clamped ? r.end : lands)
+          << "step " << r.step << " landing at " << lands;
+    }
+  }
+}
+
 TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
   world.held.weapon = 3;
   begin_fight();
