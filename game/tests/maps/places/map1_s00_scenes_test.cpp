@@ -23,33 +23,12 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // wall's (script 10), the switch's (18, 19), a symbol's pictures (script 6)
 // and the ladders' climbs (15, 16, 0x3800).
 TEST_F(Scene, TheSchoolsWaitsPassTheirTimes) {
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-  };
   const Wait waits[] = {{10, 1, 1228}, {18, 4, 4096}, {18, 7, 6144},   {19, 4, 2048},
                         {6, 6, 2048},  {6, 10, 4096}, {15, 3, 0x3800}, {16, 4, 0x3800}};
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
   // The waits that begin in the call that opens them count its own time.
-  struct Opening {
-    std::uint32_t script;
-    std::int32_t step, n;
-  };
-  for (const Opening& o : {Opening{10, 0, 1228}, Opening{18, 3, 4096}, Opening{19, 3, 2048}}) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      world.play_state = PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = o.step;
-      rate(o.n + d);
-      frame(o.script);
-      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
-    }
-  }
+  const Wait openings[] = {{10, 0, 1228}, {18, 3, 4096}, {19, 3, 2048}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 TEST_F(Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {

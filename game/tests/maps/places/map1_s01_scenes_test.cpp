@@ -42,27 +42,10 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // (script 6) and the locker's after the cat (script 13), the waits that
 // open in a step counting that call's own time.
 TEST_F(Scene, TheWingsWaitsPassTheirTimes) {
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-  };
   const Wait waits[] = {{6, 5, 10240}, {6, 7, 0x6000}, {13, 15, 4096}, {13, 17, 8192}, {13, 19, 0x3000}};
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
-  for (const Wait& o : {Wait{13, 14, 4096}, Wait{13, 16, 8192}, Wait{13, 18, 0x3000}}) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      world.play_state = PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = o.step;
-      rate(o.n + d);
-      frame(o.script);
-      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
-    }
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  const Wait openings[] = {{13, 14, 4096}, {13, 16, 8192}, {13, 18, 0x3000}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {

@@ -43,29 +43,12 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // 1888's (script 9), the second box's (13), the valve's (8), the first box's
 // (12) and the lights over the school (16).
 TEST_F(Scene, TheValveRoomsWaitsPassTheirTimes) {
-  struct Wait {
-    std::uint32_t script;
-    std::int32_t step, n;
-  };
   const Wait waits[] = {{9, 4, 2457},  {13, 2, 2867}, {13, 5, 3276}, {8, 5, 6144},
                         {12, 4, 4096}, {12, 8, 8192}, {16, 8, 10240}, {16, 10, 10240}};
-  for (const Wait& w : waits) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, d > 0)
-          << "script " << w.script << " step " << w.step << " at " << w.n + d;
-    }
-  }
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
   // The waits that begin in the same call count that call's own time.
-  for (const Wait& o : {Wait{13, 1, 2867}, Wait{8, 4, 6144}, Wait{12, 7, 8192}}) {
-    for (const std::int32_t d : {-1, 0, 1}) {
-      world.play_state = PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = o.step;
-      rate(o.n + d);
-      frame(o.script);
-      EXPECT_EQ(world.steps[5], o.step + (d > 0 ? 2 : 1)) << "script " << o.script << " at " << o.n + d;
-    }
-  }
+  const Wait openings[] = {{13, 1, 2867}, {8, 4, 6144}, {12, 7, 8192}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 TEST_F(Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {

@@ -497,5 +497,28 @@ TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
   }
 }
 
+// The shop's timed waits: the talk's steps 5 and 7 move on once their timer
+// has reached 2049 and 4097, every other wait once it has passed its time
+// (the talk's 20, 24 and 32, the cabinet's stand-still and borders, the
+// suite's 3, 9 and 11, the vision's 12, 23 and 27, and 22 that opens 23).
+TEST_F(Scene, TheShopsWaitsMoveOnAtTheirTimes) {
+  const Wait waits[] = {{TALK, 5, 2049, true},    {TALK, 7, 4097, true},    {TALK, 20, 6144, false},
+                        {TALK, 24, 6144, false},  {TALK, 32, 3276, false},  {CABINET, 1, 4096, false},
+                        {CABINET, 4, 6144, false}, {SUITE, 3, 6144, false}, {SUITE, 9, 6144, false},
+                        {SUITE, 11, 2457, false}, {VISION, 12, 4096, false}, {VISION, 23, 1228, false},
+                        {VISION, 27, 5734, false}};
+  world.corve.speed = 100;  // the cabinet's first wait ends early for a player standing still
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  // The vision's step 22 opens the wait of step 23 with its own call's time:
+  // past 1228 that call moves on twice.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(22);
+    rate(1228 + d);
+    for (int i = 0; i < 5 && world.steps[5] == 22; ++i) frame(VISION);
+    EXPECT_EQ(world.steps[5], d > 0 ? 24 : 23) << "script 5 step 22 at " << 1228 + d;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s01

@@ -257,5 +257,24 @@ TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
   }
 }
 
+// The yard's timed waits: the rising's steps 4, 8 and 10 move on once their
+// timer has reached 2868, 9831 and 14337; its step 2, the Tendrak's end's
+// steps 1, 3, 5, 7 and 8, the screens' steps 1 and 2 once it has passed their
+// time; the screens' message's step 3 once it has reached 2049; and the
+// steps that open those waits.
+TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
+  tendrak();
+  const Wait waits[] = {{4, 2, 18432, false}, {4, 4, 2868, true},    {4, 8, 9831, true},  {4, 10, 14337, true},
+                        {5, 1, 4096, false},  {5, 3, 10240, false},  {5, 5, 8192, false}, {5, 7, 8192, false},
+                        {5, 8, 14336, false}, {6, 1, 4096, false},   {6, 2, 9011, false}, {7, 3, 2049, true}};
+  world.corve.speed = 100;  // the stand-still waits end early for a player standing still
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  // The steps that open a wait count their own call's time: the rising's 3,
+  // 7 and 9 (reached), the Tendrak's end's 4 and 6 (passed).
+  const Wait openings[] = {
+      {4, 3, 2868, true}, {4, 7, 9831, true}, {4, 9, 14337, true}, {5, 4, 8192, false}, {5, 6, 8192, false}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s03

@@ -292,5 +292,17 @@ TEST_F(Drift, TheLightsSceneEndsAfterStep10) {
   }
 }
 
+// The west end's timed waits move on once their timer has passed their time:
+// the walk-in's steps 2, 5, 7 and 11, the hum's 1, 3 and 5, the light's 1, 8
+// and 10; the walk-in's step 10 opens its wait with its own call's time.
+TEST_F(Scene, TheWestEndsWaitsPassTheirTimes) {
+  const Wait waits[] = {{WALK_IN, 2, 7372},    {WALK_IN, 5, 3276},    {WALK_IN, 7, 819},  {WALK_IN, 11, 6144},
+                        {HUM_SCENE, 1, 4096},  {HUM_SCENE, 3, 14336}, {HUM_SCENE, 5, 8192}, {LIGHT, 1, 4096},
+                        {LIGHT, 8, 10240},     {LIGHT, 10, 10240}};
+  world.corve.speed = 100;  // the stand-still waits end early for a player standing still
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  EXPECT_EQ(opening_misses({WALK_IN, 10, 6144}), "");
+}
+
 }  // namespace
 }  // namespace game::maps::places::map4_s05

@@ -237,6 +237,34 @@ TEST_F(Scene, TheFightsTrackClampsOrRunsOn) {
   }
 }
 
+// The fight's track stretches end where their times are passed (steps 3,
+// 5, 10 and 18) or reached one past their end (8, 16 and 20): rows landing
+// one below, at and one above each, a step's time of 136.
+TEST_F(Scene, TheFightsStretchesEndAtTheirTimes) {
+  begin_fight();
+  struct Stretch {
+    std::int32_t step, rate, end, moves_at;  // moves once the time is at least moves_at
+    bool clamped;
+  };
+  const Stretch stretches[] = {{3, 8, 81920, 81921, true},        {5, 8, 0x1F000, 0x1F001, true},
+                               {8, 10, 176128, 176129, true},     {10, 10, 0x38000, 0x38001, true},
+                               {16, 10, 614400, 614401, true},    {18, 10, 716800, 716801, true},
+                               {20, 10, 843776, 843777, false}};
+  for (const Stretch& r : stretches) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      const std::int32_t lands = r.moves_at + d;
+      world.steps = {};
+      world.steps[5] = r.step;
+      st(world).track_time = lands - r.rate * 136;
+      tick(FIGHT);
+      const bool moves = lands >= r.moves_at;
+      EXPECT_EQ(world.steps[5] != r.step, moves) << "step " << r.step << " landing at " << lands;
+      EXPECT_EQ(st(world).track_time, moves && r.clamped ? r.end : lands)
+          << "step " << r.step << " landing at " << lands;
+    }
+  }
+}
+
 TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
   world.held.weapon = 3;
   begin_fight();
@@ -248,6 +276,26 @@ TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
   EXPECT_FALSE(drossler_in());
   EXPECT_EQ(pools(), 1u);
   for (const auto& c : world.chars.slots) EXPECT_NE(c.kind, 9);
+}
+
+// The road's timed waits: the boxes' steps 4 and 7, the fight's 28, 31, 38
+// and 40, the drugs' close view's half seconds and every stand-still wait
+// (boxes, both cabinets, the two items) move on once their timer has passed
+// their time; the fight's step 36 once it has reached 2049.
+TEST_F(Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
+  const Wait waits[] = {{BOXES, 1, 4096, false},  {BOXES, 4, 6144, false},  {BOXES, 7, 4096, false},
+                        {CABINET, 1, 4096, false}, {CABINET_AGAIN, 1, 4096, false}, {ITEMS, 1, 4096, false},
+                        {FIGHT, 28, 7372, false}, {FIGHT, 31, 1638, false}, {FIGHT, 36, 2049, true},
+                        {FIGHT, 38, 4096, false}, {FIGHT, 40, 2457, false},
+                        // the close view of the drugs: its two half-second waits in each cabinet
+                        {CABINET, 7, 2048, false}, {CABINET, 12, 2048, false}, {CABINET_AGAIN, 5, 2048, false},
+                        {CABINET_AGAIN, 10, 2048, false}};
+  world.corve.speed = 100;  // the stand-still waits end early for a player standing still
+  for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
+  // The close view's waits open with their own call's time: past 2048 the
+  // opening call moves on twice.
+  const Wait openings[] = {{CABINET, 6, 2048}, {CABINET, 11, 2048}, {CABINET_AGAIN, 4, 2048}, {CABINET_AGAIN, 9, 2048}};
+  for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
 }  // namespace

@@ -137,6 +137,42 @@ struct SceneRun : Play {
     frame(script);
     return world.steps[5];
   }
+  // A scene's timed wait: `script` at `step` moves on once its timer has
+  // passed `n`, or, `reached`, once it has reached n.
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached = false;
+  };
+  // The rows below, at and above a wait's time whose step does not move as
+  // the wait says, as "script S step N at T"; empty when all three hold.
+  std::string wait_misses(const Wait& w) {
+    std::string misses;
+    for (const std::int32_t d : {-1, 0, 1}) {
+      const bool moves = w.reached ? d >= 0 : d > 0;
+      if ((step_after_wait(w.script, w.step, w.n + d) != w.step) != moves) {
+        misses += fmt::format(" script {} step {} at {}", w.script, w.step, w.n + d);
+      }
+    }
+    return misses;
+  }
+  // The same for a step that opens the wait of the step after it and counts
+  // its own call's time there: the call moves on twice once that is past.
+  std::string opening_misses(const Wait& w) {
+    std::string misses;
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = w.step;
+      rate(w.n + d);
+      frame(w.script);
+      const bool moves = w.reached ? d >= 0 : d > 0;
+      if (world.steps[5] != w.step + (moves ? 2 : 1)) {
+        misses += fmt::format(" script {} step {} at {}", w.script, w.step, w.n + d);
+      }
+    }
+    return misses;
+  }
   // Calls until the event ends (at most `most`), pressing Enter every other
   // call so that plain messages close and questions answer yes.
   int run(std::uint32_t script, int most = 3000) {
