@@ -519,6 +519,17 @@ TEST_F(Scene, TheBoatsTimedWaitsMoveOnAtTheirTimes) {
           << "script " << w.script << " step " << w.step << " at " << w.n + d;
     }
   }
+  // The lights' track moves on once its time passes 0x1e000, held there.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 6;
+    world.track.time = 0x1e000 + d - 40 * 68;
+    rate(68);
+    frame(LIGHTS);
+    EXPECT_EQ(world.steps[5] != 6, d > 0) << "track " << 0x1e000 + d;
+    EXPECT_EQ(world.track.time, std::min(0x1e000 + d, 0x1e000)) << "track " << 0x1e000 + d;
+  }
   // The ring's step counts the frame time, not the timer: it ends once its
   // counter reaches 7373.
   for (const std::int32_t d : {-1, 0, 1}) {
