@@ -368,6 +368,15 @@ TEST_F(Scenes, TheLighthousesTimedWaitsMoveOnAtTheirTimes) {
     run(3);
     EXPECT_EQ(world.steps[5] != 2, d >= 0) << "count " << 6404 + d;
   }
+  // The lights' track moves on once its time passes 0x1e000, held there.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(6);
+    world.track.time = 0x1e000 + d - 40 * 68;
+    run(4);
+    EXPECT_EQ(world.steps[5] != 6, d > 0) << "track " << 0x1e000 + d;
+    EXPECT_EQ(world.track.time, std::min(0x1e000 + d, 0x1e000)) << "track " << 0x1e000 + d;
+  }
   // The lights' last step ends once their time reaches 32769.
   for (const std::int32_t d : {-1, 0, 1}) {
     world.play_state = PlayState::EventCall;
