@@ -16,6 +16,7 @@
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
+#include "game/src/maps/hum.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/last_area.hpp"
 #include "game/src/maps/places/map5_s01.hpp"
@@ -261,15 +262,7 @@ void hum(world::World& world, State& s) {
   const std::int32_t wobble =
       (2 * sine(world, p >> 2) + sine(world, p >> 3) + sine(world, static_cast<std::uint32_t>(inner))) >> 8;
   s.hum_phase = p + static_cast<std::uint32_t>(dt(world));
-  const std::int32_t n = step(world);
-  if (n >= 1 && n <= 9) {
-    s.hum_level = static_cast<std::uint16_t>(std::min(s.hum_level + dt(world) / 4, 4080));
-  } else if (n >= 10) {
-    s.hum_level = static_cast<std::uint16_t>(std::max(s.hum_level - dt(world) / 2, 0));
-  } else {
-    return;
-  }
-  sound::requests::sfx::update_playing(world, HUM, 0, (s.hum_level >> 4) ^ 0xFF, static_cast<std::int8_t>(wobble));
+  maps::hum::follow(world, HUM, s.hum_level, step(world), static_cast<std::int8_t>(wobble));
 }
 
 void light(world::World& world) { draw_light(world, 2048, 204, 0); }

@@ -27,6 +27,7 @@
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
+#include "game/src/maps/hum.hpp"
 #include "game/src/maps/places/map6_s01.hpp"
 #include "game/src/maps/places/school.hpp"
 #include "game/src/maps/places/talks.hpp"
@@ -429,17 +430,7 @@ void say_light(world::World& world, StepIo& io) {
 }
 
 // The hum rises from step 1 to step 9 and fades from step 10 on.
-void hum(world::World& world, State& s) {
-  const std::int32_t d = dt(world), level = s.hum_level;
-  if (step(world) > 9) {
-    s.hum_level = static_cast<std::uint16_t>(std::max(level - d / 2, 0));
-  } else if (step(world) > 0) {
-    s.hum_level = static_cast<std::uint16_t>(std::clamp(level + d / 4, 0, 4080));
-  } else {
-    return;
-  }
-  sound::requests::sfx::update_playing(world, HUM, 0, 255 - s.hum_level / 16, 0);
-}
+void hum(world::World& world, State& s) { maps::hum::follow(world, HUM, s.hum_level, step(world), 0); }
 
 // The ring widens once the step's counter passes 3276, faster along a
 // quarter of a sine wave over the next second.

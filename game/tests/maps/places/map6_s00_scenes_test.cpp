@@ -206,5 +206,34 @@ TEST_F(Scene, WhileTheTrackIsOutTheResumeCarriesTheSceneOn) {
   EXPECT_FALSE(resume(world, io));
 }
 
+// The scene's timed steps at their times, one below and one above: the
+// track's stretches move on once the time passes their end (held there), the
+// wait of step 16 once its timer reaches 9012.
+TEST_F(Scene, TheCracksTimedStepsMoveOnAtTheirTimes) {
+  begin();
+  struct Stretch {
+    std::int32_t step, to, by;  // by: the growth of a call of 68
+  };
+  const Stretch stretches[] = {
+      {2, 0x16000, (25 * 68) >> 1}, {7, 0x2b000, 18 * 68}, {9, 0x2f000, (17203 * 68) >> 12},
+      {12, 0x39000, 4 * 68},        {15, 0x43000, 4 * 68},
+  };
+  for (const Stretch& t : stretches) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = t.step;
+      world.track.time = t.to + d - t.by;
+      rate(68);
+      frame(CRACKS);
+      EXPECT_EQ(world.steps[5] != t.step, d > 0) << "step " << t.step << " at " << t.to + d;
+      EXPECT_EQ(world.track.time, std::min(t.to + d, t.to)) << "step " << t.step << " at " << t.to + d;
+    }
+  }
+  for (const std::int32_t d : {-1, 0, 1}) {
+    EXPECT_EQ(step_after_wait(CRACKS, 16, 9012 + d) != 16, d >= 0) << "at " << 9012 + d;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map6_s00

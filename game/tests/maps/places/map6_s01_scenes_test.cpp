@@ -492,5 +492,57 @@ TEST_F(Scene, TheLightsRingWidensPast3276AndTheStepEndsAt7373) {
   }
 }
 
+// ---- the scenes' timed waits ----
+
+// Each timed wait of the boat's scenes at its time, one below and one above:
+// the waits that pass n move on above it, the ones that reach n at it.
+TEST_F(Scene, TheBoatsTimedWaitsMoveOnAtTheirTimes) {
+  begin_meeting();
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;  // moves on when the timer reaches n, else once it passes
+  };
+  const Wait waits[] = {
+      {NOT_BACK, 1, 3276, false}, {NOT_BACK, 4, 6144, false}, {NOT_BACK, 6, 14336, false},
+      {MEETING, 16, 2049, true},  {MEETING, 23, 4096, false}, {MEETING, 27, 6145, true},
+      {MEETING, 36, 1228, false}, {MEETING, 39, 2457, false}, {MEETING, 47, 1228, false},
+      {MEETING, 49, 2457, false}, {MEETING, 51, 8192, false}, {LIGHTS, 1, 4096, false},
+      {LIGHTS, 8, 10241, true},   {LIGHTS, 10, 10240, false},
+  };
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.corve.speed = 300;  // the lights' first wait: the player still moving
+      world.track.time = -1;
+      const bool moves = w.reached ? d >= 0 : d > 0;
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, moves)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  // The lights' track moves on once its time passes 0x1e000, held there.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 6;
+    world.track.time = 0x1e000 + d - 40 * 68;
+    rate(68);
+    frame(LIGHTS);
+    EXPECT_EQ(world.steps[5] != 6, d > 0) << "track " << 0x1e000 + d;
+    EXPECT_EQ(world.track.time, std::min(0x1e000 + d, 0x1e000)) << "track " << 0x1e000 + d;
+  }
+  // The ring's step counts the frame time, not the timer: it ends once its
+  // counter reaches 7373.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 9;
+    world.steps[8] = 7373 + d - 68;
+    world.track.time = -1;
+    rate(68);
+    frame(LIGHTS);
+    EXPECT_EQ(world.steps[5], d >= 0 ? 10 : 9) << "counter " << 7373 + d;
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map6_s01

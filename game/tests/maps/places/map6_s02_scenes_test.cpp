@@ -62,6 +62,16 @@ struct Scenes : ::testing::Test {
       run(script, i % 2 ? ENTER : 0);
     }
   }
+  // One call of `script` at `step` whose timer reaches `time` in that call
+  // (a step's time of 68); answers the step after the call.
+  std::int32_t step_after_wait(std::uint32_t script, std::int32_t step, std::int32_t time) {
+    world.play_state = PlayState::EventCall;
+    at_step(step);
+    world.steps[9] = time - 68;
+    world.clock.delta_time_uncapped = 68;
+    run(script);
+    return world.steps[5];
+  }
   std::size_t requested(std::uint16_t n) const {
     const auto& r = world.sound.requests.recorded;
     return static_cast<std::size_t>(std::count(r.begin(), r.end(), n));
@@ -321,6 +331,77 @@ TEST_F(Scenes, TheLastPictureHoldsThrough13SecondsAndTheRollStartsAt14) {
     world.closing.timer = (s == 13 ? (14 << 12) - 1 : 14 << 12) - 68;  // its time after the call
     run(5);
     EXPECT_EQ(world.steps[5], s == 14 ? 25 : 24) << s;
+  }
+}
+
+// Each timed wait of the lighthouse's scenes at its time, one below and one
+// above: the waits that pass n move on above it, the ones that reach n at it.
+// Brinne's scene (script 3), the lights (4) and the closing (5).
+TEST_F(Scenes, TheLighthousesTimedWaitsMoveOnAtTheirTimes) {
+  world.chars.slots.assign(1, chars::Character{});
+  world.chars.slots[0].kind = 34;
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;  // moves on when the timer reaches n, else once it passes
+  };
+  const Wait waits[] = {
+      {3, 6, 6144, false},   {3, 9, 8193, true},    {3, 11, 2049, true},   {3, 12, 1228, false},
+      {4, 1, 4096, false},   {4, 9, 10241, true},   {4, 11, 10241, true},  {4, 12, 16385, true},
+      {5, 2, 20480, false},  {5, 5, 10240, false},  {5, 8, 4096, false},   {5, 10, 26624, false},
+      {5, 12, 7372, false},  {5, 14, 17203, false}, {5, 20, 16384, false}, {5, 22, 15564, false},
+  };
+  for (const Wait& w : waits) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.corve.speed = 300;  // the lights' first wait: the player still moving
+      world.fade.status = 0;
+      const bool moves = w.reached ? d >= 0 : d > 0;
+      EXPECT_EQ(step_after_wait(w.script, w.step, w.n + d) != w.step, moves)
+          << "script " << w.script << " step " << w.step << " at " << w.n + d;
+    }
+  }
+  // Brinne's walk counts the frame time: it ends once its count reaches 6404.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(2);
+    world.steps[8] = 6404 + d - 68;
+    run(3);
+    EXPECT_EQ(world.steps[5] != 2, d >= 0) << "count " << 6404 + d;
+  }
+  // The lights' track moves on once its time passes 0x1e000, held there.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(6);
+    world.track.time = 0x1e000 + d - 40 * 68;
+    run(4);
+    EXPECT_EQ(world.steps[5] != 6, d > 0) << "track " << 0x1e000 + d;
+    EXPECT_EQ(world.track.time, std::min(0x1e000 + d, 0x1e000)) << "track " << 0x1e000 + d;
+  }
+  // The lights' last step ends once their time reaches 32769.
+  for (const std::int32_t d : {-1, 0, 1}) {
+    world.play_state = PlayState::EventCall;
+    at_step(10);
+    st(world).ufo_time = 32769 + d - 68;
+    run(4);
+    EXPECT_EQ(world.steps[5] > 10, d >= 0) << "time " << 32769 + d;
+  }
+}
+
+// After the roll the closing darkens once its time reaches 0x4000.
+TEST_F(Scenes, TheClosingDarkensOnceItsTimeAfterTheRollReaches0x4000) {
+  auto& c = world.closing;
+  for (const std::int32_t d : {-1, 0, 1}) {
+    c.credits_on = 1;
+    c.line_step = 30;
+    c.end = 330;
+    c.position = c.end + 168 + 480;  // the roll over
+    world.play_state = PlayState::EventCall;
+    at_step(25);
+    world.fade.status = 0;
+    world.clock.frames = 1;
+    c.timer = 0x4000 + d - 68;
+    run(5);
+    EXPECT_EQ(world.fade.status == 2, d >= 0) << "time " << 0x4000 + d;
   }
 }
 
