@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -74,14 +75,21 @@ class Held final : public platform::runner::Game {
   }
   bool ready() override {
     if (feel_) return true;
-    const bool in = play_.saves.in_now() & play_.loads.in_now() & (!reader_ || reader_->loads_in());
-    if (in) {
-      waiting_since_.reset();
-      return true;
+    // The wait happens here, in real time, within the one refresh: letting
+    // simulated refreshes pass while the answers come would make the steps'
+    // timing depend on how fast the machine loads, and a run would not be
+    // the same to the bit on a busy machine.
+    for (;;) {
+      const bool in = play_.saves.in_now() & play_.loads.in_now() & (!reader_ || reader_->loads_in());
+      if (in) {
+        waiting_since_.reset();
+        return true;
+      }
+      const Clock::time_point now = Clock::now();
+      if (!waiting_since_) waiting_since_ = now;
+      if (now - *waiting_since_ >= std::chrono::seconds(20)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const Clock::time_point now = Clock::now();
-    if (!waiting_since_) waiting_since_ = now;
-    return now - *waiting_since_ >= std::chrono::seconds(20);
   }
 
  private:
