@@ -28,6 +28,8 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "game/src/data.hpp"
+#include "game/src/saves/record.hpp"
 #include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/pads.hpp"
@@ -358,6 +360,85 @@ TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
   ASSERT_TRUE(walked);
   EXPECT_EQ(walked->game_state, "in_game");
   EXPECT_GT(std::max(std::abs(walked->x - entered->x), std::abs(walked->z - entered->z)), 2048);
+}
+
+// ---- 4. the last fight ----
+
+// The last fight's place, by the name the place table gives it.
+std::size_t last_place() {
+  auto read = game::data::GameData::read(prepared().data);
+  if (!read) return 0;
+  for (std::int32_t m = 0; m < 43; ++m)
+    if (read->map_name(m) == "map7_s03") return static_cast<std::size_t>(m);
+  return 0;
+}
+
+// The save before the last fight: at the last place's start with no gun,
+// story flag 391 (he saw the Vexarch) choosing the boss: the Vexarch when
+// set, the Broodel when clear.
+game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
+  game::saves::record::Save save = ::testing::road::start_of(map);
+  if (saw) save.set_story_flag(391);
+  return save;
+}
+
+// The pads: the scene before the fight skipped, then the fight walked
+// through in turns, out of the bolts' way, until its timer ends it (he has
+// nothing to shoot with).
+std::string last_fight_pads() {
+  std::string pads = "800 START\n801 NONE\n";
+  for (std::uint64_t t = 900; t < 3300; t += 240)
+    pads += fmt::format("{} UP\n{} UP+RIGHT\n{} UP\n{} UP+LEFT\n", t, t + 60, t + 120, t + 180);
+  return pads + "2900 NONE\n";
+}
+constexpr std::uint64_t LAST_FIGHT_FRAMES = 3300;
+
+// The game frames where the play state changes, with the new state.
+std::vector<std::pair<double, std::int64_t>> play_states(const fs::path& named) {
+  std::vector<std::pair<double, std::int64_t>> out;
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);) {
+    if (field(line, "moment") != "step" || field(line, "game_state") != "in_game") continue;
+    const auto v = field(line, "states.play_state");
+    if (!v) continue;
+    const std::int64_t state = std::stoll(*v);
+    if (out.empty() || out.back().second != state) out.emplace_back(std::stod(field(line, "time").value_or("0")), state);
+  }
+  return out;
+}
+
+// The Vexarch's fight: against the Broodel a player without a gun is worn
+// down by its touch before its timer runs out.
+TEST(road, the_last_fight_is_entered_from_a_save_before_it_and_its_end_starts_the_scene_after_it) {
+  const std::size_t map = last_place();
+  ASSERT_NE(map, 0u);
+  for (const bool saw : {true}) {
+    SCOPED_TRACE(saw ? "the Vexarch" : "the Broodel");
+    auto bytes = before_last_fight(map, saw).to_bytes();
+    ASSERT_TRUE(bytes) << bytes.error();
+    const fs::path app = prepared().root.path() / fmt::format("last-fight-{}-app", saw);
+    fs::create_directories(app / "saves");
+    const auto written = engine::save_files::write(app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1},
+                                                   engine::save_files::replacing_write());
+    ASSERT_TRUE(std::holds_alternative<engine::save_files::Written>(written));
+
+    const RoadRun run = play(fmt::format("last-fight-{}", saw), last_fight_pads(), LAST_FIGHT_FRAMES, app, 1u);
+    ASSERT_TRUE(run.status) << run.status.error();
+    EXPECT_EQ(run.refusals, std::vector<std::string>{});
+    // In play: the scene before the fight (an event call), skipped; the
+    // fight in play; the scene after it called once the boss is down; never
+    // the game over.
+    const auto states = play_states(run.named);
+    std::string seen;
+    for (const auto& [t, s] : states) seen += fmt::format("{}@{} ", s, t);
+    ASSERT_GE(states.size(), 4u) << seen;
+    EXPECT_EQ(states[0].second, 0) << seen;
+    EXPECT_EQ(states[1].second, 10) << seen;
+    EXPECT_EQ(states[2].second, 0) << seen;
+    EXPECT_EQ(states[3].second, 10) << seen;
+    EXPECT_LT(states[2].first, 900.0) << seen;
+    for (const auto& [t, s] : states) EXPECT_NE(s, 13) << seen;
+  }
 }
 
 // ---- 6. the same to the bit ----

@@ -202,6 +202,7 @@ void init_world_objects(world::World& world, StepIo& io) {
   std::vector<AskedTrack> tracks = std::move(f.tracks);
   f = LastFight{};
   f.tracks = std::move(tracks);
+  world.last_fight = 0;  // on again only once the scene before the fight ends
   auto& e = world.effects.ending;
   e.flash_count = 0;
   e.voice_timers.fill(0);

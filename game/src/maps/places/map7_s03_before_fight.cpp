@@ -100,6 +100,9 @@ void scene_end(world::World& world) {
     switch_state(world, 4, 2);
   }
   world.save.set_story_flag(577);
+  // The fight is on: the Broodel's routine runs it as the boss from now on,
+  // no longer as the scene's figure.
+  world.last_fight = 1;
   world.fade.speed = 0;
   world.fade.status = 7;
   world.events.border_status = 22;

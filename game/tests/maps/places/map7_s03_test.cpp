@@ -14,6 +14,7 @@
 #include "game/src/effects/ending.hpp"
 #include "game/src/effects/heat.hpp"
 #include "game/src/map/objects.hpp"
+#include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -74,6 +75,21 @@ TEST_F(Place, EntryResetsTheFightAndAsksEachTrackOnceOverTwoEntries) {
   endings::take_tracks(world, host.io.loads);
   EXPECT_NE(endings::track_of(world, "ENDC"), nullptr);
   EXPECT_EQ(endings::track_of(world, "NONE"), nullptr);
+}
+
+TEST_F(Place, TheFightIsOnFromTheEndOfTheSceneBeforeItUntilTheNextEntry) {
+  for (const bool saw : {true, false}) {
+    world.save.story_flags.clear();
+    if (saw) world.save.set_story_flag(391);
+    init_world_objects(world, host.io);
+    EXPECT_EQ(world.last_fight, 0) << saw;
+    world.fight.scene_phase = before_fight::SKIP_END + 1;  // past the last phase: the scene ends
+    before_fight::before_last_fight(world, host.io);
+    EXPECT_EQ(world.last_fight, 1) << saw;
+    EXPECT_TRUE(world.save.story_flag(577)) << saw;
+  }
+  init_world_objects(world, host.io);
+  EXPECT_EQ(world.last_fight, 0);
 }
 
 TEST_F(Place, TheRandomPairFromItsSeed) {
