@@ -1,9 +1,10 @@
 // The whole road in one run: the road's synthetic disc prepared as a first
 // open prepares it, then played by the program's own headless run: the
 // logos, the title, a new game and the opening place walked; a save written
-// in play and play going on from it; every run the same to the bit, whether
-// the process has all the machine's processors, two or four; and every place
-// of the game entered from a save at its start and walked.
+// in play and play going on from it; each ending from a save before the
+// last fight; every run the same to the bit, whether the process has all the
+// machine's processors, two or four; and every place of the game entered
+// from a save at its start and walked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ struct RoadRun {
 };
 
 RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames, std::optional<fs::path> app = {},
-         std::optional<std::uint32_t> load_save = {}, int processors = 0) {
+         std::optional<std::uint32_t> load_save = {}, int processors = 0, std::uint32_t screen_hz = 60) {
   Prepared& p = prepared();
   RoadRun run;
   const fs::path folder = p.root.path() / std::string(name);
@@ -176,6 +177,7 @@ RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames,
   o.at = load_save ? std::vector<std::uint64_t>{} : NEW_GAME_PICTURES;
   o.width = 160;
   o.height = 120;
+  o.screen_hz = screen_hz;
   o.pads = folder / "pads.txt";
   o.app_dir = run.app;
   o.named = run.named;
@@ -384,60 +386,111 @@ game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
 
 // The pads: the scene before the fight skipped, then the fight walked
 // through in turns, out of the bolts' way, until its timer ends it (he has
-// nothing to shoot with).
-std::string last_fight_pads() {
+// nothing to shoot with); every message closed as it comes, from then on.
+std::string ending_pads(std::uint64_t frames) {
   std::string pads = "800 START\n801 NONE\n";
-  for (std::uint64_t t = 900; t < 3300; t += 240)
-    pads += fmt::format("{} UP\n{} UP+RIGHT\n{} UP\n{} UP+LEFT\n", t, t + 60, t + 120, t + 180);
-  return pads + "2900 NONE\n";
+  constexpr std::string_view WALK[] = {"UP", "UP+RIGHT", "UP", "UP+LEFT"};
+  for (std::uint64_t t = 900; t < frames; t += 4) {
+    const std::string_view w = WALK[(t / 60) % 4];
+    pads += fmt::format("{} {}+SOUTH\n{} {}\n", t, w, t + 2, w);
+  }
+  return pads;
 }
-constexpr std::uint64_t LAST_FIGHT_FRAMES = 3300;
 
-// The game frames where the play state changes, with the new state.
-std::vector<std::pair<double, std::int64_t>> play_states(const fs::path& named) {
-  std::vector<std::pair<double, std::int64_t>> out;
+// The moments of a run's named values, in order: "game_state=in_game",
+// "flag.577=1", ... with the game frame each came at.
+std::vector<std::pair<double, std::string>> moments_of(const fs::path& named) {
+  std::vector<std::pair<double, std::string>> out;
   std::ifstream in(named);
   for (std::string line; std::getline(in, line);) {
-    if (field(line, "moment") != "step" || field(line, "game_state") != "in_game") continue;
-    const auto v = field(line, "states.play_state");
-    if (!v) continue;
-    const std::int64_t state = std::stoll(*v);
-    if (out.empty() || out.back().second != state) out.emplace_back(std::stod(field(line, "time").value_or("0")), state);
+    const auto moment = field(line, "moment");
+    if (!moment || *moment == "step") continue;
+    out.emplace_back(std::stod(field(line, "time").value_or("0")), *moment);
   }
   return out;
 }
 
-// The Vexarch's fight: against the Broodel a player without a gun is worn
-// down by its touch before its timer runs out.
-TEST(road, the_last_fight_is_entered_from_a_save_before_it_and_its_end_starts_the_scene_after_it) {
+struct Ending {
+  bool saw, bound;  // story flags 391 and 449 in the save
+  std::uint64_t frames;
+  // The scripts that ran, by the done flags of the map's triggers (851 the
+  // scene before the fight; 870, 871 after the Vexarch; 869, 873 after the
+  // Broodel; 872 or 874 the credits; 875 the bookkeeping), and the story
+  // flags each branch leaves.
+  std::vector<int> flags, never;
+  bool results;  // played on to the results page
+  int bit;       // the results page's ending bit
+};
+
+// Each ending from a save at the last place before the fight: the scene
+// skipped, the fight outlasted (its timer ends it) with no game over, the
+// scenes after it fired by the map's own triggers, the credits, and (where
+// the run reaches it) the bookkeeping and the results page with the
+// ending's bit. The runs draw at a 30 Hz display, a picture every two game
+// steps, which keeps the road's cost down and leaves the game's steps as
+// they are.
+TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_its_end_and_the_credits) {
   const std::size_t map = last_place();
   ASSERT_NE(map, 0u);
-  for (const bool saw : {true}) {
-    SCOPED_TRACE(saw ? "the Vexarch" : "the Broodel");
-    auto bytes = before_last_fight(map, saw).to_bytes();
+  const Ending endings[] = {
+      {true, true, 12800, {851, 577, 578, 870, 579, 871, 575, 583, 587, 872, 588, 875}, {582, 869}, false, 1},
+      {true, false, 10700, {851, 577, 578, 870, 579, 871, 575, 585, 587, 872, 588, 875}, {582, 869, 583}, false, 2},
+      {false, true, 6900, {851, 577, 582, 869, 584, 873, 590, 874, 588, 875}, {578, 870, 586}, true, 4},
+      {false, false, 4400, {851, 577, 582, 869, 586, 587, 872, 588, 875}, {578, 870, 873, 584}, true, 8},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(fmt::format("ending {}", e.bit));
+    game::saves::record::Save save = before_last_fight(map, e.saw);
+    if (e.bound) save.set_story_flag(449);
+    auto bytes = save.to_bytes();
     ASSERT_TRUE(bytes) << bytes.error();
-    const fs::path app = prepared().root.path() / fmt::format("last-fight-{}-app", saw);
+    const fs::path app = prepared().root.path() / fmt::format("ending-{}-app", e.bit);
     fs::create_directories(app / "saves");
-    const auto written = engine::save_files::write(app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1},
-                                                   engine::save_files::replacing_write());
+    const auto written = engine::save_files::write(
+        app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
+        engine::save_files::replacing_write());
     ASSERT_TRUE(std::holds_alternative<engine::save_files::Written>(written));
 
-    const RoadRun run = play(fmt::format("last-fight-{}", saw), last_fight_pads(), LAST_FIGHT_FRAMES, app, 1u);
+    const RoadRun run = play(fmt::format("ending-{}", e.bit), ending_pads(e.frames), e.frames, app, 1u, 0, 30);
     ASSERT_TRUE(run.status) << run.status.error();
     EXPECT_EQ(run.refusals, std::vector<std::string>{});
-    // In play: the scene before the fight (an event call), skipped; the
-    // fight in play; the scene after it called once the boss is down; never
-    // the game over.
-    const auto states = play_states(run.named);
+    const auto moments = moments_of(run.named);
+    // A run this long keeps a few hundred megabytes of named values.
+    fs::remove_all(run.out.parent_path());
+    // The first time of a moment, if it came.
+    const auto when = [&](std::string_view m, double after = -1) -> std::optional<double> {
+      for (const auto& [t, name] : moments)
+        if (name == m && t > after) return t;
+      return std::nullopt;
+    };
     std::string seen;
-    for (const auto& [t, s] : states) seen += fmt::format("{}@{} ", s, t);
-    ASSERT_GE(states.size(), 4u) << seen;
-    EXPECT_EQ(states[0].second, 0) << seen;
-    EXPECT_EQ(states[1].second, 10) << seen;
-    EXPECT_EQ(states[2].second, 0) << seen;
-    EXPECT_EQ(states[3].second, 10) << seen;
-    EXPECT_LT(states[2].first, 900.0) << seen;
-    for (const auto& [t, s] : states) EXPECT_NE(s, 13) << seen;
+    for (const auto& [t, name] : moments)
+      if (name.starts_with("game_state") || name.starts_with("event.play_state") || name.starts_with("flag."))
+        seen += fmt::format("{}@{} ", name, t);
+
+    // The scene before the fight, skipped; the fight in play; never the game over.
+    const auto fight = when("flag.577=1");
+    ASSERT_TRUE(fight) << seen;
+    EXPECT_LT(*fight, 900.0) << seen;
+    EXPECT_FALSE(when("event.play_state=game_over")) << seen;
+    // The boss beaten by the fight's end, the scene after it called.
+    const auto beaten = when(e.saw ? "flag.578=1" : "flag.582=1");
+    ASSERT_TRUE(beaten) << seen;
+    EXPECT_GT(*beaten, *fight + 1500) << "the fight's timer is 30 s: " << seen;
+    EXPECT_TRUE(when("event.play_state=event_function", *beaten)) << seen;
+    for (const int f : e.flags) EXPECT_TRUE(when(fmt::format("flag.{}=1", f))) << "flag " << f << ": " << seen;
+    for (const int f : e.never) EXPECT_FALSE(when(fmt::format("flag.{}=1", f))) << "flag " << f << ": " << seen;
+    // The credits, then back in the place for the bookkeeping.
+    const auto credits = when("game_state=state_21", *beaten);
+    ASSERT_TRUE(credits) << seen;
+    const auto back = when("game_state=in_game", *credits);
+    ASSERT_TRUE(back) << seen;
+    if (!e.results) continue;
+    // The statistics, then the results page with the ending's bit.
+    const auto statistics = when("game_state=state_19", *back);
+    ASSERT_TRUE(statistics) << seen;
+    EXPECT_TRUE(when("game_state=inventory", *statistics)) << seen;
+    EXPECT_TRUE(when(fmt::format("options.extras_unlocked={}", e.bit), *back)) << seen;
   }
 }
 

@@ -304,6 +304,9 @@ void init_world(World& world, StepIo& io) {
     fresh.glow_points = std::move(old.glow_points);
     fresh.glow = std::move(old.glow);
     fresh.glow_asked = old.glow_asked;
+    // The answer was taken on the first entry: examining it again would
+    // find nothing, report it missing and lose the glow for good.
+    fresh.glow_state = old.glow_state;
     fresh.index = std::move(old.index);
     chunks::clear_chunks(old, 0);
     old = std::move(fresh);

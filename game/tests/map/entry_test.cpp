@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
+#include "game/src/files/queue.hpp"
 #include "game/src/items/files.hpp"
+#include "game/src/map/chunks.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/states.hpp"
@@ -131,6 +136,35 @@ TEST(entry_setup, init_world_builds_the_ramp_glow_and_held_weapon) {
   init_world(e.world, e.io);
   EXPECT_EQ(e.world.held.weapon, 0x21);
   EXPECT_EQ(e.world.held.loaded, 30);
+}
+
+// The glow picture is asked once a World and kept from one place to the next.
+TEST(entry_setup, the_glow_picture_taken_at_the_first_entry_stays_usable_at_the_next) {
+  Entry e;
+  engine::assets::Picture glow{2, 2, 1, std::vector<std::uint8_t>(16, 200)};
+  ASSERT_TRUE(engine::named::write_record(e.root / "data", "pictures3d/glow", glow).ok());
+  engine::log::Capture log;
+  // The chunk table is the default one after each entry, with no map: one
+  // is set as the place's entry would.
+  const auto settle = [&] {
+    chunks::set_map(e.world, 0);
+    for (int i = 0; i < 8 && e.world.map.chunks.glow_state == 2; ++i) {
+      e.loads.settle();
+      game::files::queue::update_from(e.world.files, e.loads, e.textures, game::files::queue::Mode::AtOnce);
+      chunks::choose_chunks(e.world, e.loads);
+    }
+  };
+  init_world(e.world, e.io);
+  settle();
+  EXPECT_EQ(e.world.map.chunks.glow_state, 1);
+  for (int entry = 2; entry <= 3; ++entry) {
+    init_world(e.world, e.io);
+    settle();
+    EXPECT_EQ(e.world.map.chunks.glow_state, 1) << "entry " << entry;
+    ASSERT_TRUE(e.world.map.chunks.glow.has_value()) << "entry " << entry;
+    EXPECT_EQ(e.world.map.chunks.glow->texels, glow.texels);
+  }
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("the glow picture"), std::string::npos) << line;
 }
 
 TEST(entry_setup, take_over_map_names_the_map_and_resets_its_parts) {

@@ -61,6 +61,15 @@ void casts(Content& c) {
       if (ch.kind < KINDS) run[ch.kind] = true;
     }
   }
+  // And the cast the last place's scenes bring in themselves: Vessa, the
+  // Vexarch, Quarra, Brinne, the Broodel and its bloody form, Drossler, the
+  // little Vexarch.
+  for (std::size_t kind : {22, 27, 31, 34, 36, 37, 39, 41}) run[kind] = true;
+  // The animations those scenes play on Vessa (27), the bloody Broodel (39)
+  // and Drossler (37) from rows of their own.
+  for (const auto& [row, kind] : {std::pair<std::uint32_t, std::size_t>{156, 27}, {129, 39}, {21, 37}}) {
+    c.at(row, file_of(fmt::format("CHARA/S{:02}.ANM", kind), figure_anim(bones_of(kind), KEYFRAMES)));
+  }
   for (std::size_t kind = 0; kind < KINDS; ++kind) {
     if (!run[kind] || kind == 1) continue;
     const std::string stem = fmt::format("C{:02}", kind);

@@ -148,13 +148,13 @@ std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes) {
   return out;
 }
 
-std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames) {
-  // Header, then the segments, two character tracks and the camera's, each
-  // a key a frame and one hold.
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast) {
+  // Header, then the segments, the cast's tracks and the camera's, each a
+  // key a frame and one hold.
   const std::uint32_t keys = segments * frames;
   bytes::Buffer b;
   b.grow(44);
-  b.u8(1, 2);
+  b.u8(1, static_cast<std::uint8_t>(cast.size()));
   b.u8(2, segments);
   const std::size_t seg = b.add(4 * segments);
   for (std::uint32_t i = 0; i < segments; ++i) {
@@ -162,21 +162,22 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
     b.u16(seg + 4 * i + 2, frames);
   }
   b.u32(8, static_cast<std::uint32_t>(seg));
-  const std::size_t characters = b.add(32);
-  const char* names[2] = {"HERO", "WYND"};
-  for (std::size_t k = 0; k < 2; ++k) {
+  const std::size_t characters = b.add(16 * cast.size());
+  for (std::size_t k = 0; k < cast.size(); ++k) {
+    const Figure& figure = cast[k];
     const std::size_t e = characters + 16 * k;
     const std::size_t hold = b.add(6);
     b.u16(hold, 0), b.u16(hold + 2, static_cast<std::uint16_t>(keys - 1)), b.u16(hold + 4, 0);
     const std::size_t at = b.add(12 * keys);
     for (std::uint32_t f = 0; f < keys; ++f) {
-      // Walking slowly along z, a metre apart.
-      b.u16(at + 12 * f, static_cast<std::uint16_t>(k * 256));
-      b.u16(at + 12 * f + 4, static_cast<std::uint16_t>(f * 2));
+      // Walking slowly along z from where the figure stands, or standing.
+      const std::int32_t z = figure.z + (figure.walks ? static_cast<std::int32_t>(f * 2) : 0);
+      b.u16(at + 12 * f, static_cast<std::uint16_t>(figure.x));
+      b.u16(at + 12 * f + 4, static_cast<std::uint16_t>(z));
     }
     b.u16(e, keys);
     b.u8(e + 2, 1);
-    b.text(e + 4, names[k], 4);
+    b.text(e + 4, std::string(figure.name), 4);
     b.u32(e + 8, static_cast<std::uint32_t>(hold));
     b.u32(e + 12, static_cast<std::uint32_t>(at));
   }
@@ -185,7 +186,7 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
   b.u16(hold, 0), b.u16(hold + 2, static_cast<std::uint16_t>(keys - 1)), b.u16(hold + 4, 0);
   const std::size_t camera = b.add(16 * keys);
   for (std::uint32_t f = 0; f < keys; ++f) {
-    // Behind and above the two, looking at them.
+    // Behind and above the first two, looking at them.
     b.u16(camera + 16 * f, 0);
     b.u16(camera + 16 * f + 2, static_cast<std::uint16_t>(-400));
     b.u16(camera + 16 * f + 4, static_cast<std::uint16_t>(static_cast<std::int32_t>(f * 2) - 600));
@@ -200,9 +201,9 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
   return b.b;
 }
 
-void scene(Content& c, std::string_view name) {
+void scene(Content& c, std::string_view name, std::span<const Figure> cast) {
   const std::string file = fmt::format("MISC/{}.DMS", name);
-  if (!c.row_of(file)) c.add(file_of(file, scene_track(4, 60)));
+  if (!c.row_of(file)) c.add(file_of(file, scene_track(4, 60, cast)));
 }
 
 std::string chunk_name(std::string_view tag, std::int8_t x, std::int8_t z) {

@@ -7,6 +7,7 @@
 // and one module per map (map0 … map7) each add their part.
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -78,11 +79,20 @@ std::vector<std::uint8_t> figure_anim(std::uint32_t bones, std::uint32_t keyfram
 // his 18 bones, without the skeleton's header.
 std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes);
 
-// A scene's track: `segments` segments of `frames` frames, two characters
-// ("HERO" and "WYND") and the camera, a key a frame.
-std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames);
+// A figure of a scene's track: its name, where it stands (track units, a
+// sixteenth of the world's) and whether it walks along z.
+struct Figure {
+  std::string_view name;
+  std::int32_t x = 0, z = 0;
+  bool walks = true;
+};
+// Two figures walking side by side, a metre apart.
+inline constexpr std::array<Figure, 2> PAIR = {Figure{"HERO", 0, 0}, Figure{"WYND", 256, 0}};
+// A scene's track: `segments` segments of `frames` frames, the cast's
+// figures and the camera, a key a frame.
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast = PAIR);
 // The track a scene asks by name ("CAFE"), as the file "MISC/CAFE.DMS".
-void scene(Content& c, std::string_view name);
+void scene(Content& c, std::string_view name, std::span<const Figure> cast = PAIR);
 
 // A room chunk of cell (x, z) of a kind whose tag is `tag`: a floor of
 // `tiles` x `tiles` squares near the origin and a block on it, drawn with `material`, and a

@@ -29,6 +29,9 @@ const std::vector<std::pair<std::uint32_t, std::string_view>> NUMBERED_PICTURES 
     {tdf::NOTE, "TIM/OP_BRT_E.TIM"},
     {tdf::SAVE_SCREEN, "TIM/SAVELOAD.TIM"},
     {tdf::TITLE, "TIM/TITLE_E.TIM"},
+    // The inventory screen's background and the credits' letters.
+    {1485, "ITEM/HEROPIC2.TIM"},
+    {1847, "TIM/FONT24.TIM"},
 };
 
 // The paper maps' pictures from their first rows, in the picture step's order.

@@ -107,7 +107,8 @@ void sounds(Content& c) {
   sounds.song_layers.assign(256, {std::vector<std::uint8_t>(16, 0)});
 
   // The voice file: eight channels of stream 1 taking turns, two sectors
-  // each; voice line n plays channel n mod 8 from its first sector.
+  // each; voice line n plays channel n mod 8 from its first sector, for
+  // half a second.
   std::vector<std::uint8_t> voice;
   for (std::size_t k = 0; k < 16; ++k) {
     const auto s = tests::sector(1, static_cast<std::uint8_t>(k % 8), 0x04, 3, static_cast<std::uint8_t>(0x17 + k));
@@ -117,7 +118,7 @@ void sounds(Content& c) {
   c.lines.clear();
   for (std::size_t n = 0; n < convert::xa::LINES; ++n) {
     c.lines.push_back({.slot = 1, .sector = static_cast<std::uint32_t>(n % 8), .channel = static_cast<std::uint8_t>(n % 8),
-                       .length = 4032, .file = 1});
+                       .length = 30, .file = 1});
   }
 }
 
