@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -137,29 +138,17 @@ void Ground::take_arrived() {
 
 void Ground::wait_for_answers(std::chrono::steady_clock::duration limit) {
   using Clock = std::chrono::steady_clock;
-  take_arrived();
-  if (all_arrived()) {
-    waiting_since.reset();
-    return;
-  }
-  const Clock::time_point now = Clock::now();
-  if (!waiting_since) waiting_since = now;
-  const Clock::time_point until = *waiting_since + limit;
-  // Answers come on two channels: each is waited on a little in turn.
-  constexpr auto turn = std::chrono::milliseconds(1);
-  while (!all_arrived() && Clock::now() < until) {
-    if (auto came = room_receive.recv_until(std::min(Clock::now() + turn, until))) {
-      const std::uint64_t key = came->key;
-      arrivals.emplace(key, Came{std::move(*came)});
-    }
-    if (worker)
-      if (auto done = worker->answers.recv_until(std::min(Clock::now() + turn, until))) {
-        const std::uint64_t key = done->order;
-        arrivals.emplace(key, Came{std::move(*done)});
-      }
+  for (;;) {
     take_arrived();
+    if (all_arrived()) {
+      waiting_since.reset();
+      return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!waiting_since) waiting_since = now;
+    if (now - *waiting_since >= limit) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (all_arrived()) waiting_since.reset();
 }
 
 void Ground::lay_in_order(const Device& device, const Queue& queue) {
