@@ -87,7 +87,7 @@ class Held final : public platform::runner::Game {
       }
       const Clock::time_point now = Clock::now();
       if (!waiting_since_) waiting_since_ = now;
-      if (now - *waiting_since_ >= std::chrono::seconds(20)) return true;
+      if (now - *waiting_since_ >= OUTSTANDING_LIMIT) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -19,6 +19,7 @@
 #include "app/src/headless/every_mix.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
+#include "engine/gpu/src/slowed.hpp"
 #include "app/src/headless/offline.hpp"
 #include "engine/core/src/controller.hpp"
 #include "engine/core/src/files.hpp"
@@ -76,11 +77,11 @@ struct Picture {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
 };
-Picture read_png(const fs::path& path) {
+Picture decode_png(const std::string& bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   Picture p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return p;
   image.format = PNG_FORMAT_RGBA;
   p.pixels.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, p.pixels.data(), 0, nullptr)) return {};
@@ -88,6 +89,7 @@ Picture read_png(const fs::path& path) {
   p.height = image.height;
   return p;
 }
+Picture read_png(const fs::path& path) { return decode_png(slurp(path)); }
 
 bool lit(const Picture& p) {
   for (std::size_t i = 0; i < p.pixels.size(); i += 4)
@@ -454,34 +456,62 @@ TEST(Headless, AHandedOverFrameIsAskedAboutAndMeasured) {
   EXPECT_EQ(offline.tallies.cpu_ask.count, 1u);
 }
 
-// The written picture of a wall 3 m ahead with a small box standing still
-// before it, over a data folder with the wall's ground and, when asked, the
-// box's placement file (its grounding, which takes an eighth of the wall's
-// contact and sky): the red of a pixel of the wall away from the box.
-std::uint8_t wall_beside_the_box(bool placement_file) {
-  Folder f;
-  const fs::path data = f.root / "data";
-  const std::string room_name = "meshes/AA0000", box_name = "meshes/props/box";
+// The wall and the box of the pictures below.
+const std::string WALL = "meshes/AA0000", BOX = "meshes/props/box";
+const engine::scene::Transform BOX_AT{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.5f, 1.0f, 2.5f}};
+
+// A data folder with a wall 3 m ahead and its ground, a small box before it
+// and, when asked, the box's placement file (its grounding, which takes an
+// eighth of the wall's contact and sky).
+void write_wall_and_box(const fs::path& data, bool placement_file) {
   gpu::testing::Quads quads;
   quads.add({-4, -3, 3}, {4, -3, 3}, {-4, 3, 3}, {4, 3, 3}, {0, 0, -1});
   engine::assets::Mesh wall = quads.done();
   wall.materials = {engine::assets::Material{"pictures3d/white", 0, 0, false, false, 0, false}};
   engine::assets::Picture white{4, 4, 1, std::vector<std::uint8_t>(4 * 4 * 4, 255)};
   auto box = gpu::testing::box(0.4f);
-  EXPECT_TRUE(engine::named::write_record(data, room_name, wall));
-  EXPECT_TRUE(engine::named::write_record(data, box_name, box));
+  EXPECT_TRUE(engine::named::write_record(data, WALL, wall));
+  EXPECT_TRUE(engine::named::write_record(data, BOX, box));
   EXPECT_TRUE(engine::named::write_record(data, "pictures3d/white", white));
-  EXPECT_TRUE(gpu::ground::write_room(gpu::ground::room_file(data, room_name),
+  EXPECT_TRUE(gpu::ground::write_room(gpu::ground::room_file(data, WALL),
                                       gpu::testing::uniform_room(2, 2, 255, 255, {{0, 0}, {2, 0}, {0, 2}, {2, 2}})));
-  const engine::scene::Transform at{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.5f, 1.0f, 2.5f}};
   if (placement_file) {
     gpu::ground::objects::PlacementGround baked;
     // 2 x 2 texels each, with their border of one.
     for (int face = 0; face < 6; ++face) baked.charts.push_back({2, 2, std::vector<std::uint16_t>(16, 0xFFFF)});
-    baked.takes.push_back({room_name, 0, true, {0, 1, 2, 3}, 2, 2, std::vector<std::uint16_t>(16, 0x2020)});
-    EXPECT_TRUE(gpu::ground::objects::write_placement(gpu::ground::objects::placement_file(data, box_name, at),
-                                                      box_name, at, baked));
+    baked.takes.push_back({WALL, 0, true, {0, 1, 2, 3}, 2, 2, std::vector<std::uint16_t>(16, 0x2020)});
+    EXPECT_TRUE(gpu::ground::objects::write_placement(gpu::ground::objects::placement_file(data, BOX, BOX_AT), BOX,
+                                                      BOX_AT, baked));
   }
+}
+
+// The frame of game step `step`: the wall as the room, the box standing still.
+engine::scene::Frame wall_and_box_frame(std::uint64_t step) {
+  engine::scene::Frame frame;
+  frame.step = step;
+  frame.camera.projection = 160;
+  frame.camera.screen_width = 320;
+  frame.camera.screen_height = 240;
+  engine::scene::Room room;
+  room.mesh = room.name = engine::scene::Name(WALL);
+  room.shown_groups = {0};
+  frame.hand_room(room);
+  engine::scene::Model model;
+  model.mesh = engine::scene::Name(BOX);
+  model.transform = BOX_AT;
+  frame.models.push_back(model);
+  return frame;
+}
+
+// The red of a pixel of the wall away from the box in a 320 x 240 picture.
+std::uint8_t wall_red(const Picture& p) { return p.width == 320u ? p.pixels[(120 * 320 + 80) * 4] : 0; }
+
+// The written picture of the wall beside the box, once the box's answer (its
+// ground, or none) and the wall's ground are in: the red of the wall.
+std::uint8_t wall_beside_the_box(bool placement_file) {
+  Folder f;
+  const fs::path data = f.root / "data";
+  write_wall_and_box(data, placement_file);
   std::uint64_t last = 0;
   {
     auto opened = gpu::device::Gpu::headless();
@@ -491,34 +521,21 @@ std::uint8_t wall_beside_the_box(bool placement_file) {
     fs::create_directories(f.root / "out");
     Offline offline(std::get<gpu::device::Gpu>(opened), data, std::make_shared<play::TwoD>(), steps, f.root / "out",
                     Keep{{}, 1, 1}, 320, 240, false, 0);
-    // The box's answer (its ground, or none) and the wall's ground are in:
-    // the box stands still from its second step and the grounding is read
+    // The box stands still from its second step and the grounding is read
     // on threads of its own.
     const auto settled = [&] {
       const auto& parts = offline.renderer.looks_gpu;
       if (!parts || !parts->ground) return false;
       const gpu::ground::Ground& g = *parts->ground;
-      const auto room = g.rooms.find(room_name);
+      const auto room = g.rooms.find(WALL);
       return g.placed.size() + g.unbaked.size() == 1 && room != g.rooms.end() &&
              std::holds_alternative<gpu::ground::RoomAt::In>(room->second.is);
     };
     engine::scene::Frames frames;
     std::uint64_t after = 0;  // frames drawn once settled: the second shows it laid in
     for (std::uint64_t step = 1; step <= 400 && after < 2; ++step) {
-      engine::scene::Frame frame;
-      frame.step = step;
-      frame.camera.projection = 160;
-      frame.camera.screen_width = 320;
-      frame.camera.screen_height = 240;
-      engine::scene::Room room;
-      room.mesh = room.name = engine::scene::Name(room_name);
-      room.shown_groups = {0};
-      frame.hand_room(room);
-      engine::scene::Model model;
-      model.mesh = engine::scene::Name(box_name);
-      model.transform = at;
-      frame.models.push_back(model);
       *steps = last = step;
+      engine::scene::Frame frame = wall_and_box_frame(step);
       frames.hand_over(frame);
       offline.handed_over(frames.current);
       offline.draw({{}, frames, 1.0f, true});
@@ -528,10 +545,7 @@ std::uint8_t wall_beside_the_box(bool placement_file) {
     EXPECT_EQ(after, 2u) << "the grounding never settled";
     EXPECT_FALSE(offline.failure) << *offline.failure;
   }
-  const Picture kept = read_png(f.root / "out" / frame_name(last));
-  EXPECT_EQ(kept.width, 320u);
-  if (kept.width != 320u) return 0;
-  return kept.pixels[(120 * 320 + 80) * 4];
+  return wall_red(read_png(f.root / "out" / frame_name(last)));
 }
 
 // A still object standing on a room face darkens it in the written picture
@@ -542,6 +556,64 @@ TEST(Headless, AStillObjectDarkensTheRoomFaceItStandsOnInTheWrittenPicture) {
   EXPECT_GT(without, 200) << "the wall's own ground leaves it lit";
   EXPECT_LT(with, without - 16) << "darker with the box's placement file";
   EXPECT_GT(with, 100) << "an eighth taken darkens, it does not black out";
+}
+
+// Every picture of the wall and the box over the first `count` game frames,
+// drawn as fast as the card goes, with the renderer's makings slowed by
+// `pause` (none: they come at their own pace).
+std::map<std::string, std::string> wall_and_box_pictures(std::uint64_t count, std::optional<gpu::slowed::Pause> pause) {
+  Folder f;
+  const fs::path data = f.root / "data";
+  write_wall_and_box(data, true);
+  std::map<std::string, std::string> pictures;
+  {
+    std::optional<gpu::slowed::Slowing> slowing;
+    if (pause) slowing.emplace(std::move(*pause));
+    auto opened = gpu::device::Gpu::headless();
+    EXPECT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+    if (!std::holds_alternative<gpu::device::Gpu>(opened)) return {};
+    auto steps = std::make_shared<std::uint64_t>(0);
+    fs::create_directories(f.root / "out");
+    Offline offline(std::get<gpu::device::Gpu>(opened), data, std::make_shared<play::TwoD>(), steps, f.root / "out",
+                    Keep{{}, 1, 1}, 320, 240, false, 0);
+    engine::scene::Frames frames;
+    for (std::uint64_t step = 1; step <= count; ++step) {
+      *steps = step;
+      engine::scene::Frame frame = wall_and_box_frame(step);
+      frames.hand_over(frame);
+      offline.handed_over(frames.current);
+      offline.draw({{}, frames, 1.0f, true});
+    }
+    EXPECT_FALSE(offline.failure) << *offline.failure;
+  }
+  for (const auto& entry : fs::directory_iterator(f.root / "out"))
+    if (entry.path().extension() == ".png") pictures[entry.path().filename().string()] = slurp(entry.path());
+  return pictures;
+}
+
+// The grounding's readers and worker, the pipelines and the looks' sets made
+// far slower than the card draws: every picture is the same to the byte as
+// when they come at their own pace, and the box's shade is in the last one.
+TEST(Headless, PicturesAreTheSameHoweverSlowTheMakingsBehindThem) {
+  constexpr std::uint64_t COUNT = 30;
+  const auto unslowed = wall_and_box_pictures(COUNT, std::nullopt);
+  const auto slowed = wall_and_box_pictures(COUNT, [](gpu::slowed::Making making) {
+    const bool ground = making == gpu::slowed::Making::room_ground || making == gpu::slowed::Making::still_ground;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ground ? 1000 : 50));
+  });
+  // The first picture waits for the records that came while it was drawn: its game frame's is the second.
+  const auto names = [](const std::map<std::string, std::string>& pictures) {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : pictures) out.push_back(name);
+    return out;
+  };
+  ASSERT_GE(unslowed.size(), COUNT - 1);
+  ASSERT_EQ(names(slowed), names(unslowed));
+  for (const auto& [name, bytes] : unslowed) EXPECT_TRUE(slowed.at(name) == bytes) << name << " differs";
+  // The box's placement file takes an eighth of the wall's ground, laid in by the last picture.
+  const std::uint8_t red = wall_red(decode_png(slowed.at(frame_name(COUNT))));
+  EXPECT_GT(red, 100);
+  EXPECT_LT(red, 200);
 }
 
 // QM_ASIDE lets drawings go on with the general pipelines while the
@@ -555,6 +627,8 @@ TEST(Headless, SetAsideDrawsWithoutWaitingForVariants) {
                   std::make_shared<std::uint64_t>(0), f.root / "out", Keep{}, 16, 16, false, 0);
   ::unsetenv("QM_ASIDE");
   EXPECT_TRUE(offline.renderer.makes_behind);
+  // The grounding's answers are waited for all the same.
+  EXPECT_EQ(offline.renderer.grounds_waited, std::chrono::steady_clock::duration(OUTSTANDING_LIMIT));
 }
 
 // A save chosen with --load-save is the one the run plays: the automatic

@@ -67,6 +67,9 @@ Offline::Offline(gpu::device::Gpu gpu, const std::filesystem::path& data, std::s
   // Without it every drawing waits for the pipeline variants it needs, so
   // that pictures do not depend on timing.
   renderer.makes_behind = std::getenv("QM_ASIDE") != nullptr;
+  // Every drawing waits for the grounding's answers asked before it, so that
+  // what is laid into a picture does not depend on the readers' pace.
+  renderer.grounds_waited = OUTSTANDING_LIMIT;
   // The first refresh hands the game's display settings over whatever they are.
   held_.changed = true;
 }

@@ -3,6 +3,7 @@
 // target by the same renderer the window uses, and chosen game frames are
 // read back and kept as numbered PNG pictures in the output folder.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,10 @@
 #include "engine/platform/src/runner.hpp"
 
 namespace quellmoor_vantorel::headless {
+
+// How long the run waits, in real time, for what the loaders, the saves or
+// the grounding have outstanding before it goes on with what has come.
+inline constexpr std::chrono::seconds OUTSTANDING_LIMIT{20};
 
 // Which game frames are kept as pictures: the listed ones, or from `from` on
 // every `every` game frames (0 counts as 1). A game frame is kept once at most.

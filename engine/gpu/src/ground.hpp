@@ -4,6 +4,7 @@
 // table, the trace numbers, and the bookkeeping of each bake's charts.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -133,6 +134,12 @@ struct Ground {
   // Laying in order.
   std::map<std::uint64_t, Came> arrivals;
   std::uint64_t next_lay = 0;
+  // How long a drawn frame waits for the answers asked before it (none: it
+  // lays what has come and never waits, as in the window). The headless run
+  // waits, so that its pictures do not depend on the readers' pace.
+  std::optional<std::chrono::steady_clock::duration> answers_waited;
+  // The real instant the frames began to wait; none while nothing is outstanding.
+  std::optional<std::chrono::steady_clock::time_point> waiting_since;
   std::unordered_map<still::Key, still::Placed, still::KeyHash> placed;
   std::unordered_set<still::Key, still::KeyHash> asked;
   std::unordered_set<still::Key, still::KeyHash> unbaked;
@@ -174,6 +181,14 @@ struct Ground {
   void ask_still(const resources::Resources& store);
   // Lays what has come, in ask order: at most one room and one still object a call.
   void lay_in_order(const gpu_backend::Device& device, const gpu_backend::Queue& queue);
+  // Takes the answers on both channels without waiting.
+  void take_arrived();
+  // Whether every answer asked and not laid yet has come.
+  bool all_arrived() const { return arrivals.size() >= next_ask - next_lay; }
+  // Waits, in real time, until every answer asked has come, within `limit`
+  // from the first frame that found one outstanding: past it, frames take
+  // what has come without waiting until nothing is outstanding again.
+  void wait_for_answers(std::chrono::steady_clock::duration limit);
   // Lays one room asked for, or puts it on the waiting list.
   void lay(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const std::string& name,
            RoomGround ground);

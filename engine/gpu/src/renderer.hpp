@@ -166,6 +166,9 @@ struct Renderer {
   bool hdr_allowed = false;  // built with the HDR general set asked for
   bool changed = true;       // the next frame must be drawn
   bool makes_behind = false;  // variants are made behind rather than waited for
+  // How long a drawing waits for the grounding's answers asked before it
+  // (none: it draws with what has come, as the window does).
+  std::optional<std::chrono::steady_clock::duration> grounds_waited;
   bool marking = false;       // keys asked now join the caches' marked sets
   engine::picture::Picture picture_settings;
   // What frame drawing keeps between drawings.

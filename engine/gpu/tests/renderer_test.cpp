@@ -48,6 +48,7 @@ TEST_F(RendererTest, PartsThenWithBuildARenderer) {
   Renderer r = build(gpu(), false);
   EXPECT_TRUE(r.changed);
   EXPECT_FALSE(r.makes_behind);
+  EXPECT_FALSE(r.grounds_waited) << "drawings never wait for the grounding unless told to";
   EXPECT_FALSE(r.marking);
   EXPECT_EQ(r.depth_format, TextureFormat::depth32float_stencil8);
   expect_complete_general(r.general);

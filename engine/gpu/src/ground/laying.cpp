@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/named.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/ground.hpp"
+#include "engine/gpu/src/slowed.hpp"
 
 namespace gpu::ground {
 
@@ -110,7 +112,9 @@ std::uint32_t Ground::room_places(std::string_view name, const resources::Resour
     room_receive = std::move(receive);
   }
   try {
-    engine::threads::start("ground in", [send = *room_send, name = std::string(name), path, key = next_ask]() mutable {
+    engine::threads::start("ground in", [send = *room_send, name = std::string(name), path, key = next_ask,
+                                         slowed = gpu::slowed::SLOWED]() mutable {
+      gpu::slowed::pause(slowed, gpu::slowed::Making::room_ground);
       send.send(RoomCame{key, std::move(name), room_in(path)});
     }).detach();
     ++next_ask;
@@ -120,7 +124,7 @@ std::uint32_t Ground::room_places(std::string_view name, const resources::Resour
   return NO_PLACES;
 }
 
-void Ground::lay_in_order(const Device& device, const Queue& queue) {
+void Ground::take_arrived() {
   while (auto came = room_receive.try_recv()) {
     const std::uint64_t key = came->key;
     arrivals.emplace(key, Came{std::move(*came)});
@@ -130,6 +134,25 @@ void Ground::lay_in_order(const Device& device, const Queue& queue) {
       const std::uint64_t key = done->order;
       arrivals.emplace(key, Came{std::move(*done)});
     }
+}
+
+void Ground::wait_for_answers(std::chrono::steady_clock::duration limit) {
+  using Clock = std::chrono::steady_clock;
+  for (;;) {
+    take_arrived();
+    if (all_arrived()) {
+      waiting_since.reset();
+      return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!waiting_since) waiting_since = now;
+    if (now - *waiting_since >= limit) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void Ground::lay_in_order(const Device& device, const Queue& queue) {
+  take_arrived();
   bool room_laid = false, still_laid = false;
   while (!arrivals.empty() && arrivals.begin()->first == next_lay) {
     const bool is_room = std::holds_alternative<RoomCame>(arrivals.begin()->second);
@@ -439,7 +462,10 @@ void Ground::ask_still(const resources::Resources& store) {
       auto [jobs_in, jobs_out] = engine::channel::make<still::Job>();
       auto [answers_in, answers_out] = engine::channel::make<still::Done>();
       try {
-        engine::threads::start("ground still", [jobs = std::move(jobs_out), answers = std::move(answers_in)]() mutable {
+        engine::threads::start("ground still", [jobs = std::move(jobs_out), answers = std::move(answers_in),
+                                                slowed = gpu::slowed::SLOWED]() mutable {
+          // The asking thread's pause stays the worker's, taken before each answer.
+          gpu::slowed::SLOWED = std::move(slowed);
           still::worker(std::move(jobs), std::move(answers));
         }).detach();
       } catch (const std::system_error&) {
@@ -484,6 +510,7 @@ const FramePlaces& Ground::frame_steps(const Device& device, const Queue& queue,
   // Nothing in these steps changes the store's mesh names, so the frame's keys are worked out once.
   const auto keys = still::frame_keys(shown, store);
   mark_still(keys);
+  if (answers_waited) wait_for_answers(*answers_waited);
   lay_in_order(device, queue);
   retry_waiting(device, queue);
   drawn.rooms.clear();

@@ -6,6 +6,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/slowed.hpp"
 
 namespace gpu::ground::still {
 
@@ -116,8 +117,10 @@ Done answer(const Job& job, Kept& kept) {
 
 void worker(engine::channel::Receiver<Job> jobs, engine::channel::Sender<Done> answers) {
   Kept kept;
-  while (auto job = jobs.recv())
+  while (auto job = jobs.recv()) {
+    gpu::slowed::pause(gpu::slowed::SLOWED, gpu::slowed::Making::still_ground);
     if (!answers.send(answer(*job, kept))) return;
+  }
 }
 
 }  // namespace gpu::ground::still

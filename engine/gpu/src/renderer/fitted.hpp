@@ -28,6 +28,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/renderer/keys.hpp"
+#include "engine/gpu/src/slowed.hpp"
 
 namespace gpu::renderer {
 
@@ -82,10 +83,14 @@ struct EndsFirst {
 
 // The builder a making runs for a renderer with that ending: dropped (no
 // answer) when the renderer has gone before it began; while it runs, the
-// pipeline maker stops it once the renderer goes.
+// pipeline maker stops it once the renderer goes. It takes the asking
+// thread's pause first (tests standing in a slow machine).
 template <typename V>
-std::function<V()> until_ended(std::function<V()> builder, Ending ending) {
-  return [builder = std::move(builder), ending = std::move(ending)]() mutable -> V {
+std::function<V()> until_ended(std::function<V()> builder, Ending ending,
+                               gpu::slowed::Making kind = gpu::slowed::Making::pipelines) {
+  return [builder = std::move(builder), ending = std::move(ending), slowed = gpu::slowed::SLOWED,
+          kind]() mutable -> V {
+    gpu::slowed::pause(slowed, kind);
     if (ending.asked()) throw NoLongerWanted{};
     const MakingFor making(ending);
     return builder();

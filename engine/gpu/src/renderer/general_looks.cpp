@@ -95,7 +95,8 @@ void Renderer::make_looks(std::uint8_t looks_byte, bool hdr) {
     up_front.looks_changes += 1;
     // A builder that fails answers nothing: the set is forgotten.
     auto [job, answer] = engine::channel::awaited<LooksPipelines>(
-        until_ended<LooksPipelines>(watched<LooksPipelines>(build, OLD_WAY_INTO), general_looks.ending));
+        until_ended<LooksPipelines>(watched<LooksPipelines>(build, OLD_WAY_INTO), general_looks.ending,
+                                    gpu::slowed::Making::looks));
     auto started = start_thread("looks pipelines", std::move(job), true);
     // 10.
     if (!started) {

@@ -72,7 +72,8 @@ bool hdr_made(Renderer& r) {
     std::function<HdrGpu(HdrParts)> maker = HDR_MAKER ? *HDR_MAKER : make_hdr_gpu;
     // Ending without the parts, the asking thread makes them.
     auto [job, answer] = engine::channel::awaited<HdrGpu>(until_ended<HdrGpu>(
-        [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); }, r.ending));
+        [maker = std::move(maker), parts = hdr_parts(r)]() mutable { return maker(std::move(parts)); }, r.ending,
+        gpu::slowed::Making::hdr));
     auto started = start_thread("hdr's drawing", std::move(job), true);
     if (!started) {
       engine::log::line("hdr", "no thread for its drawing ({}): made here", started.error());

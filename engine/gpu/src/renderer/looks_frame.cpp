@@ -157,6 +157,7 @@ void grounding_steps(Renderer& r, const engine::scene::Frame& frame, const engin
   const bool made = r.looks_gpu && r.looks_gpu->ground;
   if (!look || grounding_skipped(true, made, *look, frame)) return;
   gpu::ground::Ground& ground = *r.looks_gpu->ground;
+  ground.answers_waited = r.grounds_waited;
   const gpu::ground::FramePlaces& drawn = ground.frame_steps(r.gpu.device, r.gpu.queue, frame, r.resources);
   scratch.room_places = drawn.rooms;
   scratch.model_places = drawn.models;

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/slowed.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "engine/gpu/tests/support.hpp"
 #include "testing/src/temp_folder.hpp"
@@ -350,36 +352,46 @@ TEST_F(Laid, TakingALayerBackLetsItsRoomsObjectsAndFacesGo) {
 }
 
 // The steps of whole frames over converted records, cache files from the two writers and a real store.
-TEST_F(Laid, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
+// A floor room with its ground and a box standing on it with its placement
+// file, and three more models without one, written and loaded.
+class Floored : public Laid {
+ protected:
   const std::string room_name = "meshes/AA0000", box_name = "meshes/props/box";
-  auto floor_mesh = gpu::testing::floor4();
-  auto box_mesh = gpu::testing::box(0.5f);
-  ASSERT_TRUE(engine::named::write_record(temp.path(), room_name, floor_mesh));
-  for (const char* name : {"meshes/props/box", "meshes/a", "meshes/ab", "meshes/b"})
-    ASSERT_TRUE(engine::named::write_record(temp.path(), name, box_mesh));
-  ASSERT_TRUE(write_room(room_file(temp.path(), room_name), gpu::testing::floor4_ground(200, 100)));
   const engine::scene::Transform at{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0f, 0, 1.0f}};
-  objects::PlacementGround baked;
-  for (int f = 0; f < 6; ++f) baked.charts.push_back({2, 2, std::vector<std::uint16_t>(16, 0x80FF)});
-  baked.takes.push_back({room_name, 0, true, {0, 1, 2, 3}, 2, 2, std::vector<std::uint16_t>(16, 0x8080)});
-  ASSERT_TRUE(objects::write_placement(objects::placement_file(temp.path(), box_name, at), box_name, at, baked));
-  load({room_name, box_name, "meshes/a", "meshes/ab", "meshes/b"});
-
   engine::scene::Frame frame;
-  frame.place_name = engine::scene::Name("ER");
-  engine::scene::Room room;
-  room.mesh = room.name = engine::scene::Name(room_name);
-  frame.rooms = {room};
   engine::scene::Model box, mover;
-  box.mesh = engine::scene::Name(box_name);
-  box.transform = at;
-  mover.mesh = engine::scene::Name("meshes/a");
-  auto show = [&](std::uint64_t step) {
+
+  void SetUp() override {
+    auto floor_mesh = gpu::testing::floor4();
+    auto box_mesh = gpu::testing::box(0.5f);
+    ASSERT_TRUE(engine::named::write_record(temp.path(), room_name, floor_mesh));
+    for (const char* name : {"meshes/props/box", "meshes/a", "meshes/ab", "meshes/b"})
+      ASSERT_TRUE(engine::named::write_record(temp.path(), name, box_mesh));
+    ASSERT_TRUE(write_room(room_file(temp.path(), room_name), gpu::testing::floor4_ground(200, 100)));
+    objects::PlacementGround baked;
+    for (int f = 0; f < 6; ++f) baked.charts.push_back({2, 2, std::vector<std::uint16_t>(16, 0x80FF)});
+    baked.takes.push_back({room_name, 0, true, {0, 1, 2, 3}, 2, 2, std::vector<std::uint16_t>(16, 0x8080)});
+    ASSERT_TRUE(objects::write_placement(objects::placement_file(temp.path(), box_name, at), box_name, at, baked));
+    load({room_name, box_name, "meshes/a", "meshes/ab", "meshes/b"});
+    frame.place_name = engine::scene::Name("ER");
+    engine::scene::Room room;
+    room.mesh = room.name = engine::scene::Name(room_name);
+    frame.rooms = {room};
+    box.mesh = engine::scene::Name(box_name);
+    box.transform = at;
+    mover.mesh = engine::scene::Name("meshes/a");
+  }
+
+  // The grounding steps of a frame of game step `step`: the box standing, the mover moving.
+  FramePlaces show(std::uint64_t step) {
     frame.step = step;
     mover.transform.move = {0.1f * static_cast<float>(step), 0, 0};  // moves every step
     frame.models = {box, mover};
     return g.frame_steps(gpu().device, gpu().queue, frame, store);
-  };
+  }
+};
+
+TEST_F(Floored, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
   auto drawn = show(1);
   EXPECT_EQ(g.next_ask, 1u);  // the room's reader
   EXPECT_EQ(drawn.rooms, (std::vector<std::uint32_t>{NO_PLACES}));
@@ -438,6 +450,47 @@ TEST_F(Laid, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
   }));
   EXPECT_EQ(by_key, (std::map<std::uint64_t, std::string>{
                         {first_key, "meshes/a"}, {first_key + 1, "meshes/ab"}, {first_key + 2, "meshes/b"}}));
+}
+
+// Frames that wait lay every answer asked before them, however slowly the
+// room's reader and the still objects' worker answer: the room in the frame
+// that asked it, the box in the frame after the one that asked it.
+TEST_F(Floored, AFrameThatWaitsLaysTheAnswersAskedBeforeIt) {
+  const gpu::slowed::Slowing slowing([](gpu::slowed::Making) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+  g.answers_waited = std::chrono::seconds(20);
+  auto drawn = show(1);
+  EXPECT_NE(drawn.rooms[0], NO_PLACES);
+  EXPECT_EQ(drawn.models, (std::vector<std::uint32_t>{NO_PLACES, NO_PLACES}));
+  drawn = show(2);
+  EXPECT_EQ(g.asked.size(), 1u);  // the box, asked after the frame's laying
+  EXPECT_EQ(drawn.models[0], NO_PLACES);
+  drawn = show(3);
+  EXPECT_NE(drawn.models[0], NO_PLACES);
+  EXPECT_EQ(g.placed.size(), 1u);
+  EXPECT_TRUE(g.asked.empty());
+  EXPECT_FALSE(g.waiting_since);
+}
+
+// An answer that does not come holds the frames back only up to the limit,
+// counted from the first frame that waited; once it has come the frames wait
+// again from the next one outstanding.
+TEST_F(Floored, FramesWaitForAnAnswerOnlyUpToTheLimit) {
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  const gpu::slowed::Slowing slowing([answered](gpu::slowed::Making) { answered.wait_for(std::chrono::seconds(30)); });
+  g.answers_waited = std::chrono::milliseconds(50);
+  EXPECT_EQ(show(1).rooms[0], NO_PLACES);
+  ASSERT_TRUE(g.waiting_since);
+  const auto since = *g.waiting_since;
+  EXPECT_EQ(show(1).rooms[0], NO_PLACES);
+  EXPECT_EQ(g.waiting_since, since);
+  answer.set_value();
+  ASSERT_TRUE(within([&] { return show(1).rooms[0] != NO_PLACES; }));
+  EXPECT_FALSE(g.waiting_since);
+  // Without a limit the frames never wait: the window's way.
+  g.answers_waited.reset();
+  EXPECT_EQ(show(2).models[0], NO_PLACES);
+  EXPECT_FALSE(g.waiting_since);
 }
 
 }  // namespace
