@@ -387,12 +387,14 @@ game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
 // The pads: the scene before the fight skipped, then the fight walked
 // through in turns, out of the bolts' way, until its timer ends it (he has
 // nothing to shoot with); every message closed as it comes, from then on.
+// Each press is held for four game steps, so that a display refreshing once
+// every four steps still reads it.
 std::string ending_pads(std::uint64_t frames) {
-  std::string pads = "800 START\n801 NONE\n";
+  std::string pads = "800 START\n804 NONE\n";
   constexpr std::string_view WALK[] = {"UP", "UP+RIGHT", "UP", "UP+LEFT"};
-  for (std::uint64_t t = 900; t < frames; t += 4) {
+  for (std::uint64_t t = 900; t < frames; t += 8) {
     const std::string_view w = WALK[(t / 60) % 4];
-    pads += fmt::format("{} {}+SOUTH\n{} {}\n", t, w, t + 2, w);
+    pads += fmt::format("{} {}+SOUTH\n{} {}\n", t, w, t + 4, w);
   }
   return pads;
 }
@@ -426,9 +428,9 @@ struct Ending {
 // skipped, the fight outlasted (its timer ends it) with no game over, the
 // scenes after it fired by the map's own triggers, the credits, and (where
 // the run reaches it) the bookkeeping and the results page with the
-// ending's bit. The runs draw at a 30 Hz display, a picture every two game
-// steps, which keeps the road's cost down and leaves the game's steps as
-// they are.
+// ending's bit. The runs refresh a 15 Hz display, a picture every four game
+// steps: the game's steps do not depend on the refresh rate, and drawing is
+// the dearer part of a step on the software card.
 TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_its_end_and_the_credits) {
   const std::size_t map = last_place();
   ASSERT_NE(map, 0u);
@@ -451,7 +453,7 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_its_
         engine::save_files::replacing_write());
     ASSERT_TRUE(std::holds_alternative<engine::save_files::Written>(written));
 
-    const RoadRun run = play(fmt::format("ending-{}", e.bit), ending_pads(e.frames), e.frames, app, 1u, 0, 30);
+    const RoadRun run = play(fmt::format("ending-{}", e.bit), ending_pads(e.frames), e.frames, app, 1u, 0, 15);
     ASSERT_TRUE(run.status) << run.status.error();
     EXPECT_EQ(run.refusals, std::vector<std::string>{});
     const auto moments = moments_of(run.named);
