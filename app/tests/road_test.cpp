@@ -420,25 +420,24 @@ struct Ending {
   // Broodel; 872 or 874 the credits; 875 the bookkeeping), and the story
   // flags each branch leaves.
   std::vector<int> flags, never;
-  bool results;  // played on to the results page
-  int bit;       // the results page's ending bit
+  int bit;  // the results page's ending bit
 };
 
 // Each ending from a save at the last place before the fight: the scene
 // skipped, the fight outlasted (its timer ends it) with no game over, the
-// scenes after it fired by the map's own triggers, the credits, and (where
-// the run reaches it) the bookkeeping and the results page with the
-// ending's bit. The runs refresh a 15 Hz display, a picture every four game
-// steps: the game's steps do not depend on the refresh rate, and drawing is
-// the dearer part of a step on the software card.
-TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_its_end_and_the_credits) {
+// scenes after it fired by the map's own triggers, the credits, the
+// bookkeeping, the statistics and the results page with the ending's bit.
+// The runs refresh a 15 Hz display, a picture every four game steps: the
+// game's steps do not depend on the refresh rate, and drawing is the
+// dearer part of a step on the software card.
+TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_credits_to_the_results_page) {
   const std::size_t map = last_place();
   ASSERT_NE(map, 0u);
   const Ending endings[] = {
-      {true, true, 12800, {851, 577, 578, 870, 579, 871, 575, 583, 587, 872, 588, 875}, {582, 869}, false, 1},
-      {true, false, 10700, {851, 577, 578, 870, 579, 871, 575, 585, 587, 872, 588, 875}, {582, 869, 583}, false, 2},
-      {false, true, 6900, {851, 577, 582, 869, 584, 873, 590, 874, 588, 875}, {578, 870, 586}, true, 4},
-      {false, false, 4400, {851, 577, 582, 869, 586, 587, 872, 588, 875}, {578, 870, 873, 584}, true, 8},
+      {true, true, 13200, {851, 577, 578, 870, 579, 871, 575, 583, 587, 872, 588, 875}, {582, 869}, 1},
+      {true, false, 11100, {851, 577, 578, 870, 579, 871, 575, 585, 587, 872, 588, 875}, {582, 869, 583}, 2},
+      {false, true, 6900, {851, 577, 582, 869, 584, 873, 590, 874, 588, 875}, {578, 870, 586}, 4},
+      {false, false, 4400, {851, 577, 582, 869, 586, 587, 872, 588, 875}, {578, 870, 873, 584}, 8},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(fmt::format("ending {}", e.bit));
@@ -487,7 +486,6 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_its_
     ASSERT_TRUE(credits) << seen;
     const auto back = when("game_state=in_game", *credits);
     ASSERT_TRUE(back) << seen;
-    if (!e.results) continue;
     // The statistics, then the results page with the ending's bit.
     const auto statistics = when("game_state=state_19", *back);
     ASSERT_TRUE(statistics) << seen;

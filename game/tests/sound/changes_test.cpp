@@ -1,5 +1,7 @@
 // Song changes: the song and ambience starts of a place, the map scripts'
 // cross-fade, the music under the menus and the small song services.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/src/loads.hpp"
@@ -208,6 +210,40 @@ TEST(Crossfade, TheSongInPlaceFinishesAtOnceAndABusySoundWaits) {
   crossfade_to(c.world, 3);
   EXPECT_EQ(c.world.steps[5], 1);
   EXPECT_EQ(c.world.scene_flags & music::SONG_CHANGING, 0u);
+}
+
+// While the old song stops the sound is busy for some frames; the place's
+// music keeps its layers up all the while. The change holds them down on
+// those frames too, so the layers never start the old song again and the
+// change ends with the new one.
+TEST(Crossfade, HoldsTheLayersDownWhileTheOldSongStopsSoItIsNotStartedAgain) {
+  Changes c;
+  auto& r = c.world.sound.requests;
+  r.song_in_place = 2;
+  r.current_song = 770;
+  r.layer_levels.fill(4096);
+  c.world.clock.delta_time = 68;
+  crossfade_to(c.world, 3);
+  c.world.scene_flags = 0;
+  crossfade_to(c.world, 3);
+  ASSERT_EQ(c.world.steps[6], 2);
+  c.asked();
+  // Stopping: busy, the song number not valid.
+  r.current_song = 0xFFFF;
+  r.task_pending = true;
+  for (int frame = 0; frame < 120; ++frame) {
+    c.world.scene_flags = 0;
+    crossfade_to(c.world, 3);
+    music::update_layers(c.world, 0x128, 4096);
+  }
+  const auto asked = c.asked();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 770), 0) << "the old song was started again";
+  c.idle();
+  r.current_song = 0;
+  c.world.scene_flags = 0;
+  crossfade_to(c.world, 3);
+  EXPECT_EQ(r.song_in_place, 3);
+  EXPECT_EQ(c.asked().front(), 35);
 }
 
 TEST(UnderMenu, ThePlacesLayersOrSilenceAtOnce) {

@@ -72,6 +72,10 @@ std::int32_t start_map_song(world::World& w) {
 }
 
 void crossfade_to(world::World& w, std::int32_t song) {
+  // Under way, the change holds the music down on every call, busy or not:
+  // a call without the mark lets the layers start the song in place again
+  // while it is being stopped, and the change would wait for it for ever.
+  if (w.steps[6] == 1 || w.steps[6] == 2) w.scene_flags |= music::SONG_CHANGING;
   if (w.sound.busy_now() || !w.sound.links.loads || !map::chunks::chunks_loaded(w, *w.sound.links.loads)) return;
   Requests& r = w.sound.requests;
   auto& step = w.steps[6];
