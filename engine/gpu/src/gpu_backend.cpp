@@ -20,6 +20,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/gpu_backend/pipeline_cache.hpp"
+#include "engine/gpu/src/gpu_backend/raster_threads.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 
 namespace gpu_backend {
@@ -160,6 +161,8 @@ InstanceShared::~InstanceShared() {
 }
 
 engine::Result<Instance> Instance::make(const InstanceDescriptor& descriptor) {
+  // The software card counts its raster threads when its adapters are listed.
+  raster_threads::set_for(descriptor.window != nullptr);
   const char* env = std::getenv("QM_GPU_VALIDATION");
   bool validation = env && std::string_view(env) == "1";
 
