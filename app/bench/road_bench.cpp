@@ -66,7 +66,6 @@ BENCHMARK(road_image_read)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void road_headless_frame(benchmark::State& state) {
   Road& r = road();
   if (!r.disc.disc) return state.SkipWithError("the disc did not open");
-  ::setenv("LP_NUM_THREADS", "1", 0);
   if (!r.prepared) {
     const auto ended = testing::road::prepare(r.disc, r.data);
     if (!std::holds_alternative<qv::records::Ready>(ended)) return state.SkipWithError("not prepared");

@@ -61,10 +61,6 @@ struct Prepared {
 };
 
 Prepared make_prepared() {
-  // The software card draws on the calling thread: its raster threads,
-  // one a processor, only wait on each other on a busy machine at the
-  // road's small picture.
-  ::setenv("LP_NUM_THREADS", "1", 0);
   Prepared p;
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
