@@ -235,16 +235,20 @@ std::size_t Renderer::also_making(std::size_t pending, bool wait) {
   std::size_t started = 0;
   while (started < workers && !u.behind.empty() && u.behind.front().further == further) {
     BehindSettings& front = u.behind.front();
+    if (!front.singles.empty()) {
+      const SetKeys keys = std::move(front.singles.back());
+      front.singles.pop_back();
+      const std::size_t before = pending_count(*this);
+      ask_keys(keys);
+      started += pending_count(*this) - before;
+    }
+    // A mix leaves the queue in the batch that asked its last sets, however
+    // few workers the pool has: a small pool would otherwise report it made
+    // only by a batch of its own that asks nothing.
     if (front.singles.empty()) {
       u.batch_made.push_back(front.label);
       u.behind.pop_front();
-      continue;
     }
-    const SetKeys keys = std::move(front.singles.back());
-    front.singles.pop_back();
-    const std::size_t before = pending_count(*this);
-    ask_keys(keys);
-    started += pending_count(*this) - before;
   }
   OLD_WAY_INTO.reset();
   return started;
