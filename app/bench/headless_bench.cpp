@@ -24,6 +24,7 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/kept_read.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace {
 
@@ -79,10 +80,7 @@ void BM_HeadlessRun600(benchmark::State& state) {
       return;
     }
     wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::ifstream in(o.out / "counters.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    counters = text.str();
+    counters = ::testing::whole_file::read(o.out / "counters.txt");
     counters.insert(counters.begin(), '\n');
   }
   const double refreshes = value_of(counters, "callbacks");

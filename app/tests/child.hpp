@@ -15,6 +15,7 @@
 #include <string>
 
 #include "testing/src/temp_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::testing_child {
 
@@ -24,12 +25,7 @@ struct Ended {
   std::string err;
 };
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string read_file(const std::filesystem::path& path) { return ::testing::whole_file::read(path); }
 
 // Forks; the child sends its standard output and error to files, runs `body`
 // and exits with its answer. The parent waits for it.

@@ -31,6 +31,7 @@
 #include "app/src/headless/run_hdr.hpp"
 #include "app/src/watch.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::headless {
 namespace {
@@ -44,12 +45,6 @@ constexpr std::uint64_t FRAMES_TO_LOADED = 700;
 // without saves (it shows at about frame 660).
 constexpr std::uint64_t FRAMES_TO_THE_MENU = 900;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Folder {
   fs::path root;
@@ -89,7 +84,7 @@ Picture decode_png(const std::string& bytes) {
   p.height = image.height;
   return p;
 }
-Picture read_png(const fs::path& path) { return decode_png(slurp(path)); }
+Picture read_png(const fs::path& path) { return decode_png(::testing::whole_file::read(path)); }
 
 bool lit(const Picture& p) {
   for (std::size_t i = 0; i < p.pixels.size(); i += 4)
@@ -125,7 +120,7 @@ TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
 
-  const std::string counters = slurp(o.out / "counters.txt");
+  const std::string counters = ::testing::whole_file::read(o.out / "counters.txt");
   EXPECT_EQ(counter(counters, "ended_by"), "frames");
   EXPECT_EQ(counter(counters, "game_frames"), "64");
   EXPECT_EQ(counter(counters, "pngs"), "2");
@@ -154,7 +149,7 @@ TEST(Headless, ARecordedRunKeepsItsPicturesCountersAndSound) {
   EXPECT_TRUE(lit(later)) << "the boot warning's picture is painted by game frame 60";
 
   // sound.wav: 48000 Hz stereo float, as long as the counters say.
-  const std::string wav = slurp(o.out / "sound.wav");
+  const std::string wav = ::testing::whole_file::read(o.out / "sound.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   const auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(wav[at])) | std::uint32_t(std::uint8_t(wav[at + 1])) << 8; };
@@ -175,7 +170,7 @@ TEST(Headless, NoFramesStillWritesCountersAndHalfASecondOfSound) {
   Folder f;
   engine::Status ran = run(f.options(0));
   ASSERT_TRUE(ran.ok()) << ran.error();
-  const std::string counters = slurp(f.root / "out" / "counters.txt");
+  const std::string counters = ::testing::whole_file::read(f.root / "out" / "counters.txt");
   EXPECT_EQ(counter(counters, "ended_by"), "frames");
   EXPECT_EQ(counter(counters, "callbacks"), "0");
   EXPECT_EQ(counter(counters, "game_frames"), "0");
@@ -195,13 +190,13 @@ TEST(Headless, TheFeelRecordOfAQuietRun) {
   o.feel_log = f.root / "feel" / "record";
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
-  const std::string counters = slurp(o.out / "counters.txt");
+  const std::string counters = ::testing::whole_file::read(o.out / "counters.txt");
   ASSERT_EQ(counter(counters, "game_frames"), "20");
-  EXPECT_EQ(slurp(*o.feel_log / "feel.txt"),
+  EXPECT_EQ(::testing::whole_file::read(*o.feel_log / "feel.txt"),
             "# frame | each motor's vibration (small, large) | the report's motors (right, left) | light | R2 | "
             "rumble bits | speaker | the grips' sines the steps asked for so far (each: level, Hz) | touches | "
             "peaks of the 4 channels\n");
-  const std::string wav = slurp(*o.feel_log / "controller.wav");
+  const std::string wav = ::testing::whole_file::read(*o.feel_log / "controller.wav");
   ASSERT_EQ(wav.size(), 44u + 20u * 802 * 4 * 4);
   EXPECT_EQ(wav[22], 4);  // channels
   EXPECT_EQ(std::uint8_t(wav[24]) | std::uint8_t(wav[25]) << 8 | std::uint8_t(wav[26]) << 16, 48000);
@@ -245,7 +240,7 @@ TEST(Headless, AFrameListedTwiceIsKeptOnce) {
   engine::log::Capture capture;
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
-  EXPECT_EQ(counter(slurp(o.out / "counters.txt"), "pngs"), "1");
+  EXPECT_EQ(counter(::testing::whole_file::read(o.out / "counters.txt"), "pngs"), "1");
   EXPECT_TRUE(fs::is_regular_file(o.out / "frame-000030.png"));
   EXPECT_TRUE(capture.contains("[headless] written at game frame 30: refreshes 31 again "));
 }
@@ -302,7 +297,7 @@ TEST(Headless, TheWatchTalliesEveryPicture) {
   ASSERT_TRUE(offline.watch->end().ok());
   EXPECT_FALSE(offline.watch->failure.has_value());
   EXPECT_EQ(offline.tallies.pictures_again, 0u) << "a watched picture is never shown again";
-  const std::string text = slurp(f.root / "watch.txt");
+  const std::string text = ::testing::whole_file::read(f.root / "watch.txt");
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -587,7 +582,7 @@ std::map<std::string, std::string> wall_and_box_pictures(std::uint64_t count, st
     EXPECT_FALSE(offline.failure) << *offline.failure;
   }
   for (const auto& entry : fs::directory_iterator(f.root / "out"))
-    if (entry.path().extension() == ".png") pictures[entry.path().filename().string()] = slurp(entry.path());
+    if (entry.path().extension() == ".png") pictures[entry.path().filename().string()] = ::testing::whole_file::read(entry.path());
   return pictures;
 }
 
@@ -672,7 +667,7 @@ TEST(Headless, WithoutAnAppFolderTheRunReachesTheTitleAndItsMenu) {
   ASSERT_FALSE(o.app_dir);
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
-  const std::vector<std::string> seen = states_seen(slurp(*o.named));
+  const std::vector<std::string> seen = states_seen(::testing::whole_file::read(*o.named));
   std::string all;
   for (const std::string& s : seen) all += s + " ";
   const auto logo = std::find(seen.begin(), seen.end(), "bryl_logo");
@@ -699,7 +694,7 @@ TEST(Headless, TheChosenSaveIsLoaded) {
   o.named = f.root / "named.jsonl";
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
-  const std::string named = slurp(*o.named);
+  const std::string named = ::testing::whole_file::read(*o.named);
   EXPECT_NE(named.find("\"game_state\":\"autoload\""), std::string::npos);
   EXPECT_NE(named.find("\"save.stats.saves_made\":17"), std::string::npos);
   EXPECT_EQ(named.find("\"save.stats.saves_made\":9"), std::string::npos);
@@ -724,7 +719,7 @@ TEST(Headless, PicturesShownAgainMatchTheFrameDrawnAfresh) {
   engine::log::Capture capture;
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
-  const std::string counters = slurp(o.out / "counters.txt");
+  const std::string counters = ::testing::whole_file::read(o.out / "counters.txt");
   EXPECT_EQ(counter(counters, "pictures_again_differ"), "0");
   EXPECT_GT(std::stoull(counter(counters, "measured_shown_from_held")), 0u) << counters;
   EXPECT_GT(std::stoull(counter(counters, "drawn_into_held")), 0u) << counters;
@@ -785,7 +780,7 @@ TEST(Headless, NamedLinesFollowThePlayDriversGoldenSteps) {
                                                 << frame_at(241) << " " << cross << "\n"
                                                 << frame_at(256) << " 0\n";
   const fs::path source = std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".";
-  std::string golden_text = slurp(source / "app/tests/golden/named-60hz.jsonl");
+  std::string golden_text = ::testing::whole_file::read(source / "app/tests/golden/named-60hz.jsonl");
   const std::vector<std::string> golden = step_lines(golden_text);
   ASSERT_FALSE(golden.empty());
   std::string runs[2];
@@ -798,7 +793,7 @@ TEST(Headless, NamedLinesFollowThePlayDriversGoldenSteps) {
     o.named = f.root / fmt::format("named-{}.jsonl", r);
     engine::Status ran = run(o);
     ASSERT_TRUE(ran.ok()) << ran.error();
-    runs[r] = slurp(*o.named);
+    runs[r] = ::testing::whole_file::read(*o.named);
   }
   EXPECT_EQ(runs[0], runs[1]) << "two runs of one script agree";
   // The golden lines name the states as the game's state machine does.

@@ -18,6 +18,7 @@
 #include "game/src/states.hpp"
 #include "game/src/text.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::play {
 namespace {
@@ -27,12 +28,6 @@ using namespace std::chrono_literals;
 using engine::pace::FrameClock;
 using platform::looping::Instant;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -181,9 +176,9 @@ TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
     ASSERT_TRUE(run.play->end_named().ok());
     ASSERT_TRUE(run.play->end_sound_log().ok());
     EXPECT_TRUE(run.play->end_named().ok()) << "a second end does nothing";
-    EXPECT_EQ(read_file(run.root / "sound.log"), "") << "the game starts no sound effect yet";
+    EXPECT_EQ(::testing::whole_file::read(run.root / "sound.log"), "") << "the game starts no sound effect yet";
 
-    const std::string lines = read_file(run.root / "named.jsonl");
+    const std::string lines = ::testing::whole_file::read(run.root / "named.jsonl");
     const fs::path golden = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") /
                             "app/tests/golden" / fmt::format("named-{}hz.jsonl", hz);
     if (std::getenv("QM_UPDATE_GOLDEN")) {
@@ -191,7 +186,7 @@ TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
     }
     // The game's own progress changes these lines: after a deliberate change
     // of the game, QM_UPDATE_GOLDEN=1 writes them again.
-    const auto want = split_lines(read_file(golden));
+    const auto want = split_lines(::testing::whole_file::read(golden));
     const auto got = split_lines(lines);
     for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i)
       if (got[i] != want[i]) {
@@ -210,10 +205,10 @@ TEST(Play, DrivenByTheFrameLoopAtScreenRates) {
 // a beginning of the others' lines.
 TEST(Play, RatesAgreeStepForStep) {
   const fs::path dir = fs::path(std::getenv("QM_SOURCE_DIR") ? std::getenv("QM_SOURCE_DIR") : ".") / "app/tests/golden";
-  const std::string at30 = read_file(dir / "named-30hz.jsonl");
+  const std::string at30 = ::testing::whole_file::read(dir / "named-30hz.jsonl");
   ASSERT_FALSE(at30.empty());
   for (int hz : {60, 120}) {
-    const std::string other = read_file(dir / fmt::format("named-{}hz.jsonl", hz));
+    const std::string other = ::testing::whole_file::read(dir / fmt::format("named-{}hz.jsonl", hz));
     EXPECT_EQ(other.substr(0, at30.size()), at30) << hz;
   }
 }
@@ -319,7 +314,7 @@ TEST(Play, TheNamedLineListsTheStepsSoundRequestsWhichAreTakenEachStep) {
   EXPECT_TRUE(requests.recorded.empty());
   EXPECT_TRUE(requests.recorded_effects.empty());
   ASSERT_TRUE(b.play->end_named().ok());
-  const auto lines = split_lines(read_file(b.root / "named.jsonl"));
+  const auto lines = split_lines(::testing::whole_file::read(b.root / "named.jsonl"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(R"("moment":"asked=2")"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(R"("asked":0)"), std::string::npos) << lines[1];

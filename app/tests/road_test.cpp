@@ -37,18 +37,13 @@
 #include "testing/src/road/prepare.hpp"
 #include "testing/src/road/visit.hpp"
 #include "testing/src/temp_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // ---- the prepared records, made once for the program ----
 
@@ -186,7 +181,7 @@ RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames,
       if (::testing::road::refusal(line)) run.refusals.push_back(line);
   }
   run.steps = steps_of(run.named);
-  run.counters = slurp(run.out / "counters.txt");
+  run.counters = ::testing::whole_file::read(run.out / "counters.txt");
   return run;
 }
 
@@ -207,7 +202,7 @@ std::optional<std::uint64_t> count_of(const std::string& counters, std::string_v
 
 // The picture of game frame `frame`, decoded.
 png_read::Decoded picture(const RoadRun& run, std::uint64_t frame) {
-  const std::string bytes = slurp(run.out / fmt::format("frame-{:06}.png", frame));
+  const std::string bytes = ::testing::whole_file::read(run.out / fmt::format("frame-{:06}.png", frame));
   auto decoded = png_read::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), {});
   return decoded ? std::move(*decoded) : png_read::Decoded{};
 }
@@ -223,7 +218,7 @@ double lit_share(const png_read::Decoded& d) {
 
 // The loudest sample of sound.wav between two game frames (60 a second).
 float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
-  const std::string bytes = slurp(run.out / "sound.wav");
+  const std::string bytes = ::testing::whole_file::read(run.out / "sound.wav");
   if (bytes.size() < 44) return 0;
   const std::size_t count = (bytes.size() - 44) / 4;
   float most = 0;
@@ -498,9 +493,9 @@ std::map<std::string, std::string> outputs(const RoadRun& run) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(run.out)) {
     const std::string name = e.path().filename().string();
-    if (name.ends_with(".png") || name == "sound.wav") out[name] = slurp(e.path());
+    if (name.ends_with(".png") || name == "sound.wav") out[name] = ::testing::whole_file::read(e.path());
   }
-  out["named.jsonl"] = slurp(run.named);
+  out["named.jsonl"] = ::testing::whole_file::read(run.named);
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/src/whole_file.hpp"
+
 namespace gpu::testing {
 
 // A fresh empty folder for one test; the test removes it when done.
@@ -18,11 +20,6 @@ inline std::filesystem::path fresh_folder(const std::string& name) {
   return folder;
 }
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return ::testing::whole_file::read(path); }
 
 }  // namespace gpu::testing
