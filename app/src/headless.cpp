@@ -277,6 +277,8 @@ engine::Status run(const Options& o) {
     if (drawing.watch && drawing.watch->failure) return engine::fail("{}", *drawing.watch->failure);
     // A stopped game is the play driver's failure, worded as the game gave it.
     if (play.host.wishes.stopped) return engine::fail("{}", *play.host.wishes.stopped);
+    // A record the game needs that would not read ends the run, named.
+    if (play.host.wishes.unread) return engine::fail("{}", *play.host.wishes.unread);
     const std::uint64_t counted = looping.runner.counters.steps;
     if ((counted == 1 || counted % 10 == 0) && printed != counted) {
       printed = counted;

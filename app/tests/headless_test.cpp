@@ -230,6 +230,57 @@ TEST(Headless, FailuresBeforeAnyStep) {
   EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
 }
 
+// A record the game asks for that cannot be read ends the run with its file
+// and why, in one wording for one kind of damage; a whole one plays on.
+TEST(Headless, ARecordTheGameNeedsThatWillNotReadEndsTheRunNamingIt) {
+  const std::string warning = ::testing::data_folder::stepping().data.record_name(::testing::data_folder::WARNING);
+  const auto changed = [](std::vector<std::uint8_t> b) {
+    for (const std::size_t at : {b.size() / 3, b.size() / 2, b.size() * 2 / 3}) b[at] ^= 0x5A;
+    return b;
+  };
+  const auto cut = [](std::vector<std::uint8_t> b) {
+    b.resize(b.size() - 5);
+    return b;
+  };
+  // The same picture as a version 1 file (no check), cut inside its frame.
+  const auto old_cut = [](std::vector<std::uint8_t> b) {
+    b[8] = 1;
+    b.resize(b.size() - 4 - 3);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>)> made;
+    std::string said;  // after the file's path; empty: the run plays on
+  };
+  const Case cases[] = {
+      {"whole", [](auto b) { return b; }, ""},
+      {"three bytes changed", changed, ": a damaged record: its bytes do not match its check"},
+      {"cut short", cut, ": a damaged record: its bytes do not match its check"},
+      {"an old file cut short", old_cut, ": a damaged record: its compressed body does not decompress"},
+      {"missing", [](auto) { return std::nullopt; }, ": not read (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    const fs::path file = *engine::named::file_of(f.root / "data", warning);
+    const std::string text = ::testing::whole_file::read(file);
+    const auto made = c.made(std::vector<std::uint8_t>(text.begin(), text.end()));
+    fs::remove(file);
+    if (made) ASSERT_TRUE(engine::files::write_replacing(file, *made)) << c.what;
+    Options o = f.options(40);
+    o.width = 64;
+    o.height = 48;
+    const engine::Status ran = run(o);
+    if (c.said.empty()) {
+      EXPECT_TRUE(ran.ok()) << c.what << ": " << ran.error();
+    } else {
+      ASSERT_FALSE(ran.ok()) << c.what;
+      EXPECT_EQ(ran.error(), file.string() + c.said) << c.what;
+      EXPECT_FALSE(fs::exists(o.out / "counters.txt")) << c.what;
+    }
+  }
+}
+
 // A game frame listed twice is kept once.
 TEST(Headless, AFrameListedTwiceIsKeptOnce) {
   Folder f;

@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/src/assets.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
 
 namespace gpu::resources {
 namespace {
@@ -204,6 +206,36 @@ TEST(Loader, AMissingFileIsOneLineAndAnAnswerWithNothing) {
   EXPECT_EQ(lines[1], "[gpu] meshes/none: not read (No such file or directory)");
   EXPECT_EQ(lines[2], fmt::format("[gpu] skeletons/folder: not read ({} is not a regular file)",
                                   (folder / "skeletons" / "folder.rec").string()));
+}
+
+// The first record asked for that would not read is kept, worded as the
+// game's loader words it: the file, then why.
+TEST(Loader, TheFirstRecordThatWouldNotReadIsKept) {
+  const fs::path folder = fs::temp_directory_path() / fmt::format("qm-gpu-loader-unread-{}", ::getpid());
+  fs::create_directories(folder / "meshes");
+  engine::assets::Mesh mesh;
+  mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  auto bytes = *engine::named::encode(mesh);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  ASSERT_TRUE(engine::named::write_into_place(folder / "meshes" / "damaged.rec", bytes));
+  struct Case {
+    const char* name;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"meshes/damaged", (folder / "meshes" / "damaged.rec").string() + ": a damaged record: its bytes do not match its check"},
+      {"meshes/none", (folder / "meshes" / "none.rec").string() + ": not read (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    engine::log::Capture log;
+    Loader loader = Loader::start(Card{}, folder, 1);
+    EXPECT_FALSE(loader.reader.unread());
+    loader.reader.ask(c.name);
+    loader.reader.ask("meshes/none");  // a second one does not replace the first
+    loader.reader.settle(20s);
+    EXPECT_EQ(loader.reader.unread(), c.said) << c.name;
+  }
+  fs::remove_all(folder);
 }
 
 // The names of the process's threads as the system holds them.
