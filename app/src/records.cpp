@@ -42,7 +42,19 @@ Work real_work() {
 }
 
 engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
-  if (work.is_current(data)) return {};
+  if (work.is_current(data)) {
+    // A grounding file found damaged while the game ran is baked again
+    // before the records are played from.
+    if (grounding::damage_found(data)) {
+      engine::log::line("app", "the light and shade of {} found damaged: baked again", data.string());
+      if (engine::Status baked =
+              work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+          !baked) {
+        engine::log::line("app", "the rooms' grounding: {}", baked.error());
+      }
+    }
+    return {};
+  }
   if (!disc) {
     return engine::fail(
         "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",

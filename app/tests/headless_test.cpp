@@ -17,7 +17,9 @@
 #include <fmt/format.h>
 
 #include "app/src/headless/every_mix.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/ground/room_file.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "engine/gpu/src/slowed.hpp"
 #include "app/src/headless/offline.hpp"
@@ -602,6 +604,76 @@ TEST(Headless, AStillObjectDarkensTheRoomFaceItStandsOnInTheWrittenPicture) {
   EXPECT_GT(without, 200) << "the wall's own ground leaves it lit";
   EXPECT_LT(with, without - 16) << "darker with the box's placement file";
   EXPECT_GT(with, 100) << "an eighth taken darkens, it does not black out";
+}
+
+// The written picture of the wall beside the box once the wall's answer is
+// in (its ground laid, or none), with the wall's ground file made by `ground`.
+Picture wall_with_its_ground(const std::function<void(const fs::path&)>& ground, bool* marked = nullptr) {
+  Folder f;
+  const fs::path data = f.root / "data";
+  write_wall_and_box(data, false);
+  fs::remove(gpu::ground::room_file(data, WALL));
+  ground(gpu::ground::room_file(data, WALL));
+  std::uint64_t last = 0;
+  {
+    auto opened = gpu::device::Gpu::headless();
+    EXPECT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+    if (!std::holds_alternative<gpu::device::Gpu>(opened)) return {};
+    auto steps = std::make_shared<std::uint64_t>(0);
+    fs::create_directories(f.root / "out");
+    Offline offline(std::get<gpu::device::Gpu>(opened), data, std::make_shared<play::TwoD>(), steps, f.root / "out",
+                    Keep{{}, 1, 1}, 320, 240, false, 0);
+    const auto settled = [&] {
+      const auto& parts = offline.renderer.looks_gpu;
+      if (!parts || !parts->ground) return false;
+      const gpu::ground::Ground& g = *parts->ground;
+      const auto room = g.rooms.find(WALL);
+      return g.placed.size() + g.unbaked.size() == 1 && room != g.rooms.end() &&
+             !std::holds_alternative<gpu::ground::RoomAt::Asked>(room->second.is);
+    };
+    engine::scene::Frames frames;
+    std::uint64_t after = 0;
+    for (std::uint64_t step = 1; step <= 400 && after < 2; ++step) {
+      *steps = last = step;
+      engine::scene::Frame frame = wall_and_box_frame(step);
+      frames.hand_over(frame);
+      offline.handed_over(frames.current);
+      offline.draw({{}, frames, 1.0f, true});
+      if (settled()) ++after;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(after, 2u) << "the wall's ground never settled";
+  }
+  if (marked) *marked = gpu::ground::marked_damaged(data / "grounding");
+  return read_png(f.root / "out" / frame_name(last));
+}
+
+// A ground file whose bytes were changed is never drawn: the wall is drawn
+// as with no file at all, the file is said, and its folder is marked to be
+// baked again; the whole file shades the wall.
+TEST(Headless, ADamagedGroundIsNeverDrawn) {
+  const auto shaded = gpu::testing::uniform_room(2, 2, 96, 96, {{0, 0}, {2, 0}, {0, 2}, {2, 2}});
+  const Picture none = wall_with_its_ground([](const fs::path&) {});
+  const Picture whole = wall_with_its_ground([&](const fs::path& file) {
+    EXPECT_TRUE(gpu::ground::write_room(file, shaded));
+  });
+  engine::log::Capture log;
+  fs::path damaged_file;
+  bool marked = false;
+  const Picture damaged = wall_with_its_ground(
+      [&](const fs::path& file) {
+        auto bytes = gpu::ground::room_bytes(shaded);
+        for (const std::size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) bytes[at] ^= 0x5A;
+        EXPECT_TRUE(engine::files::write_replacing(file, bytes));
+        damaged_file = file;
+      },
+      &marked);
+  EXPECT_TRUE(marked) << "its folder is marked to be baked again";
+  ASSERT_FALSE(none.pixels.empty());
+  EXPECT_LT(wall_red(whole) + 16, wall_red(none)) << "the whole ground shades the wall";
+  EXPECT_EQ(damaged.pixels, none.pixels) << "the damaged ground is not drawn";
+  EXPECT_TRUE(log.contains("[grounding] " + damaged_file.string() +
+                           ": damaged, so left out: baked again at the next start"));
 }
 
 // Every picture of the wall and the box over the first `count` game frames,
