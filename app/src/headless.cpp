@@ -9,6 +9,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -117,11 +118,41 @@ double seconds_since(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// The card, with no window; its failure in the run's words.
+engine::Result<gpu::device::Gpu> card() {
+  gpu::device::Opened card = gpu::device::Gpu::headless();
+  if (auto* failed = std::get_if<gpu::device::GpuFailure>(&card)) {
+    if (failed->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failed->text);
+    return engine::fail("the graphics card would not open ({})", failed->text);
+  }
+  return std::get<gpu::device::Gpu>(std::move(card));
+}
+
 }  // namespace
+
+std::optional<std::string> size_refusal(std::uint32_t width, std::uint32_t height, std::uint32_t most_side,
+                                        std::string_view card) {
+  if (width == 0 || height == 0)
+    return fmt::format("--size {}x{}: a picture is at least 1 pixel wide and 1 pixel high", width, height);
+  if (width > most_side || height > most_side)
+    return fmt::format("--size {}x{}: the graphics card ({}) makes pictures of at most {} pixels a side", width, height,
+                       card, most_side);
+  return std::nullopt;
+}
 
 engine::Status run(const Options& o) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
+
+  // 0. The picture's size, refused before anything is written: no side of
+  // 0, none past what the card makes (asked of the card, opened first).
+  if (auto refused = size_refusal(o.width, o.height, std::numeric_limits<std::uint32_t>::max(), {}))
+    return engine::fail("{}", *refused);
+  auto opened = card();
+  if (!opened) return std::move(opened).take_error();
+  gpu::device::Gpu& gpu = *opened;
+  if (auto refused = size_refusal(o.width, o.height, gpu.device.limits().max_texture_dimension_2d, gpu.name))
+    return engine::fail("{}", *refused);
 
   // 1. The output folder.
   {
@@ -197,13 +228,7 @@ engine::Status run(const Options& o) {
     script = Recorded{std::move(*lines), play.steps};
   }
 
-  // 13. The card, with no window.
-  gpu::device::Opened card = gpu::device::Gpu::headless();
-  if (auto* failed = std::get_if<gpu::device::GpuFailure>(&card)) {
-    if (failed->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failed->text);
-    return engine::fail("the graphics card would not open ({})", failed->text);
-  }
-  gpu::device::Gpu& gpu = std::get<gpu::device::Gpu>(card);
+  // 13. The card was opened first, for its limits.
 
   // 14. The off-screen drawing.
   Keep keep{o.at, o.from, o.every};

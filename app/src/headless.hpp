@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,5 +50,11 @@ struct Options {
 
 // Runs the windowless recorded run.
 engine::Status run(const Options& options);
+
+// Why a picture of `width` × `height` cannot be drawn on a card whose
+// pictures are at most `most_side` pixels a side (its own limit); none when
+// it can.
+std::optional<std::string> size_refusal(std::uint32_t width, std::uint32_t height, std::uint32_t most_side,
+                                        std::string_view card);
 
 }  // namespace quellmoor_vantorel::headless

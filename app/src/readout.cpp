@@ -424,6 +424,21 @@ bool same(const Drawn& a, const Drawn& b) {
   return a.params == b.params && a.has_fps == b.has_fps && a.fps == b.fps && a.samples == b.samples;
 }
 
+void say_placed(const Picture& pic, const Layout& layout, float scale) {
+  engine::log::line("readout", "on columns {}..{} of the window's {}x{} pixels, {} pixels a point; the picture on {}..{}",
+                    pic.left, pic.left + static_cast<std::int32_t>(pic.width), layout.window.first,
+                    layout.window.second, scale, layout.columns.first, layout.columns.second);
+}
+
+void say_no_room(const Layout& layout, float scale) {
+  engine::log::line("readout",
+                    "no room beside the picture (on columns {}..{} of the window's {}x{} pixels, {} pixels a point): "
+                    "nothing drawn",
+                    layout.columns.first, layout.columns.second, layout.window.first, layout.window.second, scale);
+}
+
+void say_no_font() { engine::log::line("readout", "no system font of even columns found: no readout"); }
+
 void say_sampler(std::string_view error) {
   engine::log::line("readout", "{} reads nothing on this machine ({}): the pictures a second alone", Sampler::NAME,
                     error);
@@ -436,7 +451,7 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
   const std::optional<Faces> faces = parts.faces();
   if (!faces) {
-    engine::log::line("readout", "no system font of even columns found: no readout");
+    say_no_font();
     shared->stopped = 1;
     return;
   }
@@ -516,17 +531,12 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
         if (auto s = strip_of(*shared->device, *pic, recent.empty() ? nullptr : recent.back().get()))
           made = std::make_shared<const gpu::overlay::Strip>(std::move(*s));
       }
-      const auto [W, H] = layout.window;
-      const auto [a, b] = layout.columns;
       if (pic) {
         const auto place = std::tuple{pic->left, pic->left + static_cast<std::int32_t>(pic->width), params.scale};
-        if (first || !had_picture || said != place)
-          engine::log::line("readout", "on columns {}..{} of the window's {}x{} pixels, {} pixels a point; the picture on {}..{}",
-                            std::get<0>(place), std::get<1>(place), W, H, params.scale, a, b);
+        if (first || !had_picture || said != place) say_placed(*pic, layout, params.scale);
         said = place;
       } else if (first || had_picture) {
-        engine::log::line("readout", "no room beside the picture (on columns {}..{} of the window's {}x{} pixels, {} pixels a point): nothing drawn",
-                          a, b, W, H, params.scale);
+        say_no_room(layout, params.scale);
       }
       had_picture = pic.has_value();
       {
@@ -663,14 +673,23 @@ Example example() {
 
 std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::pair<std::uint32_t, std::uint32_t> window,
                                          std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,
-                                         const gpu_backend::Device& device) {
+                                         const gpu_backend::Device& device,
+                                         const std::function<std::optional<Faces>()>& faces_of) {
   if (mode == 0) return std::nullopt;
-  const std::optional<Faces> faces = load_faces();
-  if (!faces) return std::nullopt;
-  const std::optional<Picture> pic =
-      picture(2.0f, *faces, {static_cast<std::uint8_t>(mode == 1 ? 1 : 2), left, window, columns},
-              readings.pictures_a_second, &readings.kept);
-  if (!pic) return std::nullopt;
+  const std::optional<Faces> faces = faces_of ? faces_of() : load_faces();
+  if (!faces) {
+    say_no_font();
+    return std::nullopt;
+  }
+  constexpr float SCALE = 2.0f;
+  const Layout layout{static_cast<std::uint8_t>(mode == 1 ? 1 : 2), left, window, columns};
+  const std::optional<Picture> pic = picture(SCALE, *faces, layout, readings.pictures_a_second, &readings.kept);
+  // Either way one line says where it went, or why it is not there.
+  if (!pic) {
+    say_no_room(layout, SCALE);
+    return std::nullopt;
+  }
+  say_placed(*pic, layout, SCALE);
   return strip_of(device, *pic, nullptr);
 }
 

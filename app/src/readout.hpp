@@ -258,9 +258,12 @@ struct Readout {
                      std::pair<std::uint32_t, std::uint32_t> columns, float scale, std::chrono::nanoseconds at);
 };
 
-// One strip made without a thread; none for mode 0, without a font or room.
+// One strip made without a thread at 2 pixels a point; none for mode 0,
+// without a font or without room, each said in a line, as is where it went.
+// `faces` finds the font (none: the system's).
 std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::pair<std::uint32_t, std::uint32_t> window,
                                          std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,
-                                         const gpu_backend::Device& device);
+                                         const gpu_backend::Device& device,
+                                         const std::function<std::optional<Faces>()>& faces = {});
 
 }  // namespace quellmoor_vantorel::readout

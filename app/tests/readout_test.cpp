@@ -340,5 +340,14 @@ TEST(Readout, NoFontEndsTheThread) {
   EXPECT_FALSE(load_faces({"/no/such.ttf"}, {"/no/such-bold.ttf"}, ""));
 }
 
+// The headless run's still readout without a font: none, and one line says why.
+TEST(Readout, TheStillReadoutWithoutAFontSaysWhy) {
+  engine::log::Capture capture;
+  const auto strip = still(2, false, {1296, 780}, {128, 1168}, example(), gpu_backend::Device{},
+                           [] { return std::optional<Faces>(); });
+  EXPECT_FALSE(strip);
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"[readout] no system font of even columns found: no readout"});
+}
+
 }  // namespace
 }  // namespace quellmoor_vantorel::readout

@@ -100,7 +100,10 @@ bool Loads::start_threads() {
             auto bytes = files::read_whole(job->path, named::file_bound(named::BODY_CAP));
             if (!bytes) {
               answer.boxed.error = bytes.error();
-              answer.unread = true;
+              // A file that is not there is a record the data does not hold;
+              // one that is there and will not read is damaged.
+              std::error_code missing;
+              answer.unread = fs::symlink_status(job->path, missing).type() != fs::file_type::not_found;
             } else {
               bytes_read += bytes->size();
               try {

@@ -95,8 +95,8 @@ class Drawing {
   // Called at the end of the loader's settle with what is left of its budget
   // (zero when spent); answers a count, which the loader keeps.
   virtual std::uint64_t settle(std::chrono::nanoseconds budget) = 0;
-  // The first record it was asked for and could not read (missing or
-  // damaged): its file and why; none while every one read.
+  // The first record it was asked for whose file is there and would not
+  // read (damaged): its file and why; none while every one read.
   virtual std::optional<std::string> unread() const { return std::nullopt; }
 };
 
@@ -181,9 +181,10 @@ class Loads {
   std::uint64_t followed() const { return followed_; }
   std::chrono::nanoseconds followed_for() const { return followed_for_; }
 
-  // The first asked record whose file was missing or would not read as its
-  // record, here or at the follower: the file and why ("{path}: {reason}").
-  // Play cannot go on without it.
+  // The first asked record whose file is there but would not read as its
+  // record (damaged), here or at the follower: the file and why ("{path}:
+  // {reason}"). Play cannot go on without it. A file that is not there is
+  // not one: the data holds no such record, and the asker goes without.
   std::optional<std::string> unread() const;
 
   const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -208,7 +209,7 @@ class Loads {
   struct Answer {
     LoadId id;
     Boxed boxed;
-    bool unread = false;  // the record's file was missing or did not read as the record
+    bool unread = false;  // the record's file is there and did not read as the record
   };
   // A loader thread sends the answers of the jobs it found waiting together,
   // so that a settle wakes once for many small records.

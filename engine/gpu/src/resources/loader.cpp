@@ -268,14 +268,17 @@ void work(Job& job, const Card& card, const fs::path& folder) {
   if (auto made = job.reader.made_bytes(*job.name)) {
     item = bring(card, job.kind, *made, needs);
   } else {
-    // A record asked for whose file is missing or does not read as the
-    // record: kept, worded as the game's loader words it, for play to end on.
+    // A record asked for whose file is there and does not read as the
+    // record (damaged): kept, worded as the game's loader words it, for play
+    // to end on. A file that is not there is a record the data lacks.
     const auto path = engine::named::file_of(folder, *job.name);
     const std::string file = path ? path->string() : *job.name;
     if (auto bytes = record_bytes(folder, *job.name); !bytes) {
       item = std::move(bytes).take_error();
-      job.reader.not_read(item.error().starts_with(file) ? item.error()
-                                                         : fmt::format("{}: not read ({})", file, item.error()));
+      std::error_code missing;
+      if (path && fs::symlink_status(*path, missing).type() != fs::file_type::not_found)
+        job.reader.not_read(item.error().starts_with(file) ? item.error()
+                                                           : fmt::format("{}: not read ({})", file, item.error()));
     } else {
       item = bring(card, job.kind, *bytes, needs);
       if (!item) job.reader.not_read(fmt::format("{}: {}", file, item.error()));

@@ -106,7 +106,7 @@ struct Shared {
   std::mutex lock;  // the main lock, around `asked`
   Asked asked;
   std::condition_variable cond;  // woken each time a record is done
-  std::optional<std::string> unread;  // under `lock`: the first record file that did not read
+  std::optional<std::string> unread;  // under `lock`: the first record file there that did not read
 };
 
 // A shared handle to the loader's state; the engine loader's follower.

@@ -208,9 +208,10 @@ TEST(Loader, AMissingFileIsOneLineAndAnAnswerWithNothing) {
                                   (folder / "skeletons" / "folder.rec").string()));
 }
 
-// The first record asked for that would not read is kept, worded as the
-// game's loader words it: the file, then why.
-TEST(Loader, TheFirstRecordThatWouldNotReadIsKept) {
+// The first record asked for whose file is there and would not read is
+// kept, worded as the game's loader words it: the file, then why. A file
+// that is not there is not kept.
+TEST(Loader, TheFirstDamagedRecordIsKept) {
   const fs::path folder = fs::temp_directory_path() / fmt::format("qm-gpu-loader-unread-{}", ::getpid());
   fs::create_directories(folder / "meshes");
   engine::assets::Mesh mesh;
@@ -218,23 +219,17 @@ TEST(Loader, TheFirstRecordThatWouldNotReadIsKept) {
   auto bytes = *engine::named::encode(mesh);
   bytes[bytes.size() / 2] ^= 0x5A;
   ASSERT_TRUE(engine::named::write_into_place(folder / "meshes" / "damaged.rec", bytes));
-  struct Case {
-    const char* name;
-    std::string said;
-  };
-  const Case cases[] = {
-      {"meshes/damaged", (folder / "meshes" / "damaged.rec").string() + ": a damaged record: its bytes do not match its check"},
-      {"meshes/none", (folder / "meshes" / "none.rec").string() + ": not read (No such file or directory)"},
-  };
-  for (const Case& c : cases) {
-    engine::log::Capture log;
-    Loader loader = Loader::start(Card{}, folder, 1);
-    EXPECT_FALSE(loader.reader.unread());
-    loader.reader.ask(c.name);
-    loader.reader.ask("meshes/none");  // a second one does not replace the first
-    loader.reader.settle(20s);
-    EXPECT_EQ(loader.reader.unread(), c.said) << c.name;
-  }
+  ASSERT_TRUE(engine::named::write_into_place(folder / "meshes" / "damaged-too.rec", bytes));
+  engine::log::Capture log;
+  Loader loader = Loader::start(Card{}, folder, 1);
+  loader.reader.ask("meshes/none");
+  loader.reader.settle(20s);
+  EXPECT_FALSE(loader.reader.unread()) << "a file that is not there";
+  loader.reader.ask("meshes/damaged");
+  loader.reader.ask("meshes/damaged-too");  // a second one does not replace the first
+  loader.reader.settle(20s);
+  EXPECT_EQ(loader.reader.unread(),
+            (folder / "meshes" / "damaged.rec").string() + ": a damaged record: its bytes do not match its check");
   fs::remove_all(folder);
 }
 
