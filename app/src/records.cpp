@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A bake's progress in the terminal: told to no one.
+engine::Status told_no_one(std::uint8_t, std::uint64_t, std::uint64_t) { return {}; }
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -47,11 +50,8 @@ engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc,
     // before the records are played from.
     if (grounding::damage_found(data)) {
       engine::log::line("app", "the light and shade of {} found damaged: baked again", data.string());
-      if (engine::Status baked =
-              work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
-          !baked) {
+      if (engine::Status baked = work.bake(data, told_no_one); !baked)
         engine::log::line("app", "the rooms' grounding: {}", baked.error());
-      }
     }
     return {};
   }
@@ -71,9 +71,7 @@ engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc,
     return converted;
   }
   engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
-  if (engine::Status baked =
-          work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
-      !baked) {
+  if (engine::Status baked = work.bake(data, told_no_one); !baked) {
     engine::log::line("app", "the rooms' grounding: {}", baked.error());
   }
   if (!work.is_current(data)) return engine::fail("{}: converted, but its stamp does not read back", data.string());
