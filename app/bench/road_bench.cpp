@@ -128,6 +128,7 @@ struct FirstPlay {
   double open_seconds = 0, game_seconds = 0;
   std::uint64_t open_entries = 0, game_entries = 0;
   std::vector<double> slowest_ms;  // the refreshes in play past its first 2 s, slowest first
+  double first_2s_ms = 0;          // the slowest refresh of play's first 2 s
 };
 
 std::optional<std::string> first_play(Road& r, const fs::path& cache, const std::string& name, FirstPlay& out) {
@@ -168,8 +169,10 @@ std::optional<std::string> first_play(Road& r, const fs::path& cache, const std:
   const auto play = first_in_play(*o.named);
   if (!play) return "never in play";
   // Two seconds of game frames (60 a second) into play.
-  for (const auto& [steps, ms] : refreshes)
+  for (const auto& [steps, ms] : refreshes) {
     if (steps >= *play + 120) out.slowest_ms.push_back(ms);
+    else if (steps > *play) out.first_2s_ms = std::max(out.first_2s_ms, ms);
+  }
   std::sort(out.slowest_ms.rbegin(), out.slowest_ms.rend());
   return std::nullopt;
 }
@@ -198,6 +201,7 @@ void road_first_play_cold_and_warm(benchmark::State& state) {
     state.counters[n + "_game_entries"] = static_cast<double>(p.game_entries);
     for (std::size_t i = 0; i < 3; ++i)
       state.counters[n + "_slowest" + std::to_string(i + 1) + "_ms"] = i < p.slowest_ms.size() ? p.slowest_ms[i] : 0;
+    state.counters[n + "_first_2s_slowest_ms"] = p.first_2s_ms;
     state.counters[n + "_over_100ms"] = static_cast<double>(
         std::count_if(p.slowest_ms.begin(), p.slowest_ms.end(), [](double ms) { return ms > 100; }));
   };
