@@ -96,10 +96,7 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
       gpu.depth32_stencil8 ? TextureFormat::depth32float_stencil8 : TextureFormat::depth32float;
 
   // 2. Bind group layouts.
-  const BindGroupLayout scene_group = device.create_bind_group_layout(
-      {"scene",
-       {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH), read_only(4, BOTH), texture(5),
-        read_only(6, BOTH), read_only(VIEW_WORDS, ShaderStage::VERTEX)}});
+  const BindGroupLayout scene_group = scene_group_layout(device);
   const BindGroupLayout marks_group = device.create_bind_group_layout({"marks", {texture(7)}});
   const BindGroupLayout final_group = device.create_bind_group_layout({"final", {texture(1), uniform(2), uniform(3)}});
   const BindGroupLayout under_group = device.create_bind_group_layout({"under", {texture(0), uniform(1)}});

@@ -65,6 +65,14 @@ inline Buffer view_buffer(const Device& device, const std::string& label) {
   return device.create_buffer({label, 272, BufferUsage::UNIFORM | BufferUsage::STORAGE | BufferUsage::COPY_DST, false});
 }
 
+// The "scene" group's layout, which the scene's and the looks' programs read.
+inline BindGroupLayout scene_group_layout(const Device& device) {
+  return device.create_bind_group_layout(
+      {"scene",
+       {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH), read_only(4, BOTH), texture(5),
+        read_only(6, BOTH), read_only(VIEW_WORDS, ShaderStage::VERTEX)}});
+}
+
 inline Buffer uniform_buffer(const Device& device, const std::string& label, std::uint64_t size) {
   return device.create_buffer({label, size, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
 }
