@@ -119,7 +119,9 @@ double seconds_since(Clock::time_point from) {
 
 }  // namespace
 
-engine::Status run(const Options& o) {
+engine::Status run(const Options& o) { return run(o, {}); }
+
+engine::Status run(const Options& o, const Refreshed& refreshed) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
 
@@ -272,7 +274,9 @@ engine::Status run(const Options& o) {
       break;
     }
     last_refresh = refresh * static_cast<std::int64_t>(j);
+    const Clock::time_point refresh_start = Clock::now();
     looping.frame({last_refresh, last_refresh + refresh});
+    if (refreshed) refreshed(looping.runner.counters.steps, Clock::now() - refresh_start);
     if (drawing.failure) return engine::fail("{}", *drawing.failure);
     if (drawing.watch && drawing.watch->failure) return engine::fail("{}", *drawing.watch->failure);
     // A stopped game is the play driver's failure, worded as the game gave it.
