@@ -486,9 +486,8 @@ Outcome flow(Flow state) {
         to_game = true;
       } else if (auto* refused = std::get_if<records::Refused>(&ended)) {
         engine::log::line("first open", "the disc refused: {}", refused->refusal.text());
-        title = std::string(convert::disc::title_of(refused->refusal.kind));
-        message = fmt::format("{}\n\nIf you report it: {}", convert::disc::sentence_of(refused->refusal.kind),
-                              refused->refusal.detail);
+        title = std::string(refused->refusal.title());
+        message = fmt::format("{}\n\nIf you report it: {}", refused->refusal.sentence(), refused->refusal.detail);
         first = std::string(CHOOSE_AGAIN);
       } else if (auto* failed = std::get_if<records::Failed>(&ended)) {
         engine::log::line("first open", "the records not made: {}", failed->text);

@@ -300,7 +300,13 @@ TEST(first_open, a_full_disk_and_a_refused_disc_bring_the_disc_screen_back) {
   EXPECT_EQ(discs[1].title, "Your computer's disk is full");
   EXPECT_NE(discs[1].message.find("takes about 2 GB free"), std::string::npos);
   EXPECT_EQ(discs[1].buttons[0], "Choose Again\u2026");
-  EXPECT_EQ(discs[2].title, convert::disc::title_of(convert::disc::Refusal::Kind::Unopened));
+  // No file where the player pointed: told so, not sent after a .bin the .cue names.
+  EXPECT_EQ(discs[2].title, "There is no disc image there");
+  EXPECT_TRUE(discs[2].message.starts_with("No file is at the path chosen: it may have been moved or renamed."))
+      << discs[2].message;
+  const std::string detail = (h.folder / "nothing.cue").string() + ": No such file or directory.";
+  EXPECT_NE(discs[2].message.find("If you report it: " + detail), std::string::npos)
+      << discs[2].message;
   EXPECT_TRUE(capture.contains("[first open] the disc refused: "));
   EXPECT_TRUE(capture.contains("[first open] the player quit before the game"));
 }
