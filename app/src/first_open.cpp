@@ -9,6 +9,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
 #include "app/src/places.hpp"
+#include "app/src/play.hpp"
 #include "app/src/saves_import.hpp"
 #include "app/src/uninstall.hpp"
 #include "convert/src/convert.hpp"
@@ -345,6 +346,11 @@ Flow real_flow(fs::path data, fs::path app_folder, std::optional<std::uint64_t> 
   flow.prepared_grounding = [](const fs::path& data) {
     return grounding::is_baked(data) && grounding::objects_baked(data);
   };
+  flow.readable = [](const fs::path& data) -> engine::Status {
+    auto tables = play::read_tables(data);
+    if (!tables) return std::move(tables).take_error();
+    return {};
+  };
   return flow;
 }
 
@@ -374,6 +380,16 @@ Outcome flow(Flow state) {
       const bool current = state.work.is_current(state.data);
       if (current && state.prepared_grounding(state.data)) straight_to_saves = true;
       disc_needed = !current;
+      // A prepared game the window would not open on is told now, before
+      // the saves question, not after the player has answered it.
+      if (current && state.readable) {
+        if (engine::Status read = state.readable(state.data); !read) {
+          engine::log::line("first open", "{}: the game is prepared again from the disc", read.error());
+          state.reason = read.error();
+          straight_to_saves = false;
+          disc_needed = true;
+        }
+      }
     }
     std::string title, message, first = std::string(CHOOSE);
     if (state.reason) {
