@@ -573,7 +573,7 @@ Outcome flow(Flow state) {
           unread == 0 ? std::string()
                       : fmt::format("\n\n{} could not be read as saves. If you report it: {}",
                                     count_of(unread, "file", "files"), report->reasons.front());
-      if (report->written.empty() && report->already.empty()) {
+      if (saves_import::found_none(*report)) {
         question = {"No saves found", fmt::format("Nothing you chose could be read as a save. {}{}",
                                                   saves_again(has_saves(saves)), unread_part)};
         continue;
