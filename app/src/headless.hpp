@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,13 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
+// Told after each refresh: the game frames counted so far and the wall time
+// the refresh took (a benchmark's reading).
+using Refreshed = std::function<void(std::uint64_t steps, std::chrono::nanoseconds took)>;
+
 // Runs the windowless recorded run.
 engine::Status run(const Options& options);
+engine::Status run(const Options& options, const Refreshed& refreshed);
 
 // Why a picture of `width` × `height` cannot be drawn on a card whose
 // pictures are at most `most_side` pixels a side (its own limit); none when
