@@ -144,6 +144,15 @@ struct Layout {
   std::pair<std::uint32_t, std::uint32_t> columns{};  // first and end column of the picture
 };
 
+// The least room beside the picture and the least window height, in
+// pixels, the sheet fits in at `scale` pixels a point: it fits exactly when
+// both are there. None when the font gives no height.
+struct Least {
+  std::uint32_t room = 0;
+  std::uint32_t rows = 0;
+};
+std::optional<Least> least_room(float scale, const Faces& faces);
+
 // The sheet beside the picture; none when it does not fit.
 std::optional<Picture> picture(float scale, const Faces& faces, const Layout& layout,
                                std::optional<std::uint32_t> fps, const Kept* kept);

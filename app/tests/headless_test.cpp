@@ -32,7 +32,10 @@
 #include "game/src/saves/record.hpp"
 #include "game/src/states.hpp"
 #include "app/src/headless/run_hdr.hpp"
+#include "app/src/readout.hpp"
 #include "app/src/watch.hpp"
+#include "engine/gpu/src/picture.hpp"
+#include "engine/core/src/picture.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/whole_file.hpp"
 
@@ -344,10 +347,31 @@ TEST(Headless, SizesTheCardCannotMakeAreRefusedBeforeAnythingIsWritten) {
 
 // The still readout is drawn in the margin beside the picture where it fits:
 // its pixels there in the sheet's tones, the rest of the first (black)
-// frame untouched; where it does not fit one line says why.
+// frame untouched; where it does not fit one line says why, naming the room
+// and the height it needs. The table holds the sizes a player tried and each
+// threshold: the least height, and the least room on either side.
 TEST(Headless, TheReadoutIsDrawnBesideThePictureWhereItFits) {
   // The sheet's frames and its texts: two of its five tones.
   const std::array<std::uint8_t, 3> FRAME{98, 104, 128}, TEXT{205, 214, 244};
+  const std::optional<readout::Faces> faces = readout::load_faces();
+  ASSERT_TRUE(faces) << "the setup installs the monospaced font";
+  const std::optional<readout::Least> least = readout::least_room(2.0f, *faces);
+  ASSERT_TRUE(least);
+  // The game picture's columns in a window, as the run places them.
+  const auto columns = [](std::uint32_t w, std::uint32_t h) {
+    return gpu::picture::columns(engine::picture::Picture{}, w, h, std::nullopt);
+  };
+  const auto room = [&](bool left, std::uint32_t w, std::uint32_t h) {
+    const auto [first, end] = columns(w, h);
+    return left ? first : (end > w ? 0 : w - end);
+  };
+  // The narrowest window `h` high with the least room on that side.
+  const auto narrowest = [&](bool left, std::uint32_t h) {
+    std::uint32_t w = h;
+    while (room(left, w, h) < least->room) ++w;
+    return w;
+  };
+  const std::uint32_t tall = least->rows + 6;
   struct Case {
     std::uint8_t kind;
     bool left;
@@ -357,8 +381,16 @@ TEST(Headless, TheReadoutIsDrawnBesideThePictureWhereItFits) {
   const Case cases[] = {
       {2, false, 1296, 780, true},
       {1, true, 1296, 780, true},
-      {2, false, 1280, 720, false},  // 14 glyph pixels need 774 rows
+      {2, false, 1280, 720, false},  // too short at 2 pixels a point
+      {1, true, 2400, 720, false},   // a wide margin, too short still
       {2, false, 960, 720, false},   // no margin
+      {2, false, 2400, least->rows - 1, false},
+      {2, false, 2400, least->rows, true},
+      {1, true, 2400, least->rows + 1, true},
+      {2, false, narrowest(false, tall) - 1, tall, false},
+      {2, false, narrowest(false, tall), tall, true},
+      {1, true, narrowest(true, tall) - 1, tall, false},
+      {1, true, narrowest(true, tall), tall, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("kind {}, {}, {}x{}", c.kind, c.left ? "left" : "right", c.width, c.height));
@@ -380,7 +412,7 @@ TEST(Headless, TheReadoutIsDrawnBesideThePictureWhereItFits) {
     ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(log.lines());
     std::smatch m;
     const std::regex placed(R"(\[readout\] on columns (\d+)\.\.(\d+) of the window's (\d+)x(\d+) pixels, 2 pixels a point; the picture on (\d+)\.\.(\d+))");
-    const std::regex no_room(R"(\[readout\] no room beside the picture \(on columns (\d+)\.\.(\d+) of the window's (\d+)x(\d+) pixels, 2 pixels a point\): nothing drawn)");
+    const std::regex no_room(R"(\[readout\] no room beside the picture \(on columns (\d+)\.\.(\d+) of the window's (\d+)x(\d+) pixels, 2 pixels a point\): nothing drawn: the sheet needs (\d+) pixels beside the picture and a window (\d+) pixels high, here (\d+) and (\d+))");
     std::uint32_t first = 0, end = 0;
     if (c.drawn) {
       ASSERT_TRUE(std::regex_match(said[0], m, placed)) << said[0];
@@ -390,9 +422,14 @@ TEST(Headless, TheReadoutIsDrawnBesideThePictureWhereItFits) {
     } else {
       ASSERT_TRUE(std::regex_match(said[0], m, no_room)) << said[0];
       first = std::stoul(m[1]), end = std::stoul(m[2]);
+      EXPECT_EQ(std::stoul(m[5]), least->room) << said[0];
+      EXPECT_EQ(std::stoul(m[6]), least->rows) << said[0];
+      EXPECT_EQ(std::stoul(m[7]), room(c.left, c.width, c.height)) << said[0];
+      EXPECT_EQ(std::stoul(m[8]), c.height) << said[0];
     }
     EXPECT_EQ(std::stoul(m[3]), c.width);
     EXPECT_EQ(std::stoul(m[4]), c.height);
+    EXPECT_EQ(std::pair(first, end), columns(c.width, c.height)) << "the run places the picture as this test does";
     bool frame = false, text = false, inside = false, beside = false;
     for (std::uint32_t y = 0; y < p.height; ++y)
       for (std::uint32_t x = 0; x < p.width; ++x) {
