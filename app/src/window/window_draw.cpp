@@ -205,6 +205,11 @@ WindowDraw::~WindowDraw() {
     readout.shared->mode = 0;
     readout.shared->wake.release();
   }
+  say_counts();
+}
+
+void WindowDraw::say_counts() {
+  if (std::exchange(counts_said, true)) return;
   const auto [shown, drawn] = drawer->again_counts();
   engine::log::line("app", "{} of {} pictures were the one on screen again: {} shown from the held picture, not drawn ({} drawn into it)",
                     repeated, frames, shown, drawn);
