@@ -50,6 +50,9 @@ struct Drawer : Maker {
   // The display looks the renderer holds.
   InForce held;
 
+  // The last picture is still on its way to the screen (a software card
+  // still drawing it): nothing is drawn this refresh, nothing waits for it.
+  virtual bool picture_on_its_way() { return false; }
   // The surface's next picture: its size, or none this refresh.
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> next_drawable() = 0;
   // The picture the frame is drawn into (the drawable taken last).
