@@ -602,10 +602,16 @@ struct Counted final : platform::runner::Game {
   std::uint64_t until = 0;
   std::uint32_t window = 0;
   EachStep each;
+  // When set, the window stays open past `until` until a picture read back
+  // showed something: how many pictures the steps get hangs on the
+  // machine's pace. A minute of steps past it at most, against a hang.
+  const bool* lit = nullptr;
+  static constexpr std::uint64_t HANG_STEPS = 60 * 60;
   bool step(platform::runner::StepArgs args) override {
     const bool result = inner->step(args);
     if (each) each(static_cast<Rumbling&>(*inner), window, *asks);
-    if (++steps >= until) asks->quit = true;
+    ++steps;
+    if (steps >= until && (!lit || *lit || steps >= until + HANG_STEPS)) asks->quit = true;
     return result;
   }
   bool ready() override { return inner->ready(); }
@@ -616,7 +622,8 @@ struct Counted final : platform::runner::Game {
 // steps (or five minutes passed: the first making of the programs is slow on a
 // loaded software card) and reads back a few presented pictures.
 Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, EachStep each = {},
-                   std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend()) {
+                   std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend(),
+                   bool until_lit = false) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
@@ -644,6 +651,7 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         counted->until = steps_until;
         counted->window = SDL_GetWindowID(w);
         counted->each = std::move(each);
+        if (until_lit) counted->lit = &run.lit;
         parts.game = std::move(counted);
         Screen* screen = nullptr;
         if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
@@ -741,7 +749,8 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
 TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   // A small window: the frames are drawn on the processor.
-  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n");
+  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n", {},
+                                 engine_sound::device::sdl_backend(), true);
   EXPECT_TRUE(run.window);
   EXPECT_GE(run.steps, 100u);
   EXPECT_TRUE(run.lit);
