@@ -29,10 +29,6 @@ std::atomic<bool> preparing_flag{false};
 std::atomic<bool> uninstall_flag{false};
 std::atomic<bool> window_flag{false};
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
   return n == 1 ? fmt::format("1 {}", one) : fmt::format("{} {}", n, many);
 }
@@ -47,29 +43,6 @@ void set_window_open() { window_flag.store(true); }
 
 // ---- the worker ----
 
-records::Ended prepare(const records::Work& work, const fs::path& data, const std::optional<fs::path>& disc,
-                       const std::function<engine::Status(const records::Now&)>& report) {
-  if (engine::Status told = report(records::Now{0, 0, 0}); !told) return records::Failed{told.error()};
-  if (disc) {
-    convert::disc::Opened opened = work.open(*disc);
-    if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return records::Refused{std::move(*refusal)};
-    engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
-    const auto start = std::chrono::steady_clock::now();
-    engine::Status converted = work.convert(std::get<convert::Disc>(opened), data, [&](std::uint64_t i, std::uint64_t n) {
-      return report(records::Now{1, i, n});
-    });
-    if (!converted) return records::Failed{converted.error()};
-    engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
-  } else if (!work.is_current(data)) {
-    return records::Failed{"no disc chosen"};
-  }
-  engine::Status baked = work.bake(data, [&](std::uint8_t step, std::uint64_t i, std::uint64_t n) {
-    return report(records::Now{2u + step, i, n});
-  });
-  if (!baked) return records::Unbaked{baked.error()};
-  return records::Ready{};
-}
-
 Work Work::start(const fs::path& data, std::optional<fs::path> disc, records::Work work) {
   Work handle;
   handle.shared_ = std::make_shared<Shared>();
@@ -79,7 +52,7 @@ Work Work::start(const fs::path& data, std::optional<fs::path> disc, records::Wo
                                                           work = std::move(work)] {
       records::Ended ended = records::Failed{"the preparing thread stopped"};
       try {
-        ended = prepare(work, data, disc, [&shared](const records::Now& now) -> engine::Status {
+        ended = records::prepare_with(work, disc, data, [&shared](const records::Now& now) -> engine::Status {
           if (shared->stop.load()) return engine::fail("stopped by the player");
           std::lock_guard lock(shared->mutex);
           shared->now = now;

@@ -8,6 +8,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/headless.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/leaving.hpp"
 #include "app/src/leftovers.hpp"
 #include "app/src/places.hpp"
 #include "app/src/records.hpp"
@@ -215,11 +216,12 @@ Status run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
   auto arguments = arguments_of(argc, argv);
   Status ran = arguments ? run(*arguments) : Status(std::move(arguments).take_error());
-  if (!ran) {
-    engine::log::line("app", "{}", ran.error());
-    return 1;
-  }
-  return 0;
+  const int status = ran ? 0 : 1;
+  if (!ran) engine::log::line("app", "{}", ran.error());
+  // The window's end left work behind (the card's compiles, its own end):
+  // the process ends without waiting for it.
+  if (leaving::left_behind() > 0) leaving::end_now(status);
+  return status;
 }
 
 }  // namespace quellmoor_vantorel

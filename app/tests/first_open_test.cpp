@@ -443,7 +443,7 @@ TEST(first_open, the_worker_checks_first_and_stops_when_asked) {
     (void)t(1, 1, 1);
     return t(2, 1, 1);
   };
-  auto ended = prepare(work, "data", std::nullopt, [&](const records::Now& now) {
+  auto ended = records::prepare_with(work, std::nullopt, "data", [&](const records::Now& now) {
     told.push_back(now);
     return engine::Status{};
   });
@@ -454,10 +454,10 @@ TEST(first_open, the_worker_checks_first_and_stops_when_asked) {
   EXPECT_EQ(told[3].kind, 4u);
   // No disc and nothing current.
   work.is_current = [](const fs::path&) { return false; };
-  ended = prepare(work, "data", std::nullopt, [](const records::Now&) { return engine::Status{}; });
+  ended = records::prepare_with(work, std::nullopt, "data", [](const records::Now&) { return engine::Status{}; });
   EXPECT_EQ(records::debug_text(ended), "Failed(\"no disc chosen\")");
   // A stop before the first report: the disc is never opened.
-  ended = prepare(work, "data", fs::path("disc.cue"), [](const records::Now&) -> engine::Status {
+  ended = records::prepare_with(work, fs::path("disc.cue"), "data", [](const records::Now&) -> engine::Status {
     return engine::fail("stopped by the player");
   });
   EXPECT_EQ(records::debug_text(ended), "Failed(\"stopped by the player\")");

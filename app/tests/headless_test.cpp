@@ -37,6 +37,7 @@
 #include "engine/gpu/src/picture.hpp"
 #include "engine/core/src/picture.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::headless {
@@ -781,15 +782,19 @@ Picture wall_with_its_ground(bool placement_file, const std::function<void(const
     };
     engine::scene::Frames frames;
     std::uint64_t after = 0;  // frames drawn once settled: the second shows it laid in
-    for (std::uint64_t step = 1; step <= 400 && after < 2; ++step) {
-      *steps = last = step;
-      engine::scene::Frame frame = wall_and_box_frame(step);
-      frames.hand_over(frame);
-      offline.handed_over(frames.current);
-      offline.draw({{}, frames, 1.0f, true});
-      if (settled()) ++after;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::uint64_t step = 0;
+    // However long the grounding takes (a bound only against a hang).
+    ::testing::hang::eventually(
+        [&] {
+          *steps = last = ++step;
+          engine::scene::Frame frame = wall_and_box_frame(step);
+          frames.hand_over(frame);
+          offline.handed_over(frames.current);
+          offline.draw({{}, frames, 1.0f, true});
+          if (settled()) ++after;
+          return after == 2;
+        },
+        std::chrono::milliseconds(20));
     EXPECT_EQ(after, 2u) << "the grounding never settled";
     EXPECT_FALSE(offline.failure) << *offline.failure;
   }

@@ -12,6 +12,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace engine::loads {
@@ -263,7 +264,7 @@ TEST(loads, ending_the_loader_drops_the_loads_still_queued_once_the_current_one_
   gate.wait_until_reached();
   std::thread ending = threads::start("ending", [&loads] { loads.reset(); });
   // The queued loads go while the one being read is still held at the gate.
-  (void)dropped_rx.recv_for(20s);
+  (void)dropped_rx.recv_for(::testing::hang::BOUND);
   EXPECT_TRUE(dropped_rx.finished()) << "the queued loads were kept for reading";
   gate.let_through();
   ending.join();
