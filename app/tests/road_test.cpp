@@ -6,8 +6,10 @@
 // machine's processors, two or four; and every place of the game entered
 // from a save at its start and walked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,9 @@
 #include "app/src/png_read.hpp"
 #include "app/src/records.hpp"
 #include "convert/src/convert.hpp"
+#include "convert/src/pictures.hpp"
+#include "game/src/records/chunks.hpp"
+#include "game/src/records/models.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
@@ -53,15 +58,32 @@ struct Prepared {
   fs::path data;
   std::vector<records::Now> told;
   records::Ended ended;
+  // The records the conversion had written by each of its reports (0 to
+  // 20 of 20), by name ("pictures/TIM-TITLE_E").
+  std::vector<std::set<std::string>> written;
 };
+
+// The records in the folder the conversion fills, by name.
+std::set<std::string> records_in(const fs::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), folder).string();
+    if (it->is_regular_file() && name.ends_with(".rec")) out.insert(name.substr(0, name.size() - 4));
+  }
+  return out;
+}
 
 Prepared make_prepared() {
   Prepared p;
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
   if (!p.disc.disc) return p;
+  // The conversion fills a folder beside the data folder and reports after each step in its own thread.
+  const fs::path part = p.root.path() / (convert::beside_name(p.data, "part") + std::to_string(::getpid()));
   p.ended = ::testing::road::prepare(p.disc, p.data, [&](const records::Now& now) -> engine::Status {
     p.told.push_back(now);
+    if (now.kind == 1) p.written.push_back(records_in(part));
     return {};
   });
   return p;
@@ -232,6 +254,80 @@ float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
 
 // ---- 1. the first open's preparation ----
 
+// The records a conversion step writes: those named one by one, the count
+// of each kind whose names come from the converter's own tables, and of a
+// kind of many sources the ones it must hold among others.
+struct StepRecords {
+  std::set<std::string> names;
+  std::map<std::string, std::size_t> counted;
+  std::map<std::string, std::set<std::string>> among;
+};
+
+// A disc path as a record name's part: "TIM/TITLE_E.TIM" as "TIM-TITLE_E".
+std::string dashed(std::string_view path) {
+  std::string out(path.substr(0, path.rfind('.')));
+  std::replace(out.begin(), out.end(), '/', '-');
+  return out;
+}
+
+// What each step writes from what the road's disc holds: its file table,
+// the voice file's channels and the movies' frames.
+std::array<StepRecords, 20> step_records(const ::testing::road::Disc& disc) {
+  std::array<StepRecords, 20> out;
+  const auto& files = disc.d.files;
+  const auto each = [&](std::string_view extension, auto&& name) {
+    for (const game::data::FileEntry& f : files)
+      if (f.extension == extension) name(f);
+  };
+  for (const auto& set : convert::pictures::SETS)
+    for (std::string_view n : set) out[0].names.insert("pictures/" + dashed(n));
+  for (std::string_view n : convert::pictures::FIRST_PALETTE_ONLY) out[0].names.insert("pictures/" + dashed(n));
+  out[1].names = {"font/font", "font/small"};
+  out[2].names = {"tables/files"};
+  out[3].names = {"tables/tables"};
+  out[4].names = {"tables/sounds"};
+  each("KDT", [&](const auto& f) { out[5].names.insert("songs/" + f.name); });
+  each("VAB", [&](const auto& f) { out[6].names.insert(fmt::format("banks/{}-{}", f.folder, f.name)); });
+  for (std::string_view e : {"PLM", "ILM"}) each(e, [&](const auto& f) { out[7].names.insert(fmt::format("models/{}-{}", f.folder, f.name)); });
+  each("IPD", [&](const auto& f) { out[8].names.insert("chunks/" + f.name); });
+  out[8].names.insert("chunks/chunks");
+  // A character's animation and the animation base, then the player's keyframe sets.
+  each("ANM", [&](const auto& f) {
+    out[9].names.insert((f.folder == "CHARA" || f.name == "HB_BASE" ? "anims/" : "corve_keyframes/") + f.name);
+  });
+  each("DMS", [&](const auto& f) { out[9].names.insert("cutscenes/" + f.name); });
+  // The voice file's eight channels of stream 1, and the voice lines.
+  for (int channel = 0; channel < 8; ++channel) out[10].names.insert(fmt::format("streams/XA-VOICE-1-{}", channel));
+  out[10].names.insert("streams/voice_lines");
+  // Every movie of the stream folder, three frames each.
+  const auto movies = std::count_if(files.begin(), files.end(), [](const auto& f) { return f.folder == "XA" && f.name != "VOICE"; });
+  out[11].counted = {{"movies", movies}, {"movie_pictures", 3 * movies}};
+  out[12].names = {"maps/maps"};
+  out[13].names = {"tables/tables3d"};
+  // Each character with an animation of his own gets a skeleton; the meshes
+  // and the pictures of the 3D view are counted below and here.
+  each("PLM", [&](const auto& f) {
+    const bool animated = std::any_of(files.begin(), files.end(), [&](const auto& g) { return g.extension == "ANM" && g.name == f.name && g.folder == f.folder; });
+    if (animated) out[14].names.insert(fmt::format("skeletons/{}-{}", f.folder, f.name));
+  });
+  // The characters' and the items' pictures among the 3D view's pictures.
+  auto& pictures = out[14].among["pictures3d"];
+  each("TIM", [&](const auto& f) {
+    std::string name = f.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (f.folder == "CHARA") pictures.insert(f.name == "HERO" ? "pictures3d/corve" : "pictures3d/" + name);
+    if (f.folder == "ITEM" && f.name != "HEROPIC2") pictures.insert("pictures3d/" + f.name);
+  });
+  pictures.insert("pictures3d/index");
+  each("TMD", [&](const auto& f) { out[15].names.insert(fmt::format("meshes/{}-{}.0", f.folder, f.name)); });
+  out[16].names = {"tables/credits", "tables/items"};
+  out[17].names = {"paper_maps/paper_maps"};
+  for (const game::data::DemoFiles& demo : disc.d.tables.demos)
+    for (std::uint32_t row : {demo.start, demo.play}) out[18].names.insert(fmt::format("files/{}-{}", files[row].folder, files[row].name));
+  out[19].names = {"tables/sources"};
+  return out;
+}
+
 TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_bakes_its_grounding) {
   Prepared& p = prepared();
   ASSERT_TRUE(p.disc.disc) << p.disc.refusal;
@@ -260,6 +356,58 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   EXPECT_GT(objects, 10u) << "too few still objects were baked";
   EXPECT_EQ(p.told.back(), (records::Now{4, objects, objects}));
   for (; at < p.told.size(); ++at) EXPECT_EQ(p.told[at].kind, 4u);
+
+  // What each of the twenty steps wrote, by name, against what the disc holds.
+  ASSERT_EQ(p.written.size(), 21u);
+  EXPECT_EQ(p.written[0], std::set<std::string>{});
+  auto expected = step_records(p.disc);
+  // The meshes: one a model of every library the models step wrote.
+  for (const std::string& r : p.written[8]) {
+    if (!r.starts_with("models/")) continue;
+    auto library = engine::named::read_record<game::records::models::Models>(p.data, r);
+    ASSERT_TRUE(library) << r << ": " << library.error();
+    auto& names = expected[r.starts_with("models/ITEM-I") || r == "models/ITEM-KEY" ? 15 : 14].names;
+    for (std::size_t k = 0; k < library->models.size(); ++k) names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
+  }
+  // And every room chunk's own, one a model of its library.
+  for (const std::string& r : p.written[9]) {
+    if (r == "chunks/chunks" || !r.starts_with("chunks/")) continue;
+    auto chunk = engine::named::read_record<game::records::chunks::Chunk>(p.data, r);
+    ASSERT_TRUE(chunk) << r << ": " << chunk.error();
+    expected[14].names.insert("meshes/" + r.substr(7));
+    for (std::size_t k = 0; k < chunk->library.models.size(); ++k) expected[14].names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
+  }
+  for (std::size_t step = 0; step < 20; ++step) {
+    SCOPED_TRACE(fmt::format("step {} ({})", step + 1, convert::STEPS[step].name));
+    std::set<std::string> wrote;
+    for (const std::string& r : p.written[step + 1])
+      if (!p.written[step].count(r)) wrote.insert(r);
+    const std::set<std::string> earlier_gone = [&] {
+      std::set<std::string> gone;
+      for (const std::string& r : p.written[step]) if (!p.written[step + 1].count(r)) gone.insert(r);
+      return gone;
+    }();
+    EXPECT_EQ(earlier_gone, std::set<std::string>{});
+    const StepRecords& want = expected[step];
+    std::set<std::string> named;
+    std::map<std::string, std::set<std::string>> loose;
+    for (const std::string& r : wrote) {
+      const std::string kind = r.substr(0, r.find('/'));
+      if (want.among.count(kind)) loose[kind].insert(r);
+      else if (!want.counted.count(kind)) named.insert(r);
+    }
+    std::vector<std::string> more, fewer;
+    std::set_difference(named.begin(), named.end(), want.names.begin(), want.names.end(), std::back_inserter(more));
+    std::set_difference(want.names.begin(), want.names.end(), named.begin(), named.end(), std::back_inserter(fewer));
+    EXPECT_TRUE(more.empty() && fewer.empty()) << fmt::format("written beyond the disc: {}; not written: {}", fmt::join(more, " "),
+                                                              fmt::join(fewer, " "));
+    for (const auto& [kind, count] : want.counted) {
+      const auto n = std::count_if(wrote.begin(), wrote.end(), [&](const std::string& r) { return r.starts_with(kind + "/"); });
+      EXPECT_EQ(static_cast<std::size_t>(n), count) << kind;
+    }
+    for (const auto& [kind, some] : want.among)
+      for (const std::string& r : some) EXPECT_TRUE(loose[kind].count(r)) << r;
+  }
 
   // As the panel shows them.
   const auto check = first_open::progress_of(p.told[0]);
