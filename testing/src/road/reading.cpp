@@ -8,6 +8,9 @@
 namespace testing::road::reading {
 namespace {
 
+// The level a pixel's brightest channel must pass to be lit.
+constexpr std::uint8_t LIT = 48;
+
 // The box every glyph's dots lie in, from its cell's top left.
 struct Ink {
   std::int32_t x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -41,13 +44,10 @@ class Reader {
  public:
   Reader(const Pixels& pixels, Canvas canvas, const Font& font) : p_(pixels), canvas_(canvas), font_(font), ink_(ink_of(font)) {
     if (p_.channels < 3 || p_.bytes.size() < std::size_t{p_.width} * p_.height * p_.channels) return;
-    // Lit is brighter than half the brightest pixel: the text's tint, its
-    // shadows and the background then fall on their own sides.
-    std::uint8_t most = 0;
+    // Lit is well above the screens' dark backgrounds: the text's tints and
+    // their shadows fall on one side.
     lit_.assign(std::size_t{p_.width} * p_.height, 0);
-    for (std::size_t i = 0; i < lit_.size(); ++i) most = std::max(most, level(i));
-    const int threshold = std::max(40, most / 2);
-    for (std::size_t i = 0; i < lit_.size(); ++i) lit_[i] = level(i) > threshold;
+    for (std::size_t i = 0; i < lit_.size(); ++i) lit_[i] = level(i) > LIT;
     sx_ = static_cast<double>(p_.width) / canvas_.width;
     sy_ = static_cast<double>(p_.height) / canvas_.height;
   }
@@ -76,7 +76,12 @@ class Reader {
         const auto ty = static_cast<std::int32_t>(std::floor((py + 0.5) / sy_ - y));
         for (std::int32_t px = px0; px < px1; ++px) {
           const auto tx = static_cast<std::int32_t>(std::floor((px + 0.5) / sx_ - x));
-          const bool want = tx >= 0 && ty >= 0 && tx < g.width && ty < g.height && opaque(font_, g.u + tx, g.v + ty);
+          const auto dot = [&](std::int32_t at) {
+            return tx >= 0 && at >= 0 && tx < g.width && at < g.height && opaque(font_, g.u + tx, g.v + at);
+          };
+          const bool want = dot(ty);
+          // A unit above or below a dot may be its shadow's: neither lit nor dark tells there.
+          if (!want && (dot(ty - 1) || dot(ty + 1))) continue;
           on += want;
           wrong += want != lit(px, py);
         }

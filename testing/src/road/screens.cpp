@@ -45,9 +45,9 @@ constexpr std::string_view CREDIT_LINES[] = {"QUELLMOOR VANTOREL", "THE ROAD CRE
 constexpr std::string_view CLOSING_LINE = "A BRYL GAME";
 // The results page's labels by number: the page's title, the difficulty's
 // title and names, the figures' names and units, the endings' names by
-// their bits and the rank's mark. The time reads "h:mm:ss".
+// their bits and the rank's mark.
 constexpr std::string_view RESULTS_LABELS[] = {
-    "RESULTS", "LEVEL", "EASY", "NORMAL", "HARD", "SAVES", "CONTINUES", "TIME", ":", ":", "", "KM", "M", "WALKED",
+    "RESULTS", "LEVEL", "EASY", "NORMAL", "HARD", "SAVES", "CONTINUES", "TIME", "H", "M", "S", "KM", "M", "WALKED",
     "RAN", "ITEMS", "/", "SPECIAL", "GAMES", "ENDING", "ONE", "TWO", "THREE", "FOUR", "FIVE", "RANK", "I", "SHOT",
     "FOUGHT", "SHOOTING", "CLOSE", "MIDDLE", "FAR", "MISSED",
 };
