@@ -1024,12 +1024,15 @@ std::vector<std::uint8_t> flags_after(std::vector<std::uint8_t> flags, const fs:
 
 // The pads of a run from the newest save (the automatic load after the
 // logos): a walk, the save chord from the pause screen, the save written on
-// the new row, back in play and a walk again.
+// the new row, back in play and a walk again. Each press is held for four
+// game steps: the run refreshes a 15 Hz display, as the endings do.
 constexpr std::string_view SAVE_WHOLE_PADS =
     "800 UP\n880 UP+RIGHT\n920 NONE\n"
-    "960 START\n970 NONE\n990 0xBF02\n991 NONE\n1110 SOUTH\n1120 NONE\n1210 NORTH\n1220 NONE\n"
+    "960 START\n964 NONE\n988 0xBF02\n992 NONE\n1108 SOUTH\n1112 NONE\n1208 NORTH\n1212 NONE\n"
     "1260 UP\n1320 NONE\n";
 constexpr std::uint64_t SAVE_WHOLE_FRAMES = 1360;
+// The picture kept for comparing the run on two processors: in play after the save.
+constexpr std::uint64_t WHOLE_PICTURE = 1300;
 
 // The save's fields the named values give, after the step at `frame`.
 std::map<std::string, std::string> named_save(const fs::path& named, double frame) {
@@ -1082,7 +1085,7 @@ engine::Status whole_app(const fs::path& app) {
 
 RoadRun play_whole(std::string_view name, const fs::path& app, int processors = 0) {
   return play_with(name, Ask{.pads = SAVE_WHOLE_PADS, .frames = SAVE_WHOLE_FRAMES, .app = app, .processors = processors,
-                             .pictures = std::vector<std::uint64_t>{}});
+                             .screen_hz = 15, .pictures = std::vector<std::uint64_t>{WHOLE_PICTURE}});
 }
 
 TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_the_write_the_load_and_the_round_trip) {
