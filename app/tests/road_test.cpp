@@ -1141,6 +1141,12 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     for (std::size_t n : set_in(previous.story_flags)) EXPECT_TRUE(written.story_flag(static_cast<std::int32_t>(n))) << "flag " << n;
     EXPECT_GT(written.play_time, previous.play_time);
     EXPECT_GT(written.walk_distance, previous.walk_distance);
+    // His health as he was saved: the loaded save's, healed by as much
+    // saturation as he spent (the last step's heal may pass it by one step's time).
+    const std::int64_t healed = std::int64_t{written.health} - previous.health;
+    const std::int64_t spent = std::int64_t{previous.health_saturation} - written.health_saturation;
+    EXPECT_GE(healed, spent) << "health " << previous.health << " loaded, " << written.health << " written";
+    EXPECT_LT(healed, spent + 4096 / 30) << "health " << previous.health << " loaded, " << written.health << " written";
     // And as the game held it when it wrote it.
     const auto at_write = named_save(run.named, *wrote);
     const auto stored = fields_of(written);
