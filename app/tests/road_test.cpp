@@ -874,11 +874,14 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     // from then on.
     std::set<std::int64_t> songs;
     for (const auto& r : d.credits.rolls) songs.insert(r.song);
+    // Missing, the results page is still checked.
     const auto sung = requested(run.named, songs, *beaten);
-    ASSERT_TRUE(sung) << "no roll's song asked";
-    const auto [loudest_sung, sounding_share] = sounding(run, static_cast<std::uint64_t>(*sung), static_cast<std::uint64_t>(*sung) + 60, 0.01f);
-    EXPECT_GT(loudest_sung, 0.02f);
-    EXPECT_GT(sounding_share, 0.3);
+    EXPECT_TRUE(sung) << "no roll's song asked";
+    if (sung) {
+      const auto [loudest_sung, sounding_share] = sounding(run, static_cast<std::uint64_t>(*sung), static_cast<std::uint64_t>(*sung) + 60, 0.01f);
+      EXPECT_GT(loudest_sung, 0.02f);
+      EXPECT_GT(sounding_share, 0.3);
+    }
 
     // The results page: its title, the save's figures and time, the ending's name.
     const Step* at_results = run.at(e.results_at);
