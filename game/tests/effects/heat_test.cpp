@@ -1,6 +1,7 @@
-// The heat grids: the spread of a lone hot cell, the putting out by the
-// random state, the blast's start and its wait,
-// the colours of both looks, and the hand-over only on the updated frame.
+// The heat grids: the spread of a lone hot cell and of the last column, the
+// putting out by the random state, the blast's start and its wait, the
+// burst's spark speeds, the colours of both looks, and the hand-over only on
+// the updated frame.
 #include "game/src/effects/heat.hpp"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,14 @@ TEST(Heat, ALoneHotCellSpreadsAsThePassRunsInPlace) {
 
 TEST(Heat, ANeighbourSumOfSevenGoesOutAndEightLeavesOne) {
   for (const auto& [sum, cell] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{12, 2}}) {
-    // Column n - 1 takes the cell below only.
+    // Column n - 1 takes the cell below only: the cells above it, to its
+    // left, its own and the next row's first are all hot and count nothing.
     std::vector<std::uint8_t> g(3 * 4, 0);
+    for (std::size_t i = 0; i < 2 * 3 + 2; ++i) g[i] = 255;
     g[2 * 3 + 2] = static_cast<std::uint8_t>(sum);
     Grid::spread(g, 3, 1, nullptr);
     EXPECT_EQ(g[1 * 3 + 2], cell) << sum;
+    EXPECT_NE(g[1 * 3 + 1], 0) << sum;  // its left neighbour, already spread, is hot
   }
 }
 
@@ -244,6 +248,33 @@ TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
   EXPECT_EQ(b.origin, (Point{256, 0, 512}));
   update_burst(b, world);
   for (const Spark& s : b.sparks) EXPECT_EQ(s.heat, 247);
+}
+
+// A burst spark flies at 2457 a frame: straight up for a first draw of a
+// quarter turn, else split by it between the height and the ground, the
+// ground part turned by the second draw.
+TEST_F(Blasts, TheBurstsSparksFlyAt2457) {
+  // The first draw, bits 17 to 28, gives the first angle; the draw after it
+  // the second angle.
+  const auto first_draw = [](std::int32_t a, std::int32_t b) {
+    for (std::uint32_t low = 0; low < (1u << 20); ++low) {
+      const std::uint32_t x = (static_cast<std::uint32_t>(a) << 17) | (low & 0x1FFFF) | ((low >> 17) << 29);
+      if (static_cast<std::int32_t>((maths::step_random(x) >> 17) & 0xFFF) == b) return x;
+    }
+    ADD_FAILURE() << "no draw gives " << a << " then " << b;
+    return 0u;
+  };
+  struct Case {
+    std::int32_t a, b;
+    std::array<std::int16_t, 3> velocity;
+  };
+  for (const Case& c : {Case{1024, 0, {0, 2457, 0}}, Case{0, 1024, {2457, 0, 0}}, Case{0, 0, {0, 0, 2457}},
+                        Case{3072, 0, {0, -2457, 0}}}) {
+    Blast& b = world.fight.burst;
+    maths::Random r = drawing(first_draw(c.a, c.b));
+    start_burst(b, *world.data, r, {0, 0, 0});
+    EXPECT_EQ(b.sparks[0].velocity, c.velocity) << c.a << " " << c.b;
+  }
 }
 
 }  // namespace
