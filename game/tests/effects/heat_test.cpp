@@ -9,6 +9,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/draws.hpp"
 #include "game/tests/play_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
@@ -53,13 +54,7 @@ TEST(Heat, AShortGridIsLeftAndARandomPassDrawsOncePerCell) {
   EXPECT_EQ(r.state, expected.state);
 }
 
-// The random state whose next draw is `x`: the draw undone by the
-// multiplier's inverse.
-maths::Random drawing(std::uint32_t x) {
-  std::uint32_t inverse = 1;
-  for (int i = 0; i < 5; ++i) inverse *= 2u - maths::Random::MULTIPLIER * inverse;  // Newton's steps mod 2^32
-  return maths::Random{(x - maths::Random::ADDEND) * inverse};
-}
+using game::testing::draws::drawing;
 
 TEST(Heat, ACellIsPutOutOnlyWhenBitsSeventeenToTwentyEightOfTheDrawAreClear) {
   struct Case {
@@ -254,16 +249,6 @@ TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
 // quarter turn, else split by it between the height and the ground, the
 // ground part turned by the second draw.
 TEST_F(Blasts, TheBurstsSparksFlyAt2457) {
-  // The first draw, bits 17 to 28, gives the first angle; the draw after it
-  // the second angle.
-  const auto first_draw = [](std::int32_t a, std::int32_t b) {
-    for (std::uint32_t low = 0; low < (1u << 20); ++low) {
-      const std::uint32_t x = (static_cast<std::uint32_t>(a) << 17) | (low & 0x1FFFF) | ((low >> 17) << 29);
-      if (static_cast<std::int32_t>((maths::step_random(x) >> 17) & 0xFFF) == b) return x;
-    }
-    ADD_FAILURE() << "no draw gives " << a << " then " << b;
-    return 0u;
-  };
   struct Case {
     std::int32_t a, b;
     std::array<std::int16_t, 3> velocity;
@@ -271,7 +256,10 @@ TEST_F(Blasts, TheBurstsSparksFlyAt2457) {
   for (const Case& c : {Case{1024, 0, {0, 2457, 0}}, Case{0, 1024, {2457, 0, 0}}, Case{0, 0, {0, 0, 2457}},
                         Case{3072, 0, {0, -2457, 0}}}) {
     Blast& b = world.fight.burst;
-    maths::Random r = drawing(first_draw(c.a, c.b));
+    // The first draw gives the first angle, the draw after it the second.
+    const auto first = game::testing::draws::angles(c.a, c.b);
+    ASSERT_TRUE(first) << c.a << " " << c.b;
+    maths::Random r = drawing(*first);
     start_burst(b, *world.data, r, {0, 0, 0});
     EXPECT_EQ(b.sparks[0].velocity, c.velocity) << c.a << " " << c.b;
   }

@@ -10,6 +10,7 @@
 #include "game/src/effects/heat.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/tests/draws.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -123,21 +124,7 @@ TEST_F(Scenes, TheCloudsSpreadOfALone32) {
 // 17 to 28 of a draw (the first draw of a particle, then the next); it
 // flies in at four units a second, its life the time it takes.
 TEST_F(Scenes, TheCloudsParticleStartsOutAlongItsTwoAngles) {
-  // The state whose next draw is `x`: the draw undone by the multiplier's inverse.
-  const auto before = [](std::uint32_t x) {
-    std::uint32_t inverse = 1;
-    for (int i = 0; i < 5; ++i) inverse *= 2u - maths::Random::MULTIPLIER * inverse;  // Newton's steps mod 2^32
-    return (x - maths::Random::ADDEND) * inverse;
-  };
-  // A first draw of angle `a` whose next draw has angle `b`.
-  const auto draws = [](std::int32_t a, std::int32_t b) {
-    for (std::uint32_t low = 0; low < (1u << 20); ++low) {
-      const std::uint32_t x = (static_cast<std::uint32_t>(a) << 17) | (low & 0x1FFFF) | ((low >> 17) << 29);
-      if (static_cast<std::int32_t>((maths::step_random(x) >> 17) & 0xFFF) == b) return x;
-    }
-    ADD_FAILURE() << "no draw gives " << a << " then " << b;
-    return 0u;
-  };
+  namespace draws = game::testing::draws;
   struct Case {
     std::int32_t a1, a2;
     Point offset;  // after its first frame
@@ -153,7 +140,10 @@ TEST_F(Scenes, TheCloudsParticleStartsOutAlongItsTwoAngles) {
     // This frame's emission, 30 x 136 more, makes the count exactly one
     // whatever the count's own draw.
     g.cloud_emission = 123362 - 30 * 136;
-    world.random.state = before(before(draws(c.a1, c.a2)));
+    // The count's draw, then the particle's two.
+    const auto first = draws::angles(c.a1, c.a2);
+    ASSERT_TRUE(first) << c.a1 << " " << c.a2;
+    world.random.state = draws::before(draws::before(*first));
     engine::draw2d::Canvas canvas;
     cloud(world, canvas);
     const auto& particles = st(world).glow.cloud_particles;
