@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/src/assets.hpp"
@@ -221,7 +222,7 @@ TEST_F(Scenes, TheBloodyScenesLightWithoutItsTrackCharactersAndItsSkipWindow) {
 TEST_F(Scenes, TheBloodySceneAsksThePlacesKeyframesAgainOnMaps37_40And41) {
   auto& files = host.data->files;
   while (files.size() < 110) {
-    files.push_back({.folder = "ANIM", .name = "K" + std::to_string(files.size()), .extension = "", .kind = "file"});
+    files.push_back({.folder = "ANIM", .name = fmt::format("K{}", files.size()), .extension = "", .kind = "file"});
   }
   for (const std::int32_t k : {39, 40}) {
     world.save.map = k;
