@@ -9,6 +9,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
 #include "app/src/places.hpp"
+#include "app/src/play.hpp"
 #include "app/src/saves_import.hpp"
 #include "app/src/uninstall.hpp"
 #include "convert/src/convert.hpp"
@@ -345,6 +346,11 @@ Flow real_flow(fs::path data, fs::path app_folder, std::optional<std::uint64_t> 
   flow.prepared_grounding = [](const fs::path& data) {
     return grounding::is_baked(data) && grounding::objects_baked(data);
   };
+  flow.readable = [](const fs::path& data) -> engine::Status {
+    auto tables = play::read_tables(data);
+    if (!tables) return std::move(tables).take_error();
+    return {};
+  };
   return flow;
 }
 
@@ -374,6 +380,16 @@ Outcome flow(Flow state) {
       const bool current = state.work.is_current(state.data);
       if (current && state.prepared_grounding(state.data)) straight_to_saves = true;
       disc_needed = !current;
+      // A prepared game the window would not open on is told now, before
+      // the saves question, not after the player has answered it.
+      if (current && state.readable) {
+        if (engine::Status read = state.readable(state.data); !read) {
+          engine::log::line("first open", "{}: the game is prepared again from the disc", read.error());
+          state.reason = read.error();
+          straight_to_saves = false;
+          disc_needed = true;
+        }
+      }
     }
     std::string title, message, first = std::string(CHOOSE);
     if (state.reason) {
@@ -486,9 +502,8 @@ Outcome flow(Flow state) {
         to_game = true;
       } else if (auto* refused = std::get_if<records::Refused>(&ended)) {
         engine::log::line("first open", "the disc refused: {}", refused->refusal.text());
-        title = std::string(convert::disc::title_of(refused->refusal.kind));
-        message = fmt::format("{}\n\nIf you report it: {}", convert::disc::sentence_of(refused->refusal.kind),
-                              refused->refusal.detail);
+        title = std::string(refused->refusal.title());
+        message = fmt::format("{}\n\nIf you report it: {}", refused->refusal.sentence(), refused->refusal.detail);
         first = std::string(CHOOSE_AGAIN);
       } else if (auto* failed = std::get_if<records::Failed>(&ended)) {
         engine::log::line("first open", "the records not made: {}", failed->text);
@@ -558,7 +573,7 @@ Outcome flow(Flow state) {
           unread == 0 ? std::string()
                       : fmt::format("\n\n{} could not be read as saves. If you report it: {}",
                                     count_of(unread, "file", "files"), report->reasons.front());
-      if (report->written.empty() && report->already.empty()) {
+      if (saves_import::found_none(*report)) {
         question = {"No saves found", fmt::format("Nothing you chose could be read as a save. {}{}",
                                                   saves_again(has_saves(saves)), unread_part)};
         continue;

@@ -149,6 +149,8 @@ struct Flow {
                                                std::optional<std::chrono::nanoseconds>)>
       opening;
   std::function<bool(const std::filesystem::path&)> prepared_grounding;  // both groundings baked
+  // Whether the game opens on a current conversion (none: taken as yes).
+  std::function<engine::Status(const std::filesystem::path&)> readable;
   // Ends the process after an uninstall (tests throw instead).
   std::function<void(int)> end_process;
 };

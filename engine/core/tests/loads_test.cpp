@@ -363,6 +363,28 @@ TEST(loads, with_its_threads_gone_a_request_finishes_with_nothing) {
   EXPECT_FALSE(loads.take<Note>(id));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[loads] the loader thread stopped: notes/a done with nothing"});
   EXPECT_TRUE(loads.in_now());
+  // Asked again and again (place code asks each step), each name is told once.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(loads.is_done(loads.request<Note>("notes/a")));
+    EXPECT_TRUE(loads.is_done(loads.request<Note>("notes/b")));
+  }
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[loads] the loader thread stopped: notes/a done with nothing",
+                                                   "[loads] the loader thread stopped: notes/b done with nothing"}));
+}
+
+TEST(loads, a_loader_that_reads_nothing_finishes_every_request_without_a_word) {
+  Folder folder;
+  folder.note("notes/a", "x");
+  Loads loads = Loads::none(folder.path);
+  log::Capture log;
+  for (int i = 0; i < 3; ++i) {
+    const LoadId id = loads.request<Note>("notes/a");
+    EXPECT_TRUE(loads.is_done(id));
+    EXPECT_FALSE(loads.take<Note>(id));
+  }
+  EXPECT_TRUE(loads.in_now());
+  loads.settle();
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST(loads, a_stream_sends_each_record_until_the_first_missing_one) {
