@@ -5,13 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <unistd.h>
-
 #include "app/src/window/screen.hpp"
 #include "engine/gpu/src/again.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
@@ -21,10 +19,9 @@ using quellmoor_vantorel::window::PICTURE_FORMAT;
 constexpr std::uint32_t W = 896, H = 672;
 
 struct Refresh {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qm-again-bench-" + std::to_string(::getpid()));
+  const ::testing::temp_folder::Folder folder{"qm-again-bench"};  // outlives the renderer
   gpu::device::Gpu gpu = std::get<gpu::device::Gpu>(gpu::device::Gpu::headless());
   Renderer renderer = [this] {
-    std::filesystem::create_directories(folder);
     auto [resources, sight] = Renderer::parts(gpu.device, gpu.queue, folder);
     return Renderer::with(gpu, std::move(resources), std::move(sight), false);
   }();
@@ -40,10 +37,6 @@ struct Refresh {
       d.colour = {static_cast<std::uint8_t>(i), 80, 160};
       canvas.draws.push_back(d);
     }
-  }
-  ~Refresh() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 

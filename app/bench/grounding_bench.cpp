@@ -5,14 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "app/src/grounding/rooms.hpp"
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground/room_file.hpp"
 #include "game/src/records/chunks.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
@@ -62,26 +61,22 @@ engine::assets::Mesh room_mesh() {
   return m.mesh;
 }
 
+// The room's records in a folder of their own, removed with it.
 struct Folder {
-  fs::path root;
+  ::testing::temp_folder::Folder root{"qm-grounding-bench"};
+  bool written = false;
   Folder() {
-    std::random_device rd;
-    root = fs::temp_directory_path() / ("qm-grounding-bench-" + std::to_string(rd()));
     game::records::chunks::Chunks list;
     list.chunks = {{"AA0000", 1}};
     auto mesh = room_mesh();
-    if (!engine::named::write_record(root, "chunks/chunks", list) ||
-        !engine::named::write_record(root, "meshes/AA0000", mesh))
-      std::abort();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    written = engine::named::write_record(root, "chunks/chunks", list) &&
+              engine::named::write_record(root, "meshes/AA0000", mesh);
   }
 };
 
 void BM_WholeRoomBake(benchmark::State& state) {
   const Folder folder;
+  if (!folder.written) return state.SkipWithError("the room was not written");
   const engine::log::Capture quiet;
   for (auto _ : state) {
     const auto baked = quellmoor_vantorel::grounding::rooms(
@@ -95,6 +90,7 @@ BENCHMARK(BM_WholeRoomBake)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_OpenTheBakersCard(benchmark::State& state) {
   const Folder folder;
+  if (!folder.written) return state.SkipWithError("the room was not written");
   for (auto _ : state) {
     auto baker = gpu::ground::Baker::make(folder.root);
     if (!baker) state.SkipWithError("no card");

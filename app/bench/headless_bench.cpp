@@ -16,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/src/headless.hpp"
 #include "app/src/headless/outputs.hpp"
@@ -24,6 +23,7 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/kept_read.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
 
 namespace {
@@ -37,12 +37,7 @@ constexpr std::uint32_t W = 960, H = 720;
 constexpr double STEP_MS = 16.7;
 
 struct Scratch {
-  fs::path root = fs::temp_directory_path() / ("qm-headless-bench-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(root); }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  ::testing::temp_folder::Folder root{"qm-headless-bench"};
 };
 
 // The mean of "<name>_ms mean=…" in the counters text; 0 when absent.

@@ -4,21 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "app/src/play.hpp"
 #include "game/src/text.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quellmoor_vantorel::play::Play;
 
-fs::path folder() {
-  std::random_device rd;
-  const fs::path root = fs::temp_directory_path() / ("qm-play-bench-" + std::to_string(rd()));
-  testing::data_folder::DataFolder f;
+// The synthetic data folder and a saves folder, removed with their folder.
+::testing::temp_folder::Folder folder() {
+  ::testing::temp_folder::Folder root{"qm-play-bench"};
+  ::testing::data_folder::DataFolder f;
   game::text::FontRecord font;
   font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
   font.widths.assign(84, 10);
@@ -36,7 +35,7 @@ std::unique_ptr<Play> make(const fs::path& root) {
 }
 
 void BM_PlayStepBootAndLogos(benchmark::State& state) {
-  const fs::path root = folder();
+  const auto root = folder();
   auto play = make(root);
   if (!play) {
     state.SkipWithError("no play driver");
@@ -61,8 +60,6 @@ void BM_PlayStepBootAndLogos(benchmark::State& state) {
     ++n;
   }
   play.reset();
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 BENCHMARK(BM_PlayStepBootAndLogos);
 

@@ -66,16 +66,16 @@ TEST(CommandLine, ParsesEveryOptionAndValueForm) {
         "--sound-log",     "s",  "--feel-log",       "f", "--watch", "w", "--watch-pictures", "wp",
         "--pack-programs", "pp", "--check-programs", "cp"},
        [](CommandLine& l) {
-         l.records = "r";
-         l.app_dir = "a";
-         l.pads = "p";
-         l.named = "n";
-         l.sound_log = "s";
-         l.feel_log = "f";
-         l.watch = "w";
-         l.watch_pictures = "wp";
-         l.pack_programs = "pp";
-         l.check_programs = "cp";
+         l.records.emplace("r");
+         l.app_dir.emplace("a");
+         l.pads.emplace("p");
+         l.named.emplace("n");
+         l.sound_log.emplace("s");
+         l.feel_log.emplace("f");
+         l.watch.emplace("w");
+         l.watch_pictures.emplace("wp");
+         l.pack_programs.emplace("pp");
+         l.check_programs.emplace("cp");
        }},
       {{"--import-saves", "a", "b", "--headless"},
        [](CommandLine& l) {
@@ -90,7 +90,7 @@ TEST(CommandLine, ParsesEveryOptionAndValueForm) {
       {{"--import-saves", "a", "--out", "o"},
        [](CommandLine& l) {
          l.import_saves = Args{"a"};
-         l.out = "o";
+         l.out.emplace("o");
        }},
   };
   for (const Parsed& c : cases) {

@@ -1088,7 +1088,7 @@ TEST(Headless, NamedLinesFollowThePlayDriversGoldenSteps) {
   std::map<std::string, std::string> state_names;
   for (int s = 0; s < 32; ++s) {
     const auto state = static_cast<game::GameState>(s);
-    state_names["\"" + game::name(state) + "\""] = "\"" + game::moments::game_state(state) + "\"";
+    state_names[fmt::format("\"{}\"", game::name(state))] = fmt::format("\"{}\"", game::moments::game_state(state));
   }
   const std::vector<std::string> got = step_lines(runs[0]);
   ASSERT_EQ(got.size(), golden.size());

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "convert/src/disc.hpp"
 #include "convert/src/facts.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace convert::maker {
 namespace fs = std::filesystem;
@@ -437,21 +437,12 @@ inline std::vector<std::uint8_t> xa_units(std::size_t count, std::uint32_t seed)
   return bytes;
 }
 
-// A fresh folder under the system's temporary folder, removed at the end.
+// A fresh folder under the system's temporary folder, removed at the end:
+// the testing library's, named "qm-<word>-…", by its path.
 struct TempFolder {
+  ::testing::temp_folder::Folder folder;
   fs::path path;
-  explicit TempFolder(const std::string& word) {
-    static int count = 0;
-    path = fs::temp_directory_path() / fmt::format("qm-{}-{}-{}", word, ::getpid(), count++);
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  explicit TempFolder(const std::string& word) : folder("qm-" + word), path(folder.path()) {}
 };
 
 }  // namespace convert::maker

@@ -2,7 +2,9 @@
 // Writes movie picture bitstreams for tests: bits most significant first
 // into little-endian 16-bit words, and whole frames of DC-only blocks.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +38,13 @@ struct BitWriter {
 
 // A frame's data: the header (qscale, version 2) and the stream.
 inline std::vector<std::uint8_t> frame_data(const BitWriter& w, std::uint16_t qscale = 1) {
-  std::vector<std::uint8_t> data = {0x10, 0x00, 0x00, 0x38, static_cast<std::uint8_t>(qscale),
-                                    static_cast<std::uint8_t>(qscale >> 8), 0x02, 0x00};
-  data.insert(data.end(), w.bytes.begin(), w.bytes.end());
+  const std::uint8_t header[] = {0x10, 0x00, 0x00, 0x38, static_cast<std::uint8_t>(qscale),
+                                 static_cast<std::uint8_t>(qscale >> 8), 0x02, 0x00};
+  // Sized once and filled in place: growing an eight-byte vector by an
+  // insert misleads GCC's bounds check in optimised builds.
+  std::vector<std::uint8_t> data(sizeof header + w.bytes.size());
+  std::copy(std::begin(header), std::end(header), data.begin());
+  std::copy(w.bytes.begin(), w.bytes.end(), data.begin() + sizeof header);
   return data;
 }
 

@@ -159,7 +159,7 @@ TEST(Movies, Gathering) {
   EXPECT_TRUE(partial->count(2));
   // A cut last unit is not read.
   auto cut = three_frames().bytes;
-  cut.resize(cut.size() - 1);
+  cut.pop_back();
   EXPECT_EQ(gather(cut, 100)->size(), 3u);
 }
 

@@ -5,10 +5,8 @@
 // frames packed as the conversion packs them (zstd level 3), or, without the
 // fixture, made pictures that pack about as well.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zstd.h>
 
-#include <filesystem>
 #include <random>
 
 #include "convert/src/movie_pictures.hpp"
@@ -21,10 +19,10 @@
 #include "engine/core/src/named.hpp"
 #include "game/src/records/movies.hpp"
 #include "game/src/screens/movie.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::records::movies::MoviePicture;
 constexpr double MOVIE_RATE = 15.0;
 constexpr std::uint16_t W = 320, H = 240;
@@ -57,10 +55,9 @@ std::vector<std::vector<std::uint8_t>> rgb_pictures() {
 }
 
 struct Folder {
-  fs::path path = fs::temp_directory_path() / ("qm-bench-movie-stream-" + std::to_string(::getpid()));
+  ::testing::temp_folder::Folder path{"qm-bench-movie-stream"};
   std::size_t count = 0;
   Folder() {
-    fs::create_directories(path);
     for (const auto& rgb : rgb_pictures()) {
       MoviePicture picture;
       picture.rgb.resize(ZSTD_compressBound(rgb.size()));
@@ -68,10 +65,6 @@ struct Folder {
       if (!engine::named::write_record(path, "movie_pictures/" + MoviePicture::name("bench", count), picture)) break;
       ++count;
     }
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
   }
 };
 

@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
 #include <source_location>
 
 #include <fmt/format.h>
@@ -15,10 +13,10 @@
 #include "game/src/records/chunks.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 void init(game::world::World& w, game::StepIo&) {
   for (const char* n : {"LAMP", "DOOR", "BOX"}) game::map::objects::set_model_name(w, n);
@@ -36,9 +34,8 @@ void update(game::world::World& w, game::StepIo&) {
 }
 
 void BM_PlacementsNineCells(benchmark::State& state) {
-  std::random_device rd;
-  const fs::path folder = fs::temp_directory_path() / ("qm-placements-bench-" + std::to_string(rd()));
-  testing::data_folder::DataFolder f;
+  const ::testing::temp_folder::Folder folder{"qm-placements-bench"};
+  ::testing::data_folder::DataFolder f;
   game::records::chunks::Chunk chunk;
   chunk.library.models.resize(3);
   chunk.library.models[0].name = "LAMP";
@@ -63,8 +60,6 @@ void BM_PlacementsNineCells(benchmark::State& state) {
     benchmark::DoNotOptimize(listed);
   }
   state.counters["placements"] = static_cast<double>(listed);
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_PlacementsNineCells)->Unit(benchmark::kMillisecond);
 

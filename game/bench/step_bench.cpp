@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "engine/core/src/assets.hpp"
@@ -20,18 +18,18 @@
 #include "game/src/text.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The test-support synthetic data folder with the game's font beside it,
-// and the game data read from it.
-fs::path folder() {
-  std::random_device rd;
-  const fs::path root = fs::temp_directory_path() / ("qm-step-bench-" + std::to_string(rd()));
+// The test-support synthetic data folder with the game's font beside it
+// and a saves folder, removed with their folder on every way out.
+::testing::temp_folder::Folder folder() {
+  ::testing::temp_folder::Folder root{"qm-step-bench"};
   fs::create_directories(root / "saves");
-  testing::data_folder::DataFolder f;
+  ::testing::data_folder::DataFolder f;
   game::text::FontRecord font;
   font.atlas = {252, 64, std::vector<std::uint8_t>(252 * 64 * 4, 255)};
   font.widths.assign(84, 10);
@@ -41,7 +39,7 @@ fs::path folder() {
 }
 
 void BM_StepThroughBootAndLogos(benchmark::State& state) {
-  const fs::path root = folder();
+  const auto root = folder();
   auto read = game::data::GameData::read(root / "data");
   if (!read) {
     state.SkipWithError(read.error().c_str());
@@ -78,8 +76,6 @@ void BM_StepThroughBootAndLogos(benchmark::State& state) {
   state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
   state.counters["ns_per_step"] = benchmark::Counter(
       static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 BENCHMARK(BM_StepThroughBootAndLogos)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "game/src/physics/collide.hpp"
@@ -77,7 +78,7 @@ struct Held {
       s.cell_x = held[i].file_x;
       s.cell_z = held[i].file_z;
       s.content.emplace();
-      s.content->name = "C" + std::to_string(i);
+      s.content->name = fmt::format("C{}", i);
       s.content->chunk = std::move(held[i]);
       chunks.grid[{s.cell_x, s.cell_z}] = static_cast<std::int32_t>(i);
     }

@@ -4,7 +4,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -13,6 +12,7 @@
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/programs.hpp"
 #include "engine/gpu/tests/quad.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
@@ -44,37 +44,41 @@ struct Case {
 
 struct Bench {
   gpu::device::Gpu gpu;
-  fs::path folder;
   Case small{gpu::testing::QUAD, shaders::Stage::fragment, "fs_quad"};
   Case large{large_text(), shaders::Stage::compute, "cs_large"};
+  std::string why;  // why a case was not packed; empty when both were
 
-  // Each case packed alone, as a dump and the packer would.
-  void pack(Case& c, const std::string& name) {
+  // Each case packed alone in `folder`, as a dump and the packer would.
+  void pack(Case& c, const fs::path& folder, const std::string& name) {
     const fs::path in = folder / name;
     fs::create_directories(in);
     auto words = shaders::compile(c.text, name, c.stage, c.entry);
-    if (!words) std::abort();
+    if (!words) {
+      why = name + ": " + words.error();
+      return;
+    }
     c.key = programs::program_key(programs::module_hash(c.text), c.stage, c.entry);
     const std::string stem = programs::hex(c.key);
     std::ofstream(in / (stem + ".info")) << programs::Facts::of(*words).write();
     std::ofstream(in / (stem + ".spv"), std::ios::binary)
         .write(reinterpret_cast<const char*>(words->data()), static_cast<std::streamsize>(words->size() * 4));
     const fs::path out = folder / (name + ".pack");
-    if (!gpu::programs::pack(in, out)) std::abort();
+    if (!gpu::programs::pack(in, out)) {
+      why = name + ": not packed";
+      return;
+    }
     c.file = programs::File::open(out);
-    if (!c.file) std::abort();
+    if (!c.file) why = name + ": the pack did not open";
   }
 };
 
 Bench& bench() {
   static Bench* b = [] {
-    auto* made = new Bench{std::get<gpu::device::Gpu>(gpu::device::Gpu::headless()),
-                           fs::temp_directory_path() / ("qm-programs-bench-" + std::to_string(::getpid()))};
-    made->pack(made->small, "small");
-    made->pack(made->large, "large");
-    // The packs stay open; their files are not needed any more.
-    std::error_code error;
-    fs::remove_all(made->folder, error);
+    auto* made = new Bench{std::get<gpu::device::Gpu>(gpu::device::Gpu::headless())};
+    // The packs stay open; their files go with the folder once packed.
+    const ::testing::temp_folder::Folder folder{"qm-programs-bench"};
+    made->pack(made->small, folder, "small");
+    made->pack(made->large, folder, "large");
     return made;
   }();
   return *b;
@@ -91,6 +95,7 @@ void module_from(const std::vector<std::uint32_t>& words, benchmark::State& stat
 }
 
 void from_pack(benchmark::State& state, Case Bench::*which) {
+  if (!bench().why.empty()) return state.SkipWithError(bench().why.c_str());
   Case& c = bench().*which;
   for (auto _ : state) {
     auto program = c.file->take(c.key);
@@ -103,6 +108,7 @@ void from_pack(benchmark::State& state, Case Bench::*which) {
 }
 
 void compiled(benchmark::State& state, Case Bench::*which) {
+  if (!bench().why.empty()) return state.SkipWithError(bench().why.c_str());
   Case& c = bench().*which;
   for (auto _ : state) {
     auto words = shaders::compile(c.text, "bench", c.stage, c.entry);

@@ -2,21 +2,17 @@
 // buffers) against reading and decoding the same record alone, for a
 // synthetic room of 20 000 triangles with decals lying on its floor.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include <fmt/format.h>
+#include <string>
 
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/resources/loader.hpp"
 #include "engine/gpu/src/resources/meshes.hpp"
+#include "testing/src/temp_folder.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::assets::Mesh;
 
 struct Room {
@@ -67,37 +63,50 @@ Mesh room() {
   return r.mesh;
 }
 
+// The room's record in a folder of its own (removed at the end of the run)
+// and the card; `why` says what could not be made.
 struct Set {
-  fs::path folder;
+  ::testing::temp_folder::Folder folder{"qm-resources-bench"};
   gpu::resources::Card card;
+  std::string why;
 };
 
 Set& set() {
-  static Set s = [] {
-    Set s;
-    s.folder = fs::temp_directory_path() / fmt::format("qm-resources-bench-{}", ::getpid());
-    fs::remove_all(s.folder);
+  static Set s;
+  static const bool made = [] {
     Mesh mesh = room();
-    if (mesh.indices.size() != 60'000) std::abort();
-    if (!engine::named::write_record(s.folder, "meshes/room", mesh)) std::abort();
+    if (mesh.indices.size() != 60'000) {
+      s.why = "the room is not of 20 000 triangles";
+      return false;
+    }
+    if (!engine::named::write_record(s.folder, "meshes/room", mesh)) {
+      s.why = "the room was not written";
+      return false;
+    }
     auto opened = gpu::device::Gpu::headless();
     auto* gpu = std::get_if<gpu::device::Gpu>(&opened);
-    if (!gpu) std::abort();
+    if (!gpu) {
+      s.why = "no card";
+      return false;
+    }
     s.card = {gpu->device, gpu->queue, gpu::resources::make_picture_layout(gpu->device),
               gpu::resources::make_faces_layout(gpu->device)};
-    std::atexit([] { fs::remove_all(set().folder); });
-    return s;
+    return true;
   }();
+  (void)made;
   return s;
 }
 
 void ReadAndDecode(benchmark::State& state) {
   Set& s = set();
+  if (!s.why.empty()) return state.SkipWithError(s.why.c_str());
   for (auto _ : state) {
     auto bytes = gpu::resources::record_bytes(s.folder, "meshes/room");
-    if (!bytes) std::abort();
     Mesh mesh;
-    if (!engine::named::decode_into(*bytes, mesh)) std::abort();
+    if (!bytes || !engine::named::decode_into(*bytes, mesh)) {
+      state.SkipWithError("the room was not read");
+      break;
+    }
     benchmark::DoNotOptimize(mesh.positions.data());
   }
 }
@@ -105,12 +114,19 @@ BENCHMARK(ReadAndDecode)->Unit(benchmark::kMillisecond);
 
 void BroughtOntoTheCard(benchmark::State& state) {
   Set& s = set();
+  if (!s.why.empty()) return state.SkipWithError(s.why.c_str());
   for (auto _ : state) {
     auto bytes = gpu::resources::record_bytes(s.folder, "meshes/room");
-    if (!bytes) std::abort();
+    if (!bytes) {
+      state.SkipWithError("the room was not read");
+      break;
+    }
     std::vector<gpu::resources::Name> needs;
     auto item = gpu::resources::bring(s.card, gpu::resources::Kind::Mesh, *bytes, needs);
-    if (!item) std::abort();
+    if (!item) {
+      state.SkipWithError("the room was not brought onto the card");
+      break;
+    }
     benchmark::DoNotOptimize(&*item);
     state.PauseTiming();
     item = engine::fail("let go");

@@ -97,7 +97,11 @@ inline gpu::ground::RoomGround uniform_room(std::uint32_t w, std::uint32_t h, st
                                             std::vector<std::array<float, 2>> positions) {
   gpu::ground::RoomGround g;
   g.width = w, g.height = h;
-  for (std::uint32_t k = 0; k < w * h; ++k) g.texels.insert(g.texels.end(), {c, s});
+  g.texels.reserve(std::size_t{2} * w * h);
+  for (std::uint32_t k = 0; k < w * h; ++k) {
+    g.texels.push_back(c);
+    g.texels.push_back(s);
+  }
   g.positions = std::move(positions);
   return g;
 }

@@ -565,32 +565,38 @@ TEST(Attack, WhileAGrabIsUnderWayTheOthersOnlyLunge) {
   EXPECT_EQ(slot(f, m).anim.status, 68);
 }
 
-// Hunting, with the draw against the lunge, it grabs only while the
-// player's predicted place lies 2049 to 4095 from it and within 681 of its
-// facing; short of 2867 without a grab it searches.
+// Hunting, or chasing in the first place, with the draw against the lunge,
+// it grabs only while the player's predicted place lies 2049 to 4095 from it
+// and within 681 of its facing; short of 2867 without a grab it searches.
 TEST(Attack, TheGrabOnlyWithin681OfItsFacingAnd2049To4095Away) {
   struct Case {
     std::int32_t distance;
     std::int16_t off;
-    std::uint8_t state;
+    std::uint8_t state;  // hunting; chasing, CHASE for HUNT
   };
-  for (const Case c : {Case{2944, 0, dm::GRAB}, Case{2944, 681, dm::GRAB}, Case{2944, 682, dm::HUNT},
-                       Case{2944, -681, dm::GRAB}, Case{2944, -682, dm::HUNT}, Case{2048, 0, dm::SEARCH},
-                       Case{2112, 0, dm::GRAB}, Case{3968, 0, dm::GRAB}, Case{4096, 0, dm::HUNT}}) {
-    cr::Bench b(setup());
-    const std::int32_t gap = tracing::offset_at(c.distance);
-    ASSERT_GE(gap, 0) << c.distance;
-    const std::size_t j = hunter(b, gap);
-    auto& s = slot(b, j);
-    // Steering toward its own facing: nothing turns it this step.
-    s.anim.status = 59;
-    s.rotation[1] = static_cast<std::int16_t>(2048 + c.off);
-    fields(b, j).timer = 1000;
-    fields(b, j).target_heading = s.rotation[1];
-    const auto grab_branch = [](std::uint32_t r) { return (r & 0x60000) != 0; };
-    b.force({grab_branch, grab_branch});
-    b.step();
-    EXPECT_EQ(slot(b, j).control_state, c.state) << c.distance << " " << c.off;
+  for (const std::uint8_t from : {dm::HUNT, dm::CHASE}) {
+    for (const Case c : {Case{2944, 0, dm::GRAB}, Case{2944, 681, dm::GRAB}, Case{2944, 682, dm::HUNT},
+                         Case{2944, -681, dm::GRAB}, Case{2944, -682, dm::HUNT}, Case{2048, 0, dm::SEARCH},
+                         Case{2112, 0, dm::GRAB}, Case{3968, 0, dm::GRAB}, Case{4096, 0, dm::HUNT}}) {
+      // The chase acts only in the first place.
+      cr::Bench b(setup(from == dm::CHASE ? "map0_s00" : "map3_s01"));
+      const std::int32_t gap = tracing::offset_at(c.distance);
+      ASSERT_GE(gap, 0) << c.distance;
+      const std::size_t j = hunter(b, gap);
+      auto& s = slot(b, j);
+      s.control_state = from;
+      // Steering toward its own facing: nothing turns it this step.
+      s.anim.status = 59;
+      s.rotation[1] = static_cast<std::int16_t>(2048 + c.off);
+      fields(b, j).timer = 1000;
+      fields(b, j).target_heading = s.rotation[1];
+      // Bit 18 set and bit 17 clear: the grab's branch in either state.
+      const auto grab_branch = [](std::uint32_t r) { return (r & 0x60000) == 0x40000; };
+      b.force({grab_branch, grab_branch});
+      b.step();
+      const std::uint8_t want = c.state == dm::HUNT ? from : c.state;
+      EXPECT_EQ(slot(b, j).control_state, want) << int{from} << " at " << c.distance << " " << c.off;
+    }
   }
 }
 

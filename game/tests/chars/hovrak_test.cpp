@@ -267,13 +267,15 @@ TEST(HovrakSpit, OneBlobOrThreeWhileRaging) {
 }
 
 // Flying, it may start a spit (one time in four) only while the player is
-// nearer than 26624.
+// nearer than 26624. Its distance is 64 times a root of eight significant
+// bits: next to 26624 it reads 26496 or 26688, nothing between.
 TEST(HovrakSpit, OnlyNearerThan26624) {
   struct Case {
     std::int32_t distance;
     bool spits;
   };
-  for (const Case c : {Case{26496, true}, Case{26624, false}, Case{20480, true}, Case{28672, false}}) {
+  for (const Case c : {Case{26496, true}, Case{26624, false}, Case{26688, false}, Case{20480, true},
+                       Case{28672, false}}) {
     cr::Bench b(near_perch());
     const std::size_t j = fighting(b);
     auto& w = b.world();
@@ -363,6 +365,33 @@ TEST(HovrakFlyTo, StopsAtATargetItReachesAndKeepsItsLeastSpeed) {
   EXPECT_EQ(c.move_speed, 14336);
   // Far targets are faced; turning builds up its speed.
   EXPECT_NE(fields(b, j).turn_speed, 0);
+}
+
+// Flying to a target farther than 26624 it faces the target; nearer, it
+// turns to the look heading it is given.
+TEST(HovrakFlyTo, FacesATargetFartherThan26624ElseTheLookHeading) {
+  struct Case {
+    std::int32_t distance;
+    bool faces_target;
+  };
+  EXPECT_FALSE(tracing::offset_of(26560));  // nothing between 26496 and 26624
+  for (const Case c : {Case{26496, false}, Case{26624, false}, Case{26688, true}, Case{40960, true}}) {
+    cr::Bench b(near_perch());
+    const std::size_t j = fighting(b);
+    auto& h = slot(b, j);
+    ASSERT_GT(b.world().clock.delta_time, 0);
+    const auto gap = tracing::offset_of(c.distance);
+    ASSERT_TRUE(gap) << c.distance;
+    // It already faces the target, without turning; the look heading a
+    // quarter turn off it.
+    const hovrak::Point target{h.position[0] + (*gap)[0], h.position[1], h.position[2] + (*gap)[1]};
+    const auto toward = static_cast<std::int16_t>(maths::atan2((*gap)[0], (*gap)[1]));
+    h.rotation[1] = toward;
+    fields(b, j).turn_speed = 0;
+    hovrak::fly_to(b.world(), j, target, toward + 1024);
+    EXPECT_EQ(h.rotation[1] == toward, c.faces_target) << c.distance << " facing " << h.rotation[1];
+    EXPECT_EQ(fields(b, j).turn_speed == 0, c.faces_target) << c.distance;
+  }
 }
 
 TEST(HovrakTrace, AgainstTheGoldenFile) {

@@ -500,13 +500,15 @@ TEST(Prowl, TheChanceOfTheChaseByTimeAndDistance) {
 }
 
 // Chasing a player it does not sense, it loses him past 49152, and past
-// 24576 one time in 128.
+// 24576 one time in 128. Its distance is 64 times a root of eight
+// significant bits: next to 49152 it reads 49280, nothing between.
 TEST(Chase, LosesThePlayerPast49152OrByChancePast24576) {
   struct Case {
     std::int32_t distance;
     std::optional<bool> lost_draw;  // the one in 128 comes up; none: not drawn
     bool lost;
   };
+  EXPECT_FALSE(tracing::offset_of(49216));
   for (const Case c : {Case{49152, false, false}, Case{49152, true, true}, Case{49280, {}, true},
                        Case{24576, true, false}, Case{24640, true, true}, Case{24640, false, false}}) {
     cr::Bench b(setup(0));

@@ -130,8 +130,8 @@ TEST(beams, weather_beams_and_the_lighter_golden) {
   light.flicker_words = {0x13, 0x2A, 0x35, 0x4F};
   light.flicker = 20;
   s.world.map.light_stamp = 7;
-  std::vector<std::string> lines = s.hand();
-  lines.insert(lines.begin(), "-- lighter, snow, rain");
+  std::vector<std::string> lines{"-- lighter, snow, rain"};
+  for (const auto& l : s.hand()) lines.push_back(l);
   // A single beam at depth 1271 and a red and green chain of three.
   s.world.scene_light.flare_on = false;
   pool.stepped_frame = 6;

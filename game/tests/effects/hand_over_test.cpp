@@ -83,7 +83,7 @@ TEST(hand_over, every_drawn_variant_in_plain_and_shaped_blood) {
   d.world.effects.context.shaped = 1;
   d.hand();
   const auto shaped = ::testing::frame_items::lines(d.frame, {0x34, 0x49});
-  lines.push_back("-- shaped blood and smoke");
+  lines.emplace_back("-- shaped blood and smoke");
   lines.insert(lines.end(), shaped.begin(), shaped.end());
   game::testing::golden("effect_slot_items.txt", lines);
 }

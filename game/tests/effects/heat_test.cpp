@@ -1,6 +1,7 @@
-// The heat grids: the spread of a lone hot cell, the putting out by the
-// random state, the blast's start and its wait,
-// the colours of both looks, and the hand-over only on the updated frame.
+// The heat grids: the spread of a lone hot cell and of the last column, the
+// putting out by the random state, the blast's start and its wait, the
+// burst's spark speeds, the colours of both looks, and the hand-over only on
+// the updated frame.
 #include "game/src/effects/heat.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/world.hpp"
+#include "game/tests/draws.hpp"
 #include "game/tests/play_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
@@ -29,11 +31,14 @@ TEST(Heat, ALoneHotCellSpreadsAsThePassRunsInPlace) {
 
 TEST(Heat, ANeighbourSumOfSevenGoesOutAndEightLeavesOne) {
   for (const auto& [sum, cell] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{12, 2}}) {
-    // Column n - 1 takes the cell below only.
+    // Column n - 1 takes the cell below only: the cells above it, to its
+    // left, its own and the next row's first are all hot and count nothing.
     std::vector<std::uint8_t> g(3 * 4, 0);
+    for (std::size_t i = 0; i < 2 * 3 + 2; ++i) g[i] = 255;
     g[2 * 3 + 2] = static_cast<std::uint8_t>(sum);
     Grid::spread(g, 3, 1, nullptr);
     EXPECT_EQ(g[1 * 3 + 2], cell) << sum;
+    EXPECT_NE(g[1 * 3 + 1], 0) << sum;  // its left neighbour, already spread, is hot
   }
 }
 
@@ -49,13 +54,7 @@ TEST(Heat, AShortGridIsLeftAndARandomPassDrawsOncePerCell) {
   EXPECT_EQ(r.state, expected.state);
 }
 
-// The random state whose next draw is `x`: the draw undone by the
-// multiplier's inverse.
-maths::Random drawing(std::uint32_t x) {
-  std::uint32_t inverse = 1;
-  for (int i = 0; i < 5; ++i) inverse *= 2u - maths::Random::MULTIPLIER * inverse;  // Newton's steps mod 2^32
-  return maths::Random{(x - maths::Random::ADDEND) * inverse};
-}
+using game::testing::draws::drawing;
 
 TEST(Heat, ACellIsPutOutOnlyWhenBitsSeventeenToTwentyEightOfTheDrawAreClear) {
   struct Case {
@@ -244,6 +243,26 @@ TEST_F(Blasts, TheBurstStartsAtItsPlaceAndItsSparksCoolByEight) {
   EXPECT_EQ(b.origin, (Point{256, 0, 512}));
   update_burst(b, world);
   for (const Spark& s : b.sparks) EXPECT_EQ(s.heat, 247);
+}
+
+// A burst spark flies at 2457 a frame: straight up for a first draw of a
+// quarter turn, else split by it between the height and the ground, the
+// ground part turned by the second draw.
+TEST_F(Blasts, TheBurstsSparksFlyAt2457) {
+  struct Case {
+    std::int32_t a, b;
+    std::array<std::int16_t, 3> velocity;
+  };
+  for (const Case& c : {Case{1024, 0, {0, 2457, 0}}, Case{0, 1024, {2457, 0, 0}}, Case{0, 0, {0, 0, 2457}},
+                        Case{3072, 0, {0, -2457, 0}}}) {
+    Blast& b = world.fight.burst;
+    // The first draw gives the first angle, the draw after it the second.
+    const auto first = game::testing::draws::angles(c.a, c.b);
+    ASSERT_TRUE(first) << c.a << " " << c.b;
+    maths::Random r = drawing(*first);
+    start_burst(b, *world.data, r, {0, 0, 0});
+    EXPECT_EQ(b.sparks[0].velocity, c.velocity) << c.a << " " << c.b;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "game/src/items/files.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "engine/core/src/loads.hpp"
 #include "game/src/items/picked_up.hpp"
@@ -24,7 +25,7 @@ struct Items : ::testing::Test {
 
   Items() {
     // Rows named after their numbers, so asked names show the file.
-    for (std::uint32_t n = 1480; n < 1600; ++n) data->files[n] = {"ITEM", "F" + std::to_string(n), "TMD", "file", 0};
+    for (std::uint32_t n = 1480; n < 1600; ++n) data->files[n] = {"ITEM", fmt::format("F{}", n), "TMD", "file", 0};
   }
   std::vector<std::string> asked() const {
     std::vector<std::string> out;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "game/src/map/objects.hpp"
@@ -18,7 +19,7 @@ struct Shown : ::testing::Test {
     std::vector<std::uint64_t> out;
     for (std::size_t i = 0; i < n; ++i) {
       out.push_back(world.map.objects.list.size());
-      world.map.objects.list.push_back({map::objects::GLOBAL, 0, "M" + std::to_string(i), 0});
+      world.map.objects.list.push_back({map::objects::GLOBAL, 0, fmt::format("M{}", i), 0});
     }
     return out;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/src/mixer.hpp"
@@ -33,8 +34,8 @@ MoviePicture picture(std::uint8_t level, std::size_t pixels = W * H) {
   return MoviePicture{packed(std::vector<std::uint8_t>(pixels * 3, level))};
 }
 std::vector<std::uint8_t> rgba(std::uint8_t level, std::size_t pixels = W * H) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i < pixels; ++i) out.insert(out.end(), {level, level, level, 255});
+  std::vector<std::uint8_t> out(pixels * 4, 255);
+  for (std::size_t i = 0; i < pixels; ++i) std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(4 * i), 3, level);
   return out;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/gpu/src/ground/atlas.hpp"
 
+#include <string>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace gpu::ground::atlas {
@@ -57,7 +60,8 @@ TEST(Owners, Equality) {
 Atlas full(std::uint32_t layers) {
   Atlas a = Atlas::of(layers, 8);
   for (std::uint32_t l = 0; l < layers; ++l) {
-    const auto p = a.place(2048, 2048, room(("R" + std::to_string(l)).c_str()), 1);
+    const std::string name = fmt::format("R{}", l);
+    const auto p = a.place(2048, 2048, room(name.c_str()), 1);
     EXPECT_TRUE(p && p->at[2] == l);
   }
   return a;

@@ -95,43 +95,69 @@ TEST(OnFoot, ANoisePast40960EndsTheRest) {
   }
 }
 
-// Evading on foot (its take-off not under way), with its target reached, it
-// turns to go for the player when it sees him nearer than 61440, or, unseen,
-// when the point it attends to is nearer than 16384.
+// Evading on foot, hovering or gliding (its take-off, landing or pull-up
+// not under way), with its target reached, it turns to go for the player
+// when it sees him nearer than 61440, or, unseen, when the point it attends
+// to is nearer than 16384. Its distance is a root of eight significant bits:
+// next to 61440 it reads 61296 or 61576, next to 16384 16350, nothing
+// between.
 TEST(OnFoot, EvadingItGoesForThePlayerWithin61440WhenSeen) {
+  struct Machine {
+    const char* name;
+    std::uint8_t spawn_step;
+    std::int32_t y;
+    std::uint8_t state, step, status;
+    bool boxed;
+    std::uint8_t goes;  // the state it goes for him in
+  };
+  // Hovering in step 2 (its landing not begun: status 39 would begin it).
+  // Gliding it takes a new evasive target in each of its steps: standing in
+  // a trigger box whose top lies below it, every way out it tries ends where
+  // it is, so the new target is its own place.
+  const Machine machines[] = {{"on foot", 1, 0, 14, 2, 29, false, 10},
+                              {"hovering", 3, -16000, 27, 2, 38, false, 23},
+                              {"gliding", 6, -16000, 42, 0, 33, true, 38}};
   struct Case {
-    std::int32_t distance;
+    std::int32_t offset;    // of the player, or of the point attended to
+    std::int32_t distance;  // as the Skrell reads it
     bool seen;
     bool goes;
   };
-  for (const Case c : {Case{61440, true, false}, Case{61300, true, true}, Case{16320, false, true},
-                       Case{16384, false, false}, Case{30000, false, false}}) {
-    cr::Setup set = setup();
-    set.data = [](data::GameData& d) {
-      skrell_data(d);
-      for (auto& row : d.maps.maps[0].air_skrell->sight) row = {0xFFFF, 682};
-    };
-    cr::Bench b(set);
-    const std::size_t j = b.spawn(SKRELL, 1, {96000, 0, 150000, 2048});
-    b.step(2);
-    auto& w = b.world();
-    w.corve.noise = 0;
-    slot(b, j).position = {96000, 0, 150000};
-    slot(b, j).rotation[1] = c.seen ? 2048 : 0;  // facing him, or away
-    if (c.seen) {
-      b.put_corve({96000, 0, 150000 - c.distance, 0});
-    } else {
-      b.put_corve({96000, 0, 150000 - 100000, 0});  // far behind
-      fields(b, j).head_target = {96000, 0, 150000 - c.distance};
+  for (const Machine& m : machines) {
+    for (const Case c : {Case{61440, 61440, true, false}, Case{61439, 61296, true, true},
+                         Case{61300, 61160, true, true}, Case{61600, 61576, true, false},
+                         Case{16320, 16318, false, true}, Case{16352, 16350, false, true},
+                         Case{16384, 16384, false, false}, Case{30000, 29956, false, false}}) {
+      cr::Setup set = setup();
+      set.data = [boxed = m.boxed](data::GameData& d) {
+        skrell_data(d);
+        for (auto& row : d.maps.maps[0].air_skrell->sight) row = {0xFFFF, 682};
+        // x 81920..114688, z 36864..172032: about the Skrell and the player.
+        if (boxed) d.maps.maps[0].triggers.push_back({20, 9, 8, 33, 0});
+      };
+      cr::Bench b(set);
+      const std::size_t j = b.spawn(SKRELL, m.spawn_step, {96000, m.y, 150000, 2048});
+      b.step(2);
+      auto& w = b.world();
+      w.corve.noise = 0;
+      slot(b, j).position = {96000, m.y, 150000};
+      slot(b, j).rotation[1] = c.seen ? 2048 : 0;  // facing him, or away
+      if (c.seen) {
+        b.put_corve({96000, 0, 150000 - c.offset, 0});
+      } else {
+        b.put_corve({96000, 0, 150000 - 100000, 0});  // far behind
+        fields(b, j).head_target = {96000, 0, 150000 - c.offset};
+      }
+      slot(b, j).control_state = m.state;
+      slot(b, j).state_step = m.step;
+      fields(b, j).target = slot(b, j).position;
+      pose(b, j, m.status);
+      b.step(2);
+      SCOPED_TRACE(m.name);
+      EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen) << c.offset;
+      EXPECT_EQ(w.chars.air_skrells.corve_distance, c.distance) << c.offset;
+      EXPECT_EQ(slot(b, j).control_state, c.goes ? m.goes : m.state) << c.offset << " " << c.seen;
     }
-    slot(b, j).control_state = 14;
-    slot(b, j).state_step = 2;
-    fields(b, j).target = slot(b, j).position;
-    pose(b, j, 29);
-    b.step(2);
-    EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen) << c.distance;
-    EXPECT_EQ(slot(b, j).control_state, c.goes ? 10 : 14) << c.distance << " " << c.seen << " d "
-                                                          << w.chars.air_skrells.corve_distance;
   }
 }
 

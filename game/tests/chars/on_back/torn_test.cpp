@@ -147,7 +147,16 @@ TEST(Picture, TheHashOnFixedValues) {
 
 TEST(Picture, TenLayersCopyLayerTwoElevenTakeTheNearestSkinForRed) {
   for (const std::uint32_t layers : {10u, 11u}) {
-    const auto picture = bf::layered(16, 16, layers, 4, 4, 2);  // a red square 5 x 5 about (4, 4)
+    // A red square 5 x 5 about (4, 4) in layer 10's texels; with ten layers
+    // those texels lie past the picture's layers, stored but not searched.
+    auto picture = bf::layered(16, 16, 11, 4, 4, 2);
+    picture.layers = layers;
+    // The layers either side of the skin's hold other texels, to be taken by no one.
+    for (const std::uint32_t l : {1u, 3u}) {
+      const std::size_t from = std::size_t{l} * 16 * 16 * 4;
+      std::fill(picture.texels.begin() + static_cast<std::ptrdiff_t>(from),
+                picture.texels.begin() + static_cast<std::ptrdiff_t>(from + 16 * 16 * 4), std::uint8_t{0x33});
+    }
     const auto converted = convert(picture);
     ASSERT_EQ(converted.size(), 256u);
     const std::uint32_t own = bf::skin(4, 4);

@@ -1,7 +1,8 @@
 // The sewer exit's scenes call by call: the keypad played with the cursor
 // (the code, a spoiled code, a cancel), the dial lock dialled by a pad
 // script and cancelled, and the light over the water on a synthetic UFO3
-// (its placements, its end with item 88, a track without its hero).
+// (its placements, its hum, the play time it counts, its end with item 88,
+// a track without its hero).
 #include <gtest/gtest.h>
 
 #include "game/src/anim/cutscene.hpp"
@@ -227,20 +228,56 @@ TEST_F(Scene, TheLightOverTheWaterFollowsItsTrackAndPlacesTheLightTwice) {
 }
 
 // The player is held all through the light over the water, so the scene
-// counts the play time itself: each call's real time, up to the call that
-// gives him back (play counts that one).
+// counts the play time itself: each call's real time (not the world's
+// slowed one), up to the call that gives him back (play counts that one).
 TEST_F(Scene, TheLightOverTheWaterCountsThePlayTimeOfEveryCallItHoldsThePlayer) {
+  step_time = 136;
+  real_step_time = 200;
   world.save.play_time = 1000;
   const int calls = run_out(LIGHT);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   ASSERT_GT(calls, 100);
-  EXPECT_EQ(world.save.play_time, 1000u + static_cast<std::uint32_t>(calls - 1) * 136u);
+  EXPECT_EQ(world.save.play_time, 1000u + static_cast<std::uint32_t>(calls - 1) * 200u);
 }
 
-// The hum swells by a quarter of the step's time in steps 1 to 9 (up to
-// 4080) and dies away by half of it from step 10 on (down to 0); before
-// step 1 it is left as it is.
+// The hum's pitch offset wobbles on three sines of its phase, and the phase
+// moves on by the world's step time (not the real one).
+TEST_F(Scene, TheHumsPitchWobblesOnItsPhase) {
+  struct Case {
+    std::uint32_t phase;
+    std::int32_t pitch;  // 2 x sin(p >> 2) + sin(p >> 3) + sin(sin(p / 16 + 1024)), >> 8
+  };
+  // The hum playing on voice 3, its start pitch 0x1000.
+  data->sounds.sound_effects.resize(HUM - data::FIRST_EFFECT + 1);
+  auto& voices = world.sound.voices.voices;
+  voices.resize(24);
+  world.sound.requests.effect_numbers.assign(24, 0);
+  world.sound.requests.effect_numbers[3] = static_cast<std::uint16_t>(HUM);
+  world.sound.requests.start_pitches.assign(24, 0);
+  world.sound.requests.start_pitches[3] = 0x1000;
+  step_time = 136;
+  real_step_time = 200;
+  // At 33736 the sum lies so near a step of 256 that the inner sine's own
+  // turn, or its index, moved by one would change it.
+  for (const Case c : {Case{0, 0}, Case{4096, 35}, Case{10000, -13}, Case{33736, 14}, Case{36000, 44},
+                       Case{123456, -39}, Case{4000000000u, -14}}) {
+    world.play_state = PlayState::EventCall;
+    world.steps.fill(0);
+    world.steps[5] = 1;
+    s().hum_phase = c.phase;
+    voices[3].last_pitch = 0;
+    tick(LIGHT);
+    EXPECT_EQ(voices[3].last_pitch, 0x1000 + 2 * c.pitch) << c.phase;
+    EXPECT_EQ(s().hum_phase, c.phase + 136u) << c.phase;
+  }
+}
+
+// The hum swells by a quarter of the world's step time in steps 1 to 9 (up
+// to 4080) and dies away by half of it from step 10 on (down to 0); before
+// step 1 it is left as it is. The real time, longer, moves it not at all.
 TEST_F(Scene, TheHumFallsFromStepTenOfTheLightOverTheWater) {
+  step_time = 136;
+  real_step_time = 200;
   struct Case {
     std::int32_t step;
     std::uint16_t level, after;

@@ -388,6 +388,8 @@ TEST_F(Scene, TheLightsPlayThroughToItem88AndFlag459) {
 }
 
 TEST_F(Scene, TheLightsScenesFirstWaitHoldsWhileThePlayerMoves) {
+  step_time = 100;  // the world slowed: the wait counts the real time
+  real_step_time = 136;
   world.corve.speed = 300;
   frame(LIGHTS);
   int calls = 1;
@@ -407,19 +409,32 @@ TEST_F(Scene, TheLightsSceneHasNoSkip) {
 
 TEST_F(Scene, TheHumRisesFromStepOneAndFadesFromStepTen) {
   frame(LIGHTS);
+  // The hum playing on voice 3, its start pitch 0x1000.
+  data->sounds.sound_effects.resize(1467 - data::FIRST_EFFECT + 1);
+  auto& voices = world.sound.voices.voices;
+  voices.resize(24);
+  world.sound.requests.effect_numbers.assign(24, 0);
+  world.sound.requests.effect_numbers[3] = 1467;
+  world.sound.requests.start_pitches.assign(24, 0);
+  world.sound.requests.start_pitches[3] = 0x1000;
   struct Case {
     std::int32_t step;
     std::uint16_t from, to;
   };
-  // 136 a call: a quarter (34) up, a half (68) down.
+  // 136 a call of the world's time (the real time, 200, moves it not at
+  // all): a quarter (34) up, a half (68) down.
+  step_time = 136;
+  real_step_time = 200;
   const Case cases[] = {{1, 0, 34}, {9, 4050, 4080}, {9, 4080, 4080}, {10, 4080, 4012}, {10, 50, 0}};
   for (const Case& c : cases) {
     world.steps = {};
     world.steps[5] = c.step;
     world.corve.speed = 300;
     st(world).hum_level = c.from;
+    voices[3].last_pitch = 0;
     tick(LIGHTS);
     EXPECT_EQ(st(world).hum_level, c.to) << c.step << " from " << c.from;
+    EXPECT_EQ(voices[3].last_pitch, 0x1000) << c.step;  // no pitch offset: the boat's hum is steady
   }
 }
 

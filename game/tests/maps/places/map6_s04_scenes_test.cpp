@@ -1,5 +1,6 @@
 // The park's scenes: where the run stops, the stop blast, the wait on a
-// voice line, the smoke cloud's spread, the Brinne light and the hand-over.
+// voice line, the smoke cloud's particles and spread, the Brinne light and
+// the hand-over.
 #include "game/src/maps/places/map6_s04_scenes.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "game/src/effects/heat.hpp"
 #include "game/src/maps/places/map6_s04_glow.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/tests/draws.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -115,6 +117,40 @@ TEST_F(Scenes, TheCloudsSpreadOfALone32) {
   EXPECT_EQ(cells[at(5, 9)], 7);
   EXPECT_EQ(cells[at(5, 10)], 2);
   EXPECT_EQ(std::count(cells.begin(), cells.end(), 0), static_cast<long>(cells.size()) - 3);
+}
+
+// A cloud particle starts three units out from the centre, along the first
+// angle's height and the second angle's turn on the ground, each angle bits
+// 17 to 28 of a draw (the first draw of a particle, then the next); it
+// flies in at four units a second, its life the time it takes.
+TEST_F(Scenes, TheCloudsParticleStartsOutAlongItsTwoAngles) {
+  namespace draws = game::testing::draws;
+  struct Case {
+    std::int32_t a1, a2;
+    Point offset;  // after its first frame
+  };
+  // 12288 out, 544 flown in (16384 a second for 136). At 1025 the sine is
+  // 4096 and the cosine -6: 18 out, 24 a second, 1 (or, outward, 0) flown in.
+  for (const Case& c : {Case{0, 1024, {11744, 0, 0}}, Case{1024, 0, {0, 11744, 0}}, Case{0, 0, {0, 0, 11744}},
+                        Case{2048, 0, {0, 0, -11744}}, Case{3072, 1024, {0, -11744, 0}},
+                        Case{1025, 3072, {17, 11744, 0}}, Case{0, 1025, {11744, 0, -18}}}) {
+    auto& g = st(world).glow;
+    start_cloud(g);
+    world.clock.delta_time = 136;
+    // This frame's emission, 30 x 136 more, makes the count exactly one
+    // whatever the count's own draw.
+    g.cloud_emission = 123362 - 30 * 136;
+    // The count's draw, then the particle's two.
+    const auto first = draws::angles(c.a1, c.a2);
+    ASSERT_TRUE(first) << c.a1 << " " << c.a2;
+    world.random.state = draws::before(draws::before(*first));
+    engine::draw2d::Canvas canvas;
+    cloud(world, canvas);
+    const auto& particles = st(world).glow.cloud_particles;
+    ASSERT_EQ(particles.size(), 1u) << c.a1 << " " << c.a2;
+    EXPECT_EQ(particles[0].offset, c.offset) << c.a1 << " " << c.a2;
+    EXPECT_EQ(particles[0].life, 12288 / 4 - 136) << c.a1 << " " << c.a2;
+  }
 }
 
 TEST_F(Scenes, TheCloudDrawsAQuadWhereAnyCornerHasColour) {

@@ -1,17 +1,21 @@
 // The other-world hospital's scenes at the steps that decide them: the picture
 // panel without its flag, the door panel's cancel and marks, the keypad, the
 // talks with Teyl (their skip windows, flags, light and the wait on a voice
-// line) and the glass pane's picture.
+// line), the glass pane's picture, and the picture scenes' wait for their
+// files and their pictures drawn as they fade out.
 #include "game/src/maps/places/map7_s01.hpp"
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/mixer.hpp"
 #include "game/src/chars.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/files.hpp"
 #include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/sound/requests.hpp"
@@ -218,7 +222,7 @@ TEST_F(Scenes, TheBloodyScenesLightWithoutItsTrackCharactersAndItsSkipWindow) {
 TEST_F(Scenes, TheBloodySceneAsksThePlacesKeyframesAgainOnMaps37_40And41) {
   auto& files = host.data->files;
   while (files.size() < 110) {
-    files.push_back({.folder = "ANIM", .name = "K" + std::to_string(files.size()), .extension = "", .kind = "file"});
+    files.push_back({.folder = "ANIM", .name = fmt::format("K{}", files.size()), .extension = "", .kind = "file"});
   }
   for (const std::int32_t k : {39, 40}) {
     world.save.map = k;
@@ -267,6 +271,44 @@ TEST_F(Scenes, Step14OfTheBloodySceneIsHeldOnlyByALineThatPlays) {
     EXPECT_EQ(said, plays ? 0u : 1u);
   }
   world.sound.links = {};
+}
+
+// Each picture scene asks for its picture first, waits for it (and the
+// map's chunks) before it fades the picture in, and draws the picture while
+// the screen fades out at its end.
+TEST_F(Scenes, EachPictureSceneWaitsForItsFilesAndDrawsItsPictureAsItFadesOut) {
+  struct Case {
+    std::uint32_t script, picture;
+    std::int32_t files_step, out_step;
+  };
+  for (const Case& c : {Case{29, 1884, 4, 11}, Case{39, 1789, 2, 5}, Case{41, 1918, 2, 9}}) {
+    SCOPED_TRACE(c.script);
+    world.play_state = PlayState::EventCall;
+    at_step(0);
+    run(c.script);
+    ASSERT_EQ(world.events.picture.requested, 1);
+    ASSERT_FALSE(world.files.entries.empty());
+    EXPECT_EQ(world.files.entries.back().name, host.data->record_name(c.picture));
+    EXPECT_EQ(world.files.entries.back().ticket, world.events.picture.ticket);
+    // The picture not in yet: the files' step holds.
+    at_step(c.files_step);
+    run(c.script);
+    run(c.script);
+    EXPECT_EQ(world.steps[5], c.files_step);
+    host.loads.settle();
+    game::files::wait_until_empty(world.files, host.loads, host.textures);
+    run(c.script);
+    EXPECT_EQ(world.steps[5], c.files_step + 1);
+    // The fade out begun, then ended; the picture drawn over the world on both calls.
+    at_step(c.out_step);
+    for (const bool ended : {false, true}) {
+      if (ended) world.fade.status = fade::HELD;
+      host.frame.word = 0;
+      run(c.script);
+      EXPECT_TRUE(host.frame.world_hidden()) << ended;
+      EXPECT_EQ(world.steps[5], ended ? c.out_step + 1 : c.out_step) << ended;
+    }
+  }
 }
 
 TEST_F(Scenes, TheGlassPictureIsWholeOnlyWhenItsBytesMatchItsSize) {
