@@ -4,7 +4,6 @@
 // room grid over the cells around the origin, and a few messages.
 #include <fmt/format.h>
 
-#include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/road/content.hpp"
@@ -77,13 +76,12 @@ AnimTable anim_table(std::string_view name) {
 }
 
 void common(Place& p, std::size_t map) {
-  // A place whose song the map music choice makes has song 1; the others
-  // play a song of their own.
-  bool own_music = false;
-  for (const auto& entry : game::maps::places::PLACE_TABLE) own_music = own_music || (entry.name == p.name && entry.room_music);
-  p.song = !own_music && game::maps::music::of(p.name) ? 1 : static_cast<std::int8_t>(2 + map % 38);
+  // Every place names a song of its own in its record: the road hears
+  // each place's song by its number.
+  p.song = static_cast<std::int8_t>(2 + map % 38);
   p.event_functions = 17;
-  p.points = {{.x = ENTRY_X, .z = ENTRY_Z}, {.x = ENTRY_X + 8192, .z = ENTRY_Z + 8192}};
+  // Entered in its own room; the second point a metre and a half on.
+  p.points = {{.x = p.entry[0], .z = p.entry[1]}, {.x = p.entry[0], .z = p.entry[1] + 6144}};
   p.messages = {fmt::format("{}_first_message", p.name), "Second_message"};
   // The player's table: his statuses 76 and up of one place, over the
   // place's own keyframes (from 676).
@@ -94,8 +92,9 @@ void common(Place& p, std::size_t map) {
   p.specials = {{1, 1, 676, 683}};
   // A table for every kind the place runs, once a name; and of the roaming
   // creatures among them the first four the place's group, whose
-  // models map entry loads, one of each coming a few metres ahead of the
-  // entry point. The place's other characters come by its scripts.
+  // models map entry loads, one of each coming in the place's own room:
+  // the two far corners, then by the east wall. The place's other
+  // characters come by its scripts.
   p.anims.clear();
   p.spawns.clear();
   p.group_kinds = {0, 0, 0, 0};
@@ -108,7 +107,13 @@ void common(Place& p, std::size_t map) {
       const auto n = static_cast<std::int32_t>(p.spawns.size());
       if (!roams(ch.routine) || n >= 4) continue;
       p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
-      p.spawns.push_back({.x = ENTRY_X + 6144 * (n % 3 - 1), .z = ENTRY_Z + 16384 + 6144 * (n / 3),
+      const plan::Room& r = p.room;
+      const std::int32_t w = r.x1 - r.x0, d = r.z1 - r.z0;
+      const std::array<std::array<std::int32_t, 2>, 4> at = {
+          {{r.x0 + w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + d / 2},
+           {r.x1 - w / 5, r.z0 + d / 4}}};
+      const auto& spot = at[static_cast<std::size_t>(n)];
+      p.spawns.push_back({.x = 16 * spot[0], .z = 16 * spot[1],
                           .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
                           .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
     }

@@ -6,6 +6,7 @@
 #include "convert/src/xa.hpp"
 #include "convert/tests/sound_maker.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/plan.hpp"
 
 namespace testing::road {
 namespace {
@@ -45,19 +46,27 @@ std::vector<std::uint8_t> bank(std::uint8_t pitch) {
   return vab.bytes;
 }
 
-// A song of a few bars: one track on channel 0, program `program`, a run of
-// notes a beat each.
-std::vector<std::uint8_t> song(std::uint8_t program, std::uint8_t base) {
+// A song of a few bars, played over and over: one track on channel 0,
+// program `program`, a beat a note, every note the song's own key.
+std::vector<std::uint8_t> song(std::uint8_t program, std::uint8_t key) {
   std::vector<std::uint8_t> t = {0, 0x80 | 70, 0, 0, 0x80 | 72, program, 0, 0x80 | 7, 100};
+  // The loop's start.
+  t.push_back(0);
+  t.push_back(0x80 | 99);
+  t.push_back(20);
   for (std::uint8_t n = 0; n < 16; ++n) {
     t.push_back(0);
-    t.push_back(static_cast<std::uint8_t>(base + (n * 5) % 12));
+    t.push_back(key);
     t.push_back(96);
     // A beat of 480 ticks, as two delta bytes.
     t.push_back(0x80 | (480 >> 7));
     t.push_back(480 & 0x7F);
     t.push_back(0x80 | 74);
   }
+  // Back to the loop's start, for ever.
+  t.push_back(0);
+  t.push_back(0x80 | 99);
+  t.push_back(30);
   t.push_back(0);
   t.push_back(0x80 | 127);
   t.push_back(0);
@@ -70,9 +79,12 @@ void sounds(Content& c) {
   // Three bank files for the three bank slots, one for the songs' slot 3.
   std::array<std::uint32_t, 4> banks{};
   for (std::uint8_t s = 0; s < 4; ++s) banks[s] = c.add(file_of(fmt::format("SND/BANK{}.VAB", s), bank(s)));
-  std::array<std::uint32_t, 8> songs{};
-  for (std::uint8_t s = 0; s < 8; ++s) {
-    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s), song(s, static_cast<std::uint8_t>(48 + 2 * s))));
+  // A song file for each song code, each on a key of its own below every
+  // effect's (48 and up): song n sounds its key.
+  std::array<std::uint32_t, SONG_COUNT> songs{};
+  for (std::uint8_t s = 0; s < SONG_COUNT; ++s) {
+    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s),
+                             song(static_cast<std::uint8_t>(s % PROGRAMS), static_cast<std::uint8_t>(plan::SONG_KEY + s))));
   }
   auto& audio = c.d.sounds.audio;
   audio.assign(AUDIO_ENTRIES, {});
