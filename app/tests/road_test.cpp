@@ -233,6 +233,70 @@ float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
   return most;
 }
 
+namespace plan = ::testing::road::plan;
+
+// The place's code as its picture shows it: the two hues most pixels show,
+// each with its share of the picture.
+struct Shown {
+  std::set<std::uint8_t> hues;
+  double first = 0, second = 0;
+};
+
+Shown code_shown(const png_read::Decoded& d) {
+  Shown out;
+  if (d.width == 0) return out;
+  const auto counts = plan::hue_counts(d.bytes, d.channels);
+  std::vector<std::uint8_t> order(plan::HUES);
+  for (std::uint8_t h = 0; h < plan::HUES; ++h) order[h] = h;
+  std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
+  const double all = static_cast<double>(d.width) * d.height;
+  out.first = static_cast<double>(counts[order[0]]) / all;
+  out.second = static_cast<double>(counts[order[1]]) / all;
+  if (counts[order[0]] > 0) out.hues.insert(order[0]);
+  if (counts[order[1]] > 0) out.hues.insert(order[1]);
+  return out;
+}
+
+// The sound of sound.wav between two game frames, as interleaved stereo.
+std::vector<float> sound_between(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
+  const std::string bytes = ::testing::whole_file::read(run.out / "sound.wav");
+  if (bytes.size() < 44) return {};
+  const std::size_t count = (bytes.size() - 44) / 4;
+  const std::size_t first = std::min(count, from * 48000 / 60 * 2), last = std::min(count, to * 48000 / 60 * 2);
+  std::vector<float> out(last - first);
+  std::memcpy(out.data(), bytes.data() + 44 + 4 * first, 4 * out.size());
+  return out;
+}
+
+// The song number whose key the sound holds strongest, with its strength
+// and the strongest other song's.
+struct Heard {
+  int song = -1;
+  double strength = 0, next = 0;
+};
+// The pitch a key sounds at, by the game's own pitch table: the banks' one
+// sample, which repeats every 8 of its samples, sounds at 44100 / 4 a second
+// where the table gives 4096 (its centre key, 60), as the runs play it.
+double key_hertz(std::span<const std::uint16_t> pitches, std::uint8_t key) {
+  const std::uint16_t p = game::sound::notes::pitch::from(pitches, static_cast<std::uint16_t>(key * 128), 0, 60);
+  return 44100.0 / 8.0 * p / 2048.0;
+}
+
+Heard song_heard(std::span<const float> stereo, std::span<const std::uint16_t> pitches) {
+  Heard h;
+  for (int n = 0; n < 40; ++n) {
+    const double s = ::testing::road::strength(stereo, 48000, key_hertz(pitches, static_cast<std::uint8_t>(plan::SONG_KEY + n)));
+    if (s > h.strength) {
+      h.next = h.strength;
+      h.strength = s;
+      h.song = n;
+    } else {
+      h.next = std::max(h.next, s);
+    }
+  }
+  return h;
+}
+
 // ---- 1. the first open's preparation ----
 
 TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_bakes_its_grounding) {
@@ -303,15 +367,34 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
   const std::int64_t walked = std::max(std::abs(after->x - before->x), std::abs(after->z - before->z));
   EXPECT_GT(walked, 4096) << before->x << "," << before->z << " to " << after->x << "," << after->z;
 
-  // The 3D view is drawn and the room stands in the picture.
+  // The 3D view is drawn and the opening place's own room stands in the
+  // picture: its floor's and walls' hues the two most shown, over much of
+  // it (the characters are grey, the screens' overlays show no hue).
   EXPECT_GT(count_of(run.counters, "cpu_draw_3d").value_or(0), 100u) << run.counters;
   const png_read::Decoded standing = picture(run, NEW_GAME_PICTURES[0]);
   ASSERT_EQ(standing.width, 160u);
   EXPECT_GT(lit_share(standing), 0.05);
+  const plan::Code code = plan::code_of(0);
+  for (const std::uint64_t frame : NEW_GAME_PICTURES) {
+    if (frame == 1350) continue;  // the save screen
+    const Shown shown = code_shown(picture(run, frame));
+    EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
+    EXPECT_GT(shown.first + shown.second, 0.3) << "frame " << frame;
+    EXPECT_GT(shown.second, 0.02) << "frame " << frame;
+  }
 
-  // A song plays in the place, and it sounds.
-  EXPECT_NE(after->song, 0);
+  // The song the opening place's record names is in place, and it is heard
+  // on its own key (no sound effect plays below key 48).
+  auto read = game::data::GameData::read(prepared().data);
+  ASSERT_TRUE(read) << read.error();
+  const auto* record = read->map("map0_s00");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(after->song - 768, record->song);
   EXPECT_GT(loudest(run, WALK_FROM, WALK_TO), 0.001f);
+  const auto sound = sound_between(run, WALK_FROM, WALK_TO);
+  const Heard heard = song_heard(sound, read->sounds.pitches);
+  EXPECT_EQ(heard.song, record->song) << heard.strength << " against " << heard.next;
+  EXPECT_GT(heard.strength, 2 * heard.next);
 }
 
 // ---- 5. a save written in play, loaded, play going on ----
@@ -518,8 +601,6 @@ TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pic
 
 // ---- 3. every place through the headless run ----
 
-namespace plan = ::testing::road::plan;
-
 // What a place's run is read by, from its named values' step lines: the
 // player, the song, and each character slot's state as its routine changes it.
 struct PlaceStep {
@@ -647,68 +728,6 @@ PlaceRun play_place(std::size_t m, bool scene_at_once) {
   }
   out.steps = place_steps(run.named, out.map_name);
   return out;
-}
-
-// The place's code as its picture shows it: the two hues most pixels show,
-// each with its share of the picture.
-struct Shown {
-  std::set<std::uint8_t> hues;
-  double first = 0, second = 0;
-};
-
-Shown code_shown(const png_read::Decoded& d) {
-  Shown out;
-  if (d.width == 0) return out;
-  const auto counts = plan::hue_counts(d.bytes, d.channels);
-  std::vector<std::uint8_t> order(plan::HUES);
-  for (std::uint8_t h = 0; h < plan::HUES; ++h) order[h] = h;
-  std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-  const double all = static_cast<double>(d.width) * d.height;
-  out.first = static_cast<double>(counts[order[0]]) / all;
-  out.second = static_cast<double>(counts[order[1]]) / all;
-  if (counts[order[0]] > 0) out.hues.insert(order[0]);
-  if (counts[order[1]] > 0) out.hues.insert(order[1]);
-  return out;
-}
-
-// The sound of sound.wav between two game frames, as interleaved stereo.
-std::vector<float> sound_between(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
-  const std::string bytes = ::testing::whole_file::read(run.out / "sound.wav");
-  if (bytes.size() < 44) return {};
-  const std::size_t count = (bytes.size() - 44) / 4;
-  const std::size_t first = std::min(count, from * 48000 / 60 * 2), last = std::min(count, to * 48000 / 60 * 2);
-  std::vector<float> out(last - first);
-  std::memcpy(out.data(), bytes.data() + 44 + 4 * first, 4 * out.size());
-  return out;
-}
-
-// The song number whose key the sound holds strongest, with its strength
-// and the strongest other song's.
-struct Heard {
-  int song = -1;
-  double strength = 0, next = 0;
-};
-// The pitch a key sounds at, by the game's own pitch table: the banks' one
-// sample, which repeats every 8 of its samples, sounds at 44100 / 4 a second
-// where the table gives 4096 (its centre key, 60), as the runs play it.
-double key_hertz(std::span<const std::uint16_t> pitches, std::uint8_t key) {
-  const std::uint16_t p = game::sound::notes::pitch::from(pitches, static_cast<std::uint16_t>(key * 128), 0, 60);
-  return 44100.0 / 8.0 * p / 2048.0;
-}
-
-Heard song_heard(std::span<const float> stereo, std::span<const std::uint16_t> pitches) {
-  Heard h;
-  for (int n = 0; n < 40; ++n) {
-    const double s = ::testing::road::strength(stereo, 48000, key_hertz(pitches, static_cast<std::uint8_t>(plan::SONG_KEY + n)));
-    if (s > h.strength) {
-      h.next = h.strength;
-      h.strength = s;
-      h.song = n;
-    } else {
-      h.next = std::max(h.next, s);
-    }
-  }
-  return h;
 }
 
 // A body's distance from a wall it is pushed against, world units: the
