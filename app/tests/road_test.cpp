@@ -60,6 +60,16 @@ struct Prepared {
 
 Prepared make_prepared() {
   Prepared p;
+  // QM_ROAD_RECORDS=FOLDER: the records road-records prepared in FOLDER
+  // once for several of the road's processes, taken as they are.
+  if (const char* shared = std::getenv("QM_ROAD_RECORDS")) {
+    p.data = fs::path(shared) / "data";
+    if (records::prepared(p.data))
+      p.ended = records::Ready{};
+    else
+      p.ended = records::Failed{fmt::format("{} holds no prepared records", p.data.string())};
+    return p;
+  }
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
   if (!p.disc.disc) return p;
@@ -275,11 +285,11 @@ struct Heard {
   double strength = 0, next = 0;
 };
 // The pitch a key sounds at, by the game's own pitch table: the banks' one
-// sample, which repeats every 8 of its samples, sounds at 44100 / 4 a second
-// where the table gives 4096 (its centre key, 60), as the runs play it.
+// sample, a square wave 8 of its samples long, is played at 44100 samples a
+// second where the table gives 4096 (its centre key, 60).
 double key_hertz(std::span<const std::uint16_t> pitches, std::uint8_t key) {
   const std::uint16_t p = game::sound::notes::pitch::from(pitches, static_cast<std::uint16_t>(key * 128), 0, 60);
-  return 44100.0 / 8.0 * p / 2048.0;
+  return 44100.0 / 8.0 * p / 4096.0;
 }
 
 Heard song_heard(std::span<const float> stereo, std::span<const std::uint16_t> pitches) {
@@ -369,7 +379,9 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
 
   // The 3D view is drawn and the opening place's own room stands in the
   // picture: its floor's and walls' hues the two most shown, over much of
-  // it (the characters are grey, the screens' overlays show no hue).
+  // it (the characters are grey, the screens' overlays show no hue); less
+  // of it at first, where he stands in its corner with the camera behind
+  // him outside it.
   EXPECT_GT(count_of(run.counters, "cpu_draw_3d").value_or(0), 100u) << run.counters;
   const png_read::Decoded standing = picture(run, NEW_GAME_PICTURES[0]);
   ASSERT_EQ(standing.width, 160u);
@@ -379,7 +391,7 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
     if (frame == 1350) continue;  // the save screen
     const Shown shown = code_shown(picture(run, frame));
     EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
-    EXPECT_GT(shown.first + shown.second, 0.3) << "frame " << frame;
+    EXPECT_GT(shown.first + shown.second, frame == NEW_GAME_PICTURES[0] ? 0.2 : 0.3) << "frame " << frame;
     EXPECT_GT(shown.second, 0.02) << "frame " << frame;
   }
 
@@ -462,17 +474,14 @@ game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
 }
 
 // The pads: the scene before the fight skipped, then the fight walked
-// through in turns, out of the bolts' way, until its timer ends it (he has
-// nothing to shoot with); every message closed as it comes, from then on.
+// through in a ring inside the place's walls, out of the bolts' way, until
+// its timer ends it (he has nothing to shoot with); every message closed as
+// it comes, from then on.
 // Each press is held for four game steps, so that a display refreshing once
 // every four steps still reads it.
 std::string ending_pads(std::uint64_t frames) {
   std::string pads = "800 START\n804 NONE\n";
-  constexpr std::string_view WALK[] = {"UP", "UP+RIGHT", "UP", "UP+LEFT"};
-  for (std::uint64_t t = 900; t < frames; t += 8) {
-    const std::string_view w = WALK[(t / 60) % 4];
-    pads += fmt::format("{} {}+SOUTH\n{} {}\n", t, w, t + 4, w);
-  }
+  for (std::uint64_t t = 900; t < frames; t += 8) pads += fmt::format("{} UP+RIGHT+SOUTH\n{} UP+RIGHT\n", t, t + 4);
   return pads;
 }
 
@@ -607,6 +616,9 @@ struct PlaceStep {
   double time = 0;
   std::string game_state;
   std::int64_t x = 0, y = 0, z = 0, song = 0;
+  std::vector<std::int64_t> requests;  // the sound numbers asked this step
+  std::int64_t limit = 0;              // the characters the place lets live
+  std::int64_t live = 0;               // the slots in use
   // Slot j's kind and state, for the slots in use.
   std::map<int, std::pair<std::int64_t, std::string>> chars;
 };
@@ -651,10 +663,17 @@ std::vector<PlaceStep> place_steps(const fs::path& named, std::optional<std::str
     s.y = std::stoll(field(line, "corve.y").value_or("0"));
     s.z = std::stoll(field(line, "corve.z").value_or("0"));
     s.song = std::stoll(field(line, "song").value_or("0"));
+    if (const std::size_t at = line.find("\"sound.requests\":["); at != std::string::npos) {
+      std::istringstream list(line.substr(at + 18, line.find(']', at) - at - 18));
+      for (std::string n; std::getline(list, n, ',');)
+        if (!n.empty()) s.requests.push_back(std::stoll(n));
+    }
+    s.limit = std::stoll(field(line, "chars.limit").value_or("0"));
     if (s.game_state == "in_game") {
       const int count = std::stoi(field(line, "chars.count").value_or("0"));
       for (int j = 0; j < count; ++j) {
         if (field(line, fmt::format("chars.{}.used", j)) != "1") continue;
+        ++s.live;
         const std::int64_t kind = std::stoll(field(line, fmt::format("chars.{}.kind", j)).value_or("0"));
         // Kinds 0 and 44 are no characters: the update passes over them.
         if (kind == 0 || kind == 44) continue;
@@ -764,14 +783,17 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // The map the load took over is the release's place of that number.
     EXPECT_EQ(place.map_name, name);
 
-    // In play from the save's point when the walk starts, and all along.
+    // In play at the save's point, and all along from the walk's start.
+    const auto in_play = std::find_if(place.steps.begin(), place.steps.end(),
+                                      [](const PlaceStep& s) { return s.game_state == "in_game"; });
+    ASSERT_NE(in_play, place.steps.end());
+    const auto entry = layout.entry(m);
+    EXPECT_EQ(in_play->x, entry[0]);
+    EXPECT_EQ(in_play->z, entry[1]);
     const PlaceStep* start = place.at(PLACE_WALK);
     const PlaceStep* end = place.at(PLACE_FRAMES - 1);
     ASSERT_TRUE(start && end);
     ASSERT_EQ(start->game_state, "in_game");
-    const auto entry = layout.entry(m);
-    EXPECT_EQ(start->x, entry[0]);
-    EXPECT_EQ(start->z, entry[1]);
     const plan::Room room = layout.room(m);
     const std::int64_t x0 = 16 * room.x0, x1 = 16 * room.x1, z0 = 16 * room.z0, z1 = 16 * room.z1;
     std::int64_t most_z = start->z, most_x = start->x, held_at_wall = 0, held_at_side = 0;
@@ -794,7 +816,8 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     EXPECT_GE(x1 - most_x, LEAST_GAP) << most_x << " of " << x1;
     EXPECT_GE(held_at_side, 5) << "frames against the east wall";
 
-    // Each of its spawns came and its routine moved it or made it act.
+    // Each of its spawns came and its routine moved it or made it act, as
+    // many as the place lets live; the spawns past that never came.
     std::map<int, std::pair<std::int64_t, std::set<std::string>>> slots;
     for (const PlaceStep& s : place.steps)
       for (const auto& [j, c] : s.chars) {
@@ -807,34 +830,70 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       came.insert(seen.first);
       if (seen.second.size() > 1) acted.insert(seen.first);
     }
+    // The spawns come in their order while the place has room: once one
+    // did not, the place was full (its slots in use at its limit) and no
+    // later one came.
+    bool full = false;
+    std::size_t spawns = 0;
     for (const auto& spawn : record->spawns) {
       if (spawn.kind < 0) continue;
-      EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";
-      EXPECT_TRUE(acted.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never moved nor acted";
+      // The first comes in every place.
+      if (spawns++ == 0) EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";
       EXPECT_TRUE(spawn.x > x0 && spawn.x < x1 && spawn.z > z0 && spawn.z < z1) << "kind " << int{spawn.kind};
+      full = full || !came.contains(spawn.kind);
+      if (full) {
+        EXPECT_FALSE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " came after one that did not";
+        EXPECT_EQ(start->live, start->limit) << "kind " << int{spawn.kind} << " never came";
+        continue;
+      }
+      EXPECT_TRUE(acted.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never moved nor acted";
     }
+    EXPECT_LE(start->live, start->limit);
 
     // Its pictures show its own code, its floor's hue and its walls', and
-    // its room fills most of the picture.
+    // its room fills much of the picture: most, but where the last place's
+    // fight camera keeps its boss in view from further off.
     const plan::Code code = plan::code_of(m);
+    const double filled = name == "map7_s03" ? 0.2 : 0.3;
     for (const std::uint64_t first : {PLACE_STANDING, PLACE_WALKED}) {
       std::uint64_t frame = first;
       while (frame < first + 3 && !fs::exists(run.out / fmt::format("frame-{:06}.png", frame))) ++frame;
       const Shown shown = code_shown(picture(run, frame));
       EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
-      EXPECT_GT(shown.first + shown.second, 0.3) << "frame " << frame;
+      EXPECT_GT(shown.first + shown.second, filled) << "frame " << frame;
       EXPECT_GT(shown.second, 0.02) << "frame " << frame;
     }
 
-    // Its song sounds through the walk, the one its record names: in place
-    // (song n starts as number 768 + n) and heard on its own key.
-    EXPECT_EQ(end->song - 768, record->song);
-    // Over the walk's last four seconds, the song's layers faded in.
-    const auto sound = sound_between(run, PLACE_FRAMES - 240, PLACE_FRAMES);
-    const Heard heard = song_heard(sound, read->sounds.pitches);
-    const std::int64_t song = record->song;
-    EXPECT_EQ(heard.song, song) << heard.strength << " against " << heard.next;
-    EXPECT_GT(heard.strength, 2 * heard.next);
+    // Its record names the song its number gives, and the song that plays
+    // (that one, or the one the place's routine chooses where the record
+    // names none) is asked for as it is entered (song n loads by entry n of
+    // the song loads) and no other ever starts (song n starts as number
+    // 768 + n).
+    const plan::Music music = plan::music_of(m, name);
+    EXPECT_EQ(record->song, music.song);
+    const auto& loads = read->sounds.song_loads;
+    ASSERT_LT(static_cast<std::size_t>(music.plays), loads.size());
+    const bool asked = std::any_of(place.steps.begin(), place.steps.end(), [&](const PlaceStep& s) {
+      return s.time < PLACE_WALK && std::count(s.requests.begin(), s.requests.end(), loads[music.plays]) > 0;
+    });
+    EXPECT_TRUE(asked) << "song load " << loads[music.plays];
+    std::set<std::int64_t> started;
+    for (const PlaceStep& s : place.steps)
+      if (s.song != 0 && s.song != 0xFFFF) started.insert(s.song - 768);
+    if (music.silent) {
+      // Its music routine holds every layer down until the story moves on,
+      // or it has none: no song starts.
+      EXPECT_EQ(started, std::set<std::int64_t>{});
+    } else {
+      // It sounds through the walk: in place, and heard on its own key over
+      // the walk's last four seconds, the song's layers faded in.
+      EXPECT_EQ(started, std::set<std::int64_t>{music.plays});
+      EXPECT_EQ(end->song - 768, music.plays);
+      const auto sound = sound_between(run, PLACE_FRAMES - 240, PLACE_FRAMES);
+      const Heard heard = song_heard(sound, read->sounds.pitches);
+      EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
+      EXPECT_GT(heard.strength, 2 * heard.next);
+    }
     // ROAD_KEEP=FOLDER keeps each place's pictures and sound there.
     if (const char* keep = std::getenv("ROAD_KEEP")) {
       fs::create_directories(fs::path(keep) / name);

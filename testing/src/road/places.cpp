@@ -76,9 +76,10 @@ AnimTable anim_table(std::string_view name) {
 }
 
 void common(Place& p, std::size_t map) {
-  // Every place names a song of its own in its record: the road hears
-  // each place's song by its number.
-  p.song = static_cast<std::int8_t>(2 + map % 38);
+  const plan::Music music = plan::music_of(map, p.name);
+  p.song = music.song;
+  p.rooms = {1, 2, 3, music.room};
+  p.room_layers = music.room_layers;
   p.event_functions = 17;
   // Entered in its own room; the second point a metre and a half on.
   p.points = {{.x = p.entry[0], .z = p.entry[1]}, {.x = p.entry[0], .z = p.entry[1] + 6144}};
@@ -89,7 +90,8 @@ void common(Place& p, std::size_t map) {
   for (std::uint8_t s = 0; s < 34; ++s) {
     p.corve.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(76 + s), static_cast<std::int16_t>(676 + 8 * (s | 1)))));
   }
-  p.specials = {{1, 1, 676, 683}};
+  // Its specials: 1, and the two a blow that pushes him plays (200, 202).
+  p.specials = {{1, 1, 676, 683}, {1, 200, 676, 683}, {1, 202, 676, 683}};
   // A table for every kind the place runs, once a name; and of the roaming
   // creatures among them the first four the place's group, whose
   // models map entry loads, one of each coming in the place's own room:
@@ -118,9 +120,9 @@ void common(Place& p, std::size_t map) {
                           .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
     }
   }
-  // The rooms: the four cells around the origin, rooms 1 to 4.
+  // The rooms: the four cells around the origin, rooms 1 to 4 (or as the
+  // place's music asks).
   p.room_bounds = {-40, 40, -40, 40};
-  p.rooms = {1, 2, 3, 4};
   p.named_size = {2, 2};
   p.named_rooms = {1, 2, 3, 4};
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/src/maps/music.hpp"
+#include "game/src/maps/places.hpp"
+
 namespace testing::road::plan {
 namespace {
 
@@ -10,7 +13,58 @@ namespace {
 // cell, each drawn only from within 7 m of its middle.
 constexpr std::int32_t PITCH = 3584, FIRST = 1536, REACH = 1792;
 
+// The music routine a place runs: its table entry's own, else the one its
+// name gives.
+game::maps::music::Routine routine_of(std::string_view name) {
+  for (const auto& entry : game::maps::places::PLACE_TABLE)
+    if (entry.name == name && entry.room_music) return entry.room_music;
+  return game::maps::music::of(name);
+}
+
 }  // namespace
+
+Music music_of(std::size_t m, std::string_view name) {
+  namespace music = game::maps::music;
+  Music out;
+  out.song = static_cast<std::int8_t>(2 + m % 38);
+  const music::Routine routine = routine_of(name);
+  if (routine == music::town_road || routine == music::boat) {
+    // Rooms 1 to 13, 17 and 18 ask flags or the light; the others sound
+    // every layer.
+    out.room = 14;
+  } else if (routine == music::hospital_other) {
+    // Room 4 asks an item held; room 1's layers are the song's first.
+    out.room = 1;
+  } else if (routine == music::hospital_fog) {
+    // Only its own two songs sound before the story moves on.
+    out.song = m % 2 ? 25 : 16;
+  } else if (routine == music::park && (out.song == 36 || out.song == 39)) {
+    out.song = 38;
+  } else if (routine == music::lighthouse && (out.song == 5 || out.song == 21)) {
+    out.song = 6;
+  } else if (name == "map7_s03") {
+    // The last place names no song (1): its own routine chooses 35 when
+    // the Vexarch was not seen (story flag 391 clear), which sounds from
+    // the fight on (flag 577, set by the scene before it or its skip).
+    out.song = 1;
+    out.plays = 35;
+  } else if (routine == music::last_area) {
+    // The last area's songs that sound with no flag: 4 in most rooms, 14
+    // and 22 by the record's room layers (room 3's: layer 1).
+    static constexpr std::int8_t SONGS[] = {4, 14, 22};
+    out.song = SONGS[m % 3];
+    if (out.song != 4) {
+      out.room = 3;
+      out.room_layers = {0, 0, 0, 2};
+    }
+  }
+  // No music routine; the cafe's, which waits for its creature scene's
+  // flags; the Gorvane fight's, for the Gorvane; the school's after it, for
+  // story flag 133.
+  if (out.song != 1) out.plays = out.song;
+  out.silent = routine == nullptr || name == "map0_s01" || name == "map1_s05" || name == "map1_s06";
+  return out;
+}
 
 std::size_t Layout::slot(std::size_t m) const {
   std::size_t before = 0;
@@ -22,25 +76,34 @@ Room Layout::room(std::size_t m) const {
   const std::size_t s = slot(m) % 9;
   const std::int32_t cx = FIRST + PITCH * static_cast<std::int32_t>(s % 3);
   const std::int32_t cz = FIRST + PITCH * static_cast<std::int32_t>(s / 3);
-  // The opening place is walked furthest by a new game: its room is 5 m
-  // square; every other room 2.5 to 3 m wide and 3 to 3.75 m deep, by its
-  // number.
+  // The opening place is walked furthest by a new game, which begins at
+  // the world's origin (its record names no start place): its room is 5 m
+  // square with the origin just inside its south-west corner (the bake
+  // charts no room reaching further out of its cell). Every other
+  // room is 2.25 to 2.75 m wide and 2.75 to 3.5 m deep, by its number; the
+  // last place's holds its fight's whole cast, its bosses far from where
+  // the player takes the fight up: 12 m by 4.5 m.
   const auto n = static_cast<std::int32_t>(m);
-  const std::int32_t width = m == 0 ? 1280 : 640 + 64 * (n % 3);
-  const std::int32_t depth = m == 0 ? 1280 : 768 + 64 * (n % 4);
+  const bool last = m + 1 == kinds.size();
+  const std::int32_t width = m == 0 ? 1280 : last ? 3072 : 576 + 64 * (n % 3);
+  const std::int32_t depth = m == 0 ? 1280 : last ? 1152 : 704 + 64 * (n % 4);
   Room r;
-  r.x0 = cx - width / 2;
+  r.x0 = m == 0 ? -32 : cx - width / 2;
   r.x1 = r.x0 + width;
-  r.z0 = cz - depth / 2;
+  r.z0 = m == 0 ? -32 : cz - depth / 2;
   r.z1 = r.z0 + depth;
-  r.area = {static_cast<std::int16_t>(cx - REACH), static_cast<std::int16_t>(cx + REACH),
-            static_cast<std::int16_t>(cz - REACH), static_cast<std::int16_t>(cz + REACH)};
+  const std::int32_t mx = (r.x0 + r.x1) / 2, mz = (r.z0 + r.z1) / 2;
+  r.area = {static_cast<std::int16_t>(mx - REACH), static_cast<std::int16_t>(mx + REACH),
+            static_cast<std::int16_t>(mz - REACH), static_cast<std::int16_t>(mz + REACH)};
   return r;
 }
 
 std::array<std::int32_t, 2> Layout::entry(std::size_t m) const {
   const Room r = room(m);
-  return {16 * (r.x0 + (r.x1 - r.x0) / 3), 16 * (r.z0 + 128)};
+  // The last place's fight is taken up 3 m in from its east wall, its
+  // bosses 8 m west of that.
+  const std::int32_t across = m + 1 == kinds.size() ? (r.x1 - r.x0) - 768 : (r.x1 - r.x0) / 3;
+  return {16 * (r.x0 + across), 16 * (r.z0 + 128)};
 }
 
 Code code_of(std::size_t m) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace testing::road::plan {
@@ -42,8 +43,9 @@ struct Layout {
 
   // The room of place `m`.
   Room room(std::size_t m) const;
-  // Where place `m` is entered, world units: in the middle of its room's
-  // width, half a metre in from its south wall, facing north (+z).
+  // Where place `m` is entered, world units: a third of its room's width
+  // in from its west wall (the last place's 3 m in from its east wall),
+  // half a metre in from its south wall, facing north (+z).
   std::array<std::int32_t, 2> entry(std::size_t m) const;
   // The places of the same kind before `m`.
   std::size_t slot(std::size_t m) const;
@@ -62,6 +64,24 @@ std::optional<std::uint8_t> hue_of(std::uint8_t r, std::uint8_t g, std::uint8_t 
 // A pixel count for each hue of the code in an RGB picture (`channels`
 // bytes a pixel).
 std::array<std::size_t, HUES> hue_counts(std::span<const std::uint8_t> pixels, std::size_t channels);
+
+// A place's music: the song its record names, the room its entry lies in
+// (the room grid's cell at the origin) and its record's room layers. Each
+// place names a song by its number and is entered in room 4; where its music
+// routine would hold every layer of that song down at the start of a game
+// with no story flag set, the room or the song is one the routine sounds
+// in. Where no room or song would sound there (no music routine, or one
+// that waits for the story), the place is silent at its start.
+struct Music {
+  std::int8_t song = 0;
+  // The song that plays: the record's, or the routine's choice where the
+  // record names none (1).
+  std::int8_t plays = 0;
+  std::uint8_t room = 4;
+  std::vector<std::uint16_t> room_layers{0};
+  bool silent = false;
+};
+Music music_of(std::size_t m, std::string_view name);
 
 // Song number n is played on key SONG_KEY + n, every note of it, below every
 // sound effect's key (48 and up).

@@ -19,6 +19,9 @@ constexpr std::uint8_t PROGRAMS = 16;
 // 0 to 95, song codes 32 to 159 entries 86 to 213).
 constexpr std::size_t AUDIO_ENTRIES = 214, SONG_BANKS = 45, SONGS = 86, SONG_COUNT = 40;
 
+// A period of a sine wave as 4-bit samples: 7 sin(2 pi k / 8).
+constexpr std::uint8_t SINE[8] = {0x0, 0x5, 0x7, 0x5, 0x0, 0xB, 0x9, 0xB};
+
 // A bank of PROGRAMS programs of one tone each over every key, playing one
 // looped sample of a few sound blocks (a tone with a rising and falling wave).
 std::vector<std::uint8_t> bank(std::uint8_t pitch) {
@@ -27,7 +30,13 @@ std::vector<std::uint8_t> bank(std::uint8_t pitch) {
     std::uint8_t* block = sample.data() + 16 * b;
     block[0] = 3;  // shift 3, filter 0
     block[1] = b == 0 ? 0x04 : b == 3 ? 0x03 : 0x00;
-    for (std::size_t i = 2; i < 16; ++i) block[i] = ((i + pitch) / 2) % 2 ? 0x77 : 0x99;
+    // A sine wave of 8 samples a period, unbroken across the blocks and the
+    // loop (112 samples, 14 periods): a key sounds as one clear pitch, which
+    // a picked-out frequency of the sound finds.
+    for (std::size_t i = 2; i < 16; ++i) {
+      const std::size_t k = 28 * b + 2 * (i - 2) + pitch;
+      block[i] = static_cast<std::uint8_t>(SINE[k % 8] | SINE[(k + 1) % 8] << 4);
+    }
   }
   tests::Vab vab(PROGRAMS, {sample});
   for (std::uint8_t p = 0; p < PROGRAMS; ++p) {

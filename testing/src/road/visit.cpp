@@ -46,16 +46,24 @@ game::saves::record::Save start_of(std::size_t map) {
 }
 
 double strength(std::span<const float> stereo, double rate, double hertz) {
-  // Goertzel's recurrence over the frames.
+  // Goertzel's recurrence over each quarter second, the strengths averaged:
+  // a song's notes start again every beat, which spreads a key's pitch into
+  // lines a few hertz apart; a quarter second's reach of 4 Hz takes them in.
   const double w = 2 * std::numbers::pi * hertz / rate, k = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
-    const double s0 = static_cast<double>(stereo[i]) + static_cast<double>(stereo[i + 1]) + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
+  const auto stretch = static_cast<std::size_t>(rate / 4);
+  const std::size_t frames = stereo.size() / 2;
+  double sum = 0;
+  std::size_t stretches = 0;
+  for (std::size_t from = 0; from + stretch <= frames; from += stretch, ++stretches) {
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 2 * from; i < 2 * (from + stretch); i += 2) {
+      const double s0 = static_cast<double>(stereo[i]) + static_cast<double>(stereo[i + 1]) + k * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    sum += std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / static_cast<double>(stretch);
   }
-  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-  return std::sqrt(std::max(power, 0.0)) / static_cast<double>(std::max<std::size_t>(stereo.size() / 2, 1));
+  return stretches == 0 ? 0 : sum / static_cast<double>(stretches);
 }
 
 }  // namespace testing::road

@@ -21,7 +21,8 @@ bool refusal(std::string_view line);
 game::saves::record::Save start_of(std::size_t map);
 
 // The strength of a pitch in interleaved stereo samples at `rate` a second
-// (a single-frequency transform of the channels' sum).
+// (a single-frequency transform of the channels' sum over each quarter
+// second, averaged).
 double strength(std::span<const float> stereo, double rate, double hertz);
 
 }  // namespace testing::road
