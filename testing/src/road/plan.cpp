@@ -78,15 +78,14 @@ Room Layout::room(std::size_t m) const {
   const std::int32_t cz = FIRST + PITCH * static_cast<std::int32_t>(s / 3);
   // The opening place is walked furthest by a new game, which begins at
   // the world's origin (its record names no start place): its room is 5 m
-  // square with the origin just inside its south-west corner (the bake
-  // charts no room reaching further out of its cell). Every other
-  // room is 2.25 to 2.75 m wide and 2.75 to 3.5 m deep, by its number; the
+  // square with the origin just inside its south-west corner. Every other
+  // room is 2.5 to 3 m wide and 3 to 3.75 m deep, by its number; the
   // last place's holds its fight's whole cast, its bosses far from where
   // the player takes the fight up: 12 m by 4.5 m.
   const auto n = static_cast<std::int32_t>(m);
   const bool last = m + 1 == kinds.size();
-  const std::int32_t width = m == 0 ? 1280 : last ? 3072 : 576 + 64 * (n % 3);
-  const std::int32_t depth = m == 0 ? 1280 : last ? 1152 : 704 + 64 * (n % 4);
+  const std::int32_t width = m == 0 ? 1280 : last ? 3072 : 640 + 64 * (n % 3);
+  const std::int32_t depth = m == 0 ? 1280 : last ? 1152 : 768 + 64 * (n % 4);
   Room r;
   r.x0 = m == 0 ? -32 : cx - width / 2;
   r.x1 = r.x0 + width;
