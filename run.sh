@@ -6,5 +6,6 @@ cd "$(dirname "$0")"
 # Paths under this folder count as relative, so clones elsewhere share the compiler cache.
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >&2
-cmake --build build --target quellmoor-vantorel >&2
+# road-records makes the synthetic game to play by hand (README).
+cmake --build build --target quellmoor-vantorel road-records >&2
 exec ./build/bin/quellmoor-vantorel "$@"

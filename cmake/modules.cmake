@@ -6,8 +6,16 @@ set(QM_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 # The GPU tests' pipeline cache, shared by every test program
 # (engine/gpu/src/gpu_backend/pipeline_cache.hpp).
 set(QM_TEST_PIPELINES ${CMAKE_BINARY_DIR}/test-cache/pipelines.bin)
+# The software card's own caches, in the build folder too, so that a fresh
+# build folder always starts cold whatever the home folder holds: the
+# driver's shader cache, and (through XDG_CACHE_HOME, which the driver and
+# the validation layer read when their own names are unset) the validation
+# layer's shader cache and any other cache a library keeps in the home
+# folder. Tests that give a child a home of its own keep MESA_SHADER_CACHE_DIR.
+set(QM_TEST_CARD_CACHE ${CMAKE_BINARY_DIR}/test-cache/card)
+set(QM_TEST_HOME_CACHE ${CMAKE_BINARY_DIR}/test-cache/home)
 # What every test program runs with.
-set(QM_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_PIPELINE_CACHE=${QM_TEST_PIPELINES};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
+set(QM_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_PIPELINE_CACHE=${QM_TEST_PIPELINES};MESA_SHADER_CACHE_DIR=${QM_TEST_CARD_CACHE};XDG_CACHE_HOME=${QM_TEST_HOME_CACHE};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
 if(QM_TESTS)
   add_test(NAME suite::temporary_folder_ready
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=ready -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)

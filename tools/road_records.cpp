@@ -1,4 +1,5 @@
-// road-records FOLDER: makes the road's synthetic game disc in FOLDER/image,
+// road-records FOLDER: makes the road's synthetic game disc in FOLDER/image
+// (disc.cue with the disc.bin it names),
 // prepares its records in FOLDER/data as a first open prepares them
 // (checked with the disc's own release facts, converted, grounding baked),
 // and writes FOLDER/pads.txt, a pad script that starts a new game and walks.
@@ -31,6 +32,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ofstream(folder / "pads.txt") << testing::road::NEW_GAME_PADS;
+  // The image stays as the pair a player would choose: the .cue and its .bin.
+  for (const fs::path& file : {disc.made.cue, disc.made.bin}) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+      std::fprintf(stderr, "[road] the disc image's %s is not there\n", file.c_str());
+      return 1;
+    }
+  }
+  std::printf("the disc image: %s with %s\n", disc.made.cue.c_str(), disc.made.bin.c_str());
   std::printf("quellmoor-vantorel --headless --records %s --out OUT --frames %llu --pads %s\n",
               (folder / "data").c_str(), static_cast<unsigned long long>(testing::road::NEW_GAME_FRAMES),
               (folder / "pads.txt").c_str());

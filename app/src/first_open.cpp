@@ -9,6 +9,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
 #include "app/src/places.hpp"
+#include "app/src/play.hpp"
 #include "app/src/saves_import.hpp"
 #include "app/src/uninstall.hpp"
 #include "convert/src/convert.hpp"
@@ -28,10 +29,6 @@ std::atomic<bool> preparing_flag{false};
 std::atomic<bool> uninstall_flag{false};
 std::atomic<bool> window_flag{false};
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
   return n == 1 ? fmt::format("1 {}", one) : fmt::format("{} {}", n, many);
 }
@@ -46,29 +43,6 @@ void set_window_open() { window_flag.store(true); }
 
 // ---- the worker ----
 
-records::Ended prepare(const records::Work& work, const fs::path& data, const std::optional<fs::path>& disc,
-                       const std::function<engine::Status(const records::Now&)>& report) {
-  if (engine::Status told = report(records::Now{0, 0, 0}); !told) return records::Failed{told.error()};
-  if (disc) {
-    convert::disc::Opened opened = work.open(*disc);
-    if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return records::Refused{std::move(*refusal)};
-    engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
-    const auto start = std::chrono::steady_clock::now();
-    engine::Status converted = work.convert(std::get<convert::Disc>(opened), data, [&](std::uint64_t i, std::uint64_t n) {
-      return report(records::Now{1, i, n});
-    });
-    if (!converted) return records::Failed{converted.error()};
-    engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
-  } else if (!work.is_current(data)) {
-    return records::Failed{"no disc chosen"};
-  }
-  engine::Status baked = work.bake(data, [&](std::uint8_t step, std::uint64_t i, std::uint64_t n) {
-    return report(records::Now{2u + step, i, n});
-  });
-  if (!baked) return records::Unbaked{baked.error()};
-  return records::Ready{};
-}
-
 Work Work::start(const fs::path& data, std::optional<fs::path> disc, records::Work work) {
   Work handle;
   handle.shared_ = std::make_shared<Shared>();
@@ -78,7 +52,7 @@ Work Work::start(const fs::path& data, std::optional<fs::path> disc, records::Wo
                                                           work = std::move(work)] {
       records::Ended ended = records::Failed{"the preparing thread stopped"};
       try {
-        ended = prepare(work, data, disc, [&shared](const records::Now& now) -> engine::Status {
+        ended = records::prepare_with(work, disc, data, [&shared](const records::Now& now) -> engine::Status {
           if (shared->stop.load()) return engine::fail("stopped by the player");
           std::lock_guard lock(shared->mutex);
           shared->now = now;
@@ -345,6 +319,11 @@ Flow real_flow(fs::path data, fs::path app_folder, std::optional<std::uint64_t> 
   flow.prepared_grounding = [](const fs::path& data) {
     return grounding::is_baked(data) && grounding::objects_baked(data);
   };
+  flow.readable = [](const fs::path& data) -> engine::Status {
+    auto tables = play::read_tables(data);
+    if (!tables) return std::move(tables).take_error();
+    return {};
+  };
   return flow;
 }
 
@@ -374,6 +353,16 @@ Outcome flow(Flow state) {
       const bool current = state.work.is_current(state.data);
       if (current && state.prepared_grounding(state.data)) straight_to_saves = true;
       disc_needed = !current;
+      // A prepared game the window would not open on is told now, before
+      // the saves question, not after the player has answered it.
+      if (current && state.readable) {
+        if (engine::Status read = state.readable(state.data); !read) {
+          engine::log::line("first open", "{}: the game is prepared again from the disc", read.error());
+          state.reason = read.error();
+          straight_to_saves = false;
+          disc_needed = true;
+        }
+      }
     }
     std::string title, message, first = std::string(CHOOSE);
     if (state.reason) {
@@ -486,9 +475,8 @@ Outcome flow(Flow state) {
         to_game = true;
       } else if (auto* refused = std::get_if<records::Refused>(&ended)) {
         engine::log::line("first open", "the disc refused: {}", refused->refusal.text());
-        title = std::string(convert::disc::title_of(refused->refusal.kind));
-        message = fmt::format("{}\n\nIf you report it: {}", convert::disc::sentence_of(refused->refusal.kind),
-                              refused->refusal.detail);
+        title = std::string(refused->refusal.title());
+        message = fmt::format("{}\n\nIf you report it: {}", refused->refusal.sentence(), refused->refusal.detail);
         first = std::string(CHOOSE_AGAIN);
       } else if (auto* failed = std::get_if<records::Failed>(&ended)) {
         engine::log::line("first open", "the records not made: {}", failed->text);
@@ -558,7 +546,7 @@ Outcome flow(Flow state) {
           unread == 0 ? std::string()
                       : fmt::format("\n\n{} could not be read as saves. If you report it: {}",
                                     count_of(unread, "file", "files"), report->reasons.front());
-      if (report->written.empty() && report->already.empty()) {
+      if (saves_import::found_none(*report)) {
         question = {"No saves found", fmt::format("Nothing you chose could be read as a save. {}{}",
                                                   saves_again(has_saves(saves)), unread_part)};
         continue;

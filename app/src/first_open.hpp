@@ -77,11 +77,6 @@ class Work {
   std::optional<std::string> not_started_;
 };
 
-// The worker's steps, on the calling thread.
-records::Ended prepare(const records::Work& work, const std::filesystem::path& data,
-                       const std::optional<std::filesystem::path>& disc,
-                       const std::function<engine::Status(const records::Now&)>& report);
-
 // Removes the folders left in the application folder by cut-short opens
 // ("saves-chosen-" or "saves.bringing-" and a process number) and answers one
 // line per folder.
@@ -149,6 +144,8 @@ struct Flow {
                                                std::optional<std::chrono::nanoseconds>)>
       opening;
   std::function<bool(const std::filesystem::path&)> prepared_grounding;  // both groundings baked
+  // Whether the game opens on a current conversion (none: taken as yes).
+  std::function<engine::Status(const std::filesystem::path&)> readable;
   // Ends the process after an uninstall (tests throw instead).
   std::function<void(int)> end_process;
 };

@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -119,9 +121,17 @@ double seconds_since(Clock::time_point from) {
 
 }  // namespace
 
-engine::Status run(const Options& o) {
+engine::Status run(const Options& o) { return run(o, {}); }
+
+engine::Status run(const Options& o, const Refreshed& refreshed) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + std::chrono::seconds(o.deadline_secs);
+
+  // No refresh is drawn before the first game step: a picture of game frame
+  // 0 would never come, and is refused before anything is written.
+  if (std::find(o.at.begin(), o.at.end(), 0) != o.at.end()) {
+    return engine::fail("--at 0: game frame 0 is never drawn; the first picture can be of game frame 1");
+  }
 
   // 1. The output folder.
   {
@@ -272,7 +282,9 @@ engine::Status run(const Options& o) {
       break;
     }
     last_refresh = refresh * static_cast<std::int64_t>(j);
+    const Clock::time_point refresh_start = Clock::now();
     looping.frame({last_refresh, last_refresh + refresh});
+    if (refreshed) refreshed(looping.runner.counters.steps, Clock::now() - refresh_start);
     if (drawing.failure) return engine::fail("{}", *drawing.failure);
     if (drawing.watch && drawing.watch->failure) return engine::fail("{}", *drawing.watch->failure);
     // A stopped game is the play driver's failure, worded as the game gave it.
@@ -284,6 +296,15 @@ engine::Status run(const Options& o) {
           std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
       std::fprintf(stderr, "[fc-frame] %llu at=%.3f\n", static_cast<unsigned long long>(counted), epoch);
     }
+  }
+
+  // Listed game frames no picture was kept of are said, not dropped.
+  for (const std::uint64_t frame : std::set<std::uint64_t>(o.at.begin(), o.at.end())) {
+    if (drawing.pictured_at.contains(frame)) continue;
+    const std::uint64_t ran = looping.runner.counters.steps;
+    const std::string why = frame > ran ? fmt::format("the run ended at game frame {}", ran)
+                                        : "its refresh ran the game frame after it too, and is drawn at its last";
+    engine::log::line("headless", "--at {}: not pictured: {}", frame, why);
   }
 
   // The ending.

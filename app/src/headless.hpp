@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,7 +47,12 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
+// Told after each refresh: the game frames counted so far and the wall time
+// the refresh took (a benchmark's reading).
+using Refreshed = std::function<void(std::uint64_t steps, std::chrono::nanoseconds took)>;
+
 // Runs the windowless recorded run.
 engine::Status run(const Options& options);
+engine::Status run(const Options& options, const Refreshed& refreshed);
 
 }  // namespace quellmoor_vantorel::headless

@@ -8,6 +8,7 @@
 #include "app/src/grounding.hpp"
 #include "app/src/headless.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/leaving.hpp"
 #include "app/src/leftovers.hpp"
 #include "app/src/places.hpp"
 #include "app/src/records.hpp"
@@ -108,6 +109,8 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
   if (!line.headless && !line.list_saves && !line.bake_grounding) {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
+    // Refused here, before the panel or the window would carry on without it.
+    if (Status usable = usable_app_folder(*folder, true); !usable) return usable;
     single_copy::Holder holder = single_copy::hold(*folder);
     if (holder.by_other) {
       if (line.import_saves) {
@@ -123,14 +126,23 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
   if (line.import_saves || line.list_saves) {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
+    // A listing only reads: the folder is looked at, not made.
+    if (Status usable = usable_app_folder(*folder, line.import_saves.has_value()); !usable) return usable;
     const fs::path saves = *folder / "saves";
+    Status imported;
     if (line.import_saves) {
       auto report = saves_import::import(*line.import_saves, saves, *folder / "settings.txt");
       if (!report) return std::move(report).take_error();
       for (const std::string& text : saves_import::report_lines(*report, saves)) print_line(text);
+      // A script can tell an import that found nothing by its status.
+      if (saves_import::found_none(*report)) {
+        imported = engine::fail("no saves brought in: nothing chosen could be read as a save");
+      }
     }
-    if (line.list_saves) return saves_listing::list(saves);
-    return {};
+    if (line.list_saves) {
+      if (Status listed = saves_listing::list(saves); !listed) return listed;
+    }
+    return imported;
   }
 
   std::optional<fs::path> disc;
@@ -145,7 +157,15 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
   } else {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
+    if (Status usable = usable_app_folder(*folder, true); !usable) return usable;
     data = *folder / "data";
+  }
+  // A headless run keeps its settings and saves in a given application
+  // folder, and reads the save to start from in the usual one.
+  if (line.headless && !line.bake_grounding && (line.app_dir || line.load_save)) {
+    auto folder = app_folder(line.app_dir);
+    if (!folder) return std::move(folder).take_error();
+    if (Status usable = usable_app_folder(*folder, line.app_dir.has_value()); !usable) return usable;
   }
   const bool plain = !line.records && !disc && !line.headless && !line.bake_grounding;
 
@@ -196,11 +216,12 @@ Status run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
   auto arguments = arguments_of(argc, argv);
   Status ran = arguments ? run(*arguments) : Status(std::move(arguments).take_error());
-  if (!ran) {
-    engine::log::line("app", "{}", ran.error());
-    return 1;
-  }
-  return 0;
+  const int status = ran ? 0 : 1;
+  if (!ran) engine::log::line("app", "{}", ran.error());
+  // The window's end left work behind (the card's compiles, its own end):
+  // the process ends without waiting for it.
+  if (leaving::left_behind() > 0) leaving::end_now(status);
+  return status;
 }
 
 }  // namespace quellmoor_vantorel

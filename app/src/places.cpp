@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel {
@@ -38,6 +40,38 @@ engine::Result<std::filesystem::path> app_folder(const std::optional<std::string
   auto home = data_home();
   if (!home) return engine::fail("no home folder (HOME)");
   return *home / std::string(platform::menu::DISPLAY_NAME);
+}
+
+engine::Status usable_app_folder(const std::filesystem::path& folder, bool make) {
+  namespace fs = std::filesystem;
+  const auto refuse = [&](const std::string& why) {
+    return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
+  };
+  // The nearest part of the path that is there must be a folder (a link to
+  // one serves, as the player may have put it there on purpose).
+  std::error_code error;
+  fs::path there = folder;
+  while (true) {
+    const fs::file_status status = fs::status(there, error);
+    if (fs::exists(status)) {
+      if (!fs::is_directory(status)) {
+        return refuse(there == folder ? std::string("it is a file, not a folder")
+                                      : fmt::format("{} is a file, not a folder", there.string()));
+      }
+      break;
+    }
+    // "Not a directory" means a file further up: the walk finds and names it.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+      return refuse(error.message());
+    }
+    if (!there.has_relative_path() || !there.has_parent_path() || there.parent_path() == there) break;
+    there = there.parent_path();
+  }
+  if (!make) return {};
+  fs::create_directories(folder, error);
+  if (error) return refuse(error.message());
+  if (!fs::is_directory(folder, error)) return refuse("it is not a folder");
+  return {};
 }
 
 }  // namespace quellmoor_vantorel

@@ -29,4 +29,9 @@ std::optional<std::filesystem::path> data_home();
 // onto $HOME/.local/share. Without either: "no home folder (HOME)".
 engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given);
 
+// Whether `folder` can serve as the application folder: a folder, or none
+// yet under folders that could hold it; with `make`, it is made. Otherwise
+// "the application folder {} cannot be made: {}" with what stands in the way.
+engine::Status usable_app_folder(const std::filesystem::path& folder, bool make);
+
 }  // namespace quellmoor_vantorel

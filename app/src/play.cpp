@@ -179,11 +179,17 @@ Play::Play(std::shared_ptr<const game::data::GameData> data, const std::filesyst
 
 Play::~Play() = default;
 
+engine::Result<game::data::GameData> read_tables(const std::filesystem::path& data_folder) {
+  auto data = game::data::GameData::read(data_folder);
+  if (!data) return engine::fail("the game's tables in {}: {}", data_folder.string(), data.error());
+  return data;
+}
+
 engine::Result<std::unique_ptr<Play>> Play::make(const std::filesystem::path& data_folder,
                                                  engine::settings::Settings settings, engine::save_files::Saves saves,
                                                  SoundOut sound) {
-  auto data = game::data::GameData::read(data_folder);
-  if (!data) return engine::fail("the game's tables in {}: {}", data_folder.string(), data.error());
+  auto data = read_tables(data_folder);
+  if (!data) return std::move(data).take_error();
   auto shared = std::make_shared<const game::data::GameData>(std::move(*data));
   const std::string note_picture = shared->record_name(1920);
 

@@ -138,6 +138,10 @@ using ClearMaps = clear_maps::ClearMaps;
 // Where the named-value line takes the game's named values from.
 using ValuesOf = std::function<engine::named::Values(const game::world::World&)>;
 
+// The game data of `data_folder`, as the game reads it at its start: a
+// failure says the game cannot open on it ("the game's tables in {}: {}").
+engine::Result<game::data::GameData> read_tables(const std::filesystem::path& data_folder);
+
 class Play final : public platform::runner::Game {
  public:
   // Reads the game data of `data_folder` and builds the game around it,

@@ -41,47 +41,11 @@ Work real_work() {
   };
 }
 
-engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
-  if (work.is_current(data)) return {};
-  if (!disc) {
-    return engine::fail(
-        "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",
-        data.string());
-  }
-  engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
-  const auto start = std::chrono::steady_clock::now();
-  convert::disc::Opened opened = work.open(*disc);
-  if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return engine::fail("{}", refusal->text());
-  const auto& opened_disc = std::get<convert::Disc>(opened);
-  if (engine::Status converted =
-          work.convert(opened_disc, data, [](std::uint64_t, std::uint64_t) { return engine::Status{}; });
-      !converted) {
-    return converted;
-  }
-  engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
-  if (engine::Status baked =
-          work.bake(data, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
-      !baked) {
-    engine::log::line("app", "the rooms' grounding: {}", baked.error());
-  }
-  if (!work.is_current(data)) return engine::fail("{}: converted, but its stamp does not read back", data.string());
-  return {};
-}
-
-engine::Status ready(const std::optional<fs::path>& disc, const fs::path& data) {
-  return ready_with(real_work(), disc, data);
-}
-
-bool prepared(const fs::path& data) {
-  return convert::is_current(data) && grounding::is_baked(data) && grounding::objects_baked(data);
-}
-
 Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data,
                    const std::function<engine::Status(const Now&)>& now) {
-  if (!disc) {
-    if (!work.is_current(data)) return Failed{"no disc chosen"};
-  } else {
-    if (engine::Status told = now(Now{0, 0, 0}); !told) return Failed{told.error()};
+  // The first report comes before anything is opened, so a stop asked at once opens nothing.
+  if (engine::Status told = now(Now{0, 0, 0}); !told) return Failed{told.error()};
+  if (disc) {
     convert::disc::Opened opened = work.open(*disc);
     if (auto* refusal = std::get_if<convert::disc::Refusal>(&opened)) return Refused{std::move(*refusal)};
     engine::log::line("app", "converting {} into {} (once)", disc->string(), data.string());
@@ -92,6 +56,8 @@ Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const 
         });
     if (!converted) return Failed{converted.error()};
     engine::log::line("app", "converted in {:.1f} s", seconds_since(start));
+  } else if (!work.is_current(data)) {
+    return Failed{"no disc chosen"};
   }
   engine::Status baked = work.bake(data, [&](std::uint8_t step, std::uint64_t first, std::uint64_t second) {
     return now(Now{2u + step, first, second});
@@ -100,9 +66,28 @@ Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const 
   return Ready{};
 }
 
-Ended prepare(const std::optional<fs::path>& disc, const fs::path& data,
-              const std::function<engine::Status(const Now&)>& now) {
-  return prepare_with(real_work(), disc, data, now);
+engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
+  if (work.is_current(data)) return {};
+  if (!disc) {
+    return engine::fail(
+        "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",
+        data.string());
+  }
+  Ended ended = prepare_with(work, disc, data, [](const Now&) { return engine::Status{}; });
+  if (auto* refused = std::get_if<Refused>(&ended)) return engine::fail("{}", refused->refusal.text());
+  if (auto* failed = std::get_if<Failed>(&ended)) return engine::fail("{}", failed->text);
+  // Play can start without the grounding; it is baked again at the next start.
+  if (auto* unbaked = std::get_if<Unbaked>(&ended)) engine::log::line("app", "the rooms' grounding: {}", unbaked->text);
+  if (!work.is_current(data)) return engine::fail("{}: converted, but its stamp does not read back", data.string());
+  return {};
+}
+
+engine::Status ready(const std::optional<fs::path>& disc, const fs::path& data) {
+  return ready_with(real_work(), disc, data);
+}
+
+bool prepared(const fs::path& data) {
+  return convert::is_current(data) && grounding::is_baked(data) && grounding::objects_baked(data);
 }
 
 bool running(std::uint32_t process) {

@@ -66,8 +66,6 @@ engine::Status ready_with(const Work& work, const std::optional<std::filesystem:
 bool prepared(const std::filesystem::path& data);
 
 // The same work with progress events; a failure answered by `now` stops it.
-Ended prepare(const std::optional<std::filesystem::path>& disc, const std::filesystem::path& data,
-              const std::function<engine::Status(const Now&)>& now);
 Ended prepare_with(const Work& work, const std::optional<std::filesystem::path>& disc,
                    const std::filesystem::path& data, const std::function<engine::Status(const Now&)>& now);
 

@@ -636,4 +636,6 @@ std::vector<std::string> report_lines(const Report& report, const fs::path& save
   return lines;
 }
 
+bool found_none(const Report& report) { return report.written.empty() && report.already.empty(); }
+
 }  // namespace quellmoor_vantorel::saves_import

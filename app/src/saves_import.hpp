@@ -91,5 +91,8 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const std:
                               const Layout& layout = convert::card_saves::supported());
 // The report as lines of text.
 std::vector<std::string> report_lines(const Report& report, const std::filesystem::path& saves_folder);
+// Whether the chosen files held no save at all: none written and none equal
+// to one already in the saves folder.
+bool found_none(const Report& report);
 
 }  // namespace quellmoor_vantorel::saves_import

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "game/src/saves/record.hpp"
 
@@ -130,6 +131,8 @@ engine::Status list(const std::filesystem::path& saves_folder) {
   if (!listed) return std::move(listed).take_error();
   for (const std::string& text : *listed) std::fputs((text + "\n").c_str(), stdout);
   std::fflush(stdout);
+  // Said beside the listing, which stays one line a save for scripts.
+  if (listed->empty()) engine::log::line("saves", "no saves in {}", saves_folder.string());
   return {};
 }
 

@@ -4,11 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "app/src/first_open.hpp"
+#include "app/src/window/prepared.hpp"
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/menu.hpp"
 
@@ -94,6 +98,40 @@ std::vector<fs::path> removal_list(const fs::path& app_folder) {
   return {app_folder};
 }
 
+std::vector<fs::path> store_files(const fs::path& store) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (std::string_view own : {std::string_view("prepared.txt"), std::string_view("programs.txt"),
+                               window::MADE_PROGRAMS}) {
+    if (fs::exists(fs::symlink_status(store / own, ec))) files.push_back(store / own);
+  }
+  fs::directory_iterator it(store, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (engine::files::temporary_owner(it->path().filename().native())) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> empty_store(const fs::path& store, const std::optional<fs::path>& home) {
+  std::vector<std::string> kept = remove_places(store_files(store), home);
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(store, ec))) return kept;
+  // The store itself only when nothing but this program's was in it.
+  if (::rmdir(store.c_str()) == 0) {
+    engine::log::line("uninstall", "removed {}", store.string());
+  } else if (errno == ENOTEMPTY || errno == EEXIST) {
+    engine::log::line("uninstall", "not removed {}: other programs' files are in it", store.string());
+    kept.push_back(fmt::format("{}: it also holds files other programs put there, which are left as they are",
+                               store.string()));
+  } else {
+    const std::error_code failed(errno, std::generic_category());
+    engine::log::line("uninstall", "not removed {}: {}", store.string(), failed.message());
+    kept.push_back(fmt::format("{}: {}", store.string(), reason_for(failed)));
+  }
+  return kept;
+}
+
 std::string reason_for(const std::error_code& error) {
   if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
     return "this computer's user may not remove it (drag it to the Trash and give your password)";
@@ -172,7 +210,10 @@ engine::Status show_saves(const fs::path& app_folder) {
 void remove_and_quit(const fs::path& app_folder, const std::function<void(int)>& end_process) {
   std::optional<fs::path> home;
   if (const char* named = std::getenv("HOME"); named && *named) home = fs::path(named);
-  const std::vector<std::string> kept = remove_places(removal_list(app_folder), home);
+  std::vector<std::string> kept = remove_places(removal_list(app_folder), home);
+  if (const auto store = window::store_folder()) {
+    for (std::string& line : empty_store(*store, home)) kept.push_back(std::move(line));
+  }
   if (!kept.empty()) {
     std::string lines;
     for (const std::string& line : kept) lines += (lines.empty() ? "" : "\n") + line;

@@ -3,7 +3,8 @@
 // of the application menu: the question first (with a way to look at the
 // saves before), then the removal list, refusing any place that would take
 // the home folder or a top folder with it, then the process ends. Outside an
-// installed bundle the list is the application folder alone.
+// installed bundle the list is the application folder alone, and what the
+// program wrote into its store of made GPU programs in the user's cache.
 
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,15 @@ std::vector<std::filesystem::path> removal_list(const std::filesystem::path& app
 // there is one. Links are removed themselves, never followed.
 std::vector<std::string> remove_places(const std::vector<std::filesystem::path>& places,
                                        const std::optional<std::filesystem::path>& home);
+
+// What this program writes into the store of made GPU programs, there now:
+// its two records, the made programs' folder and write temporaries.
+std::vector<std::filesystem::path> store_files(const std::filesystem::path& store);
+// Removes those, then the store itself when nothing else is in it; answers
+// the lines kept for the player, among them the store's when other
+// programs' files keep it.
+std::vector<std::string> empty_store(const std::filesystem::path& store,
+                                     const std::optional<std::filesystem::path>& home);
 
 // The player's reason for a removal that failed with `error`.
 std::string reason_for(const std::error_code& error);

@@ -14,6 +14,7 @@
 #include "app/src/feel.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/leaving.hpp"
 #include "app/src/live.hpp"
 #include "app/src/on_corve.hpp"
 #include "app/src/places.hpp"
@@ -293,7 +294,13 @@ void Rumbling::new_feel() {
   engine::log::line("feel", "{}", feel ? "a new feel saved: played from now" : "off: the motors alone from now");
 }
 
-void Rumbling::ending() { play::sound_out::ending(play->sound); }
+void Rumbling::ending() {
+  play::sound_out::ending(play->sound);
+  if (sound_left_behind) {
+    leaving::leave_behind(std::make_unique<play::SoundOut>(std::move(play->sound)));
+    play->sound = play::sound_out::Nothing{};
+  }
+}
 
 bool Rumbling::ready() {
   // With no drawing there are no renderer loads to wait for.
@@ -324,6 +331,36 @@ play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::devic
     return play::sound_out::Nothing{};
   }
   return play::sound_out::Opening{std::move(*opening)};
+}
+
+// ---- the program's own end ----
+
+namespace {
+
+// The drawing object, asked to end with the other parts and then left
+// behind instead of let go.
+class LeftBehind final : public platform::runner::Draw {
+ public:
+  explicit LeftBehind(std::unique_ptr<platform::runner::Draw> inner) : inner_(std::move(inner)) {}
+  ~LeftBehind() override { leaving::leave_behind(std::move(inner_)); }
+  LeftBehind(const LeftBehind&) = delete;
+  LeftBehind& operator=(const LeftBehind&) = delete;
+
+  void draw(const platform::runner::DrawArgs& args) override { inner_->draw(args); }
+  void handed_over(const engine::scene::Frame& current) override { inner_->handed_over(current); }
+  bool ready_for(const platform::runner::Runner& runner) override { return inner_->ready_for(runner); }
+  void ending() override { inner_->ending(); }
+
+ private:
+  std::unique_ptr<platform::runner::Draw> inner_;
+};
+
+}  // namespace
+
+platform::looping::Parts left_at_the_end(platform::looping::Parts parts) {
+  if (parts.draw) parts.draw = std::make_unique<LeftBehind>(std::move(parts.draw));
+  if (auto* game = dynamic_cast<Rumbling*>(parts.game.get())) game->sound_left_behind = true;
+  return parts;
 }
 
 // ---- opening ----
@@ -505,7 +542,7 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
                      SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
     first_open::add_to_menu(app_folder);
     uninstall::add_to_menu(app_folder);
-    return next(window, std::move(asks));
+    return left_at_the_end(next(window, std::move(asks)));
   };
   engine::Status ran = platform::shell::run_app(std::move(opened->options), std::move(on_open));
   if (ran && stopped_play) return engine::fail("{}", *stopped_play);

@@ -104,7 +104,9 @@ class Rumbling final : public platform::runner::Game {
            std::shared_ptr<platform::controllers::rumble::PadWishes> pad_wishes = nullptr, bool rumble_on = false);
   bool step(platform::runner::StepArgs args) override;
   bool ready() override;
-  // The window is closing: the sound's end is asked now.
+  // The window is closing: the sound's end is asked now; with
+  // `sound_left_behind` the sound device is left behind (leaving.hpp) and
+  // never waited for.
   void ending() override;
 
   // A settings file saved from outside the game (before and after the save).
@@ -125,6 +127,8 @@ class Rumbling final : public platform::runner::Game {
   std::optional<std::string> feel_text;
   feel::Steps steps;
   std::optional<feel::Feel> feel;  // none: the motors alone
+  // The program's own window: at its end the sound device keeps nothing.
+  bool sound_left_behind = false;
 
   // Builds the feel again from the feel text and the settings and puts it
   // into effect when it differs.
@@ -139,6 +143,14 @@ class Rumbling final : public platform::runner::Game {
 play::SoundOut sound_output(engine_sound::device::Feed feed, engine_sound::device::WindowOff window_off,
                             std::shared_ptr<engine_sound::device::Backend> backend,
                             engine_sound::device::Timing timing = {});
+
+// The program's own window's parts for its end: the drawing object is left
+// behind as the window goes (its end asked first with the other parts', its
+// counters said), since its end would wait for the card (a compile in hand,
+// the device's own end); the game object leaves its sound device behind.
+// The window's end then waits only for what the game keeps: the saves and
+// the settings its writers still hold.
+platform::looping::Parts left_at_the_end(platform::looping::Parts parts);
 
 // What the opening answers: the window options and the on-open action.
 struct Opened {

@@ -168,6 +168,45 @@ TEST(first_open, a_prepared_game_without_the_question_goes_straight_to_the_game)
   EXPECT_TRUE(window_open());
 }
 
+// A prepared game whose tables do not read (a damaged maps record) asks for
+// the disc again first: the saves question comes only once the game is
+// whole again, and never before the player learns it must be rebuilt. A
+// readable one goes on to the question as before.
+TEST(first_open, a_damaged_prepared_game_is_told_before_the_saves_question) {
+  const std::string damaged = "the game's tables in data: the record maps/maps: not read (Data corruption detected)";
+  for (const bool whole : {false, true}) {
+    Harness h;
+    h.current = true;
+    h.grounded = true;
+    std::vector<std::string> checked;
+    Flow f = h.flow();
+    f.readable = [&](const fs::path& data) -> engine::Status {
+      checked.push_back(data.string());
+      if (whole) return {};
+      return engine::fail("{}", damaged);
+    };
+    Scripted& face = *h.panels[0];
+    face.answers = {Answer::pressed(1)};  // Quit on the disc screen; Skip on the saves question
+    engine::log::Capture capture;
+    Outcome outcome = flow(std::move(f));
+    const auto screens = face.screens();
+    ASSERT_FALSE(screens.empty()) << whole;
+    EXPECT_EQ(checked, std::vector<std::string>{(h.folder / "app/data").string()}) << whole;
+    if (whole) {
+      EXPECT_TRUE(std::holds_alternative<window::Opened>(outcome));
+      EXPECT_EQ(screens[0].title, "Bring your saves?");
+      continue;
+    }
+    EXPECT_TRUE(std::holds_alternative<Quit>(outcome));
+    EXPECT_EQ(screens[0].title, "Choose your Quellmoor game again");
+    EXPECT_TRUE(screens[0].message.starts_with("Part of your prepared game is missing or damaged"))
+        << screens[0].message;
+    EXPECT_TRUE(screens[0].message.ends_with("If you report it: " + damaged)) << screens[0].message;
+    EXPECT_FALSE(any_title(screens, "Bring your saves?"));
+    EXPECT_TRUE(capture.contains("[first open] " + damaged + ": the game is prepared again from the disc"));
+  }
+}
+
 TEST(first_open, missing_grounding_checks_then_bakes_without_a_disc_screen) {
   Harness h;
   h.current = true;
@@ -300,7 +339,13 @@ TEST(first_open, a_full_disk_and_a_refused_disc_bring_the_disc_screen_back) {
   EXPECT_EQ(discs[1].title, "Your computer's disk is full");
   EXPECT_NE(discs[1].message.find("takes about 2 GB free"), std::string::npos);
   EXPECT_EQ(discs[1].buttons[0], "Choose Again\u2026");
-  EXPECT_EQ(discs[2].title, convert::disc::title_of(convert::disc::Refusal::Kind::Unopened));
+  // No file where the player pointed: told so, not sent after a .bin the .cue names.
+  EXPECT_EQ(discs[2].title, "There is no disc image there");
+  EXPECT_TRUE(discs[2].message.starts_with("No file is at the path chosen: it may have been moved or renamed."))
+      << discs[2].message;
+  const std::string detail = (h.folder / "nothing.cue").string() + ": No such file or directory.";
+  EXPECT_NE(discs[2].message.find("If you report it: " + detail), std::string::npos)
+      << discs[2].message;
   EXPECT_TRUE(capture.contains("[first open] the disc refused: "));
   EXPECT_TRUE(capture.contains("[first open] the player quit before the game"));
 }
@@ -398,7 +443,7 @@ TEST(first_open, the_worker_checks_first_and_stops_when_asked) {
     (void)t(1, 1, 1);
     return t(2, 1, 1);
   };
-  auto ended = prepare(work, "data", std::nullopt, [&](const records::Now& now) {
+  auto ended = records::prepare_with(work, std::nullopt, "data", [&](const records::Now& now) {
     told.push_back(now);
     return engine::Status{};
   });
@@ -409,10 +454,10 @@ TEST(first_open, the_worker_checks_first_and_stops_when_asked) {
   EXPECT_EQ(told[3].kind, 4u);
   // No disc and nothing current.
   work.is_current = [](const fs::path&) { return false; };
-  ended = prepare(work, "data", std::nullopt, [](const records::Now&) { return engine::Status{}; });
+  ended = records::prepare_with(work, std::nullopt, "data", [](const records::Now&) { return engine::Status{}; });
   EXPECT_EQ(records::debug_text(ended), "Failed(\"no disc chosen\")");
   // A stop before the first report: the disc is never opened.
-  ended = prepare(work, "data", fs::path("disc.cue"), [](const records::Now&) -> engine::Status {
+  ended = records::prepare_with(work, fs::path("disc.cue"), "data", [](const records::Now&) -> engine::Status {
     return engine::fail("stopped by the player");
   });
   EXPECT_EQ(records::debug_text(ended), "Failed(\"stopped by the player\")");

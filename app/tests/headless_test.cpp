@@ -31,6 +31,7 @@
 #include "app/src/headless/run_hdr.hpp"
 #include "app/src/watch.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::headless {
@@ -230,19 +231,51 @@ TEST(Headless, FailuresBeforeAnyStep) {
   EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
 }
 
-// A game frame listed twice is kept once.
+// A game frame listed twice is kept once; one past the run's end is said,
+// not dropped without a word.
 TEST(Headless, AFrameListedTwiceIsKeptOnce) {
   Folder f;
   Options o = f.options(31);
   o.width = 64;
   o.height = 48;
-  o.at = {30, 30};
+  o.at = {30, 40, 30};
   engine::log::Capture capture;
   engine::Status ran = run(o);
   ASSERT_TRUE(ran.ok()) << ran.error();
   EXPECT_EQ(counter(::testing::whole_file::read(o.out / "counters.txt"), "pngs"), "1");
   EXPECT_TRUE(fs::is_regular_file(o.out / "frame-000030.png"));
   EXPECT_TRUE(capture.contains("[headless] written at game frame 30: refreshes 31 again "));
+  EXPECT_TRUE(capture.contains("[headless] --at 40: not pictured: the run ended at game frame 31"));
+  EXPECT_FALSE(capture.contains("--at 30: not pictured"));
+}
+
+// A screen of 30 Hz draws every second game frame: a listed frame between
+// two drawn ones is said, the drawn one kept. Game frame 0 is never drawn:
+// it is refused before anything is written.
+TEST(Headless, ListedFramesNoRefreshDrawsAreToldOrRefused) {
+  Folder f;
+  Options o = f.options(31);
+  o.width = 64;
+  o.height = 48;
+  o.screen_hz = 30;
+  o.at = {29, 30};
+  engine::log::Capture capture;
+  engine::Status ran = run(o);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  EXPECT_TRUE(fs::is_regular_file(o.out / "frame-000030.png"));
+  EXPECT_FALSE(fs::exists(o.out / "frame-000029.png"));
+  EXPECT_TRUE(capture.contains(
+      "[headless] --at 29: not pictured: its refresh ran the game frame after it too, and is drawn at its last"));
+
+  for (const std::vector<std::uint64_t>& at : {std::vector<std::uint64_t>{0}, std::vector<std::uint64_t>{5, 0}}) {
+    Options zero = f.options(10);
+    zero.out = f.root / "zero";
+    zero.at = at;
+    engine::Status refused = run(zero);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "--at 0: game frame 0 is never drawn; the first picture can be of game frame 1");
+    EXPECT_FALSE(fs::exists(zero.out));
+  }
 }
 
 // A watched run: the watch's pictures folder is made with the folders above
@@ -528,15 +561,19 @@ std::uint8_t wall_beside_the_box(bool placement_file) {
     };
     engine::scene::Frames frames;
     std::uint64_t after = 0;  // frames drawn once settled: the second shows it laid in
-    for (std::uint64_t step = 1; step <= 400 && after < 2; ++step) {
-      *steps = last = step;
-      engine::scene::Frame frame = wall_and_box_frame(step);
-      frames.hand_over(frame);
-      offline.handed_over(frames.current);
-      offline.draw({{}, frames, 1.0f, true});
-      if (settled()) ++after;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::uint64_t step = 0;
+    // However long the grounding takes (a bound only against a hang).
+    ::testing::hang::eventually(
+        [&] {
+          *steps = last = ++step;
+          engine::scene::Frame frame = wall_and_box_frame(step);
+          frames.hand_over(frame);
+          offline.handed_over(frames.current);
+          offline.draw({{}, frames, 1.0f, true});
+          if (settled()) ++after;
+          return after == 2;
+        },
+        std::chrono::milliseconds(20));
     EXPECT_EQ(after, 2u) << "the grounding never settled";
     EXPECT_FALSE(offline.failure) << *offline.failure;
   }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/tests/child.hpp"
+#include "testing/src/hang.hpp"
 
 namespace quellmoor_vantorel::leftovers {
 namespace {
@@ -165,12 +166,7 @@ TEST(Leftovers, TheStartedSweepTakesTheProgramsStoreToo) {
   std::ofstream(left) << "part of a write";
   ASSERT_TRUE(start(root / "app", root / "app" / "data").ok());
   if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
-  bool removed = false;
-  for (int i = 0; i < 500 && !removed; ++i) {
-    removed = !fs::exists(left);
-    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(removed);
+  EXPECT_TRUE(::testing::hang::eventually([&] { return !fs::exists(left); }, std::chrono::milliseconds(20)));
 }
 
 TEST(Leftovers, AnOldCopyIsKeptWhileTheDataFolderIsMissing) {

@@ -137,7 +137,7 @@ TEST(Main, ASecondCopyEndsWithStatusZeroAndTheLine) {
   // The listing, the headless run and the bake need no lock.
   Ended listing = entry(root, {"--app-dir", app.string(), "--list-saves"});
   EXPECT_EQ(listing.status, 0);
-  EXPECT_EQ(listing.err, "");
+  EXPECT_EQ(listing.err, "[saves] no saves in " + (app / "saves").string() + "\n");
   for (const char* road : {"--headless", "--bake-grounding"}) {
     Ended ended = entry(root, {"--app-dir", app.string(), road});
     EXPECT_EQ(ended.status, 1);
@@ -231,7 +231,6 @@ TEST(Main, DataRoadsInTheirOrder) {
       // The bake runs: these records have no chunk list.
       {{"--headless", "--bake-grounding", "--records", records},
        "the chunks' list: " + (data / "chunks" / "chunks.rec").string() + ": not read (No such file or directory)"},
-      {{"--headless", "--list-saves", "--records", records}, ""},
       {{"--records", (root / "stale").string(), "--app-dir", app.string()},
        "no converted records in " + (root / "stale").string() +
            ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)"},
@@ -241,6 +240,11 @@ TEST(Main, DataRoadsInTheirOrder) {
     EXPECT_EQ(ended.status, message.empty() ? 0 : 1) << message;
     EXPECT_EQ(ended.err, message.empty() ? "" : "[app] " + message + "\n");
   }
+  // The listing runs and nothing else: no saves there, which it says.
+  Ended listed = entry(root, {"--headless", "--list-saves", "--records", records});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, "[saves] no saves in " + (root / "home" / ".local" / "share" / NAME / "saves").string() + "\n");
   // Current records open the window; records the game cannot read end the
   // program with the play driver's own text (not a plain start: no panel).
   Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
@@ -263,7 +267,9 @@ TEST(Main, ImportSavesReportsWhatItCouldNotRead) {
   ASSERT_TRUE(engine::files::write_replacing(in / "save-3.save", std::string_view("not a record")));
   Ended ended = entry(root, {"--app-dir", app.string(), "--import-saves", (in / "junk.bin").string(),
                              (in / "old.qmsave").string(), (in / "save-3.save").string()});
-  EXPECT_EQ(ended.status, 0) << ended.err;
+  // Nothing brought in: the report, then status 1, so that a script can tell.
+  EXPECT_EQ(ended.status, 1) << ended.err;
+  EXPECT_EQ(ended.err, "[app] no saves brought in: nothing chosen could be read as a save\n");
   EXPECT_TRUE(ended.out.starts_with("2 save files read, 0 distinct saves: 0 written to " + (app / "saves").string() +
                                     ", 0 already there\nnot imported: " + (in / "junk.bin").string() +
                                     ": not a save the import knows (100 bytes)\nnot imported: " +
@@ -271,6 +277,83 @@ TEST(Main, ImportSavesReportsWhatItCouldNotRead) {
       << ended.out;
   EXPECT_NE(ended.out.find("the extras unlocked: none read"), std::string::npos);
   EXPECT_FALSE(fs::exists(app / "saves"));
+}
+
+// An import's status: 1 when no chosen file held a save; 0 when one was
+// brought in, or all were here already (the saves are in either way).
+bool write_save_one(const fs::path& app);
+
+TEST(Main, AnImportThatFoundNoSaveEndsWithStatusOne) {
+  auto root = fresh_folder("import-status");
+  const fs::path app = root / "app", other = root / "other";
+  ASSERT_TRUE(write_save_one(other));
+  ASSERT_TRUE(engine::files::write_replacing(root / "nothing-here", std::string_view("no save in these bytes")));
+  const std::string save = (other / "saves" / "save-1.save").string();
+  struct Case {
+    std::vector<std::string> chosen;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{(root / "nothing-here").string()}, 1},
+      {{save}, 0},  // brought in
+      {{save}, 0},  // already here
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--app-dir", app.string(), "--import-saves"};
+    args.insert(args.end(), c.chosen.begin(), c.chosen.end());
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, c.status) << ended.out << ended.err;
+    EXPECT_EQ(ended.err.find("no saves brought in") != std::string::npos, c.status == 1) << ended.err;
+  }
+  // With the listing too, the listing still comes after a fruitless import.
+  Ended both =
+      entry(root, {"--app-dir", app.string(), "--import-saves", (root / "nothing-here").string(), "--list-saves"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.out.find("save   1  Cafe"), std::string::npos) << both.out;
+}
+
+// An application folder that cannot be made is refused at the start of
+// every road that uses it, in words and with status 1, before a panel, a
+// window, a run or a listing goes on without it; nothing is written.
+TEST(Main, AnAppFolderThatCannotBeMadeIsRefusedAtTheStart) {
+  auto root = fresh_folder("app-dir");
+  const fs::path file = root / "a-file";
+  { std::ofstream(file) << "not a folder"; }
+  auto data = current_data(root);
+  const fs::path out = root / "out";
+  struct Case {
+    fs::path app;
+    std::string why;
+  };
+  const std::vector<Case> apps = {
+      {file, "it is a file, not a folder"},
+      {file / "app", file.string() + " is a file, not a folder"},
+      {file / "deeper" / "app", file.string() + " is a file, not a folder"},
+  };
+  for (const Case& c : apps) {
+    const std::string said = "[app] the application folder " + c.app.string() + " cannot be made: " + c.why + "\n";
+    const std::string a = c.app.string();
+    const std::vector<std::vector<std::string>> roads = {
+        {"--app-dir", a},                                  // the first-open panel
+        {"--app-dir", a, "--records", data.string()},      // the window
+        {"--app-dir", a, "--headless", "--records", data.string(), "--out", out.string(), "--frames", "1"},
+        {"--app-dir", a, "--list-saves"},
+        {"--app-dir", a, "--import-saves", file.string()},
+        {"--app-dir", a, "--bake-grounding"},
+    };
+    for (const auto& args : roads) {
+      Ended ended = entry(root, args);
+      EXPECT_EQ(ended.status, 1) << args.size() << ": " << ended.err;
+      EXPECT_EQ(ended.err, said) << args.size();
+      EXPECT_EQ(ended.out, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(read_file(file), "not a folder");
+  // A listing looks without making: an application folder not there yet has no saves.
+  Ended fresh = entry(root, {"--app-dir", (root / "not-yet").string(), "--list-saves"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_FALSE(fs::exists(root / "not-yet"));
 }
 
 TEST(Main, BakeGroundingBakesWhatIsMissing) {

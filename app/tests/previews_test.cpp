@@ -7,6 +7,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/tests/built.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::previews {
@@ -87,7 +88,7 @@ class PreviewsDrawn : public gpu::testing::BuiltRenderer {
   void SetUp() override {
     BuiltRenderer::SetUp();
     output_ = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
-    previews_.wait = std::chrono::seconds(30);
+    previews_.wait = ::testing::hang::BOUND;
     previews_.data_folder = folder_;
     previews_.places = std::make_shared<Shared>();
     Places places(3);

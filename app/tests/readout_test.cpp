@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/core/src/log.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::readout {
@@ -282,19 +283,19 @@ struct Running {
     shared->wake.release();
     thread.join();
   }
-  // The next strip left, waiting at most five seconds.
+  // The next strip left (a bound only against a hang).
   std::optional<Strip> next() {
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard lock(shared->lock);
-        if (shared->strip && !shared->taken) {
+    std::optional<Strip> left;
+    ::testing::hang::eventually(
+        [&] {
+          std::lock_guard lock(shared->lock);
+          if (!shared->strip || shared->taken) return false;
           shared->taken = true;
-          return shared->strip;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
+          left = shared->strip;
+          return true;
+        },
+        std::chrono::milliseconds(10));
+    return left;
   }
 };
 

@@ -86,7 +86,14 @@ TEST(Records, ReadyFailures) {
   EXPECT_EQ(no_disc.error(), "no converted records in " + s.data.string() +
                                  ": point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)");
 
-  auto refused = ready_with(s.work(), s.folder.path / "missing.cue", s.data);
+  std::optional<engine::Status> refused_status;
+  {
+    // A refused disc is not announced as being converted.
+    engine::log::Capture capture;
+    refused_status = ready_with(s.work(), s.folder.path / "missing.cue", s.data);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
+  }
+  const engine::Status& refused = *refused_status;
   ASSERT_FALSE(refused.ok());
   auto opened = convert::disc::open(s.folder.path / "missing.cue", s.made.release);
   EXPECT_EQ(refused.error(), std::get<convert::disc::Refusal>(opened).text());
@@ -117,7 +124,7 @@ TEST(Records, PrepareReportsEachStepAndEnds) {
   EXPECT_EQ(events[1].kind, 1u);
   EXPECT_EQ(events.back(), (Now{2, 1, 2}));
 
-  // Without a disc on current data only the bake runs.
+  // Without a disc on current data only the bake runs, after the first report.
   events.clear();
   s.bake_answer = engine::fail("the card stopped");
   ended = prepare_with(s.work(), std::nullopt, s.data, [&](const Now& now) {
@@ -125,7 +132,7 @@ TEST(Records, PrepareReportsEachStepAndEnds) {
     return engine::Status{};
   });
   EXPECT_EQ(debug_text(ended), "Unbaked(\"the card stopped\")");
-  EXPECT_EQ(events, std::vector<Now>{(Now{2, 1, 2})});
+  EXPECT_EQ(events, (std::vector<Now>{Now{0, 0, 0}, Now{2, 1, 2}}));
 }
 
 TEST(Records, PrepareStopsWhenThePlayerStopsAndSaysWhyOtherwise) {

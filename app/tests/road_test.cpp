@@ -315,6 +315,9 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   ASSERT_TRUE(std::holds_alternative<records::Ready>(p.ended)) << records::debug_text(p.ended);
   EXPECT_TRUE(convert::is_current(p.data));
   EXPECT_TRUE(records::prepared(p.data));
+  // The image it was prepared from stays whole: the .cue and the .bin it names.
+  EXPECT_TRUE(fs::is_regular_file(p.root.path() / "image" / "disc.cue"));
+  EXPECT_TRUE(fs::is_regular_file(p.root.path() / "image" / "disc.bin"));
 
   // The check, then the conversion's 21 reports (0 to 20 of 20), then the
   // rooms' bake step by step, then the still objects.

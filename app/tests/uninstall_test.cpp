@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
@@ -68,6 +71,66 @@ TEST(uninstall, remove_and_quit_removes_the_application_folder_and_ends) {
   EXPECT_EQ(ended, 0);
   EXPECT_FALSE(fs::exists(app));
   EXPECT_TRUE(capture.contains("[uninstall] done: the app quits"));
+}
+
+// The store of made GPU programs in the user's cache: what this program
+// wrote there goes; a store that holds only that goes with it; files other
+// programs put there stay, and the player is told the store stayed for them.
+TEST(uninstall, the_store_of_made_programs_loses_what_this_program_wrote) {
+  struct Case {
+    std::vector<std::string> others;  // files of other programs in the store
+    bool store_left;
+  };
+  const std::vector<Case> cases = {{{}, false}, {{"other.bin"}, true}, {{"other/deep.bin", "x.tmp"}, true}};
+  for (const Case& c : cases) {
+    Folder root;
+    const fs::path store = root / "home/.cache/quellmoor-vantorel";
+    for (const char* own : {"prepared.txt", "programs.txt", "made programs/1/libraries.data",
+                            ".prepared.txt.4242-1.tmp"}) {
+      ASSERT_TRUE(engine::files::write_replacing(store / own, std::string_view("x")));
+    }
+    for (const std::string& other : c.others) {
+      ASSERT_TRUE(engine::files::write_replacing(store / other, std::string_view("theirs")));
+    }
+    EXPECT_EQ(store_files(store).size(), 4u);
+    engine::log::Capture capture;
+    const auto kept = empty_store(store, root / "home");
+    for (const char* own : {"prepared.txt", "programs.txt", "made programs", ".prepared.txt.4242-1.tmp"}) {
+      EXPECT_FALSE(fs::exists(store / own)) << own;
+    }
+    for (const std::string& other : c.others) EXPECT_TRUE(fs::exists(store / other)) << other;
+    EXPECT_EQ(fs::exists(store), c.store_left);
+    if (c.store_left) {
+      EXPECT_EQ(kept, std::vector<std::string>{store.string() +
+                                               ": it also holds files other programs put there, which are left as "
+                                               "they are"});
+    } else {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_TRUE(capture.contains(fmt::format("[uninstall] removed {}", store.string())));
+    }
+  }
+  // No store: nothing to say.
+  Folder root;
+  EXPECT_TRUE(empty_store(root / "none", std::nullopt).empty());
+}
+
+TEST(uninstall, remove_and_quit_empties_the_store_of_made_programs_too) {
+  Folder root;
+  const fs::path app = root / "a/b/app", cache = root / "cache";
+  ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(cache / "quellmoor-vantorel/prepared.txt", std::string_view("made\n")));
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> kept_value = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  EXPECT_THROW(remove_and_quit(app, [](int) { throw std::runtime_error("ended"); }), std::runtime_error);
+  if (kept_value) {
+    ::setenv("XDG_CACHE_HOME", kept_value->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
+  EXPECT_FALSE(fs::exists(app));
+  EXPECT_FALSE(fs::exists(cache / "quellmoor-vantorel"));
+  EXPECT_TRUE(fs::exists(cache));
 }
 
 TEST(uninstall, the_question_is_word_for_word) {

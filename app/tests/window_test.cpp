@@ -18,10 +18,13 @@
 #include "engine/platform/tests/events.hpp"
 #include "engine/sound/tests/voices.hpp"
 #include "app/src/window/drawing.hpp"
+#include "app/src/leaving.hpp"
+#include "app/tests/child.hpp"
 #include "game/src/chars/on_back.hpp"
 #include "game/src/states.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/hang.hpp"
 
 namespace quellmoor_vantorel::window {
 namespace {
@@ -469,11 +472,11 @@ struct FakeSound : engine_sound::device::Backend {
 // The opening form turns into the device form at the first step after the
 // device answered; its time counts from that step.
 play::SoundOut settled(play::SoundOut out, engine::mixer::Mixer& mixer, std::uint64_t& steps) {
-  for (int i = 0; i < 2000 && std::holds_alternative<play::sound_out::Opening>(out); ++i) {
-    if (i > 0) std::this_thread::sleep_for(5ms);
+  ::testing::hang::eventually([&] {
     play::sound_out::hand_over(out, mixer.end_step(), mixer);
     ++steps;
-  }
+    return !std::holds_alternative<play::sound_out::Opening>(out);
+  });
   return out;
 }
 
@@ -508,14 +511,16 @@ TEST(WindowSound, TheDeviceForm) {
 }
 
 // A library that never answers its first question: play runs silent and
-// says so once when the device's limit passes.
+// says so once when the device's limit passes. `answered` says it returned.
 struct NeverAnswers : FakeSound {
   std::promise<void> let_go_promise;
   std::shared_future<void> let_go = let_go_promise.get_future().share();
   std::atomic<bool> asked_once{false};
+  std::atomic<bool> answered{false};
   engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
     asked_once = true;
-    let_go.wait_for(60s);
+    let_go.wait_for(::testing::hang::BOUND);
+    answered = true;
     return FakeSound::default_format();
   }
 };
@@ -583,9 +588,6 @@ struct Outcome {
   std::uint32_t width = 0, height = 0;
   bool window = false;  // the drawing object that takes the renderer over
   std::vector<std::string> lines;
-  // From the step that asked the window to close to the window's end (its
-  // objects let go and the event loop ended).
-  std::optional<double> closing_seconds;
 };
 
 // What a test does after each step: the game object, the window's number
@@ -600,12 +602,16 @@ struct Counted final : platform::runner::Game {
   std::uint64_t until = 0;
   std::uint32_t window = 0;
   EachStep each;
-  std::shared_ptr<std::optional<std::chrono::steady_clock::time_point>> closed;
+  // When set, the window stays open past `until` until a picture read back
+  // showed something: how many pictures the steps get hangs on the
+  // machine's pace. A minute of steps past it at most, against a hang.
+  const bool* lit = nullptr;
+  static constexpr std::uint64_t HANG_STEPS = 60 * 60;
   bool step(platform::runner::StepArgs args) override {
     const bool result = inner->step(args);
     if (each) each(static_cast<Rumbling&>(*inner), window, *asks);
-    if (++steps >= until) asks->quit = true;
-    if (asks->quit && closed && !*closed) *closed = std::chrono::steady_clock::now();
+    ++steps;
+    if (steps >= until && (!lit || *lit || steps >= until + HANG_STEPS)) asks->quit = true;
     return result;
   }
   bool ready() override { return inner->ready(); }
@@ -616,7 +622,8 @@ struct Counted final : platform::runner::Game {
 // steps (or five minutes passed: the first making of the programs is slow on a
 // loaded software card) and reads back a few presented pictures.
 Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, EachStep each = {},
-                   std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend()) {
+                   std::shared_ptr<engine_sound::device::Backend> sound = engine_sound::device::sdl_backend(),
+                   bool until_lit = false) {
   Outcome run;
   Folder folder;
   write_data(folder.root / "data");
@@ -633,7 +640,6 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
   EXPECT_TRUE(opened) << opened.error();
   if (!opened) return run;
   std::shared_ptr<std::uint64_t> steps;
-  auto closed = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
   auto on_open = std::move(opened->on_open);
   auto ran = platform::shell::run_app(
       std::move(opened->options), [&](SDL_Window* w, std::shared_ptr<platform::asks::WindowAsks> asks) {
@@ -645,7 +651,7 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         counted->until = steps_until;
         counted->window = SDL_GetWindowID(w);
         counted->each = std::move(each);
-        counted->closed = closed;
+        if (until_lit) counted->lit = &run.lit;
         parts.game = std::move(counted);
         Screen* screen = nullptr;
         if (auto* no_draw = dynamic_cast<NoDraw*>(parts.draw.get())) screen = no_draw->screen();
@@ -655,8 +661,11 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         }
         if (screen) screen->before_present = [&](Screen& screen, const gpu_backend::Texture& texture) {
           const std::size_t picture = run.pictures++;
-          // The first few, then one in 16 (read-backs are slow).
-          if (picture > 3 && picture % 16 != 0) return;
+          // The first few, then every one in a small window: how many
+          // pictures a step gets hangs on the machine's pace. In a large one
+          // one in 16 (read-backs are slow there).
+          const bool small = std::uint64_t{screen.width} * screen.height <= 320 * 240;
+          if (picture > 3 && !small && picture % 16 != 0) return;
           auto back = gpu::device::read_texture(screen.gpu, texture, screen.format, screen.width, screen.height);
           if (picture > 3) {
             for (std::size_t i = 0; i < back.bytes.size(); i += 4)
@@ -674,8 +683,6 @@ Outcome run_window(std::uint64_t steps_until, std::string_view settings = {}, Ea
         return parts;
       });
   EXPECT_TRUE(ran) << ran.error();
-  if (*closed)
-    run.closing_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - **closed).count();
   run.steps = steps ? *steps : 0;
   run.lines = capture.lines();
   if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
@@ -742,7 +749,8 @@ TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {
 TEST(WindowOpen, ThePictureIsNoLongerBlackOnceTheWarningFadesIn) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   // A small window: the frames are drawn on the processor.
-  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n");
+  const Outcome run = run_window(100, "window.width = 160\nwindow.height = 120\n", {},
+                                 engine_sound::device::sdl_backend(), true);
   EXPECT_TRUE(run.window);
   EXPECT_GE(run.steps, 100u);
   EXPECT_TRUE(run.lit);
@@ -782,7 +790,7 @@ TEST(WindowOpen, ReturnHastensALogosFade) {
 
 // An audio library that accepts and never answers: the window serves its
 // events and the game steps while the device opens, and the close ends the
-// window within the aim however long the library hangs.
+// window while the library still hangs: nothing waits for it.
 TEST(WindowOpen, TheWindowStepsAndClosesWhileTheSoundDeviceHangs) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   auto never = std::make_shared<NeverAnswers>();
@@ -800,32 +808,37 @@ TEST(WindowOpen, TheWindowStepsAndClosesWhileTheSoundDeviceHangs) {
   std::size_t said = 0;
   for (const auto& line : run.lines) said += line.starts_with("[app] no sound");
   EXPECT_LE(said, 1u);
-  ASSERT_TRUE(run.closing_seconds);
-  EXPECT_LE(*run.closing_seconds, 2.0);
-  std::fprintf(stderr, "closed in %.3f s with the sound device hung\n", *run.closing_seconds);
+  EXPECT_FALSE(never->answered.load()) << "the window's end waited for the library";
   never->let_go_promise.set_value();
 }
 
-// A sound server that hangs at the end: the stream's closing never returns.
-// The keeper's end was asked with the window's closing and is waited for a
-// bounded time, side by side with the drawing's end.
+// A sound server that hangs at the end: the stream's closing never returns
+// (`closed` says it did). The keeper's end was asked with the window's
+// closing and is waited for a bounded time from then, side by side with the
+// drawing's end, then left behind.
 struct HangsAtTheEnd : FakeSound {
   std::promise<void> let_go_promise;
   std::shared_future<void> let_go = let_go_promise.get_future().share();
+  std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
   struct HungStream : engine_sound::device::Stream {
     std::shared_future<void> let_go;
-    ~HungStream() override { let_go.wait_for(60s); }
+    std::shared_ptr<std::atomic<bool>> closed;
+    ~HungStream() override {
+      let_go.wait_for(::testing::hang::BOUND);
+      *closed = true;
+    }
   };
   engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
                                                                       engine_sound::device::Callback call) override {
     (void)FakeSound::start(out, std::move(call));
     auto stream = std::make_unique<HungStream>();
     stream->let_go = let_go;
+    stream->closed = closed;
     return std::unique_ptr<engine_sound::device::Stream>(std::move(stream));
   }
 };
 
-TEST(WindowOpen, ASoundServerThatHangsAtTheEndHoldsTheCloseWithinTheAim) {
+TEST(WindowOpen, ASoundServerThatHangsAtTheEndIsLeftBehindAtTheClose) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   auto hangs = std::make_shared<HangsAtTheEnd>();
   hangs->format = engine_sound::device::Format{48000, 2};
@@ -835,9 +848,7 @@ TEST(WindowOpen, ASoundServerThatHangsAtTheEndHoldsTheCloseWithinTheAim) {
     EXPECT_EQ(hangs->started.size(), 1u) << "the device opened";
   }
   EXPECT_TRUE(has_line(run, "[sound] the sound keeper did not end in 0.5 s: left to end on its own"));
-  ASSERT_TRUE(run.closing_seconds);
-  EXPECT_LE(*run.closing_seconds, 2.0);
-  std::fprintf(stderr, "closed in %.3f s with the sound server hung at the end\n", *run.closing_seconds);
+  EXPECT_FALSE(hangs->closed->load()) << "the window's end waited for the server";
   hangs->let_go_promise.set_value();
 }
 
@@ -855,6 +866,88 @@ TEST(WindowOpen, WithoutAGpuTheGameStillSteps) {
   EXPECT_GE(run.steps, 20u);
   EXPECT_FALSE(run.window);
   EXPECT_EQ(run.pictures, 0u);
+}
+
+// A drawing object whose end would never return (a compile in hand, the
+// card's own end): it writes what was asked of it.
+struct NeverEndingDraw final : platform::runner::Draw {
+  std::vector<std::string>& seen;
+  std::shared_future<void> let_go;
+  NeverEndingDraw(std::vector<std::string>& s, std::shared_future<void> l) : seen(s), let_go(std::move(l)) {}
+  ~NeverEndingDraw() override {
+    seen.push_back("end");
+    let_go.wait_for(60s);
+  }
+  void draw(const platform::runner::DrawArgs&) override {}
+  void handed_over(const engine::scene::Frame&) override {}
+  bool ready_for(const platform::runner::Runner&) override { return true; }
+  void ending() override { seen.push_back("ending"); }
+};
+
+// The program's own window at its end, as the shell ends its parts: the
+// drawing object is asked to end and left behind, its end never run; the
+// game leaves its sound device behind however its server hangs; and the
+// game's end still writes the save and the settings its writers hold,
+// however late their writes go.
+TEST(ProgramEnd, TheDrawingAndTheSoundAreLeftBehindAndTheSaveAndSettingsWritten) {
+  engine::log::Capture capture;
+  Game game("a = 1\n", false);
+  Rumbling& r = *game.rumbling;
+  auto hangs = std::make_shared<HangsAtTheEnd>();
+  hangs->format = engine_sound::device::Format{48000, 2};
+  engine::mixer::Mixer mixer;
+  std::uint64_t steps = 0;
+  r.play->sound = settled(sound_output(nullptr, nullptr, hangs), mixer, steps);
+  ASSERT_TRUE(std::holds_alternative<play::sound_out::Device>(r.play->sound));
+
+  // Writes held until the game's end has begun.
+  std::promise<void> end_begun;
+  const std::shared_future<void> begun = end_begun.get_future().share();
+  std::atomic<int> written{0};
+  const fs::path saves = game.folder.root / "saves";
+  r.play->saves = engine::save_files::Saves::open(
+      saves, [begun, &written, inner = engine::save_files::replacing_write()](const fs::path& path,
+                                                                               std::span<const std::uint8_t> bytes) {
+        begun.wait_for(60s);
+        auto status = inner(path, bytes);
+        ++written;
+        return status;
+      });
+  auto& settings = r.play->settings;
+  settings.write_through([begun, &written, inner = engine::settings::replacing_write()](const fs::path& path,
+                                                                                       std::string_view text) {
+    begun.wait_for(60s);
+    auto status = inner(path, text);
+    ++written;
+    return status;
+  });
+  ASSERT_TRUE(settings.start_writer());
+  settings.set("b", "2");
+  ASSERT_TRUE(settings.keep_or_drop({}));
+  const std::vector<std::uint8_t> save(64, 7);
+  ASSERT_TRUE(r.play->saves.send(engine::save_files::Write{save, 1, std::nullopt}));
+
+  std::vector<std::string> seen;
+  std::promise<void> never;
+  platform::looping::Parts parts;
+  parts.controllers = std::make_unique<platform::runner::NoControllers>();
+  parts.game = std::move(game.rumbling);
+  parts.draw = std::make_unique<NeverEndingDraw>(seen, never.get_future().share());
+  const std::size_t before = leaving::left_behind();
+  parts = left_at_the_end(std::move(parts));
+  parts.draw->ending();
+  parts.game->ending();
+  parts.draw.reset();
+  EXPECT_EQ(seen, std::vector<std::string>{"ending"}) << "the drawing's end never runs";
+  std::thread late([&] { end_begun.set_value(); });
+  parts.game.reset();
+  EXPECT_EQ(written.load(), 2) << "the game's end waits for the save's and the settings' writes";
+  late.join();
+  EXPECT_EQ(leaving::left_behind(), before + 2);
+  EXPECT_FALSE(capture.contains("[sound] the sound keeper did not end")) << "never waited for";
+  EXPECT_EQ(testing_child::read_file(game.folder.root / "settings.txt"), "a = 1\nb = 2\n");
+  EXPECT_EQ(testing_child::read_file(engine::save_files::path(saves, 1)), std::string(save.begin(), save.end()));
+  hangs->let_go_promise.set_value();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -83,9 +84,26 @@ constexpr std::array<KindWords, 6> KINDS = {{
      "it."},
 }};
 
+using Words = Refusal::Words;
+
+// The cases' own title and sentence, by case (none for OfKind).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> CASES = {{
+    {"", ""},
+    {"There is no disc image there",
+     "No file is at the path chosen: it may have been moved or renamed. Choose the disc image of your Quellmoor game: "
+     "its .cue file, or the .bin beside it."},
+    {"This is a folder, not a disc image",
+     "Choose the disc image inside it: its .cue file, or the .bin beside it."},
+    {"This disc image looks incomplete",
+     "It ends before the disc it holds does, as a copy cut short does. Copy your disc again, then choose the new "
+     "image."},
+}};
+
 // A refusal's detail is kept as written: it often begins with the player's
 // own path, whose case is part of its name.
-Refusal refuse(Kind kind, std::string detail) { return Refusal{kind, std::move(detail)}; }
+Refusal refuse(Kind kind, std::string detail, Words words = Words::OfKind) {
+  return Refusal{kind, std::move(detail), words};
+}
 
 // The program's own words as a sentence of a detail: a capital first.
 std::string sentence(std::string_view text) {
@@ -158,7 +176,15 @@ std::string_view name_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind
 std::string_view title_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind)].title; }
 std::string_view sentence_of(Kind kind) { return KINDS[static_cast<std::size_t>(kind)].sentence; }
 
-std::string Refusal::text() const { return fmt::format("{} {}", sentence_of(kind), detail); }
+std::string_view Refusal::title() const {
+  return words == Words::OfKind ? title_of(kind) : CASES[static_cast<std::size_t>(words)].first;
+}
+
+std::string_view Refusal::sentence() const {
+  return words == Words::OfKind ? sentence_of(kind) : CASES[static_cast<std::size_t>(words)].second;
+}
+
+std::string Refusal::text() const { return fmt::format("{} {}", sentence(), detail); }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(::crc32_z(0L, bytes.data(), bytes.size()));
@@ -231,6 +257,7 @@ namespace convert {
 // answers a refusal or nothing.
 struct Opener {
   using Kind = disc::Refusal::Kind;
+  using Words = disc::Refusal::Words;
   using Refused = std::optional<disc::Refusal>;
   disc::Image image;
   std::string name;
@@ -252,7 +279,9 @@ struct Opener {
     return std::move(disc);
   }
 
-  static disc::Refusal refuse(Kind kind, std::string detail) { return disc::refuse(kind, std::move(detail)); }
+  static disc::Refusal refuse(Kind kind, std::string detail, Words words = Words::OfKind) {
+    return disc::refuse(kind, std::move(detail), words);
+  }
   static std::string sentence(std::string_view text) { return disc::sentence(text); }
 
   // Raw sectors holding an ISO 9660 volume.
@@ -272,6 +301,16 @@ struct Opener {
     auto read = disc::iso::volume(image);
     if (!read) return refuse(Kind::NotAnImage, fmt::format("{}: {}.", name, read.error()));
     volume = std::move(*read);
+    // Fewer sectors than its volume says it has: a copy cut short, whatever
+    // disc it holds (told before the facts, which may refuse every disc).
+    if (volume.sectors > image.sectors()) {
+      // The track starts on a sector of the file: its part sector is the file's.
+      const std::uint64_t part = image.bytes() % disc::SECTOR;
+      const std::string more = part == 0 ? std::string() : fmt::format(" and {} bytes of one more", part);
+      return refuse(Kind::Damaged,
+                    fmt::format("{} holds {} whole sectors{}, its volume {}.", name, image.sectors(), more, volume.sectors),
+                    Words::CutShort);
+    }
     auto listed = disc::iso::list(image, volume.root, "");
     if (!listed) return refuse(Kind::Damaged, fmt::format("{}: {}.", name, listed.error()));
     root = std::move(*listed);
@@ -316,10 +355,6 @@ struct Opener {
       }
       proven[proof.name] = std::move(*bytes);
     }
-    if (volume.sectors > image.sectors()) {
-      return refuse(Kind::Damaged, fmt::format("{} holds {} whole sectors, its volume {}.", name, image.sectors(), volume.sectors));
-    }
-
     disc.main_ = Extent{main.sector, main.size, static_cast<std::uint32_t>((std::uint64_t{main.size} + disc::DATA - 1) / disc::DATA)};
     auto bytes = bytes_of(main_name);
     if (!bytes) return refuse(Kind::Damaged, bytes.error() + ".");
@@ -455,6 +490,17 @@ Opened open(const std::filesystem::path& path, const facts::Release& release) {
     if (!image.read_at(0, std::span(head).first(n))) return std::vector<std::uint8_t>{};
     return std::vector<std::uint8_t>(head.begin(), head.begin() + n);
   };
+
+  // The path the player chose: no file there, or a folder, is told as such
+  // (the words for an image the .cue names are the Unopened kind's own).
+  std::error_code error;
+  const std::filesystem::file_status chosen = std::filesystem::status(path, error);
+  if (chosen.type() == std::filesystem::file_type::not_found) {
+    return refuse(Kind::Unopened, fmt::format("{}: {}.", path.string(), std::strerror(ENOENT)), Words::NoFile);
+  }
+  if (std::filesystem::is_directory(chosen)) {
+    return refuse(Kind::NotAnImage, fmt::format("{} is a folder.", path.string()), Words::Folder);
+  }
 
   std::filesystem::path bin = path;
   std::uint32_t first = 0;

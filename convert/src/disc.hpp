@@ -105,10 +105,18 @@ namespace convert::disc {
 // Why a disc image is refused.
 struct Refusal {
   enum class Kind : std::uint8_t { NotAnImage, Unopened, Compressed, NotQuellmoor, OtherRelease, Damaged };
+  // Where a kind's own words would send the player the wrong way, the case
+  // that has words of its own: no file at the path chosen, a folder chosen,
+  // an image that ends before its disc does.
+  enum class Words : std::uint8_t { OfKind, NoFile, Folder, CutShort };
   Kind kind = Kind::NotAnImage;
   std::string detail;
+  Words words = Words::OfKind;
 
-  // The kind's sentence followed by the detail.
+  // The panel's title and sentence: the case's, else the kind's.
+  std::string_view title() const;
+  std::string_view sentence() const;
+  // The sentence followed by the detail.
   std::string text() const;
 };
 

@@ -243,7 +243,17 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
        },
        Kind::Damaged,
        [](const maker::Made& m, const fs::path&) {
-         return fmt::format("{} holds {} whole sectors, its volume {}.", m.bin.string(), m.iso.sectors() - 4, m.iso.sectors());
+         return fmt::format("{} holds {} whole sectors and 2252 bytes of one more, its volume {}.", m.bin.string(),
+                            m.iso.sectors() - 4, m.iso.sectors());
+       }},
+      {"an image cut short at a sector's end",
+       [](maker::Made& m, const fs::path&) {
+         fs::resize_file(m.bin, fs::file_size(m.bin) - 3 * maker::SECTOR);
+         return m.cue;
+       },
+       Kind::Damaged,
+       [](const maker::Made& m, const fs::path&) {
+         return fmt::format("{} holds {} whole sectors, its volume {}.", m.bin.string(), m.iso.sectors() - 3, m.iso.sectors());
        }},
       {"a row that starts past the image's end",
        [](maker::Made& m, const fs::path&) {
@@ -317,6 +327,93 @@ TEST(disc, refuses_every_image_but_the_release_with_a_reason) {
     EXPECT_EQ(name_of(refusal.kind), name_of(c.kind)) << c.what;
     EXPECT_EQ(refusal.detail, c.detail(made, folder.path)) << c.what;
   }
+}
+
+// The player reads the title and the sentence: where the kind's own words
+// would send them the wrong way (a .bin the .cue names when there is no
+// .cue at all), the case's words say what is there. Also with the
+// program's own facts, which refuse every disc whole.
+TEST(disc, a_missing_path_a_folder_and_a_cut_short_image_are_told_as_such) {
+  using Words = Refusal::Words;
+  struct Case {
+    std::string what;
+    std::function<fs::path(maker::Made&, const fs::path& folder)> make;
+    Words words;
+    std::string title;
+  };
+  const std::string no_file = "There is no disc image there", folder_title = "This is a folder, not a disc image",
+                    incomplete = "This disc image looks incomplete";
+  const std::vector<Case> cases = {
+      {"no .cue at the path", [](maker::Made&, const fs::path& f) { return f / "none.cue"; }, Words::NoFile, no_file},
+      {"no .bin at the path", [](maker::Made&, const fs::path& f) { return f / "none.bin"; }, Words::NoFile, no_file},
+      {"a path through a file", [](maker::Made& m, const fs::path&) { return m.bin / "disc.cue"; }, Words::NoFile,
+       no_file},
+      {"a folder", [](maker::Made&, const fs::path& f) { return f; }, Words::Folder, folder_title},
+      {"a folder named as a .cue",
+       [](maker::Made&, const fs::path& f) {
+         fs::create_directories(f / "game.cue");
+         return f / "game.cue";
+       },
+       Words::Folder, folder_title},
+      // The .cue is there: its own words say the .bin it names is not.
+      {"a .cue naming a missing .bin",
+       [](maker::Made& m, const fs::path&) {
+         fs::remove(m.bin);
+         return m.cue;
+       },
+       Words::OfKind, "The Vantorel could not open the .bin beside this .cue"},
+      {"a .bin a byte short",
+       [](maker::Made& m, const fs::path&) {
+         fs::resize_file(m.bin, fs::file_size(m.bin) - 1);
+         return m.cue;
+       },
+       Words::CutShort, incomplete},
+      {"a .bin a sector short",
+       [](maker::Made& m, const fs::path&) {
+         fs::resize_file(m.bin, fs::file_size(m.bin) - maker::SECTOR);
+         return m.cue;
+       },
+       Words::CutShort, incomplete},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder("words");
+    maker::Made made = maker::make_release(folder.path, some_files());
+    const fs::path path = c.make(made, folder.path);
+    for (const facts::Release& release : {made.release, facts::supported()}) {
+      Opened opened = open(path, release);
+      ASSERT_TRUE(std::holds_alternative<Refusal>(opened)) << c.what;
+      const Refusal& refusal = std::get<Refusal>(opened);
+      EXPECT_EQ(refusal.words, c.words) << c.what << ": " << refusal.text();
+      EXPECT_EQ(refusal.title(), c.title) << c.what;
+      EXPECT_EQ(refusal.text(), fmt::format("{} {}", refusal.sentence(), refusal.detail)) << c.what;
+    }
+  }
+  // An image longer than its volume, by a byte or a sector, holds it whole.
+  for (const std::uint64_t more : {std::uint64_t{1}, std::uint64_t{maker::SECTOR}}) {
+    TempFolder folder("longer");
+    maker::Made made = maker::make_release(folder.path, some_files());
+    fs::resize_file(made.bin, fs::file_size(made.bin) + more);
+    Opened opened = open(made.cue, made.release);
+    EXPECT_TRUE(std::holds_alternative<Disc>(opened)) << more << ": " << std::get<Refusal>(opened).text();
+  }
+}
+
+TEST(disc, the_cases_words_say_what_to_do) {
+  using Words = Refusal::Words;
+  const Refusal none{Kind::Unopened, "x.cue: No such file or directory.", Words::NoFile};
+  EXPECT_EQ(none.text(),
+            "No file is at the path chosen: it may have been moved or renamed. Choose the disc image of your Quellmoor "
+            "game: its .cue file, or the .bin beside it. x.cue: No such file or directory.");
+  const Refusal folder{Kind::NotAnImage, "games is a folder.", Words::Folder};
+  EXPECT_EQ(folder.sentence(), "Choose the disc image inside it: its .cue file, or the .bin beside it.");
+  const Refusal cut{Kind::Damaged, "d.bin holds 3 whole sectors, its volume 4.", Words::CutShort};
+  EXPECT_EQ(cut.sentence(),
+            "It ends before the disc it holds does, as a copy cut short does. Copy your disc again, then choose the new "
+            "image.");
+  // A kind's own case keeps the kind's words.
+  const Refusal plain{Kind::OtherRelease, "d.bin has no QMUS_415.92."};
+  EXPECT_EQ(plain.title(), title_of(Kind::OtherRelease));
+  EXPECT_EQ(plain.sentence(), sentence_of(Kind::OtherRelease));
 }
 
 TEST(disc, the_supported_release_names_the_first_fact_it_lacks) {

@@ -170,7 +170,9 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
 }
 
 bool Offline::keeps(std::uint64_t game_frame) {
-  return pending_keep_ || (last_kept_ != game_frame && keep_.wants(game_frame));
+  const bool wanted = last_kept_ != game_frame && keep_.wants(game_frame);
+  if (wanted && !keep_.at.empty()) pictured_at.insert(game_frame);
+  return pending_keep_ || wanted;
 }
 
 void Offline::follow_settings(play::TwoD& t) {

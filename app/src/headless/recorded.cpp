@@ -111,9 +111,12 @@ engine::Result<std::vector<PadLine>> Recorded::parse(std::string_view name, std:
     std::size_t end = 0;
     while (end < rest.size() && !space(rest[end])) ++end;
     std::string_view second = rest.substr(0, end);
+    // A third word would be read as "held too" and silently dropped: the
+    // buttons held together are one word, joined by "+".
+    const bool more = !trim(rest.substr(end)).empty();
     auto frame = frame_word(first);
     auto buttons = second.empty() ? std::nullopt : buttons_word(second);
-    if (!frame || !buttons)
+    if (!frame || !buttons || more)
       return engine::fail("{}:{}: not `<game frame> <buttons>`: {}", name, number, quoted(line));
     lines.push_back({*frame, *buttons});
     if (text.empty()) break;

@@ -109,6 +109,11 @@ Window::~Window() {
   if (waiting_) (void)waiting_->receiver.recv();  // the pair, dropped; or the thread's end
 }
 
+void Window::ending() {
+  end_.ask();
+  if (drawing_) drawing_->say_counts();
+}
+
 void Window::draw(const platform::runner::DrawArgs& args) {
   if (drawing_) {
     drawing_->draw(args);

@@ -107,8 +107,9 @@ class Window final : public platform::runner::Draw {
   void draw(const platform::runner::DrawArgs& args) override;
   void handed_over(const engine::scene::Frame& current) override;
   bool ready_for(const platform::runner::Runner& runner) override;
-  // The window is closing: its end is asked now.
-  void ending() override { end_.ask(); }
+  // The window is closing: its end is asked now, and the drawing says its
+  // counters (the program's own window leaves the drawing behind, never let go).
+  void ending() override;
 
   // The screen drawn on (tests follow its pictures).
   Screen& screen() { return *screen_at_; }

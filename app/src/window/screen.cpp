@@ -106,6 +106,7 @@ void present(Screen& screen, DrawableView& picture) {
 }
 
 void black_picture(Screen& screen) {
+  if (screen.surface.on_its_way()) return;  // the last one is still being drawn
   auto drawable = screen.next_picture();
   if (!drawable) return;  // no picture this refresh; the next one asks again
   DrawableView picture = drawable_view(screen, std::move(*drawable));

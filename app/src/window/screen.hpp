@@ -62,7 +62,8 @@ DrawableView drawable_view(Screen& screen, gpu_backend::SurfaceTexture drawable)
 void present(Screen& screen, DrawableView& picture);
 
 // One opaque black picture: the picture while nothing draws. Without a
-// surface picture this refresh nothing is drawn.
+// surface picture this refresh, or while the last one is still being drawn,
+// nothing is drawn.
 void black_picture(Screen& screen);
 
 }  // namespace quellmoor_vantorel::window

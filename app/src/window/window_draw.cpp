@@ -19,6 +19,7 @@ class RendererDrawer final : public Drawer {
   RendererDrawer(Renderer renderer, gpu::again::Again again, std::unique_ptr<Screen> screen)
       : renderer_(std::move(renderer)), again_(std::move(again)), screen_(std::move(screen)) {}
 
+  bool picture_on_its_way() override { return screen_->surface.on_its_way(); }
   std::optional<std::pair<std::uint32_t, std::uint32_t>> next_drawable() override {
     auto drawable = screen_->next_picture();
     if (!drawable) return std::nullopt;
@@ -205,6 +206,11 @@ WindowDraw::~WindowDraw() {
     readout.shared->mode = 0;
     readout.shared->wake.release();
   }
+  say_counts();
+}
+
+void WindowDraw::say_counts() {
+  if (std::exchange(counts_said, true)) return;
   const auto [shown, drawn] = drawer->again_counts();
   engine::log::line("app", "{} of {} pictures were the one on screen again: {} shown from the held picture, not drawn ({} drawn into it)",
                     repeated, frames, shown, drawn);
@@ -223,6 +229,9 @@ void WindowDraw::take_sizes(std::vector<std::pair<std::uint32_t, std::uint32_t>>
 }
 
 void WindowDraw::draw(const platform::runner::DrawArgs& args) {
+  // The last picture still being drawn: the window goes on serving its
+  // events and the game its steps; the next refresh draws.
+  if (drawer->picture_on_its_way()) return;
   // 1-3. The surface's picture and its size.
   const auto drawable = drawer->next_drawable();
   if (!drawable) {

@@ -50,6 +50,9 @@ struct Drawer : Maker {
   // The display looks the renderer holds.
   InForce held;
 
+  // The last picture is still on its way to the screen (a software card
+  // still drawing it): nothing is drawn this refresh, nothing waits for it.
+  virtual bool picture_on_its_way() { return false; }
   // The surface's next picture: its size, or none this refresh.
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> next_drawable() = 0;
   // The picture the frame is drawn into (the drawable taken last).
@@ -104,16 +107,19 @@ struct WindowDraw {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // the screen's and the window's
   UpFrontFacts facts;
   Clock::time_point since;  // made
+  bool counts_said = false;
 
   WindowDraw(std::unique_ptr<Drawer> drawer, std::shared_ptr<play::TwoD> two_d, Prepared prepared,
              Clock::time_point since);
-  // Says how often a picture was the one on screen again.
+  // Says how often a picture was the one on screen again, unless said already.
   ~WindowDraw();
   WindowDraw(const WindowDraw&) = delete;
   WindowDraw& operator=(const WindowDraw&) = delete;
 
   void draw(const platform::runner::DrawArgs& args);
   void handed_over(const engine::scene::Frame& current);
+  // Says once how often a picture was the one on screen again.
+  void say_counts();
   // The previews the canvas asks for, over the picture just drawn.
   void draw_previews(const engine::draw2d::Canvas& canvas, const Target& target);
   // Takes the picture's sizes and hands them to the renderer.

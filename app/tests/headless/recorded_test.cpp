@@ -21,7 +21,13 @@ TEST(Recorded, ParsesLinesAndRefusesBadOnes) {
       {"10 0x18\n", {{10, 0x18}}, ""},
       {"10 0X18\n", {}, "s.txt:1: not `<game frame> <buttons>`: \"10 0X18\""},
       {"10 24", {{10, 0x18}}, ""},
-      {"+10 Up+sTaRt extra words\r\n", {{10, 0x18}}, ""},
+      {"+10 Up+sTaRt\r\n", {{10, 0x18}}, ""},
+      {"+10 Up+sTaRt \t # held\r\n", {{10, 0x18}}, ""},
+      // Words past the buttons are refused, not dropped: two names apart
+      // would read as both held.
+      {"400 UP RIGHT\n", {}, "s.txt:1: not `<game frame> <buttons>`: \"400 UP RIGHT\""},
+      {"200 SOUTH extra\r\n", {}, "s.txt:1: not `<game frame> <buttons>`: \"200 SOUTH extra\""},
+      {"1 START\n2 UP\t0x10\n", {}, "s.txt:2: not `<game frame> <buttons>`: \"2 UP\\t0x10\""},
       {"  # only a comment\n\n7 SOUTH # held\n", {{7, 0x4000}}, ""},
       {"5 home+touch_pad+none\n", {{5, 0x30000000}}, ""},
       {"0 0xffffffff\n", {{0, 0xffffffff}}, ""},

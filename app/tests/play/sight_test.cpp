@@ -7,6 +7,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/tests/built.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
+#include "testing/src/hang.hpp"
 
 namespace quellmoor_vantorel::play::sight {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(OnTheCard, AThingInFrontOfTheAskedPointHidesItAndOneBehindDoesNot) {
     room.mesh = engine::scene::Name(name);
     room.shown_groups = {0};
     f.hand_room(room);
-    ASSERT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    ASSERT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + ::testing::hang::BOUND));
     const auto a = answers.wait();
     EXPECT_EQ(a.stamp, step);
     EXPECT_EQ(a.answer, c.answer);

@@ -174,8 +174,14 @@ TEST(WindowDrawing, BlackAndNoFramesUntilTheRendererComesThenTakenOver) {
   platform::runner::Runner runner = platform::runner::Runner::with_clock(engine::pace::FrameClock::window());
   engine::scene::Frames frames;
   engine::log::Capture capture;
+  // Each picture drawn by the card and shown before the next refresh.
+  const auto shown = [&] {
+    window.screen().gpu.device.poll(gpu_backend::Maintain::wait);
+    EXPECT_FALSE(window.screen().surface.on_its_way());
+  };
   for (int refresh = 0; refresh < 3; ++refresh) {
     window.draw(args_of(frames));
+    shown();
     EXPECT_FALSE(window.ready_for(runner));
   }
   EXPECT_EQ(pictures, 3);

@@ -67,6 +67,9 @@ Shown show(Screen& screen, const Color& colour) {
       .end();
   screen.gpu.queue.submit({encoder.finish()});
   present(screen, picture);
+  // Drawn by the card and shown before the next picture is drawn.
+  screen.gpu.device.poll(gpu_backend::Maintain::wait);
+  EXPECT_FALSE(screen.surface.on_its_way());
   return shown;
 }
 

@@ -216,6 +216,11 @@ class Awaited {
   // True while it waits for an answer.
   explicit operator bool() const { return unwanted_ != nullptr; }
 
+  // Marks the work unwanted without waiting: a job not yet begun skips it
+  // (an end that asks every part first and waits later).
+  void give_up() {
+    if (unwanted_) unwanted_->store(true);
+  }
   // Marks the work unwanted and waits until the job has let go of it.
   void reset() {
     if (!unwanted_) return;

@@ -34,6 +34,12 @@ unsigned loader_count() { return loader_count(engine::processors::usable()); }
 Loads::Loads(fs::path data_folder, unsigned threads)
     : data_folder_(std::move(data_folder)), threads_wanted_(threads) {}
 
+Loads Loads::none(fs::path data_folder) {
+  Loads loads(std::move(data_folder), 0);
+  loads.reads_nothing_ = true;
+  return loads;
+}
+
 Loads::~Loads() { end_threads(); }
 
 Loads& Loads::operator=(Loads&& other) noexcept {
@@ -41,7 +47,9 @@ Loads& Loads::operator=(Loads&& other) noexcept {
     end_threads();
     data_folder_ = std::move(other.data_folder_);
     threads_wanted_ = other.threads_wanted_;
+    reads_nothing_ = other.reads_nothing_;
     started_ = other.started_;
+    told_stopped_ = std::move(other.told_stopped_);
     next_id_ = other.next_id_;
     pending_ = std::move(other.pending_);
     results_ = std::move(other.results_);
@@ -139,9 +147,13 @@ LoadId Loads::request_with(std::string_view name, Reading reading) {
     log::line("loads", "{}: done with nothing", path.error());
     return id;
   }
+  if (reads_nothing_) {
+    finish_with_nothing(id, "nothing is read here");
+    return id;
+  }
   if (!started_) start_threads();
   if (!jobs_.send(Job{id, std::move(*path), std::move(reading)})) {
-    log::line("loads", "the loader thread stopped: {} done with nothing", name);
+    if (told_stopped_.emplace(name).second) log::line("loads", "the loader thread stopped: {} done with nothing", name);
     finish_with_nothing(id, "the loader thread stopped");
   }
   return id;

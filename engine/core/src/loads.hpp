@@ -102,6 +102,9 @@ class Loads {
   // A loader over `data_folder` with `threads` loader threads, started at the
   // first request. No threads makes a loader whose threads are gone.
   explicit Loads(std::filesystem::path data_folder, unsigned threads = loader_count());
+  // A loader that reads nothing: every request finishes with nothing at
+  // once, without a word (for code run for what it places, not what it loads).
+  static Loads none(std::filesystem::path data_folder);
   // Ends the loader threads once their current record is read.
   ~Loads();
   Loads(Loads&&) noexcept = default;
@@ -213,7 +216,11 @@ class Loads {
 
   std::filesystem::path data_folder_;
   unsigned threads_wanted_ = 1;
+  bool reads_nothing_ = false;
   bool started_ = false;
+  // The names already told as finished with nothing because the threads are
+  // gone: a caller asking again and again is told once per name.
+  std::set<std::string> told_stopped_;
   LoadId next_id_ = 1;
   std::map<LoadId, std::string> pending_;  // id -> record name
   std::map<LoadId, Boxed> results_;

@@ -15,11 +15,16 @@ std::mutex capture_mutex;
 // it: the last one made takes the lines written, and the one before takes
 // them again once it ends, whatever the order they end in. Never destroyed:
 // threads may still write while the process ends.
-auto& captures = *new std::vector<std::pair<const Capture*, std::vector<std::string>>>;
+struct Captured {
+  const Capture* owner;
+  std::vector<std::string> lines;
+  std::function<void(const std::string&)> each;
+};
+auto& captures = *new std::vector<Captured>;
 
 std::vector<std::string>& lines_of(const Capture* capture) {
-  for (auto& [owner, lines] : captures) {
-    if (owner == capture) return lines;
+  for (auto& c : captures) {
+    if (c.owner == capture) return c.lines;
   }
   // Every capture is in the list from its start to its end.
   std::abort();
@@ -34,12 +39,19 @@ void write(std::string_view tag, std::string_view message) {
   text += tag;
   text += "] ";
   text += message;
+  bool captured = false;
+  std::function<void(const std::string&)> each;
   {
     std::lock_guard lock(capture_mutex);
     if (!captures.empty()) {
-      captures.back().second.push_back(text);
-      return;
+      captures.back().lines.push_back(text);
+      each = captures.back().each;
+      captured = true;
     }
+  }
+  if (captured) {
+    if (each) each(text);
+    return;
   }
   text += '\n';
   // One write(2) keeps a line whole when threads log at once.
@@ -53,14 +65,16 @@ void write(std::string_view tag, std::string_view message) {
   }
 }
 
-Capture::Capture() {
+Capture::Capture() : Capture(nullptr) {}
+
+Capture::Capture(std::function<void(const std::string&)> each) {
   std::lock_guard lock(capture_mutex);
-  captures.emplace_back(this, std::vector<std::string>());
+  captures.push_back(Captured{this, {}, std::move(each)});
 }
 
 Capture::~Capture() {
   std::lock_guard lock(capture_mutex);
-  std::erase_if(captures, [this](const auto& c) { return c.first == this; });
+  std::erase_if(captures, [this](const Captured& c) { return c.owner == this; });
 }
 
 std::vector<std::string> Capture::lines() const {

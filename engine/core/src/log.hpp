@@ -24,6 +24,9 @@ void line(std::string_view tag, fmt::format_string<Args...> format, Args&&... ar
 class Capture {
  public:
   Capture();
+  // The same, and each line is also handed to `each` on the thread that
+  // writes it, once it is captured (a test holds a thread at a line).
+  explicit Capture(std::function<void(const std::string&)> each);
   ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;

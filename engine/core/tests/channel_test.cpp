@@ -127,10 +127,9 @@ TEST(awaited, answers_skips_unwanted_work_and_answers_nothing_when_the_work_thro
     });
     if (c.dropped_before_running) {
       // The job runs once the answer is unwanted; dropping waits for it.
-      std::thread late = threads::start("late", [job = std::move(job)]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        job();
-      });
+      answer.give_up();
+      EXPECT_TRUE(answer) << "given up, not yet let go";
+      std::thread late = threads::start("late", [job = std::move(job)]() mutable { job(); });
       answer.reset();
       EXPECT_FALSE(answer) << c.what;
       late.join();

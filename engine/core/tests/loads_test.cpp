@@ -12,6 +12,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace engine::loads {
@@ -263,7 +264,7 @@ TEST(loads, ending_the_loader_drops_the_loads_still_queued_once_the_current_one_
   gate.wait_until_reached();
   std::thread ending = threads::start("ending", [&loads] { loads.reset(); });
   // The queued loads go while the one being read is still held at the gate.
-  (void)dropped_rx.recv_for(20s);
+  (void)dropped_rx.recv_for(::testing::hang::BOUND);
   EXPECT_TRUE(dropped_rx.finished()) << "the queued loads were kept for reading";
   gate.let_through();
   ending.join();
@@ -363,6 +364,28 @@ TEST(loads, with_its_threads_gone_a_request_finishes_with_nothing) {
   EXPECT_FALSE(loads.take<Note>(id));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[loads] the loader thread stopped: notes/a done with nothing"});
   EXPECT_TRUE(loads.in_now());
+  // Asked again and again (place code asks each step), each name is told once.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(loads.is_done(loads.request<Note>("notes/a")));
+    EXPECT_TRUE(loads.is_done(loads.request<Note>("notes/b")));
+  }
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[loads] the loader thread stopped: notes/a done with nothing",
+                                                   "[loads] the loader thread stopped: notes/b done with nothing"}));
+}
+
+TEST(loads, a_loader_that_reads_nothing_finishes_every_request_without_a_word) {
+  Folder folder;
+  folder.note("notes/a", "x");
+  Loads loads = Loads::none(folder.path);
+  log::Capture log;
+  for (int i = 0; i < 3; ++i) {
+    const LoadId id = loads.request<Note>("notes/a");
+    EXPECT_TRUE(loads.is_done(id));
+    EXPECT_FALSE(loads.take<Note>(id));
+  }
+  EXPECT_TRUE(loads.in_now());
+  loads.settle();
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST(loads, a_stream_sends_each_record_until_the_first_missing_one) {

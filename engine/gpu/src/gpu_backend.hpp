@@ -867,7 +867,8 @@ struct SurfaceCapabilities {
 struct SurfaceTexture {
   Texture texture;
   bool suboptimal = false;
-  // Shows the picture; the texture must not be used afterwards.
+  // Shows the picture; the texture must not be used afterwards. A software
+  // card's picture not yet drawn is shown once it is (Surface::on_its_way).
   void present();
   std::shared_ptr<SurfaceInner> surface;
   std::uint32_t image = 0;
@@ -877,7 +878,12 @@ class Surface {
  public:
   SurfaceCapabilities get_capabilities(const Adapter& adapter) const;
   engine::Status configure(const Device& device, const SurfaceConfiguration& configuration) const;
+  // The next picture to draw into; none while the last one is on its way.
   engine::Result<SurfaceTexture> get_current_texture() const;
+  // Whether a software card's picture handed to `present` is still being
+  // drawn: shown here as soon as it is drawn; true while it is not. Nothing
+  // waits for it, so the window serves its events meanwhile.
+  bool on_its_way() const;
 
   std::shared_ptr<SurfaceInner> inner;
 };

@@ -255,6 +255,15 @@ engine::Result<std::string> pack(const fs::path& folder, const fs::path& out) {
     if (auto key = read_stem(stem)) programs.push_back({*key, stem});
   }
 
+  // A pack of nothing would carry no program and still check: refused,
+  // and whatever `out` holds stays.
+  if (programs.empty()) {
+    const std::string clashed = clashes == 0 ? std::string() : fmt::format(" ({} left out for a key clash)", clashes);
+    return engine::fail("{}: no GPU programs to pack: none of its files is a <key>.info with its <key>.spv, as a run "
+                        "with QM_PROGRAMS=dump:<folder> leaves them{}",
+                        folder.string(), clashed);
+  }
+
   // 2. By key, ties by stem.
   std::stable_sort(programs.begin(), programs.end(), [](const Candidate& a, const Candidate& b) {
     return a.key != b.key ? a.key < b.key : a.stem < b.stem;

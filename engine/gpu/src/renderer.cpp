@@ -96,10 +96,7 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
       gpu.depth32_stencil8 ? TextureFormat::depth32float_stencil8 : TextureFormat::depth32float;
 
   // 2. Bind group layouts.
-  const BindGroupLayout scene_group = device.create_bind_group_layout(
-      {"scene",
-       {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH), read_only(4, BOTH), texture(5),
-        read_only(6, BOTH)}});
+  const BindGroupLayout scene_group = scene_group_layout(device);
   const BindGroupLayout marks_group = device.create_bind_group_layout({"marks", {texture(7)}});
   const BindGroupLayout final_group = device.create_bind_group_layout({"final", {texture(1), uniform(2), uniform(3)}});
   const BindGroupLayout under_group = device.create_bind_group_layout({"under", {texture(0), uniform(1)}});
@@ -192,7 +189,7 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
       .canvas_marks_stencil = std::move(canvas_marks_stencil),
       .grade = grade,
       .item_views = std::move(item_views),
-      .view = uniform_buffer(device, "view", 272),
+      .view = view_buffer(device, "view"),
       .draws = Grow::make(device, "draws", STORAGE),
       .bones = Grow::make(device, "bones", STORAGE),
       .effects = Grow::make(device, "effects", VERTEX),
@@ -201,7 +198,7 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
       .shapes = Grow::make(device, "canvas", VERTEX),
       .orders = Grow::make(device, "places in the order", STORAGE),
       .no_order = no_order.create_view(),
-      .area_view = uniform_buffer(device, "view: the effects' area", 272),
+      .area_view = view_buffer(device, "view: the effects' area"),
       .area_marks = std::move(*area_marks),
       .effects_area = std::move(effects_area),
       .relit = std::move(relit),

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <optional>
+
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/tests/support.hpp"
 
@@ -160,57 +162,121 @@ TEST_F(Device, ACardThatDoesNotFinishIsReportedAndItsPictureToldApartFromBlack) 
   EXPECT_EQ(seconds_text(LIMIT), "20");
 }
 
-TEST_F(Device, OpensWithAWindowAndShowsAPicture) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("gpu test", 0, 0, 64, 48, SDL_WINDOW_VULKAN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-  {
-    auto instance = gpu_backend::Instance::make({window});
-    ASSERT_TRUE(instance) << instance.error();
-    auto surface = instance->create_surface(window);
-    ASSERT_TRUE(surface) << surface.error();
+// A small window with the card opened on its surface, configured at 64 x 48.
+struct OnWindow {
+  SDL_Window* window = nullptr;
+  std::optional<gpu_backend::Instance> instance;
+  std::optional<gpu_backend::Surface> surface;
+  std::optional<gpu_backend::Adapter> adapter;
+  std::optional<Gpu> gpu;
+  TextureFormat format = TextureFormat::undefined;
+
+  OnWindow() {
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window = SDL_CreateWindow("gpu test", 0, 0, 64, 48, SDL_WINDOW_VULKAN);
+    EXPECT_NE(window, nullptr) << SDL_GetError();
+    if (!window) return;
+    auto made = gpu_backend::Instance::make({window});
+    EXPECT_TRUE(made) << made.error();
+    if (!made) return;
+    instance = std::move(*made);
+    auto on = instance->create_surface(window);
+    EXPECT_TRUE(on) << on.error();
+    if (!on) return;
+    surface = std::move(*on);
     gpu_backend::RequestAdapterOptions options;
     options.power_preference = gpu_backend::PowerPreference::high_performance;
-    options.compatible_surface = &surface.value();
-    auto adapter = instance->request_adapter(options);
-    ASSERT_TRUE(adapter) << adapter.error();
+    options.compatible_surface = &*surface;
+    auto found = instance->request_adapter(options);
+    EXPECT_TRUE(found) << found.error();
+    if (!found) return;
+    adapter = std::move(*found);
     Opened opened = Gpu::open(*adapter);
-    ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
-    Gpu& g = std::get<Gpu>(opened);
+    EXPECT_TRUE(std::holds_alternative<Gpu>(opened));
+    if (!std::holds_alternative<Gpu>(opened)) return;
+    gpu = std::move(std::get<Gpu>(opened));
     auto caps = surface->get_capabilities(*adapter);
-    ASSERT_FALSE(caps.formats.empty());
-    TextureFormat format = caps.formats.front();
+    EXPECT_FALSE(caps.formats.empty());
+    if (caps.formats.empty()) return;
+    format = caps.formats.front();
     gpu_backend::SurfaceConfiguration config;
     config.usage = gpu_backend::TextureUsage::RENDER_ATTACHMENT | gpu_backend::TextureUsage::COPY_SRC;
     config.format = format;
     config.width = 64;
     config.height = 48;
-    auto configured = surface->configure(g.device, config);
-    ASSERT_TRUE(configured) << configured.error();
-    for (int frame = 0; frame < 3; ++frame) {
-      auto picture = surface->get_current_texture();
-      ASSERT_TRUE(picture) << picture.error();
-      gpu_backend::CommandEncoder e = g.device.create_command_encoder("window");
-      e.begin_render_pass({"window",
-                           {{picture->texture.create_view(), gpu_backend::LoadOp::clear,
-                             gpu_backend::StoreOp::store, {0.0, 0.5, 1.0, 1.0}}},
-                           std::nullopt,
-                           std::nullopt})
-          .end();
-      g.queue.submit({e.finish()});
-      ReadBack read = read_texture(g, picture->texture, format, 64, 48);
-      ASSERT_TRUE(read.came_back);
-      bool bgra = format == TextureFormat::bgra8unorm || format == TextureFormat::bgra8unorm_srgb;
-      std::uint8_t blue = read.bytes[bgra ? 0 : 2], red = read.bytes[bgra ? 2 : 0];
-      EXPECT_EQ(blue, 255);
-      EXPECT_EQ(red, 0);
-      picture->present();
-    }
-    g.device.poll(gpu_backend::Maintain::wait);
+    auto configured = surface->configure(gpu->device, config);
+    EXPECT_TRUE(configured) << configured.error();
+    if (!configured) gpu.reset();
   }
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ~OnWindow() {
+    if (gpu) gpu->device.poll(gpu_backend::Maintain::wait);
+    surface.reset();
+    gpu.reset();
+    adapter.reset();
+    instance.reset();
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  // Clears the picture to a colour on the card.
+  void clear(const gpu_backend::SurfaceTexture& picture) {
+    gpu_backend::CommandEncoder e = gpu->device.create_command_encoder("window");
+    e.begin_render_pass({"window",
+                         {{picture.texture.create_view(), gpu_backend::LoadOp::clear, gpu_backend::StoreOp::store,
+                           {0.0, 0.5, 1.0, 1.0}}},
+                         std::nullopt,
+                         std::nullopt})
+        .end();
+    gpu->queue.submit({e.finish()});
+  }
+};
+
+TEST_F(Device, OpensWithAWindowAndShowsAPicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  OnWindow on;
+  ASSERT_TRUE(on.gpu);
+  Gpu& g = *on.gpu;
+  for (int frame = 0; frame < 3; ++frame) {
+    auto picture = on.surface->get_current_texture();
+    ASSERT_TRUE(picture) << picture.error();
+    on.clear(*picture);
+    ReadBack read = read_texture(g, picture->texture, on.format, 64, 48);
+    ASSERT_TRUE(read.came_back);
+    bool bgra = on.format == TextureFormat::bgra8unorm || on.format == TextureFormat::bgra8unorm_srgb;
+    std::uint8_t blue = read.bytes[bgra ? 0 : 2], red = read.bytes[bgra ? 2 : 0];
+    EXPECT_EQ(blue, 255);
+    EXPECT_EQ(red, 0);
+    picture->present();
+    g.device.poll(gpu_backend::Maintain::wait);
+    EXPECT_FALSE(on.surface->on_its_way()) << "drawn: shown";
+  }
+}
+
+// A software card shows a picture only once it has drawn it: the present
+// hands the picture over without waiting for the drawing (the card held
+// busy meanwhile), the surface says it is on its way and gives no new
+// picture until then, and shows it as soon as the card has drawn it.
+TEST_F(Device, ASoftwareCardsPictureIsShownOnceDrawnAndNothingWaitsForIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  OnWindow on;
+  ASSERT_TRUE(on.gpu);
+  if (on.adapter->info.device_type != gpu_backend::DeviceType::cpu) GTEST_SKIP() << "a card that draws on its own";
+  EXPECT_FALSE(on.surface->on_its_way());
+  auto picture = on.surface->get_current_texture();
+  ASSERT_TRUE(picture) << picture.error();
+  gpu::testing::HeldCard held(*on.gpu);
+  held.hold();
+  on.clear(*picture);
+  picture->present();
+  EXPECT_TRUE(on.surface->on_its_way()) << "the present waited for the drawing";
+  auto none = on.surface->get_current_texture();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "the last picture is still on its way to the screen");
+  held.release();
+  EXPECT_FALSE(on.surface->on_its_way()) << "drawn: shown";
+  auto next = on.surface->get_current_texture();
+  ASSERT_TRUE(next) << next.error();
+  on.clear(*next);
+  next->present();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -83,19 +84,45 @@ Read read_back(const fs::path& pack) {
   return r;
 }
 
-TEST(Pack, AFolderWithoutCandidatesGivesTheSixteenByteHead) {
-  auto folder = fresh("empty");
-  const fs::path out = folder / "out" / "programs.pack";
-  fs::create_directories(out.parent_path());
-  write(folder / "notes.txt", "not a program");
-  auto packed = pack(folder, out);
-  ASSERT_TRUE(packed) << packed.error();
-  EXPECT_EQ(*packed, out.string() + ": 0 programs of 0 texts listed, 16 bytes (0 unpacked, the dictionary 0); left "
-                                    "out for a key clash: 0\n" +
-                         out.string() + ": every one of its 0 libraries valid SPIR-V for Vulkan 1.3");
-  EXPECT_EQ(slurp(out), std::string("QMPROGS2\0\0\0\0\0\0\0\0", 16));
-  EXPECT_FALSE(fs::exists(temporary_for(out)));
-  fs::remove_all(folder);
+// A folder without one program to pack is refused, naming what a program
+// is; nothing is written, and a pack already at `out` stays.
+TEST(Pack, AFolderWithoutCandidatesIsRefusedAndWritesNothing) {
+  const std::string wanted = ": no GPU programs to pack: none of its files is a <key>.info with its <key>.spv, as a "
+                             "run with QM_PROGRAMS=dump:<folder> leaves them";
+  struct Case {
+    std::function<void(const fs::path& in)> fill;
+    std::string more;
+  };
+  const std::vector<Case> cases = {
+      {[](const fs::path&) {}, ""},
+      {[](const fs::path& in) { write(in / "notes.txt", "not a program"); }, ""},
+      {[](const fs::path& in) {
+         write(in / "abc.info", "name main\nwg 1 1 1\nmem \nsized \nmask 0\n");  // no words
+         write(in / "abc.glsl", "text");
+       },
+       ""},
+      {[](const fs::path& in) {
+         program(in, "abc");
+         write(in / "abc.clash", "another text");
+       },
+       " (1 left out for a key clash)"},
+  };
+  for (const Case& c : cases) {
+    auto folder = fresh("empty");
+    const fs::path in = folder / "in", out = folder / "out" / "programs.pack";
+    fs::create_directories(in);
+    fs::create_directories(out.parent_path());
+    c.fill(in);
+    auto packed = pack(in, out);
+    ASSERT_FALSE(packed) << c.more;
+    EXPECT_EQ(packed.error(), in.string() + wanted + c.more);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(temporary_for(out)));
+    write(out, "the old pack");
+    EXPECT_FALSE(pack(in, out));
+    EXPECT_EQ(slurp(out), "the old pack");
+    fs::remove_all(folder);
+  }
 }
 
 TEST(Pack, StemsReadAsKeysInOrderAndClashesAreLeftOut) {

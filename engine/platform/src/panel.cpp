@@ -46,6 +46,7 @@ constexpr SDL_Color NOTE_INK{170, 30, 30, 255};
 constexpr SDL_Color INK{24, 24, 24, 255};
 constexpr SDL_Color WHITE{255, 255, 255, 255};
 constexpr SDL_Color BLUE{48, 110, 220, 255};
+constexpr SDL_Color FOCUS{110, 160, 240, 255};
 
 void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color colour) {
   SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
@@ -190,6 +191,9 @@ struct Panel::State {
   bool quit_asked = false;
   std::uint64_t next_serial = 1;
   std::optional<std::size_t> pressing;
+  // The button Tab has moved to (the first with `default_first`, else none
+  // until Tab is pressed); Return and Space press it.
+  std::optional<std::size_t> focus;
   std::optional<Choosing> choosing;
   Clock::time_point made = Clock::now();
   // One pass's end: a wait that reaches it answers nothing.
@@ -201,7 +205,10 @@ struct Panel::State {
   void draw_choosing();
   // Lays the chooser out for its note, growing or shrinking the window.
   void lay_out_choosing();
-  void draw_buttons(const std::vector<Button>& shown, bool first_default);
+  void draw_buttons(const std::vector<Button>& shown, bool first_default, std::optional<std::size_t> focused);
+  // Moves the focus to the next button on the right (on the left with
+  // `back`), round from the last to the first.
+  void tab(bool back);
   // Waits for the player until `on_event` answers true (false back) or the
   // panel is closed by its window, Quit or its time (true back).
   bool wait(const std::function<bool(const SDL_Event&)>& on_event);
@@ -285,14 +292,37 @@ void Panel::shown(std::string_view message, std::string_view details, Progress p
     for (std::size_t i = 0; i < s.buttons.size(); ++i) s.buttons[i].rect = rects[i];
     return;
   }
+  // The same row shown again (a progress pass) keeps where Tab moved to.
+  const bool same_row = buttons == s.titles && default_first == s.default_first;
   s.buttons.clear();
   s.pressing.reset();
   for (std::size_t i = 0; i < buttons.size(); ++i) s.buttons.push_back(Button{buttons[i], rects[i], s.next_serial++});
   s.titles = buttons;
   s.default_first = default_first;
+  if (!same_row) {
+    s.focus.reset();
+    if (default_first && !buttons.empty()) s.focus = 0;
+  }
 }
 
-void Panel::State::draw_buttons(const std::vector<Button>& shown, bool first_default) {
+void Panel::State::tab(bool back) {
+  if (buttons.empty()) return;
+  // In the order they stand, left to right, whatever their list order.
+  std::vector<std::size_t> order(buttons.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return buttons[a].rect.x < buttons[b].rect.x; });
+  const std::size_t n = order.size();
+  if (!focus) {
+    focus = back ? order[n - 1] : order[0];
+    return;
+  }
+  const std::size_t at = static_cast<std::size_t>(std::find(order.begin(), order.end(), *focus) - order.begin());
+  focus = order[back ? (at + n - 1) % n : (at + 1) % n];
+}
+
+void Panel::State::draw_buttons(const std::vector<Button>& shown, bool first_default,
+                                std::optional<std::size_t> focused) {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Button& button = shown[i];
     const bool main = i == 0 && first_default;
@@ -300,6 +330,14 @@ void Panel::State::draw_buttons(const std::vector<Button>& shown, bool first_def
     if (pressing == i) face = main ? SDL_Color{30, 80, 170, 255} : SDL_Color{215, 215, 215, 255};
     fill(renderer, button.rect, face);
     outline(renderer, button.rect, SDL_Color{150, 150, 150, 255});
+    if (focused == i) {
+      // The focus ring: two lines just outside the button.
+      for (int ring = 1; ring <= 2; ++ring) {
+        outline(renderer, SDL_Rect{button.rect.x - ring, button.rect.y - ring, button.rect.w + 2 * ring,
+                                   button.rect.h + 2 * ring},
+                FOCUS);
+      }
+    }
     const int w = regular->width(button.title);
     regular->draw(renderer, button.rect.x + (button.rect.w - w) / 2,
                   button.rect.y + (button.rect.h - regular->line_height()) / 2, button.title, main ? WHITE : INK,
@@ -347,7 +385,7 @@ void Panel::State::draw() {
       if (moving.w > 0) fill(renderer, moving, BLUE);
     }
   }
-  draw_buttons(buttons, default_first);
+  draw_buttons(buttons, default_first, focus);
 }
 
 void Panel::State::lay_out_choosing() {
@@ -403,7 +441,7 @@ void Panel::State::draw_choosing() {
     const std::string name = (model.marks[i] ? "\u2713 " : "   ") + text::shown(entry.name) + (entry.folder ? "/" : "");
     regular->draw(renderer, row.x + 6, row.y + (ROW - regular->line_height()) / 2, name, ink, row);
   }
-  draw_buttons(c.buttons, true);
+  draw_buttons(c.buttons, true, std::nullopt);
 }
 
 bool Panel::State::wait(const std::function<bool(const SDL_Event&)>& on_event) {
@@ -457,9 +495,12 @@ Answer Panel::ask() {
     switch (event.type) {
       case SDL_KEYDOWN:
         if (event.key.windowID != id && event.key.windowID != 0) break;
-        if (s.default_first && !s.buttons.empty() &&
-            (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
-          answer = Answer::pressed(0);
+        if (event.key.keysym.sym == SDLK_TAB) {
+          s.tab((event.key.keysym.mod & KMOD_SHIFT) != 0);
+        } else if (s.focus && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER ||
+                               event.key.keysym.sym == SDLK_SPACE)) {
+          // The focused button: the first, until Tab moves on.
+          answer = Answer::pressed(*s.focus);
         } else if (event.key.keysym.sym == SDLK_ESCAPE) {
           // Escape answers as the window's close button does.
           answer = Answer::closed();

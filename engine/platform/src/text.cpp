@@ -64,7 +64,7 @@ struct Font::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::map<char32_t, Glyph> glyphs;
-  int ascent = 0, height = 0;
+  int ascent = 0, descent = 0;
   ~Face() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
@@ -79,8 +79,10 @@ engine::Result<Font> Font::open(std::string_view path, int pixels) {
   if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixels)) != 0) {
     return engine::fail("the font {} has no size {}", name, pixels);
   }
+  // The face's own line gap ("height") can be less than ascent and descent
+  // together at small sizes: the box is made of the two.
   face->ascent = static_cast<int>((face->face->size->metrics.ascender + 63) >> 6);
-  face->height = static_cast<int>((face->face->size->metrics.height + 63) >> 6);
+  face->descent = static_cast<int>((-face->face->size->metrics.descender + 63) >> 6);
   Font font;
   font.face_ = std::move(face);
   return font;
@@ -114,7 +116,8 @@ int Font::width(std::string_view text) const {
 }
 
 int Font::ascent() const { return face_->ascent; }
-int Font::line_height() const { return face_->height; }
+int Font::descent() const { return face_->descent; }
+int Font::line_height() const { return face_->ascent + face_->descent; }
 
 std::vector<std::string> Font::wrap(std::string_view text, int width) const {
   std::vector<std::string> lines;

@@ -39,6 +39,10 @@ class Font {
   // The advance of `text` in pixels.
   int width(std::string_view text) const;
   int ascent() const;
+  // How far the face reaches below the baseline, in whole pixels.
+  int descent() const;
+  // A line's box: ascent plus descent, so that descenders and the
+  // underscore, which sit at the face's lowest, are never cut.
   int line_height() const;
   // `text` broken at spaces (and at explicit line breaks) into lines no wider
   // than `width`; a word wider than the width is broken between letters.

@@ -15,6 +15,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/platform/tests/events.hpp"
+#include "testing/src/hang.hpp"
 
 
 namespace platform::menu {
@@ -368,11 +369,11 @@ TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {
     bool answered = false;
     std::atomic<bool> returned{false};
     std::thread player([&] {
-      if (const Window box = window_named(display, title, std::chrono::seconds(20), &returned)) {
+      if (const Window box = window_named(display, title, ::testing::hang::BOUND, &returned)) {
         if (way == Way::close) ev::send_close(display, box);
         if (way == Way::escape) send_key(display, box, XK_Escape);
         if (way == Way::enter) send_key(display, box, XK_Return);
-        answered = gone(display, box, title, std::chrono::seconds(5));
+        answered = gone(display, box, title, ::testing::hang::BOUND);
       }
       // Unanswered, the alert is closed until it has gone, so the test ends.
       while (!returned)

@@ -222,6 +222,82 @@ TEST_F(PanelTest, ReturnPressesNothingWithoutTheDefault) {
   EXPECT_EQ(panel.ask(), Answer::closed());
 }
 
+// Tab and Shift+Tab move between the buttons in the order they stand, left
+// to right and round; Return and Space press the one moved to. Without a
+// default nothing has the focus until Tab is pressed.
+TEST_F(PanelTest, TabMovesBetweenTheButtonsAndReturnPressesTheOneMovedTo) {
+  struct Key {
+    SDL_Keycode sym;
+    std::uint16_t mods = 0;
+  };
+  const Key tab{SDLK_TAB}, back{SDLK_TAB, KMOD_LSHIFT}, enter{SDLK_RETURN}, pad_enter{SDLK_KP_ENTER},
+      space{SDLK_SPACE};
+  struct Case {
+    std::vector<std::string> buttons;
+    bool default_first;
+    std::vector<Key> keys;
+    Answer answer;
+  };
+  const std::vector<std::string> two{"Choose\u2026", "Quit"}, three{"Play", "Options", "Quit"};
+  const std::vector<Case> cases = {
+      {two, true, {enter}, Answer::pressed(0)},
+      {two, true, {tab, enter}, Answer::pressed(1)},
+      {two, true, {tab, pad_enter}, Answer::pressed(1)},
+      {two, true, {tab, space}, Answer::pressed(1)},
+      {two, true, {tab, tab, enter}, Answer::pressed(0)},
+      {two, true, {back, enter}, Answer::pressed(1)},
+      {two, true, {space}, Answer::pressed(0)},
+      // Standing right to left, the first on the right: Tab goes round to the left end.
+      {three, true, {tab, enter}, Answer::pressed(2)},
+      {three, true, {tab, tab, enter}, Answer::pressed(1)},
+      {three, true, {back, enter}, Answer::pressed(1)},
+      {three, true, {back, back, back, enter}, Answer::pressed(0)},
+      {{"Quit"}, false, {enter, tab, enter}, Answer::pressed(0)},
+      {two, false, {back, enter}, Answer::pressed(0)},
+      {two, false, {tab, enter}, Answer::pressed(1)},
+  };
+  Panel panel = play_or_quit();
+  for (const Case& c : cases) {
+    panel.shown("Choose your game", "", Progress::hidden(), {"Other"}, false);
+    panel.shown("Choose your game", "", Progress::hidden(), c.buttons, c.default_first);
+    for (const Key& key : c.keys) ev::key(key.sym, panel.window_id(), key.mods);
+    ev::window_closed(panel.window_id());
+    EXPECT_EQ(panel.ask(), c.answer) << c.buttons.size() << " buttons, " << c.keys.size() << " keys";
+    ev::drain();
+  }
+
+  // The progress's passes show the same row again: the focus stays.
+  panel.shown("Preparing", "Part 1", Progress::fraction(0.1), {"Quit"}, false);
+  ev::key(SDLK_TAB, panel.window_id());
+  ev::window_closed(panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+  ev::drain();
+  panel.shown("Preparing", "Part 1", Progress::fraction(0.2), {"Quit"}, false);
+  ev::key(SDLK_RETURN, panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::pressed(0));
+}
+
+// The focus shows as a ring just outside its button.
+TEST_F(PanelTest, TheFocusedButtonHasARing) {
+  Panel panel = play_or_quit();
+  const auto ring_at = [&](std::size_t button) {
+    auto pixels = panel.pixels();
+    EXPECT_TRUE(pixels.ok());
+    if (!pixels.ok()) return false;
+    const SDL_Rect& r = panel.buttons()[button].rect;
+    const std::uint32_t left = (*pixels)[static_cast<std::size_t>((r.y + r.h / 2) * WIDTH + r.x - 2)];
+    const std::uint32_t above = (*pixels)[static_cast<std::size_t>((r.y - 1) * WIDTH + r.x + r.w / 2)];
+    return left == 0xFF6EA0F0u && above == 0xFF6EA0F0u;
+  };
+  EXPECT_TRUE(ring_at(0));
+  EXPECT_FALSE(ring_at(1));
+  ev::key(SDLK_TAB, panel.window_id());
+  ev::window_closed(panel.window_id());
+  EXPECT_EQ(panel.ask(), Answer::closed());
+  EXPECT_FALSE(ring_at(0));
+  EXPECT_TRUE(ring_at(1));
+}
+
 TEST_F(PanelTest, AClickOnTheSecondButtonPressesIt) {
   Panel panel = play_or_quit();
   ASSERT_EQ(panel.buttons().size(), 2u);

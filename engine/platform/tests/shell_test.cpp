@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Seen {
   std::vector<bool> fronts;
   int steps = 0;
   int draws = 0;
+  std::vector<std::string> ends;  // the parts' ends, asked and run, in order
 };
 
 class FakeControllers final : public runner::Controllers {
@@ -28,6 +30,7 @@ class FakeControllers final : public runner::Controllers {
   void read(std::vector<runner::PadInput>&) override {}
   void key(std::uint8_t action, std::uint32_t code) override { seen.keys.emplace_back(action, code); }
   void front(bool f) override { seen.fronts.push_back(f); }
+  ~FakeControllers() override { seen.ends.push_back("controllers gone"); }
   Seen& seen;
 };
 
@@ -40,6 +43,8 @@ class FakeGame final : public runner::Game {
     return false;
   }
   bool ready() override { return true; }
+  void ending() override { seen.ends.push_back("game asked"); }
+  ~FakeGame() override { seen.ends.push_back("game gone"); }
   Seen& seen;
   std::function<void(int)> at;
 };
@@ -50,6 +55,8 @@ class FakeDraw final : public runner::Draw {
   void draw(const runner::DrawArgs&) override { seen.draws += 1; }
   void handed_over(const engine::scene::Frame&) override {}
   bool ready_for(const runner::Runner&) override { return true; }
+  void ending() override { seen.ends.push_back("drawing asked"); }
+  ~FakeDraw() override { seen.ends.push_back("drawing gone"); }
   Seen& seen;
 };
 
@@ -78,20 +85,40 @@ class Shell : public ::testing::Test {
   }
 };
 
+// On the window's own clock, each step 50 ms later: the window closes at
+// the first wait at or past 200 ms, however fast the machine runs.
 TEST_F(Shell, ClosesByItselfAfterCloseAfterAndSucceeds) {
+  timer::SimulatedClock clock;
   Seen seen;
   bool opened = false;
-  auto ran = run_app(small(200ms), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
-    opened = true;
-    EXPECT_NE(w, nullptr);
-    EXPECT_GT(asks->scale, 0.0);
-    return fake_parts(seen);
-  });
+  auto ran = run_app(
+      small(200ms),
+      [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+        opened = true;
+        EXPECT_NE(w, nullptr);
+        EXPECT_GT(asks->scale, 0.0);
+        return fake_parts(seen, [&](int) { clock.at += 50ms; });
+      },
+      {}, &clock);
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_TRUE(opened);
   EXPECT_GT(seen.steps, 0);
+  EXPECT_GE(clock.at, timer::Instant(200ms)) << "closed before its time";
   EXPECT_GT(seen.draws, 0);
   ASSERT_FALSE(seen.fronts.empty());
+}
+
+// At the close every part is asked to end before any part goes, so that
+// their ends overlap; then the drawing goes, the game and the controllers.
+TEST_F(Shell, TheCloseAsksEveryPartToEndBeforeAnyGoes) {
+  Seen seen;
+  auto ran = run_app(small(10s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks>) {
+    ev::window_closed(SDL_GetWindowID(w));
+    return fake_parts(seen);
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(seen.ends, (std::vector<std::string>{"drawing asked", "game asked", "drawing gone", "game gone",
+                                                 "controllers gone"}));
 }
 
 TEST_F(Shell, KeysReachTheControllersButTheFullScreenKeysDoNot) {

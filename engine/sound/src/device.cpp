@@ -385,13 +385,18 @@ void Device::begin_end() {
   keeper_->ask_stop();
 }
 
+std::optional<std::chrono::steady_clock::time_point> Device::end_by() const {
+  if (!end_asked_) return std::nullopt;
+  return *end_asked_ + keeper_->timing.end_wait;
+}
+
 Device::~Device() {
   begin_end();
   Keeper& k = *keeper_;
   bool ended = false;
   {
     std::unique_lock lock(k.mutex);
-    ended = k.wake.wait_until(lock, *end_asked_ + k.timing.end_wait, [&] { return k.ended; });
+    ended = k.wake.wait_until(lock, *end_by(), [&] { return k.ended; });
   }
   if (ended) {
     thread_.join();

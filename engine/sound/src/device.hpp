@@ -182,8 +182,11 @@ class Device {
   // asks every part at once, so that their ends overlap).
   void begin_end();
   // Asks the keeper to end unless that was asked already, waits for it until
-  // `end_wait` after the asking, then leaves it behind.
+  // `end_by`, then leaves it behind.
   ~Device();
+  // The instant the end waits for the keeper until: `end_wait` after its end
+  // was first asked; none before.
+  std::optional<std::chrono::steady_clock::time_point> end_by() const;
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 

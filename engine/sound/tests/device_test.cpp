@@ -16,6 +16,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/mixer.hpp"
 #include "engine/sound/tests/voices.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace engine_sound::device {
@@ -40,6 +41,7 @@ struct Fake : Backend {
   std::mutex mutex;
   engine::Result<std::optional<Format>> format = std::optional<Format>{Format{}};
   bool start_fails = false;
+  std::atomic<int> refused{0};  // starts that failed
   std::vector<Output> started;
   std::shared_ptr<Callback> live = std::make_shared<Callback>();
   std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
@@ -50,7 +52,10 @@ struct Fake : Backend {
   }
   engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
     std::lock_guard lock(mutex);
-    if (start_fails || device->removed) return engine::fail("the sound device: gone");
+    if (start_fails || device->removed) {
+      refused.fetch_add(1);
+      return engine::fail("the sound device: gone");
+    }
     started.push_back(out);
     *live = std::move(cb);
     auto s = std::make_unique<FakeStream>();
@@ -282,15 +287,8 @@ Timing quick() {
   return t;
 }
 
-// Waits (boundedly) for a condition the keeper brings about.
-template <typename F>
-bool eventually(F&& f) {
-  for (int i = 0; i < 2000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+// Waits for a condition the keeper brings about (a bound only against a hang).
+using ::testing::hang::eventually;
 
 TEST(Keeper, AStoppedDeviceIsNoticedAndOpenedAgainEachMessageOnce) {
   engine::log::Capture capture;
@@ -307,7 +305,8 @@ TEST(Keeper, AStoppedDeviceIsNoticedAndOpenedAgainEachMessageOnce) {
   for (int i = 0; i < 40; ++i) d.status->steps_handed.fetch_add(1);
   ASSERT_TRUE(eventually([&] { return capture.contains("stopped playing"); }));
   ASSERT_TRUE(eventually([&] { return capture.contains("no sound (the sound device: gone)"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // several failed attempts
+  const int refused = fake->refused.load();
+  ASSERT_TRUE(eventually([&] { return fake->refused.load() >= refused + 3; }));  // several failed attempts
   {
     std::lock_guard lock(fake->mutex);
     fake->start_fails = false;
@@ -362,7 +361,9 @@ TEST(Keeper, ARemovedDeviceIsPausedCountedOnceAndItsStopNoticed) {
 
 TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {
   auto fake = std::make_shared<Fake>();
-  auto device = Device::open(fake, Timing{});  // a 0.25 s wait
+  Timing timing;  // a 0.25 s wait
+  timing.end_wait = ::testing::hang::BOUND;  // however long a busy machine takes to end it
+  auto device = Device::open(fake, timing);
   ASSERT_TRUE(device);
   ASSERT_TRUE(*fake->live);
   device->reset();
@@ -370,16 +371,18 @@ TEST(Keeper, DroppingTheDeviceEndsTheKeeperAndClosesTheStream) {
 }
 
 // An audio library that stops answering: the format query or a stream's
-// start never returns until the test lets it go (a safety of 30 s keeps a
-// failing test from standing for ever).
+// start never returns until the test lets it go (a safety of a minute keeps
+// a failing test from standing for ever). `answered` says it returned.
 struct Stuck : Fake {
   std::atomic<bool> format_hangs{false}, start_hangs{false};
   std::promise<void> let_go_promise;
   std::shared_future<void> let_go = let_go_promise.get_future().share();
   std::atomic<int> stuck{0};
+  std::atomic<bool> answered{false};
   void hang() {
     stuck.fetch_add(1);
-    let_go.wait_for(std::chrono::seconds(30));
+    let_go.wait_for(::testing::hang::BOUND);
+    answered = true;
   }
   engine::Result<std::optional<Format>> default_format() override {
     if (format_hangs) hang();
@@ -391,20 +394,16 @@ struct Stuck : Fake {
   }
 };
 
-using Seconds = std::chrono::duration<double>;
-
 TEST(Keeper, AFormatQueryThatNeverAnswersEndsTheOpeningAtItsLimit) {
   auto stuck = std::make_shared<Stuck>();
   stuck->format_hangs = true;
   Timing timing = quick();
   timing.first_wait = std::chrono::milliseconds(200);
   timing.end_wait = std::chrono::milliseconds(200);
-  const auto start = std::chrono::steady_clock::now();
   auto device = Device::open(stuck, timing);
-  const Seconds took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "the sound device did not answer in 0.2 s");
-  EXPECT_LT(took.count(), 5.0) << "the opening waits out its own limit only";
+  EXPECT_FALSE(stuck->answered.load()) << "the opening waits out its own limit only, not the library";
   EXPECT_EQ(stuck->stuck.load(), 1);
   // The keeper left behind ends once the library answers; what it holds lives until then.
   const std::weak_ptr<Backend> held = stuck;
@@ -424,7 +423,7 @@ struct ClosingHangs : Fake {
   std::shared_future<void> let_go = let_go_promise.get_future().share();
   struct Hung : Stream {
     std::shared_future<void> let_go;
-    ~Hung() override { let_go.wait_for(std::chrono::seconds(30)); }
+    ~Hung() override { let_go.wait_for(::testing::hang::BOUND); }
   };
   engine::Result<std::unique_ptr<Stream>> start(const Output& out, Callback cb) override {
     (void)Fake::start(out, std::move(cb));
@@ -442,13 +441,20 @@ TEST(Keeper, TheEndsWaitCountsFromWhenItWasAsked) {
   auto device = Device::open(hangs, timing);
   ASSERT_TRUE(device) << device.error();
   ASSERT_TRUE((*device)->playing());
+  EXPECT_FALSE((*device)->end_by());
+  const auto before = std::chrono::steady_clock::now();
   (*device)->begin_end();
-  (*device)->begin_end();  // asked once
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const auto start = std::chrono::steady_clock::now();
+  const auto after = std::chrono::steady_clock::now();
+  const auto end_by = (*device)->end_by();
+  ASSERT_TRUE(end_by);
+  EXPECT_GE(*end_by, before + timing.end_wait);
+  EXPECT_LE(*end_by, after + timing.end_wait);
+  (*device)->begin_end();  // asked once: the limit stays
+  EXPECT_EQ((*device)->end_by(), end_by);
+  // Waited out elsewhere meanwhile (the window's other ends): the device's
+  // own end waits until the same instant, past already.
+  std::this_thread::sleep_until(*end_by);
   device->reset();
-  const Seconds took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), 0.3) << "its limit had passed already";
   EXPECT_TRUE(capture.contains("[sound] the sound keeper did not end in 0.3 s: left to end on its own"));
   const std::weak_ptr<Backend> held = hangs;
   hangs->let_go_promise.set_value();
@@ -512,10 +518,8 @@ TEST(Keeper, AKeeperHungInTheLibraryIsLeftBehindAndTheDeviceEnds) {
   stuck->device->removed = true;
   for (int i = 0; i < 40; ++i) (*device)->status->steps_handed.fetch_add(1);
   ASSERT_TRUE(eventually([&] { return stuck->stuck.load() == 1; }));
-  const auto start = std::chrono::steady_clock::now();
   device->reset();
-  const Seconds took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), 5.0) << "ending is bounded";
+  EXPECT_FALSE(stuck->answered.load()) << "the device's end does not wait for the library";
   EXPECT_TRUE(capture.contains("[sound] the sound keeper did not end in 0.2 s: left to end on its own"));
   const std::weak_ptr<Backend> held = stuck;
   stuck->let_go_promise.set_value();
@@ -578,22 +582,65 @@ struct Disk {
     if (!device) return 0;
     Device& d = **device;
     EXPECT_EQ(d.rate(), 48000u);
+    // Prepared first, so that handing them over takes no time of its own.
     auto prepare = d.prepare();
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::vector<steps::Step> prepared;
+    for (const auto& commands : list) prepared.push_back(prepare.step(commands, mixer.samples, mixer.streams));
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
       if (i == at && stall.count() > 0) std::this_thread::sleep_for(stall);
-      auto step = prepare.step(list[i], mixer.samples, mixer.streams);
-      EXPECT_TRUE(d.steps->push(step));
+      EXPECT_TRUE(d.steps->push(prepared[i]));
       d.status->steps_handed.fetch_add(1);
     }
     // Until the clock stands at the last step's end: it never runs past the steps.
     const std::uint64_t until = steps::end_of(list.size() - 1, engine::mixer::STEP_NANOSECONDS, 48000, 2400) - 512;
-    for (int i = 0; i < 2000 && d.status->renderer_now.load() < until; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(eventually([&] { return d.status->renderer_now.load() >= until; }));
     const std::uint64_t late = d.status->late_events.load();
     device->reset();
     return late;
   }
 };
+
+// One device buffer of the disk file: 512 stereo frames.
+constexpr std::size_t BLOCK = 2 * 512;
+
+struct Compared {
+  std::size_t matched = 0;             // samples of the offline render found in order
+  std::optional<std::size_t> differs;  // the first played sample that is neither
+};
+
+// Whether the played file is the offline render from `shift` on, but for
+// whole buffers of zeros where the clock stood: a game step that came late
+// (the machine busy elsewhere) holds the clock, by design, and the render
+// goes on where it stood.
+Compared compare_but_for_holds(const std::vector<float>& played, const std::vector<float>& offline, std::size_t shift) {
+  Compared c;
+  const auto expected = [&](std::size_t at, std::size_t skipped) -> float {
+    if (at < shift + skipped) return 0.0f;
+    const std::size_t i = at - shift - skipped;
+    return i < offline.size() ? offline[i] : 0.0f;
+  };
+  std::size_t skipped = 0;
+  for (std::size_t block = shift / BLOCK * BLOCK; block < played.size(); block += BLOCK) {
+    const std::size_t end = std::min(block + BLOCK, played.size());
+    bool same = true, zeros = true;
+    for (std::size_t at = block; at < end; ++at) {
+      same = same && std::fabs(played[at] - expected(at, skipped)) <= 1e-5f;
+      zeros = zeros && played[at] == 0.0f;
+    }
+    if (same) {
+      if (end > shift + skipped) c.matched = std::min(offline.size(), end - shift - skipped);
+      continue;
+    }
+    if (zeros) {
+      skipped += BLOCK;
+      continue;
+    }
+    for (std::size_t at = block; at < end && !c.differs; ++at)
+      if (std::fabs(played[at] - expected(at, skipped)) > 1e-5f) c.differs = at;
+    return c;
+  }
+  return c;
+}
 
 std::size_t first_loud(const std::vector<float>& v) {
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -613,11 +660,10 @@ TEST(Disk, TheFileHoldsTheOfflineRender2400FramesAfterTheFirstStep) {
   ASSERT_LT(b, offline.size());
   // Held buffers of zeros until the first step, then the 2,400-frame offset.
   ASSERT_GE(a, b + 2 * 2400);
-  ASSERT_EQ((a - b - 2 * 2400) % (2 * 512), 0u);
-  const std::size_t shift = a - b;
-  const std::size_t n = std::min(offline.size(), played.size() - shift);
-  ASSERT_GT(n, 2u * 20000);
-  for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(played[shift + i], offline[i], 1e-5f) << i;
+  ASSERT_EQ((a - b - 2 * 2400) % BLOCK, 0u);
+  const Compared compared = compare_but_for_holds(played, offline, a - b);
+  EXPECT_FALSE(compared.differs) << "played sample " << *compared.differs;
+  ASSERT_GT(compared.matched, 2u * 20000);
 }
 
 TEST(Disk, AStallMidSongGivesNoLateEvents) {

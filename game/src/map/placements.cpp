@@ -93,7 +93,8 @@ struct Scratch {
   engine::save_files::Saves saves;
   StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
 
-  explicit Scratch(const fs::path& folder) : loads(folder, 0) {}
+  // The hooks' loads are never waited for: nothing is read, nothing said.
+  explicit Scratch(const fs::path& folder) : loads(engine::loads::Loads::none(folder)) {}
 };
 
 // One run of a place's hooks; nothing when its code failed.

@@ -18,18 +18,18 @@
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
+#include "testing/src/hang.hpp"
 
 namespace game::testing {
 
 // Lets the loader and the file queue answer every request asked so far.
 inline void settle(world::World& world, engine::loads::Loads& loads, engine::draw2d::Textures& textures) {
-  bool empty = false;
-  for (int tries = 0; tries < 500 && !empty; ++tries) {
-    loads.settle();
-    empty = files::wait_until_empty(world.files, loads, textures);
-    if (!empty) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(empty);
+  EXPECT_TRUE(::testing::hang::eventually(
+      [&] {
+        loads.settle();
+        return files::wait_until_empty(world.files, loads, textures);
+      },
+      std::chrono::milliseconds(10)));
 }
 
 struct EffectsWorld {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/src/log.hpp"
 #include "game/src/data.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/records/chunks.hpp"
 #include "game/src/records/models.hpp"
+#include "game/src/step.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
@@ -104,6 +106,12 @@ void stops_the_game(world::World& w, StepIo&) {
   world::stop(w, "the running map holds no cat");
 }
 
+// Asks for a record at every run, as place code asks for what it shows.
+void asks_a_record(world::World& w, StepIo& io) {
+  init_all(w, io);
+  (void)io.loads.request_with("models/MAPS-GLOBAL0", {});
+}
+
 struct Placements : ::testing::Test {
   ::testing::data_folder::Temp root{"qm-placements"};
   std::shared_ptr<data::GameData> data;
@@ -152,6 +160,16 @@ TEST_F(Placements, APlaceAskingNoFlagRunsTwicePerPointAndListsOnce) {
   // LAMP is only held at cell 0: the points of cell 3 do not find it, but
   // the points of cell 0 do, so it is not unheld.
   EXPECT_TRUE(l.unheld.empty());
+}
+
+// The runs' loads are never waited for: nothing is read and nothing is
+// said, however often the place code asks (thousands of lines once).
+TEST_F(Placements, ThePlaceCodesLoadsAreReadForNobodyAndSayNothing) {
+  engine::log::Capture capture;
+  const auto l = over({{.name = "map0_s00", .init_world_objects = asks_a_record, .update_world_objects = show_lamp}});
+  EXPECT_EQ(RECORD.runs, 2u * POINTS);
+  EXPECT_EQ(l.placements.size(), 1u);
+  EXPECT_FALSE(capture.contains("[loads]")) << capture.lines().front();
 }
 
 TEST_F(Placements, ThreeFlagsRunEveryCombinationInOrder) {

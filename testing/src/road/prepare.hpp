@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/src/first_open.hpp"
 #include "app/src/records.hpp"
 #include "testing/src/road/disc.hpp"
 
@@ -21,7 +20,7 @@ inline quellmoor_vantorel::records::Ended prepare(
   qv::records::Work work = qv::records::real_work();
   const convert::facts::Release release = disc.made.release;
   work.open = [release](const std::filesystem::path& image) { return convert::disc::open(image, release); };
-  return qv::first_open::prepare(work, data, disc.made.cue, now);
+  return qv::records::prepare_with(work, disc.made.cue, data, now);
 }
 
 }  // namespace testing::road

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,8 +309,22 @@ struct SurfaceInner {
   std::vector<std::shared_ptr<TextureInner>> images;
   VkFence acquired = VK_NULL_HANDLE;
   std::vector<VkSemaphore> ready;  // one per picture, signalled for presenting
+  // A software card draws on the processor and shows a picture only once it
+  // has drawn it: its present waits for the drawing (seconds on a busy
+  // machine, a new pipeline's first compile among it). Its picture is handed
+  // over at once and shown once drawn, so that nobody waits there.
+  bool drawn_on_host = false;
+  struct Pending {
+    std::uint32_t image = 0;
+    std::uint64_t value = 0;  // the submission that finishes it
+  };
+  std::optional<Pending> pending;
   ~SurfaceInner();
   void drop_swapchain();
+  // Shows the pending picture once the card has finished it; true while it has not.
+  bool still_on_its_way();
+  // Shows picture `image` (queue_mutex held).
+  void present_locked(std::uint32_t image);
 };
 
 // Whatever the commands so far wrote is seen by every later command.

@@ -30,6 +30,7 @@ engine::Result<Surface> Instance::create_surface(SDL_Window* window) const {
 void SurfaceInner::drop_swapchain() {
   if (!device) return;
   vkDeviceWaitIdle(device->device);
+  pending.reset();
   images.clear();
   for (VkSemaphore s : ready) vkDestroySemaphore(device->device, s, nullptr);
   ready.clear();
@@ -73,6 +74,9 @@ engine::Status Surface::configure(const Device& device, const SurfaceConfigurati
   s.drop_swapchain();
   s.device = device.shared;
   s.configuration = configuration;
+  VkPhysicalDeviceProperties card;
+  vkGetPhysicalDeviceProperties(device.shared->physical, &card);
+  s.drawn_on_host = card.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
   VkDevice d = device.shared->device;
   VkSurfaceCapabilitiesKHR caps;
   vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device.shared->physical, s.surface, &caps);
@@ -129,6 +133,7 @@ engine::Status Surface::configure(const Device& device, const SurfaceConfigurati
 engine::Result<SurfaceTexture> Surface::get_current_texture() const {
   SurfaceInner& s = *inner;
   if (!s.swapchain) return engine::fail("the surface is not configured");
+  if (s.still_on_its_way()) return engine::fail("the last picture is still on its way to the screen");
   VkDevice d = s.device->device;
   std::uint32_t index = 0;
   VkResult r = vkAcquireNextImageKHR(d, s.swapchain, UINT64_MAX, VK_NULL_HANDLE, s.acquired, &index);
@@ -208,13 +213,11 @@ void SurfaceTexture::present() {
   submit.pSignalSemaphoreInfos = signals;
   vkQueueSubmit2(d.queue, 1, &submit, VK_NULL_HANDLE);
   d.last_submitted.store(value);
-  VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
-  present.waitSemaphoreCount = 1;
-  present.pWaitSemaphores = &s.ready[image];
-  present.swapchainCount = 1;
-  present.pSwapchains = &s.swapchain;
-  present.pImageIndices = &image;
-  vkQueuePresentKHR(d.queue, &present);
+  if (s.drawn_on_host && d.completed() < value) {
+    s.pending = SurfaceInner::Pending{image, value};
+  } else {
+    s.present_locked(image);
+  }
   {
     std::lock_guard later_lock(d.later_mutex);
     DeviceShared* dp = &d;
@@ -229,5 +232,26 @@ void SurfaceTexture::present() {
                             }});
   }
 }
+
+void SurfaceInner::present_locked(std::uint32_t image) {
+  VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+  present.waitSemaphoreCount = 1;
+  present.pWaitSemaphores = &ready[image];
+  present.swapchainCount = 1;
+  present.pSwapchains = &swapchain;
+  present.pImageIndices = &image;
+  vkQueuePresentKHR(device->queue, &present);
+}
+
+bool SurfaceInner::still_on_its_way() {
+  if (!pending) return false;
+  if (device->completed() < pending->value) return true;
+  std::lock_guard lock(device->queue_mutex);
+  present_locked(pending->image);
+  pending.reset();
+  return false;
+}
+
+bool Surface::on_its_way() const { return inner && inner->still_on_its_way(); }
 
 }  // namespace gpu_backend

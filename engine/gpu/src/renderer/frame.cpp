@@ -17,6 +17,7 @@
 #include "engine/gpu/src/renderer/looks_frame.hpp"
 #include "engine/gpu/src/renderer/order.hpp"
 #include "engine/gpu/src/renderer/passes.hpp"
+#include "engine/gpu/src/renderer/states.hpp"
 #include "engine/gpu/src/resources/pictures.hpp"
 
 namespace gpu::renderer {
@@ -464,7 +465,8 @@ BindGroup scene_group_with(const Renderer& r, const gpu_backend::Device& device,
                                     {3, BufferBinding{r.fog_ramp.buffer}},
                                     {4, BufferBinding{r.sheets.buffer}},
                                     {5, order},
-                                    {6, BufferBinding{r.orders.buffer}}}});
+                                    {6, BufferBinding{r.orders.buffer}},
+                                    {states::VIEW_WORDS, BufferBinding{view ? *view : r.view}}}});
 }
 
 // Step 21: the lights' order pass, when the frame draws lights in the

@@ -55,6 +55,24 @@ inline BindGroupLayoutEntry read_only(std::uint32_t binding, std::uint32_t visib
 }
 inline constexpr std::uint32_t BOTH = ShaderStage::VERTEX | ShaderStage::FRAGMENT;
 
+// The scene's view: a uniform block for the fragment stage, and the same
+// words as storage at VIEW_WORDS for the vertex stage. The software card
+// compiles a stage anew for each set of values of the uniform words its
+// branches test; the view's change nearly every frame, so read as uniforms
+// the vertex stage was compiled again for most frames of play.
+inline constexpr std::uint32_t VIEW_WORDS = 7;
+inline Buffer view_buffer(const Device& device, const std::string& label) {
+  return device.create_buffer({label, 272, BufferUsage::UNIFORM | BufferUsage::STORAGE | BufferUsage::COPY_DST, false});
+}
+
+// The "scene" group's layout, which the scene's and the looks' programs read.
+inline BindGroupLayout scene_group_layout(const Device& device) {
+  return device.create_bind_group_layout(
+      {"scene",
+       {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH), read_only(4, BOTH), texture(5),
+        read_only(6, BOTH), read_only(VIEW_WORDS, ShaderStage::VERTEX)}});
+}
+
 inline Buffer uniform_buffer(const Device& device, const std::string& label, std::uint64_t size) {
   return device.create_buffer({label, size, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
 }

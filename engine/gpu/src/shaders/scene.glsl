@@ -47,7 +47,14 @@ layout(constant_id = QM_ID_NAMES) const bool NAMES = false;
 bool path_on(uint path, bool test) { return path == PATH_ALWAYS || (path == PATH_BY_VIEW && test); }
 
 // Group 0, "scene".
+// The vertex stage reads the same words as storage (binding 7): the software
+// card compiles a stage anew for each set of values of the uniform words its
+// branches test, and the view's change nearly every frame.
+#ifdef VERTEX
+layout(set = 0, binding = 7) readonly buffer ViewWords { vec4 words[17]; } view;
+#else
 layout(set = 0, binding = 0) uniform View { vec4 words[17]; } view;  // 272 bytes
+#endif
 layout(set = 0, binding = 1) readonly buffer Draws { uvec4 draws[]; };  // 8 a record
 layout(set = 0, binding = 2) readonly buffer Bones { vec4 bones[]; };   // 3 a bone
 layout(set = 0, binding = 3) readonly buffer FogRamp { float fog_ramp[]; };

@@ -14,6 +14,7 @@
 #include "engine/gpu/src/slowed.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "engine/gpu/tests/support.hpp"
+#include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace gpu::ground {
@@ -86,13 +87,8 @@ void gather(Ground& g) {
     }
 }
 
-bool within(const std::function<bool()>& done) {
-  for (int k = 0; k < 2000; ++k) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+// A bound only against a hang.
+bool within(const std::function<bool()>& done) { return ::testing::hang::eventually(done); }
 
 bool is_asked(const Ground& g, const std::string& name) {
   const auto found = g.rooms.find(name);
@@ -457,7 +453,7 @@ TEST_F(Floored, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
 // that asked it, the box in the frame after the one that asked it.
 TEST_F(Floored, AFrameThatWaitsLaysTheAnswersAskedBeforeIt) {
   const gpu::slowed::Slowing slowing([](gpu::slowed::Making) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
-  g.answers_waited = std::chrono::seconds(20);
+  g.answers_waited = ::testing::hang::BOUND;
   auto drawn = show(1);
   EXPECT_NE(drawn.rooms[0], NO_PLACES);
   EXPECT_EQ(drawn.models, (std::vector<std::uint32_t>{NO_PLACES, NO_PLACES}));
@@ -477,7 +473,7 @@ TEST_F(Floored, AFrameThatWaitsLaysTheAnswersAskedBeforeIt) {
 TEST_F(Floored, FramesWaitForAnAnswerOnlyUpToTheLimit) {
   std::promise<void> answer;
   std::shared_future<void> answered = answer.get_future().share();
-  const gpu::slowed::Slowing slowing([answered](gpu::slowed::Making) { answered.wait_for(std::chrono::seconds(30)); });
+  const gpu::slowed::Slowing slowing([answered](gpu::slowed::Making) { answered.wait_for(::testing::hang::BOUND); });
   g.answers_waited = std::chrono::milliseconds(50);
   EXPECT_EQ(show(1).rooms[0], NO_PLACES);
   ASSERT_TRUE(g.waiting_since);

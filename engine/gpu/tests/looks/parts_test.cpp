@@ -24,10 +24,7 @@ class Parts : public gpu::testing::GpuTest {
   RendererLayouts layouts() {
     using namespace gpu::renderer::states;
     const Device& d = gpu().device;
-    constexpr std::uint32_t BOTH = ShaderStage::VERTEX | ShaderStage::FRAGMENT;
-    return {d.create_bind_group_layout({"scene",
-                                        {uniform(0, BOTH), read_only(1, BOTH), read_only(2, BOTH), read_only(3, BOTH),
-                                         read_only(4, BOTH), texture(5), read_only(6, BOTH)}}),
+    return {scene_group_layout(d),
             gpu::resources::make_picture_layout(d), gpu::resources::make_faces_layout(d),
             d.create_bind_group_layout({"marks", {texture(7)}})};
   }

@@ -10,6 +10,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/tests/built.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
+#include "testing/src/hang.hpp"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(AskTest, OnlyWhatLiesInFrontOfThePointAndLeavesAChannelBelowWhiteHidesIt)
     room.mesh = engine::scene::Name("meshes/" + std::string(c.name));
     room.shown_groups = {0};
     f.hand_room(room);
-    EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + ::testing::hang::BOUND));
     EXPECT_EQ(r.ask(f), 0u) << "everything on the card";
     EXPECT_EQ(r.sight.answer(), (gpu::sight::Given{Is::answered, step, c.seen}));
     EXPECT_EQ(r.asked_draws, 1u) << "drawn, behind the point too: the depth keeps it out";
@@ -139,7 +140,7 @@ TEST_F(AskTest, OnlyWhatLiesInFrontOfThePointAndLeavesAChannelBelowWhiteHidesIt)
 
 TEST_F(AskTest, AskingWithRecordsAsksOnceWhenNothingIsMissing) {
   Renderer r = build();
-  EXPECT_TRUE(r.ask_with_records(question(3, {0, 0, 2}), std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+  EXPECT_TRUE(r.ask_with_records(question(3, {0, 0, 2}), std::chrono::steady_clock::now() + ::testing::hang::BOUND));
   EXPECT_EQ(r.sight.answer(), (gpu::sight::Given{Is::answered, 3, true}));
 }
 
@@ -154,7 +155,7 @@ TEST_F(AskTest, AskingWithRecordsAsksAgainWhenTheMissingMeshArrives) {
   room.shown_groups = {mesh.parts.empty() ? std::uint16_t{0} : mesh.parts[0].group};
   f.hand_room(room);
   const auto asked_before = r.sight.shared->inner.asked;
-  EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  EXPECT_TRUE(r.ask_with_records(f, std::chrono::steady_clock::now() + ::testing::hang::BOUND));
   // The first ask left the mesh out; it arrived during the wait, so it asked again.
   EXPECT_EQ(r.sight.shared->inner.asked - asked_before, 2u);
   const auto id = r.resources.mesh_id("meshes/near", false);

@@ -17,6 +17,8 @@
 #include "engine/gpu/tests/child.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+#include "testing/src/hang.hpp"
+
 namespace {
 
 using namespace gpu::renderer;
@@ -211,24 +213,32 @@ TEST(Fitted, ItsRenderersEndDropsTheQueuedMakingsAndStopsThoseUnderWay) {
   const unsigned workers = pool_workers();
   ASSERT_GT(workers, 0u);
   std::atomic<unsigned> begun{0}, finished{0};
+  // Each making holds its first pipeline until the renderer's end was asked.
+  std::promise<void> asked;
+  const std::shared_future<void> end_asked = asked.get_future().share();
+  struct LetGo {
+    std::promise<void>& asked;
+    ~LetGo() { asked.set_value(); }
+  };
   const Ending ending;
   {
+    // Let go in reverse order: the end asked, the makings let go, the cache's wait.
     Cache cache{.ending = ending};
+    LetGo let_go{asked};
     EndsFirst ends{ending};
     for (unsigned k = 0; k < 4 * workers; ++k) {
       cache.ask_in(2, Key{Paths{static_cast<std::uint16_t>(k)}, false, false}, [&] {
+        if (COUNTING) return 1;  // weighed on the asking thread: nothing made
         begun += 1;
-        // Ten pipelines of 20 ms each.
-        for (int pipeline = 0; pipeline < 10; ++pipeline) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          stop_if_ended();
-        }
+        // Ten pipelines, the first held until the end was asked.
+        end_asked.wait_for(::testing::hang::BOUND);
+        for (int pipeline = 0; pipeline < 10; ++pipeline) stop_if_ended();
         finished += 1;
         return 1;
       });
     }
-    // Let the pool take its first makings.
-    while (begun.load() < workers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Every worker holds a making: none can take another.
+    ASSERT_TRUE(::testing::hang::eventually([&] { return begun.load() == workers; }, std::chrono::milliseconds(1)));
   }
   EXPECT_EQ(begun.load(), workers);
   EXPECT_EQ(finished.load(), 0u);

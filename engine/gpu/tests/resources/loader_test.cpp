@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
+#include "testing/src/hang.hpp"
 
 namespace gpu::resources {
 namespace {
@@ -185,13 +188,13 @@ TEST(Loader, AMissingFileIsOneLineAndAnAnswerWithNothing) {
     for (const char* name : {"meshes/none", "skeletons/folder", "meshes/../out"}) loader.reader.ask(name);
     std::vector<std::string> answered;
     for (int i = 0; i < 3; ++i) {
-      auto answer = loader.answers.recv_for(20s);
+      auto answer = loader.answers.recv_for(::testing::hang::BOUND);
       ASSERT_TRUE(answer);
       EXPECT_FALSE(answer->item);
       answered.push_back(*answer->name);
     }
     // An answer is sent before it is recorded done: settling waits for that.
-    loader.reader.settle(20s);
+    loader.reader.settle(::testing::hang::BOUND);
     std::lock_guard lock(loader.reader.shared->lock);
     EXPECT_EQ(loader.reader.shared->asked.outstanding, 0u);
     EXPECT_EQ(loader.reader.shared->asked.for_loads, 0u);
@@ -221,20 +224,29 @@ std::vector<std::string> thread_names() {
 TEST(Loader, DroppingItLeavesTheQueuedJobsAndWaitsForItsThreads) {
   const fs::path folder = fs::temp_directory_path() / fmt::format("qm-gpu-loader-end-{}", ::getpid());
   fs::create_directories(folder / "meshes");
-  constexpr int ASKED = 20000;
-  engine::log::Capture log;
-  {
-    Loader loader = Loader::start(Card{}, folder, 2);
-    for (int i = 0; i < ASKED; ++i) loader.reader.ask(fmt::format("meshes/m{}", i));
-    ASSERT_TRUE(loader.answers.recv_for(20s));
-  }
-  // Gone with the loader: no thread left to work the queue or hold the card.
+  constexpr int ASKED = 200;
+  // Each thread's first job is held at its line until the loader's end was
+  // asked: the other jobs are still queued when it goes.
+  std::promise<void> asked;
+  const std::shared_future<void> end_asked = asked.get_future().share();
+  std::atomic<int> held{0};
+  engine::log::Capture log([&](const std::string&) {
+    held += 1;
+    end_asked.wait_for(::testing::hang::BOUND);
+  });
+  auto loader = std::make_unique<Loader>(Loader::start(Card{}, folder, 2));
+  for (int i = 0; i < ASKED; ++i) loader->reader.ask(fmt::format("meshes/m{}", i));
+  ASSERT_TRUE(::testing::hang::eventually([&] { return held.load() == 2; }));
+  const engine::stop::Stop ending = loader->ending;
+  std::thread dropping = engine::threads::start("dropping", [&loader] { loader.reset(); });
+  ASSERT_TRUE(::testing::hang::eventually([&] { return ending.asked(); }));
+  asked.set_value();
+  dropping.join();
+  // Gone with the loader: no thread left to work the queue or hold the card,
+  // and none took a job queued behind the two in hand.
   const auto names = thread_names();
   EXPECT_EQ(std::count(names.begin(), names.end(), "gpu records"), 0);
-  const std::size_t done = log.lines().size();
-  EXPECT_LT(done, static_cast<std::size_t>(ASKED));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(log.lines().size(), done);
+  EXPECT_EQ(log.lines().size(), 2u);
   fs::remove_all(folder);
 }
 
