@@ -599,7 +599,11 @@ engine::Status mac::run(const fs::path& data, const fs::path& app_folder, std::o
     auto& opened = std::get<window::Opened>(outcome);
     return platform::shell::Open{std::move(opened.options), std::move(opened.on_open)};
   };
-  return platform::shell::run_app({}, {}, std::move(start));
+  engine::Status ran = platform::shell::run_app({}, {}, std::move(start));
+  if (!ran) return ran;
+  // The game the panel opened may end on a record that would not read: the
+  // panel comes back with it as the reason.
+  return window::after_play(data, app_folder, deadline_secs, true);
 }
 
 void mac::uninstall_once_stopped(Face& panel, Work work, const fs::path& app_folder,

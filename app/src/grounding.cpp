@@ -12,6 +12,7 @@
 #include "app/src/grounding/rooms.hpp"
 #include "app/src/inside.hpp"
 #include "app/src/leftovers.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "convert/src/disc.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -37,9 +38,19 @@ bool stamped(const fs::path& file, std::string_view text) {
 
 }  // namespace
 
-bool is_baked(const fs::path& data) { return stamped(data / "grounding" / "baked", ROOMS_RECIPE); }
+// A folder in which a file was found damaged is baked again whole.
+bool is_baked(const fs::path& data) {
+  return stamped(data / "grounding" / "baked", ROOMS_RECIPE) && !gpu::ground::marked_damaged(data / "grounding");
+}
 
-bool objects_baked(const fs::path& data) { return stamped(data / "grounding-objects" / "baked", OBJECTS_RECIPE); }
+bool objects_baked(const fs::path& data) {
+  return stamped(data / "grounding-objects" / "baked", OBJECTS_RECIPE) &&
+         !gpu::ground::marked_damaged(data / "grounding-objects");
+}
+
+bool damage_found(const fs::path& data) {
+  return gpu::ground::marked_damaged(data / "grounding") || gpu::ground::marked_damaged(data / "grounding-objects");
+}
 
 bool fades_baked(const fs::path& data, std::string_view kind) { return stamped(data / kind / "bus-roof", BUS_ROOF); }
 

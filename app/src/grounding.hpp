@@ -28,10 +28,14 @@ inline constexpr std::string_view BUS_ROOF = "the bus's roof over it fading as i
 // or a failure text that stops the bake.
 using Told = std::function<engine::Status(std::uint8_t step, std::uint64_t first, std::uint64_t second)>;
 
-// Whether the rooms' bake of the data folder is current.
+// Whether the rooms' bake of the data folder is current (and none of its
+// files was found damaged).
 bool is_baked(const std::filesystem::path& data);
 // Whether the still objects' bake of the data folder is current.
 bool objects_baked(const std::filesystem::path& data);
+// Whether a file of either bake was found damaged while the game ran (its
+// folder then counts as not baked).
+bool damage_found(const std::filesystem::path& data);
 // Whether the bus's roof step has been applied to the kind's folder ("grounding" or "grounding-objects").
 bool fades_baked(const std::filesystem::path& data, std::string_view kind);
 // Bakes every grounding that is missing in the data folder, in this thread,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -119,7 +120,27 @@ double seconds_since(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// The card, with no window; its failure in the run's words.
+engine::Result<gpu::device::Gpu> card() {
+  gpu::device::Opened card = gpu::device::Gpu::headless();
+  if (auto* failed = std::get_if<gpu::device::GpuFailure>(&card)) {
+    if (failed->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failed->text);
+    return engine::fail("the graphics card would not open ({})", failed->text);
+  }
+  return std::get<gpu::device::Gpu>(std::move(card));
+}
+
 }  // namespace
+
+std::optional<std::string> size_refusal(std::uint32_t width, std::uint32_t height, std::uint32_t most_side,
+                                        std::string_view card) {
+  if (width == 0 || height == 0)
+    return fmt::format("--size {}x{}: a picture is at least 1 pixel wide and 1 pixel high", width, height);
+  if (width > most_side || height > most_side)
+    return fmt::format("--size {}x{}: the graphics card ({}) makes pictures of at most {} pixels a side", width, height,
+                       card, most_side);
+  return std::nullopt;
+}
 
 engine::Status run(const Options& o) { return run(o, {}); }
 
@@ -132,6 +153,16 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
   if (std::find(o.at.begin(), o.at.end(), 0) != o.at.end()) {
     return engine::fail("--at 0: game frame 0 is never drawn; the first picture can be of game frame 1");
   }
+
+  // 0. The picture's size, refused before anything is written: no side of
+  // 0, none past what the card makes (asked of the card, opened first).
+  if (auto refused = size_refusal(o.width, o.height, std::numeric_limits<std::uint32_t>::max(), {}))
+    return engine::fail("{}", *refused);
+  auto opened = card();
+  if (!opened) return std::move(opened).take_error();
+  gpu::device::Gpu& gpu = *opened;
+  if (auto refused = size_refusal(o.width, o.height, gpu.device.limits().max_texture_dimension_2d, gpu.name))
+    return engine::fail("{}", *refused);
 
   // 1. The output folder.
   {
@@ -207,13 +238,7 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     script = Recorded{std::move(*lines), play.steps};
   }
 
-  // 13. The card, with no window.
-  gpu::device::Opened card = gpu::device::Gpu::headless();
-  if (auto* failed = std::get_if<gpu::device::GpuFailure>(&card)) {
-    if (failed->step == gpu::device::Step::adapter) return engine::fail("no graphics card available ({})", failed->text);
-    return engine::fail("the graphics card would not open ({})", failed->text);
-  }
-  gpu::device::Gpu& gpu = std::get<gpu::device::Gpu>(card);
+  // 13. The card was opened first, for its limits.
 
   // 14. The off-screen drawing.
   Keep keep{o.at, o.from, o.every};
@@ -289,6 +314,8 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     if (drawing.watch && drawing.watch->failure) return engine::fail("{}", *drawing.watch->failure);
     // A stopped game is the play driver's failure, worded as the game gave it.
     if (play.host.wishes.stopped) return engine::fail("{}", *play.host.wishes.stopped);
+    // A record the game needs that would not read ends the run, named.
+    if (play.host.wishes.unread) return engine::fail("{}", *play.host.wishes.unread);
     const std::uint64_t counted = looping.runner.counters.steps;
     if ((counted == 1 || counted % 10 == 0) && printed != counted) {
       printed = counted;

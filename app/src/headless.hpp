@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,5 +56,11 @@ using Refreshed = std::function<void(std::uint64_t steps, std::chrono::nanosecon
 // Runs the windowless recorded run.
 engine::Status run(const Options& options);
 engine::Status run(const Options& options, const Refreshed& refreshed);
+
+// Why a picture of `width` × `height` cannot be drawn on a card whose
+// pictures are at most `most_side` pixels a side (its own limit); none when
+// it can.
+std::optional<std::string> size_refusal(std::uint32_t width, std::uint32_t height, std::uint32_t most_side,
+                                        std::string_view card);
 
 }  // namespace quellmoor_vantorel::headless

@@ -284,6 +284,7 @@ bool Play::step(platform::runner::StepArgs args) {
   cpu_settle.add(since(t0, t1));
   cpu_drawing_wait.add(loads.followed_for());
   if (waits && loads.followed() != 0) waits->push_back(Waited{*steps + 1, loads.followed(), loads.followed_for()});
+  if (!host.wishes.unread) host.wishes.unread = loads.unread();
 
   // The step's pads in the game's form.
   pads_.resize(args.readings.size());

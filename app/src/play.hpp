@@ -121,6 +121,9 @@ struct WindowWishes {
   std::optional<bool> full_screen_ask;  // a change of full screen asked for
   bool side_bars = false;               // bars around the 4:3 picture
   std::optional<std::string> stopped;   // the game stopped: play ends with this message
+  // A record the game asked for is there but would not read (its file and
+  // why): play ends, and the player is told the prepared game is damaged.
+  std::optional<std::string> unread;
 };
 
 // The host's own values beside the World: the drawing side's values, the

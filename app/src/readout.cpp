@@ -314,25 +314,72 @@ void draw_panel(Sheet& s, const Faces& faces, const Panel& p, std::uint32_t i, s
 
 }  // namespace
 
-std::optional<Picture> picture(float scale, const Faces& faces, const Layout& layout,
-                               std::optional<std::uint32_t> fps, const Kept* kept) {
-  const double s = scale;
+namespace {
+
+// The room beside the picture on the layout's side, in pixels.
+double room_of(const Layout& layout) {
   const auto [W, H] = layout.window;
   const auto [first, end] = layout.columns;
-  const double room = layout.left ? std::min(first, W) : (end > W ? 0.0 : static_cast<double>(W - end));
+  return layout.left ? std::min(first, W) : (end > W ? 0.0 : static_cast<double>(W - end));
+}
+
+// The glyph size and cell width the sheet takes with `room` pixels beside the
+// picture in a window `H` pixels high; none when it does not fit.
+struct Sized {
+  double size = 0;
+  std::uint32_t cell = 1;
+};
+std::optional<Sized> sized(double s, const Faces& faces, double room, std::uint32_t H) {
   const double usable = room - 4 * s;
   const x_note_art::Heights h = x_note_art::heights(faces.regular);
   const double units = h.ascender - h.descender;
   if (units <= 0) return std::nullopt;
   const double digit = std::max(x_note_art::advance(faces.regular, U'0') / units, 0.001);
   double size = std::floor(std::min(usable / 16 / digit, (H - 14 * s) / 41 / 1.3));
-  std::uint32_t cell = 1;
   for (;;) {
     if (!(size >= 7 * s)) return std::nullopt;
-    cell = static_cast<std::uint32_t>(std::max<long long>(1, std::llround(size * digit)));
-    if (16.0 * cell <= usable) break;
+    const auto cell = static_cast<std::uint32_t>(std::max<long long>(1, std::llround(size * digit)));
+    if (16.0 * cell <= usable) return Sized{size, cell};
     size -= 1;
   }
+}
+
+// The least of a count for which `fits` holds, from 0 up to `most`; `fits`
+// holds from some count on, or never (then none).
+std::optional<std::uint32_t> least(std::uint32_t most, const std::function<bool(std::uint32_t)>& fits) {
+  if (!fits(most)) return std::nullopt;
+  std::uint32_t low = 0, high = most;  // fits(high); below `low` it does not
+  while (low < high) {
+    const std::uint32_t mid = low + (high - low) / 2;
+    if (fits(mid)) high = mid;
+    else low = mid + 1;
+  }
+  return high;
+}
+
+}  // namespace
+
+std::optional<Least> least_room(float scale, const Faces& faces) {
+  // The sheet's width and its height ask independently: each is found with
+  // the other given without bound.
+  constexpr std::uint32_t WITHOUT_BOUND = 1u << 20;
+  const auto room = least(WITHOUT_BOUND, [&](std::uint32_t r) { return sized(scale, faces, r, WITHOUT_BOUND).has_value(); });
+  const auto rows = least(WITHOUT_BOUND, [&](std::uint32_t h) { return sized(scale, faces, WITHOUT_BOUND, h).has_value(); });
+  if (!room || !rows) return std::nullopt;
+  return Least{*room, *rows};
+}
+
+std::optional<Picture> picture(float scale, const Faces& faces, const Layout& layout,
+                               std::optional<std::uint32_t> fps, const Kept* kept) {
+  const double s = scale;
+  const auto [W, H] = layout.window;
+  const double room = room_of(layout);
+  const x_note_art::Heights h = x_note_art::heights(faces.regular);
+  const double units = h.ascender - h.descender;
+  const std::optional<Sized> fit = sized(s, faces, room, H);
+  if (!fit) return std::nullopt;
+  const double size = fit->size;
+  const std::uint32_t cell = fit->cell;
   Sheet sheet;
   sheet.cell = cell;
   sheet.size = static_cast<float>(size);
@@ -424,6 +471,27 @@ bool same(const Drawn& a, const Drawn& b) {
   return a.params == b.params && a.has_fps == b.has_fps && a.fps == b.fps && a.samples == b.samples;
 }
 
+void say_placed(const Picture& pic, const Layout& layout, float scale) {
+  engine::log::line("readout", "on columns {}..{} of the window's {}x{} pixels, {} pixels a point; the picture on {}..{}",
+                    pic.left, pic.left + static_cast<std::int32_t>(pic.width), layout.window.first,
+                    layout.window.second, scale, layout.columns.first, layout.columns.second);
+}
+
+void say_no_room(const Layout& layout, float scale, const Faces& faces) {
+  // What the sheet lacks, against what it needs at this scale.
+  const std::optional<Least> needs = least_room(scale, faces);
+  const std::string why =
+      needs ? fmt::format("the sheet needs {} pixels beside the picture and a window {} pixels high, here {} and {}",
+                          needs->room, needs->rows, static_cast<std::uint32_t>(room_of(layout)), layout.window.second)
+            : std::string("the font gives its glyphs no height");
+  engine::log::line("readout",
+                    "no room beside the picture (on columns {}..{} of the window's {}x{} pixels, {} pixels a point): "
+                    "nothing drawn: {}",
+                    layout.columns.first, layout.columns.second, layout.window.first, layout.window.second, scale, why);
+}
+
+void say_no_font() { engine::log::line("readout", "no system font of even columns found: no readout"); }
+
 void say_sampler(std::string_view error) {
   engine::log::line("readout", "{} reads nothing on this machine ({}): the pictures a second alone", Sampler::NAME,
                     error);
@@ -436,7 +504,7 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
   const std::optional<Faces> faces = parts.faces();
   if (!faces) {
-    engine::log::line("readout", "no system font of even columns found: no readout");
+    say_no_font();
     shared->stopped = 1;
     return;
   }
@@ -516,17 +584,12 @@ void body(std::shared_ptr<Shared> shared, ThreadParts parts) {
         if (auto s = strip_of(*shared->device, *pic, recent.empty() ? nullptr : recent.back().get()))
           made = std::make_shared<const gpu::overlay::Strip>(std::move(*s));
       }
-      const auto [W, H] = layout.window;
-      const auto [a, b] = layout.columns;
       if (pic) {
         const auto place = std::tuple{pic->left, pic->left + static_cast<std::int32_t>(pic->width), params.scale};
-        if (first || !had_picture || said != place)
-          engine::log::line("readout", "on columns {}..{} of the window's {}x{} pixels, {} pixels a point; the picture on {}..{}",
-                            std::get<0>(place), std::get<1>(place), W, H, params.scale, a, b);
+        if (first || !had_picture || said != place) say_placed(*pic, layout, params.scale);
         said = place;
       } else if (first || had_picture) {
-        engine::log::line("readout", "no room beside the picture (on columns {}..{} of the window's {}x{} pixels, {} pixels a point): nothing drawn",
-                          a, b, W, H, params.scale);
+        say_no_room(layout, params.scale, *faces);
       }
       had_picture = pic.has_value();
       {
@@ -663,14 +726,23 @@ Example example() {
 
 std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::pair<std::uint32_t, std::uint32_t> window,
                                          std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,
-                                         const gpu_backend::Device& device) {
+                                         const gpu_backend::Device& device,
+                                         const std::function<std::optional<Faces>()>& faces_of) {
   if (mode == 0) return std::nullopt;
-  const std::optional<Faces> faces = load_faces();
-  if (!faces) return std::nullopt;
-  const std::optional<Picture> pic =
-      picture(2.0f, *faces, {static_cast<std::uint8_t>(mode == 1 ? 1 : 2), left, window, columns},
-              readings.pictures_a_second, &readings.kept);
-  if (!pic) return std::nullopt;
+  const std::optional<Faces> faces = faces_of ? faces_of() : load_faces();
+  if (!faces) {
+    say_no_font();
+    return std::nullopt;
+  }
+  constexpr float SCALE = 2.0f;
+  const Layout layout{static_cast<std::uint8_t>(mode == 1 ? 1 : 2), left, window, columns};
+  const std::optional<Picture> pic = picture(SCALE, *faces, layout, readings.pictures_a_second, &readings.kept);
+  // Either way one line says where it went, or why it is not there.
+  if (!pic) {
+    say_no_room(layout, SCALE, *faces);
+    return std::nullopt;
+  }
+  say_placed(*pic, layout, SCALE);
   return strip_of(device, *pic, nullptr);
 }
 

@@ -144,6 +144,15 @@ struct Layout {
   std::pair<std::uint32_t, std::uint32_t> columns{};  // first and end column of the picture
 };
 
+// The least room beside the picture and the least window height, in
+// pixels, the sheet fits in at `scale` pixels a point: it fits exactly when
+// both are there. None when the font gives no height.
+struct Least {
+  std::uint32_t room = 0;
+  std::uint32_t rows = 0;
+};
+std::optional<Least> least_room(float scale, const Faces& faces);
+
 // The sheet beside the picture; none when it does not fit.
 std::optional<Picture> picture(float scale, const Faces& faces, const Layout& layout,
                                std::optional<std::uint32_t> fps, const Kept* kept);
@@ -258,9 +267,12 @@ struct Readout {
                      std::pair<std::uint32_t, std::uint32_t> columns, float scale, std::chrono::nanoseconds at);
 };
 
-// One strip made without a thread; none for mode 0, without a font or room.
+// One strip made without a thread at 2 pixels a point; none for mode 0,
+// without a font or without room, each said in a line, as is where it went.
+// `faces` finds the font (none: the system's).
 std::optional<gpu::overlay::Strip> still(std::uint8_t mode, bool left, std::pair<std::uint32_t, std::uint32_t> window,
                                          std::pair<std::uint32_t, std::uint32_t> columns, const Example& readings,
-                                         const gpu_backend::Device& device);
+                                         const gpu_backend::Device& device,
+                                         const std::function<std::optional<Faces>()>& faces = {});
 
 }  // namespace quellmoor_vantorel::readout

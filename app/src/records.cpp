@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A bake's progress in the terminal: told to no one.
+engine::Status told_no_one(std::uint8_t, std::uint64_t, std::uint64_t) { return {}; }
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -67,7 +70,16 @@ Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const 
 }
 
 engine::Status ready_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data) {
-  if (work.is_current(data)) return {};
+  if (work.is_current(data)) {
+    // A grounding file found damaged while the game ran is baked again
+    // before the records are played from.
+    if (grounding::damage_found(data)) {
+      engine::log::line("app", "the light and shade of {} found damaged: baked again", data.string());
+      if (engine::Status baked = work.bake(data, told_no_one); !baked)
+        engine::log::line("app", "the rooms' grounding: {}", baked.error());
+    }
+    return {};
+  }
   if (!disc) {
     return engine::fail(
         "no converted records in {}: point the app at your Quellmoor disc (--disc <the .cue>, or QM_DISC)",

@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 using namespace gpu_backend;
 
 bool running = false;
-// The game stopped with this message: the window closes and the program fails with it.
-std::optional<std::string> stopped_play;
+// Why play ended: the window closes, then `after_play` says what follows.
+std::optional<Stopped> stopped_play;
 
 // The possessed companion's back after its "vessa." numbers changed: the
 // revision goes up (no made record is ever replaced under its own name), the
@@ -112,6 +112,23 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> picture_sizes(SDL_Window* w
 }  // namespace
 
 bool game_window_running() { return running; }
+
+std::optional<Stopped> take_stopped() { return std::exchange(stopped_play, std::nullopt); }
+
+void stop_play(Stopped stopped) {
+  if (!stopped_play) stopped_play = std::move(stopped);
+}
+
+engine::Status after_play(const fs::path& data, const fs::path& app_folder, std::optional<std::uint64_t> deadline_secs,
+                          bool panel) {
+  const std::optional<Stopped> stopped = take_stopped();
+  if (!stopped) return {};
+  if (stopped->unread && panel) {
+    engine::log::line("app", "{}: the first open's window prepares the game again", stopped->message);
+    return first_open::mac::run(data, app_folder, deadline_secs, stopped->message);
+  }
+  return engine::fail("{}", stopped->message);
+}
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> version_numbers(std::string_view value) {
   const std::string text(engine::setting_values::trim(value));
@@ -278,7 +295,12 @@ bool Rumbling::step(platform::runner::StepArgs args) {
     asks->quit = true;
   }
   if (wishes.stopped && !stopped_play) {
-    stopped_play = wishes.stopped;
+    stop_play({*wishes.stopped, false});
+    asks->quit = true;
+  }
+  if (wishes.unread && !stopped_play) {
+    engine::log::line("app", "{}: a record the game needs: play ends", *wishes.unread);
+    stop_play({*wishes.unread, true});
     asks->quit = true;
   }
   if (pad_wishes) feel::Steps::after_step(steps, *play, *pad_wishes);
@@ -545,8 +567,8 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     return left_at_the_end(next(window, std::move(asks)));
   };
   engine::Status ran = platform::shell::run_app(std::move(opened->options), std::move(on_open));
-  if (ran && stopped_play) return engine::fail("{}", *stopped_play);
-  return ran;
+  if (!ran) return ran;
+  return after_play(data, *folder, deadline_secs, plain);
 }
 
 }  // namespace quellmoor_vantorel::window

@@ -43,6 +43,22 @@ engine::Status open(const std::filesystem::path& data, const std::optional<std::
 // Whether the game window is running (set just before its event loop starts).
 bool game_window_running();
 
+// Why play ended before the player quit: the game's own stop, or a record it
+// needs that would not read (its file and why).
+struct Stopped {
+  std::string message;
+  bool unread = false;
+};
+// Takes what ended the last play (none when the player quit); the game object
+// records it as it asks the window to close.
+std::optional<Stopped> take_stopped();
+void stop_play(Stopped stopped);
+// What follows a game window's end: nothing when the player quit; for a
+// record that would not read, with `panel`, the first-open panel that
+// prepares the game again with that reason; otherwise the failure.
+engine::Status after_play(const std::filesystem::path& data, const std::filesystem::path& app_folder,
+                          std::optional<std::uint64_t> deadline_secs, bool panel);
+
 // The version text of "[app] version {}": "major.minor" for two whole 16-bit
 // numbers separated by one point, else the quoted value and why it is not shown.
 std::string app_version(std::string_view value);

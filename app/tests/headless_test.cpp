@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -17,7 +18,9 @@
 #include <fmt/format.h>
 
 #include "app/src/headless/every_mix.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/ground/room_file.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "engine/gpu/src/slowed.hpp"
 #include "app/src/headless/offline.hpp"
@@ -29,7 +32,10 @@
 #include "game/src/saves/record.hpp"
 #include "game/src/states.hpp"
 #include "app/src/headless/run_hdr.hpp"
+#include "app/src/readout.hpp"
 #include "app/src/watch.hpp"
+#include "engine/gpu/src/picture.hpp"
+#include "engine/core/src/picture.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/hang.hpp"
 #include "testing/src/whole_file.hpp"
@@ -229,6 +235,217 @@ TEST(Headless, FailuresBeforeAnyStep) {
   ::unsetenv("VK_ICD_FILENAMES");
   ASSERT_FALSE(no_card.ok());
   EXPECT_EQ(no_card.error().rfind("no graphics card available (", 0), 0u) << no_card.error();
+}
+
+// A record the game asks for whose file is there and cannot be read ends the
+// run with its file and why, in one wording for one kind of damage; a whole
+// one plays on, and so does the game without a record the data lacks.
+TEST(Headless, ARecordTheGameNeedsThatWillNotReadEndsTheRunNamingIt) {
+  const std::string warning = ::testing::data_folder::stepping().data.record_name(::testing::data_folder::WARNING);
+  const auto changed = [](std::vector<std::uint8_t> b) {
+    for (const std::size_t at : {b.size() / 3, b.size() / 2, b.size() * 2 / 3}) b[at] ^= 0x5A;
+    return b;
+  };
+  const auto cut = [](std::vector<std::uint8_t> b) {
+    b.resize(b.size() - 5);
+    return b;
+  };
+  // The same picture as a version 1 file (no check), cut inside its frame.
+  const auto old_cut = [](std::vector<std::uint8_t> b) {
+    b[8] = 1;
+    b.resize(b.size() - 4 - 3);
+    return b;
+  };
+  // What stands at the record's path: its bytes changed by `made`, none
+  // (no file), or a folder.
+  enum class At { file, nothing, folder };
+  struct Case {
+    const char* what;
+    At at;
+    std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> made;
+    std::string said;  // after the file's path; empty: the run plays on
+  };
+  const auto same = [](std::vector<std::uint8_t> b) { return b; };
+  const Case cases[] = {
+      {"whole", At::file, same, ""},
+      {"three bytes changed", At::file, changed, ": a damaged record: its bytes do not match its check"},
+      {"cut short", At::file, cut, ": a damaged record: its bytes do not match its check"},
+      {"an old file cut short", At::file, old_cut, ": a damaged record: its compressed body does not decompress"},
+      {"a folder in its place", At::folder, same, ": not a file"},
+      {"not there", At::nothing, same, ""},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    const fs::path file = *engine::named::file_of(f.root / "data", warning);
+    const std::string text = ::testing::whole_file::read(file);
+    fs::remove(file);
+    if (c.at == At::file)
+      ASSERT_TRUE(engine::files::write_replacing(file, c.made({text.begin(), text.end()}))) << c.what;
+    if (c.at == At::folder) fs::create_directories(file);
+    Options o = f.options(40);
+    o.width = 64;
+    o.height = 48;
+    const engine::Status ran = run(o);
+    if (c.said.empty()) {
+      EXPECT_TRUE(ran.ok()) << c.what << ": " << ran.error();
+    } else {
+      ASSERT_FALSE(ran.ok()) << c.what;
+      EXPECT_EQ(ran.error(), file.string() + c.said) << c.what;
+      EXPECT_FALSE(fs::exists(o.out / "counters.txt")) << c.what;
+    }
+  }
+}
+
+// A size of 0 or past the card's own limit is refused before anything is
+// written, in words; the limit itself is a size the card makes.
+TEST(Headless, SizesTheCardCannotMakeAreRefusedBeforeAnythingIsWritten) {
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  const auto& gpu = std::get<gpu::device::Gpu>(opened);
+  const std::uint32_t most = gpu.device.limits().max_texture_dimension_2d;
+  const std::string at_most =
+      fmt::format(": the graphics card ({}) makes pictures of at most {} pixels a side", gpu.name, most);
+  struct Case {
+    std::uint32_t width, height;
+    std::string said;  // empty: drawn
+  };
+  const Case cases[] = {
+      {0, 0, "--size 0x0: a picture is at least 1 pixel wide and 1 pixel high"},
+      {5, 0, "--size 5x0: a picture is at least 1 pixel wide and 1 pixel high"},
+      {0, 5, "--size 0x5: a picture is at least 1 pixel wide and 1 pixel high"},
+      {most + 1, 48, fmt::format("--size {}x48", most + 1) + at_most},
+      {64, most + 1, fmt::format("--size 64x{}", most + 1) + at_most},
+      {99999, 99999, "--size 99999x99999" + at_most},
+      {20000, 15000, "--size 20000x15000" + at_most},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    Options o = f.options(2);
+    o.width = c.width;
+    o.height = c.height;
+    const engine::Status ran = run(o);
+    ASSERT_FALSE(ran.ok()) << c.width << "x" << c.height;
+    EXPECT_EQ(ran.error(), c.said);
+    EXPECT_FALSE(fs::exists(o.out)) << "nothing written for " << c.said;
+  }
+  // Below, at and past the limit, without drawing pictures that large.
+  EXPECT_FALSE(size_refusal(1, 1, most, gpu.name));
+  EXPECT_FALSE(size_refusal(most, most, most, gpu.name));
+  EXPECT_TRUE(size_refusal(most + 1, most, most, gpu.name));
+  // The smallest pictures are drawn and written.
+  for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{1u, 2u}, std::pair{3u, 1u}}) {
+    Folder f;
+    Options o = f.options(2);
+    o.width = w, o.height = h;
+    o.at = {1};
+    const engine::Status ran = run(o);
+    ASSERT_TRUE(ran.ok()) << w << "x" << h << ": " << ran.error();
+    const Picture p = read_png(o.out / "frame-000001.png");
+    EXPECT_EQ(p.width, w);
+    EXPECT_EQ(p.height, h);
+  }
+}
+
+// The still readout is drawn in the margin beside the picture where it fits:
+// its pixels there in the sheet's tones, the rest of the first (black)
+// frame untouched; where it does not fit one line says why, naming the room
+// and the height it needs. The table holds the sizes a player tried and each
+// threshold: the least height, and the least room on either side.
+TEST(Headless, TheReadoutIsDrawnBesideThePictureWhereItFits) {
+  // The sheet's frames and its texts: two of its five tones.
+  const std::array<std::uint8_t, 3> FRAME{98, 104, 128}, TEXT{205, 214, 244};
+  const std::optional<readout::Faces> faces = readout::load_faces();
+  ASSERT_TRUE(faces) << "the setup installs the monospaced font";
+  const std::optional<readout::Least> least = readout::least_room(2.0f, *faces);
+  ASSERT_TRUE(least);
+  // The game picture's columns in a window, as the run places them.
+  const auto columns = [](std::uint32_t w, std::uint32_t h) {
+    return gpu::picture::columns(engine::picture::Picture{}, w, h, std::nullopt);
+  };
+  const auto room = [&](bool left, std::uint32_t w, std::uint32_t h) {
+    const auto [first, end] = columns(w, h);
+    return left ? first : (end > w ? 0 : w - end);
+  };
+  // The narrowest window `h` high with the least room on that side.
+  const auto narrowest = [&](bool left, std::uint32_t h) {
+    std::uint32_t w = h;
+    while (room(left, w, h) < least->room) ++w;
+    return w;
+  };
+  const std::uint32_t tall = least->rows + 6;
+  struct Case {
+    std::uint8_t kind;
+    bool left;
+    std::uint32_t width, height;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {2, false, 1296, 780, true},
+      {1, true, 1296, 780, true},
+      {2, false, 1280, 720, false},  // too short at 2 pixels a point
+      {1, true, 2400, 720, false},   // a wide margin, too short still
+      {2, false, 960, 720, false},   // no margin
+      {2, false, 2400, least->rows - 1, false},
+      {2, false, 2400, least->rows, true},
+      {1, true, 2400, least->rows + 1, true},
+      {2, false, narrowest(false, tall) - 1, tall, false},
+      {2, false, narrowest(false, tall), tall, true},
+      {1, true, narrowest(true, tall) - 1, tall, false},
+      {1, true, narrowest(true, tall), tall, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("kind {}, {}, {}x{}", c.kind, c.left ? "left" : "right", c.width, c.height));
+    Folder f;
+    Options o = f.options(2);
+    o.width = c.width, o.height = c.height;
+    o.at = {1};
+    o.readout = c.kind;
+    o.readout_left = c.left;
+    engine::log::Capture log;
+    const engine::Status ran = run(o);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    const Picture p = read_png(o.out / "frame-000001.png");
+    ASSERT_EQ(p.width, c.width);
+    // The one line, with the game picture's columns it names.
+    std::vector<std::string> said;
+    for (const auto& line : log.lines())
+      if (line.starts_with("[readout] ")) said.push_back(line);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(log.lines());
+    std::smatch m;
+    const std::regex placed(R"(\[readout\] on columns (\d+)\.\.(\d+) of the window's (\d+)x(\d+) pixels, 2 pixels a point; the picture on (\d+)\.\.(\d+))");
+    const std::regex no_room(R"(\[readout\] no room beside the picture \(on columns (\d+)\.\.(\d+) of the window's (\d+)x(\d+) pixels, 2 pixels a point\): nothing drawn: the sheet needs (\d+) pixels beside the picture and a window (\d+) pixels high, here (\d+) and (\d+))");
+    std::uint32_t first = 0, end = 0;
+    if (c.drawn) {
+      ASSERT_TRUE(std::regex_match(said[0], m, placed)) << said[0];
+      first = std::stoul(m[5]), end = std::stoul(m[6]);
+      // The sheet lies in the margin on its side.
+      EXPECT_TRUE(c.left ? std::stoul(m[2]) <= first : std::stoul(m[1]) >= end) << said[0];
+    } else {
+      ASSERT_TRUE(std::regex_match(said[0], m, no_room)) << said[0];
+      first = std::stoul(m[1]), end = std::stoul(m[2]);
+      EXPECT_EQ(std::stoul(m[5]), least->room) << said[0];
+      EXPECT_EQ(std::stoul(m[6]), least->rows) << said[0];
+      EXPECT_EQ(std::stoul(m[7]), room(c.left, c.width, c.height)) << said[0];
+      EXPECT_EQ(std::stoul(m[8]), c.height) << said[0];
+    }
+    EXPECT_EQ(std::stoul(m[3]), c.width);
+    EXPECT_EQ(std::stoul(m[4]), c.height);
+    EXPECT_EQ(std::pair(first, end), columns(c.width, c.height)) << "the run places the picture as this test does";
+    bool frame = false, text = false, inside = false, beside = false;
+    for (std::uint32_t y = 0; y < p.height; ++y)
+      for (std::uint32_t x = 0; x < p.width; ++x) {
+        const std::uint8_t* px = &p.pixels[(std::size_t{y} * p.width + x) * 4];
+        if (!(px[0] | px[1] | px[2])) continue;
+        if (x >= first && x < end) inside = true;
+        else if ((x < first) == c.left) beside = true;
+        frame = frame || std::equal(FRAME.begin(), FRAME.end(), px);
+        text = text || std::equal(TEXT.begin(), TEXT.end(), px);
+      }
+    EXPECT_FALSE(inside) << "the game's first frame is black";
+    EXPECT_EQ(beside, c.drawn);
+    EXPECT_EQ(text, c.drawn);
+    EXPECT_EQ(frame, c.drawn && c.kind == 2) << "the full readout frames its panels";
+  }
 }
 
 // A game frame listed twice is kept once; one past the run's end is said,
@@ -534,17 +751,21 @@ engine::scene::Frame wall_and_box_frame(std::uint64_t step) {
 // The red of a pixel of the wall away from the box in a 320 x 240 picture.
 std::uint8_t wall_red(const Picture& p) { return p.width == 320u ? p.pixels[(120 * 320 + 80) * 4] : 0; }
 
-// The written picture of the wall beside the box, once the box's answer (its
-// ground, or none) and the wall's ground are in: the red of the wall.
-std::uint8_t wall_beside_the_box(bool placement_file) {
+// The written picture of the wall beside the box once both answers are in
+// (each ground laid, or none): `ground` changes the wall's ground file after
+// the folder is written, and `marked` says whether the grounding folder was
+// then marked as damaged.
+Picture wall_with_its_ground(bool placement_file, const std::function<void(const fs::path&)>& ground = {},
+                             bool* marked = nullptr) {
   Folder f;
   const fs::path data = f.root / "data";
   write_wall_and_box(data, placement_file);
+  if (ground) ground(gpu::ground::room_file(data, WALL));
   std::uint64_t last = 0;
   {
     auto opened = gpu::device::Gpu::headless();
     EXPECT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
-    if (!std::holds_alternative<gpu::device::Gpu>(opened)) return 0;
+    if (!std::holds_alternative<gpu::device::Gpu>(opened)) return {};
     auto steps = std::make_shared<std::uint64_t>(0);
     fs::create_directories(f.root / "out");
     Offline offline(std::get<gpu::device::Gpu>(opened), data, std::make_shared<play::TwoD>(), steps, f.root / "out",
@@ -557,7 +778,7 @@ std::uint8_t wall_beside_the_box(bool placement_file) {
       const gpu::ground::Ground& g = *parts->ground;
       const auto room = g.rooms.find(WALL);
       return g.placed.size() + g.unbaked.size() == 1 && room != g.rooms.end() &&
-             std::holds_alternative<gpu::ground::RoomAt::In>(room->second.is);
+             !std::holds_alternative<gpu::ground::RoomAt::Asked>(room->second.is);
     };
     engine::scene::Frames frames;
     std::uint64_t after = 0;  // frames drawn once settled: the second shows it laid in
@@ -577,17 +798,47 @@ std::uint8_t wall_beside_the_box(bool placement_file) {
     EXPECT_EQ(after, 2u) << "the grounding never settled";
     EXPECT_FALSE(offline.failure) << *offline.failure;
   }
-  return wall_red(read_png(f.root / "out" / frame_name(last)));
+  if (marked) *marked = gpu::ground::marked_damaged(data / "grounding");
+  return read_png(f.root / "out" / frame_name(last));
 }
 
 // A still object standing on a room face darkens it in the written picture
 // when its grounding's placement file is there.
 TEST(Headless, AStillObjectDarkensTheRoomFaceItStandsOnInTheWrittenPicture) {
-  const int without = wall_beside_the_box(false);
-  const int with = wall_beside_the_box(true);
+  const int without = wall_red(wall_with_its_ground(false));
+  const int with = wall_red(wall_with_its_ground(true));
   EXPECT_GT(without, 200) << "the wall's own ground leaves it lit";
   EXPECT_LT(with, without - 16) << "darker with the box's placement file";
   EXPECT_GT(with, 100) << "an eighth taken darkens, it does not black out";
+}
+
+// A ground file whose bytes were changed is never drawn: the wall is drawn
+// as with no file at all, the file is said, and its folder is marked to be
+// baked again; the whole file shades the wall.
+TEST(Headless, ADamagedGroundIsNeverDrawn) {
+  const auto shaded = gpu::testing::uniform_room(2, 2, 96, 96, {{0, 0}, {2, 0}, {0, 2}, {2, 2}});
+  const Picture none = wall_with_its_ground(false, [](const fs::path& file) { fs::remove(file); });
+  const Picture whole = wall_with_its_ground(false, [&](const fs::path& file) {
+    EXPECT_TRUE(gpu::ground::write_room(file, shaded));
+  });
+  engine::log::Capture log;
+  fs::path damaged_file;
+  bool marked = false;
+  const Picture damaged = wall_with_its_ground(
+      false,
+      [&](const fs::path& file) {
+        auto bytes = gpu::ground::room_bytes(shaded);
+        for (const std::size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) bytes[at] ^= 0x5A;
+        EXPECT_TRUE(engine::files::write_replacing(file, bytes));
+        damaged_file = file;
+      },
+      &marked);
+  EXPECT_TRUE(marked) << "its folder is marked to be baked again";
+  ASSERT_FALSE(none.pixels.empty());
+  EXPECT_LT(wall_red(whole) + 16, wall_red(none)) << "the whole ground shades the wall";
+  EXPECT_EQ(damaged.pixels, none.pixels) << "the damaged ground is not drawn";
+  EXPECT_TRUE(log.contains("[grounding] " + damaged_file.string() +
+                           ": damaged, so left out: baked again at the next start"));
 }
 
 // Every picture of the wall and the box over the first `count` game frames,

@@ -13,8 +13,10 @@
 #include "convert/src/convert.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/named.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "game/src/saves/record.hpp"
+#include "testing/src/data_folder.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
@@ -460,6 +462,62 @@ TEST(Main, ListSavesPrintsOneLinePerSaveOnStandardOutput) {
 void sparse(const fs::path& path, std::uint64_t size) {
   { std::ofstream(path) << ""; }
   fs::resize_file(path, size);
+}
+
+// A headless run through the program's entry: a size the card cannot make is
+// refused before anything is written, and a record the game needs that is
+// there and will not read ends the run naming it; each with status 1, the
+// reason the last line. A whole folder at a size the card makes plays.
+TEST(Main, AHeadlessRunEndsWithStatusOneOnASizeOrARecordItCannotTake) {
+  auto root = fresh_folder("headless-ends");
+  const fs::path data = root / "records";
+  ASSERT_TRUE(::testing::data_folder::stepping().write(data));
+  const std::string warning = ::testing::data_folder::stepping().data.record_name(::testing::data_folder::WARNING);
+  const fs::path record = *engine::named::file_of(data, warning);
+  const std::string whole = read_file(record);
+  const fs::path out = root / "out";
+  const std::string card_limit = "the graphics card (";
+  struct Case {
+    const char* what;
+    std::string size;
+    bool damaged;
+    int status;
+    std::string last;  // the last line's start; empty: none asked
+  };
+  const Case cases[] = {
+      {"whole", "64x48", false, 0, ""},
+      {"no pixels", "0x0", false, 1, "[app] --size 0x0: a picture is at least 1 pixel wide and 1 pixel high"},
+      {"no rows", "5x0", false, 1, "[app] --size 5x0: a picture is at least 1 pixel wide and 1 pixel high"},
+      {"no columns", "0x5", false, 1, "[app] --size 0x5: a picture is at least 1 pixel wide and 1 pixel high"},
+      {"past the card", "99999x99999", false, 1, "[app] --size 99999x99999: " + card_limit},
+      {"past the card, one side", "20000x15000", false, 1, "[app] --size 20000x15000: " + card_limit},
+      {"a damaged record", "64x48", true, 1,
+       "[app] " + record.string() + ": a damaged record: its bytes do not match its check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole;
+    if (c.damaged)
+      for (const std::size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) bytes[at] ^= 0x5A;
+    ASSERT_TRUE(engine::files::write_replacing(record, std::string_view(bytes)));
+    fs::remove_all(out);
+    Ended ended = entry(root, {"--headless", "--records", data.string(), "--out", out.string(), "--frames", "40",
+                               "--size", c.size});
+    EXPECT_EQ(ended.status, c.status) << ended.err;
+    if (c.last.empty()) continue;
+    ASSERT_FALSE(ended.err.empty());
+    const std::string last = ended.err.substr(ended.err.rfind('\n', ended.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(c.last, 0), 0u) << last;
+    if (c.last.find(card_limit) != std::string::npos) {
+      EXPECT_NE(last.find(") makes pictures of at most "), std::string::npos) << last;
+    }
+    if (c.damaged) {
+      EXPECT_EQ(last, c.last + "\n");
+      EXPECT_FALSE(fs::exists(out / "counters.txt"));
+    } else {
+      EXPECT_FALSE(fs::exists(out)) << "nothing written";
+    }
+  }
 }
 
 TEST(Main, OutsideFilesThatAreNotSmallRegularFilesEndTheRoadNamingThem) {

@@ -574,6 +574,35 @@ TEST(Play, WaitsForTheFollowerAreListed) {
   }
 }
 
+// A loader follower that could not read a record from its second settle on.
+class Unreading final : public engine::loads::Drawing {
+ public:
+  void ask(std::string_view) override {}
+  void made(std::string_view, std::span<const std::uint8_t>) override {}
+  std::uint64_t settle(std::chrono::nanoseconds) override { return ++settles_, 0; }
+  std::optional<std::string> unread() const override {
+    if (settles_ < 2) return std::nullopt;
+    return "data/meshes/KA0000.rec: a damaged record: its bytes do not match its check";
+  }
+
+ private:
+  int settles_ = 0;
+};
+
+// A record the drawing side could not read ends play from the step that
+// settled it, with the follower's words.
+TEST(Play, ARecordTheFollowerCouldNotReadEndsPlay) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  b.play->draw_with(std::make_unique<Unreading>());
+  platform::runner::HostClock host;
+  engine::scene::Frame frame;
+  b.play->step({host, frame, {}});
+  EXPECT_FALSE(b.play->host.wishes.unread);
+  b.play->step({host, frame, {}});
+  EXPECT_EQ(b.play->host.wishes.unread, "data/meshes/KA0000.rec: a damaged record: its bytes do not match its check");
+}
+
 TEST(Play, ScreenFlagAndTitleOrOptions) {
   Built b("");
   ASSERT_TRUE(b.play);

@@ -156,6 +156,40 @@ TEST(Readout, TooLittleRoomGivesNoPicture) {
   EXPECT_TRUE(picture(1.0f, faces(), {1, false, {1600, 900}, {0, 1400}}, 60, nullptr));
 }
 
+// The least room and window height the sheet fits in: at both it fits, one
+// pixel short of either it does not, on either side, at either scale.
+TEST(Readout, TheSheetFitsFromItsLeastRoomAndHeightOn) {
+  for (const float scale : {1.0f, 2.0f}) {
+    const std::optional<Least> least = least_room(scale, faces());
+    ASSERT_TRUE(least);
+    const std::uint32_t W = 3000, first = 1000, end = 2000;
+    struct Case {
+      std::uint32_t room, rows;
+      bool fits;
+    };
+    const Case cases[] = {
+        {least->room - 1, least->rows, false}, {least->room, least->rows, true},
+        {least->room + 1, least->rows, true},  {least->room, least->rows - 1, false},
+        {least->room, least->rows + 1, true},  {least->room - 1, least->rows - 1, false},
+    };
+    for (const Case& c : cases)
+      for (const std::uint8_t kind : {1, 2})
+        for (const bool left : {false, true}) {
+          // The room on the asked side; the other side far wider.
+          const Layout layout{kind, left, {left ? c.room + (end - first) + W : end + c.room, c.rows},
+                              left ? std::pair{c.room, c.room + (end - first)} : std::pair{first, end}};
+          const Example e = example();
+          EXPECT_EQ(picture(scale, faces(), layout, 120, &e.kept).has_value(), c.fits)
+              << "scale " << scale << ", room " << c.room << ", rows " << c.rows << ", kind " << int(kind)
+              << (left ? ", left" : ", right");
+        }
+  }
+  // 2 pixels a point, as the still readout draws: a 720 rows high window is short.
+  const std::optional<Least> still = least_room(2.0f, faces());
+  ASSERT_TRUE(still);
+  EXPECT_GT(still->rows, 720u);
+}
+
 TEST(Readout, TheFullSheetHasSixteenColumnsAndEveryPanel) {
   const Example e = example();
   const auto full = picture(2.0f, faces(), {2, false, {1600, 900}, {200, 1400}}, 120, &e.kept);
@@ -326,7 +360,12 @@ TEST(Readout, TheThreadLeavesStripsAndEndsWhenTurnedOff) {
   }
   EXPECT_TRUE(capture.contains("[readout] on columns "));
   EXPECT_TRUE(capture.contains(" of the window's 1600x900 pixels, 1 pixels a point; the picture on 200..1400"));
-  EXPECT_TRUE(capture.contains("[readout] no room beside the picture (on columns 200..1400 of the window's 1200x900 pixels, 1 pixels a point): nothing drawn"));
+  const std::optional<Least> least = least_room(1.0f, faces());
+  ASSERT_TRUE(least);
+  EXPECT_TRUE(capture.contains(fmt::format(
+      "[readout] no room beside the picture (on columns 200..1400 of the window's 1200x900 pixels, 1 pixels a point): "
+      "nothing drawn: the sheet needs {} pixels beside the picture and a window {} pixels high, here 0 and 900",
+      least->room, least->rows)));
   EXPECT_TRUE(capture.contains("[readout] the load sampler reads nothing on this machine (nothing here): the pictures a second alone"));
 }
 
@@ -339,6 +378,15 @@ TEST(Readout, NoFontEndsTheThread) {
   EXPECT_TRUE(shared->stopped.load());
   EXPECT_TRUE(capture.contains("[readout] no system font of even columns found: no readout"));
   EXPECT_FALSE(load_faces({"/no/such.ttf"}, {"/no/such-bold.ttf"}, ""));
+}
+
+// The headless run's still readout without a font: none, and one line says why.
+TEST(Readout, TheStillReadoutWithoutAFontSaysWhy) {
+  engine::log::Capture capture;
+  const auto strip = still(2, false, {1296, 780}, {128, 1168}, example(), gpu_backend::Device{},
+                           [] { return std::optional<Faces>(); });
+  EXPECT_FALSE(strip);
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"[readout] no system font of even columns found: no readout"});
 }
 
 }  // namespace

@@ -162,6 +162,31 @@ TEST(Records, PreparedWantsTheBakesToo) {
   EXPECT_FALSE(prepared(s.data));
 }
 
+// A grounding file found damaged while the game ran leaves a mark: the
+// next start bakes again before the records are played, and the game is
+// not prepared until then.
+TEST(Records, AGroundingFoundDamagedIsBakedAgainAtTheNextStart) {
+  Synthetic s;
+  ASSERT_TRUE(ready_with(s.work(), s.made.cue, s.data).ok());
+  ASSERT_TRUE(engine::files::write_replacing(s.data / "grounding" / "baked", grounding::ROOMS_RECIPE));
+  ASSERT_TRUE(engine::files::write_replacing(s.data / "grounding-objects" / "baked", grounding::OBJECTS_RECIPE));
+  EXPECT_TRUE(prepared(s.data));
+  for (const char* kind : {"grounding", "grounding-objects"}) {
+    s.baked.clear();
+    EXPECT_TRUE(ready_with(s.work(), std::nullopt, s.data).ok());
+    EXPECT_TRUE(s.baked.empty()) << kind << ": nothing baked while nothing is found damaged";
+
+    const fs::path mark = s.data / kind / "damaged";
+    ASSERT_TRUE(engine::files::write_replacing(mark, std::string_view("AA0000.bin did not read whole\n")));
+    EXPECT_FALSE(prepared(s.data)) << kind;
+    engine::log::Capture capture;
+    EXPECT_TRUE(ready_with(s.work(), std::nullopt, s.data).ok());
+    EXPECT_EQ(s.baked, std::vector<std::string>{s.data.string()}) << kind;
+    EXPECT_TRUE(capture.contains("[app] the light and shade of " + s.data.string() + " found damaged: baked again"));
+    fs::remove(mark);
+  }
+}
+
 TEST(Records, RunningAnswersNoOnlyForANumberNoProcessHas) {
   EXPECT_TRUE(running(static_cast<std::uint32_t>(::getpid())));
   EXPECT_TRUE(running(1));

@@ -23,7 +23,10 @@
 #include "game/src/chars/on_back.hpp"
 #include "game/src/states.hpp"
 #include "game/src/world.hpp"
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/named.hpp"
 #include "testing/src/data_folder.hpp"
+#include "testing/src/whole_file.hpp"
 #include "testing/src/hang.hpp"
 
 namespace quellmoor_vantorel::window {
@@ -716,6 +719,40 @@ TEST(WindowOpen, AFailedOpeningGoesToTheFirstOpenOnlyOnAPlainStart) {
     EXPECT_EQ(plain.error(), "no display to show the panel on");
   }
   EXPECT_TRUE(capture.contains(fmt::format("[app] {}: the first open's window prepares the game again", why)));
+}
+
+// A record the game needs that will not read, met in play, closes the game
+// window: on a plain start the first-open panel comes back, naming the record
+// as its reason; after --records the failure is the program's.
+TEST(WindowOpen, ARecordThatWillNotReadInPlayBringsThePanelBackNamingIt) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  Folder folder;
+  write_data(folder.root / "data");
+  const std::string warning = ::testing::data_folder::stepping().data.record_name(::testing::data_folder::WARNING);
+  const fs::path file = *engine::named::file_of(folder.root / "data", warning);
+  std::string bytes = ::testing::whole_file::read(file);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  ASSERT_TRUE(engine::files::write_replacing(file, std::string_view(bytes)));
+  const std::string why = file.string() + ": a damaged record: its bytes do not match its check";
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = cache ? cache : "";
+  ::setenv("XDG_CACHE_HOME", (folder.root / "cache").c_str(), 1);
+  const std::string app = (folder.root / "app").string();
+  engine::log::Capture capture;
+  // Closed by itself after half a minute if the record were never met (the
+  // panel, too, closes by itself after that long).
+  auto given = open(folder.root / "data", app, std::uint64_t{30}, false);
+  ASSERT_FALSE(given);
+  EXPECT_EQ(given.error(), why);
+  EXPECT_TRUE(capture.contains(fmt::format("[app] {}: a record the game needs: play ends", why)));
+  for (const auto& line : capture.lines()) EXPECT_EQ(line.find("first open"), std::string::npos) << line;
+
+  auto plain = open(folder.root / "data", app, std::uint64_t{30}, true);
+  EXPECT_TRUE(plain.ok()) << plain.error();
+  EXPECT_TRUE(capture.contains(fmt::format("[app] {}: the first open's window prepares the game again", why)));
+  // The panel's time runs out on the disc screen: the player quit.
+  EXPECT_TRUE(capture.contains("[first open] the game's choice: Closed"));
+  if (cache) ::setenv("XDG_CACHE_HOME", kept.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(WindowOpen, BlackPicturesWhileTheGameSteps) {

@@ -1,7 +1,5 @@
 #include "convert/src/disc.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "convert/src/disc/cue.hpp"
 #include "convert/src/disc/iso.hpp"
+#include "engine/core/src/crc32.hpp"
 #include "engine/core/src/files.hpp"
 
 namespace convert {
@@ -186,9 +185,7 @@ std::string_view Refusal::sentence() const {
 
 std::string Refusal::text() const { return fmt::format("{} {}", sentence(), detail); }
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(::crc32_z(0L, bytes.data(), bytes.size()));
-}
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) { return engine::crc32::of(bytes); }
 
 engine::Status check_program(const facts::Release& release, std::string_view name, std::span<const std::uint8_t> bytes) {
   const facts::Proof* proof = nullptr;

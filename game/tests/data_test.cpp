@@ -158,7 +158,7 @@ TEST(data, a_missing_or_damaged_record_is_named_with_what_is_wrong) {
          bytes->resize(bytes->size() - 5);
          ASSERT_TRUE(engine::files::write_replacing(p / "maps/maps.rec", *bytes));
        },
-       "maps/maps: {}/maps/maps.rec: Src size is incorrect"},
+       "maps/maps: {}/maps/maps.rec: a damaged record: its bytes do not match its check"},
       {"not a record", no_change,
        [](const fs::path& p) {
          ASSERT_TRUE(engine::files::write_replacing(p / "tables/credits.rec", std::string_view("hello")));

@@ -59,6 +59,7 @@ Loads& Loads::operator=(Loads&& other) noexcept {
     answers_ = std::move(other.answers_);
     threads_ = std::move(other.threads_);
     follower_ = std::move(other.follower_);
+    unread_ = std::move(other.unread_);
     followed_ = other.followed_;
     followed_for_ = other.followed_for_;
   }
@@ -107,6 +108,10 @@ bool Loads::start_threads() {
             auto bytes = files::read_whole(job->path, named::file_bound(named::BODY_CAP));
             if (!bytes) {
               answer.boxed.error = bytes.error();
+              // A file that is not there is a record the data does not hold;
+              // one that is there and will not read is damaged.
+              std::error_code missing;
+              answer.unread = fs::symlink_status(job->path, missing).type() != fs::file_type::not_found;
             } else {
               bytes_read += bytes->size();
               try {
@@ -117,6 +122,7 @@ bool Loads::start_threads() {
               }
               if (!answer.boxed.value) {
                 answer.boxed.error = fmt::format("{}: {}", job->path.string(), answer.boxed.error);
+                answer.unread = true;
               }
             }
             batch.push_back(std::move(answer));
@@ -171,7 +177,10 @@ void Loads::take_in(Answers answers) {
   for (auto& answer : answers) {
     auto found = pending_.find(answer.id);
     if (found == pending_.end()) continue;
-    if (!answer.boxed.value) log::line("loads", "{}: done with nothing: {}", found->second, answer.boxed.error);
+    if (!answer.boxed.value) {
+      log::line("loads", "{}: done with nothing: {}", found->second, answer.boxed.error);
+      if (answer.unread && !unread_) unread_ = answer.boxed.error;
+    }
     pending_.erase(found);
     if (let_go_.erase(answer.id)) continue;
     results_.insert_or_assign(answer.id, std::move(answer.boxed));
@@ -213,6 +222,11 @@ void Loads::settle(Clock& clock) {
     followed_ = follower_->settle(left);
     followed_for_ = clock.now() - before;
   }
+}
+
+std::optional<std::string> Loads::unread() const {
+  if (unread_) return unread_;
+  return follower_ ? follower_->unread() : std::nullopt;
 }
 
 Result<assets::Picture> Loads::take_picture(LoadId id) {

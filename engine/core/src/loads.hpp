@@ -95,6 +95,9 @@ class Drawing {
   // Called at the end of the loader's settle with what is left of its budget
   // (zero when spent); answers a count, which the loader keeps.
   virtual std::uint64_t settle(std::chrono::nanoseconds budget) = 0;
+  // The first record it was asked for whose file is there and would not
+  // read (damaged): its file and why; none while every one read.
+  virtual std::optional<std::string> unread() const { return std::nullopt; }
 };
 
 class Loads {
@@ -181,6 +184,12 @@ class Loads {
   std::uint64_t followed() const { return followed_; }
   std::chrono::nanoseconds followed_for() const { return followed_for_; }
 
+  // The first asked record whose file is there but would not read as its
+  // record (damaged), here or at the follower: the file and why ("{path}:
+  // {reason}"). Play cannot go on without it. A file that is not there is
+  // not one: the data holds no such record, and the asker goes without.
+  std::optional<std::string> unread() const;
+
   const std::filesystem::path& data_folder() const { return data_folder_; }
   unsigned threads() const { return threads_wanted_; }
 
@@ -203,6 +212,7 @@ class Loads {
   struct Answer {
     LoadId id;
     Boxed boxed;
+    bool unread = false;  // the record's file is there and did not read as the record
   };
   // A loader thread sends the answers of the jobs it found waiting together,
   // so that a settle wakes once for many small records.
@@ -231,6 +241,7 @@ class Loads {
   channel::Receiver<Answers> answers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<Drawing> follower_;
+  std::optional<std::string> unread_;
   std::uint64_t followed_ = 0;
   std::chrono::nanoseconds followed_for_{0};
 };

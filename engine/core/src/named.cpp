@@ -2,6 +2,8 @@
 
 #include <zstd.h>
 
+#include "engine/core/src/crc32.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -737,8 +739,14 @@ Status write_body(Sink& sink, void (*visit)(void*, Visitor&), void* value) {
   return {};
 }
 
-// What comes before the compressed body: the magic and the version.
+// What comes before the compressed body: the magic and the version; after
+// it, its check.
 constexpr std::size_t HEAD = MAGIC.size() + 4;
+constexpr std::size_t CHECK = 4;
+
+void put_check(std::uint8_t* at, std::uint32_t crc) {
+  for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(crc >> (8 * k));
+}
 std::array<std::uint8_t, HEAD> record_head() {
   std::array<std::uint8_t, HEAD> head{};
   std::memcpy(head.data(), MAGIC.data(), MAGIC.size());
@@ -829,12 +837,14 @@ Result<std::vector<std::uint8_t>> encode_visit(void (*visit)(void*, Visitor&), v
   Grow grow{body};
   if (Status written = write_body(grow, visit, value); !written) return std::move(written).take_error();
 
-  std::vector<std::uint8_t> file(HEAD + ZSTD_compressBound(body.size()));
+  std::vector<std::uint8_t> file(HEAD + ZSTD_compressBound(body.size()) + CHECK);
   const auto head = record_head();
   std::memcpy(file.data(), head.data(), HEAD);
-  std::size_t size = ZSTD_compress2(compressor(), file.data() + HEAD, file.size() - HEAD, body.data(), body.size());
+  std::size_t size =
+      ZSTD_compress2(compressor(), file.data() + HEAD, file.size() - HEAD - CHECK, body.data(), body.size());
   if (ZSTD_isError(size)) return Error{ZSTD_getErrorName(size)};
-  file.resize(HEAD + size);
+  put_check(file.data() + HEAD + size, crc32::of({file.data() + HEAD, size}));
+  file.resize(HEAD + size + CHECK);
   // Keep the scratch body from holding on to a huge buffer forever.
   if (body.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(body);
   return file;
@@ -852,9 +862,18 @@ Status write_visit(const std::filesystem::path& path, void (*visit)(void*, Visit
       [&](const files::Put& put) -> Status {
         const auto head = record_head();
         if (Status given = put(head); !given) return given;
-        Squeeze squeeze(cctx, put);
+        // The check follows the body, counted as its bytes go out.
+        std::uint32_t crc = 0;
+        const files::Put counted = [&](std::span<const std::uint8_t> bytes) {
+          crc = crc32::more(crc, bytes);
+          return put(bytes);
+        };
+        Squeeze squeeze(cctx, counted);
         if (Status written = write_body(squeeze, visit, value); !written) return written;
-        return squeeze.finish();
+        if (Status finished = squeeze.finish(); !finished) return finished;
+        std::array<std::uint8_t, CHECK> check{};
+        put_check(check.data(), crc);
+        return put(check);
       },
       sync);
 }
@@ -867,12 +886,22 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   }
   std::uint32_t version;
   std::memcpy(&version, bytes.data() + MAGIC.size(), 4);
-  if (version != VERSION) {
+  if (version < OLDEST_VERSION || version > VERSION) {
     return fail("a record of format version {}; this engine reads version {} (convert the disc again)", version, VERSION);
   }
   auto frame = bytes.subspan(header);
+  // The check decides before anything is decompressed: whatever was changed
+  // or cut, the record is told damaged in the same words.
+  if (version >= 2) {
+    if (frame.size() < CHECK) return Error{std::string(NOT_ITS_CHECK)};
+    const std::uint8_t* at = frame.data() + frame.size() - CHECK;
+    const std::uint32_t stored =
+        std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
+    frame = frame.first(frame.size() - CHECK);
+    if (crc32::of(frame) != stored) return Error{std::string(NOT_ITS_CHECK)};
+  }
   std::size_t frame_size = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
-  if (ZSTD_isError(frame_size)) return Error{ZSTD_getErrorName(frame_size)};
+  if (ZSTD_isError(frame_size)) return Error{std::string(NOT_DECOMPRESSED)};
   if (frame_size != frame.size()) return fail("a damaged record: bytes after its end");
   unsigned long long content = ZSTD_getFrameContentSize(frame.data(), frame.size());
   if (content == ZSTD_CONTENTSIZE_ERROR) return fail("a damaged record: its compressed body has no valid header");
@@ -891,7 +920,7 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
   ZSTD_outBuffer out{body.data(), body.size(), 0};
   for (;;) {
     std::size_t left = ZSTD_decompressStream(dctx, &out, &in);
-    if (ZSTD_isError(left)) return Error{ZSTD_getErrorName(left)};
+    if (ZSTD_isError(left)) return Error{std::string(NOT_DECOMPRESSED)};
     if (left == 0) break;
     if (out.pos > content) break;
     if (out.pos == out.size) {
@@ -900,7 +929,7 @@ Status decode_visit(std::span<const std::uint8_t> bytes, void (*visit)(void*, Vi
       out.dst = body.data();
       out.size = body.size();
     } else if (in.pos == in.size) {
-      return fail("a damaged record: its compressed body ends early");
+      return Error{std::string(NOT_DECOMPRESSED)};
     }
   }
   if (out.pos != content) return fail("a damaged record: its body holds {} bytes, not the {} it states", out.pos, content);

@@ -193,12 +193,19 @@ void field(Visitor& v, std::string_view name, std::array<T, N>& values) {
 // ---- files ---------------------------------------------------------------
 
 inline constexpr std::string_view MAGIC = "NAMEDREC";
-inline constexpr std::uint32_t VERSION = 1;
+// The version written. Version 2 ends with a CRC-32 of its compressed body,
+// checked before anything is decompressed; version 1 (no check) still reads.
+inline constexpr std::uint32_t VERSION = 2;
+inline constexpr std::uint32_t OLDEST_VERSION = 1;
+// The one wording of a record whose bytes were changed or cut: its check
+// does not match (version 2), or its body does not decompress (version 1).
+inline constexpr std::string_view NOT_ITS_CHECK = "a damaged record: its bytes do not match its check";
+inline constexpr std::string_view NOT_DECOMPRESSED = "a damaged record: its compressed body does not decompress";
 // Bodies larger than this are refused as damaged, whatever the frame claims.
 inline constexpr std::uint64_t BODY_CAP = std::uint64_t{1} << 30;
 // The most bytes a record file of a body of at most `body` bytes can take:
 // the frame, and the compressor's worst case for bytes it cannot shrink.
-constexpr std::uint64_t file_bound(std::uint64_t body) { return MAGIC.size() + 4 + body + body / 128 + (64 << 10); }
+constexpr std::uint64_t file_bound(std::uint64_t body) { return MAGIC.size() + 8 + body + body / 128 + (64 << 10); }
 // Structs and lists nest at most this deep.
 inline constexpr int DEPTH_CAP = 64;
 // Fields and list elements a record may hold at most. Each costs the decoder

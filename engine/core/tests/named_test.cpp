@@ -276,6 +276,10 @@ TEST(named, damaged_files_fail_with_a_message_naming_the_fault) {
   truncated.resize(good.size() - 3);
   auto bad_magic = good;
   bad_magic[0] = 'X';
+  auto version_1_trailing = file_with(1, {16, 0, 0, 0});
+  version_1_trailing.push_back(0);
+  auto version_1_cut = file_with(1, {16, 0, 0, 0});
+  version_1_cut.pop_back();
 
   // Bodies made by hand: tag, name (0 = new, length, bytes), payload.
   const std::vector<std::uint8_t> root_list = {17, 0, 0, 0};
@@ -295,12 +299,16 @@ TEST(named, damaged_files_fail_with_a_message_naming_the_fault) {
       {"empty", {}, "not a record file"},
       {"short", {'N', 'A', 'M'}, "not a record file"},
       {"bad magic", bad_magic, "not a record file"},
-      {"version 2", file_with(2, {16, 0, 0, 0}),
-       "a record of format version 2; this engine reads version 1 (convert the disc again)"},
+      {"version 3", file_with(3, {16, 0, 0, 0}),
+       "a record of format version 3; this engine reads version 2 (convert the disc again)"},
+      {"version 0", file_with(0, {16, 0, 0, 0}),
+       "a record of format version 0; this engine reads version 2 (convert the disc again)"},
       {"root a list", file_with(1, root_list), "a damaged record: its root is not a struct"},
       {"empty body", file_with(1, {}), "a damaged record: its root is not a struct"},
       {"bytes after the root", file_with(1, body_trailing), "a damaged record: bytes after its end"},
-      {"bytes after the frame", trailing, "a damaged record: bytes after its end"},
+      {"bytes after the frame", trailing, "a damaged record: its bytes do not match its check"},
+      {"bytes after a version 1 frame", version_1_trailing, "a damaged record: bytes after its end"},
+      {"a version 1 frame cut short", version_1_cut, "a damaged record: its compressed body does not decompress"},
       {"list longer than the body", file_with(1, huge_list), "a damaged record: a list of 4294967295 elements in 1 bytes"},
       {"struct never closed", file_with(1, open_struct), "a damaged record: it ends inside a field"},
       {"name never defined", file_with(1, bad_name), "a damaged record: a field name at byte 5 is not defined"},
@@ -318,6 +326,37 @@ TEST(named, damaged_files_fail_with_a_message_naming_the_fault) {
   // A truncated frame fails with the decompressor's own words.
   One<std::uint32_t> out;
   EXPECT_FALSE(decode_into(truncated, out));
+}
+
+// A version 1 file (no check after its frame) still reads.
+TEST(named, a_version_1_record_still_reads) {
+  // The root: one u32 field "value" = 7.
+  const std::vector<std::uint8_t> body = {16, 0, 0, 7, 0, 5, 'v', 'a', 'l', 'u', 'e', 7, 0, 0, 0, 0};
+  auto back = decode<One<std::uint32_t>>(file_with(1, body));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->value, 7u);
+  // What is written now is version 2 and reads back the same.
+  One<std::uint32_t> seven{7};
+  auto written = *encode(seven);
+  EXPECT_EQ(written[8], 2);
+  EXPECT_EQ(decode<One<std::uint32_t>>(written)->value, 7u);
+}
+
+// Every byte changed and every cut past the version is told in one
+// wording, decided by the check before anything is decompressed.
+TEST(named, every_change_and_cut_of_a_record_is_told_by_its_check) {
+  One<std::vector<std::uint32_t>> many{{}};
+  for (std::uint32_t i = 0; i < 200; ++i) many.value.push_back(i * 2654435761u);
+  const auto good = *encode(many);
+  ASSERT_GT(good.size(), 40u);
+  for (std::size_t n = 12; n < good.size(); ++n) {
+    auto changed = good;
+    changed[n] ^= 0x24;
+    One<std::vector<std::uint32_t>> out;
+    EXPECT_EQ(decode_into(changed, out).error(), "a damaged record: its bytes do not match its check") << "byte " << n;
+    const std::span<const std::uint8_t> cut(good.data(), n);
+    EXPECT_EQ(decode_into(cut, out).error(), "a damaged record: its bytes do not match its check") << "cut at " << n;
+  }
 }
 
 TEST(named, nesting_deeper_than_the_cap_is_refused) {

@@ -170,7 +170,7 @@ TEST(record, damaged_save_bytes_say_what_is_wrong) {
     std::string want;
   } cases[] = {
       {{'N', 'O'}, "not a record file"},
-      {cut, "Src size is incorrect"},  // the decompressor's own words
+      {cut, "a damaged record: its bytes do not match its check"},
       {bytes(many), "a damaged save: its story_flags hold 32769 flags, more than the 32768 the game has"},
       {bytes(laps), "a damaged save: its play_time_laps is 4, more than 3"},
       {bytes(wide), "a damaged record: the field 'play_time_laps' holds 300, which does not fit u8"},

@@ -18,7 +18,12 @@ std::vector<std::uint8_t> pack(std::string_view magic, std::span<const std::uint
   std::vector<std::uint8_t> out(magic.begin(), magic.end());
   const std::size_t bound = ZSTD_compressBound(body.size());
   out.resize(magic.size() + bound);
-  const std::size_t size = ZSTD_compress(out.data() + magic.size(), bound, body.data(), body.size(), 9);
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 9);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  const std::size_t size = cctx ? ZSTD_compress2(cctx, out.data() + magic.size(), bound, body.data(), body.size())
+                                : ZSTD_compress(out.data() + magic.size(), bound, body.data(), body.size(), 9);
+  ZSTD_freeCCtx(cctx);
   // Compressing into a buffer of the bound's size cannot fail.
   out.resize(magic.size() + (ZSTD_isError(size) ? 0 : size));
   return out;
@@ -47,6 +52,23 @@ bool Unpacker::fill(std::uint64_t want) {
   }
   read_ = in.pos;
   return !damaged;
+}
+
+bool Unpacker::finish(std::uint64_t most) {
+  std::vector<std::uint8_t> spare(std::size_t{1} << 16);
+  ZSTD_inBuffer in{frame_.data(), frame_.size(), read_};
+  std::uint64_t let_go = 0;
+  while (!damaged && !finished && !dry) {
+    if (let_go > most) return false;
+    ZSTD_outBuffer o{spare.data(), spare.size(), 0};
+    const std::size_t left = ZSTD_decompressStream(ctx_, &o, &in);
+    let_go += o.pos;
+    if (ZSTD_isError(left)) damaged = true;
+    else if (left == 0 && in.pos == in.size) finished = true;
+    else if (left != 0 && in.pos == in.size && o.pos < spare.size()) dry = true;
+  }
+  read_ = in.pos;
+  return finished && !damaged && let_go <= most;
 }
 
 }  // namespace gpu::ground::packed

@@ -14,7 +14,8 @@ namespace gpu::ground::packed {
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v);
 std::uint32_t u32_at(const std::uint8_t* at);
 
-// The magic, then the body compressed whole at level 9.
+// The magic, then the body compressed whole at level 9, the frame carrying
+// the check of its content (zstd's own), which a reader tests at its end.
 std::vector<std::uint8_t> pack(std::string_view magic, std::span<const std::uint8_t> body);
 
 // Streams compressed frames out on demand, one after another.
@@ -32,6 +33,10 @@ struct Unpacker {
   // Decompresses until `want` bytes are out, the input runs out or the data
   // proves damaged; false when damaged.
   bool fill(std::uint64_t want);
+  // Decompresses the rest of the input, letting its bytes go, so that each
+  // frame's check is tested: true when every frame ended whole, within
+  // `most` bytes more.
+  bool finish(std::uint64_t most);
 
  private:
   ZSTD_DCtx_s* ctx_;

@@ -141,19 +141,27 @@ engine::Status write_placement(const std::filesystem::path& path, std::string_vi
   return engine::files::write_replacing(path, placement_bytes(name, transform, ground));
 }
 
-std::optional<PlacementGround> read_placement(std::span<const std::uint8_t> bytes, std::string_view name,
-                                              const engine::scene::Transform& transform) {
+namespace {
+
+// The reading proper; `another` is set for a whole file of another placement.
+std::optional<PlacementGround> placement_of(std::span<const std::uint8_t> bytes, std::string_view name,
+                                            const engine::scene::Transform& transform, bool& another) {
   if (bytes.size() < MAGIC.size() || std::memcmp(bytes.data(), MAGIC.data(), MAGIC.size()) != 0) return std::nullopt;
   const auto body = decompress(bytes.subspan(MAGIC.size()));
   if (!body) return std::nullopt;
   Reader r{*body};
   // Only this model at these steps: a file reached through a colliding hash is never taken.
   const std::uint32_t name_size = r.u32();
-  if (!r.ok || name_size != name.size()) return std::nullopt;
+  if (!r.ok) return std::nullopt;
+  if (name_size != name.size()) return another = true, std::nullopt;
   const auto stored = r.bytes(name_size);
-  if (!r.ok || (name_size > 0 && std::memcmp(stored.data(), name.data(), name_size) != 0)) return std::nullopt;
-  for (const std::int32_t s : steps_of(transform))
-    if (static_cast<std::int32_t>(r.u32()) != s || !r.ok) return std::nullopt;
+  if (!r.ok) return std::nullopt;
+  if (name_size > 0 && std::memcmp(stored.data(), name.data(), name_size) != 0) return another = true, std::nullopt;
+  for (const std::int32_t s : steps_of(transform)) {
+    const auto step = static_cast<std::int32_t>(r.u32());
+    if (!r.ok) return std::nullopt;
+    if (step != s) return another = true, std::nullopt;
+  }
 
   PlacementGround g;
   const std::uint32_t charts = r.u32();
@@ -179,6 +187,16 @@ std::optional<PlacementGround> read_placement(std::span<const std::uint8_t> byte
     if (!t.quad) t.corners[3] = NO_CORNER;
     if (!r.texels(t.w, t.h, t.takes)) return std::nullopt;
   }
+  return g;
+}
+
+}  // namespace
+
+std::optional<PlacementGround> read_placement(std::span<const std::uint8_t> bytes, std::string_view name,
+                                              const engine::scene::Transform& transform, bool* damaged) {
+  bool another = false;
+  auto g = placement_of(bytes, name, transform, another);
+  if (damaged) *damaged = !g && !another;
   return g;
 }
 

@@ -37,9 +37,10 @@ engine::Status write_placement(const std::filesystem::path& path, std::string_vi
                                const engine::scene::Transform& transform, const PlacementGround& ground);
 
 // The ground the bytes hold for this model at this transform, or none for
-// anything damaged, cut short, or another placement's.
+// anything damaged, cut short, or another placement's; `damaged`, when
+// given, is set for bytes that do not read whole (not for another placement's).
 std::optional<PlacementGround> read_placement(std::span<const std::uint8_t> bytes, std::string_view name,
-                                              const engine::scene::Transform& transform);
+                                              const engine::scene::Transform& transform, bool* damaged = nullptr);
 
 // What a placement file may hold once decompressed: bodies past it read as none.
 inline constexpr std::uint64_t PLACEMENT_BODY_MOST = std::uint64_t{64} << 20;

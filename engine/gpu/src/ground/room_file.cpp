@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/src/files.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "engine/gpu/src/ground/packed.hpp"
 
 namespace gpu::ground {
@@ -66,13 +67,18 @@ std::optional<RoomGround> room_of_bytes(const std::vector<std::uint8_t>& bytes) 
     std::memcpy(&g.positions[v][0], at, 4);
     std::memcpy(&g.positions[v][1], at + 4, 4);
   }
+  // What follows is not read, but the frame's check is tested at its end.
+  if (!d.finish(FILE_MOST)) return std::nullopt;
   return g;
 }
 
 std::optional<RoomGround> read_room(const std::filesystem::path& path) {
   auto bytes = engine::files::read_whole(path, FILE_MOST);
-  if (!bytes) return std::nullopt;
-  return room_of_bytes(*bytes);
+  std::optional<RoomGround> ground;
+  if (bytes) ground = room_of_bytes(*bytes);
+  std::error_code ec;
+  if (!ground && std::filesystem::is_regular_file(path, ec)) note_damaged(path);
+  return ground;
 }
 
 }  // namespace gpu::ground

@@ -34,7 +34,8 @@ std::vector<std::uint8_t> room_bytes(const RoomGround& ground);
 // system's text.
 engine::Status write_room(const std::filesystem::path& path, const RoomGround& ground);
 
-// The ground a file holds, or none for anything missing or damaged.
+// The ground a file holds, or none for anything missing or damaged; a file
+// that is there and does not read whole is noted damaged.
 std::optional<RoomGround> read_room(const std::filesystem::path& path);
 // The same from the file's bytes.
 std::optional<RoomGround> room_of_bytes(const std::vector<std::uint8_t>& bytes);

@@ -5,6 +5,7 @@
 
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
 #include "engine/gpu/src/slowed.hpp"
 
@@ -70,9 +71,12 @@ Done answer(const Job& job, Kept& kept) {
   Done done{job.order, job.key, job.transform, job.name, std::nullopt, {}};
   std::optional<objects::PlacementGround> file;
   if (job.data) {
-    const auto bytes =
-        engine::files::read_whole(objects::placement_file(*job.data, job.name, job.transform), objects::PLACEMENT_BODY_MOST);
-    if (bytes) file = objects::read_placement(*bytes, job.name, job.transform);
+    const auto path = objects::placement_file(*job.data, job.name, job.transform);
+    const auto bytes = engine::files::read_whole(path, objects::PLACEMENT_BODY_MOST);
+    bool damaged = false;
+    if (bytes) file = objects::read_placement(*bytes, job.name, job.transform, &damaged);
+    std::error_code ec;
+    if (damaged || (!bytes && std::filesystem::is_regular_file(path, ec))) note_damaged(path);
   }
   const auto shapes = shapes_for(job, kept);
   if (!file || !shapes || file->charts.size() != shapes->faces.size()) return done;

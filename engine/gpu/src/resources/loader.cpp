@@ -144,6 +144,16 @@ void Reader::done(Kind kind, const Name& name, std::vector<Name> needs) {
   shared->cond.notify_all();
 }
 
+std::optional<std::string> Reader::unread() const {
+  std::lock_guard lock(shared->lock);
+  return shared->unread;
+}
+
+void Reader::not_read(std::string text) {
+  std::lock_guard lock(shared->lock);
+  if (!shared->unread) shared->unread = std::move(text);
+}
+
 bool Reader::loads_in() const {
   std::lock_guard lock(shared->lock);
   return shared->asked.for_loads == 0;
@@ -257,10 +267,22 @@ void work(Job& job, const Card& card, const fs::path& folder) {
   engine::Result<Brought> item = engine::fail("not read");
   if (auto made = job.reader.made_bytes(*job.name)) {
     item = bring(card, job.kind, *made, needs);
-  } else if (auto bytes = record_bytes(folder, *job.name); !bytes) {
-    item = std::move(bytes).take_error();
   } else {
-    item = bring(card, job.kind, *bytes, needs);
+    // A record asked for whose file is there and does not read as the
+    // record (damaged): kept, worded as the game's loader words it, for play
+    // to end on. A file that is not there is a record the data lacks.
+    const auto path = engine::named::file_of(folder, *job.name);
+    const std::string file = path ? path->string() : *job.name;
+    if (auto bytes = record_bytes(folder, *job.name); !bytes) {
+      item = std::move(bytes).take_error();
+      std::error_code missing;
+      if (path && fs::symlink_status(*path, missing).type() != fs::file_type::not_found)
+        job.reader.not_read(item.error().starts_with(file) ? item.error()
+                                                           : fmt::format("{}: not read ({})", file, item.error()));
+    } else {
+      item = bring(card, job.kind, *bytes, needs);
+      if (!item) job.reader.not_read(fmt::format("{}: {}", file, item.error()));
+    }
   }
   if (!item) {
     engine::log::line("gpu", "{}: not read ({})", *job.name, item.error());

@@ -106,6 +106,7 @@ struct Shared {
   std::mutex lock;  // the main lock, around `asked`
   Asked asked;
   std::condition_variable cond;  // woken each time a record is done
+  std::optional<std::string> unread;  // under `lock`: the first record file there that did not read
 };
 
 // A shared handle to the loader's state; the engine loader's follower.
@@ -128,6 +129,9 @@ class Reader final : public engine::loads::Drawing {
   void ask(std::string_view name) override;
   void made(std::string_view name, std::span<const std::uint8_t> bytes) override;
   std::uint64_t settle(std::chrono::nanoseconds budget) override;
+  std::optional<std::string> unread() const override;
+  // Keeps the first record file that did not read ("{path}: {reason}").
+  void not_read(std::string text);
   // The same on a clock of the caller's.
   std::uint64_t settle_on(std::chrono::nanoseconds budget, engine::loads::Clock& clock);
 

@@ -96,11 +96,16 @@ TEST(PlacementFile, WrittenAndReadBack) {
   const auto back = read_placement(*bytes, "models/props/crate", at(0.0018f));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, sample());
-  // The name is stored whole and the body is compressed at level 9.
+  // The name is stored whole and the body is compressed at level 9, the
+  // frame carrying its content's check.
   const auto body = body_of(*bytes);
   EXPECT_EQ(std::string(body.begin() + 4, body.begin() + 22), "models/props/crate");
   std::vector<std::uint8_t> again(ZSTD_compressBound(body.size()));
-  again.resize(ZSTD_compress(again.data(), again.size(), body.data(), body.size(), 9));
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 9);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  again.resize(ZSTD_compress2(cctx, again.data(), again.size(), body.data(), body.size()));
+  ZSTD_freeCCtx(cctx);
   EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes->begin() + 8, bytes->end()));
 }
 
@@ -158,13 +163,20 @@ TEST(PlacementFile, DamagedOrForeignGivesNone) {
     std::string name;
     Transform place;
     bool read;
+    bool foreign = false;  // another placement's whole file: not damaged
   };
+  auto three = good;
+  for (const std::size_t where : {good.size() / 3, good.size() / 2, good.size() * 2 / 3}) three[where] ^= 0x5A;
+  auto check_changed = good;
+  check_changed.back() ^= 0x5A;
   const std::vector<Case> cases = {
       {"as written", good, name, at(1), true},
       {"bytes after the last take", file_of(extra), name, at(1), true},
-      {"another folder part", good, "models/other/crate", at(1), false},
-      {"a shorter name", good, "crate", at(1), false},
-      {"other steps", good, name, at(1.01f), false},
+      {"another folder part", good, "models/other/crate", at(1), false, true},
+      {"a shorter name", good, "crate", at(1), false, true},
+      {"other steps", good, name, at(1.01f), false, true},
+      {"three bytes changed", three, name, at(1), false},
+      {"its check changed", check_changed, name, at(1), false},
       {"cut inside the last take's texels", cut(1), name, at(1), false},
       {"cut inside the last take's corners", cut(4 * 4 * 2 + 8 + 2), name, at(1), false},
       {"cut before the take count", cut(body.size() - charts_end), name, at(1), false},
@@ -178,7 +190,11 @@ TEST(PlacementFile, DamagedOrForeignGivesNone) {
       {"take count past the body", with(charts_end + 3, 0x10), name, at(1), false},
       {"chart width past the body", with(4 + name.size() + 48 + 4 + 3, 0xFF), name, at(1), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_placement(c.bytes, c.name, c.place).has_value(), c.read) << c.what;
+  for (const Case& c : cases) {
+    bool damaged = true;
+    EXPECT_EQ(read_placement(c.bytes, c.name, c.place, &damaged).has_value(), c.read) << c.what;
+    EXPECT_EQ(damaged, !c.read && !c.foreign) << c.what;
+  }
 }
 
 TEST(PlacementFile, BodyPastTheBoundGivesNone) {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace gpu::ground {
@@ -41,6 +44,14 @@ std::vector<std::uint8_t> file_of(const std::vector<std::uint8_t>& payload, int 
     out.insert(out.end(), z.begin(), z.end());
   }
   return out;
+}
+
+// The payload `room_bytes` packs, as plain bytes.
+std::vector<std::uint8_t> room_bytes_payload(const RoomGround& g) {
+  const auto bytes = room_bytes(g);
+  std::vector<std::uint8_t> plain(12 + g.texels.size() + g.positions.size() * 8);
+  EXPECT_EQ(ZSTD_decompress(plain.data(), plain.size(), bytes.data() + 8, bytes.size() - 8), plain.size());
+  return plain;
 }
 
 TEST(RoomFile, Path) {
@@ -111,6 +122,63 @@ TEST(RoomFile, Payloads) {
     EXPECT_EQ(g->positions.size(), c.positions) << c.what;
     if (c.positions > 2) { EXPECT_EQ(g->positions[2], (std::array<float, 2>{4, 5})) << c.what; }
   }
+}
+
+// A file carries its content's check: whatever is changed or cut, it does
+// not read; one of an older build, without the check, still reads.
+TEST(RoomFile, AChangedOrCutFileDoesNotRead) {
+  RoomGround g;
+  g.width = 4, g.height = 4;
+  for (int k = 0; k < 32; ++k) g.texels.push_back(static_cast<std::uint8_t>(k * 37));
+  g.positions = {{1, 2}, {3, 4}};
+  const auto whole = room_bytes(g);
+  const auto changed = [&](std::size_t at) {
+    auto f = whole;
+    f[at] ^= 0x5A;
+    return f;
+  };
+  auto cut = whole;
+  cut.pop_back();
+  auto three = whole;
+  for (const std::size_t at : {whole.size() / 3, whole.size() / 2, whole.size() * 2 / 3}) three[at] ^= 0x5A;
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    bool reads;
+  } cases[] = {
+      {"whole", whole, true},
+      {"three bytes changed", three, false},
+      {"its check changed", changed(whole.size() - 1), false},
+      {"the first byte of its frame changed", changed(8), false},
+      {"cut by a byte", cut, false},
+      {"written without a check", file_of(room_bytes_payload(g)), true},
+  };
+  for (const auto& c : cases) {
+    const auto back = room_of_bytes(c.file);
+    EXPECT_EQ(back.has_value(), c.reads) << c.what;
+    if (back) EXPECT_EQ(*back, g) << c.what;
+  }
+}
+
+// A file that is there and does not read is said once and leaves the mark
+// that has its folder baked again; a missing one is quiet.
+TEST(RoomFile, ADamagedFileIsSaidOnceAndMarksItsFolder) {
+  testing::temp_folder::Folder temp;
+  RoomGround g;
+  g.width = 2, g.height = 2;
+  g.texels.assign(8, 200);
+  const auto path = room_file(temp.path(), "meshes/CC0000");
+  auto bytes = room_bytes(g);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  ASSERT_TRUE(engine::files::write_replacing(path, bytes));
+  engine::log::Capture log;
+  EXPECT_FALSE(read_room(room_file(temp.path(), "meshes/none")));
+  EXPECT_FALSE(marked_damaged(temp.path() / "grounding"));
+  EXPECT_FALSE(read_room(path));
+  EXPECT_FALSE(read_room(path));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[grounding] " + path.string() +
+                                                  ": damaged, so left out: baked again at the next start"});
+  EXPECT_TRUE(marked_damaged(temp.path() / "grounding"));
 }
 
 TEST(RoomFile, MissingOrNotAFile) {

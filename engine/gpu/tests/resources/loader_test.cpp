@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/src/assets.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
 #include "engine/core/src/threads.hpp"
 #include "testing/src/hang.hpp"
 
@@ -207,6 +209,31 @@ TEST(Loader, AMissingFileIsOneLineAndAnAnswerWithNothing) {
   EXPECT_EQ(lines[1], "[gpu] meshes/none: not read (No such file or directory)");
   EXPECT_EQ(lines[2], fmt::format("[gpu] skeletons/folder: not read ({} is not a regular file)",
                                   (folder / "skeletons" / "folder.rec").string()));
+}
+
+// The first record asked for whose file is there and would not read is
+// kept, worded as the game's loader words it: the file, then why. A file
+// that is not there is not kept.
+TEST(Loader, TheFirstDamagedRecordIsKept) {
+  const fs::path folder = fs::temp_directory_path() / fmt::format("qm-gpu-loader-unread-{}", ::getpid());
+  fs::create_directories(folder / "meshes");
+  engine::assets::Mesh mesh;
+  mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  auto bytes = *engine::named::encode(mesh);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  ASSERT_TRUE(engine::named::write_into_place(folder / "meshes" / "damaged.rec", bytes));
+  ASSERT_TRUE(engine::named::write_into_place(folder / "meshes" / "damaged-too.rec", bytes));
+  engine::log::Capture log;
+  Loader loader = Loader::start(Card{}, folder, 1);
+  loader.reader.ask("meshes/none");
+  loader.reader.settle(20s);
+  EXPECT_FALSE(loader.reader.unread()) << "a file that is not there";
+  loader.reader.ask("meshes/damaged");
+  loader.reader.ask("meshes/damaged-too");  // a second one does not replace the first
+  loader.reader.settle(20s);
+  EXPECT_EQ(loader.reader.unread(),
+            (folder / "meshes" / "damaged.rec").string() + ": a damaged record: its bytes do not match its check");
+  fs::remove_all(folder);
 }
 
 // The names of the process's threads as the system holds them.
