@@ -6,8 +6,11 @@
 // machine's processors, two or four; and every place of the game entered
 // from a save at its start and walked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +28,17 @@
 #include "app/src/headless.hpp"
 #include "app/src/png_read.hpp"
 #include "app/src/records.hpp"
+#include "app/src/saves_listing.hpp"
 #include "convert/src/convert.hpp"
 #include "convert/src/facts.hpp"
+#include "convert/src/font.hpp"
+#include "convert/src/pictures.hpp"
+#include "game/src/records/chunks.hpp"
+#include "game/src/records/models.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "engine/core/src/settings.hpp"
 #include "game/src/data.hpp"
 #include "game/src/saves/record.hpp"
 #include "game/src/sound/notes/pitch.hpp"
@@ -38,6 +47,7 @@
 #include "testing/src/road/pads.hpp"
 #include "testing/src/road/plan.hpp"
 #include "testing/src/road/prepare.hpp"
+#include "testing/src/road/reading.hpp"
 #include "testing/src/road/visit.hpp"
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
@@ -56,7 +66,21 @@ struct Prepared {
   fs::path data;
   std::vector<records::Now> told;
   records::Ended ended;
+  // The records the conversion had written by each of its reports (0 to
+  // 20 of 20), by name ("pictures/TIM-TITLE_E").
+  std::vector<std::set<std::string>> written;
 };
+
+// The records in the folder the conversion fills, by name.
+std::set<std::string> records_in(const fs::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), folder).string();
+    if (it->is_regular_file() && name.ends_with(".rec")) out.insert(name.substr(0, name.size() - 4));
+  }
+  return out;
+}
 
 Prepared make_prepared() {
   Prepared p;
@@ -73,8 +97,11 @@ Prepared make_prepared() {
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
   if (!p.disc.disc) return p;
+  // The conversion fills a folder beside the data folder and reports after each step in its own thread.
+  const fs::path part = p.root.path() / (convert::beside_name(p.data, "part") + std::to_string(::getpid()));
   p.ended = ::testing::road::prepare(p.disc, p.data, [&](const records::Now& now) -> engine::Status {
     p.told.push_back(now);
+    if (now.kind == 1) p.written.push_back(records_in(part));
     return {};
   });
   return p;
@@ -104,6 +131,9 @@ struct Step {
   double time = 0;
   std::string game_state;
   std::int64_t x = 0, z = 0, song = 0;
+  // The save's play clock, the endings seen in the options and the
+  // inventory screen's step (the results page's are 21 to 25), -1 elsewhere.
+  std::int64_t play_time = 0, laps = 0, extras = 0, inventory_step = -1;
 };
 
 std::optional<std::string> field(const std::string& line, std::string_view key) {
@@ -131,6 +161,10 @@ std::vector<Step> steps_of(const fs::path& named) {
     s.x = std::stoll(field(line, "corve.x").value_or("0"));
     s.z = std::stoll(field(line, "corve.z").value_or("0"));
     s.song = std::stoll(field(line, "song").value_or("0"));
+    s.play_time = std::stoll(field(line, "save.play_time").value_or("0"));
+    s.laps = std::stoll(field(line, "save.play_time_laps").value_or("0"));
+    s.extras = std::stoll(field(line, "options.extras_unlocked").value_or("0"));
+    s.inventory_step = std::stoll(field(line, "inventory.step").value_or("-1"));
     out.push_back(std::move(s));
   }
   return out;
@@ -157,16 +191,30 @@ struct RoadRun {
   }
 };
 
-RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames, std::optional<fs::path> app = {},
-         std::optional<std::uint32_t> load_save = {}, int processors = 0, std::uint32_t screen_hz = 60) {
+// What a run is asked: its pads and length, its application folder (its
+// own by default) and the save it loads, the processors it may use, the
+// display's rate, the game frames kept as pictures (by default those of a
+// new game, none from a save) and their size.
+struct Ask {
+  std::string_view pads;
+  std::uint64_t frames = 0;
+  std::optional<fs::path> app;
+  std::optional<std::uint32_t> load_save;
+  int processors = 0;
+  std::uint32_t screen_hz = 60;
+  std::optional<std::vector<std::uint64_t>> pictures;
+  std::uint32_t width = 160, height = 120;
+};
+
+RoadRun play_with(std::string_view name, const Ask& ask) {
   Prepared& p = prepared();
   RoadRun run;
   const fs::path folder = p.root.path() / std::string(name);
   fs::create_directories(folder);
   run.out = folder / "out";
-  run.app = app ? *app : folder / "app";
+  run.app = ask.app ? *ask.app : folder / "app";
   run.named = folder / "named.jsonl";
-  std::ofstream(folder / "pads.txt") << pads;
+  std::ofstream(folder / "pads.txt") << ask.pads;
   // The room's light per pixel is the software card's dearest pass; the
   // road's pictures are the console's light, grounding laid in.
   fs::create_directories(run.app);
@@ -176,19 +224,19 @@ RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames,
   headless::Options o;
   o.data = p.data;
   o.out = run.out;
-  o.frames = frames;
+  o.frames = ask.frames;
   o.every = 100000;
-  o.at = load_save ? std::vector<std::uint64_t>{} : NEW_GAME_PICTURES;
-  o.width = 160;
-  o.height = 120;
-  o.screen_hz = screen_hz;
+  o.at = ask.pictures ? *ask.pictures : ask.load_save ? std::vector<std::uint64_t>{} : NEW_GAME_PICTURES;
+  o.width = ask.width;
+  o.height = ask.height;
+  o.screen_hz = ask.screen_hz;
   o.pads = folder / "pads.txt";
   o.app_dir = run.app;
   o.named = run.named;
-  o.load_save = load_save;
+  o.load_save = ask.load_save;
   {
     engine::log::Capture capture;
-    ::testing::processors::Limit limit(processors);
+    ::testing::processors::Limit limit(ask.processors);
     run.status = headless::run(o);
     for (const std::string& line : capture.lines())
       if (::testing::road::refusal(line)) run.refusals.push_back(line);
@@ -197,6 +245,17 @@ RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames,
   run.counters = ::testing::whole_file::read(run.out / "counters.txt");
   return run;
 }
+
+RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames, std::optional<fs::path> app = {},
+             std::optional<std::uint32_t> load_save = {}, int processors = 0, std::uint32_t screen_hz = 60) {
+  return play_with(name, Ask{.pads = pads, .frames = frames, .app = app, .load_save = load_save, .processors = processors,
+                             .screen_hz = screen_hz});
+}
+
+std::string digest_of(const fs::path& file);
+std::map<std::string, std::string> outputs(const RoadRun& run);
+std::optional<std::map<std::string, std::string>>& kept_ending();
+std::optional<std::map<std::string, std::string>>& kept_place();
 
 const RoadRun& new_game() {
   static const RoadRun run = play("new-game", NEW_GAME_PADS, NEW_GAME_FRAMES);
@@ -309,6 +368,80 @@ Heard song_heard(std::span<const float> stereo, std::span<const std::uint16_t> p
 
 // ---- 1. the first open's preparation ----
 
+// The records a conversion step writes: those named one by one, the count
+// of each kind whose names come from the converter's own tables, and of a
+// kind of many sources the ones it must hold among others.
+struct StepRecords {
+  std::set<std::string> names;
+  std::map<std::string, std::size_t> counted;
+  std::map<std::string, std::set<std::string>> among;
+};
+
+// A disc path as a record name's part: "TIM/TITLE_E.TIM" as "TIM-TITLE_E".
+std::string dashed(std::string_view path) {
+  std::string out(path.substr(0, path.rfind('.')));
+  std::replace(out.begin(), out.end(), '/', '-');
+  return out;
+}
+
+// What each step writes from what the road's disc holds: its file table,
+// the voice file's channels and the movies' frames.
+std::array<StepRecords, 20> step_records(const ::testing::road::Disc& disc) {
+  std::array<StepRecords, 20> out;
+  const auto& files = disc.d.files;
+  const auto each = [&](std::string_view extension, auto&& name) {
+    for (const game::data::FileEntry& f : files)
+      if (f.extension == extension) name(f);
+  };
+  for (const auto& set : convert::pictures::SETS)
+    for (std::string_view n : set) out[0].names.insert("pictures/" + dashed(n));
+  for (std::string_view n : convert::pictures::FIRST_PALETTE_ONLY) out[0].names.insert("pictures/" + dashed(n));
+  out[1].names = {"font/font", "font/small"};
+  out[2].names = {"tables/files"};
+  out[3].names = {"tables/tables"};
+  out[4].names = {"tables/sounds"};
+  each("KDT", [&](const auto& f) { out[5].names.insert("songs/" + f.name); });
+  each("VAB", [&](const auto& f) { out[6].names.insert(fmt::format("banks/{}-{}", f.folder, f.name)); });
+  for (std::string_view e : {"PLM", "ILM"}) each(e, [&](const auto& f) { out[7].names.insert(fmt::format("models/{}-{}", f.folder, f.name)); });
+  each("IPD", [&](const auto& f) { out[8].names.insert("chunks/" + f.name); });
+  out[8].names.insert("chunks/chunks");
+  // A character's animation and the animation base, then the player's keyframe sets.
+  each("ANM", [&](const auto& f) {
+    out[9].names.insert((f.folder == "CHARA" || f.name == "HB_BASE" ? "anims/" : "corve_keyframes/") + f.name);
+  });
+  each("DMS", [&](const auto& f) { out[9].names.insert("cutscenes/" + f.name); });
+  // The voice file's eight channels of stream 1, and the voice lines.
+  for (int channel = 0; channel < 8; ++channel) out[10].names.insert(fmt::format("streams/XA-VOICE-1-{}", channel));
+  out[10].names.insert("streams/voice_lines");
+  // Every movie of the stream folder, three frames each.
+  const auto movies = std::count_if(files.begin(), files.end(), [](const auto& f) { return f.folder == "XA" && f.name != "VOICE"; });
+  out[11].counted = {{"movies", movies}, {"movie_pictures", 3 * movies}};
+  out[12].names = {"maps/maps"};
+  out[13].names = {"tables/tables3d"};
+  // Each character with an animation of his own gets a skeleton; the meshes
+  // and the pictures of the 3D view are counted below and here.
+  each("PLM", [&](const auto& f) {
+    const bool animated = std::any_of(files.begin(), files.end(), [&](const auto& g) { return g.extension == "ANM" && g.name == f.name && g.folder == f.folder; });
+    if (animated) out[14].names.insert(fmt::format("skeletons/{}-{}", f.folder, f.name));
+  });
+  // The characters' and the items' pictures among the 3D view's pictures.
+  auto& pictures = out[14].among["pictures3d"];
+  each("TIM", [&](const auto& f) {
+    std::string name = f.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (f.folder == "CHARA") pictures.insert(f.name == "HERO" ? "pictures3d/corve" : "pictures3d/" + name);
+    if (f.folder == "ITEM" && f.name != "HEROPIC2") pictures.insert("pictures3d/" + f.name);
+  });
+  pictures.insert("pictures3d/index");
+  each("TMD", [&](const auto& f) { out[15].names.insert(fmt::format("meshes/{}-{}.0", f.folder, f.name)); });
+  out[16].names = {"tables/credits", "tables/items"};
+  out[17].names = {"paper_maps/paper_maps"};
+  for (const game::data::DemoFiles& demo : disc.d.tables.demos)
+    for (std::uint32_t row : {demo.start, demo.play}) out[18].names.insert(fmt::format("files/{}-{}", files[row].folder, files[row].name));
+  out[19].names = {"tables/sources"};
+  return out;
+}
+
 TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_bakes_its_grounding) {
   Prepared& p = prepared();
   ASSERT_TRUE(p.disc.disc) << p.disc.refusal;
@@ -340,6 +473,58 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   EXPECT_GT(objects, 10u) << "too few still objects were baked";
   EXPECT_EQ(p.told.back(), (records::Now{4, objects, objects}));
   for (; at < p.told.size(); ++at) EXPECT_EQ(p.told[at].kind, 4u);
+
+  // What each of the twenty steps wrote, by name, against what the disc holds.
+  ASSERT_EQ(p.written.size(), 21u);
+  EXPECT_EQ(p.written[0], std::set<std::string>{});
+  auto expected = step_records(p.disc);
+  // The meshes: one a model of every library the models step wrote.
+  for (const std::string& r : p.written[8]) {
+    if (!r.starts_with("models/")) continue;
+    auto library = engine::named::read_record<game::records::models::Models>(p.data, r);
+    ASSERT_TRUE(library) << r << ": " << library.error();
+    auto& names = expected[r.starts_with("models/ITEM-I") || r == "models/ITEM-KEY" ? 15 : 14].names;
+    for (std::size_t k = 0; k < library->models.size(); ++k) names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
+  }
+  // And every room chunk's own, one a model of its library.
+  for (const std::string& r : p.written[9]) {
+    if (r == "chunks/chunks" || !r.starts_with("chunks/")) continue;
+    auto chunk = engine::named::read_record<game::records::chunks::Chunk>(p.data, r);
+    ASSERT_TRUE(chunk) << r << ": " << chunk.error();
+    expected[14].names.insert("meshes/" + r.substr(7));
+    for (std::size_t k = 0; k < chunk->library.models.size(); ++k) expected[14].names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
+  }
+  for (std::size_t step = 0; step < 20; ++step) {
+    SCOPED_TRACE(fmt::format("step {} ({})", step + 1, convert::STEPS[step].name));
+    std::set<std::string> wrote;
+    for (const std::string& r : p.written[step + 1])
+      if (!p.written[step].count(r)) wrote.insert(r);
+    const std::set<std::string> earlier_gone = [&] {
+      std::set<std::string> gone;
+      for (const std::string& r : p.written[step]) if (!p.written[step + 1].count(r)) gone.insert(r);
+      return gone;
+    }();
+    EXPECT_EQ(earlier_gone, std::set<std::string>{});
+    const StepRecords& want = expected[step];
+    std::set<std::string> named;
+    std::map<std::string, std::set<std::string>> loose;
+    for (const std::string& r : wrote) {
+      const std::string kind = r.substr(0, r.find('/'));
+      if (want.among.count(kind)) loose[kind].insert(r);
+      else if (!want.counted.count(kind)) named.insert(r);
+    }
+    std::vector<std::string> more, fewer;
+    std::set_difference(named.begin(), named.end(), want.names.begin(), want.names.end(), std::back_inserter(more));
+    std::set_difference(want.names.begin(), want.names.end(), named.begin(), named.end(), std::back_inserter(fewer));
+    EXPECT_TRUE(more.empty() && fewer.empty()) << fmt::format("written beyond the disc: {}; not written: {}", fmt::join(more, " "),
+                                                              fmt::join(fewer, " "));
+    for (const auto& [kind, count] : want.counted) {
+      const auto n = std::count_if(wrote.begin(), wrote.end(), [&](const std::string& r) { return r.starts_with(kind + "/"); });
+      EXPECT_EQ(static_cast<std::size_t>(n), count) << kind;
+    }
+    for (const auto& [kind, some] : want.among)
+      for (const std::string& r : some) EXPECT_TRUE(loose[kind].count(r)) << r;
+  }
 
   // As the panel shows them.
   const auto check = first_open::progress_of(p.told[0]);
@@ -479,13 +664,13 @@ game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
 // The pads: the scene before the fight skipped, then the fight walked
 // through in a ring inside the place's walls, out of the bolts' way, until
 // its timer ends it (he has nothing to shoot with); every message closed as
-// it comes, from then on.
+// it comes, until the credits begin: the results page then stays.
 // Each press is held for four game steps, so that a display refreshing once
 // every four steps still reads it.
-std::string ending_pads(std::uint64_t frames) {
+std::string ending_pads(std::uint64_t until) {
   std::string pads = "800 START\n804 NONE\n";
-  for (std::uint64_t t = 900; t < frames; t += 8) pads += fmt::format("{} UP+RIGHT+SOUTH\n{} UP+RIGHT\n", t, t + 4);
-  return pads;
+  for (std::uint64_t t = 900; t < until; t += 8) pads += fmt::format("{} UP+RIGHT+SOUTH\n{} UP+RIGHT\n", t, t + 4);
+  return pads + fmt::format("{} NONE\n", until);
 }
 
 // The moments of a run's named values, in order: "game_state=in_game",
@@ -503,50 +688,211 @@ std::vector<std::pair<double, std::string>> moments_of(const fs::path& named) {
 
 struct Ending {
   bool saw, bound;  // story flags 391 and 449 in the save
-  std::uint64_t frames;
+  // The game frame the credits begin at, from which no pad is pressed, and the run's length.
+  std::uint64_t credits, frames;
   // The scripts that ran, by the done flags of the map's triggers (851 the
   // scene before the fight; 870, 871 after the Vexarch; 869, 873 after the
   // Broodel; 872 or 874 the credits; 875 the bookkeeping), and the story
   // flags each branch leaves.
   std::vector<int> flags, never;
   int bit;  // the results page's ending bit
+  // The game frames kept as pictures: the credits with their first lines in
+  // view (or, where the roll ran in the closing scene, its closing line),
+  // the results page.
+  std::uint64_t credits_at;
+  bool roll_lines;
+  std::uint64_t results_at;
 };
 
-// Each ending from a save at the last place before the fight: the scene
-// skipped, the fight outlasted (its timer ends it) with no game over, the
-// scenes after it fired by the map's own triggers, the credits, the
-// bookkeeping, the statistics and the results page with the ending's bit.
-// The runs refresh a 15 Hz display, a picture every four game steps: the
-// game's steps do not depend on the refresh rate, and drawing is the
-// dearer part of a step on the software card.
+// The endings in the order they are played in one application folder.
+const std::vector<Ending>& endings() {
+  static const std::vector<Ending> all = {
+      {false, false, 3692, 4400, {851, 577, 582, 869, 586, 587, 872, 588, 875}, {578, 870, 873, 584}, 8, 3845, true, 4371},
+      {false, true, 6159, 6860, {851, 577, 582, 869, 584, 873, 590, 874, 588, 875}, {578, 870, 586}, 4, 6309, true, 6840},
+      {true, false, 10377, 10730, {851, 577, 578, 870, 579, 871, 575, 585, 587, 872, 588, 875}, {582, 869, 583}, 2, 10500, false, 10708},
+      {true, true, 12448, 12800, {851, 577, 578, 870, 579, 871, 575, 583, 587, 872, 588, 875}, {582, 869}, 1, 12598, false, 12777},
+  };
+  return all;
+}
+
+// The play time and statistics the save before the last fight brings along,
+// so that the results page has figures of its own to show.
+constexpr std::uint32_t ENDING_PLAY_TIME = (3600 + 2 * 60 + 3) * 4096;
+constexpr std::int16_t ENDING_SAVES = 3;
+constexpr std::uint8_t ENDING_CONTINUES = 2;
+
+// The save before the last fight of an ending.
+game::saves::record::Save ending_save(std::size_t map, const Ending& e) {
+  game::saves::record::Save save = before_last_fight(map, e.saw);
+  if (e.bound) save.set_story_flag(449);
+  save.play_time = ENDING_PLAY_TIME;
+  save.stats.saves_made = ENDING_SAVES;
+  save.stats.continues = ENDING_CONTINUES;
+  return save;
+}
+
+// An ending's run in an application folder: its save written as save 1, the
+// pictures kept at 320 x 240 (the results page's letters are sixteen of the
+// console's 448 rows high), the display at 15 Hz.
+RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e, int processors = 0) {
+  const std::size_t map = last_place();
+  auto bytes = ending_save(map, e).to_bytes();
+  RoadRun failed;
+  if (!bytes) {
+    failed.status = engine::fail("{}", bytes.error());
+    return failed;
+  }
+  fs::create_directories(app / "saves");
+  const auto written = engine::save_files::write(
+      app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
+      engine::save_files::replacing_write());
+  if (!std::holds_alternative<engine::save_files::Written>(written)) {
+    failed.status = engine::fail("save 1 not written");
+    return failed;
+  }
+  std::vector<std::uint64_t> pictures = {e.credits_at, e.results_at};
+  if (std::getenv("ROAD_EXPLORE")) {
+    for (std::uint64_t f = e.credits; f < e.credits + 300; f += 1) pictures.push_back(f);
+    for (std::uint64_t f = e.frames - 80; f < e.frames; f += 1) pictures.push_back(f);
+  }
+  return play_with(name, Ask{.pads = ending_pads(e.credits), .frames = e.frames, .app = app, .load_save = 1u,
+                             .processors = processors, .screen_hz = 15, .pictures = pictures, .width = 320, .height = 240});
+}
+
+// The game's records a screen draws with, read from the prepared folder.
+const game::data::GameData& game_data() {
+  static const game::data::GameData d = [] {
+    auto read = game::data::GameData::read(prepared().data);
+    return read ? std::move(*read) : game::data::GameData{};
+  }();
+  return d;
+}
+
+// The credits' letters as the roll draws them: the picture of their row,
+// the codes 33 to 126 in cells of 24, each going on by its width.
+::testing::road::reading::Font roll_font() {
+  ::testing::road::reading::Font font;
+  const auto& d = game_data();
+  auto picture = engine::named::read_record<convert::pictures::Picture>(prepared().data, d.record_name(1847));
+  if (!picture) return font;
+  font.width = picture->width;
+  font.height = picture->height;
+  font.texels = std::move(picture->texels);
+  for (int code = 33; code <= 126; ++code) {
+    const auto advance = code < static_cast<int>(d.credits.widths.size()) ? static_cast<std::int16_t>(d.credits.widths[code]) : 0;
+    font.glyphs.push_back({static_cast<char>(code), (code - 33) % 10 * 24, (code - 33) / 10 * 24, 24, 24, advance});
+  }
+  return font;
+}
+
+// The game's text font as the results page draws it: glyph g the character
+// 39 + g, 21 a row of 12 x 16, each going on by its width.
+::testing::road::reading::Font text_font() {
+  ::testing::road::reading::Font font;
+  auto record = engine::named::read_record<convert::font::Font>(prepared().data, "font/font");
+  if (!record) return font;
+  font.width = record->atlas.width;
+  font.height = record->atlas.height;
+  font.texels = std::move(record->atlas.texels);
+  for (std::uint32_t g = 0; g < record->widths.size(); ++g) {
+    if (g == record->exclamation || g == record->ampersand) continue;
+    font.glyphs.push_back({static_cast<char>(record->first + g), static_cast<std::int32_t>(g % record->per_row * record->glyph_width),
+                           static_cast<std::int32_t>(g / record->per_row * record->glyph_height),
+                           static_cast<std::int32_t>(record->glyph_width), static_cast<std::int32_t>(record->glyph_height),
+                           record->widths[g]});
+  }
+  return font;
+}
+
+// The rows of text a kept picture shows, on a canvas of `width` x `height`.
+std::vector<::testing::road::reading::Row> rows_of(const RoadRun& run, std::uint64_t frame, const ::testing::road::reading::Font& font,
+                                                  std::uint32_t width, std::uint32_t height, std::int32_t from, std::int32_t to) {
+  const png_read::Decoded d = picture(run, frame);
+  return ::testing::road::reading::rows({d.width, d.height, d.channels, d.bytes}, {width, height}, font, from, to);
+}
+
+std::string rows_text(const std::vector<::testing::road::reading::Row>& rows) {
+  std::string out;
+  for (const auto& r : rows) out += fmt::format("[{}: {}] ", r.y, r.text);
+  return out;
+}
+
+// A credit line as it reads: its printable codes.
+std::string printed(std::span<const std::uint8_t> line) {
+  std::string out;
+  for (std::uint8_t c : line)
+    if (c >= 32 && c < 127) out += static_cast<char>(c);
+  return out;
+}
+
+// The loudest sample of sound.wav between two game frames, and the share of
+// that span whose 1/60 s windows sound above `floor`.
+std::pair<float, double> sounding(const RoadRun& run, std::uint64_t from, std::uint64_t to, float floor) {
+  std::ifstream in(run.out / "sound.wav", std::ios::binary);
+  float most = 0;
+  std::uint64_t loud = 0;
+  std::vector<float> window(48000 / 60 * 2);
+  for (std::uint64_t f = from; f < to; ++f) {
+    in.seekg(static_cast<std::streamoff>(44 + f * window.size() * 4));
+    if (!in.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(window.size() * 4))) break;
+    float here = 0;
+    for (float v : window) here = std::max(here, std::abs(v));
+    most = std::max(most, here);
+    loud += here > floor;
+  }
+  return {most, to > from ? static_cast<double>(loud) / static_cast<double>(to - from) : 0};
+}
+
+// The first game frame after `after` whose sound requests hold one of `sounds`.
+std::optional<double> requested(const fs::path& named, const std::set<std::int64_t>& sounds, double after) {
+  std::ifstream in(named);
+  constexpr std::string_view KEY = "\"sound.requests\":[";
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(KEY);
+    if (at == std::string::npos) continue;
+    const double time = std::stod(field(line, "time").value_or("0"));
+    if (time <= after) continue;
+    std::istringstream list(line.substr(at + KEY.size(), line.find(']', at) - at - KEY.size()));
+    for (std::string n; std::getline(list, n, ',');)
+      if (!n.empty() && sounds.count(std::stoll(n))) return time;
+  }
+  return std::nullopt;
+}
+
+// Each ending from a save at the last place before the fight, one after
+// another in one application folder: the scene skipped, the fight outlasted
+// (its timer ends it) with no game over, the scenes after it fired by the
+// map's own triggers, the credits rolling with their song, the bookkeeping,
+// the statistics and the results page with the ending's bit and the save's
+// figures; the bits of the endings before kept in the options file. The
+// runs refresh a 15 Hz display, a picture every four game steps: the game's
+// steps do not depend on the refresh rate, and drawing is the dearer part of
+// a step on the software card.
 TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_credits_to_the_results_page) {
   const std::size_t map = last_place();
   ASSERT_NE(map, 0u);
-  const Ending endings[] = {
-      {true, true, 13200, {851, 577, 578, 870, 579, 871, 575, 583, 587, 872, 588, 875}, {582, 869}, 1},
-      {true, false, 11100, {851, 577, 578, 870, 579, 871, 575, 585, 587, 872, 588, 875}, {582, 869, 583}, 2},
-      {false, true, 6900, {851, 577, 582, 869, 584, 873, 590, 874, 588, 875}, {578, 870, 586}, 4},
-      {false, false, 4400, {851, 577, 582, 869, 586, 587, 872, 588, 875}, {578, 870, 873, 584}, 8},
-  };
-  for (const Ending& e : endings) {
+  const game::data::GameData& d = game_data();
+  ASSERT_FALSE(d.credits.lines.empty());
+  const auto roll = roll_font();
+  const auto text = text_font();
+  ASSERT_FALSE(roll.glyphs.empty());
+  ASSERT_FALSE(text.glyphs.empty());
+  const fs::path app = prepared().root.path() / "endings-app";
+  int seen_bits = 0;
+  for (const Ending& e : endings()) {
     SCOPED_TRACE(fmt::format("ending {}", e.bit));
-    game::saves::record::Save save = before_last_fight(map, e.saw);
-    if (e.bound) save.set_story_flag(449);
-    auto bytes = save.to_bytes();
-    ASSERT_TRUE(bytes) << bytes.error();
-    const fs::path app = prepared().root.path() / fmt::format("ending-{}-app", e.bit);
-    fs::create_directories(app / "saves");
-    const auto written = engine::save_files::write(
-        app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
-        engine::save_files::replacing_write());
-    ASSERT_TRUE(std::holds_alternative<engine::save_files::Written>(written));
-
-    const RoadRun run = play(fmt::format("ending-{}", e.bit), ending_pads(e.frames), e.frames, app, 1u, 0, 15);
+    // The endings seen before, in the options file as the game window's
+    // write-back leaves them (a headless run reads the file, never writes it).
+    if (seen_bits != 0) {
+      fs::create_directories(app);
+      engine::settings::Settings options = engine::settings::Settings::open(app / "settings.txt");
+      options.set("game.extras_unlocked", std::to_string(seen_bits));
+      ASSERT_TRUE(options.keep_or_drop({}));
+    }
+    const RoadRun run = play_ending(fmt::format("ending-{}", e.bit), app, e);
     ASSERT_TRUE(run.status) << run.status.error();
     EXPECT_EQ(run.refusals, std::vector<std::string>{});
     const auto moments = moments_of(run.named);
-    // A run this long keeps a few hundred megabytes of named values.
-    fs::remove_all(run.out.parent_path());
     // The first time of a moment, if it came.
     const auto when = [&](std::string_view m, double after = -1) -> std::optional<double> {
       for (const auto& [t, name] : moments)
@@ -575,15 +921,375 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     ASSERT_TRUE(credits) << seen;
     const auto back = when("game_state=in_game", *credits);
     ASSERT_TRUE(back) << seen;
-    // The statistics, then the results page with the ending's bit.
+    // The statistics, then the results page; the ending's bit joins those
+    // of the endings before, in the run and in the options file it wrote.
     const auto statistics = when("game_state=state_19", *back);
     ASSERT_TRUE(statistics) << seen;
-    EXPECT_TRUE(when("game_state=inventory", *statistics)) << seen;
-    EXPECT_TRUE(when(fmt::format("options.extras_unlocked={}", e.bit), *back)) << seen;
+    const auto results = when("game_state=inventory", *statistics);
+    EXPECT_TRUE(results) << seen;
+    ASSERT_FALSE(run.steps.empty());
+    const Step* entered = run.at(static_cast<std::uint64_t>(run.first("in_game").value_or(0)));
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->extras, seen_bits) << "the endings seen before, as play began";
+    const auto file_bits = engine::settings::Settings::open(app / "settings.txt").get("game.extras_unlocked");
+    EXPECT_EQ(file_bits.value_or("0"), std::to_string(seen_bits)) << "the headless run leaves the options file as it was";
+    seen_bits |= e.bit;
+    EXPECT_TRUE(when(fmt::format("options.extras_unlocked={}", seen_bits), *back)) << seen;
+    EXPECT_EQ(run.steps.back().extras, seen_bits);
+
+    if (std::getenv("ROAD_EXPLORE")) {
+      fmt::print("ending {}: credits {} back {} statistics {} results {}\n", e.bit, *credits, *back, *statistics, results.value_or(-1));
+      for (const Step& st : run.steps) if (st.inventory_step >= 21 && st.inventory_step <= 23 && static_cast<std::uint64_t>(st.time) % 16 == 0) fmt::print("  {} inv {}\n", st.time, st.inventory_step);
+      const auto [most, share] = sounding(run, static_cast<std::uint64_t>(*credits) - 600, static_cast<std::uint64_t>(*back), 0.01f);
+      fmt::print("  sound before/in credits {} {}\n", most, share);
+      for (std::uint64_t f = *credits - 600; f < *back; f += 30) { auto [m, sh] = sounding(run, f, f + 30, 0.01f); fmt::print("  {}:{:.3f}/{:.2f}", f, m, sh); }
+      fmt::print("\n");
+      fs::copy(run.out, fmt::format("/tmp/hr/explore-{}", e.bit), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::remove_all(run.out.parent_path());
+      continue;
+    }
+
+    // The credits: the roll's first lines legible, in their order, as the
+    // credits record holds them; and the roll's song sounding.
+    const Step* at_credits = run.at(e.credits_at);
+    ASSERT_TRUE(at_credits);
+    EXPECT_EQ(at_credits->game_state, "state_21");
+    const auto lines = rows_of(run, e.credits_at, roll, 512, 448, 0, 512);
+    std::vector<std::string> read, want;
+    for (const auto& r : lines) read.push_back(r.text);
+    if (e.roll_lines) {
+      for (std::size_t j = 0; j < std::min<std::size_t>(d.credits.lines.size(), 4); ++j) want.push_back(printed(d.credits.lines[j]));
+    } else {
+      want.push_back(printed(d.credits.bryl_line));
+    }
+    EXPECT_EQ(read, want) << rows_text(lines);
+    // The roll's song: asked of the sound as the roll is prepared (with the
+    // credits, or in the closing scene where the roll runs there), and heard
+    // from then on.
+    std::set<std::int64_t> songs;
+    for (const auto& r : d.credits.rolls) songs.insert(r.song);
+    // Missing, the results page is still checked.
+    const auto sung = requested(run.named, songs, *beaten);
+    EXPECT_TRUE(sung) << "no roll's song asked";
+    if (sung) {
+      const auto [loudest_sung, sounding_share] = sounding(run, static_cast<std::uint64_t>(*sung), static_cast<std::uint64_t>(*sung) + 60, 0.01f);
+      EXPECT_GT(loudest_sung, 0.02f);
+      EXPECT_GT(sounding_share, 0.3);
+    }
+
+    // The results page: its title, the save's figures and time, the ending's name.
+    const Step* at_results = run.at(e.results_at);
+    ASSERT_TRUE(at_results);
+    EXPECT_EQ(at_results->game_state, "inventory");
+    EXPECT_EQ(at_results->inventory_step, 22);
+    // The play clock as the page scored it, the step before the page opened.
+    const Step* scored = nullptr;
+    for (const Step& st : run.steps)
+      if (st.inventory_step < 21 && st.time < *results) scored = &st;
+    ASSERT_TRUE(scored);
+    const std::int64_t seconds = scored->laps * 1044000 + scored->play_time / 4096;
+    const auto page = rows_of(run, e.results_at, text, 320, 448, 20, 300);
+    std::set<std::string> rows;
+    for (const auto& r : page) rows.insert(::testing::road::reading::packed(r.text));
+    const auto& labels = d.credits.results.labels;
+    ASSERT_GT(labels.size(), 24u);
+    const auto label = [&](std::size_t i) { return ::testing::road::reading::packed(labels[i]); };
+    const int b = std::countr_zero(static_cast<unsigned>(e.bit));
+    for (const std::string& want_row : {label(0), label(5) + std::to_string(ENDING_SAVES), label(6) + std::to_string(ENDING_CONTINUES),
+                                        label(19) + label(20 + static_cast<std::size_t>(b)),
+                                        fmt::format("{}{}{}{}{}{}{}", label(7), seconds / 3600, label(8), seconds / 60 % 60, label(9), seconds % 60, label(10))})
+      EXPECT_TRUE(rows.count(want_row)) << want_row << " not on the page: " << rows_text(page);
+    if (&e == &endings().front()) kept_ending() = outputs(run);
+    // A run this long keeps a few hundred megabytes of named values and sound.
+    fs::remove_all(run.out.parent_path());
+  }
+}
+
+// ---- 5. the save whole ----
+
+// Every field of a save by its name ("corve.x", "items[3].count",
+// "story_flags"), as its record's text.
+class Flat final : public engine::named::Visitor {
+ public:
+  std::map<std::string, std::string> fields;
+
+  void leaf(std::string_view name, engine::named::LeafRef value) override {
+    std::string text;
+    switch (value.type) {
+      case engine::named::Type::I8: text = std::to_string(*static_cast<std::int8_t*>(value.at)); break;
+      case engine::named::Type::I16: text = std::to_string(*static_cast<std::int16_t*>(value.at)); break;
+      case engine::named::Type::I32: text = std::to_string(*static_cast<std::int32_t*>(value.at)); break;
+      case engine::named::Type::I64: text = std::to_string(*static_cast<std::int64_t*>(value.at)); break;
+      case engine::named::Type::U8: text = std::to_string(*static_cast<std::uint8_t*>(value.at)); break;
+      case engine::named::Type::U16: text = std::to_string(*static_cast<std::uint16_t*>(value.at)); break;
+      case engine::named::Type::U32: text = std::to_string(*static_cast<std::uint32_t*>(value.at)); break;
+      case engine::named::Type::U64: text = std::to_string(*static_cast<std::uint64_t*>(value.at)); break;
+      case engine::named::Type::F32: text = std::to_string(*static_cast<float*>(value.at)); break;
+      case engine::named::Type::Bool: text = *static_cast<bool*>(value.at) ? "1" : "0"; break;
+      case engine::named::Type::Text: text = *static_cast<std::string*>(value.at); break;
+      case engine::named::Type::Bytes: {
+        for (std::uint8_t b : *static_cast<std::vector<std::uint8_t>*>(value.at)) text += fmt::format("{:02x}", b);
+        break;
+      }
+    }
+    fields[path(name)] = text;
+  }
+  void enter(std::string_view name) override { stack_.push_back(path(name)); }
+  void leave() override { stack_.pop_back(); }
+  void list(std::string_view name, std::size_t& count) override { lists_[path(name)] = 0, listing_ = std::string(name); }
+
+ private:
+  std::string path(std::string_view name) {
+    std::string p = stack_.empty() ? std::string(name) : stack_.back() + "." + std::string(name);
+    if (auto it = lists_.find(p); it != lists_.end()) p += fmt::format("[{}]", it->second++);
+    return p;
+  }
+  std::vector<std::string> stack_;
+  std::map<std::string, std::size_t> lists_;
+  std::string listing_;
+};
+
+std::map<std::string, std::string> fields_of(game::saves::record::Save save) {
+  Flat flat;
+  save.visit(flat);
+  return flat.fields;
+}
+
+// The names of the fields two saves differ in.
+std::set<std::string> differing(const game::saves::record::Save& a, const game::saves::record::Save& b) {
+  const auto fa = fields_of(a), fb = fields_of(b);
+  std::set<std::string> out;
+  for (const auto& [k, v] : fa)
+    if (!fb.count(k) || fb.at(k) != v) out.insert(k);
+  for (const auto& [k, v] : fb)
+    if (!fa.count(k)) out.insert(k);
+  return out;
+}
+
+// The place the whole save is written in: another map kind than the first place's.
+constexpr std::size_t SAVE_PLACE = 3;
+
+// A save at that place whose every field the player carries is away from
+// its default: hurt, carrying items, story flags set, an hour and a lap on
+// the clock, statistics, turned a quarter round, the hard difficulty and
+// paper maps held.
+game::saves::record::Save far_save() {
+  game::saves::record::Save s = ::testing::road::start_of(SAVE_PLACE);
+  s.health = 300000;
+  s.items[0] = {2, 1, 0, 1};
+  s.items[1] = {7, 12, 0, 2};
+  s.items[2] = {32, 3, 1, 3};
+  s.slots_used = 10;
+  s.inventory_flags = 5;
+  s.item_toggles = 1;
+  for (std::int32_t flag : {3, 99, 1200, 2047}) s.set_story_flag(flag);
+  s.corve.heading = 1024;
+  s.enemy_states[SAVE_PLACE] = 0xFFFF00FFu;
+  s.enemy_states[0] = 0x0F0F0F0Fu;
+  s.paper_map = 3;
+  s.paper_maps = 0x2C5;
+  s.health_saturation = 40960;
+  s.walk_distance = 4096 * 1234;
+  s.run_distance = 4096 * 567;
+  s.play_time = (3600 + 23 * 60 + 45) * 4096;
+  s.play_time_laps = 1;
+  s.difficulty = 1;
+  s.special_items = 2;
+  s.stats = {.saves_made = 4, .continues = 2, .fight_kills = 7, .shot_kills = 11, .items_picked_up = 13,
+             .games_cleared = 1, .endings_cleared = 2, .ending_reached = 2, .aim_time = 300, .shots = 20,
+             .close_shots = 5, .middle_shots = 6, .far_shots = 3, .dark_shots = 1, .middle_hits = 4, .far_hits = 2,
+             .dark_hits = 1, .blows = 9, .blow_hits = 8, .strong_attacks = 3};
+  return s;
+}
+
+// The fields play changes by walking and saving: where he stands and faces
+// and the room he is in, the clock, the distances, his health (the
+// saturation heals him), the save point's place and the saves made; and the
+// story flags the place sets, told apart below.
+const std::set<std::string> PLAYED = {"corve.x", "corve.z", "corve.heading", "room", "play_time", "walk_distance",
+                                      "run_distance", "health", "health_saturation", "location", "stats.saves_made",
+                                      "story_flags"};
+
+// The story flags `flags` with those play set and cleared up to game frame `until`.
+std::vector<std::uint8_t> flags_after(std::vector<std::uint8_t> flags, const fs::path& named, double until) {
+  for (const auto& [t, m] : moments_of(named)) {
+    if (t > until || !m.starts_with("flag.")) continue;
+    const std::size_t eq = m.find('=');
+    const std::int32_t n = std::stoi(m.substr(5, eq - 5));
+    if (m.substr(eq + 1) == "1") game::saves::record::Save::set_story_flag(flags, n);
+    else game::saves::record::Save::clear_story_flag(flags, n);
+  }
+  return flags;
+}
+
+// The pads of a run from the newest save (the automatic load after the
+// logos): a walk, the save chord from the pause screen, the save written on
+// the new row, back in play and a walk again. Each press is held for four
+// game steps: the run refreshes a 15 Hz display, as the endings do.
+constexpr std::string_view SAVE_WHOLE_PADS =
+    "800 UP\n880 UP+RIGHT\n920 NONE\n"
+    "960 START\n964 NONE\n988 0xBF02\n992 NONE\n1108 SOUTH\n1112 NONE\n1208 NORTH\n1212 NONE\n"
+    "1260 UP\n1320 NONE\n";
+constexpr std::uint64_t SAVE_WHOLE_FRAMES = 1360;
+// The picture kept for comparing the run on two processors: in play after the save.
+constexpr std::uint64_t WHOLE_PICTURE = 1300;
+
+// The save's fields the named values give, after the step at `frame`.
+std::map<std::string, std::string> named_save(const fs::path& named, double frame) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);) {
+    if (field(line, "moment") != "step" || std::stod(field(line, "time").value_or("0")) != frame) continue;
+    for (std::string_view key : {"health", "slots_used", "inventory_flags", "item_toggles", "paper_map", "paper_maps",
+                                 "health_saturation", "walk_distance", "run_distance", "play_time", "play_time_laps",
+                                 "difficulty", "renfold", "special_items", "stats.saves_made", "stats.continues",
+                                 "stats.fight_kills", "stats.shot_kills", "stats.items_picked_up", "stats.games_cleared",
+                                 "stats.endings_cleared", "stats.ending_reached", "stats.aim_time", "stats.shots",
+                                 "stats.blows", "stats.strong_attacks"})
+      if (auto v = field(line, fmt::format("save.{}", key))) out[std::string(key)] = *v;
+    break;
+  }
+  return out;
+}
+
+// The frame the save screen wrote its save at: its message turned to done.
+std::optional<double> written_at(const fs::path& named) {
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);)
+    if (field(line, "moment") == "step" && field(line, "save_screen.message") == "Saving.Done")
+      return std::stod(field(line, "time").value_or("0"));
+  return std::nullopt;
+}
+
+// The saves of an application folder, by number.
+std::map<std::uint32_t, game::saves::record::Save> saves_in(const fs::path& app) {
+  std::map<std::uint32_t, game::saves::record::Save> out;
+  engine::save_files::Saves saves = engine::save_files::Saves::open(app / "saves");
+  saves.settle();
+  for (const auto& e : saves.entries())
+    if (auto s = game::saves::record::Save::from_bytes(e.bytes)) out.emplace(e.number, std::move(*s));
+  return out;
+}
+
+// An application folder holding the far save as save 1, loaded after the logos.
+engine::Status whole_app(const fs::path& app) {
+  fs::create_directories(app / "saves");
+  std::ofstream(app / "settings.txt") << "looks.lighting = off\ngame.auto_load = true\n";
+  auto bytes = far_save().to_bytes();
+  if (!bytes) return engine::fail("{}", bytes.error());
+  const auto written = engine::save_files::write(app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
+                                                 engine::save_files::replacing_write());
+  if (!std::holds_alternative<engine::save_files::Written>(written)) return engine::fail("save 1 not written");
+  return {};
+}
+
+RoadRun play_whole(std::string_view name, const fs::path& app, int processors = 0) {
+  return play_with(name, Ask{.pads = SAVE_WHOLE_PADS, .frames = SAVE_WHOLE_FRAMES, .app = app, .processors = processors,
+                             .screen_hz = 15, .pictures = std::vector<std::uint64_t>{WHOLE_PICTURE}});
+}
+
+TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_the_write_the_load_and_the_round_trip) {
+  const fs::path app = prepared().root.path() / "whole-app";
+  ASSERT_TRUE(whole_app(app));
+  const game::saves::record::Save first = far_save();
+
+  game::saves::record::Save previous = first;
+  for (std::uint32_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    const RoadRun run = play_whole(fmt::format("whole-{}", round), app);
+    ASSERT_TRUE(run.status) << run.status.error();
+    if (round == 1) kept_place() = outputs(run);
+    EXPECT_EQ(run.refusals, std::vector<std::string>{});
+    // The load: the newest save taken after the logos, every field the named values give as it holds it.
+    const auto in = run.first("in_game");
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(run.first("autoload"));
+    const auto loaded = named_save(run.named, *in);
+    ASSERT_FALSE(loaded.empty());
+    const auto held = fields_of(previous);
+    for (const auto& [k, v] : loaded) {
+      if (k == "play_time") continue;  // the clock runs in play
+      EXPECT_EQ(v, held.at(k)) << k << " after the load";
+    }
+    const Step* entered = run.at(static_cast<std::uint64_t>(*in));
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->x, previous.corve.x);
+    EXPECT_EQ(entered->z, previous.corve.z);
+
+    // The write: a new save, differing from the one loaded only where play changes a save.
+    const auto wrote = written_at(run.named);
+    ASSERT_TRUE(wrote) << "no save written";
+    const auto saves = saves_in(app);
+    ASSERT_EQ(saves.size(), round + 1);
+    const game::saves::record::Save& written = saves.rbegin()->second;
+    std::set<std::string> changed = differing(previous, written);
+    std::set<std::string> beyond;
+    for (const std::string& k : changed) if (!PLAYED.count(k)) beyond.insert(k);
+    EXPECT_EQ(beyond, std::set<std::string>{}) << "fields the write did not keep";
+    EXPECT_EQ(written.map, static_cast<std::int32_t>(SAVE_PLACE));
+    // The flags the save came with, and those play changed, as the named values tell them.
+    const auto flags = flags_after(previous.story_flags, run.named, *wrote);
+    const auto set_in = [](const std::vector<std::uint8_t>& f) {
+      std::set<std::size_t> out;
+      for (std::size_t i = 0; i < f.size(); ++i) if (f[i] & 1) out.insert(i);
+      return out;
+    };
+    EXPECT_EQ(set_in(written.story_flags), set_in(flags));
+    for (std::size_t n : set_in(previous.story_flags)) EXPECT_TRUE(written.story_flag(static_cast<std::int32_t>(n))) << "flag " << n;
+    EXPECT_GT(written.play_time, previous.play_time);
+    EXPECT_GT(written.walk_distance, previous.walk_distance);
+    // His health as he was saved: the loaded save's, healed by as much
+    // saturation as he spent (the last step's heal may pass it by one step's time).
+    const std::int64_t healed = std::int64_t{written.health} - previous.health;
+    const std::int64_t spent = std::int64_t{previous.health_saturation} - written.health_saturation;
+    EXPECT_GE(healed, spent) << "health " << previous.health << " loaded, " << written.health << " written";
+    EXPECT_LT(healed, spent + 4096 / 30) << "health " << previous.health << " loaded, " << written.health << " written";
+    // And as the game held it when it wrote it.
+    const auto at_write = named_save(run.named, *wrote);
+    const auto stored = fields_of(written);
+    for (const auto& [k, v] : at_write) {
+      if (k == "play_time") continue;
+      EXPECT_EQ(v, stored.at(k)) << k << " as written";
+    }
+
+    // The program's own listing shows it.
+    auto lines = saves_listing::lines(app / "saves", saves_listing::shown_of);
+    ASSERT_TRUE(lines) << lines.error();
+    ASSERT_EQ(lines->size(), round + 1);
+    const saves_listing::Shown shown{.location = written.location, .map = static_cast<std::int32_t>(SAVE_PLACE), .story_flags_set = set_in(flags).size(),
+                                     .play_time = written.play_time, .play_time_laps = 1, .saves_made = written.stats.saves_made,
+                                     .difficulty = 1, .renfold = false};
+    const std::uint32_t number = saves.rbegin()->first;
+    EXPECT_EQ(lines->back(), saves_listing::line(number, shown, saves_listing::date_text(saves_listing::modified(engine::save_files::path(app / "saves", number)))));
+    previous = written;
   }
 }
 
 // ---- 6. the same to the bit ----
+
+// A file's size and 64-bit FNV-1a digest: an ending's run keeps a few
+// hundred megabytes, compared without holding them.
+std::string digest_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::uint64_t h = 14695981039346656037ull, size = 0;
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<std::uint8_t>(buffer[i])) * 1099511628211ull;
+    size += static_cast<std::uint64_t>(in.gcount());
+  }
+  return fmt::format("{} bytes, {:016x}", size, h);
+}
+
+// The outputs of the first ending's run and of the whole save's first run,
+// kept as they ran on all processors.
+std::optional<std::map<std::string, std::string>>& kept_ending() {
+  static std::optional<std::map<std::string, std::string>> kept;
+  return kept;
+}
+std::optional<std::map<std::string, std::string>>& kept_place() {
+  static std::optional<std::map<std::string, std::string>> kept;
+  return kept;
+}
 
 // The files of a run's outputs that are compared: its pictures, its sound
 // and its named values.
@@ -591,9 +1297,9 @@ std::map<std::string, std::string> outputs(const RoadRun& run) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(run.out)) {
     const std::string name = e.path().filename().string();
-    if (name.ends_with(".png") || name == "sound.wav") out[name] = ::testing::whole_file::read(e.path());
+    if (name.ends_with(".png") || name == "sound.wav") out[name] = digest_of(e.path());
   }
-  out["named.jsonl"] = ::testing::whole_file::read(run.named);
+  out["named.jsonl"] = digest_of(run.named);
   return out;
 }
 
@@ -609,6 +1315,35 @@ TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pic
     ASSERT_EQ(got.size(), want.size()) << name;
     for (const auto& [file, bytes] : want) EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
   }
+}
+
+// One place's run (the whole save's first) and one ending's run (the first
+// played) on two processors, against the same runs on all of them.
+TEST(road, a_place_s_run_and_an_ending_s_run_on_two_processors_give_the_same_pictures_sound_and_named_values) {
+  const auto compare = [](std::string_view what, const std::map<std::string, std::string>& want, const RoadRun& run) {
+    ASSERT_TRUE(run.status) << what << ": " << run.status.error();
+    const auto got = outputs(run);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (const auto& [file, digest] : want) EXPECT_EQ(got.at(file), digest) << what << ": " << file << " differs";
+  };
+  const fs::path root = prepared().root.path();
+  if (!kept_place()) {
+    ASSERT_TRUE(whole_app(root / "whole-all-app"));
+    const RoadRun all = play_whole("whole-all", root / "whole-all-app");
+    ASSERT_TRUE(all.status) << all.status.error();
+    kept_place() = outputs(all);
+  }
+  ASSERT_TRUE(whole_app(root / "whole-two-app"));
+  compare("the place", *kept_place(), play_whole("whole-two", root / "whole-two-app", 2));
+  if (!kept_ending()) {
+    const RoadRun all = play_ending("ending-all", root / "ending-all-app", endings().front());
+    ASSERT_TRUE(all.status) << all.status.error();
+    kept_ending() = outputs(all);
+    fs::remove_all(all.out.parent_path());
+  }
+  const RoadRun two = play_ending("ending-two", root / "ending-two-app", endings().front(), 2);
+  compare("the ending", *kept_ending(), two);
+  fs::remove_all(two.out.parent_path());
 }
 
 // ---- 3. every place through the headless run ----

@@ -51,7 +51,17 @@ struct Text {
   std::int32_t line_start = 0;
   std::uint8_t double_height = 0;
   // Colours by index, 128 full; an index of 9 or more takes the default.
-  std::array<std::array<std::uint8_t, 3>, 9> colours{};
+  // Index 0 is amber, 7 the plain grey; the others, which no screen's rule
+  // names, are grey too, so that no text is drawn black.
+  std::array<std::array<std::uint8_t, 3>, 9> colours{{{160, 128, 64},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128},
+                                                      {128, 128, 128}}};
 };
 
 // Asks for the font once and, when it has come, keeps its picture and widths.

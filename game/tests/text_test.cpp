@@ -91,6 +91,23 @@ TEST(Text, AColourPastTheTableTakesTheDefault) {
   EXPECT_FLOAT_EQ(h.canvas.draws[0].tint[1], 0.5f);
 }
 
+// A fresh World's table: 0 amber, 7 the plain grey, and no colour black.
+TEST(Text, TheColoursAreAmberAndGreyNeverBlack) {
+  Host h;
+  with_font(h);
+  const auto tint_of = [&](char colour) {
+    h.canvas.draws.clear();
+    const std::string text{colour, 'A'};
+    game::text::draw_glyphs(h.world, h.canvas, text, 1);
+    return h.canvas.draws.at(0).tint;
+  };
+  h.world.text.colour = 0;
+  game::text::draw_glyphs(h.world, h.canvas, "A", 1);
+  EXPECT_EQ(h.canvas.draws.at(0).tint, (std::array<float, 3>{1.25f, 1.0f, 0.5f}));
+  EXPECT_EQ(tint_of(7), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+  for (char c = 2; c <= 7; ++c) EXPECT_GT(tint_of(c)[0], 0.0f) << int{c};
+}
+
 TEST(Text, ScaledTextSkipsCharactersOutsideItsRange) {
   // '!' and '&' have glyphs of their own in other texts, but not here; the
   // '|' is the raised dot and '_' a space.

@@ -43,9 +43,9 @@ std::vector<std::uint8_t> body_program(const Content& c) {
     program.b.u8(e + 6, kind.flags);
   }
   std::vector<std::uint8_t> body = tests::paper_maps::Program(program.b.b).bytes;
-  for (std::size_t i = 0; i < convert::font::GLYPHS; ++i) {
-    body[convert::font::WIDTHS_AT + i] = static_cast<std::uint8_t>(6 + i % 7);
-  }
+  // Every glyph of the road's letters is nine units wide; the results page
+  // sets its figures right-aligned by ten a digit.
+  for (std::size_t i = 0; i < convert::font::GLYPHS; ++i) body[convert::font::WIDTHS_AT + i] = 10;
   std::vector<tests::VoiceLine> lines;
   for (const Line& l : c.lines)
     lines.push_back({.slot = l.slot, .sector = l.sector, .channel = l.channel, .length = l.length, .file = l.file});
