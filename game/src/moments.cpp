@@ -252,6 +252,8 @@ Values values(const world::World& world) {
     if (movie_plays(world)) add(out, "movie.frame", number(world.movie.last_number));
   } else if (gs == GameState::LoadScreen) {
     add(out, "map", number(world.save.map));
+    // The name the map's record is found by, as the load took it over.
+    add(out, "map.name", Value(world.map.name));
     add(out, "room", number(world.save.room));
     const auto& flags = world.save.story_flags;
     const auto& kept = world.flags_recorded;

@@ -73,7 +73,9 @@ void casts(Content& c) {
   for (std::size_t kind = 0; kind < KINDS; ++kind) {
     if (!run[kind] || kind == 1) continue;
     const std::string stem = fmt::format("C{:02}", kind);
-    const std::uint16_t colour = static_cast<std::uint16_t>((kind * 0x0C63) & 0x7FFF);
+    // Grey, a level a kind: no character shows a hue of the places' codes.
+    const auto level = static_cast<std::uint16_t>(8 + kind % 16);
+    const auto colour = static_cast<std::uint16_t>(level | level << 5 | level << 10);
     characters[kind].animation_file =
         static_cast<std::int16_t>(c.add(file_of("CHARA/" + stem + ".ANM", figure_anim(bones_of(kind), KEYFRAMES))));
     characters[kind].model_file =

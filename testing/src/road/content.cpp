@@ -148,7 +148,8 @@ std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes) {
   return out;
 }
 
-std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast) {
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast,
+                                      std::array<std::int32_t, 2> origin) {
   // Header, then the segments, the cast's tracks and the camera's, each a
   // key a frame and one hold.
   const std::uint32_t keys = segments * frames;
@@ -171,8 +172,8 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
     const std::size_t at = b.add(12 * keys);
     for (std::uint32_t f = 0; f < keys; ++f) {
       // Walking slowly along z from where the figure stands, or standing.
-      const std::int32_t z = figure.z + (figure.walks ? static_cast<std::int32_t>(f * 2) : 0);
-      b.u16(at + 12 * f, static_cast<std::uint16_t>(figure.x));
+      const std::int32_t z = origin[1] + figure.z + (figure.walks ? static_cast<std::int32_t>(f * 2) : 0);
+      b.u16(at + 12 * f, static_cast<std::uint16_t>(origin[0] + figure.x));
       b.u16(at + 12 * f + 4, static_cast<std::uint16_t>(z));
     }
     b.u16(e, keys);
@@ -187,11 +188,12 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
   const std::size_t camera = b.add(16 * keys);
   for (std::uint32_t f = 0; f < keys; ++f) {
     // Behind and above the first two, looking at them.
-    b.u16(camera + 16 * f, 0);
+    b.u16(camera + 16 * f, static_cast<std::uint16_t>(origin[0]));
     b.u16(camera + 16 * f + 2, static_cast<std::uint16_t>(-400));
-    b.u16(camera + 16 * f + 4, static_cast<std::uint16_t>(static_cast<std::int32_t>(f * 2) - 600));
+    b.u16(camera + 16 * f + 4, static_cast<std::uint16_t>(origin[1] + static_cast<std::int32_t>(f * 2) - 600));
+    b.u16(camera + 16 * f + 6, static_cast<std::uint16_t>(origin[0]));
     b.u16(camera + 16 * f + 8, static_cast<std::uint16_t>(-100));
-    b.u16(camera + 16 * f + 10, static_cast<std::uint16_t>(f * 2));
+    b.u16(camera + 16 * f + 10, static_cast<std::uint16_t>(origin[1] + static_cast<std::int32_t>(f * 2)));
     b.u16(camera + 16 * f + 14, 256);
   }
   b.u16(28, keys);
@@ -201,100 +203,13 @@ std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t fram
   return b.b;
 }
 
-void scene(Content& c, std::string_view name, std::span<const Figure> cast) {
+void scene(Content& c, std::string_view name, std::span<const Figure> cast, std::array<std::int32_t, 2> origin) {
   const std::string file = fmt::format("MISC/{}.DMS", name);
-  if (!c.row_of(file)) c.add(file_of(file, scene_track(4, 60, cast)));
+  if (!c.row_of(file)) c.add(file_of(file, scene_track(4, 60, cast, origin)));
 }
 
 std::string chunk_name(std::string_view tag, std::int8_t x, std::int8_t z) {
   return fmt::format("{}{:02X}{:02X}", tag, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(z));
-}
-
-std::vector<std::uint8_t> room_chunk(std::int8_t x, std::int8_t z, std::uint32_t tiles, std::string_view material) {
-  constexpr std::int32_t SIZE = 10240;
-  // The drawn room is the corner of the cell nearest the origin, 2.5 m (640
-  // units) square: the grounding bake's cost goes with the room's area.
-  constexpr std::int32_t ROOM = 640;
-  const std::int32_t x0 = x < 0 ? SIZE - ROOM : 0, z0 = z < 0 ? SIZE - ROOM : 0;
-  bytes::ChunkDesc d;
-  d.file_x = x;
-  d.file_z = z;
-  d.library.materials = {std::string(material)};
-  // The floor: tiles x tiles squares, and a low block standing on it.
-  bytes::ModelDesc room;
-  room.name = "ROOM";
-  const std::int32_t step = ROOM / static_cast<std::int32_t>(tiles);
-  {
-    bytes::MeshDesc me;
-    for (std::uint32_t r = 0; r <= tiles; ++r) {
-      for (std::uint32_t c = 0; c <= tiles; ++c) {
-        me.corners.push_back({static_cast<std::int16_t>(x0 + static_cast<std::int32_t>(c) * step), 0,
-                              static_cast<std::int16_t>(z0 + static_cast<std::int32_t>(r) * step)});
-      }
-    }
-    for (std::uint32_t n = 0; n < me.corners.size(); ++n) me.shaded.push_back(static_cast<std::uint8_t>(n));
-    for (std::uint32_t r = 0; r < tiles; ++r) {
-      for (std::uint32_t c = 0; c < tiles; ++c) {
-        const auto a = static_cast<std::uint8_t>(r * (tiles + 1) + c);
-        const auto b = static_cast<std::uint8_t>(a + 1);
-        const auto e = static_cast<std::uint8_t>(a + tiles + 1);
-        const auto f = static_cast<std::uint8_t>(e + 1);
-        bytes::Prim p;
-        // The console's corner order for a face seen from above (y grows down).
-        p.corners = {a, e, b, f};
-        p.shades = p.corners;
-        p.places = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
-        p.marks = 0;
-        me.prims.push_back(p);
-      }
-    }
-    room.meshes.push_back(std::move(me));
-  }
-  {
-    bytes::MeshDesc block;
-    const auto lx = static_cast<std::int16_t>(x0 + ROOM * 3 / 4 - 48), hx = static_cast<std::int16_t>(x0 + ROOM * 3 / 4 + 48);
-    const auto lz = static_cast<std::int16_t>(z0 + ROOM * 3 / 4 - 48), hz = static_cast<std::int16_t>(z0 + ROOM * 3 / 4 + 48);
-    constexpr std::int16_t TOP = -128;
-    block.corners = {{lx, 0, lz},   {hx, 0, lz},   {hx, 0, hz},   {lx, 0, hz},
-                     {lx, TOP, lz}, {hx, TOP, lz}, {hx, TOP, hz}, {lx, TOP, hz}};
-    block.shaded = {0, 1, 2, 3, 4, 5, 6, 7};
-    // Each side's corners in the order that faces it outwards.
-    const std::array<std::array<std::uint8_t, 4>, 5> sides = {
-        {{0, 4, 1, 5}, {1, 5, 2, 6}, {2, 6, 3, 7}, {3, 7, 0, 4}, {4, 7, 5, 6}}};
-    for (const auto& s : sides) {
-      bytes::Prim p;
-      p.corners = s;
-      p.shades = s;
-      p.places = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
-      p.marks = 0;
-      block.prims.push_back(p);
-    }
-    room.meshes.push_back(std::move(block));
-  }
-  d.library.models = {room};
-  d.uses = {{"ROOM", false}};
-  bytes::GroupDesc g;
-  bytes::InstanceDesc in;
-  in.model = 0;
-  g.instances = {in};
-  g.bounds = {0, static_cast<std::int16_t>(SIZE), 0, static_cast<std::int16_t>(SIZE)};
-  // Seen from wherever the view stands in this cell and the ones around it.
-  g.areas = {{-32000, 32000, -32000, 32000}};
-  d.groups = {g};
-  d.order = {0};
-  for (auto& cell : d.cells) cell = {0, 1};
-  // A flat floor at height 0 over 4 x 4 collision cells, and the square in
-  // the middle solid as a post.
-  bytes::CollisionDesc& c = d.collision;
-  c.x = x * SIZE;
-  c.z = z * SIZE;
-  c.surfaces = {{0, 0, 0, 1, 0, 0}};
-  c.cell_size = SIZE / 4;
-  c.cells_x = c.cells_z = 4;
-  c.runs.clear();
-  for (std::uint16_t k = 0; k <= 16; ++k) c.runs.push_back({0, k});
-  c.cell_surfaces.assign(16, 0);
-  return bytes::lay_chunk(d).bytes.b;
 }
 
 }  // namespace testing::road

@@ -89,15 +89,16 @@ struct Figure {
 // Two figures walking side by side, a metre apart.
 inline constexpr std::array<Figure, 2> PAIR = {Figure{"HERO", 0, 0}, Figure{"WYND", 256, 0}};
 // A scene's track: `segments` segments of `frames` frames, the cast's
-// figures and the camera, a key a frame.
-std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast = PAIR);
-// The track a scene asks by name ("CAFE"), as the file "MISC/CAFE.DMS".
-void scene(Content& c, std::string_view name, std::span<const Figure> cast = PAIR);
+// figures and the camera, a key a frame, all of it from `origin` (track units).
+std::vector<std::uint8_t> scene_track(std::uint32_t segments, std::uint32_t frames, std::span<const Figure> cast = PAIR,
+                                      std::array<std::int32_t, 2> origin = {});
+// The track a scene asks by name ("CAFE"), as the file "MISC/CAFE.DMS",
+// played from `origin`.
+void scene(Content& c, std::string_view name, std::span<const Figure> cast = PAIR, std::array<std::int32_t, 2> origin = {});
 
-// A room chunk of cell (x, z) of a kind whose tag is `tag`: a floor of
-// `tiles` x `tiles` squares near the origin and a block on it, drawn with `material`, and a
-// flat floor at height 0 to walk on.
-std::vector<std::uint8_t> room_chunk(std::int8_t x, std::int8_t z, std::uint32_t tiles, std::string_view material);
+// Where a place's scenes play from: its entry point, in track units.
+inline std::array<std::int32_t, 2> track_origin(const Place& p) { return {p.entry[0] / 16, p.entry[1] / 16}; }
+
 // The chunk's file name: the tag and the cell in hexadecimal ("KA00FF").
 std::string chunk_name(std::string_view tag, std::int8_t x, std::int8_t z);
 

@@ -5,8 +5,11 @@
 namespace testing::road {
 
 void map0(Content& c) {
-  // The tracks the map's scenes ask by name.
-  for (const char* track : {"CAFE", "CAFE2"}) scene(c, track);
+  // The tracks the map's scenes ask by name, played in the opening place's
+  // room, where the new game's walk starts from the place the first leaves
+  // the player: the pair stand.
+  static constexpr Figure STANDING[] = {{"HERO", 0, 0, false}, {"WYND", 256, 0, false}};
+  for (const char* track : {"CAFE", "CAFE2"}) scene(c, track, STANDING, track_origin(c.place("map0_s00")));
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map0", 0) != 0) continue;

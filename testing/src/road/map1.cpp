@@ -5,8 +5,9 @@
 namespace testing::road {
 
 void map1(Content& c) {
-  // The tracks the map's scenes ask by name.
-  for (const char* track : {"LOCKER", "UFO1"}) scene(c, track);
+  // The tracks the map's scenes ask by name, played in its first place's room.
+  const auto origin = track_origin(c.place("map1_s00"));
+  for (const char* track : {"LOCKER", "UFO1"}) scene(c, track, PAIR, origin);
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map1", 0) != 0) continue;

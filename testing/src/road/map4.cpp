@@ -5,8 +5,9 @@
 namespace testing::road {
 
 void map4(Content& c) {
-  // The tracks the map's scenes ask by name.
-  for (const char* track : {"UFO2", "AQRM", "AQSH1", "SQSU", "HSPTL4", "HSPTL5"}) scene(c, track);
+  // The tracks the map's scenes ask by name, played in its first place's room.
+  const auto origin = track_origin(c.place("map4_s00"));
+  for (const char* track : {"UFO2", "AQRM", "AQSH1", "SQSU", "HSPTL4", "HSPTL5"}) scene(c, track, PAIR, origin);
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map4", 0) != 0) continue;

@@ -5,8 +5,9 @@
 namespace testing::road {
 
 void map6(Content& c) {
-  // The tracks the map's scenes ask by name.
-  for (const char* track : {"RSU", "UFO5", "AMUSE1", "AMUSE2", "AMUSE2B", "LOOKAR", "PARK", "SIP", "UFO4"}) scene(c, track);
+  // The tracks the map's scenes ask by name, played in its first place's room.
+  const auto origin = track_origin(c.place("map6_s00"));
+  for (const char* track : {"RSU", "UFO5", "AMUSE1", "AMUSE2", "AMUSE2B", "LOOKAR", "PARK", "SIP", "UFO4"}) scene(c, track, PAIR, origin);
   for (std::size_t m = 0; m < c.places.size(); ++m) {
     Place& p = c.places[m];
     if (p.name.rfind("map6", 0) != 0) continue;

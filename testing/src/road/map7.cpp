@@ -25,18 +25,21 @@ std::vector<game::records::maps::Event> last_place_events() {
 }  // namespace
 
 void map7(Content& c) {
-  // The tracks the map's scenes ask by name.
-  for (const char* track : {"HSPTL6", "HIDDEN1", "HALLWAY", "KITCHEN1"}) scene(c, track);
-  // The last place's tracks hold its whole cast; the bosses stand on the
-  // room's cell, well beyond the Broodel's touch (10240) from where the
-  // player takes up the fight.
+  // The tracks the map's scenes ask by name, played in its first place's room.
+  for (const char* track : {"HSPTL6", "HIDDEN1", "HALLWAY", "KITCHEN1"})
+    scene(c, track, PAIR, track_origin(c.place("map7_s00")));
+  // The last place's tracks hold its whole cast, all in its room; the
+  // bosses stand 8 m west of where the player takes up the fight, well
+  // beyond the Broodel's touch (10240), and the walk from there goes north
+  // and east.
   static constexpr Figure LAST_CAST[] = {
-      {"HERO", 0, 0},          {"VESSA", 256, 0, false}, {"QUARA", -256, 0, false}, {"BRNIA", 512, 0, false},
-      {"DRO", -512, 0, false}, {"OSK", 1600, 0, false}, {"USK", 768, 0, false},   {"LITL", -768, 0, false},
-      {"BOS", 1600, 0, false}, {"BIN", 0, 256, false},  {"BABY", 256, 256, false}, {"NU", -256, 256, false},
-      {"LIGH", 0, 512, false}, {"L_IN", 0, 640, false},
+      {"HERO", 0, 0},           {"VESSA", 256, 0, false},  {"QUARA", -256, 0, false}, {"BRNIA", 512, 0, false},
+      {"DRO", -512, 0, false},  {"OSK", -2048, 0, false},  {"USK", 640, 0, false},    {"LITL", -768, 0, false},
+      {"BOS", -2048, 0, false}, {"BIN", 0, 256, false},    {"BABY", 256, 256, false}, {"NU", -256, 256, false},
+      {"LIGH", 0, 512, false},  {"L_IN", 0, 640, false},
   };
-  for (const char* track : {"ENDAA", "ENDAB", "ENDBA", "ENDBB", "ENDC", "LAST12", "LAST3", "LAST4", "LAST5"}) scene(c, track, LAST_CAST);
+  for (const char* track : {"ENDAA", "ENDAB", "ENDBA", "ENDBB", "ENDC", "LAST12", "LAST3", "LAST4", "LAST5"})
+    scene(c, track, LAST_CAST, track_origin(c.place("map7_s03")));
   // The credits' rolls, one an ending after the first: each sung by a
   // voice line, about five seconds long.
   c.d.credits.rolls = {{4200, 0, 300}, {4201, 12, 300}, {4202, 12, 300}, {4203, 12, 300}, {4204, 12, 300}};

@@ -12,6 +12,7 @@
 
 #include "convert/src/place_facts.hpp"
 #include "game/src/records/maps.hpp"
+#include "testing/src/road/plan.hpp"
 
 namespace testing::road {
 
@@ -35,6 +36,8 @@ struct AnimTable {
 struct Place {
   std::string name;              // "map0_s00"
   std::uint32_t kind = 0;        // its map kind
+  plan::Room room;               // its room in its kind's chunk
+  std::array<std::int32_t, 2> entry{};  // where it is entered, world units
   std::int8_t song = 0;
   std::uint8_t ambience = 0;
   std::int8_t light_kind = 0;

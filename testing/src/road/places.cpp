@@ -4,7 +4,6 @@
 // room grid over the cells around the origin, and a few messages.
 #include <fmt/format.h>
 
-#include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/road/content.hpp"
@@ -77,13 +76,13 @@ AnimTable anim_table(std::string_view name) {
 }
 
 void common(Place& p, std::size_t map) {
-  // A place whose song the map music choice makes has song 1; the others
-  // play a song of their own.
-  bool own_music = false;
-  for (const auto& entry : game::maps::places::PLACE_TABLE) own_music = own_music || (entry.name == p.name && entry.room_music);
-  p.song = !own_music && game::maps::music::of(p.name) ? 1 : static_cast<std::int8_t>(2 + map % 38);
+  const plan::Music music = plan::music_of(map, p.name);
+  p.song = music.song;
+  p.rooms = {1, 2, 3, music.room};
+  p.room_layers = music.room_layers;
   p.event_functions = 17;
-  p.points = {{.x = ENTRY_X, .z = ENTRY_Z}, {.x = ENTRY_X + 8192, .z = ENTRY_Z + 8192}};
+  // Entered in its own room; the second point a metre and a half on.
+  p.points = {{.x = p.entry[0], .z = p.entry[1]}, {.x = p.entry[0], .z = p.entry[1] + 6144}};
   p.messages = {fmt::format("{}_first_message", p.name), "Second_message"};
   // The player's table: his statuses 76 and up of one place, over the
   // place's own keyframes (from 676).
@@ -91,11 +90,13 @@ void common(Place& p, std::size_t map) {
   for (std::uint8_t s = 0; s < 34; ++s) {
     p.corve.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(76 + s), static_cast<std::int16_t>(676 + 8 * (s | 1)))));
   }
-  p.specials = {{1, 1, 676, 683}};
+  // Its specials: 1, and the two a blow that pushes him plays (200, 202).
+  p.specials = {{1, 1, 676, 683}, {1, 200, 676, 683}, {1, 202, 676, 683}};
   // A table for every kind the place runs, once a name; and of the roaming
   // creatures among them the first four the place's group, whose
-  // models map entry loads, one of each coming a few metres ahead of the
-  // entry point. The place's other characters come by its scripts.
+  // models map entry loads, one of each coming in the place's own room:
+  // the two far corners, then by the east wall. The place's other
+  // characters come by its scripts.
   p.anims.clear();
   p.spawns.clear();
   p.group_kinds = {0, 0, 0, 0};
@@ -108,14 +109,20 @@ void common(Place& p, std::size_t map) {
       const auto n = static_cast<std::int32_t>(p.spawns.size());
       if (!roams(ch.routine) || n >= 4) continue;
       p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
-      p.spawns.push_back({.x = ENTRY_X + 6144 * (n % 3 - 1), .z = ENTRY_Z + 16384 + 6144 * (n / 3),
+      const plan::Room& r = p.room;
+      const std::int32_t w = r.x1 - r.x0, d = r.z1 - r.z0;
+      const std::array<std::array<std::int32_t, 2>, 4> at = {
+          {{r.x0 + w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + d / 2},
+           {r.x1 - w / 5, r.z0 + d / 4}}};
+      const auto& spot = at[static_cast<std::size_t>(n)];
+      p.spawns.push_back({.x = 16 * spot[0], .z = 16 * spot[1],
                           .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
                           .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
     }
   }
-  // The rooms: the four cells around the origin, rooms 1 to 4.
+  // The rooms: the four cells around the origin, rooms 1 to 4 (or as the
+  // place's music asks).
   p.room_bounds = {-40, 40, -40, 40};
-  p.rooms = {1, 2, 3, 4};
   p.named_size = {2, 2};
   p.named_rooms = {1, 2, 3, 4};
 }

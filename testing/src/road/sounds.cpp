@@ -6,6 +6,7 @@
 #include "convert/src/xa.hpp"
 #include "convert/tests/sound_maker.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/plan.hpp"
 
 namespace testing::road {
 namespace {
@@ -18,6 +19,9 @@ constexpr std::uint8_t PROGRAMS = 16;
 // 0 to 95, song codes 32 to 159 entries 86 to 213).
 constexpr std::size_t AUDIO_ENTRIES = 214, SONG_BANKS = 45, SONGS = 86, SONG_COUNT = 40;
 
+// A period of a sine wave as 4-bit samples: 7 sin(2 pi k / 8).
+constexpr std::uint8_t SINE[8] = {0x0, 0x5, 0x7, 0x5, 0x0, 0xB, 0x9, 0xB};
+
 // A bank of PROGRAMS programs of one tone each over every key, playing one
 // looped sample of a few sound blocks (a tone with a rising and falling wave).
 std::vector<std::uint8_t> bank(std::uint8_t pitch) {
@@ -26,7 +30,13 @@ std::vector<std::uint8_t> bank(std::uint8_t pitch) {
     std::uint8_t* block = sample.data() + 16 * b;
     block[0] = 3;  // shift 3, filter 0
     block[1] = b == 0 ? 0x04 : b == 3 ? 0x03 : 0x00;
-    for (std::size_t i = 2; i < 16; ++i) block[i] = ((i + pitch) / 2) % 2 ? 0x77 : 0x99;
+    // A sine wave of 8 samples a period, unbroken across the blocks and the
+    // loop (112 samples, 14 periods): a key sounds as one clear pitch, which
+    // a picked-out frequency of the sound finds.
+    for (std::size_t i = 2; i < 16; ++i) {
+      const std::size_t k = 28 * b + 2 * (i - 2) + pitch;
+      block[i] = static_cast<std::uint8_t>(SINE[k % 8] | SINE[(k + 1) % 8] << 4);
+    }
   }
   tests::Vab vab(PROGRAMS, {sample});
   for (std::uint8_t p = 0; p < PROGRAMS; ++p) {
@@ -45,19 +55,27 @@ std::vector<std::uint8_t> bank(std::uint8_t pitch) {
   return vab.bytes;
 }
 
-// A song of a few bars: one track on channel 0, program `program`, a run of
-// notes a beat each.
-std::vector<std::uint8_t> song(std::uint8_t program, std::uint8_t base) {
+// A song of a few bars, played over and over: one track on channel 0,
+// program `program`, a beat a note, every note the song's own key.
+std::vector<std::uint8_t> song(std::uint8_t program, std::uint8_t key) {
   std::vector<std::uint8_t> t = {0, 0x80 | 70, 0, 0, 0x80 | 72, program, 0, 0x80 | 7, 100};
+  // The loop's start.
+  t.push_back(0);
+  t.push_back(0x80 | 99);
+  t.push_back(20);
   for (std::uint8_t n = 0; n < 16; ++n) {
     t.push_back(0);
-    t.push_back(static_cast<std::uint8_t>(base + (n * 5) % 12));
+    t.push_back(key);
     t.push_back(96);
     // A beat of 480 ticks, as two delta bytes.
     t.push_back(0x80 | (480 >> 7));
     t.push_back(480 & 0x7F);
     t.push_back(0x80 | 74);
   }
+  // Back to the loop's start, for ever.
+  t.push_back(0);
+  t.push_back(0x80 | 99);
+  t.push_back(30);
   t.push_back(0);
   t.push_back(0x80 | 127);
   t.push_back(0);
@@ -70,9 +88,12 @@ void sounds(Content& c) {
   // Three bank files for the three bank slots, one for the songs' slot 3.
   std::array<std::uint32_t, 4> banks{};
   for (std::uint8_t s = 0; s < 4; ++s) banks[s] = c.add(file_of(fmt::format("SND/BANK{}.VAB", s), bank(s)));
-  std::array<std::uint32_t, 8> songs{};
-  for (std::uint8_t s = 0; s < 8; ++s) {
-    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s), song(s, static_cast<std::uint8_t>(48 + 2 * s))));
+  // A song file for each song code, each on a key of its own below every
+  // effect's (48 and up): song n sounds its key.
+  std::array<std::uint32_t, SONG_COUNT> songs{};
+  for (std::uint8_t s = 0; s < SONG_COUNT; ++s) {
+    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s),
+                             song(static_cast<std::uint8_t>(s % PROGRAMS), static_cast<std::uint8_t>(plan::SONG_KEY + s))));
   }
   auto& audio = c.d.sounds.audio;
   audio.assign(AUDIO_ENTRIES, {});
