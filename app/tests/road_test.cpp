@@ -96,6 +96,14 @@ Prepared make_prepared() {
   }
   p.disc = ::testing::road::make(p.root.path() / "image");
   p.data = p.root.path() / "data";
+  // QM_ROAD_PREPARE_INTO=FOLDER: the first open prepares its records in
+  // FOLDER/data and leaves them there for the road's other processes.
+  if (const char* into = std::getenv("QM_ROAD_PREPARE_INTO")) {
+    std::error_code ec;
+    fs::remove_all(fs::path(into) / "data", ec);
+    fs::create_directories(into, ec);
+    p.data = fs::path(into) / "data";
+  }
   if (!p.disc.disc) return p;
   // The conversion fills a folder beside the data folder and reports after each step in its own thread.
   const fs::path part = p.root.path() / (convert::beside_name(p.data, "part") + std::to_string(::getpid()));
