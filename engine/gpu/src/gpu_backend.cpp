@@ -183,13 +183,7 @@ engine::Result<Instance> Instance::make(const InstanceDescriptor& descriptor) {
     std::vector<const char*> names(n);
     SDL_Vulkan_GetInstanceExtensions(descriptor.window, &n, names.data());
     extensions.insert(extensions.end(), names.begin(), names.begin() + n);
-    // The pictures' own link to the X server (own_link.hpp) wants it.
-    const bool asked = std::any_of(extensions.begin(), extensions.end(),
-                                   [](const char* e) { return std::strcmp(e, "VK_KHR_xcb_surface") == 0; });
-    if (!asked && offered("VK_KHR_xcb_surface")) extensions.push_back("VK_KHR_xcb_surface");
   }
-  const bool xcb = std::any_of(extensions.begin(), extensions.end(),
-                               [](const char* e) { return std::strcmp(e, "VK_KHR_xcb_surface") == 0; });
   std::vector<const char*> layers;
   if (validation) {
     std::uint32_t lc = 0;
@@ -232,7 +226,6 @@ engine::Result<Instance> Instance::make(const InstanceDescriptor& descriptor) {
   keep_loaded();
   shared->debug_utils = debug_utils;
   shared->window = descriptor.window != nullptr;
-  shared->xcb = xcb;
   shared->validation = validation;
   if (validation) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(

@@ -23,8 +23,6 @@
 #include "engine/gpu/src/gpu_backend/reads.hpp"
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 
-struct xcb_connection_t;
-
 namespace gpu_backend {
 
 struct InstanceShared {
@@ -32,7 +30,6 @@ struct InstanceShared {
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   bool debug_utils = false;
   bool window = false;
-  bool xcb = false;  // surfaces may be made on an X link of their own
   bool validation = false;
   ~InstanceShared();
 };
@@ -310,8 +307,6 @@ struct CommandBufferInner {
 struct SurfaceInner {
   std::shared_ptr<InstanceShared> instance;
   VkSurfaceKHR surface = VK_NULL_HANDLE;
-  // The X link its pictures go by, when it has one of its own.
-  xcb_connection_t* link = nullptr;
   std::shared_ptr<DeviceShared> device;
   VkSwapchainKHR swapchain = VK_NULL_HANDLE;
   SurfaceConfiguration configuration;

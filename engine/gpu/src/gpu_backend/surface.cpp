@@ -14,12 +14,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
-#include "engine/gpu/src/gpu_backend/own_link.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
-
-// Vulkan's X link surfaces, after Vulkan's own header.
-#include <xcb/xcb.h>
-#include <vulkan/vulkan_xcb.h>
 
 namespace gpu_backend {
 
@@ -28,19 +23,6 @@ namespace gpu_backend {
 engine::Result<Surface> Instance::create_surface(SDL_Window* window) const {
   auto inner = std::make_shared<SurfaceInner>();
   inner->instance = shared;
-  if (shared->xcb) {
-    if (std::optional<own_link::Link> link = own_link::open(window)) {
-      VkXcbSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR};
-      info.connection = link->connection;
-      info.window = link->window;
-      if (vkCreateXcbSurfaceKHR(shared->instance, &info, nullptr, &inner->surface) == VK_SUCCESS) {
-        inner->link = link->connection;
-        return Surface{inner};
-      }
-      own_link::close(link->connection);
-      inner->surface = VK_NULL_HANDLE;
-    }
-  }
   if (!SDL_Vulkan_CreateSurface(window, shared->instance, &inner->surface))
     return engine::fail("the window gives no Vulkan surface: {}", SDL_GetError());
   return Surface{inner};
@@ -65,7 +47,6 @@ SurfaceInner::~SurfaceInner() {
   if (presenting && presenting->joinable()) presenting->join();
   if (acquired && device) vkDestroyFence(device->device, acquired, nullptr);
   if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
-  own_link::close(link);
 }
 
 SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
