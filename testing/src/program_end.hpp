@@ -111,8 +111,14 @@ struct Program {
   }
 };
 
+// A window that went between the listing and its reading (another
+// program's, on a display shared with other tests) is passed over.
+inline int windows_gone_passed(Display*, XErrorEvent*) { return 0; }
+
 // Its window on the display, by the process number the window carries.
 inline ::Window window_of(Display* display, pid_t pid) {
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler(windows_gone_passed);
   const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
@@ -131,6 +137,8 @@ inline ::Window window_of(Display* display, pid_t pid) {
     }
     if (children) XFree(children);
   }
+  XSync(display, False);
+  XSetErrorHandler(before);
   return found;
 }
 

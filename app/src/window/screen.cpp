@@ -69,8 +69,9 @@ engine::Result<SurfaceTexture> Screen::next_picture() {
   }
   auto picture = surface.get_current_texture();
   // A surface out of date with the window (or only nearly fitting it) is
-  // configured afresh at the next picture.
-  if (!picture || picture->suboptimal) width = height = 0;
+  // configured afresh at the next picture; one whose picture is still on
+  // its way is not.
+  if (picture ? picture->suboptimal : picture.error() != gpu_backend::ON_ITS_WAY) width = height = 0;
   return picture;
 }
 

@@ -235,7 +235,8 @@ void WindowDraw::draw(const platform::runner::DrawArgs& args) {
   // 1-3. The surface's picture and its size.
   const auto drawable = drawer->next_drawable();
   if (!drawable) {
-    engine::log::line("app", "no picture this time: the window gave no drawable");
+    // A new configuration's first picture still being taken is no failure.
+    if (!drawer->picture_on_its_way()) engine::log::line("app", "no picture this time: the window gave no drawable");
     return;
   }
   const auto [width, height] = *drawable;

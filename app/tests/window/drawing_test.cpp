@@ -177,14 +177,22 @@ TEST(WindowDrawing, BlackAndNoFramesUntilTheRendererComesThenTakenOver) {
   // Each picture drawn by the card and shown before the next refresh.
   const auto shown = [&] {
     window.screen().gpu.device.poll(gpu_backend::Maintain::wait);
+    EXPECT_TRUE(window.screen().surface.settle(std::chrono::minutes(1)));
     EXPECT_FALSE(window.screen().surface.on_its_way());
   };
+  // The first refresh configures the surface, whose first picture is taken
+  // on its own thread: drawn now or at the next refresh.
+  window.draw(args_of(frames));
+  shown();
+  EXPECT_FALSE(window.ready_for(runner));
+  const int first = pictures;
+  EXPECT_LE(first, 1);
   for (int refresh = 0; refresh < 3; ++refresh) {
     window.draw(args_of(frames));
     shown();
     EXPECT_FALSE(window.ready_for(runner));
   }
-  EXPECT_EQ(pictures, 3);
+  EXPECT_EQ(pictures, first + 3);
   EXPECT_EQ(texel, (std::vector<std::uint8_t>{0, 0, 0, 255}));
   EXPECT_FALSE(window.drawing());
 
@@ -196,7 +204,7 @@ TEST(WindowDrawing, BlackAndNoFramesUntilTheRendererComesThenTakenOver) {
   EXPECT_TRUE(window.ready_for(runner));
   EXPECT_EQ(hooks, 1);
   window.draw(args_of(frames));
-  EXPECT_EQ(pictures, 4);
+  EXPECT_EQ(pictures, first + 4);
   // The renderer's own lines come first (while it is built), then the hand-over's.
   const auto lines = capture.lines();
   const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[app] the drawing made "); });

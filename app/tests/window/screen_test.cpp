@@ -57,6 +57,11 @@ Shown show(Screen& screen, const Color& colour) {
     for (std::size_t i = 0; i < back.bytes.size(); ++i) shown.even = shown.even && back.bytes[i] == shown.first[i % 4];
   };
   auto drawable = screen.next_picture();
+  if (!drawable && drawable.error() == gpu_backend::ON_ITS_WAY) {
+    // A new configuration's first picture is taken on the surface's thread.
+    EXPECT_TRUE(screen.surface.settle(std::chrono::minutes(1)));
+    drawable = screen.next_picture();
+  }
   EXPECT_TRUE(drawable) << drawable.error();
   if (!drawable) return shown;
   DrawableView picture = drawable_view(screen, std::move(*drawable));
@@ -69,6 +74,7 @@ Shown show(Screen& screen, const Color& colour) {
   present(screen, picture);
   // Drawn by the card and shown before the next picture is drawn.
   screen.gpu.device.poll(gpu_backend::Maintain::wait);
+  EXPECT_TRUE(screen.surface.settle(std::chrono::minutes(1)));
   EXPECT_FALSE(screen.surface.on_its_way());
   return shown;
 }

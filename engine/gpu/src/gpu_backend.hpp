@@ -13,12 +13,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -867,23 +869,33 @@ struct SurfaceCapabilities {
 struct SurfaceTexture {
   Texture texture;
   bool suboptimal = false;
-  // Shows the picture; the texture must not be used afterwards. A software
-  // card's picture not yet drawn is shown once it is (Surface::on_its_way).
+  // Hands the picture over to be shown; the texture must not be used
+  // afterwards. It is shown on the surface's own thread, once drawn on a
+  // software card; nothing waits for it (Surface::on_its_way).
   void present();
   std::shared_ptr<SurfaceInner> surface;
   std::uint32_t image = 0;
 };
 
+// Surface::get_current_texture's failure while the last picture is on its
+// way or the next is being taken: no fault, the next refresh asks again.
+inline constexpr std::string_view ON_ITS_WAY = "the last picture is still on its way to the screen";
+
 class Surface {
  public:
   SurfaceCapabilities get_capabilities(const Adapter& adapter) const;
   engine::Status configure(const Device& device, const SurfaceConfiguration& configuration) const;
-  // The next picture to draw into; none while the last one is on its way.
+  // The next picture to draw into, taken ahead on the surface's thread; none
+  // while the last one is on its way or the next is still being taken.
   engine::Result<SurfaceTexture> get_current_texture() const;
-  // Whether a software card's picture handed to `present` is still being
-  // drawn: shown here as soon as it is drawn; true while it is not. Nothing
-  // waits for it, so the window serves its events meanwhile.
+  // Whether the picture handed to `present` is not yet shown or the next not
+  // yet taken. Nothing waits for it, so the window serves its events meanwhile.
   bool on_its_way() const;
+  // Waits, at most `bound`, until the picture is shown and the next taken;
+  // true once they are (tests).
+  bool settle(std::chrono::milliseconds bound) const;
+  // Runs `run` on the surface's thread just before each picture is shown (tests).
+  void before_show(std::function<void()> run) const;
 
   std::shared_ptr<SurfaceInner> inner;
 };

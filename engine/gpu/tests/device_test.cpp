@@ -5,9 +5,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace gpu::device {
@@ -207,6 +213,10 @@ struct OnWindow {
     auto configured = surface->configure(gpu->device, config);
     EXPECT_TRUE(configured) << configured.error();
     if (!configured) gpu.reset();
+    // Its first picture is taken on the surface's own thread.
+    if (configured) {
+      EXPECT_TRUE(surface->settle(std::chrono::minutes(1)));
+    }
   }
   ~OnWindow() {
     if (gpu) gpu->device.poll(gpu_backend::Maintain::wait);
@@ -247,6 +257,7 @@ TEST_F(Device, OpensWithAWindowAndShowsAPicture) {
     EXPECT_EQ(red, 0);
     picture->present();
     g.device.poll(gpu_backend::Maintain::wait);
+    EXPECT_TRUE(on.surface->settle(std::chrono::minutes(1)));
     EXPECT_FALSE(on.surface->on_its_way()) << "drawn: shown";
   }
 }
@@ -272,9 +283,65 @@ TEST_F(Device, ASoftwareCardsPictureIsShownOnceDrawnAndNothingWaitsForIt) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "the last picture is still on its way to the screen");
   held.release();
+  EXPECT_TRUE(on.surface->settle(std::chrono::minutes(1)));
   EXPECT_FALSE(on.surface->on_its_way()) << "drawn: shown";
   auto next = on.surface->get_current_texture();
   ASSERT_TRUE(next) << next.error();
+  on.clear(*next);
+  next->present();
+}
+
+// Showing a picture that never ends (the window system starved) holds the
+// surface's own thread alone: the present returns, the caller's thread goes
+// on (the card takes its work, the surface answers at once that the picture
+// is on its way), and once the showing ends the next picture comes.
+TEST_F(Device, AShowingThatNeverEndsHoldsOnlyTheSurfacesThread) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  OnWindow on;
+  ASSERT_TRUE(on.gpu);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false, let_go = false;
+  std::thread::id shown_on;
+  std::string shown_by;
+  on.surface->before_show([&] {
+    std::unique_lock lock(mutex);
+    inside = true;
+    shown_on = std::this_thread::get_id();
+    shown_by = engine::threads::name_of_this();
+    changed.notify_all();
+    changed.wait(lock, [&] { return let_go; });
+  });
+  auto picture = on.surface->get_current_texture();
+  ASSERT_TRUE(picture) << picture.error();
+  on.clear(*picture);
+  picture->present();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return inside; })) << "never shown";
+  }
+  EXPECT_NE(shown_on, std::this_thread::get_id());
+  EXPECT_EQ(shown_by, "presenting");
+  // Its showing held: this thread still draws and asks.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(on.surface->on_its_way());
+    auto none = on.surface->get_current_texture();
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), "the last picture is still on its way to the screen");
+    gpu_backend::CommandEncoder e = on.gpu->device.create_command_encoder("beside");
+    on.gpu->queue.submit({e.finish()});
+  }
+  on.gpu->device.poll(gpu_backend::Maintain::wait);
+  EXPECT_FALSE(on.surface->settle(std::chrono::milliseconds(0))) << "shown while held";
+  {
+    std::lock_guard lock(mutex);
+    let_go = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(on.surface->settle(std::chrono::minutes(1)));
+  auto next = on.surface->get_current_texture();
+  ASSERT_TRUE(next) << next.error();
+  on.surface->before_show({});
   on.clear(*next);
   next->present();
 }

@@ -5,15 +5,19 @@
 #include <vulkan/vulkan.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/src/channel.hpp"
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/gpu_backend/programs.hpp"
 #include "engine/gpu/src/gpu_backend/reads.hpp"
@@ -309,22 +313,41 @@ struct SurfaceInner {
   std::vector<std::shared_ptr<TextureInner>> images;
   VkFence acquired = VK_NULL_HANDLE;
   std::vector<VkSemaphore> ready;  // one per picture, signalled for presenting
-  // A software card draws on the processor and shows a picture only once it
-  // has drawn it: its present waits for the drawing (seconds on a busy
-  // machine, a new pipeline's first compile among it). Its picture is handed
-  // over at once and shown once drawn, so that nobody waits there.
+  // Showing a picture and taking the next one wait on the window system (a
+  // software card's picture is sent whole to it, seconds when it is starved
+  // of processor) and, on a software card, on the drawing: both run on the
+  // surface's own thread, so the window's thread never waits there and
+  // serves its events (its close among them) meanwhile.
   bool drawn_on_host = false;
-  struct Pending {
+  struct Job {
+    bool present = false;  // show `image` first, else only take the next
     std::uint32_t image = 0;
     std::uint64_t value = 0;  // the submission that finishes it
   };
-  std::optional<Pending> pending;
+  struct Taken {
+    VkResult result = VK_SUCCESS;
+    std::uint32_t image = 0;
+  };
+  std::optional<engine::channel::Sender<Job>> jobs;
+  std::optional<engine::channel::Receiver<Taken>> answers;
+  std::optional<std::thread> presenting;
+  // The window's side: a job handed over with no answer yet, and the next
+  // picture taken and not yet drawn.
+  bool busy = false;
+  std::optional<Taken> next;
+  // Tests: run on the presenting thread just before each picture is shown.
+  std::function<void()> before_show;
   ~SurfaceInner();
   void drop_swapchain();
-  // Shows the pending picture once the card has finished it; true while it has not.
+  // Hands the thread a job; it answers with the next picture.
+  void hand(Job job);
+  // Takes the thread's answer if it came; true while none has.
   bool still_on_its_way();
-  // Shows picture `image` (queue_mutex held).
-  void present_locked(std::uint32_t image);
+  // Waits for the thread's answer (tests and a new configuration), at most
+  // `bound` when one is given; true once it came.
+  bool wait_answer(std::optional<std::chrono::milliseconds> bound = std::nullopt);
+  // The presenting thread's work.
+  static void serve(SurfaceInner* s, engine::channel::Receiver<Job> jobs, engine::channel::Sender<Taken> answers);
 };
 
 // Whatever the commands so far wrote is seen by every later command.

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 
@@ -29,8 +30,10 @@ engine::Result<Surface> Instance::create_surface(SDL_Window* window) const {
 
 void SurfaceInner::drop_swapchain() {
   if (!device) return;
+  // The thread may be using the swapchain: it is done first.
+  wait_answer();
+  next.reset();
   vkDeviceWaitIdle(device->device);
-  pending.reset();
   images.clear();
   for (VkSemaphore s : ready) vkDestroySemaphore(device->device, s, nullptr);
   ready.clear();
@@ -40,6 +43,8 @@ void SurfaceInner::drop_swapchain() {
 
 SurfaceInner::~SurfaceInner() {
   drop_swapchain();
+  jobs.reset();  // the thread's end
+  if (presenting && presenting->joinable()) presenting->join();
   if (acquired && device) vkDestroyFence(device->device, acquired, nullptr);
   if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
 }
@@ -127,21 +132,25 @@ engine::Status Surface::configure(const Device& device, const SurfaceConfigurati
     VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
     vkCreateFence(d, &fence, nullptr, &s.acquired);
   }
+  s.hand(SurfaceInner::Job{});  // the first picture, taken ahead
   return {};
 }
 
 engine::Result<SurfaceTexture> Surface::get_current_texture() const {
   SurfaceInner& s = *inner;
   if (!s.swapchain) return engine::fail("the surface is not configured");
-  if (s.still_on_its_way()) return engine::fail("the last picture is still on its way to the screen");
-  VkDevice d = s.device->device;
-  std::uint32_t index = 0;
-  VkResult r = vkAcquireNextImageKHR(d, s.swapchain, UINT64_MAX, VK_NULL_HANDLE, s.acquired, &index);
+  if (s.still_on_its_way()) return engine::Error{std::string(ON_ITS_WAY)};
+  if (!s.next) {
+    // None taken ahead (the last one was let go, or taking it failed): one
+    // is asked for now and comes at a later refresh.
+    s.hand(SurfaceInner::Job{});
+    return engine::Error{std::string(ON_ITS_WAY)};
+  }
+  const SurfaceInner::Taken taken = *std::exchange(s.next, std::nullopt);
+  const VkResult r = taken.result;
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR)
     return engine::fail("no picture of the window to draw: {}", vk_text(r));
-  // The host waits for the picture; the card then needs no semaphore to start.
-  vkWaitForFences(d, 1, &s.acquired, VK_TRUE, UINT64_MAX);
-  vkResetFences(d, 1, &s.acquired);
+  const std::uint32_t index = taken.image;
   {
     std::lock_guard lock(s.device->queue_mutex);
     to_general(s.device->writes_locked(), s.images[index]->image, VK_IMAGE_ASPECT_COLOR_BIT);
@@ -213,11 +222,7 @@ void SurfaceTexture::present() {
   submit.pSignalSemaphoreInfos = signals;
   vkQueueSubmit2(d.queue, 1, &submit, VK_NULL_HANDLE);
   d.last_submitted.store(value);
-  if (s.drawn_on_host && d.completed() < value) {
-    s.pending = SurfaceInner::Pending{image, value};
-  } else {
-    s.present_locked(image);
-  }
+  s.hand(SurfaceInner::Job{true, image, value});
   {
     std::lock_guard later_lock(d.later_mutex);
     DeviceShared* dp = &d;
@@ -233,25 +238,80 @@ void SurfaceTexture::present() {
   }
 }
 
-void SurfaceInner::present_locked(std::uint32_t image) {
-  VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
-  present.waitSemaphoreCount = 1;
-  present.pWaitSemaphores = &ready[image];
-  present.swapchainCount = 1;
-  present.pSwapchains = &swapchain;
-  present.pImageIndices = &image;
-  vkQueuePresentKHR(device->queue, &present);
+void SurfaceInner::hand(Job job) {
+  if (!presenting) {
+    auto [job_sender, job_receiver] = engine::channel::make<Job>();
+    auto [answer_sender, answer_receiver] = engine::channel::make<Taken>();
+    jobs.emplace(std::move(job_sender));
+    answers.emplace(std::move(answer_receiver));
+    // The thread never outlives the surface (its end joins it) and holds no
+    // handle to it, so the surface's end never runs on it.
+    presenting = engine::threads::start(
+        "presenting", [self = this, in = std::move(job_receiver), out = std::move(answer_sender)]() mutable {
+          serve(self, std::move(in), std::move(out));
+        });
+  }
+  busy = true;
+  jobs->send(job);
+}
+
+void SurfaceInner::serve(SurfaceInner* s, engine::channel::Receiver<Job> jobs,
+                         engine::channel::Sender<Taken> answers) {
+  while (std::optional<Job> job = jobs.recv()) {
+    DeviceShared& d = *s->device;
+    if (job->present) {
+      if (s->drawn_on_host) {
+        // Drawn before the queue is taken: a software card's present would
+        // wait for the drawing with the queue held.
+        VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+        wait.semaphoreCount = 1;
+        wait.pSemaphores = &d.timeline;
+        wait.pValues = &job->value;
+        vkWaitSemaphores(d.device, &wait, UINT64_MAX);
+      }
+      if (s->before_show) s->before_show();
+      VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+      present.waitSemaphoreCount = 1;
+      present.pWaitSemaphores = &s->ready[job->image];
+      present.swapchainCount = 1;
+      present.pSwapchains = &s->swapchain;
+      present.pImageIndices = &job->image;
+      std::lock_guard lock(d.queue_mutex);
+      vkQueuePresentKHR(d.queue, &present);
+    }
+    Taken taken;
+    taken.result = vkAcquireNextImageKHR(d.device, s->swapchain, UINT64_MAX, VK_NULL_HANDLE, s->acquired, &taken.image);
+    if (taken.result == VK_SUCCESS || taken.result == VK_SUBOPTIMAL_KHR) {
+      // The host waits for the picture; the card then needs no semaphore to start.
+      vkWaitForFences(d.device, 1, &s->acquired, VK_TRUE, UINT64_MAX);
+      vkResetFences(d.device, 1, &s->acquired);
+    }
+    if (!answers.send(taken)) return;
+  }
 }
 
 bool SurfaceInner::still_on_its_way() {
-  if (!pending) return false;
-  if (device->completed() < pending->value) return true;
-  std::lock_guard lock(device->queue_mutex);
-  present_locked(pending->image);
-  pending.reset();
+  if (!busy) return false;
+  std::optional<Taken> taken = answers->try_recv();
+  if (!taken) return true;
+  busy = false;
+  next = *taken;
   return false;
 }
 
+bool SurfaceInner::wait_answer(std::optional<std::chrono::milliseconds> bound) {
+  if (!busy) return true;
+  std::optional<Taken> taken = bound ? answers->recv_for(*bound) : answers->recv();
+  if (!taken) return false;
+  busy = false;
+  next = *taken;
+  return true;
+}
+
 bool Surface::on_its_way() const { return inner && inner->still_on_its_way(); }
+
+bool Surface::settle(std::chrono::milliseconds bound) const { return !inner || inner->wait_answer(bound); }
+
+void Surface::before_show(std::function<void()> run) const { inner->before_show = std::move(run); }
 
 }  // namespace gpu_backend
