@@ -10,6 +10,8 @@ PACKAGES=(
   libshaderc-dev spirv-tools
   libhidapi-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth xorriso sox ffmpeg
+  # The mutation sweep (tools/mutants) and its test.
+  python3
   # The X server's core fonts: SDL's alerts are drawn with them, and show nowhere without.
   xfonts-base
 )

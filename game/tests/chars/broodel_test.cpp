@@ -61,6 +61,33 @@ TEST(BroodelSetUp, HealthLightningAndState) {
   }
 }
 
+// Set up, it stands in status 4 at keyframe 115 until its state starts.
+TEST(BroodelSetUp, Status4AtKeyframe115) {
+  cr::Bench b(fx::setup("map7_s03"));
+  b.world().last_fight = 1;
+  const std::size_t j = b.spawn(BROODEL, 0, HOME);
+  ASSERT_EQ(slot(b, j).control_state, 0);
+  broodel::update(b.world(), b.io(), j);
+  ASSERT_EQ(slot(b, j).control_state, broodel::WAITING);
+  EXPECT_EQ(slot(b, j).anim.status, 4);
+  EXPECT_EQ(slot(b, j).anim.keyframe, 115);
+  EXPECT_EQ(slot(b, j).anim.time, 115 << 12);
+}
+
+// Turning toward the player it keeps a leeway of 113.
+TEST(BroodelTurn, ItTurnsOnlyWhenOffByMoreThan113) {
+  cr::Bench b(fx::setup("map7_s03"));
+  const std::size_t j = fighting(b);
+  auto& w = b.world();
+  auto& c = slot(b, j);
+  const std::int32_t to = maths::atan2(w.corve.x - c.position[0], w.corve.z - c.position[2]);
+  for (const std::int32_t off : {113, 114, -113, -114}) {
+    c.rotation[1] = static_cast<std::int16_t>(to - off);
+    broodel::fight::turn_to_corve(w, c, 40);
+    EXPECT_EQ(c.rotation[1], to - off + (std::abs(off) > 113 ? (off > 0 ? 40 : -40) : 0)) << off;
+  }
+}
+
 TEST(BroodelDamage, BeatenAtZeroSetsItsFlag) {
   struct Case {
     std::int32_t blow;
@@ -183,12 +210,26 @@ TEST(BroodelShape, TheCentreFollowsBoneTwoAtMost128AStep) {
   EXPECT_EQ(c.shape.values[8], nx + 4096 - 128);  // 128 units nearer
   EXPECT_EQ(c.shape.values[6], c.shape.values[8]);
   EXPECT_EQ(c.shape.values[4], 2048);
-  EXPECT_EQ(c.shape.values[1], bone[1] - c.position[1]);
+  EXPECT_EQ(c.shape.values[5], 2048);
+  const std::int32_t e = bone[1] - c.position[1];
+  EXPECT_EQ(c.shape.values[0], e - 1024);
+  EXPECT_EQ(c.shape.values[1], e);
+  EXPECT_EQ(c.shape.values[2], e + 1024);
+  EXPECT_EQ(c.shape.values[3], e);
+  c.shape.values[8] = static_cast<std::int16_t>(nx);
+  broodel::update_shape(w, j);
+  c.shape.values[9] = static_cast<std::int16_t>(nz - 4096);  // and across: 128 nearer too
+  broodel::update_shape(w, j);
+  EXPECT_EQ(c.shape.values[9], nz - 4096 + 128);
+  EXPECT_EQ(c.shape.values[7], c.shape.values[9]);
   c.anim.visible = 0;
   c.position[1] = 70000;
+  c.shape.values[1] = c.shape.values[2] = 0;
   broodel::update_shape(w, j);
   const auto y16 = static_cast<std::int16_t>(70000);
   EXPECT_EQ(c.shape.values[0], static_cast<std::int16_t>(y16 - 4096));
+  EXPECT_EQ(c.shape.values[1], y16);
+  EXPECT_EQ(c.shape.values[2], y16);
   EXPECT_EQ(c.shape.values[3], static_cast<std::int16_t>(y16 - 2048));
 }
 
@@ -199,7 +240,9 @@ TEST(BroodelAnimate, ModesOfTheNamedTable) {
                                            {1, 1, 1, false, 0x2000, 10, 13},
                                            {2, 2, 3, false, 0x800, -1, 40},
                                            {0, 3, 4, false, 0x4000, 20, 30},
-                                           {0, 4, 1, false, -0x4000, 20, 30}};
+                                           {0, 4, 1, false, -0x4000, 20, 30},
+                                           {0, 5, 1, false, 0, 20, 30},
+                                           {1, 6, 6, true, 0x2000, 10, 13}};  // 6: variable, stands
   cr::Bench b(fx::setup("map7_s03", 0, [&](records::maps::Map& m) { fx::table(m, "broodel", rows); }));
   const std::size_t j = fighting(b);
   auto& w = b.world();
@@ -225,6 +268,14 @@ TEST(BroodelAnimate, ModesOfTheNamedTable) {
       {3, 1, 5 << 12, 0, 20 << 12, 0, 4},  // below the first keyframe: raised to it, and ended
       {4, 1, (20 << 12) + 100, 0, 20 << 12, 0, 1},  // played backward past its start: the next status
       {3, 0, 25 << 12, 0, 25 << 12, 0, 3},  // locked: nothing moves
+      {5, 1, 5 << 12, 0, 5 << 12, 0, 5},    // no speed: posed where it is, below its start or not
+      {5, 1, 31 << 12, 0, 31 << 12, 0, 5},  // nor past its end
+      // One short of a span below the loop: wrapped up to its last keyframe;
+      // a whole span below: to its first.
+      {1, 1, (10 << 12) - 1 - ((dt * 0x2000) >> 12), 0, (14 << 12) - 1, 0, 1},
+      {1, 1, (6 << 12) - ((dt * 0x2000) >> 12), 0, 10 << 12, 0, 1},
+      {6, 1, 11 << 12, 0, 11 << 12, 0, 6},  // a variable row stands
+      {3, 0, (25 << 12) + 4095, 0, (25 << 12) + 4095, 0, 3},  // locked, late in its keyframe
   };
   for (const Case& c : cases) {
     a.status = c.status;
@@ -238,6 +289,7 @@ TEST(BroodelAnimate, ModesOfTheNamedTable) {
     EXPECT_EQ(a.time, c.want_time);
     EXPECT_EQ(a.alpha, c.want_alpha);
     EXPECT_EQ(a.status, c.want_status);
+    if (c.status != 2) EXPECT_EQ(a.keyframe, a.time >> 12);  // the keyframe follows the time
   }
   // A missing table poses nothing and moves nothing.
   a.status = 1;
@@ -288,6 +340,50 @@ TEST(BroodelScene, PhasesPoseTheFigureUntilDone) {
   b.step();
   EXPECT_GT(slot(b, j).position[2], z);
   EXPECT_EQ(w.effects.bolts.list.size(), 0u);
+}
+
+// Between its phases the scene figure plays its row at the row's speed: a
+// loop wraps a time below its first keyframe up by whole spans (one short of
+// a span: to the last keyframe), a variable row stands, a row played once
+// moves on; the keyframe follows the time.
+TEST(BroodelScene, TheFigurePlaysItsRowBetweenPhases) {
+  // Rows: 2 loops 40..55, 3 is variable (loops 60..75), 5 plays once (100..115).
+  cr::Bench b(fx::setup("map7_s03", 0, [](records::maps::Map& m) {
+    std::vector<CharacterAnim> rows = fx::rows(10);
+    rows[3].variable = true;
+    rows[5].playback = 0;
+    fx::table(m, "broodel_cutscene", rows);
+  }));
+  const std::size_t j = b.spawn(BROODEL, 0, HOME);
+  b.step();
+  const std::int32_t dt = b.world().clock.delta_time;
+  const std::int32_t s = static_cast<std::int32_t>((std::int64_t{dt} * fx::ROW_SPEED) >> 12);
+  ASSERT_GT(s, 0);
+  struct Case {
+    std::uint8_t status;
+    std::int32_t time, want_time;
+  };
+  const Case cases[] = {
+      {2, (40 << 12) - 1 - s, (56 << 12) - 1},          // one short of a span below: up to the last keyframe
+      {2, (24 << 12) - s, 40 << 12},                    // a whole span below: up to the first
+      {2, (40 << 12) - s, 40 << 12},                    // at the first: kept
+      {2, (45 << 12) + 100, (45 << 12) + 100 + s},      // within: moves on
+      {3, 65 << 12, 65 << 12},                          // variable: stands
+      {5, (105 << 12) + 7, (105 << 12) + 7 + s},        // once: moves on
+  };
+  for (const Case& c : cases) {
+    auto& a = slot(b, j).anim;
+    a.status = c.status;
+    a.time = c.time;
+    a.keyframe = 0;
+    slot(b, j).npc.words[cast::COMMAND] = 0;
+    slot(b, j).state_step = 0;
+    b.step();
+    SCOPED_TRACE(::testing::Message() << int{c.status} << " " << c.time);
+    EXPECT_EQ(slot(b, j).anim.status, c.status);
+    EXPECT_EQ(slot(b, j).anim.time, c.want_time);
+    EXPECT_EQ(slot(b, j).anim.keyframe, c.want_time >> 12);
+  }
 }
 
 TEST(BloodyBroodel, CommandsSetTheirStatusAndSomeKeepTheTime) {

@@ -43,6 +43,29 @@ TEST(Drawn, BoneWorldClampsAndGrows) {
   EXPECT_EQ(m::bone_world(bones, -5).translation, (std::array<std::int32_t, 3>{1, 2, 3}));
   m::bone_world(bones, 4);
   EXPECT_EQ(bones.list.size(), 5u);
+  m::bone_world(bones, 5);  // one past the list: grown by one
+  EXPECT_EQ(bones.list.size(), 6u);
+  m::bone_world(bones, 5);
+  EXPECT_EQ(bones.list.size(), 6u);
+}
+
+// The kind's bound points are placed too, for every kind above 0 with a
+// table row, the player's (1) included.
+TEST(Drawn, TheKindsBoundPointsArePlaced) {
+  game::anim::skeleton::Skeleton s;
+  s.slots = {{10, 1, 0}};
+  s.order = {0};
+  s.count = 1;
+  std::vector<game::records::tables3d::Character> characters(3);
+  characters[1].bound_points.push_back({});
+  characters[1].bound_points.back().bone = 7;
+  characters[2].bound_points.push_back({});
+  characters[2].bound_points.back().bone = 9;
+  for (const std::int32_t kind : {1, 2, 3}) {
+    game::anim::bones::Bones bones;
+    ASSERT_TRUE(m::draw_model(characters, true, "hero", s, bones, kind, 0, 0, 99));
+    EXPECT_EQ(bones.list.size(), kind == 1 ? 8u : kind == 2 ? 10u : 2u) << kind;
+  }
 }
 
 TEST(Drawn, ShownSlotsInDrawingOrder) {
@@ -67,14 +90,31 @@ TEST(Drawn, ShownSlotsInDrawingOrder) {
   EXPECT_FALSE(m::draw_model(none, true, "hero", s, bones, 0, 0, 0, 99));
 }
 
+// An order naming a slot at or past the slots' count draws nothing for it
+// (the slot past the end here lies in the list's spare room, shown).
+TEST(Drawn, AnOrderPastTheSlotsIsSkipped) {
+  game::anim::skeleton::Skeleton s;
+  s.slots = {{10, 0, 0}, {11, 3, 0}, {12, 1, 0}, {13, 2, 0}};
+  s.slots.pop_back();
+  s.order = {1, 3, 0, 4};
+  s.count = 3;
+  game::anim::bones::Bones bones;
+  const std::vector<game::records::tables3d::Character> none;
+  const auto r = m::draw_model(none, true, "hero", s, bones, 1, 0, 0, 99);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->parts, (std::vector<std::pair<std::int32_t, std::uint16_t>>{{11, 3}, {10, 0}}));
+}
+
 TEST(Drawn, TheHeldItemHangsOnItsHandBone) {
-  for (const std::int32_t item : {164, 130}) {
+  // 7: a file past the list; 8: item 130 with only its hand bone's count of bones.
+  for (const std::int32_t case_item : {164, 130, -1, 0, 7, 8}) {
+    const std::int32_t item = case_item == 8 ? 130 : case_item;
     CorveWorld t;
-    t.c().bones.grow(12);
+    t.c().bones.grow(case_item == 8 ? 10 : 12);
     t.c().bones.list[6].translation = {6, 6, 6};
     t.c().bones.list[10].translation = {10, 10, 10};
     t.world.held.held = item;
-    t.world.held.held_file = 0;
+    t.world.held.held_file = item == 7 ? static_cast<std::int32_t>(t.data->files.size()) : 0;
     game::StepIo* none = nullptr;
     (void)none;
     auto& model = t.world.chars.models.emplace_back();
@@ -94,13 +134,19 @@ TEST(Drawn, TheHeldItemHangsOnItsHandBone) {
     game::StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
     m::draw_corve(t.world, io);
     const auto& d = t.world.chars.drawn;
-    ASSERT_TRUE(d.held_mesh);
+    if (item == -1 || item == 7 || case_item == 8) {  // nothing held, no file or no hand bone: no mesh
+      EXPECT_FALSE(d.held_mesh);
+      continue;
+    }
+    ASSERT_TRUE(d.held_mesh) << item;
     const auto& file = t.data->files[0];
     EXPECT_EQ(d.held_mesh->text(), "meshes/" + file.folder + "-" + file.name + ".0");
     const std::int32_t bone = item == 164 ? 6 : 10;
     EXPECT_EQ(d.held_transform.translation, (std::array<std::int32_t, 3>{bone, bone, bone}));
     ASSERT_EQ(d.records.size(), 1u);
     EXPECT_EQ(d.records[0].key, m::key_of(m::CORVE_TAG, 0));
+    EXPECT_EQ(d.records[0].fade, 0);  // the player is never faded
+    EXPECT_EQ(d.records[0].palette, 0);
   }
 }
 

@@ -29,18 +29,59 @@ TEST(Footsteps, SoundByGroundMapRoomAndSpot) {
     t.c().x = c.x;
     t.c().y = c.y;
     t.c().z = c.z;
-    t.world.random.state = 1234;
-    const auto s = fs::footstep_sound(t.world, c.kind);
-    EXPECT_EQ(s.sound, c.sound) << int{c.kind} << " on map " << c.map;
-    // Two draws, whatever the kind and map.
-    std::uint32_t r = 1234;
-    r = game::maths::step_random(r);
-    const std::uint32_t r1 = r;
-    r = game::maths::step_random(r);
-    EXPECT_EQ(t.world.random.state, r);
-    const bool narrow = c.kind == 5 || c.kind == 6 || c.kind == 10 || c.kind == 11;
-    EXPECT_EQ(s.walk_pitch, narrow ? static_cast<int>((r1 >> 17) & 7) - 4 : static_cast<int>((r1 >> 17) & 31) - 16);
-    EXPECT_EQ(s.run_pitch, narrow ? 56 + ((r >> 17) & 15) : 32 + ((r >> 17) & 63));
+    for (const std::uint32_t seed : {1234u, 0x9E3779B9u}) {
+      t.world.random.state = seed;
+      const auto s = fs::footstep_sound(t.world, c.kind);
+      EXPECT_EQ(s.sound, c.sound) << int{c.kind} << " on map " << c.map;
+      // Two draws, whatever the kind and map.
+      std::uint32_t r = seed;
+      r = game::maths::step_random(r);
+      const std::uint32_t r1 = r;
+      r = game::maths::step_random(r);
+      EXPECT_EQ(t.world.random.state, r);
+      const bool narrow = c.kind == 5 || c.kind == 6 || c.kind == 10 || c.kind == 11;
+      EXPECT_EQ(s.walk_pitch, narrow ? static_cast<int>((r1 >> 17) & 7) - 4 : static_cast<int>((r1 >> 17) & 31) - 16);
+      EXPECT_EQ(s.run_pitch, narrow ? 56 + ((r >> 17) & 15) : 32 + ((r >> 17) & 63));
+    }
+  }
+}
+
+// Every spot's box holds its edges and nothing beyond: each corner is in,
+// one unit past each side is out.
+TEST(Footsteps, EachSpotsBoxEdgeByEdge) {
+  struct Spot {
+    std::uint8_t kind;
+    std::int32_t map, x0, x1, z0, z1;
+    std::uint32_t in, out;
+  };
+  constexpr std::int32_t OPEN = 0x7FFFFF00;  // a side without a bound
+  const Spot spots[] = {
+      {8, 10, 0x5F000, 0x69000, -0x21000, -0x1C000, 1389, 1330},
+      {3, 25, 0xA5000, OPEN, 0x3A800, 0x3D800, 1565, 1312},
+      {3, 25, -OPEN, 0x70199, -0x65733, -0x62800, 1565, 1312},
+      {3, 33, -0xA0199, -0x9E800, 0x1ACCC, 0x1B666, 1600, 1312},
+      {3, 25, -0xA0199, -0x9E800, 0x10CCC, 0x11800, 1600, 1312},
+      {3, 33, -0xAA000, -0xA5CCC, -0x10666, -0xE599, 1600, 1312},
+      {3, 33, -0xACB33, -0xAAE66, -0x18E66, -0x15400, 1600, 1312},
+      {3, 33, -0xAA47A, -0xA5D99, -0x23666, -0x22599, 1600, 1312},
+  };
+  for (const Spot& b : spots) {
+    struct Point {
+      std::int32_t x, z;
+      bool in;
+    };
+    const std::int32_t lo_x = b.x0 == -OPEN ? b.x1 : b.x0, hi_x = b.x1 == OPEN ? b.x0 : b.x1;
+    std::vector<Point> points = {{lo_x, b.z0, true}, {hi_x, b.z1, true}, {lo_x, b.z0 - 1, false}, {hi_x, b.z1 + 1, false}};
+    if (b.x0 != -OPEN) points.push_back({b.x0 - 1, b.z0, false});
+    if (b.x1 != OPEN) points.push_back({b.x1 + 1, b.z1, false});
+    for (const Point& p : points) {
+      CorveWorld t;
+      t.world.save.map = b.map;
+      t.c().x = p.x;
+      t.c().z = p.z;
+      EXPECT_EQ(fs::footstep_sound(t.world, b.kind).sound, p.in ? b.in : b.out)
+          << "map " << b.map << " at " << p.x << ", " << p.z;
+    }
   }
 }
 
@@ -74,8 +115,13 @@ TEST(Footsteps, ThePlayersLoudnessAndNoise) {
     std::int32_t volume;
     std::uint8_t noise;
   };
+  // Below pitch 32 the status sets the loudness: the odd statuses 11 to 27
+  // are soft at their two ends (11, 13 and 25, 27).
   for (const auto& c : {Case{13, 40, 0x80 ^ 0xFF, 0x68}, Case{13, -3, 24 ^ 0xFF, 0xFD}, Case{15, 0, 64 ^ 0xFF, 16},
-                        Case{27, 1, 24 ^ 0xFF, 1}, Case{30, 0, 64 ^ 0xFF, 16}}) {
+                        Case{27, 1, 24 ^ 0xFF, 1}, Case{30, 0, 64 ^ 0xFF, 16}, Case{13, 32, 0x80 ^ 0xFF, 0x60},
+                        Case{13, 31, 24 ^ 0xFF, 31}, Case{11, 0, 24 ^ 0xFF, 0}, Case{9, 0, 64 ^ 0xFF, 16},
+                        Case{23, 0, 64 ^ 0xFF, 16}, Case{25, 0, 24 ^ 0xFF, 0}, Case{29, 0, 64 ^ 0xFF, 16},
+                        Case{12, 0, 64 ^ 0xFF, 16}}) {
     CorveWorld t;
     const auto [played, noise] =
         fs::play_footsteps(t.world, t.sinks, c.status, 20, {0, 0, 0}, c.status, 6, 18, 1311, c.pitch);

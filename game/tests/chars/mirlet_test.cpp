@@ -103,6 +103,95 @@ TEST(SetUp, TheSewerMapStartsItAlertedAndItRuns) {
   EXPECT_EQ(fields(b, j).flags & ml::ALERTED, 0);  // cleared at the end of the step
 }
 
+// ---- sight -----------------------------------------------------------------------------
+
+// Straight ahead the reach is the near one and all of the far one: light 3
+// 3276 + 1638, light 2 49152 + 32768, lights 0 and 1 16384 + 49152 while
+// waiting; running, light 1 sees nothing and the others keep their reach.
+// The distance is counted in 64ths through a square root that falls a
+// little short, so each edge lies a little past its reach: 4991, 82367 and
+// 66047 are the last places seen.
+TEST(Sight, ByTheLightModeAtAndPastTheReachStraightAhead) {
+  struct Case {
+    std::uint8_t light;
+    bool running;
+    std::int32_t distance;
+    bool seen;
+  };
+  for (const Case& c : {Case{3, false, 4991, true}, Case{3, false, 4992, false}, Case{2, false, 82367, true},
+                        Case{2, false, 82368, false}, Case{0, false, 66047, true}, Case{0, false, 66048, false},
+                        Case{1, false, 66047, true}, Case{1, false, 66048, false}, Case{2, true, 82367, true},
+                        Case{2, true, 82368, false}, Case{0, true, 66047, true}, Case{0, true, 66048, false},
+                        Case{1, true, 3000, false}}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, 3);
+    b.light(c.light);
+    b.put_corve({AWAY.x, 0, AWAY.z + c.distance, 0});
+    slot(b, j).flags &= static_cast<std::uint16_t>(~0x4);  // noticed where the bench put the player first
+    if (c.running) {
+      slot(b, j).control_state = ml::RUN;
+      slot(b, j).anim.status = 26;
+      fields_of(b, j).flags &= static_cast<std::uint16_t>(~ml::ALERTED);
+      fields_of(b, j).target_x = AWAY.x + 40000;
+      fields_of(b, j).target_z = AWAY.z;
+    }
+    b.step();
+    const auto& m = fields(b, j);
+    if (c.running) {
+      EXPECT_EQ(m.target_x == b.world().corve.x && m.target_z == b.world().corve.z, c.seen)
+          << "running, light " << int(c.light) << " at " << c.distance;
+    } else {
+      EXPECT_EQ((slot(b, j).flags & 0x4) != 0, c.seen) << "waiting, light " << int(c.light) << " at " << c.distance;
+    }
+  }
+}
+
+// Come to its target with the player out of sight and hearing: with a home
+// it not yet heads for, it goes home; else it waits in status 22.
+TEST(Run, AtItsTargetItGoesHomeOnceThenWaits) {
+  for (const std::uint8_t step : {3, 12}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, step);
+    b.light(1);
+    b.put_corve({AWAY.x + 60000, 0, AWAY.z, 0});
+    auto& s = slot(b, j);
+    s.control_state = ml::RUN;
+    s.anim.status = 26;
+    auto& m = fields_of(b, j);
+    m.flags &= static_cast<std::uint16_t>(~(ml::ALERTED | ml::GOING_HOME));
+    m.home_x = AWAY.x - 30000;
+    m.home_z = AWAY.z;
+    m.target_x = s.position[0];
+    m.target_z = s.position[2];
+    b.step();
+    if (step == 12) {
+      EXPECT_EQ(slot(b, j).control_state, ml::RUN);
+      EXPECT_NE(fields(b, j).flags & ml::GOING_HOME, 0);
+      EXPECT_EQ(std::make_pair(fields(b, j).target_x, fields(b, j).target_z), std::make_pair(AWAY.x - 30000, AWAY.z));
+    } else {
+      EXPECT_EQ(slot(b, j).control_state, ml::WAIT);
+      EXPECT_EQ(slot(b, j).anim.status, 22);
+      EXPECT_EQ(fields(b, j).walk_time, 0);
+    }
+  }
+}
+
+// Stunned, statuses 6 to 9 and 28 to 31 end it: it is dead.
+TEST(Stunned, TheDyingStatusesEndItAndNoOthers) {
+  for (const std::uint8_t status : {5, 6, 9, 10, 27, 28, 31, 32}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, 3);
+    auto& s = slot(b, j);
+    s.control_state = ml::STUNNED;
+    s.anim.status = status;
+    s.anim.time = 0;
+    s.health = ml::STUNNED_HEALTH;
+    b.step();
+    const bool dying = (status >= 6 && status <= 9) || (status >= 28 && status <= 31);
+    EXPECT_EQ(slot(b, j).control_state == ml::DEAD, dying) << int(status);
+  }
+}
+
 // ---- hits ----------------------------------------------------------------------------
 
 TEST(Hit, ByStatus) {

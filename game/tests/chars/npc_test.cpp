@@ -1,5 +1,7 @@
 #include "game/src/chars/npc.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -75,6 +77,61 @@ TEST(AnimTable, ByMapKindAndSwitch) {
   }
 }
 
+// Every row of the named tables: a map whose record names every table,
+// each row asked with its own kind (any kind: 1000) and switch, each
+// particular kind beside its neighbours, each switch both ways.
+TEST(AnimTable, EveryRowByMapKindAndSwitch) {
+  const std::vector<std::string> names = {"wyndra", "vessa", "quarra", "drossler", "teyl", "monster_vessa", "brinne",
+                                          "bloody_teyl", "ghost_child_brinne", "ghost_doctor", "broodel_cutscene",
+                                          "bloody_broodel"};
+  auto data = game::testing::boot_data();
+  for (std::string map : {"map0_s00", "map0_s01", "map4_s01", "map2_s01", "map3_s06", "map3_s00", "map5_s02", "map5_s03",
+                          "map3_s04", "map4_s04", "map7_s00", "map6_s01", "map6_s04", "map7_s01", "map7_s02",
+                          "map7_s03"}) {
+    auto& maps = data->maps.maps;
+    auto it = std::find_if(maps.begin(), maps.end(), [&](const auto& m) { return m.name == map; });
+    if (it == maps.end()) it = maps.insert(maps.end(), game::records::maps::Map{});
+    it->name = map;
+    it->anim_characters = names;
+  }
+  World world{data};
+  struct Case {
+    const char* map;
+    std::int32_t kind;
+    bool switched;
+    const char* table;  // "" none
+  };
+  const Case cases[] = {
+      {"map0_s00", 1000, false, "wyndra"},   {"map0_s00", 0, true, "wyndra"},     {"map0_s01", 1000, true, "vessa"},
+      {"map4_s01", 1000, false, "vessa"},    {"map2_s01", 1000, true, "quarra"},  {"map3_s06", 1000, false, "quarra"},
+      {"map3_s00", 1000, true, "drossler"},  {"map5_s02", 1000, false, "drossler"}, {"map5_s02", 1000, true, ""},
+      {"map5_s03", 1000, false, "drossler"}, {"map5_s03", 0, false, "drossler"}, {"map5_s03", 1000, true, ""},
+      {"map3_s04", 1000, true, "teyl"},      {"map4_s04", 1000, false, "teyl"},   {"map7_s00", 1000, true, "teyl"},
+      {"map6_s01", 26, false, "vessa"},      {"map6_s01", 25, false, "quarra"},   {"map6_s01", 27, true, "quarra"},
+      {"map6_s04", 24, false, "monster_vessa"}, {"map6_s04", 24, true, "monster_vessa"}, {"map6_s04", 23, false, ""},
+      {"map6_s04", 25, false, ""},           {"map6_s04", 30, true, "quarra"},    {"map6_s04", 34, true, "brinne"},
+      {"map6_s04", 33, false, ""},           {"map6_s04", 35, false, ""},         {"map7_s01", 32, true, "teyl"},
+      {"map7_s01", 33, false, "bloody_teyl"}, {"map7_s01", 35, true, "ghost_child_brinne"},
+      {"map7_s01", 35, false, "ghost_child_brinne"}, {"map7_s01", 34, false, ""}, {"map7_s02", 30, true, "quarra"},
+      {"map7_s02", 32, true, "teyl"},        {"map7_s02", 32, false, ""},         {"map7_s02", 33, true, "bloody_teyl"},
+      {"map7_s02", 33, false, ""},           {"map7_s02", 35, true, "ghost_child_brinne"},
+      {"map7_s02", 38, true, "drossler"},    {"map7_s02", 38, false, "drossler"}, {"map7_s02", 42, false, "ghost_doctor"},
+      {"map7_s02", 42, true, ""},            {"map7_s03", 26, true, "vessa"},     {"map7_s03", 27, false, "vessa"},
+      {"map7_s03", 30, false, "quarra"},     {"map7_s03", 31, true, "quarra"},    {"map7_s03", 32, false, "bloody_teyl"},
+      {"map7_s03", 33, true, "bloody_teyl"}, {"map7_s03", 34, true, "brinne"},    {"map7_s03", 36, true, "broodel_cutscene"},
+      {"map7_s03", 37, false, "bloody_broodel"}, {"map7_s03", 38, true, "drossler"}, {"map7_s03", 39, true, "drossler"},
+      {"map7_s03", 39, false, "drossler"},   {"map7_s03", 35, false, ""},         {"map7_s03", 40, false, ""},
+      {"map7_s03", 25, false, ""},
+  };
+  for (const Case& c : cases) {
+    world.map.name = c.map;
+    std::optional<std::size_t> want;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == c.table) want = i;
+    EXPECT_EQ(npc::anim_table(world, c.kind, c.switched), want) << c.map << " " << c.kind << " " << c.switched;
+  }
+}
+
 TEST(Roots, PlaceAndTurn) {
   Fixture f;
   f.slot().position = {-17, 160, 4096};
@@ -105,6 +162,13 @@ TEST(WalkFlat, ShiftsOnlyPastSixteenBits) {
     npc::walk_flat(f.world, f.slot());
     EXPECT_EQ(f.slot().position, (std::array<std::int32_t, 3>{5, 0, c.dz})) << c.speed;
     EXPECT_EQ(f.bones().list[0].translation[2], c.dz >> 4);
+    // Heading 1024 (sin 4096): the same step along x.
+    Fixture g;
+    g.slot().move_speed = c.speed;
+    g.slot().heading = 1024;
+    g.slot().position = {0, 77, 5};
+    npc::walk_flat(g.world, g.slot());
+    EXPECT_EQ(g.slot().position, (std::array<std::int32_t, 3>{c.dz, 0, 5})) << c.speed;
   }
 }
 

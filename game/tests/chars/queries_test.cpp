@@ -71,6 +71,54 @@ TEST(QuerySpace, EverySlotFreeOrNotHasABodyAndThePlayersIndexIsTheSlotCount) {
   EXPECT_FALSE(w.stopped.has_value());
 }
 
+// Striking a spawn's mark clears its bit in the running place's row of the
+// save; a place or a spawn outside the rows (0 to 44, 0 to 31) changes
+// nothing of the save.
+TEST(SpawnMarks, StrikingClearsOneBitOfThePlacesRow) {
+  struct Case {
+    std::int32_t map, spawn;
+    bool struck;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{0, 31, true}, Case{0, 32, false}, Case{0, -1, false},
+                       Case{44, 5, true}, Case{45, 5, false}, Case{-1, 5, false}}) {
+    cr::Bench b;
+    auto& w = b.world();
+    w.save.map = c.map;
+    // Every bit of the field after the rows set: a row past the end would
+    // be struck there.
+    w.save.paper_map = 0xFF;
+    auto want = w.save;
+    if (c.struck) want.enemy_states[static_cast<std::size_t>(c.map)] &= ~(1u << c.spawn);
+    strike_spawn_mark(w, c.spawn);
+    EXPECT_EQ(w.save, want) << c.map << " " << c.spawn;
+    EXPECT_EQ(w.save.enemy_states[0], c.struck && c.map == 0 ? ~(1u << c.spawn) : ~0u) << c.map << " " << c.spawn;
+  }
+}
+
+// A shape row at or just past a list's end reads the last row as far as
+// the overrun allows; any other stops the game and reads a zero row.
+TEST(ShapeRows, PastTheEndOnlyAsFarAsTheOverrunAllows) {
+  using queries::Overrun;
+  struct Case {
+    std::size_t count;
+    std::int32_t row;
+    Overrun overrun;
+    std::int16_t top;  // the row read (its top is its index + 1; 0 the zero row)
+  };
+  for (const Case c : {Case{3, 2, Overrun::None, 3}, Case{3, 3, Overrun::None, 0}, Case{3, 3, Overrun::One, 3},
+                       Case{3, 4, Overrun::One, 0}, Case{3, 4, Overrun::Two, 3}, Case{3, 5, Overrun::Two, 0},
+                       Case{3, -1, Overrun::Two, 0}, Case{1, 1, Overrun::One, 1}, Case{1, 2, Overrun::Two, 1},
+                       Case{0, 0, Overrun::Two, 0}}) {
+    cr::Bench b;
+    std::vector<records::maps::ShapeKeyframe> rows(c.count);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].top = static_cast<std::int16_t>(i + 1);
+    const auto& got = queries::shape_row(b.world(), rows, "list", c.row, 9, c.overrun, "status {} row {} of {} ({})");
+    SCOPED_TRACE(::testing::Message() << c.count << " " << c.row << " " << int(c.overrun));
+    EXPECT_EQ(got.top, c.top);
+    EXPECT_EQ(b.world().stopped.has_value(), c.top == 0);
+  }
+}
+
 TEST(QuerySpace, ASlotPastTheListStopsTheGameAndAnswersNone) {
   cr::Bench b;
   auto& w = b.world();
@@ -80,6 +128,9 @@ TEST(QuerySpace, ASlotPastTheListStopsTheGameAndAnswersNone) {
   EXPECT_EQ(w.stopped->rfind("character slot 1 is past the list of 1 (", 0), 0u) << *w.stopped;
   w.stopped.reset();
   EXPECT_EQ(varrow::clear_heading(w, 7, 4096, 0, 0, true), 4096);
+  EXPECT_TRUE(w.stopped.has_value());
+  w.stopped.reset();
+  EXPECT_EQ(queries::clear_heading_near(w, 7, 4096, 100), 4096);
   EXPECT_TRUE(w.stopped.has_value());
   w.stopped.reset();
   mirlet::ask_for_answers(w, 3);

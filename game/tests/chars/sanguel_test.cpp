@@ -70,6 +70,7 @@ TEST(SanguelStart, ByStartStepMapAndFlag) {
     EXPECT_EQ(slot(b, j).health, c.start == 18 ? 1 : health);
     if (c.state == sanguel::POSED) {
       EXPECT_EQ(slot(b, j).anim.time, 331776);  // the pose's time, the scene's offset 0
+      EXPECT_EQ(slot(b, j).anim.keyframe, 81);
     } else {
       // Started at its row's first keyframe (20 · status) and played on.
       EXPECT_GE(slot(b, j).anim.time >> 12, 20 * c.status);
@@ -155,6 +156,25 @@ TEST(SanguelSounds, OnlyTheFirstHumsAndSlurpsAndAFirstPassStartsThemAfresh) {
   EXPECT_EQ(requested(b, from, sanguel::SLURP), 1u);
 }
 
+// Out of its feeding rows the slurp fades by 2 x dt a step and ends only once
+// below 0: a slurp that reaches 0 exactly is still on.
+TEST(SanguelSounds, TheSlurpEndsOnlyBelowZero) {
+  for (const std::int32_t left : {2 * 136, 2 * 136 - 1}) {
+    cr::Bench b(room());
+    b.world().save.set_story_flag(sanguel::FED_FLAG);
+    const std::size_t j = b.spawn(SANGUEL, 18, MEAL);
+    b.step();
+    ASSERT_EQ(fields(b, j).flags & sanguel::SLURPING, sanguel::SLURPING);
+    slot(b, j).control_state = sanguel::DRAWN;
+    slot(b, j).anim.status = 2;
+    fields(b, j).slurp = left;
+    b.step();
+    SCOPED_TRACE(left);
+    EXPECT_EQ(fields(b, j).slurp, 0);
+    EXPECT_EQ(fields(b, j).flags & sanguel::SLURPING, left == 2 * 136 ? sanguel::SLURPING : 0);
+  }
+}
+
 // The first Sanguel over its meal, stepped once, its model grown to the
 // fifteen bones of its mouth (the bench's figure has six).
 std::pair<std::size_t, models::KindModel*> with_mouth(cr::Bench& b) {
@@ -213,6 +233,14 @@ TEST(SanguelBite, TheMouthPointLiesAlongTheBonesSecondColumn) {
   EXPECT_EQ(v[3], -200 * 16);
   EXPECT_EQ(v[4], 204);
   EXPECT_EQ(v[5], 204);
+  // Both horizontal offsets: the mouth's place from the slot's.
+  EXPECT_EQ(v[6], static_cast<std::int16_t>(100 * 16 - s.position[0]));
+  EXPECT_EQ(v[8], static_cast<std::int16_t>(100 * 16 - s.position[0]));
+  EXPECT_EQ(v[7], static_cast<std::int16_t>(300 * 16 - s.position[2]));
+  EXPECT_EQ(v[9], static_cast<std::int16_t>(300 * 16 - s.position[2]));
+  // The bite's aim: heading and pitch 1024.
+  EXPECT_EQ(s.attack.yaw, 1024);
+  EXPECT_EQ(s.attack.from_vertical, 1024);
 }
 
 // Drawn to the blood, the hum aims at 0.75 in even statuses and 0.3 in odd
@@ -250,6 +278,18 @@ TEST(SanguelTable, AMapWithoutOneStopsTheGame) {
   b.step();
   ASSERT_TRUE(w.stopped.has_value());
   EXPECT_EQ(*w.stopped, "the running place map3_s03 has no Sanguel table");
+}
+
+// Status 0 is a row of its table like any other: posed, the game goes on.
+TEST(SanguelTable, StatusZeroIsARowOfItsTable) {
+  for (const std::uint8_t status : {std::uint8_t{0}, std::uint8_t{1}}) {
+    cr::Bench b(room());
+    const auto [j, model] = with_mouth(b);
+    ASSERT_NE(model, nullptr);
+    slot(b, j).anim.status = status;
+    b.step();
+    EXPECT_FALSE(b.world().stopped.has_value()) << int(status) << " " << b.world().stopped.value_or("");
+  }
 }
 
 TEST(SanguelTrace, AgainstTheGoldenFile) {

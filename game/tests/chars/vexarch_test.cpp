@@ -123,6 +123,25 @@ TEST(VexarchDamage, BeatenBelowTwentyNeverWhileThePlayerIsDead) {
   }
 }
 
+// Each step the player is spared damage exactly while the Vexarch's down flag
+// is set.
+TEST(VexarchDamage, ThePlayerIsSparedWhileItIsDown) {
+  for (const bool down : {false, true}) {
+    cr::Bench b(fx::setup("map7_s03"));
+    const std::size_t j = fighting(b);
+    fields(b, j).timer = 100000;
+    if (down) {
+      slot(b, j).flags |= broodel::DOWN;
+    } else {
+      slot(b, j).flags &= static_cast<std::uint16_t>(~broodel::DOWN);
+    }
+    b.world().corve.no_damage = down ? 0 : 1;
+    b.step();
+    ASSERT_EQ((slot(b, j).flags & broodel::DOWN) != 0, down);
+    EXPECT_EQ(b.world().corve.no_damage, down ? 1 : 0) << down;
+  }
+}
+
 TEST(VexarchDamage, BeatenItSetsItsFlagHalfASecondLater) {
   cr::Bench b(fx::setup("map7_s03"));
   const std::size_t j = fighting(b);
@@ -212,6 +231,82 @@ TEST(VexarchCast, StepsWithForcedDraws) {
   EXPECT_EQ(c.flags & broodel::NORMAL_DAMAGE, broodel::NORMAL_DAMAGE);
 }
 
+// The cast's second step ends only while the player lies within 135 of its
+// facing, either side.
+TEST(VexarchCast, TheSecondStepEndsWithin135) {
+  for (const std::int32_t off : {135, 136, -135, -136}) {
+    cr::Bench b(fx::setup("map7_s03"));
+    const std::size_t j = fighting(b);
+    auto& w = b.world();
+    auto& c = slot(b, j);
+    c.control_state = vexarch::CASTING;
+    c.state_step = 2;
+    b.force({[](std::uint32_t r) { return ((r >> 21) & 15) != 0; }, [](std::uint32_t r) { return ((r >> 21) & 1) != 0; },
+             [](std::uint32_t r) { return ((r >> 19) & 63) != 0; }});  // no bolt of any kind
+    const std::int32_t to = maths::atan2(w.corve.x - c.position[0], w.corve.z - c.position[2]);
+    c.rotation[1] = static_cast<std::int16_t>(to - off);
+    ASSERT_EQ(broodel::off_corve(w, j), off);
+    fields(b, j).timer = -1;
+    vexarch::cast(w, j, true);
+    EXPECT_EQ(c.state_step, std::abs(off) <= 135 ? 3 : 2) << off;
+  }
+}
+
+// On hard the cast's first step waits 4096, else 10240.
+TEST(VexarchCast, TheFirstStepsWaitByDifficulty) {
+  for (const std::int32_t difficulty : {1, 0, -1}) {
+    cr::Bench b(fx::setup("map7_s03", difficulty));
+    const std::size_t j = fighting(b);
+    auto& c = slot(b, j);
+    c.control_state = vexarch::CASTING;
+    c.state_step = 1;
+    b.force({[](std::uint32_t r) { return ((r >> 21) & 15) != 0; }});
+    fields(b, j).timer = -1;
+    vexarch::cast(b.world(), j, true);
+    EXPECT_EQ(fields(b, j).timer, (difficulty == 1 ? 4096 : 10240) - b.world().clock.delta_time) << difficulty;
+  }
+}
+
+// Rising, its step goes up at steps 1 to 4 only, when the timer reaches
+// step x 4096 + 2048.
+TEST(VexarchRising, ItsStepClimbsToFiveAndNoFurther) {
+  struct Case {
+    std::uint8_t step;
+    std::int32_t timer;  // before the step's time is added
+    std::uint8_t after;
+  };
+  cr::Bench b(fx::setup("map7_s03"));
+  const std::size_t j = b.spawn(VEXARCH, vexarch::POSED, HOME);
+  b.step();
+  auto& w = b.world();
+  const std::int32_t dt = w.clock.delta_time;
+  for (const Case c : {Case{1, 6144 - dt - 1, 1}, Case{1, 6144 - dt, 2}, Case{4, 18432 - dt, 5}, Case{5, 99999, 5}}) {
+    auto& s = slot(b, j);
+    s.control_state = vexarch::RISING;
+    s.state_step = c.step;
+    s.anim.status = 4;
+    fields(b, j).timer = c.timer;
+    vexarch::control(w, b.io(), j);
+    EXPECT_EQ(slot(b, j).state_step, c.after) << int{c.step} << " " << c.timer;
+  }
+}
+
+// Beaten or down it shows status 6, unless it is in the cast's status 7.
+TEST(VexarchBeaten, Status6UnlessCasting) {
+  for (const std::uint8_t state : {vexarch::BEATEN, vexarch::DOWN}) {
+    for (const std::uint8_t status : {std::uint8_t{7}, std::uint8_t{3}}) {
+      cr::Bench b(fx::setup("map7_s03"));
+      const std::size_t j = fighting(b);
+      auto& c = slot(b, j);
+      c.control_state = state;
+      c.state_step = 0;
+      c.anim.status = status;
+      vexarch::control(b.world(), b.io(), j);
+      EXPECT_EQ(c.anim.status, status == 7 ? 7 : 6) << int{state} << " " << int{status};
+    }
+  }
+}
+
 TEST(VexarchAnimate, BandsAndTheirSounds) {
   struct Case {
     std::int32_t keyframe, band;
@@ -223,7 +318,8 @@ TEST(VexarchAnimate, BandsAndTheirSounds) {
   for (const Case& c : cases) EXPECT_EQ(vexarch::band(c.keyframe), c.band) << c.keyframe;
   // Entering band 2 from band 1 plays 1678; staying in it plays nothing.
   cr::Bench b(fx::setup("map7_s03", 0, [](records::maps::Map& m) {
-    fx::table(m, "vexarch", {{1, 0, 0, false, 0, 0, 0}, {1, 1, 1, false, 0x1E000, 20, 40}});
+    fx::table(m, "vexarch", {{1, 0, 0, false, 0, 0, 0}, {1, 1, 1, false, 0x1E000, 20, 40},
+                             {1, 2, 2, false, 0x1E000, 250, 260}});
   }));
   const std::size_t j = b.spawn(VEXARCH, vexarch::POSED, HOME);
   b.step();
@@ -238,6 +334,18 @@ TEST(VexarchAnimate, BandsAndTheirSounds) {
   const std::size_t heard = b.world().sound.requests.recorded_effects.size();
   vexarch::animate(b.world(), j);
   EXPECT_EQ(b.world().sound.requests.recorded_effects.size(), heard);
+  // Back into band 1 (the loop wraps from 40 to 20) plays 1677; into band 0, 1676.
+  c.anim.time = (40 << 12) + 4000;
+  c.anim.keyframe = 40;
+  vexarch::animate(b.world(), j);
+  ASSERT_LT(c.anim.keyframe, 29);
+  EXPECT_EQ(b.world().sound.requests.recorded_effects.back().second, 1677);
+  c.anim.status = 2;
+  c.anim.time = (256 << 12) + 4000;
+  c.anim.keyframe = 256;
+  vexarch::animate(b.world(), j);
+  ASSERT_EQ(c.anim.keyframe, 257);
+  EXPECT_EQ(b.world().sound.requests.recorded_effects.back().second, 1676);
 }
 
 TEST(VexarchView, TheBossViewHeightFollowsBoneTwoOutsideStatusSeven) {

@@ -112,6 +112,9 @@ TEST(Hit, LeftAt120ItFallsAboveItFlinchesByDamage) {
     const auto& after = slot(b, j);
     EXPECT_EQ(after.health, c.health - c.blow) << c.blow;
     EXPECT_EQ(after.control_state, c.state) << c.health << " " << c.earlier << " " << c.blow;
+    if (c.state == 2) {
+      EXPECT_EQ(after.anim.status, 4) << c.blow;  // the flinch's status
+    }
     EXPECT_EQ(fields(b, j).fall, c.state == 4 ? 1 : 0);
     EXPECT_EQ(after.damage, 0);
   }
@@ -271,6 +274,112 @@ TEST(Decisions, HoldingCloseItBitesEvery6144) {
   EXPECT_EQ(slot(b, j).control_state, 8);
 }
 
+// A companion holds it back from swinging when it stands within 16384 on
+// both axes and within the circle of that radius.
+TEST(Decisions, ACompanionHoldsItBackWithin16384) {
+  struct Case {
+    std::int32_t dx, dz;
+    std::uint8_t state;  // 5: holds close beside it; 1: swings alone
+  };
+  for (const Case c : {Case{16384, 0, 5}, Case{16385, 0, 1}, Case{0, -16384, 5}, Case{0, -16385, 1},
+                       Case{11585, 11585, 5}, Case{11600, 11600, 1}}) {
+    cr::Bench b(setup());
+    const std::size_t j = closing(b, WIRENAN, 3300);
+    const auto& me = slot(b, j).position;
+    const std::size_t k = b.spawn(WIRENAN, 10, {me[0] + c.dx, 0, me[2] + c.dz, 0});
+    slot(b, k).control_state = 30;  // stands
+    slot(b, k).health = 0x96000;
+    ASSERT_NE(slot(b, k).spawn_point, slot(b, j).spawn_point);
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.dx << " " << c.dz;
+  }
+}
+
+// Closing in on a player whose health is below zero it gives up and hunts;
+// at zero it goes on.
+TEST(Decisions, ClosingInItGivesUpOnAPlayerBelowZeroHealth) {
+  for (const std::int32_t health : {-1, 0}) {
+    cr::Bench b(setup());
+    const std::size_t j = closing(b, WIRENAN, 5000);
+    b.world().corve.health = health;
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, health < 0 ? 9 : 12) << health;
+    EXPECT_EQ(slot(b, j).anim.status, health < 0 ? 36 : 18) << health;
+  }
+}
+
+// Closing in from afar in status 40 it slows by 3 x dt; in status 18 it
+// speeds up toward its size's pace by 8 x dt.
+TEST(Decisions, ClosingInInStatus40ItSlows) {
+  for (const std::uint8_t status : {std::uint8_t{40}, std::uint8_t{18}}) {
+    cr::Bench b(setup());
+    const std::size_t j = closing(b, WIRENAN, 5000);
+    slot(b, j).anim.status = status;
+    slot(b, j).move_speed = 2000;
+    const std::int32_t dt = b.world().clock.delta_time;
+    ASSERT_GT(dt, 0);
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).move_speed, status == 40 ? 2000 - 3 * dt : 2000 + 8 * dt) << int(status);
+  }
+}
+
+// Watching starts in status 38 and waits while it notices nothing.
+TEST(Decisions, WatchingStartsInStatus38) {
+  cr::Bench b(setup());
+  const std::size_t j = quiet(b, WIRENAN, 20);
+  auto& s = slot(b, j);
+  s.control_state = 10;
+  s.state_step = 0;
+  s.anim.status = 34;
+  fields_of(b, j).timer = 99;
+  fields_of(b, j).heard_timer = 0;
+  wn::control(b.world(), nullptr, j);
+  EXPECT_EQ(slot(b, j).control_state, 10);
+  EXPECT_EQ(slot(b, j).state_step, 1);
+  EXPECT_EQ(slot(b, j).anim.status, 38);
+  EXPECT_EQ(fields(b, j).timer, 0);
+}
+
+// Holding close with nobody held, it backs off (state 13) once its timer is
+// past 6144.
+TEST(Decisions, HoldingCloseUnheldItBacksOffPast6144) {
+  struct Case {
+    std::int32_t timer;
+    std::uint8_t state;
+  };
+  for (const Case c : {Case{6143, 5}, Case{6144, 5}, Case{6145, 13}}) {
+    cr::Bench b(setup());
+    const std::size_t j = closing(b, WIRENAN, 3300);
+    auto& s = slot(b, j);
+    s.control_state = 5;
+    s.state_step = 1;
+    s.anim.status = 12;
+    fields_of(b, j).timer = c.timer;
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, c.state) << c.timer;
+  }
+}
+
+// After a hold it waits out its timer, then backs away at full speed.
+TEST(Decisions, AfterAHoldItBacksAwayOnceItsTimerIsBelowZero) {
+  for (const std::int32_t timer : {-1, 0}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    auto& s = slot(b, j);
+    s.control_state = 8;
+    s.state_step = 1;
+    s.move_speed = 1000;
+    s.anim.status = 36;
+    fields_of(b, j).timer = timer;
+    b.world().clock.delta_time = 0;  // no slowing yet in the same call
+    wn::control(b.world(), nullptr, j);
+    const bool away = timer < 0;
+    EXPECT_EQ(slot(b, j).move_speed, away ? -4096 : 1000) << timer;
+    EXPECT_EQ(slot(b, j).anim.status, away ? 20 : 36) << timer;
+    EXPECT_EQ(slot(b, j).state_step, away ? 2 : 1) << timer;
+  }
+}
+
 // Felled, it falls forward (state 4) when the blow's push came within 114 of
 // its facing or was weak (its squares, each >> 12, summing below 4097), else
 // backward (state 3).
@@ -371,6 +480,23 @@ TEST(Decisions, WatchingItHuntsOnNoticingTwitchingBy16Or14) {
   }
 }
 
+// Hunting, it marks a player it notices by step 2, from step 1 or 2 alike,
+// while he stands beyond three times its reach.
+TEST(Decisions, HuntingItMarksANoticedPlayerByStep2) {
+  for (const std::uint8_t step : {std::uint8_t{1}, std::uint8_t{2}}) {
+    cr::Bench b(setup());
+    b.put_corve({96000, 0, 120000, 0});
+    const std::size_t j = quiet(b, WIRENAN, 12, {96000, 0, 150000, 2048});
+    auto& sl = slot(b, j);
+    sl.control_state = 9;
+    sl.state_step = step;
+    fields_of(b, j).heard_timer = 4096;
+    wn::control(b.world(), nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, 9) << int(step);
+    EXPECT_EQ(slot(b, j).state_step, 2) << int(step);
+  }
+}
+
 // ---- the named lists ----------------------------------------------------------------------
 
 TEST(Tables, MissingTablesStopTheGameWithTheirMessages) {
@@ -433,6 +559,36 @@ TEST(Motion, WithoutAPushItMovesAlongItsFacingAtItsSpeed) {
   EXPECT_EQ(slot(b, j).position[2], z);
   EXPECT_EQ(slot(b, j).move_speed, 4096);
   EXPECT_EQ(slot(b, j).heading, 1024);
+}
+
+TEST(Shape, UnseenItHangsItsShapeFromItsFeet) {
+  cr::Bench b(setup());
+  // Out of the camera's sight (100000 away) but near enough to be updated.
+  const std::size_t j = quiet(b, WIRENAN, 20, {96000, 0, 220000, 0});
+  slot(b, j).control_state = 30;
+  b.step();
+  ASSERT_EQ(slot(b, j).anim.visible & 1, 0);
+  const auto& s = slot(b, j);
+  const std::int32_t y = s.position[1];
+  EXPECT_EQ(s.shape.values[0], y - 6963);
+  EXPECT_EQ(s.shape.values[1], y);
+  EXPECT_EQ(s.shape.values[2], y);
+  EXPECT_EQ(s.shape.values[3], y - 4096);
+  EXPECT_EQ(s.shape.values[4], 1228);  // the radius stays
+}
+
+// Seen, the foot of its shape follows its height each step, whatever it held.
+TEST(Shape, SeenItsShapesFootIsItsHeight) {
+  for (const std::int32_t y : {-2048, 0, 3072}) {
+    cr::Bench b(setup());
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    slot(b, j).control_state = 30;
+    slot(b, j).position[1] = y;
+    slot(b, j).shape.values[1] = 777;
+    b.step();
+    ASSERT_EQ(slot(b, j).anim.visible & 1, 1);
+    EXPECT_EQ(slot(b, j).shape.values[1], slot(b, j).position[1]) << y;
+  }
 }
 
 // ---- traces against the golden file ---------------------------------------------------------

@@ -199,6 +199,14 @@ TEST_F(Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
   EXPECT_EQ(asked, (std::vector<std::string>{world.data->record_name(1934), world.data->record_name(1935)}));
 }
 
+// Over the second picture the scene asks message 27.
+TEST_F(Scene, TheSecondPictureAsksMessage27) {
+  restart(9);
+  world.events.message_step = 0;
+  call(10);
+  EXPECT_EQ(world.events.message.asked, 27);
+}
+
 TEST_F(Scene, TheTwoPicturesWaitForeverForASecondPictureThatNeverComes) {
   ASSERT_TRUE(play_to(10, 3));
   engine::loads::Loads never{root / "data", 0};  // a loader whose threads are gone
@@ -481,6 +489,33 @@ TEST_F(Scene, AForwardTurnBringsBothDoorsToThreeQuartersAndASecondSkipsTheView) 
   frame(18);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_FALSE(has(118) || has(119));
+}
+
+// The turning doors speed up by 682 a second of step time each call, at any
+// step rate.
+TEST_F(Scene, TheTurningDoorsSpeedUpBy682ASecond) {
+  for (const std::int32_t delta : {68, 136, 272}) {
+    restart();
+    world.save.set_story_flag(119);
+    rate(delta);
+    ASSERT_TRUE(play_to(18, 1));
+    frame(18);
+    answer(18, 2);
+    ASSERT_TRUE(play_to(18, 7));
+    ASSERT_EQ(st(world).turn_speed, 0);
+    call(18);
+    EXPECT_EQ(st(world).turn_speed, (682 * delta) >> 12) << delta;
+    call(18);
+    EXPECT_EQ(st(world).turn_speed, 2 * ((682 * delta) >> 12)) << delta;
+  }
+}
+
+// The scene with two sounds fixes the camera at its place and look point at
+// its first call.
+TEST_F(Scene, TheSceneWithTwoSoundsFixesItsCamera) {
+  call(11);
+  EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{248176, -3399, 75120}));
+  EXPECT_EQ(world.camera.look, (std::array<std::int32_t, 3>{232529, -5939, 79216}));
 }
 
 TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {

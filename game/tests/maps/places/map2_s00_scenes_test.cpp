@@ -295,6 +295,27 @@ TEST_F(Scene, TheGateSwingsToItsStopAndNoFurther) {
             (std::vector<std::uint16_t>{1393, 1394}));
 }
 
+// The generator's and the bridge switch's waits for the motor move on once
+// their timers reach 2049; the generator's first wait once it has passed 8192.
+TEST_F(Scene, TheBridgeWaitsMoveOnAtTheirTimes) {
+  struct Wait {
+    std::uint32_t script;
+    std::int32_t step, n;
+    bool reached;
+  };
+  for (const Wait w : {Wait{21, 6, 2049, true}, Wait{22, 5, 2049, true}, Wait{21, 3, 8192, false}}) {
+    for (const std::int32_t d : {-1, 0, 1}) {
+      world.play_state = PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = w.step;
+      world.steps[9] = w.n + d - world.clock.delta_time_uncapped;
+      frame(w.script);
+      const bool moves = w.reached ? d >= 0 : d > 0;
+      EXPECT_EQ(world.steps[5] != w.step, moves) << w.script << " " << w.step << " " << w.n + d;
+    }
+  }
+}
+
 TEST_F(Scene, TheRunningGeneratorRumblesEveryFrame) {
   data->tables.vibration_steps.assign(10, data::VibrationStep{});
   data->tables.vibration_steps[9].length = 100;

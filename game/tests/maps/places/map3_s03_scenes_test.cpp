@@ -150,7 +150,10 @@ TEST_F(Scene, TheSpotsAreTheirSquaresAndTheCursorStaysWithin100Pixels) {
   // Spot 0's square: x 47..74, y -78..-51.
   const Case cases[] = {{47, -78, 0}, {74, -51, 0}, {46, -78, std::nullopt}, {75, -60, std::nullopt},
                         {47, -79, std::nullopt}, {-76, -78, 3}, {-14, -87, 4}, {0, 0, std::nullopt},
-                        {-85, -16, 7},  {56, -16, 5}};
+                        {-85, -16, 7},  {56, -16, 5},
+                        // Spot 6's square: x -14..13, y 54..81; spots 1 and 2 below 0 and 3.
+                        {-14, 54, 6}, {13, 81, 6}, {0, 53, std::nullopt}, {0, 82, std::nullopt},
+                        {47, 46, 1}, {-76, 73, 2}};
   for (const Case& c : cases) {
     st(world).cursor = {c.x * 4096, c.y * 4096};
     EXPECT_EQ(spot_at_cursor(world), c.spot) << c.x << "," << c.y;
@@ -310,6 +313,41 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
     if (c.flag != 0) {
       EXPECT_TRUE(has(c.flag)) << int{c.point};
     }
+  }
+}
+
+// The door's messages by step: 10 asks 48, 11 asks 49, 14 asks 50.
+TEST_F(Scene, TheDoorsStepsAskTheirMessages) {
+  world.save.set_story_flag(plate_flag(0, 0));
+  open_door(0);
+  for (const auto [step, message] : {std::pair{10, 48}, std::pair{11, 49}, std::pair{14, 50}}) {
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = step;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    world.events.message_step = 0;
+    pad(0);
+    event(world, io, DOOR);
+    EXPECT_EQ(world.events.message.asked, message) << step;
+  }
+  // Message 50 read, the door goes back to choosing a spot.
+  world.play_state = PlayState::EventCall;
+  world.steps[5] = 14;
+  world.events.message_step = 0;
+  for (int i = 0; i < 6 && world.steps[5] == 14; ++i) frame(DOOR, i % 2 ? ENTER : 0);
+  EXPECT_EQ(world.steps[5], 12);
+}
+
+// A plate set into a slot starts its glow from 0, whatever the last one left.
+TEST_F(Scene, ASetPlatesGlowStartsFromZero) {
+  for (const std::int16_t left : {std::int16_t{-819}, std::int16_t{1}, std::int16_t{4915}}) {
+    State& s = st(world);
+    s.slots = {NO_PLATE, NO_PLATE, NO_PLATE, NO_PLATE};
+    s.active_slot = 2;
+    s.glow = left;
+    set_plate(world, io, 1);
+    EXPECT_EQ(s.glow, 0) << left;
+    EXPECT_EQ(s.slots[1], 2);
+    EXPECT_EQ(world.steps[5], 9);
   }
 }
 
