@@ -14,6 +14,9 @@ XErrorHandler previous = nullptr;
 
 int on_error(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  // A picture on its way to a window that has just been destroyed.
+  if ((error->error_code == BadDrawable || error->error_code == BadWindow) && error->request_code == X_PutImage)
+    return 0;
   return previous ? previous(display, error) : 0;
 }
 

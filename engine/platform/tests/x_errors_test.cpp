@@ -25,7 +25,7 @@ int recording(Display*, XErrorEvent* error) {
 // A window id no client has made: the server answers BadWindow.
 constexpr Window NO_WINDOW = 0x1ffffe;
 
-TEST(XErrors, ASendToAGoneWindowPassesAndOtherErrorsReachTheHandlerBefore) {
+TEST(XErrors, ASendOrAPictureToAGoneWindowPassesAndOtherErrorsReachTheHandlerBefore) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "not X11";
   XSetErrorHandler(recording);
@@ -41,6 +41,17 @@ TEST(XErrors, ASendToAGoneWindowPassesAndOtherErrorsReachTheHandlerBefore) {
   XSendEvent(display, NO_WINDOW, False, NoEventMask, &event);
   XSync(display, False);
   EXPECT_TRUE(passed_on.empty());
+
+  // A picture put to a gone window passes too.
+  char pixel[4] = {};
+  XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
+                               static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0, pixel,
+                               1, 1, 32, 0);
+  ASSERT_NE(image, nullptr);
+  XPutImage(display, NO_WINDOW, DefaultGC(display, DefaultScreen(display)), image, 0, 0, 0, 0, 1, 1);
+  XSync(display, False);
+  EXPECT_TRUE(passed_on.empty());
+  XFree(image);  // the image's own struct: its pixel is not its to free
 
   XMapWindow(display, NO_WINDOW);
   XSync(display, False);
