@@ -25,63 +25,10 @@ if(QM_TESTS)
   set_tests_properties(suite::temporary_folder_left_clean PROPERTIES FIXTURES_CLEANUP qm_temp)
 endif()
 
-# Batches of a library's modules compiled as one translation unit each (the
-# Check build): the precompiled header, and the templates its inline code
-# leaves to instantiate, are then paid once a batch rather than once a module.
-# A batch holds at most QM_UNITY_BATCH modules and never two that open the same
-# namespace (their file-local helpers would clash); a module that defines a
-# macro compiles alone.
-function(qm_unity_batches target)
-  get_target_property(sources ${target} SOURCES)
-  set(batches 0)
-  foreach(src ${sources})
-    file(STRINGS ${src} lines REGEX "^(namespace [A-Za-z0-9_:]* ?{|#define |static )")
-    if(lines MATCHES "#define ")
-      continue()
-    endif()
-    # Named namespaces, and "-" for the file's own scope (a first namespace
-    # that is anonymous, or a static at the start of a line).
-    set(spaces)
-    foreach(line ${lines})
-      if(line MATCHES "^namespace ([A-Za-z0-9_:]+)")
-        list(APPEND spaces ${CMAKE_MATCH_1})
-      elseif(line MATCHES "^static " OR NOT spaces)
-        list(APPEND spaces -)
-      endif()
-    endforeach()
-    set(chosen ${batches})
-    set(i 0)
-    while(i LESS batches)
-      if(count_${i} LESS QM_UNITY_BATCH)
-        set(free TRUE)
-        foreach(space ${spaces})
-          if(space IN_LIST spaces_${i})
-            set(free FALSE)
-            break()
-          endif()
-        endforeach()
-        if(free)
-          set(chosen ${i})
-          break()
-        endif()
-      endif()
-      math(EXPR i "${i} + 1")
-    endwhile()
-    if(chosen EQUAL batches)
-      math(EXPR batches "${batches} + 1")
-      set(count_${chosen} 0)
-      set(spaces_${chosen})
-    endif()
-    math(EXPR count_${chosen} "${count_${chosen}} + 1")
-    list(APPEND spaces_${chosen} ${spaces})
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${chosen})
-  endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-endfunction()
-
 # One library per folder: every <dir>/src/**/*.cpp is a module of it. Every
-# <dir>/tests/**/<module>_test.cpp is one test program, registered with ctest
-# under the module's name (<namespace>::<sub folders>::<module>).
+# <dir>/tests/**/<module>_test.cpp holds a module's tests, registered with
+# ctest under the module's name (<namespace>::<sub folders>::<module>), in a
+# test program of its own or of a batch (cmake/batches.cmake).
 function(qm_library name dir namespace)
   # Libraries at the game's level and above may use the test-support library.
   set(test_support)
@@ -112,24 +59,15 @@ function(qm_library name dir namespace)
       add_library(${name}_tests_header OBJECT ${empty})
       target_link_libraries(${name}_tests_header PRIVATE ${test_libraries})
       target_compile_options(${name}_tests_header PRIVATE ${QM_TEST_OPTIONS})
-      target_precompile_headers(${name}_tests_header PRIVATE ${QM_PRECOMPILED} <gtest/gtest.h> <gmock/gmock.h>
+      target_precompile_headers(${name}_tests_header PRIVATE ${QM_PRECOMPILED} <gtest/gtest.h>
         ${QM_PRECOMPILED_${name}})
     endif()
-    foreach(test ${tests})
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${dir}/tests ${test})
-      string(REGEX REPLACE "_test\\.cpp$" "" rel ${rel})
-      string(REPLACE "/" "::" module ${rel})
-      string(REPLACE "/" "_" exe ${rel})
-      set(exe test_${name}_${exe})
-      add_executable(${exe} ${test})
-      target_link_libraries(${exe} PRIVATE ${test_libraries})
-      target_compile_options(${exe} PRIVATE ${QM_TEST_OPTIONS})
-      target_precompile_headers(${exe} REUSE_FROM ${name}_tests_header)
-      set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      add_test(NAME ${namespace}::${module} COMMAND ${exe}
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-      set_tests_properties(${namespace}::${module} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qm_temp
-        ENVIRONMENT "${QM_TEST_ENVIRONMENT}")
-    endforeach()
+    if(tests)
+      set(batch_size 1)
+      if(name IN_LIST QM_TEST_BATCHED)
+        set(batch_size ${QM_TEST_BATCH})
+      endif()
+      qm_test_programs(${name} ${dir} ${namespace} "${test_libraries}" ${batch_size} ${tests})
+    endif()
   endif()
 endfunction()

@@ -66,7 +66,7 @@ TEST(layout, fields_are_read_one_after_another_at_their_own_widths) {
 }
 
 game::data::GameData rich() {
-  game::data::GameData d = testing::data_folder::game_data();
+  game::data::GameData d = ::testing::data_folder::game_data();
   game::records::maps::CameraRoad road;
   road.switch_area = {-5, 5, -6, 6};
   road.area = {1, 2, 3, 4};

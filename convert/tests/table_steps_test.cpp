@@ -23,7 +23,7 @@ constexpr std::uint8_t MISC = 5, TIM_FOLDER = 8, DMS = 3, TIM = 0, DAT = 9;
 // Rows: 0 "1ST/BODYPROG.BIN", 1 a picture, 2 and 3 the demo's files.
 struct TablesDisc {
   maker::TempFolder folder{"tablesteps"};
-  game::data::GameData d = testing::data_folder::game_data();
+  game::data::GameData d = ::testing::data_folder::game_data();
   maker::Made made;
   std::optional<Disc> disc;
 

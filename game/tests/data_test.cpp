@@ -13,14 +13,14 @@ namespace game::data {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::data_folder::DataFolder;
-using testing::data_folder::Temp;
+using ::testing::data_folder::DataFolder;
+using ::testing::data_folder::Temp;
 
 TEST(data, the_game_data_records_round_trip) {
-  EXPECT_EQ(testing::fill::record_fault<FileTable>(), "");
-  EXPECT_EQ(testing::fill::record_fault<TablesRecord>(), "");
-  EXPECT_EQ(testing::fill::record_fault<SoundTables>(), "");
-  EXPECT_EQ(testing::fill::record_fault<Sources>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<FileTable>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<TablesRecord>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<SoundTables>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Sources>(), "");
 }
 
 TEST(data, reads_the_synthetic_data_folder) {
@@ -29,7 +29,7 @@ TEST(data, reads_the_synthetic_data_folder) {
   ASSERT_TRUE(folder.write(temp.path()));
   auto data = GameData::read(temp.path());
   ASSERT_TRUE(data) << data.error();
-  GameData want = testing::data_folder::game_data();
+  GameData want = ::testing::data_folder::game_data();
   complete_sine(want.tables.sine);
   EXPECT_EQ(data->files, want.files);
   EXPECT_EQ(data->tables, want.tables);
@@ -56,7 +56,7 @@ TEST(data, a_game_without_a_sine_table_reads_zero) {
 }
 
 TEST(data, record_names_of_disc_files) {
-  GameData d = testing::data_folder::game_data();
+  GameData d = ::testing::data_folder::game_data();
   const struct {
     std::uint32_t n;
     std::string_view want;
@@ -65,7 +65,7 @@ TEST(data, record_names_of_disc_files) {
       {1, "pictures/TIM-F0001"},
       {1920, "pictures/TIM-F1920"},
       {197, "files/ITEM-MODELS"},
-      {testing::data_folder::FILE_ROWS, "files/file-2010"},
+      {::testing::data_folder::FILE_ROWS, "files/file-2010"},
       {4000000000u, "files/file-4000000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(d.record_name(c.n), c.want);
@@ -76,7 +76,7 @@ TEST(data, record_names_of_disc_files) {
 }
 
 TEST(data, map_names_come_from_the_file_table) {
-  GameData d = testing::data_folder::game_data();
+  GameData d = ::testing::data_folder::game_data();
   EXPECT_EQ(d.map_name(0), "map0_s00");
   EXPECT_EQ(d.map_name(2), "map1_s00");
   EXPECT_EQ(d.map_name(-1), "");
@@ -86,7 +86,7 @@ TEST(data, map_names_come_from_the_file_table) {
 }
 
 TEST(data, sine_reads_both_ways_and_zero_outside) {
-  GameData d = testing::data_folder::game_data();
+  GameData d = ::testing::data_folder::game_data();
   complete_sine(d.tables.sine);
   ASSERT_EQ(d.tables.sine.size(), SINE_ENTRIES);
   EXPECT_EQ(d.sine(0), 0);
@@ -113,7 +113,7 @@ TEST(data, records_made_from_a_disc_file_by_kind_in_name_order) {
 
 TEST(data, sound_effects_and_magazines_by_number) {
   engine::log::Capture log;
-  GameData d = testing::data_folder::game_data();
+  GameData d = ::testing::data_folder::game_data();
   EXPECT_EQ(d.sound_effect(1279), nullptr);
   ASSERT_NE(d.sound_effect(1280), nullptr);
   EXPECT_EQ(d.sound_effect(1281)->note, 62);

@@ -25,7 +25,7 @@ struct Keys final : engine::named::Visitor {
 };
 
 TEST(options, round_trip_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Options>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Options>(), "");
 }
 
 TEST(options, the_visit_offers_the_keys_in_their_order_with_their_types) {

@@ -14,7 +14,7 @@
 namespace {
 
 namespace ph = game::physics;
-namespace df = testing::data_folder;
+namespace df = ::testing::data_folder;
 using game::records::chunks::Chunk;
 using game::records::chunks::Collision;
 

@@ -9,7 +9,7 @@ namespace game::saves {
 namespace {
 
 TEST(saves, the_save_list_round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<SaveList>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<SaveList>(), "");
 }
 
 TEST(saves, keeping_a_save_replaces_the_copy_for_continuing) {

@@ -89,7 +89,7 @@ TEST(SwapPairs, RunCodedListsAndWays) {
 
 namespace rm = game::records::models;
 namespace rp = game::records::pictures3d;
-namespace df = testing::data_folder;
+namespace df = ::testing::data_folder;
 
 constexpr std::uint32_t NONE = 0xFFFF;  // a primitive without a material
 

@@ -19,7 +19,7 @@ namespace {
 
 using game::Action;
 using game::testing::CorveWorld;
-namespace df = testing::data_folder;
+namespace df = ::testing::data_folder;
 namespace lower = game::corve::lower_body;
 
 constexpr engine::controller::Buttons RUN = 0x1, AIM = 0x2, ATTACK = 0x4, STEP_L = 0x8, STEP_R = 0x10;

@@ -11,7 +11,7 @@ namespace {
 
 using game::testing::CorveWorld;
 namespace movement = game::corve::movement;
-namespace df = testing::data_folder;
+namespace df = ::testing::data_folder;
 
 // Holds the town's centre chunk as the only loaded chunk.
 void hold_centre(CorveWorld& t) {

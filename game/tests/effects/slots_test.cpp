@@ -18,7 +18,7 @@ using game::testing::EffectsWorld;
 // over, the slots put back as they were before each step: once the frame's
 // lists are warm the hand-over allocates nothing.
 TEST(slots, a_warm_hand_over_allocates_nothing) {
-  testing::effect_slots::Busy b(true);
+  ::testing::effect_slots::Busy b(true);
   auto& world = b.world;
   auto& frame = b.frame;
   long made = 0;

@@ -14,8 +14,8 @@ namespace {
 
 using engine::loads::LoadId;
 using engine::loads::Loads;
-using testing::data_folder::DataFolder;
-using testing::data_folder::Temp;
+using ::testing::data_folder::DataFolder;
+using ::testing::data_folder::Temp;
 
 struct Fixture {
   Temp temp;
@@ -24,7 +24,7 @@ struct Fixture {
   explicit Fixture(DataFolder folder = {}) {
     for (int i = 0; i < 3; ++i) {
       folder.pictures["pictures/P" + std::to_string(i)] =
-          testing::data_folder::picture(static_cast<std::uint32_t>(i + 1), 2, 0x01020300u + static_cast<std::uint32_t>(i));
+          ::testing::data_folder::picture(static_cast<std::uint32_t>(i + 1), 2, 0x01020300u + static_cast<std::uint32_t>(i));
     }
     if (!folder.write(temp.path())) std::abort();
   }

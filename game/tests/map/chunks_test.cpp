@@ -17,7 +17,7 @@
 namespace {
 
 namespace ch = game::map::chunks;
-namespace df = testing::data_folder;
+namespace df = ::testing::data_folder;
 using ch::Asked;
 
 // ---- the grid --------------------------------------------------------------

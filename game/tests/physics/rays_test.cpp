@@ -54,7 +54,7 @@ void list_everywhere(Collision& c) {
 
 // The held chunk (if any) and the bodies of one question.
 struct Scene {
-  std::vector<std::int16_t> sines = testing::data_folder::game_data().tables.sine;
+  std::vector<std::int16_t> sines = ::testing::data_folder::game_data().tables.sine;
   game::map::chunks::Chunks chunks;
   ph::Physics physics;
   std::vector<game::chars::Shape> shapes;

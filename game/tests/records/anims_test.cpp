@@ -8,9 +8,9 @@ namespace game::records::anims {
 namespace {
 
 TEST(anims, round_trip_through_record_files) {
-  EXPECT_EQ(testing::fill::record_fault<Anim>(), "");
-  EXPECT_EQ(testing::fill::record_fault<CorveKeyframes>(), "");
-  EXPECT_EQ(testing::fill::record_fault<Cutscene>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Anim>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<CorveKeyframes>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Cutscene>(), "");
 }
 
 std::vector<std::uint8_t> bytes(std::string_view text) {

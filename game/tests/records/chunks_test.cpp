@@ -8,8 +8,8 @@ namespace game::records::chunks {
 namespace {
 
 TEST(chunks, round_trip_through_record_files) {
-  EXPECT_EQ(testing::fill::record_fault<Chunk>(), "");
-  EXPECT_EQ(testing::fill::record_fault<Chunks>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Chunk>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Chunks>(), "");
 }
 
 TEST(chunks, a_chunk_name_gives_its_cell_as_signed_bytes) {

@@ -8,7 +8,7 @@ namespace game::records::credits {
 namespace {
 
 TEST(credits, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Credits>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Credits>(), "");
 }
 
 }  // namespace

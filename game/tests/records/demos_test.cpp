@@ -8,8 +8,8 @@ namespace game::records::demos {
 namespace {
 
 TEST(demos, round_trip_through_record_files) {
-  EXPECT_EQ(testing::fill::record_fault<DemoStart>(), "");
-  EXPECT_EQ(testing::fill::record_fault<DemoPlay>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<DemoStart>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<DemoPlay>(), "");
 }
 
 }  // namespace

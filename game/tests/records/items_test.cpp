@@ -8,7 +8,7 @@ namespace game::records::items {
 namespace {
 
 TEST(items, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<ItemTexts>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<ItemTexts>(), "");
 }
 
 }  // namespace

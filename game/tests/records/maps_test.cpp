@@ -8,7 +8,7 @@ namespace game::records::maps {
 namespace {
 
 TEST(maps, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Maps>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Maps>(), "");
 }
 
 TEST(maps, a_map_is_found_by_its_whole_name) {

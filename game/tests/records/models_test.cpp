@@ -8,7 +8,7 @@ namespace game::records::models {
 namespace {
 
 TEST(models, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Models>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Models>(), "");
 }
 
 TEST(models, a_name_finds_the_last_model_of_that_name) {

@@ -8,8 +8,8 @@ namespace game::records::movies {
 namespace {
 
 TEST(movies, round_trip_through_record_files) {
-  EXPECT_EQ(testing::fill::record_fault<MovieRecord>(), "");
-  EXPECT_EQ(testing::fill::record_fault<MoviePicture>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<MovieRecord>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<MoviePicture>(), "");
 }
 
 TEST(movies, picture_names) {

@@ -8,7 +8,7 @@ namespace game::records::paper_maps {
 namespace {
 
 TEST(paper_maps, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<PaperMaps>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<PaperMaps>(), "");
 }
 
 TEST(paper_maps, a_mark_with_three_pictures_keeps_two) {

@@ -8,7 +8,7 @@ namespace game::records::pictures3d {
 namespace {
 
 TEST(pictures3d, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Pictures3d>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Pictures3d>(), "");
 }
 
 TEST(pictures3d, palette_names) {

@@ -8,8 +8,8 @@ namespace game::records::streams {
 namespace {
 
 TEST(streams, round_trip_through_record_files) {
-  EXPECT_EQ(testing::fill::record_fault<StreamRecord>(), "");
-  EXPECT_EQ(testing::fill::record_fault<VoiceLines>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<StreamRecord>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<VoiceLines>(), "");
 }
 
 TEST(streams, frames_count_whole_frames_only) {

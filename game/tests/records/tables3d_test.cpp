@@ -8,7 +8,7 @@ namespace game::records::tables3d {
 namespace {
 
 TEST(tables3d, round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Tables3d>(), "");
+  EXPECT_EQ(::testing::fill::record_fault<Tables3d>(), "");
 }
 
 TEST(tables3d, blood_pools_check_their_spots) {

@@ -13,8 +13,8 @@ namespace game::saves::record {
 namespace {
 
 TEST(record, a_save_round_trips_through_a_record_file) {
-  EXPECT_EQ(testing::fill::record_fault<Save>(), "");
-  Save save = testing::fill::filled<Save>();
+  EXPECT_EQ(::testing::fill::record_fault<Save>(), "");
+  Save save = ::testing::fill::filled<Save>();
   save.play_time_laps = 2;
   save.story_flags = {1, 0, 1};
   auto bytes = save.to_bytes();
@@ -183,7 +183,7 @@ TEST(record, damaged_save_bytes_say_what_is_wrong) {
 }
 
 TEST(record, every_cut_and_every_flipped_byte_of_a_save_is_refused_or_read_never_a_crash) {
-  Save save = testing::fill::filled<Save>();
+  Save save = ::testing::fill::filled<Save>();
   save.play_time_laps = 1;
   auto bytes = save.to_bytes();
   ASSERT_TRUE(bytes) << bytes.error();
