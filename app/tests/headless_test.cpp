@@ -279,8 +279,9 @@ TEST(Headless, ARecordTheGameNeedsThatWillNotReadEndsTheRunNamingIt) {
     const fs::path file = *engine::named::file_of(f.root / "data", warning);
     const std::string text = ::testing::whole_file::read(file);
     fs::remove(file);
-    if (c.at == At::file)
+    if (c.at == At::file) {
       ASSERT_TRUE(engine::files::write_replacing(file, c.made({text.begin(), text.end()}))) << c.what;
+    }
     if (c.at == At::folder) fs::create_directories(file);
     Options o = f.options(40);
     o.width = 64;

@@ -16,10 +16,8 @@ using road_runs::play;  // not the namespace of that name
 
 // What a place's run is read by, from its named values' step lines: the
 // player, the song, and each character slot's state as its routine changes it.
-struct PlaceStep {
-  double time = 0;
-  std::string game_state;
-  std::int64_t x = 0, y = 0, z = 0, song = 0;
+struct PlaceStep : Step {
+  std::int64_t y = 0;
   std::vector<std::int64_t> requests;  // the sound numbers asked this step
   std::int64_t limit = 0;              // the characters the place lets live
   std::int64_t live = 0;               // the slots in use
@@ -56,17 +54,11 @@ std::string slot_state(const std::string& line, int j) {
 
 std::vector<PlaceStep> place_steps(const fs::path& named, std::optional<std::string>& map_name) {
   std::vector<PlaceStep> out;
-  std::ifstream in(named);
-  for (std::string line; std::getline(in, line);) {
-    if (field(line, "moment") != "step") continue;
+  each_step_line(named, [&](const std::string& line) {
     PlaceStep s;
-    s.time = std::stod(field(line, "time").value_or("0"));
-    s.game_state = field(line, "game_state").value_or("");
+    static_cast<Step&>(s) = step_of(line);
     if (s.game_state == "main_load_screen" && !map_name) map_name = field(line, "map.name");
-    s.x = std::stoll(field(line, "corve.x").value_or("0"));
     s.y = std::stoll(field(line, "corve.y").value_or("0"));
-    s.z = std::stoll(field(line, "corve.z").value_or("0"));
-    s.song = std::stoll(field(line, "song").value_or("0"));
     if (const std::size_t at = line.find("\"sound.requests\":["); at != std::string::npos) {
       std::istringstream list(line.substr(at + 18, line.find(']', at) - at - 18));
       for (std::string n; std::getline(list, n, ',');)
@@ -85,7 +77,7 @@ std::vector<PlaceStep> place_steps(const fs::path& named, std::optional<std::str
       }
     }
     out.push_back(std::move(s));
-  }
+  });
   return out;
 }
 
@@ -242,7 +234,9 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     for (const auto& spawn : record->spawns) {
       if (spawn.kind < 0) continue;
       // The first comes in every place.
-      if (spawns++ == 0) EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";
+      if (spawns++ == 0) {
+        EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";
+      }
       EXPECT_TRUE(spawn.x > x0 && spawn.x < x1 && spawn.z > z0 && spawn.z < z1) << "kind " << int{spawn.kind};
       full = full || !came.contains(spawn.kind);
       if (full) {

@@ -840,7 +840,8 @@ engine::Status whole_app(const fs::path& app) {
 }
 
 RoadRun play_whole(std::string_view name, const fs::path& app, int processors = 0) {
-  return play_with(name, Ask{.pads = SAVE_WHOLE_PADS, .frames = SAVE_WHOLE_FRAMES, .app = app, .processors = processors,
+  return play_with(name, Ask{.pads = SAVE_WHOLE_PADS, .frames = SAVE_WHOLE_FRAMES, .app = app, .load_save = std::nullopt,
+                             .processors = processors,
                              .screen_hz = 15, .pictures = std::vector<std::uint64_t>{WHOLE_PICTURE}});
 }
 

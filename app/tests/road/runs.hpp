@@ -153,23 +153,32 @@ inline std::optional<std::string> field(const std::string& line, std::string_vie
   return line.substr(at, end - at);
 }
 
+// Each step line of a run's named values, in order.
+template <class Each>
+void each_step_line(const fs::path& named, Each&& each) {
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);)
+    if (field(line, "moment") == "step") each(line);
+}
+
+// The values of a step line that every road test reads.
+inline Step step_of(const std::string& line) {
+  Step s;
+  s.time = std::stod(field(line, "time").value_or("0"));
+  s.game_state = field(line, "game_state").value_or("");
+  s.x = std::stoll(field(line, "corve.x").value_or("0"));
+  s.z = std::stoll(field(line, "corve.z").value_or("0"));
+  s.song = std::stoll(field(line, "song").value_or("0"));
+  s.play_time = std::stoll(field(line, "save.play_time").value_or("0"));
+  s.laps = std::stoll(field(line, "save.play_time_laps").value_or("0"));
+  s.extras = std::stoll(field(line, "options.extras_unlocked").value_or("0"));
+  s.inventory_step = std::stoll(field(line, "inventory.step").value_or("-1"));
+  return s;
+}
+
 inline std::vector<Step> steps_of(const fs::path& named) {
   std::vector<Step> out;
-  std::ifstream in(named);
-  for (std::string line; std::getline(in, line);) {
-    if (field(line, "moment") != "step") continue;
-    Step s;
-    s.time = std::stod(field(line, "time").value_or("0"));
-    s.game_state = field(line, "game_state").value_or("");
-    s.x = std::stoll(field(line, "corve.x").value_or("0"));
-    s.z = std::stoll(field(line, "corve.z").value_or("0"));
-    s.song = std::stoll(field(line, "song").value_or("0"));
-    s.play_time = std::stoll(field(line, "save.play_time").value_or("0"));
-    s.laps = std::stoll(field(line, "save.play_time_laps").value_or("0"));
-    s.extras = std::stoll(field(line, "options.extras_unlocked").value_or("0"));
-    s.inventory_step = std::stoll(field(line, "inventory.step").value_or("-1"));
-    out.push_back(std::move(s));
-  }
+  each_step_line(named, [&](const std::string& line) { out.push_back(step_of(line)); });
   return out;
 }
 
@@ -252,7 +261,7 @@ inline RoadRun play_with(std::string_view name, const Ask& ask) {
 inline RoadRun play(std::string_view name, std::string_view pads, std::uint64_t frames, std::optional<fs::path> app = {},
              std::optional<std::uint32_t> load_save = {}, int processors = 0, std::uint32_t screen_hz = 60) {
   return play_with(name, Ask{.pads = pads, .frames = frames, .app = app, .load_save = load_save, .processors = processors,
-                             .screen_hz = screen_hz});
+                             .screen_hz = screen_hz, .pictures = std::nullopt});
 }
 
 inline const RoadRun& new_game() {

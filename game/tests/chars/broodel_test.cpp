@@ -289,7 +289,9 @@ TEST(BroodelAnimate, ModesOfTheNamedTable) {
     EXPECT_EQ(a.time, c.want_time);
     EXPECT_EQ(a.alpha, c.want_alpha);
     EXPECT_EQ(a.status, c.want_status);
-    if (c.status != 2) EXPECT_EQ(a.keyframe, a.time >> 12);  // the keyframe follows the time
+    if (c.status != 2) {
+      EXPECT_EQ(a.keyframe, a.time >> 12);  // the keyframe follows the time
+    }
   }
   // A missing table poses nothing and moves nothing.
   a.status = 1;

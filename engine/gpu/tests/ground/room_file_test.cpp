@@ -156,7 +156,9 @@ TEST(RoomFile, AChangedOrCutFileDoesNotRead) {
   for (const auto& c : cases) {
     const auto back = room_of_bytes(c.file);
     EXPECT_EQ(back.has_value(), c.reads) << c.what;
-    if (back) EXPECT_EQ(*back, g) << c.what;
+    if (back) {
+      EXPECT_EQ(*back, g) << c.what;
+    }
   }
 }
 

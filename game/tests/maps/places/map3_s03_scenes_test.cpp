@@ -320,7 +320,7 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
 TEST_F(Scene, TheDoorsStepsAskTheirMessages) {
   world.save.set_story_flag(plate_flag(0, 0));
   open_door(0);
-  for (const auto [step, message] : {std::pair{10, 48}, std::pair{11, 49}, std::pair{14, 50}}) {
+  for (const auto& [step, message] : {std::pair{10, 48}, std::pair{11, 49}, std::pair{14, 50}}) {
     world.play_state = PlayState::EventCall;
     world.steps[5] = step;
     world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
