@@ -340,6 +340,47 @@ TEST(Decisions, WatchingStartsInStatus38) {
   EXPECT_EQ(fields(b, j).timer, 0);
 }
 
+// Pacing, one draw in 64 sends it toward a new goal about its home: bits 17
+// on of the next two draws, modulo 12288, less 6144, from home x and z. The
+// goal's heading is the clear heading toward that point, as from where it
+// stood with the draws that followed.
+TEST(Decisions, PacingItsGoalLiesWithin6144OfHome) {
+  using maths::Random;
+  for (const std::uint32_t rx : {0u, 6143u, 12287u, 12288u, 12289u, 24575u, 24576u, 32767u}) {
+    // The draw before one whose bits 17 on are rx, itself one in 64.
+    std::uint32_t r1 = 0, r2 = 0;
+    for (std::uint32_t low = 0; low < (1u << 17); ++low) {
+      r2 = (rx << 17) | low;
+      r1 = (r2 - Random::ADDEND) * 0xFEE058C5u;
+      if ((r1 & 0x7E0000) == 0) break;
+    }
+    ASSERT_EQ(r1 & 0x7E0000, 0u) << rx;
+    const std::uint32_t r3 = r2 * Random::MULTIPLIER + Random::ADDEND;
+    const std::int32_t dx = static_cast<std::int32_t>(rx % 12288) - 6144;
+    const std::int32_t dz = static_cast<std::int32_t>((r3 >> 17) % 12288) - 6144;
+    cr::Bench b(setup());
+    auto& w = b.world();
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    auto& s = slot(b, j);
+    s.control_state = 11;
+    s.state_step = 1;
+    s.anim.status = 40;  // no stance draws
+    fields_of(b, j).heard_timer = 0;
+    b.force_next(r1);
+    const std::uint32_t from = w.random.state;
+    const Character before = slot(b, j);
+    const Fields home = fields(b, j);
+    wn::control(w, nullptr, j);
+    const std::int16_t got = fields(b, j).target_heading;
+    ASSERT_EQ(slot(b, j).control_state, 11);
+    slot(b, j) = before;
+    w.random.state = from;
+    for (int i = 0; i < 3; ++i) w.random.next();
+    const std::int16_t want = wn::heading_toward(w, j, home.home_x + dx, home.home_z + dz);
+    EXPECT_EQ(got, want) << rx << " " << dz;
+  }
+}
+
 // Holding close with nobody held, it backs off (state 13) once its timer is
 // past 6144.
 TEST(Decisions, HoldingCloseUnheldItBacksOffPast6144) {
