@@ -346,17 +346,27 @@ TEST(Decisions, WatchingStartsInStatus38) {
 // stood with the draws that followed.
 TEST(Decisions, PacingItsGoalLiesWithin6144OfHome) {
   using maths::Random;
-  for (const std::uint32_t rx : {0u, 6143u, 12287u, 12288u, 12289u, 24575u, 24576u, 32767u}) {
-    // The draw before one whose bits 17 on are rx, itself one in 64.
-    std::uint32_t r1 = 0, r2 = 0;
-    for (std::uint32_t low = 0; low < (1u << 17); ++low) {
-      r2 = (rx << 17) | low;
-      r1 = (r2 - Random::ADDEND) * 0xFEE058C5u;
-      if ((r1 & 0x7E0000) == 0) break;
+  const auto before_draw = [](std::uint32_t r) { return (r - Random::ADDEND) * 0xFEE058C5u; };
+  const auto after_draw = [](std::uint32_t r) { return r * Random::MULTIPLIER + Random::ADDEND; };
+  struct Case {
+    bool on_z;  // whose draw the row sets: the second (x) or the third (z)
+    std::uint32_t bits;  // that draw's bits 17 on
+  };
+  std::vector<Case> cases;
+  for (const bool on_z : {false, true}) {
+    for (const std::uint32_t bits : {0u, 6143u, 12287u, 12288u, 12289u, 24575u, 24576u, 32767u}) cases.push_back({on_z, bits});
+  }
+  for (const Case c : cases) {
+    // The first draw one in 64, the row's draw with those bits.
+    std::uint32_t r1 = 0x7E0000, r2 = 0, r3 = 0;
+    for (std::uint32_t low = 0; low < (1u << 17) && (r1 & 0x7E0000) != 0; ++low) {
+      const std::uint32_t set = (c.bits << 17) | low;
+      r2 = c.on_z ? before_draw(set) : set;
+      r3 = after_draw(r2);
+      r1 = before_draw(r2);
     }
-    ASSERT_EQ(r1 & 0x7E0000, 0u) << rx;
-    const std::uint32_t r3 = r2 * Random::MULTIPLIER + Random::ADDEND;
-    const std::int32_t dx = static_cast<std::int32_t>(rx % 12288) - 6144;
+    ASSERT_EQ(r1 & 0x7E0000, 0u) << c.bits;
+    const std::int32_t dx = static_cast<std::int32_t>((r2 >> 17) % 12288) - 6144;
     const std::int32_t dz = static_cast<std::int32_t>((r3 >> 17) % 12288) - 6144;
     cr::Bench b(setup());
     auto& w = b.world();
@@ -377,7 +387,7 @@ TEST(Decisions, PacingItsGoalLiesWithin6144OfHome) {
     w.random.state = from;
     for (int i = 0; i < 3; ++i) w.random.next();
     const std::int16_t want = wn::heading_toward(w, j, home.home_x + dx, home.home_z + dz);
-    EXPECT_EQ(got, want) << rx << " " << dz;
+    EXPECT_EQ(got, want) << c.on_z << " " << c.bits << ": " << dx << " " << dz;
   }
 }
 
