@@ -463,6 +463,12 @@ TEST_F(Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
   EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 874, 126, 72, 16, 2048}}));
   frame(8, ENTER);
   EXPECT_EQ(world.steps[5], 11);
+  // Step 11 holds the half map with the marking full while it fades out.
+  quick_fades = false;
+  frame(8);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {72, 16, 2048}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 874, 128, 72, 16, 2048}}));
+  quick_fades = true;
   run(8);
   EXPECT_EQ(io.canvas.height, 224u);
   EXPECT_TRUE(has(874));
@@ -497,6 +503,40 @@ TEST_F(Scene, TheFirstSketchbookSkipStillGivesTheItem) {
   EXPECT_EQ(world.fade.status, 7);
 }
 
+// A skip in steps 11 to 15 of the sketchbook is its second: it fades out
+// with `sketch_skip` 2 and goes on at step 22. Step 11 first shows the
+// whole map while the screen fades back in.
+TEST_F(Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
+  world.corve.lower_anim.keyframe = 3;
+  const auto& handed = world.track.paper.handed;
+  run_to(9, 11);
+  quick_fades = false;
+  for (int i = 0; i < 50 && handed.empty(); ++i) frame(9);  // the map's files come in
+  ASSERT_EQ(world.steps[5], 11);
+  ASSERT_FALSE(handed.empty());
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 0, 4096}}));
+  frame(9, SKIP);
+  EXPECT_EQ(st(world).sketch_skip, 2);
+  EXPECT_EQ(world.fade.status, 3);
+  world.fade.status = 5;
+  frame(9);
+  EXPECT_EQ(st(world).sketch_skip, 0);
+  EXPECT_NE(world.steps[5], 11);  // gone on past the map
+}
+
+// The sketchbook's map at step 16: at half size with the new marking full
+// while the screen fades out.
+TEST_F(Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
+  world.corve.lower_anim.keyframe = 3;
+  const auto& handed = world.track.paper.handed;
+  run_to(9, 16);
+  quick_fades = false;
+  frame(9);
+  ASSERT_EQ(world.steps[5], 16);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 116, 2048}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 930, 128, 0, 116, 2048}}));
+}
+
 TEST_F(Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
   world.corve.lower_anim.keyframe = 3;
   map().messages[19] = message("One");
@@ -524,7 +564,13 @@ TEST_F(Scene, TheSketchbookRunsThroughTheMapToItsItem) {
 
 TEST_F(Scene, TheWaterWorksMapStaysAtMostItsTime) {
   world.clock.delta_time_uncapped = 1000;
-  frame(4);
+  quick_fades = false;
+  run_to(4, 1);
+  for (int i = 0; i < 50 && world.fade.status != 7; ++i) frame(4);  // the map's files come in
+  EXPECT_EQ(world.fade.speed, 4096);  // the screen comes back in a second
+  EXPECT_EQ(world.fade.status, 7);
+  world.fade.status = fade::IDLE;
+  quick_fades = true;
   EXPECT_EQ(world.corve.x, -1047674);
   EXPECT_TRUE(has(173));
   EXPECT_EQ(world.chars.spawn_list, 1u);
