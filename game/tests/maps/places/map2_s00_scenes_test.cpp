@@ -524,11 +524,16 @@ TEST_F(Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
   EXPECT_NE(world.steps[5], 11);  // gone on past the map
 }
 
-// The sketchbook's map at step 16: at half size with the new marking full
-// while the screen fades out.
+// The sketchbook's map: whole while its frames close in (step 12), then at
+// step 16 at half size with the new marking full while the screen fades out.
 TEST_F(Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
   world.corve.lower_anim.keyframe = 3;
   const auto& handed = world.track.paper.handed;
+  run_to(9, 12);
+  frame(9);
+  ASSERT_EQ(world.steps[5], 12);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 0, 4096}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::ClosingFrames, {st(world).sketch_closing, -160, 8, 159, 223}}));
   run_to(9, 16);
   quick_fades = false;
   frame(9);
