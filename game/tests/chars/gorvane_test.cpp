@@ -78,6 +78,27 @@ TEST(Start, WaitsForTheStoryThenSearches) {
   EXPECT_NE(slot(b, j).control_state, gv::WAITING);
 }
 
+// The slime strands' shade drops by dt / 68 a frame in statuses 16, 17, 26
+// and 27 only.
+TEST(Strands, TheShadeFadesInStatuses16_17_26And27) {
+  struct Case {
+    std::uint8_t status;
+    bool fades;
+  };
+  for (const Case c : {Case{15, false}, Case{16, true}, Case{17, true}, Case{18, false}, Case{25, false},
+                       Case{26, true}, Case{27, true}, Case{28, false}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    ASSERT_EQ(slot(b, j).control_state, gv::WAITING);
+    slot(b, j).anim.status = c.status;
+    fields(b, j).strand_shade = 196;
+    const std::int32_t dt = b.world().clock.delta_time;
+    b.step();
+    ASSERT_EQ(slot(b, j).anim.status, c.status);
+    EXPECT_EQ(fields(b, j).strand_shade, c.fades ? 196 - dt / 68 : 196) << int{c.status};
+  }
+}
+
 TEST(Hits, CostTable) {
   struct Case {
     std::int32_t damage, difficulty;
