@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/chars/models.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
@@ -97,6 +98,85 @@ TEST(Strands, TheShadeFadesInStatuses16_17_26And27) {
     ASSERT_EQ(slot(b, j).anim.status, c.status);
     EXPECT_EQ(fields(b, j).strand_shade, c.fades ? 196 - dt / 68 : 196) << int{c.status};
   }
+}
+
+// Charging in status 23 within 16385: it gives up (searching) when the
+// player lies more than 1024 off its facing, or more than 256 off within
+// 13106; else it keeps charging.
+TEST(Charging, ItGivesUpByHowFarOffThePlayerLies) {
+  struct Case {
+    std::int32_t dz;  // the player straight ahead in z (direction 0)
+    std::int16_t facing;
+    bool gives_up;
+  };
+  for (const Case c : {Case{14000, 1024, false}, Case{14000, 1025, true}, Case{14000, -1024, false},
+                       Case{14000, -1025, true}, Case{12000, 256, false}, Case{12000, 257, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    w.corve.x = slot(b, j).position[0];
+    w.corve.z = slot(b, j).position[2] + c.dz;
+    slot(b, j).control_state = gv::CHARGING;
+    slot(b, j).anim.status = 23;
+    slot(b, j).rotation[1] = c.facing;
+    gv::update(w, nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, c.gives_up ? gv::SEARCHING : gv::CHARGING) << c.dz << " " << c.facing;
+  }
+}
+
+// Charging in statuses 20 and 21 it slows by dt x 1638 >> 10 and counts its
+// idle time; in 21, past 16384 (or by a draw one in 64) it searches again.
+TEST(Charging, IdleItSlowsAndSearchesPast16384) {
+  struct Case {
+    std::uint8_t status;
+    std::int32_t idle;  // after this frame's time
+    bool searches;
+  };
+  for (const Case c : {Case{20, 16385, false}, Case{21, 16384, false}, Case{21, 16385, true}, Case{21, 16448, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    const std::int32_t dt = w.clock.delta_time;
+    slot(b, j).control_state = gv::CHARGING;
+    slot(b, j).anim.status = c.status;
+    slot(b, j).move_speed = 5000;
+    fields(b, j).idle_time = static_cast<std::int16_t>(c.idle - dt);
+    b.force({[](std::uint32_t r) { return (r & 0x7E0000) != 0; }});
+    gv::update(w, nullptr, j);
+    SCOPED_TRACE(::testing::Message() << int{c.status} << " " << c.idle);
+    EXPECT_EQ(slot(b, j).control_state, c.searches ? gv::SEARCHING : gv::CHARGING);
+    EXPECT_EQ(fields(b, j).idle_time, c.searches ? 0 : c.idle);
+    EXPECT_EQ(slot(b, j).move_speed, 5000 - ((dt * 1638) >> 10));
+    if (c.searches) EXPECT_EQ(slot(b, j).anim.status, 22);
+  }
+}
+
+// The sway, moving toward 0 by dt x 5 >> 7 off the walk, turns bone 1 by
+// itself about the third axis and bones 18 to 24 by an eighth of it.
+TEST(Sway, TurnsBoneOneAndTheTailByAnEighth) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  const Character before = slot(b, j);
+  const auto posed = [&](std::int16_t sway) {
+    slot(b, j) = before;
+    fields(b, j).sway = sway;
+    model->bones.grow(25);
+    for (std::size_t i = 1; i < 25; ++i) model->bones.list[i].rotation = anim::bones::IDENTITY;
+    gv::animate(w, j);
+    return model->bones;
+  };
+  const anim::bones::Bones plain = posed(0);
+  const anim::bones::Bones swayed = posed(100);
+  const std::int32_t step = (w.clock.delta_time * 5) >> 7;
+  const auto now = static_cast<std::int16_t>(100 - step);
+  EXPECT_EQ(fields(b, j).sway, now);
+  anim::bones::Bones want = plain;
+  want.turn(w.data->tables.sine, 1, 0, 0, now);
+  for (std::size_t i = 18; i <= 24; ++i) want.turn(w.data->tables.sine, i, 0, 0, static_cast<std::int16_t>(now / 8));
+  for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(swayed.list[i].rotation, want.list[i].rotation) << i;
 }
 
 TEST(Hits, CostTable) {
