@@ -179,6 +179,43 @@ TEST(Sway, TurnsBoneOneAndTheTailByAnEighth) {
   for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(swayed.list[i].rotation, want.list[i].rotation) << i;
 }
 
+// The outline's nine points on their bones, rebuilt each frame: point 0 the
+// midpoint of two, point 8 with the head closed the midpoint of its own and
+// point 1, each coordinate (a + b) >> 1.
+TEST(Outline, TheNinePointsOnTheirBones) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  gv::update(w, nullptr, j);
+  const auto at = [&](std::size_t bone, const gv::Point& local) { return gv::bone_point(w, j, bone, local); };
+  const auto mid = [](const gv::Point& p, const gv::Point& q) {
+    return gv::Point{(p[0] + q[0]) >> 1, (p[1] + q[1]) >> 1, (p[2] + q[2]) >> 1};
+  };
+  const auto& o = fields(b, j).outline;
+  const gv::Point a = at(17, {31, 30, 93}), c = at(21, {-31, 30, 93});
+  ASSERT_NE((a[1] + c[1]) >> 1, (a[1] + c[1]) >> 2);  // the heights tell a midpoint from a quarter
+  EXPECT_EQ(o[0], mid(a, c));
+  EXPECT_EQ(o[1], at(19, {-36, 5, 113}));
+  EXPECT_EQ(o[2], at(19, {69, 65, 69}));
+  EXPECT_EQ(o[3], at(2, {169, 83, 327}));
+  EXPECT_EQ(o[4], at(3, {209, 190, -114}));
+  EXPECT_EQ(o[5], at(7, {-209, 190, -114}));
+  EXPECT_EQ(o[6], at(2, {-169, 83, 327}));
+  EXPECT_EQ(o[7], at(23, {-69, 65, 69}));
+  const bool open = (fields(b, j).flags & 1) != 0;
+  EXPECT_EQ(o[8], open ? at(23, {36, 5, 113}) : mid(at(23, {36, 5, 113}), o[1]));
+  EXPECT_EQ(fields(b, j).first_point, open ? 0 : 2);
+}
+
 TEST(Hits, CostTable) {
   struct Case {
     std::int32_t damage, difficulty;
