@@ -416,6 +416,25 @@ TEST(Push, TouchingAtTheRadiusFromOutsidePushesOut) {
   EXPECT_NEAR(touch[1], 0, 24);
 }
 
+// A push taken from a jaw segment (0, 1, 7 or 8) at keyframes 14 to 33
+// marks the jaw's push; other segments and keyframes do not.
+TEST(Push, AJawSegmentsPushMarksTheJawAtKeyframes14To33) {
+  struct Case {
+    std::int32_t x, z;  // 1000 outside segment 8 (the bottom's left half) or 3 (the left's upper half)
+    std::int32_t keyframe;
+    bool jaw;
+  };
+  for (const Case c : {Case{-8192, -17384, 13, false}, Case{-8192, -17384, 14, true}, Case{-8192, -17384, 33, true},
+                       Case{-8192, -17384, 34, false}, Case{-17384, 8192, 20, false}}) {
+    Square s;
+    slot(s.b, s.j).anim.time = c.keyframe << 12;
+    fields(s.b, s.j).jaw_push = false;
+    const gv::Flat p = s.at(c.x, c.z);
+    EXPECT_NE(p, (gv::Flat{0, 0})) << c.x << " " << c.keyframe;
+    EXPECT_EQ(fields(s.b, s.j).jaw_push, c.jaw) << c.x << " " << c.keyframe;
+  }
+}
+
 TEST(Push, AnOuterCornerIsPushedOnceFromTheSharedPoint) {
   Square s;
   const gv::Flat p = s.at(-16384 - 600, 16384 + 600);
