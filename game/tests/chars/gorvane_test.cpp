@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars/models.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
@@ -214,6 +215,28 @@ TEST(Outline, TheNinePointsOnTheirBones) {
   const bool open = (fields(b, j).flags & 1) != 0;
   EXPECT_EQ(o[8], open ? at(23, {36, 5, 113}) : mid(at(23, {36, 5, 113}), o[1]));
   EXPECT_EQ(fields(b, j).first_point, open ? 0 : 2);
+}
+
+// Closing in with the player held, it spills his blood during keyframe 35
+// only.
+TEST(Holding, ItSpillsThePlayersBloodAtKeyframe35) {
+  for (const std::int32_t keyframe : {34, 35, 36}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    slot(b, j).control_state = gv::CLOSING_IN;
+    slot(b, j).anim.status = 28;
+    slot(b, j).anim.time = keyframe << 12;
+    fields(b, j).flags |= gv::HOLDING;
+    const auto blood = [&] {
+      return std::count_if(w.effects.slots.begin(), w.effects.slots.end(), [](const effects::EffectSlot& e) {
+        return std::holds_alternative<effects::BloodDrop>(e) || std::holds_alternative<effects::BloodStain>(e);
+      });
+    };
+    const auto before = blood();
+    gv::update(w, nullptr, j);
+    EXPECT_EQ(blood() > before, keyframe == 35) << keyframe;
+  }
 }
 
 TEST(Hits, CostTable) {
