@@ -239,6 +239,58 @@ TEST(Holding, ItSpillsThePlayersBloodAtKeyframe35) {
   }
 }
 
+// The six strands join drop table points of the two sides of the head, in
+// units of 16: kind 2 rows 2 and 13, kind 1 rows 10 and 21, kind 0 rows 24
+// and 31, kind 1 rows 26 and 33, kind 0 rows 36 and 37, kind 2 rows 1 and 18.
+TEST(Strands, SixStrandsJoinTheirDropTablePoints) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    // x 16 k + 33 puts bone 18's row 26 (x -34) one short of a whole 16.
+    bone.translation = {16 * static_cast<std::int32_t>(i) - 255, 40 * static_cast<std::int32_t>(i), 7 * static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  slot(b, j).anim.status = 16;
+  fields(b, j).strand_shade = 100;
+  struct End {
+    std::size_t bone;
+    gv::Point at;
+  };
+  struct Strand {
+    std::uint8_t kind;
+    End a, b;
+  };
+  const Strand strands[] = {
+      {2, {19, {-25, 83, 0}}, {23, {23, 76, -2}}},    {1, {19, {-27, -52, 18}}, {23, {32, -48, 45}}},
+      {0, {18, {-37, 108, 78}}, {22, {38, 97, 42}}},  {1, {18, {-34, 23, 210}}, {22, {37, 2, 194}}},
+      {0, {17, {-35, 25, 29}}, {21, {35, 25, 29}}},   {2, {19, {-13, 1, -7}}, {23, {13, 2, -6}}},
+  };
+  gv::update(w, nullptr, j);
+  ASSERT_EQ(slot(b, j).anim.status, 16);
+  const auto sixteenths = [&](const End& e) {
+    const gv::Point p = gv::bone_point(w, j, e.bone, e.at);
+    return std::array<std::int32_t, 3>{p[0] >> 4, p[1] >> 4, p[2] >> 4};
+  };
+  ASSERT_NE(sixteenths({18, {-34, 23, 210}}), sixteenths({18, {-33, 23, 210}}));  // a unit shows in sixteenths here
+  for (const Strand& k : strands) {
+    const auto near = sixteenths(k.a), far = sixteenths(k.b);
+    const bool found = std::any_of(w.effects.slots.begin(), w.effects.slots.end(), [&](const effects::EffectSlot& e) {
+      const auto* h = std::get_if<effects::StrandHead>(&e);
+      if (!h || h->look != k.kind || h->brightness != fields(b, j).strand_shade) return false;
+      if (std::array<std::int32_t, 3>{h->x, h->y, h->z} != near || h->partner >= w.effects.slots.size()) return false;
+      const auto* end = std::get_if<effects::StrandEnd>(&w.effects.slots[h->partner]);
+      return end && std::array<std::int32_t, 3>{end->x, end->y, end->z} == far;
+    });
+    EXPECT_TRUE(found) << int{k.kind} << " bones " << k.a.bone << " " << k.b.bone;
+  }
+}
+
 TEST(Hits, CostTable) {
   struct Case {
     std::int32_t damage, difficulty;
