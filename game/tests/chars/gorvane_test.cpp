@@ -64,6 +64,70 @@ std::size_t waiting(cr::Bench& b, cr::Place at = {96000, 0, 40000, 0}) {
   return j;
 }
 
+// The closed head's collision shape lies between A (bone 2 (0, -69, 251))
+// and X, the nearer of the jaw points or bone 1's, by the player's place
+// along the head's segments: levels, radius and offset as the fit gives them.
+TEST(Outline, TheClosedHeadsShapeLiesBetweenItsPoints) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  int closed = 0;
+  for (const std::array<std::int32_t, 2> away : {std::array<std::int32_t, 2>{3000, -9000}, {-4000, 2000}, {500, 6000}}) {
+    w.corve.x = slot(b, j).position[0] + away[0];
+    w.corve.z = slot(b, j).position[2] + away[1];
+    gv::update(w, nullptr, j);
+    SCOPED_TRACE(::testing::Message() << away[0] << " " << away[1]);
+    if ((fields(b, j).flags & gv::HEAD_OPEN) != 0) continue;  // only the closed head here
+    ++closed;
+    const auto at = [&](std::size_t bone, const gv::Point& local) { return gv::bone_point(w, j, bone, local); };
+    const gv::Point A = at(2, {0, -69, 251}), B = at(2, {0, 237, 166}), C = at(19, {-36, 5, 113}),
+                    J = at(23, {36, 5, 113}), E = at(1, {0, -70, -183});
+    const maths::Sines sines = w.data->tables.sine;
+    const auto seg = [&](std::int32_t x, std::int32_t z) {
+      return maths::geometry::distance_to_segment(sines, w.corve.x, w.corve.z, A[0], A[2], x, z);
+    };
+    const auto d1 = seg((C[0] + J[0]) >> 1, (C[2] + J[2]) >> 1), d2 = seg(C[0], C[2]), d3 = seg(J[0], J[2]),
+               d4 = seg(E[0], E[2]);
+    gv::Point X, Y;
+    std::int64_t t = 0, radius = 0;
+    if (d4.distance < std::min(d2.distance, d3.distance)) {
+      X = E;
+      Y = at(1, {0, 149, -319});
+      t = std::min<std::int32_t>(d4.fraction, 3686);
+      radius = 2457;
+    } else {
+      const bool jaw_j = d3.distance < d2.distance;
+      X = jaw_j ? J : C;
+      Y = jaw_j ? at(23, {36, 136, 22}) : at(19, {-36, 136, 22});
+      t = std::min<std::int32_t>(d1.fraction, 3481);
+      radius = (2457 * (4096 - t) + 1433 * t) >> 12;
+    }
+    const std::int64_t u = 4096 - t;
+    ASSERT_NE(A[0], A[1]);
+    const auto& v = slot(b, j).shape.values;
+    const auto level0 = static_cast<std::int16_t>((X[1] * t + A[1] * u) >> 12);
+    const auto level2 = static_cast<std::int16_t>((Y[1] * t + B[1] * u) >> 12);
+    EXPECT_EQ(v[0], level0);
+    EXPECT_EQ(v[2], level2);
+    EXPECT_EQ(v[3], static_cast<std::int16_t>((level0 + level2) >> 1));
+    EXPECT_EQ(v[5], static_cast<std::int16_t>(radius));
+    EXPECT_EQ(v[6], static_cast<std::int16_t>(((X[0] * t + A[0] * u) >> 12) - slot(b, j).position[0]));
+    EXPECT_EQ(v[7], static_cast<std::int16_t>(((X[2] * t + A[2] * u) >> 12) - slot(b, j).position[2]));
+    EXPECT_EQ(v[1], 0);
+    EXPECT_EQ(v[4], 0);
+  }
+  EXPECT_GT(closed, 0);
+}
+
 // ---- start and hits --------------------------------------------------------------------
 
 TEST(Start, WaitsForTheStoryThenSearches) {
