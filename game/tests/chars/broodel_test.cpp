@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/anim/playback.hpp"
 #include "game/src/chars/cast.hpp"
+#include "game/src/chars/models.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
@@ -172,6 +174,29 @@ TEST(BroodelCast, StepsWithForcedDraws) {
   EXPECT_EQ(c.flags & broodel::NORMAL_DAMAGE, broodel::NORMAL_DAMAGE);
 }
 
+// The cast's first step waits 8192 on hard, else 10240; its third 10240 on
+// hard, else 6144, before the last.
+TEST(BroodelCast, TheStepsWaitByDifficulty) {
+  struct Case {
+    std::int32_t difficulty;
+    std::uint8_t step;
+    std::int32_t timer;
+  };
+  for (const Case c : {Case{1, 1, 8192}, Case{0, 1, 10240}, Case{-1, 1, 10240}, Case{1, 3, 10240}, Case{0, 3, 6144},
+                       Case{-1, 3, 6144}}) {
+    cr::Bench b(fx::setup("map7_s03", c.difficulty));
+    const std::size_t j = fighting(b);
+    auto& w = b.world();
+    auto& s = slot(b, j);
+    s.control_state = broodel::CASTING;
+    s.state_step = c.step;
+    fields(b, j).timer = -1;
+    broodel::cast(w, j, true);
+    EXPECT_EQ(s.state_step, c.step + 1) << c.difficulty << " " << int{c.step};
+    EXPECT_EQ(fields(b, j).timer, c.timer - w.clock.delta_time) << c.difficulty << " " << int{c.step};
+  }
+}
+
 TEST(BroodelZap, TouchesAPlayerWithinReach) {
   for (const std::int32_t gap : {10239 - 64, 10240 + 64}) {
     cr::Bench b(fx::setup("map7_s03", 0));
@@ -298,6 +323,53 @@ TEST(BroodelAnimate, ModesOfTheNamedTable) {
   a.time = 11 << 12;
   broodel::animate_from(w, j, "no_such_table");
   EXPECT_EQ(a.time, 11 << 12);
+}
+
+// Posed where it stands, a row poses its keyframe toward the next at the
+// time's fraction: a loop's last keyframe toward its first, a row played
+// once toward the keyframe after, locked or not.
+TEST(BroodelAnimate, PosesTheKeyframeTowardTheNext) {
+  const std::vector<CharacterAnim> rows = {{1, 0, 0, false, 0, 0, 0},
+                                           {1, 1, 1, false, 0x2000, 10, 13},
+                                           {0, 2, 2, false, 0x4000, 20, 30}};
+  cr::Bench b(fx::setup("map7_s03", 0, [&](records::maps::Map& m) { fx::table(m, "broodel", rows); }));
+  const std::size_t j = fighting(b);
+  auto& w = b.world();
+  auto& a = slot(b, j).anim;
+  models::KindModel* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->anim);
+  struct Case {
+    std::uint8_t status, unlocked;
+    std::int32_t time;
+    std::int32_t from, to, fraction;  // the pose
+  };
+  const Case cases[] = {
+      {1, 0, (11 << 12) + 2048, 11, 12, 2048},
+      {1, 0, (12 << 12) + 100, 12, 13, 100},   // the keyframe before the last
+      {1, 0, (13 << 12) + 2048, 13, 10, 2048},  // the last: toward the first
+      {2, 0, (25 << 12) + 2048, 25, 26, 2048},  // once, locked
+      {2, 0, (29 << 12) + 4000, 29, 30, 4000},
+      {2, 0, (30 << 12) + 1000, 30, 31, 1000},  // locked past its last keyframe
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int{c.status} << " " << c.time);
+    a.status = c.status;
+    a.unlocked = c.unlocked;
+    a.visible = 1;
+    a.time = c.time;
+    a.alpha = 0;
+    broodel::animate_from(w, j, "broodel");
+    ASSERT_EQ(a.time, c.time);
+    const std::vector<anim::bones::Bone> got = model->bones.list;
+    anim::playback::PoseSource source;
+    source.anim = model->anim;
+    anim::playback::set_pose(source, model->bones, c.from, c.to, c.fraction);
+    EXPECT_EQ(model->bones.list, got);
+    // Another next keyframe would have posed it otherwise.
+    anim::playback::set_pose(source, model->bones, c.from, c.to + 1, c.fraction);
+    EXPECT_NE(model->bones.list, got);
+  }
 }
 
 TEST(BroodelScene, PhasesPoseTheFigureUntilDone) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/chars/models.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
@@ -62,6 +64,70 @@ std::size_t waiting(cr::Bench& b, cr::Place at = {96000, 0, 40000, 0}) {
   return j;
 }
 
+// The closed head's collision shape lies between A (bone 2 (0, -69, 251))
+// and X, the nearer of the jaw points or bone 1's, by the player's place
+// along the head's segments: levels, radius and offset as the fit gives them.
+TEST(Outline, TheClosedHeadsShapeLiesBetweenItsPoints) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  int closed = 0;
+  for (const std::array<std::int32_t, 2> away : {std::array<std::int32_t, 2>{3000, -9000}, {-4000, 2000}, {500, 6000}}) {
+    w.corve.x = slot(b, j).position[0] + away[0];
+    w.corve.z = slot(b, j).position[2] + away[1];
+    gv::update(w, nullptr, j);
+    SCOPED_TRACE(::testing::Message() << away[0] << " " << away[1]);
+    if ((fields(b, j).flags & gv::HEAD_OPEN) != 0) continue;  // only the closed head here
+    ++closed;
+    const auto at = [&](std::size_t bone, const gv::Point& local) { return gv::bone_point(w, j, bone, local); };
+    const gv::Point A = at(2, {0, -69, 251}), B = at(2, {0, 237, 166}), C = at(19, {-36, 5, 113}),
+                    J = at(23, {36, 5, 113}), E = at(1, {0, -70, -183});
+    const maths::Sines sines = w.data->tables.sine;
+    const auto seg = [&](std::int32_t x, std::int32_t z) {
+      return maths::geometry::distance_to_segment(sines, w.corve.x, w.corve.z, A[0], A[2], x, z);
+    };
+    const auto d1 = seg((C[0] + J[0]) >> 1, (C[2] + J[2]) >> 1), d2 = seg(C[0], C[2]), d3 = seg(J[0], J[2]),
+               d4 = seg(E[0], E[2]);
+    gv::Point X, Y;
+    std::int64_t t = 0, radius = 0;
+    if (d4.distance < std::min(d2.distance, d3.distance)) {
+      X = E;
+      Y = at(1, {0, 149, -319});
+      t = std::min<std::int32_t>(d4.fraction, 3686);
+      radius = 2457;
+    } else {
+      const bool jaw_j = d3.distance < d2.distance;
+      X = jaw_j ? J : C;
+      Y = jaw_j ? at(23, {36, 136, 22}) : at(19, {-36, 136, 22});
+      t = std::min<std::int32_t>(d1.fraction, 3481);
+      radius = (2457 * (4096 - t) + 1433 * t) >> 12;
+    }
+    const std::int64_t u = 4096 - t;
+    ASSERT_NE(A[0], A[1]);
+    const auto& v = slot(b, j).shape.values;
+    const auto level0 = static_cast<std::int16_t>((X[1] * t + A[1] * u) >> 12);
+    const auto level2 = static_cast<std::int16_t>((Y[1] * t + B[1] * u) >> 12);
+    EXPECT_EQ(v[0], level0);
+    EXPECT_EQ(v[2], level2);
+    EXPECT_EQ(v[3], static_cast<std::int16_t>((level0 + level2) >> 1));
+    EXPECT_EQ(v[5], static_cast<std::int16_t>(radius));
+    EXPECT_EQ(v[6], static_cast<std::int16_t>(((X[0] * t + A[0] * u) >> 12) - slot(b, j).position[0]));
+    EXPECT_EQ(v[7], static_cast<std::int16_t>(((X[2] * t + A[2] * u) >> 12) - slot(b, j).position[2]));
+    EXPECT_EQ(v[1], 0);
+    EXPECT_EQ(v[4], 0);
+  }
+  EXPECT_GT(closed, 0);
+}
+
 // ---- start and hits --------------------------------------------------------------------
 
 TEST(Start, WaitsForTheStoryThenSearches) {
@@ -76,6 +142,217 @@ TEST(Start, WaitsForTheStoryThenSearches) {
   b.world().save.set_story_flag(gv::LET_LOOSE);
   b.step();
   EXPECT_NE(slot(b, j).control_state, gv::WAITING);
+}
+
+// The slime strands' shade drops by dt / 68 a frame in statuses 16, 17, 26
+// and 27 only.
+TEST(Strands, TheShadeFadesInStatuses16_17_26And27) {
+  struct Case {
+    std::uint8_t status;
+    bool fades;
+  };
+  for (const Case c : {Case{15, false}, Case{16, true}, Case{17, true}, Case{18, false}, Case{25, false},
+                       Case{26, true}, Case{27, true}, Case{28, false}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    ASSERT_EQ(slot(b, j).control_state, gv::WAITING);
+    slot(b, j).anim.status = c.status;
+    fields(b, j).strand_shade = 196;
+    const std::int32_t dt = b.world().clock.delta_time;
+    b.step();
+    ASSERT_EQ(slot(b, j).anim.status, c.status);
+    EXPECT_EQ(fields(b, j).strand_shade, c.fades ? 196 - dt / 68 : 196) << int{c.status};
+  }
+}
+
+// Charging in status 23 within 16385: it gives up (searching) when the
+// player lies more than 1024 off its facing, or more than 256 off within
+// 13106; else it keeps charging.
+TEST(Charging, ItGivesUpByHowFarOffThePlayerLies) {
+  struct Case {
+    std::int32_t dz;  // the player straight ahead in z (direction 0)
+    std::int16_t facing;
+    bool gives_up;
+  };
+  for (const Case c : {Case{14000, 1024, false}, Case{14000, 1025, true}, Case{14000, -1024, false},
+                       Case{14000, -1025, true}, Case{12000, 256, false}, Case{12000, 257, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    w.corve.x = slot(b, j).position[0];
+    w.corve.z = slot(b, j).position[2] + c.dz;
+    slot(b, j).control_state = gv::CHARGING;
+    slot(b, j).anim.status = 23;
+    slot(b, j).rotation[1] = c.facing;
+    gv::update(w, nullptr, j);
+    EXPECT_EQ(slot(b, j).control_state, c.gives_up ? gv::SEARCHING : gv::CHARGING) << c.dz << " " << c.facing;
+  }
+}
+
+// Charging in statuses 20 and 21 it slows by dt x 1638 >> 10 and counts its
+// idle time; in 21, past 16384 (or by a draw one in 64) it searches again.
+TEST(Charging, IdleItSlowsAndSearchesPast16384) {
+  struct Case {
+    std::uint8_t status;
+    std::int32_t idle;  // after this frame's time
+    bool searches;
+  };
+  for (const Case c : {Case{20, 16385, false}, Case{21, 16384, false}, Case{21, 16385, true}, Case{21, 16448, true}}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    const std::int32_t dt = w.clock.delta_time;
+    slot(b, j).control_state = gv::CHARGING;
+    slot(b, j).anim.status = c.status;
+    slot(b, j).move_speed = 5000;
+    fields(b, j).idle_time = static_cast<std::int16_t>(c.idle - dt);
+    b.force({[](std::uint32_t r) { return (r & 0x7E0000) != 0; }});
+    gv::update(w, nullptr, j);
+    SCOPED_TRACE(::testing::Message() << int{c.status} << " " << c.idle);
+    EXPECT_EQ(slot(b, j).control_state, c.searches ? gv::SEARCHING : gv::CHARGING);
+    EXPECT_EQ(fields(b, j).idle_time, c.searches ? 0 : c.idle);
+    EXPECT_EQ(slot(b, j).move_speed, 5000 - ((dt * 1638) >> 10));
+    if (c.searches) EXPECT_EQ(slot(b, j).anim.status, 22);
+  }
+}
+
+// The sway, moving toward 0 by dt x 5 >> 7 off the walk, turns bone 1 by
+// itself about the third axis and bones 18 to 24 by an eighth of it.
+TEST(Sway, TurnsBoneOneAndTheTailByAnEighth) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  const Character before = slot(b, j);
+  const auto posed = [&](std::int16_t sway) {
+    slot(b, j) = before;
+    fields(b, j).sway = sway;
+    model->bones.grow(25);
+    for (std::size_t i = 1; i < 25; ++i) model->bones.list[i].rotation = anim::bones::IDENTITY;
+    gv::animate(w, j);
+    return model->bones;
+  };
+  const anim::bones::Bones plain = posed(0);
+  const anim::bones::Bones swayed = posed(100);
+  const std::int32_t step = (w.clock.delta_time * 5) >> 7;
+  const auto now = static_cast<std::int16_t>(100 - step);
+  EXPECT_EQ(fields(b, j).sway, now);
+  anim::bones::Bones want = plain;
+  want.turn(w.data->tables.sine, 1, 0, 0, now);
+  for (std::size_t i = 18; i <= 24; ++i) want.turn(w.data->tables.sine, i, 0, 0, static_cast<std::int16_t>(now / 8));
+  for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(swayed.list[i].rotation, want.list[i].rotation) << i;
+}
+
+// The outline's nine points on their bones, rebuilt each frame: point 0 the
+// midpoint of two, point 8 with the head closed the midpoint of its own and
+// point 1, each coordinate (a + b) >> 1.
+TEST(Outline, TheNinePointsOnTheirBones) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  gv::update(w, nullptr, j);
+  const auto at = [&](std::size_t bone, const gv::Point& local) { return gv::bone_point(w, j, bone, local); };
+  const auto mid = [](const gv::Point& p, const gv::Point& q) {
+    return gv::Point{(p[0] + q[0]) >> 1, (p[1] + q[1]) >> 1, (p[2] + q[2]) >> 1};
+  };
+  const auto& o = fields(b, j).outline;
+  const gv::Point a = at(17, {31, 30, 93}), c = at(21, {-31, 30, 93});
+  ASSERT_NE((a[1] + c[1]) >> 1, (a[1] + c[1]) >> 2);  // the heights tell a midpoint from a quarter
+  EXPECT_EQ(o[0], mid(a, c));
+  EXPECT_EQ(o[1], at(19, {-36, 5, 113}));
+  EXPECT_EQ(o[2], at(19, {69, 65, 69}));
+  EXPECT_EQ(o[3], at(2, {169, 83, 327}));
+  EXPECT_EQ(o[4], at(3, {209, 190, -114}));
+  EXPECT_EQ(o[5], at(7, {-209, 190, -114}));
+  EXPECT_EQ(o[6], at(2, {-169, 83, 327}));
+  EXPECT_EQ(o[7], at(23, {-69, 65, 69}));
+  const bool open = (fields(b, j).flags & 1) != 0;
+  EXPECT_EQ(o[8], open ? at(23, {36, 5, 113}) : mid(at(23, {36, 5, 113}), o[1]));
+  EXPECT_EQ(fields(b, j).first_point, open ? 0 : 2);
+}
+
+// Closing in with the player held, it spills his blood during keyframe 35
+// only.
+TEST(Holding, ItSpillsThePlayersBloodAtKeyframe35) {
+  for (const std::int32_t keyframe : {34, 35, 36}) {
+    cr::Bench b(with_table());
+    const std::size_t j = waiting(b);
+    auto& w = b.world();
+    slot(b, j).control_state = gv::CLOSING_IN;
+    slot(b, j).anim.status = 28;
+    slot(b, j).anim.time = keyframe << 12;
+    fields(b, j).flags |= gv::HOLDING;
+    const auto blood = [&] {
+      return std::count_if(w.effects.slots.begin(), w.effects.slots.end(), [](const effects::EffectSlot& e) {
+        return std::holds_alternative<effects::BloodDrop>(e) || std::holds_alternative<effects::BloodStain>(e);
+      });
+    };
+    const auto before = blood();
+    gv::update(w, nullptr, j);
+    EXPECT_EQ(blood() > before, keyframe == 35) << keyframe;
+  }
+}
+
+// The six strands join drop table points of the two sides of the head, in
+// units of 16: kind 2 rows 2 and 13, kind 1 rows 10 and 21, kind 0 rows 24
+// and 31, kind 1 rows 26 and 33, kind 0 rows 36 and 37, kind 2 rows 1 and 18.
+TEST(Strands, SixStrandsJoinTheirDropTablePoints) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
+  ASSERT_NE(model, nullptr);
+  model->bones.grow(25);
+  for (std::size_t i = 6; i < 25; ++i) {
+    auto& bone = model->bones.list[i];
+    bone.rotation = anim::bones::IDENTITY;
+    // x 16 k + 33 puts bone 18's row 26 (x -34) one short of a whole 16.
+    bone.translation = {16 * static_cast<std::int32_t>(i) - 255, 40 * static_cast<std::int32_t>(i), 7 * static_cast<std::int32_t>(i)};
+    bone.fresh = 0;
+  }
+  slot(b, j).anim.status = 16;
+  fields(b, j).strand_shade = 100;
+  struct End {
+    std::size_t bone;
+    gv::Point at;
+  };
+  struct Strand {
+    std::uint8_t kind;
+    End a, b;
+  };
+  const Strand strands[] = {
+      {2, {19, {-25, 83, 0}}, {23, {23, 76, -2}}},    {1, {19, {-27, -52, 18}}, {23, {32, -48, 45}}},
+      {0, {18, {-37, 108, 78}}, {22, {38, 97, 42}}},  {1, {18, {-34, 23, 210}}, {22, {37, 2, 194}}},
+      {0, {17, {-35, 25, 29}}, {21, {35, 25, 29}}},   {2, {19, {-13, 1, -7}}, {23, {13, 2, -6}}},
+  };
+  gv::update(w, nullptr, j);
+  ASSERT_EQ(slot(b, j).anim.status, 16);
+  const auto sixteenths = [&](const End& e) {
+    const gv::Point p = gv::bone_point(w, j, e.bone, e.at);
+    return std::array<std::int32_t, 3>{p[0] >> 4, p[1] >> 4, p[2] >> 4};
+  };
+  ASSERT_NE(sixteenths({18, {-34, 23, 210}}), sixteenths({18, {-33, 23, 210}}));  // a unit shows in sixteenths here
+  for (const Strand& k : strands) {
+    const auto near = sixteenths(k.a), far = sixteenths(k.b);
+    const bool found = std::any_of(w.effects.slots.begin(), w.effects.slots.end(), [&](const effects::EffectSlot& e) {
+      const auto* h = std::get_if<effects::StrandHead>(&e);
+      if (!h || h->look != k.kind || h->brightness != fields(b, j).strand_shade) return false;
+      if (std::array<std::int32_t, 3>{h->x, h->y, h->z} != near || h->partner >= w.effects.slots.size()) return false;
+      const auto* end = std::get_if<effects::StrandEnd>(&w.effects.slots[h->partner]);
+      return end && std::array<std::int32_t, 3>{end->x, end->y, end->z} == far;
+    });
+    EXPECT_TRUE(found) << int{k.kind} << " bones " << k.a.bone << " " << k.b.bone;
+  }
 }
 
 TEST(Hits, CostTable) {
@@ -276,6 +553,25 @@ TEST(Push, TouchingAtTheRadiusFromOutsidePushesOut) {
   EXPECT_LT(touch[0], 0);
   EXPECT_NEAR(touch[0], -(1228 - 1000), 24);
   EXPECT_NEAR(touch[1], 0, 24);
+}
+
+// A push taken from a jaw segment (0, 1, 7 or 8) at keyframes 14 to 33
+// marks the jaw's push; other segments and keyframes do not.
+TEST(Push, AJawSegmentsPushMarksTheJawAtKeyframes14To33) {
+  struct Case {
+    std::int32_t x, z;  // 1000 outside segment 8 (the bottom's left half) or 3 (the left's upper half)
+    std::int32_t keyframe;
+    bool jaw;
+  };
+  for (const Case c : {Case{-8192, -17384, 13, false}, Case{-8192, -17384, 14, true}, Case{-8192, -17384, 33, true},
+                       Case{-8192, -17384, 34, false}, Case{-17384, 8192, 20, false}}) {
+    Square s;
+    slot(s.b, s.j).anim.time = c.keyframe << 12;
+    fields(s.b, s.j).jaw_push = false;
+    const gv::Flat p = s.at(c.x, c.z);
+    EXPECT_NE(p, (gv::Flat{0, 0})) << c.x << " " << c.keyframe;
+    EXPECT_EQ(fields(s.b, s.j).jaw_push, c.jaw) << c.x << " " << c.keyframe;
+  }
 }
 
 TEST(Push, AnOuterCornerIsPushedOnceFromTheSharedPoint) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/chars/models.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
@@ -158,6 +159,9 @@ TEST(HovrakKeepClear, BandsSidesAndFacing) {
       {-480000, 0, 421888 + 6000, 0, false, {0, -5324, 2192}},       // north, facing away
       {-480000, 7000, 400000, 0, false, {0, 6144 - 7000, 8192}},     // band A by height
       {-480000, -20481, 400000, 0, true, {0, 0, 0}},                 // above the structure: nothing
+      // Band C (below -5324): x -485376 … -477184, z 405504 … 413696, top -20480.
+      {-480000, -20480, 410000, 0, false, {0, 0, 8192}},             // at its top: inside, pushed
+      {-480000, -20417, 410000, 0, false, {0, -63, 8192}},
   };
   cr::Bench b(near_perch());
   const std::size_t j = fighting(b);
@@ -168,6 +172,66 @@ TEST(HovrakKeepClear, BandsSidesAndFacing) {
     SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.z);
     EXPECT_EQ(!near, c.clear_of_it);
     EXPECT_EQ(b.world().chars.hovrak.push, c.push);
+  }
+}
+
+// In the entrance the wing beat's loudness rises by one a frame up to 64.
+TEST(HovrakEntrance, TheWingBeatRisesByOneTo64) {
+  for (const std::int16_t from : {std::int16_t{62}, std::int16_t{63}, std::int16_t{64}}) {
+    cr::Bench b(near_perch());
+    const std::size_t j = b.spawn(HOVRAK, 3, {-468992, 0, 442368, 0});
+    b.step();
+    ASSERT_EQ(slot(b, j).control_state, hovrak::ENTRANCE);
+    fields(b, j).beat_loudness = from;
+    b.step();
+    EXPECT_EQ(fields(b, j).beat_loudness, std::min<std::int16_t>(64, static_cast<std::int16_t>(from + 1))) << from;
+  }
+}
+
+// Shown for its entrance (state step 1), it flies down from its hiding
+// place to height 8192 over the same x and z, and stays there.
+TEST(HovrakEntrance, ItFliesDownToHeight8192) {
+  cr::Bench b(near_perch());
+  const std::size_t j = b.spawn(HOVRAK, 3, {-468992, 0, 442368, 0});
+  b.step();
+  ASSERT_EQ(slot(b, j).control_state, hovrak::ENTRANCE);
+  slot(b, j).state_step = 1;
+  const auto from = slot(b, j).position;
+  int steps = 0;
+  for (; steps < 600 && slot(b, j).position[1] != 8192; ++steps) b.step();
+  EXPECT_LT(steps, 600);
+  b.step();
+  EXPECT_EQ(slot(b, j).position[1], 8192);
+  EXPECT_EQ(slot(b, j).position[0], from[0]);
+  EXPECT_EQ(slot(b, j).position[2], from[2]);
+  EXPECT_EQ(slot(b, j).anim.visible & 1, 1);
+}
+
+// Bends 3 to 14 turn bones 14, 15, 17, 18, 20, 21, 23, 24, 26, 27, 29 and 30
+// in that order, each its own bone alone.
+TEST(HovrakPose, EachBendTurnsItsOwnBone) {
+  constexpr std::size_t BENT[] = {14, 15, 17, 18, 20, 21, 23, 24, 26, 27, 29, 30};
+  const auto posed = [](std::optional<std::size_t> bend) {
+    cr::Bench b(near_perch());
+    const std::size_t j = fighting(b);
+    auto* model = models::model_of(b.world().chars.models, slot(b, j).kind);
+    EXPECT_NE(model, nullptr);
+    if (!model) return std::vector<anim::bones::Bone>{};
+    model->bones.grow(31);
+    for (std::size_t i = 6; i < 31; ++i) model->bones.list[i].rotation = anim::bones::IDENTITY;  // not posed by the figure
+    b.world().chars.hovrak.bends = {};
+    if (bend) b.world().chars.hovrak.bends[*bend] = 512;
+    b.step();
+    return model->bones.list;
+  };
+  const std::vector<anim::bones::Bone> plain = posed(std::nullopt);
+  ASSERT_GE(plain.size(), 31u);
+  for (const std::size_t n : {std::size_t{3}, std::size_t{9}, std::size_t{10}, std::size_t{11}, std::size_t{14}}) {
+    const std::vector<anim::bones::Bone> bent = posed(n);
+    ASSERT_EQ(bent.size(), plain.size());
+    for (std::size_t i = 1; i < 31; ++i) {
+      EXPECT_EQ(bent[i].rotation != plain[i].rotation, i == BENT[n - 3]) << "bend " << n << ", bone " << i;
+    }
   }
 }
 

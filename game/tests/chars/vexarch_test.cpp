@@ -231,6 +231,49 @@ TEST(VexarchCast, StepsWithForcedDraws) {
   EXPECT_EQ(c.flags & broodel::NORMAL_DAMAGE, broodel::NORMAL_DAMAGE);
 }
 
+// The arc bolts of the cast's third step (1 in 2) and fourth (1 in 8) aim
+// at the player moved by the lead's x and z: the bolt is the one an arc from
+// its hand with that lead makes after the same draw.
+TEST(VexarchCast, ItsArcsAimByTheLead) {
+  struct Case {
+    std::uint8_t step;
+    std::uint32_t mask;  // the draw's bits that must be clear for the arc
+  };
+  for (const Case c : {Case{3, 0x200000}, Case{4, 0xA20000}}) {
+    SCOPED_TRACE(::testing::Message() << int{c.step});
+    cr::Bench b(fx::setup("map7_s03"));
+    const std::size_t j = fighting(b);
+    auto& w = b.world();
+    auto& s = slot(b, j);
+    s.control_state = vexarch::CASTING;
+    s.state_step = c.step;
+    fields(b, j).timer = 1000;
+    w.effects.bolts.list.assign(effects::bolts::BOLT_COUNT, {});
+    effects::bolts::start_bolts(w);
+    w.effects.bolts.corve_motion = {4096, -8192};
+    const broodel::Point hand = broodel::bone_place(w, j, 2);
+    b.force({[c](std::uint32_t r) { return (r & c.mask) == 0; }});
+    const std::uint32_t from = w.random.state;
+    const auto before = w.effects.bolts;
+    vexarch::cast(w, j, true);
+    const std::vector<effects::bolts::Bolt> got = w.effects.bolts.list;
+    w.effects.bolts = before;
+    w.random.state = from;
+    w.random.next();
+    effects::bolts::arc_bolt_to_corve(w, hand, 4096, -8192);
+    std::size_t arc = 0;
+    while (arc < w.effects.bolts.list.size() && w.effects.bolts.list[arc].active == 0) ++arc;
+    ASSERT_LT(arc, got.size());
+    EXPECT_EQ(got[arc], w.effects.bolts.list[arc]);
+    // Aimed by another lead, the bolt would differ.
+    w.effects.bolts = before;
+    w.random.state = from;
+    w.random.next();
+    effects::bolts::arc_bolt_to_corve(w, hand, 4096, 8192);
+    EXPECT_NE(got[arc], w.effects.bolts.list[arc]);
+  }
+}
+
 // The cast's second step ends only while the player lies within 135 of its
 // facing, either side.
 TEST(VexarchCast, TheSecondStepEndsWithin135) {

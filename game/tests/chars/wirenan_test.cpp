@@ -340,6 +340,57 @@ TEST(Decisions, WatchingStartsInStatus38) {
   EXPECT_EQ(fields(b, j).timer, 0);
 }
 
+// Pacing, one draw in 64 sends it toward a new goal about its home: bits 17
+// on of the next two draws, modulo 12288, less 6144, from home x and z. The
+// goal's heading is the clear heading toward that point, as from where it
+// stood with the draws that followed.
+TEST(Decisions, PacingItsGoalLiesWithin6144OfHome) {
+  using maths::Random;
+  const auto before_draw = [](std::uint32_t r) { return (r - Random::ADDEND) * 0xFEE058C5u; };
+  const auto after_draw = [](std::uint32_t r) { return r * Random::MULTIPLIER + Random::ADDEND; };
+  struct Case {
+    bool on_z;  // whose draw the row sets: the second (x) or the third (z)
+    std::uint32_t bits;  // that draw's bits 17 on
+  };
+  std::vector<Case> cases;
+  for (const bool on_z : {false, true}) {
+    for (const std::uint32_t bits : {0u, 6143u, 12287u, 12288u, 12289u, 24575u, 24576u, 32767u}) cases.push_back({on_z, bits});
+  }
+  for (const Case c : cases) {
+    // The first draw one in 64, the row's draw with those bits.
+    std::uint32_t r1 = 0x7E0000, r2 = 0, r3 = 0;
+    for (std::uint32_t low = 0; low < (1u << 17) && (r1 & 0x7E0000) != 0; ++low) {
+      const std::uint32_t set = (c.bits << 17) | low;
+      r2 = c.on_z ? before_draw(set) : set;
+      r3 = after_draw(r2);
+      r1 = before_draw(r2);
+    }
+    ASSERT_EQ(r1 & 0x7E0000, 0u) << c.bits;
+    const std::int32_t dx = static_cast<std::int32_t>((r2 >> 17) % 12288) - 6144;
+    const std::int32_t dz = static_cast<std::int32_t>((r3 >> 17) % 12288) - 6144;
+    cr::Bench b(setup());
+    auto& w = b.world();
+    const std::size_t j = quiet(b, WIRENAN, 20);
+    auto& s = slot(b, j);
+    s.control_state = 11;
+    s.state_step = 1;
+    s.anim.status = 40;  // no stance draws
+    fields_of(b, j).heard_timer = 0;
+    b.force_next(r1);
+    const std::uint32_t from = w.random.state;
+    const Character before = slot(b, j);
+    const Fields home = fields(b, j);
+    wn::control(w, nullptr, j);
+    const std::int16_t got = fields(b, j).target_heading;
+    ASSERT_EQ(slot(b, j).control_state, 11);
+    slot(b, j) = before;
+    w.random.state = from;
+    for (int i = 0; i < 3; ++i) w.random.next();
+    const std::int16_t want = wn::heading_toward(w, j, home.home_x + dx, home.home_z + dz);
+    EXPECT_EQ(got, want) << c.on_z << " " << c.bits << ": " << dx << " " << dz;
+  }
+}
+
 // Holding close with nobody held, it backs off (state 13) once its timer is
 // past 6144.
 TEST(Decisions, HoldingCloseUnheldItBacksOffPast6144) {

@@ -392,6 +392,54 @@ TEST_F(Locker, TheMessagesTrackTimeIsRaisedTo0x31000AndHeldAt0x79000) {
   }
 }
 
+// Steps 9, 11 and 13 run the track time at 18, 21 and 20 frames a second
+// (0x12000, 0x15000, 0x14000 of the step's time), raised to their first
+// frame when below it and held at their last, where the next step begins.
+TEST_F(Locker, TheTrackRunsAtEachStepsRateBetweenItsFrames) {
+  struct Row {
+    std::int32_t step, from, after, next;
+  };
+  // A step of 68: 1224, 1428 and 1360 a call.
+  const Row rows[] = {
+      {9, 0x18000, 0x18000 + 1224, 9},         {9, 0x21000 - 1225, 0x21000 - 1, 9},
+      {9, 0x21000 - 1224, 0x21000, 10},        {9, 0x8000, 0x10000, 9},
+      {9, 0x10000 - 1225, 0x10000, 9},         {9, 0x10000 - 1223, 0x10001, 9},
+      {11, 0x24000, 0x24000 + 1428, 11},       {11, 0x30000 - 1428, 0x30000, 12},
+      {11, 0x22000 - 1429, 0x22000, 11},       {11, 0x22000 - 1427, 0x22001, 11},
+      {13, 0x20000, 0x31000, 13},              {13, 0x31000 - 1361, 0x31000, 13},
+      {13, 0x31000 - 1359, 0x31001, 13},       {13, 0x50000, 0x50000 + 1360, 13},
+      {13, 0x79000 - 1361, 0x79000 - 1, 13},   {13, 0x79000 - 1360, 0x79000, 14},
+  };
+  for (const Row& r : rows) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = r.step;
+    rate(68);
+    st(world).part.timer = r.from;
+    frame(13);
+    EXPECT_EQ(st(world).part.timer, r.after) << r.step << " " << std::hex << r.from;
+    EXPECT_EQ(world.steps[5], r.next) << r.step << " " << std::hex << r.from;
+  }
+}
+
+// As the cat goes (step 8) the controller vibrates by step 18's run at
+// strength 96.
+TEST_F(Locker, TheCatsGoingVibratesAt96) {
+  data->tables.vibration_steps.assign(20, data::VibrationStep{});
+  data->tables.vibration_steps[18].length = 100;
+  world.vibration.initialised = true;
+  world.play_state = PlayState::EventCall;
+  world.steps = {};
+  world.steps[5] = 8;
+  st(world).part.timer = 0x10000;
+  frame(13);
+  ASSERT_FALSE(world.vibration.runs.empty());
+  const auto newest = std::max_element(world.vibration.runs.begin(), world.vibration.runs.end(),
+                                       [](const auto& a, const auto& b) { return a.number < b.number; });
+  EXPECT_EQ(newest->strength, 96);
+  EXPECT_EQ(newest->pattern, 18);
+}
+
 TEST_F(Locker, TheStepBackIs4505UnitsAgainstTheHeading) {
   // The track's last place of "HERO": x 4 a frame from 0, at frame 0x79.
   struct Case {

@@ -6,6 +6,10 @@
 #include "game/src/effects.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/maps/places/map1_s02.hpp"
+#include "game/src/maths.hpp"
+#include "game/src/sound.hpp"
+#include "game/src/sound/notes/voices.hpp"
+#include "game/src/sound/requests.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 
 namespace game::maps::places::map1_s02 {
@@ -512,6 +516,41 @@ TEST_F(Scene, TheTurningDoorsSpeedUpBy682ASecond) {
 
 // The scene with two sounds fixes the camera at its place and look point at
 // its first call.
+// The scene with two sounds plays 1454 (step 4) and 1343 (step 6) at their
+// places at level 128, with no pitch: each as loud as that sound played
+// there at that level.
+TEST_F(Scene, TheSceneWithTwoSoundsPlaysBothAtLevel128) {
+  data->sounds.sound_effects.resize(1454 - data::FIRST_EFFECT + 1);
+  data->sounds.exp2_neg.assign(32, 1024);  // near the sound: about half its level heard
+  world.sound.requests.effect_base = 255;
+  world.sound.requests.stereo = false;
+  struct Case {
+    std::int32_t step;
+    std::uint16_t sound;
+    sound::requests::Position at;
+  };
+  for (const Case c : {Case{4, 1454, {228761, -4505, 79052}}, Case{6, 1343, {229376, -4915, 79052}}}) {
+    restart(c.step);
+    world.corve.x = c.at[0];  // the player at the sound, the eye on him
+    world.corve.y = c.at[1];
+    world.corve.z = c.at[2];
+    world.view.eye = {c.at[0] / 16, c.at[1] / 16, c.at[2] / 16};
+    world.sound.requests.log.emplace();
+    call(11);
+    auto& log = *world.sound.requests.log;
+    ASSERT_EQ(log.size(), 1u) << c.step;
+    const sound::LogRecord got = log[0];
+    EXPECT_EQ(got.number, c.sound);
+    EXPECT_GT(got.left, 0) << c.step;
+    sound::requests::sfx::play_at_with_pitch(world, c.sound, c.at, 128, 0);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(got.left, log[1].left) << c.step;
+    EXPECT_EQ(got.right, log[1].right) << c.step;
+    sound::requests::sfx::play_at_with_pitch(world, c.sound, c.at, 192, 0);
+    EXPECT_LT(got.left, log[2].left) << c.step;  // a louder level is heard louder
+  }
+}
+
 TEST_F(Scene, TheSceneWithTwoSoundsFixesItsCamera) {
   call(11);
   EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{248176, -3399, 75120}));
@@ -534,6 +573,64 @@ TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
   EXPECT_EQ(world.corve.y, st(world).box_y);
   EXPECT_TRUE(has(120));
   EXPECT_TRUE(played(1451));
+}
+
+// The lift's sound: level (lift_speed + 409) >> 4, attenuated by 255 less
+// that level plus the player's distance (64 x the root of the sum of the
+// squared 64ths, by the game's root) times the level over 131072.
+TEST_F(Scene, TheLiftsSoundFallsOffOver131072) {
+  constexpr std::uint16_t LIFT = 1451;
+  constexpr std::uint32_t VOICE = 3;
+  data->sounds.sound_effects.resize(LIFT - data::FIRST_EFFECT + 1);
+  world.sound.voices.voices.resize(24);
+  world.sound.requests.effect_numbers.assign(24, 0);
+  world.sound.requests.start_pitches.assign(24, 0);
+  world.sound.requests.effect_base = 255;  // a step of attenuation shows in the level
+  world.sound.requests.stereo = false;
+  world.sound.effects = 1;
+  struct Case {
+    std::int32_t x, z;  // the player's offsets from the sound, in 64ths
+    std::int32_t heard;  // 255 less the attenuation
+  };
+  // Level 89: roots 23 and 46 give 89 x 64 x 23 = 131008 and 262016, just
+  // short of 131072 and twice it; roots 24 and 47 pass them.
+  ASSERT_EQ(maths::isqrt(17 * 17 + 16 * 16), 23u);
+  ASSERT_EQ(maths::isqrt(17 * 17 + 17 * 17), 24u);
+  ASSERT_EQ(maths::isqrt(33 * 33 + 33 * 33), 46u);
+  ASSERT_EQ(maths::isqrt(34 * 34 + 33 * 33), 47u);
+  for (const Case c : {Case{0, 0, 89}, Case{17, 16, 89}, Case{17, 17, 88}, Case{33, 33, 88}, Case{34, 33, 87}}) {
+    restart(5);
+    world.fade.status = fade::GOING_OUT;
+    world.sound.requests.effect_numbers[VOICE] = LIFT;
+    st(world).lift_speed = 1020;  // (1020 + 409) >> 4 = 89
+    world.corve.speed = 0;
+    world.corve.x = 223109 + 64 * c.x;
+    world.corve.y = st(world).box_y;
+    world.corve.z = -245760 + 64 * c.z;
+    world.sound.voices.log.emplace();
+    call(19);
+    ASSERT_EQ(world.steps[5], 5);
+    const auto& log = *world.sound.voices.log;
+    const auto levels = std::find_if(log.rbegin(), log.rend(), [](const sound::notes::voices::Command& k) {
+      return k.kind == sound::notes::voices::Kind::Levels && k.voice == VOICE;
+    });
+    ASSERT_NE(levels, log.rend()) << c.x << " " << c.z;
+    EXPECT_EQ(levels->left, c.heard) << c.x << " " << c.z;
+    EXPECT_EQ(levels->right, c.heard) << c.x << " " << c.z;
+  }
+}
+
+// From step 6 the scene with two sounds starts pose 95 in the same call and
+// only waits for it in step 7: a pose that ends at once takes it to step 8
+// in three calls.
+TEST_F(Scene, TheSceneWithTwoSoundsStartsPose95Once) {
+  restart(6);
+  call(11);
+  EXPECT_EQ(world.steps[5], 7);
+  EXPECT_EQ(world.steps[6], 1);  // the pose started, waited for
+  call(11);
+  call(11);
+  EXPECT_EQ(world.steps[5], 8);
 }
 
 TEST_F(Scene, TheLiftsFadeAcceleratesToItsCap) {

@@ -5,11 +5,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/src/assets.hpp"
+#include "engine/core/src/named.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/files.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/maps/places/map2_s00.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
+#include "game/src/sound/notes/voices.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map2_s00 {
@@ -161,6 +165,30 @@ TEST_F(Scene, TheLockPicturesFollowThePlacedSlots) {
   EXPECT_EQ(world.files.entries.back().name, world.data->record_name(1825));
 }
 
+// An arrived lock picture is drawn whole, its centre on the canvas's
+// centre, whatever the canvas's size.
+TEST_F(Scene, TheLockPictureIsCentredOnTheCanvas) {
+  engine::assets::Picture p{.width = 2, .height = 2, .layers = 1, .texels = std::vector<std::uint8_t>(16, 9)};
+  ASSERT_TRUE(engine::named::write_record(root / "data", world.data->record_name(1825), p).ok());
+  read_lock_picture(world, loads, 1825, true);
+  loads.settle();
+  files::wait_until_empty(world.files, loads, textures);
+  struct Case {
+    std::uint32_t width, height;
+    std::int32_t x, y;
+  };
+  for (const Case c : {Case{320, 240, 0, 0}, Case{640, 448, 160, 104}, Case{321, 241, 0, 0}, Case{322, 242, 1, 1},
+                       Case{320, 480, 0, 120}}) {
+    canvas.clear_step();
+    canvas.width = c.width;
+    canvas.height = c.height;
+    draw_locks(world, io);
+    ASSERT_EQ(canvas.draws.size(), 1u) << c.width << " " << c.height;
+    EXPECT_EQ(canvas.draws[0].rect, (engine::draw2d::Rect{c.x, c.y, 320, 240})) << c.width << " " << c.height;
+    EXPECT_EQ(canvas.draws[0].source, (engine::draw2d::Rect{0, 0, 320, 240}));
+  }
+}
+
 TEST_F(Scene, TheBridgeArrivesOnceAndExactlyLevel) {
   world.clock.delta_time = 68;
   st(world).bridge_angle = -568;
@@ -229,6 +257,42 @@ TEST_F(Scene, TheMotorFadesInFourTimesFasterFromTheGenerator) {
     for (int i = 0; i < 5; ++i) frame(script);
     EXPECT_EQ(st(world).motor_fade, script == 21 ? 4 * 5 * 136 : 5 * 136) << script;
     EXPECT_EQ(st(world).bridge_angle, -568 + 5 * ((136 * 136) >> 12)) << script;
+  }
+}
+
+// Lowering, the motor's sound is attenuated by 255 less its fade's level
+// (`motor_fade` >> 4), and not at all from level 256 on.
+TEST_F(Scene, TheMotorsAttenuationIs255LessItsLevel) {
+  constexpr std::uint16_t MOTOR = 1484;
+  constexpr std::uint32_t VOICE = 3;
+  data->sounds.sound_effects.resize(MOTOR - data::FIRST_EFFECT + 1);
+  world.sound.voices.voices.resize(24);
+  world.sound.requests.effect_numbers.assign(24, 0);
+  world.sound.requests.effect_numbers[VOICE] = MOTOR;
+  world.sound.requests.start_pitches.assign(24, 0);
+  world.sound.requests.effect_base = 255;  // a step of attenuation shows in the level
+  world.sound.requests.stereo = false;
+  world.sound.effects = 1;
+  struct Case {
+    std::int32_t level;  // motor_fade >> 4 after the step's rise
+    std::int32_t heard;  // 255 - 255 x attenuation / 255
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{254, 254}, Case{255, 255}, Case{256, 255}}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = 7;
+    st(world).bridge_angle = -568;
+    st(world).motor_fade = static_cast<std::int16_t>((c.level << 4) - world.clock.delta_time);
+    world.sound.voices.log.emplace();
+    frame(22);
+    ASSERT_EQ(st(world).motor_fade >> 4, c.level);
+    const auto& log = *world.sound.voices.log;
+    const auto levels = std::find_if(log.rbegin(), log.rend(), [](const sound::notes::voices::Command& k) {
+      return k.kind == sound::notes::voices::Kind::Levels && k.voice == VOICE;
+    });
+    ASSERT_NE(levels, log.rend()) << c.level;
+    EXPECT_EQ(levels->left, c.heard) << c.level;
+    EXPECT_EQ(levels->right, c.heard) << c.level;
   }
 }
 
@@ -326,6 +390,32 @@ TEST_F(Scene, TheRunningGeneratorRumblesEveryFrame) {
   EXPECT_EQ(world.vibration.last_tag, 2);
 }
 
+// The bridge switch rumbles every frame, after the step's work: at 112
+// while the step is below 4, at 144 from 4 on (step 3 goes on to 5 in its
+// frame).
+TEST_F(Scene, TheBridgeSwitchRumblesHarderFromStepFour) {
+  data->tables.vibration_steps.assign(10, data::VibrationStep{});
+  data->tables.vibration_steps[9].length = 100;
+  struct Case {
+    std::int32_t step, ends;
+    std::uint8_t strength;
+  };
+  for (const Case c : {Case{1, 2, 112}, Case{2, 2, 112}, Case{3, 5, 144}, Case{5, 5, 144}}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = c.step;
+    world.vibration = {};
+    world.vibration.initialised = true;
+    frame(22);
+    EXPECT_EQ(world.steps[5], c.ends) << c.step;
+    ASSERT_FALSE(world.vibration.runs.empty()) << c.step;
+    const auto newest = std::max_element(world.vibration.runs.begin(), world.vibration.runs.end(),
+                                         [](const auto& a, const auto& b) { return a.number < b.number; });
+    EXPECT_EQ(newest->strength, c.strength) << c.step;
+    EXPECT_EQ(newest->pattern, 9) << c.step;
+  }
+}
+
 TEST_F(Scene, TheIronPipeIsTakenOrLeft) {
   world.corve.lower_anim.keyframe = 3;  // every move ends at once
   run(7);
@@ -373,6 +463,12 @@ TEST_F(Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
   EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 874, 126, 72, 16, 2048}}));
   frame(8, ENTER);
   EXPECT_EQ(world.steps[5], 11);
+  // Step 11 holds the half map with the marking full while it fades out.
+  quick_fades = false;
+  frame(8);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {72, 16, 2048}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 874, 128, 72, 16, 2048}}));
+  quick_fades = true;
   run(8);
   EXPECT_EQ(io.canvas.height, 224u);
   EXPECT_TRUE(has(874));
@@ -407,6 +503,45 @@ TEST_F(Scene, TheFirstSketchbookSkipStillGivesTheItem) {
   EXPECT_EQ(world.fade.status, 7);
 }
 
+// A skip in steps 11 to 15 of the sketchbook is its second: it fades out
+// with `sketch_skip` 2 and goes on at step 22. Step 11 first shows the
+// whole map while the screen fades back in.
+TEST_F(Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
+  world.corve.lower_anim.keyframe = 3;
+  const auto& handed = world.track.paper.handed;
+  run_to(9, 11);
+  quick_fades = false;
+  for (int i = 0; i < 50 && handed.empty(); ++i) frame(9);  // the map's files come in
+  ASSERT_EQ(world.steps[5], 11);
+  ASSERT_FALSE(handed.empty());
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 0, 4096}}));
+  frame(9, SKIP);
+  EXPECT_EQ(st(world).sketch_skip, 2);
+  EXPECT_EQ(world.fade.status, 3);
+  world.fade.status = 5;
+  frame(9);
+  EXPECT_EQ(st(world).sketch_skip, 0);
+  EXPECT_NE(world.steps[5], 11);  // gone on past the map
+}
+
+// The sketchbook's map: whole while its frames close in (step 12), then at
+// step 16 at half size with the new marking full while the screen fades out.
+TEST_F(Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
+  world.corve.lower_anim.keyframe = 3;
+  const auto& handed = world.track.paper.handed;
+  run_to(9, 12);
+  frame(9);
+  ASSERT_EQ(world.steps[5], 12);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 0, 4096}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::ClosingFrames, {st(world).sketch_closing, -160, 8, 159, 223}}));
+  run_to(9, 16);
+  quick_fades = false;
+  frame(9);
+  ASSERT_EQ(world.steps[5], 16);
+  EXPECT_EQ(handed.front(), (paper::Draw{paper::Kind::Map, {0, 116, 2048}}));
+  EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 930, 128, 0, 116, 2048}}));
+}
+
 TEST_F(Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
   world.corve.lower_anim.keyframe = 3;
   map().messages[19] = message("One");
@@ -434,7 +569,13 @@ TEST_F(Scene, TheSketchbookRunsThroughTheMapToItsItem) {
 
 TEST_F(Scene, TheWaterWorksMapStaysAtMostItsTime) {
   world.clock.delta_time_uncapped = 1000;
-  frame(4);
+  quick_fades = false;
+  run_to(4, 1);
+  for (int i = 0; i < 50 && world.fade.status != 7; ++i) frame(4);  // the map's files come in
+  EXPECT_EQ(world.fade.speed, 4096);  // the screen comes back in a second
+  EXPECT_EQ(world.fade.status, 7);
+  world.fade.status = fade::IDLE;
+  quick_fades = true;
   EXPECT_EQ(world.corve.x, -1047674);
   EXPECT_TRUE(has(173));
   EXPECT_EQ(world.chars.spawn_list, 1u);

@@ -521,6 +521,77 @@ TEST(Screens, SwitchingOnsSeventhPhaseByItsTimes) {
   }
 }
 
+// The look table: picture, mode, left, top, width, height and the two
+// jitter ranges of each of the sixteen looks.
+TEST(Screens, TheLookTable) {
+  constexpr std::uint8_t WANT[16][8] = {
+      {0, 1, 8, 212, 1, 1, 0, 0},     {0, 0, 0, 0, 40, 55, 68, 60},   {0, 1, 0, 128, 124, 62, 4, 1},
+      {0, 1, 0, 192, 124, 62, 2, 0},  {0, 0, 128, 128, 96, 56, 32, 8}, {1, 0, 0, 0, 120, 62, 2, 0},
+      {1, 1, 0, 128, 125, 62, 3, 0},  {1, 1, 0, 192, 125, 62, 3, 0},  {1, 1, 128, 0, 125, 62, 3, 0},
+      {1, 1, 128, 64, 125, 62, 3, 0}, {1, 1, 128, 128, 125, 62, 3, 0}, {1, 1, 128, 192, 125, 62, 3, 0},
+      {2, 0, 0, 0, 125, 62, 3, 0},    {2, 0, 0, 64, 125, 62, 3, 0},   {2, 1, 128, 0, 125, 62, 3, 0},
+      {2, 0, 128, 64, 122, 62, 6, 0},
+  };
+  for (std::size_t i = 0; i < 16; ++i) {
+    const Look& l = LOOKS[i];
+    const std::array<std::uint8_t, 8> got{l.picture, l.mode, l.left, l.top, l.width, l.height, l.ju, l.jv};
+    EXPECT_EQ(got, std::to_array(WANT[i])) << i;
+  }
+}
+
+// The table sequence's last rows, each run once mid-show: its type and kind
+// give the look and window, its duration its base plus one draw.
+TEST(Screens, TheTablesSequenceRowsByTheirTypeAndKind) {
+  struct Case {
+    std::uint8_t phase;
+    std::int32_t base;
+    std::int32_t look, u;
+    int v;  // 0: the window's v is 0; 1: q / 64; -1: 64 - q / 64
+  };
+  for (const Case c : {Case{22, 1092, 4, 0, 1}, Case{23, 682, 4, 0, -1}, Case{25, 409, 15, 0, 0},
+                       Case{26, 1092, 4, 0, 1}, Case{27, 682, 4, 0, -1}}) {
+    State s;
+    Screens::reset(s);
+    s.screen_program = SEQUENCE;
+    Screen& sc = s.screens[0];
+    sc.phase = c.phase;
+    sc.time = 341;
+    sc.duration = 5000;
+    State copy = s;
+    const std::int32_t d = c.base + static_cast<std::int32_t>((Screens::draw(copy) >> 5) % 1024);
+    const std::int32_t q = std::min(341, d) * 4096 / d;
+    Screens::program_step(s, 0, 68);
+    EXPECT_EQ(sc.look, c.look) << int{c.phase};
+    EXPECT_EQ(sc.offset_u, c.u) << int{c.phase};
+    EXPECT_EQ(sc.offset_v, c.v == 0 ? 0 : c.v > 0 ? q / 64 : 64 - q / 64) << int{c.phase};
+    EXPECT_EQ(sc.phase, c.phase) << int{c.phase};  // not yet up
+  }
+}
+
+// Random changes: phases 131 to 161 show channels of look 6 + kind (151: 6,
+// 161: 8), a window shift of 0.
+TEST(Screens, TheRandomChangesLaterPhasesShowTheirLooks) {
+  struct Case {
+    std::uint8_t phase;
+    std::int32_t look;
+  };
+  for (const Case c : {Case{131, 12}, Case{141, 13}, Case{151, 12}, Case{161, 14}}) {
+    State s;
+    Screens::reset(s);
+    s.screen_program = RANDOM;
+    Screen& sc = s.screens[0];
+    sc.phase = c.phase;
+    sc.time = 100;
+    sc.duration = 682;
+    sc.offset_u = 7;
+    sc.offset_v = 7;
+    Screens::program_step(s, 0, 68);
+    EXPECT_EQ(sc.look, c.look) << int{c.phase};
+    EXPECT_EQ(sc.offset_u, 0) << int{c.phase};
+    EXPECT_EQ(sc.offset_v, 0) << int{c.phase};
+  }
+}
+
 TEST(Screens, TheTablesSequencePastItsLastRowOnlyHoldsTheTime) {
   State s;
   Screens::reset(s);

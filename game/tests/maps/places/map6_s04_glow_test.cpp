@@ -160,8 +160,13 @@ TEST_F(Park, BoneGlowsTakeTheirPointsFromTheQuorvexModelAndZerosForALackingBone)
   m.bones.list[6].translation = {100, -200, 20000};
   m.bones.list[8].translation = {1, 2, 3};
   m.bones.list[0].translation = {5, 5, 5};
+  for (auto& b : m.bones.list) b.world_rotation = anim::bones::IDENTITY;  // made current once
   world.chars.models.push_back(m);
   start_bone_glows(world);
+  for (const GlowSource& s : glow().sources) {  // the rest afresh: nothing but the point from the bone
+    EXPECT_EQ(s.matrix, (std::array<std::int32_t, 9>{}));
+    EXPECT_EQ(s.offset, (Point{}));
+  }
   EXPECT_EQ(glow().sources[0].point, (Point{}));  // the root stays at the model's origin
   EXPECT_EQ(glow().sources[1].point, (Point{300, -600, maths::wrap16(60000)}));
   EXPECT_EQ(glow().sources[3].point, (Point{3, 6, 9}));
@@ -323,6 +328,83 @@ TEST_F(Park, TheArtefactGlowGrowsAndProjectsFromItsPlace) {
   EXPECT_GT(glow().grid[cell((40 + LEFT) / 12, TOP / 12)], 0);
   EXPECT_GT(glow().grid[cell((40 + 40 + LEFT) / 12, TOP / 12)], 0);
   EXPECT_EQ(glow().grid[cell((40 - 60 + LEFT) / 12, TOP / 12)], 0);
+}
+
+// The artefact's offset: each view row through its place (>> 4) and through
+// the eye's negation, each product >> 12, the eye's three axes their own.
+TEST_F(Park, TheArtefactsOffsetTakesEachAxisOfThePlaceAndTheEye) {
+  glow().phase = 2;
+  make_falloff(glow());
+  start_quorvex_glow(world);
+  world.view.eye = {10, 20, 30};
+  st(world).artefact_place = {16 * 50, 16 * 60, 16 * 300};
+  pass(world, host.canvas);
+  // x: 50 - 10; y, by the view's down row of 3822: (60 x 3822 >> 12) +
+  // (-20 x 3822 >> 12) = 55 - 19; z: 300 - 30.
+  EXPECT_EQ(glow().sources[0].offset, (Point{40, 55 - 19, 270}));
+}
+
+// A bone glow's frame entries: the view through the bone's turn grown by
+// the timer (t x 2^20 x B >> 32), >> 12, held to -32768 .. 32767; its offset
+// the view through the bone's place less the eye, each axis its own.
+TEST_F(Park, BoneGlowsHoldTheirFrameTo16BitsAndPlaceEachAxis) {
+  glow().phase = 2;
+  make_falloff(glow());
+  chars::models::KindModel m;
+  m.kind = QUORVEX_KIND;
+  m.bones.grow(2);
+  m.bones.list[1].parent = 0;
+  m.bones.list[0].rotation = anim::bones::IDENTITY;
+  m.bones.list[1].rotation = {{{-4096, 0, 0}, {0, 4096, 0}, {0, 0, -4096}}};  // half a turn about y
+  m.bones.list[1].translation = {50, 70, 300};
+  world.chars.models.push_back(m);
+  start_bone_glows(world);
+  world.view.eye = {0, 0, 100};
+  struct Case {
+    std::int32_t timer, first;  // the timer, and the frame's first entry
+  };
+  for (const Case c : {Case{32767, -32767}, Case{32768, -32768}, Case{32769, -32768}, Case{32832, -32768},
+                       Case{40000, -32768}}) {
+    for (GlowSource& s : glow().sources) {
+      s.timer = c.timer;
+      s.fading = 0;
+    }
+    world.chars.models[0].bones.list[1].fresh = 0;
+    pass(world, host.canvas);
+    const GlowSource& b = glow().sources[1];
+    EXPECT_EQ(b.matrix[0], c.first) << c.timer;
+    EXPECT_EQ(b.matrix[8], c.first) << c.timer;
+    EXPECT_EQ(b.offset, (Point{50, (70 * 3822) >> 12, 200})) << c.timer;
+  }
+}
+
+// The beam: from its origin x0 (its size, which then grows by 30 a frame),
+// fifty sparks of four draws each: x0 + ((r1 >> 17) mod 332 >> 2) - 302,
+// ((r2 >> 17) mod 224 >> 1) - 56, size ((r3 >> 17) AND 63) + 10, strength
+// (r4 >> 17) AND 2047; then the grid's shimmer.
+TEST_F(Park, TheBeamStampsFiftySparksAndMovesOn30) {
+  glow().phase = 2;
+  make_falloff(glow());
+  start_beam(world);
+  glow().sources[0].size = 100;
+  world.random.state = 12345;
+  maths::Random r{12345};
+  Glow want = stamped();
+  for (int i = 0; i < 50; ++i) {
+    const std::uint32_t r1 = r.next(), r2 = r.next(), r3 = r.next(), r4 = r.next();
+    add_glow(want, 100 + static_cast<std::int32_t>(((r1 >> 17) % 332) >> 2) - 302,
+             static_cast<std::int32_t>(((r2 >> 17) % 224) >> 1) - 56, static_cast<std::int32_t>((r3 >> 17) & 63) + 10,
+             static_cast<std::int32_t>((r4 >> 17) & 2047));
+  }
+  for (auto& v : want.grid) {
+    if (v != 0) v = static_cast<std::uint8_t>(std::clamp<std::int32_t>(v + static_cast<std::int32_t>((r.next() >> 21) & 3) - 2, 0, 255));
+  }
+  pass(world, host.canvas);
+  EXPECT_EQ(glow().sources[0].size, 130);
+  EXPECT_EQ(glow().grid, want.grid);
+  EXPECT_EQ(world.random.state, r.state);
+  pass(world, host.canvas);
+  EXPECT_EQ(glow().sources[0].size, 160);
 }
 
 TEST_F(Park, BoneGlowsFollowBoneOneAndReadZerosWithoutIt) {
