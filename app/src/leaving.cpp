@@ -23,8 +23,10 @@ std::mutex mutex;
 auto& parts = *new std::vector<std::shared_ptr<void>>;
 
 // A system call that leaves errno alone: the holder runs on the thread
-// state of the thread that started it, whose errno it must not write.
-long raw_call(long number, long a = 0, long b = 0, long c = 0) {
+// state of the thread that started it, whose errno it must not write. No
+// sanitizer's checks either: their state is that thread's too.
+#define QM_PLAIN __attribute__((no_sanitize("address", "thread", "undefined")))
+QM_PLAIN long raw_call(long number, long a = 0, long b = 0, long c = 0) {
 #if defined(__x86_64__)
   long result;
   asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
@@ -43,7 +45,7 @@ long raw_call(long number, long a = 0, long b = 0, long c = 0) {
 // pipe's reading end, waits for that pipe to end (when the last thread of
 // the process is gone) and ends, freeing the memory. A read that keeps
 // failing ends it early: the process then frees its memory itself.
-int hold_memory(void* arg) {
+QM_PLAIN int hold_memory(void* arg) {
   const long in = reinterpret_cast<std::intptr_t>(arg);
   if (in > 0) raw_call(SYS_close_range, 0, in - 1, 0);
   raw_call(SYS_close_range, in + 1, UINT_MAX, 0);
