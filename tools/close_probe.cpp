@@ -114,11 +114,14 @@ int main(int argc, char** argv) {
         if (name == "the drawing" || name == "previews" || name == "previews' drawi" || name == "hdr's drawing" ||
             name.find("pipelin") != std::string::npos)
           working += (working.empty() ? "" : ", ") + name;
-      std::printf("[probe] %s: %.3f s, %s, lock %s, settings and save %s; at the close: %s\n", end::name_of(moment),
+      const std::string holder = closed.holders.empty()          ? "no memory's holder"
+                                 : closed.holders_ended ? "its memory's holder ended after it"
+                                                        : "its memory's holder NOT ended";
+      std::printf("[probe] %s: %.3f s, %s, lock %s, settings and save %s, %s; at the close: %s\n", end::name_of(moment),
                   closed.seconds,
                   exited ? fmt::format("status {}", WEXITSTATUS(*closed.status)).c_str()
                          : (closed.status ? "killed by a signal" : "no end within a minute"),
-                  closed.lock_free ? "free" : "held", closed.kept ? "whole" : "NOT whole",
+                  closed.lock_free ? "free" : "held", closed.kept ? "whole" : "NOT whole", holder.c_str(),
                   working.empty() ? "no card work named" : working.c_str());
       std::fflush(stdout);
       if (!exited || WEXITSTATUS(*closed.status) != 0 || !closed.lock_free || !closed.kept) all_met = false;

@@ -5,10 +5,15 @@
 // pipeline's or a shader's compile under way on the card, the previews'
 // renderer, the card's own end, a sound server's closing) is left behind
 // instead of waited for. The process then ends at once, without running the
-// ends of what it left: the system ends their threads with it.
+// ends of what it left: the system ends their threads with it, and a
+// holder beside it frees its memory after it.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
+
+#include "engine/core/src/result.hpp"
 
 namespace quellmoor_vantorel::leaving {
 
@@ -21,6 +26,18 @@ void leave_behind(std::unique_ptr<T> part) {
 
 // How many parts were left behind so far.
 std::size_t left_behind();
+
+// Starts a process of its own on this process's memory, holding none of
+// its files, that frees that memory once this process's last thread is
+// gone; answers its number. The system frees a process's memory on its last
+// thread out, and that can be a thread a library runs at the lowest
+// priority (the sound's device watch): on a crowded machine it waits long
+// for a processor, and the freeing, done at that priority, took tens of
+// seconds after the window's close. Held beside, the memory is freed after
+// the process's end at the priority of the thread that started the holder.
+// Started before any file is open, so that no copy of one outlives the
+// process; without it the process's end frees its memory as usual.
+engine::Result<pid_t> hold_memory_beside();
 
 // Writes out what the standard streams still hold and ends the process with
 // `status` at once: no static object's end and no exit handler runs, since

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "app/tests/child.hpp"
@@ -75,6 +82,113 @@ TEST(Leaving, TheProcessEndsAtOnceWithItsStatusAndItsStreamsWrittenOut) {
   ASSERT_GE(again, 0);
   EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the lock is free";
   ::close(again);
+}
+
+// One byte through a pipe, or false at its end.
+bool read_byte(int fd, char& byte) {
+  for (;;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1;
+  }
+}
+
+template <typename T>
+bool read_value(int fd, T& value) {
+  std::size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&value);
+  while (got < sizeof value) {
+    const ssize_t n = ::read(fd, bytes + got, sizeof value - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+char state_of(pid_t pid) {
+  const std::string stat = testing_child::read_file(fs::path("/proc") / std::to_string(pid) / "stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+std::size_t files_of(pid_t pid) {
+  std::size_t n = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// The memory's holder shares the process's memory, keeps none of its files
+// but its pipe, and is neither awaited by the process's end (stopped, it is
+// still there after it) nor gone before it: it ends by itself, with status
+// 0, once the process is gone. The process has a thread at the lowest
+// priority, as the sound's device watch is.
+TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the holder, once orphaned, is this test's to wait for
+  int told[2], go[2];
+  ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  static volatile std::uint64_t marked = 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(told[0]);
+    ::close(go[1]);
+    const auto held = hold_memory_beside();
+    if (!held) ::_exit(91);
+    std::thread([] {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }).detach();
+    marked = 0x5eed5eedULL;  // written after the holder's start: seen in its memory only if shared
+    const pid_t holder = *held;
+    const std::uint64_t where = reinterpret_cast<std::uintptr_t>(&marked);
+    if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(92);
+    if (::write(told[1], &where, sizeof where) != sizeof where) ::_exit(92);
+    char byte = 0;
+    (void)read_byte(go[0], byte);
+    leave_behind(std::make_unique<int>(1));
+    end_now(5);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(told[1]);
+  ::close(go[0]);
+  pid_t holder = 0;
+  std::uint64_t where = 0;
+  ASSERT_TRUE(read_value(told[0], holder) && read_value(told[0], where)) << "no holder started";
+  ASSERT_GT(holder, 0);
+  ::close(told[0]);
+
+  std::uint64_t seen = 0;
+  iovec local{&seen, sizeof seen}, remote{reinterpret_cast<void*>(where), sizeof seen};
+  ASSERT_EQ(::process_vm_readv(holder, &local, 1, &remote, 1, 0), static_cast<ssize_t>(sizeof seen));
+  EXPECT_EQ(seen, 0x5eed5eedULL) << "the holder's memory is the process's";
+  const long vm = ::syscall(SYS_kcmp, pid, holder, KCMP_VM, 0, 0);
+  const long files = ::syscall(SYS_kcmp, pid, holder, KCMP_FILES, 0, 0);
+  if (vm >= 0) EXPECT_EQ(vm, 0) << "the same memory";
+  if (files >= 0) EXPECT_NE(files, 0) << "files of its own";
+  EXPECT_TRUE(::testing::hang::eventually([&] { return files_of(holder) == 1; }))
+      << "the holder keeps its pipe's end alone: " << files_of(holder) << " files";
+
+  ASSERT_EQ(::kill(holder, SIGSTOP), 0);
+  ASSERT_TRUE(::testing::hang::eventually([&] { return state_of(holder) == 'T'; }));
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  ::close(go[1]);
+  const std::optional<int> status = ::testing::hang::child_ended(pid);
+  ASSERT_TRUE(status) << "the process's end waited";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 5);
+  int holder_status = 0;
+  EXPECT_EQ(::waitpid(holder, &holder_status, WNOHANG), 0) << "the holder went with the process";
+  ASSERT_EQ(::kill(holder, SIGCONT), 0);
+  const std::optional<int> ended = ::testing::hang::child_ended(holder);
+  ASSERT_TRUE(ended) << "the holder never ended after the process";
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

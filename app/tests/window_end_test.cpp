@@ -15,11 +15,11 @@ namespace end = ::testing::program_end;
 
 // Closing the window ends the program at every moment of its run, the
 // previews' making among them: it exits with status 0, the single-copy lock
-// is free after it, and the settings and the save that were there before
-// are whole. The end waits for none of the card's work (the in-process
-// tests hold that with parts that never end); how soon it ends is the close
-// probe's figure (tools/close_probe.cpp), not a verdict: the bound here is
-// only against a hang.
+// is free after it, the settings and the save that were there before are
+// whole, and the holder of its memory ends after it. The end waits for none
+// of the card's work (the in-process tests hold that with parts that never
+// end); how soon it ends is the close probe's figure (tools/close_probe.cpp),
+// not a verdict: the bound here is only against a hang.
 TEST(WindowEnd, TheProgramEndsAtItsCloseAtEveryMomentAndKeepsWhatWasWritten) {
   if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
   Display* display = XOpenDisplay(platform::testing_events::first_display().c_str());
@@ -34,6 +34,9 @@ TEST(WindowEnd, TheProgramEndsAtItsCloseAtEveryMomentAndKeepsWhatWasWritten) {
     EXPECT_TRUE(WIFEXITED(*closed.status) && WEXITSTATUS(*closed.status) == 0) << end::name_of(moment) << "\n"
                                                                                << program.said();
     EXPECT_TRUE(closed.lock_free) << end::name_of(moment);
+    // Its memory is freed beside it, by a holder of its own that ends after it.
+    EXPECT_EQ(closed.holders.size(), 1u) << end::name_of(moment);
+    EXPECT_TRUE(closed.holders_ended) << end::name_of(moment);
     EXPECT_TRUE(closed.kept) << end::name_of(moment);
     // Once the drawing exists, its end said its counters before the process left.
     if (moment != end::Moment::window_open) {

@@ -6,9 +6,11 @@
 // with other headers: include this last.
 
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -111,6 +114,26 @@ struct Program {
   }
 };
 
+// The processes the program started that share its memory: its memory's
+// holder, which frees that memory after the program's end.
+inline std::vector<pid_t> memory_holders(pid_t pid) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
+    std::istringstream children(whole_file::read(task.path() / "children"));
+    for (pid_t child = 0; children >> child;)
+      if (::syscall(SYS_kcmp, pid, child, KCMP_VM, 0, 0) == 0) found.push_back(child);
+  }
+  return found;
+}
+
+// Whether a process is gone: no longer listed, or ended and not yet reaped.
+inline bool gone(pid_t pid) {
+  const std::string stat = whole_file::read(fmt::format("/proc/{}/stat", pid));
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
 // A window that went between the listing and its reading (another
 // program's, on a display shared with other tests) is passed over.
 inline int windows_gone_passed(Display*, XErrorEvent*) { return 0; }
@@ -166,6 +189,8 @@ struct Closed {
   bool lock_free = false;           // the single-copy lock, after the end
   bool kept = false;                // the settings line and the save put there before, whole
   std::vector<std::string> threads; // the program's threads at the close
+  std::vector<pid_t> holders;       // the processes sharing its memory at the close
+  bool holders_ended = false;       // every one of them gone after the program's end
 };
 
 // Waits (within generous bounds against a hang) for the moment, closes the
@@ -198,11 +223,14 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
   if (!reached || !program.running()) return closed;
   closed.reached = true;
   closed.threads = program.threads();
+  closed.holders = memory_holders(program.pid);
   const auto at = std::chrono::steady_clock::now();
   platform::testing_events::send_close(display, window);
   closed.status = hang::child_ended(program.pid);
   closed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
   program.pid = 0;
+  closed.holders_ended =
+      hang::eventually([&] { return std::all_of(closed.holders.begin(), closed.holders.end(), gone); }, 5ms, 30s);
   const int lock = ::open((program.app() / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
   closed.lock_free = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
   if (lock >= 0) ::close(lock);
