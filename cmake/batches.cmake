@@ -103,7 +103,8 @@ endfunction()
 #   start of a line, code outside a named namespace (those reach every file
 #   after them), or code in a named namespace outside an anonymous one (a
 #   stand-in for a library's function replaces it for every file of the
-#   program); such a file is a program of its own.
+#   program); such a file is a program of its own, as are those QM_TEST_ALONE
+#   names.
 # A batch holds at most `batch_size` files (QM_TEST_BATCH for the libraries
 # in QM_TEST_BATCHED, 1 for the others). The entry <namespace>::batch_<n>
 # checks that every test of batch n is in one of its modules' entries.
@@ -142,7 +143,8 @@ function(qm_test_programs name dir namespace test_libraries batch_size)
       set(own TRUE)
     endif()
     list(REMOVE_DUPLICATES suites)
-    if(NOT spaces OR NOT suites OR batch_size LESS 2)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${test})
+    if(NOT spaces OR NOT suites OR batch_size LESS 2 OR rel IN_LIST QM_TEST_ALONE)
       set(own TRUE)
     endif()
     set(suites_of_${test} ${suites})

@@ -52,7 +52,7 @@ function(qm_library name dir namespace)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*_test.cpp)
     # The tests' precompiled header is made once, by a target of its own, and
     # every test program of the library uses it.
-    set(test_libraries ${name} ${test_support} GTest::gtest_main GTest::gmock)
+    set(test_libraries ${name} ${test_support} ${QM_TEST_LIBRARIES_${name}} GTest::gtest_main GTest::gmock)
     if(tests)
       set(empty ${CMAKE_BINARY_DIR}/empty/${name}_tests.cpp)
       file(WRITE ${empty} "// the precompiled header of ${name}'s tests\n")
