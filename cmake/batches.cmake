@@ -116,6 +116,11 @@ function(qm_test_programs name dir namespace test_libraries batch_size)
   set(batches 0)
   set(alone)
   foreach(test ${tests})
+    # What a file holds chooses its batch and its entry's filter: an edit
+    # configures the build again.
+    if(batch_size GREATER 1)
+      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${test})
+    endif()
     file(STRINGS ${test} lines REGEX "^(namespace [A-Za-z0-9_:]* ?{|#define |#undef |static |using namespace )|TEST(_F)?\\(")
     set(spaces)
     set(suites)

@@ -18,7 +18,8 @@ set(QM_TEST_HOME_CACHE ${CMAKE_BINARY_DIR}/test-cache/home)
 set(QM_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;TMPDIR=${QM_TEST_TMP};QM_PIPELINE_CACHE=${QM_TEST_PIPELINES};MESA_SHADER_CACHE_DIR=${QM_TEST_CARD_CACHE};XDG_CACHE_HOME=${QM_TEST_HOME_CACHE};QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures${qm_sanitizer_environment}")
 if(QM_TESTS)
   add_test(NAME suite::temporary_folder_ready
-    COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=ready -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=ready "-DCACHES=${QM_TEST_CARD_CACHE},${QM_TEST_HOME_CACHE}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
   add_test(NAME suite::temporary_folder_left_clean
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${QM_TEST_TMP} -DSTAGE=check -P ${CMAKE_SOURCE_DIR}/cmake/temp_folder.cmake)
   set_tests_properties(suite::temporary_folder_ready PROPERTIES FIXTURES_SETUP qm_temp)

@@ -170,8 +170,12 @@ TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited
   EXPECT_EQ(seen, 0x5eed5eedULL) << "the holder's memory is the process's";
   const long vm = ::syscall(SYS_kcmp, pid, holder, KCMP_VM, 0, 0);
   const long files = ::syscall(SYS_kcmp, pid, holder, KCMP_FILES, 0, 0);
-  if (vm >= 0) EXPECT_EQ(vm, 0) << "the same memory";
-  if (files >= 0) EXPECT_NE(files, 0) << "files of its own";
+  if (vm >= 0) {
+    EXPECT_EQ(vm, 0) << "the same memory";
+  }
+  if (files >= 0) {
+    EXPECT_NE(files, 0) << "files of its own";
+  }
   EXPECT_TRUE(::testing::hang::eventually([&] { return files_of(holder) == 1; }))
       << "the holder keeps its pipe's end alone: " << files_of(holder) << " files";
 

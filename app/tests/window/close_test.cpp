@@ -118,8 +118,9 @@ TEST(WindowClose, ServedWhileAShowingNeverEnds) {
       // let go after a minute, and the order says so.
       if (!book.changed.wait_for(lock, 60s, [&] { return book.held; })) book.order.push_back("never held");
       lock.unlock();
-      platform::testing_events::send_close(sender, x_window);
+      // Noted before it goes: once sent, the window may end its loop first.
       book.note("close sent");
+      platform::testing_events::send_close(sender, x_window);
       lock.lock();
       if (!book.changed.wait_for(lock, 60s, [&] { return book.done; })) book.let_go = true;
       book.changed.notify_all();

@@ -212,7 +212,9 @@ TEST(Charging, IdleItSlowsAndSearchesPast16384) {
     EXPECT_EQ(slot(b, j).control_state, c.searches ? gv::SEARCHING : gv::CHARGING);
     EXPECT_EQ(fields(b, j).idle_time, c.searches ? 0 : c.idle);
     EXPECT_EQ(slot(b, j).move_speed, 5000 - ((dt * 1638) >> 10));
-    if (c.searches) EXPECT_EQ(slot(b, j).anim.status, 22);
+    if (c.searches) {
+      EXPECT_EQ(slot(b, j).anim.status, 22);
+    }
   }
 }
 
