@@ -7,7 +7,7 @@
 // aim is 2 s at every moment, on a quiet machine and a loaded one:
 //   --load N     N busy loops beside the program, on any processor;
 //   --busy-each  one busy loop pinned to each processor the probe may use.
-// It needs an X server: xvfb-run -a -s "-screen 0 1280x720x24" build-check/close-probe --load 50
+// It needs an X server: xvfb-run -a -s "-screen 0 1280x720x24 -noreset" build-check/close-probe --load 50
 // The card's shader cache is MESA_SHADER_CACHE_DIR when set, else a folder
 // of the probe's own, warm after its first run.
 #include <sched.h>

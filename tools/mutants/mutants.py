@@ -535,7 +535,7 @@ class Sweep:
             test = (f"ctest --test-dir {shlex.quote(str(a.build_dir))} -R {shlex.quote(rx)} "
                     f"-j{a.test_jobs} --stop-on-failure --timeout {a.timeout} --output-on-failure")
             if a.xvfb:
-                test = f"xvfb-run -a -s '-screen 0 1280x720x24 -nolisten tcp' {test}"
+                test = f"xvfb-run -a -s '-screen 0 1280x720x24 -nolisten tcp -noreset' {test}"
         return first, build, test
 
     def sweep_file(self, path, tests, exes, results):
