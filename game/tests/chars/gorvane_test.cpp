@@ -64,15 +64,11 @@ std::size_t waiting(cr::Bench& b, cr::Place at = {96000, 0, 40000, 0}) {
   return j;
 }
 
-// The closed head's collision shape lies between A (bone 2 (0, -69, 251))
-// and X, the nearer of the jaw points or bone 1's, by the player's place
-// along the head's segments: levels, radius and offset as the fit gives them.
-TEST(Outline, TheClosedHeadsShapeLiesBetweenItsPoints) {
-  cr::Bench b(with_table());
-  const std::size_t j = waiting(b);
-  auto& w = b.world();
-  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
-  ASSERT_NE(model, nullptr);
+// Slot j's model with bones 6 to 24 apart from one another, unturned and
+// settled: bone i at (40 i - 500, -300 - 17 i, 50 + i).
+models::KindModel* spread_bones(cr::Bench& b, std::size_t j) {
+  models::KindModel* model = models::model_of(b.world().chars.models, slot(b, j).kind);
+  if (!model) return nullptr;
   model->bones.grow(25);
   for (std::size_t i = 6; i < 25; ++i) {
     auto& bone = model->bones.list[i];
@@ -80,6 +76,17 @@ TEST(Outline, TheClosedHeadsShapeLiesBetweenItsPoints) {
     bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
     bone.fresh = 0;
   }
+  return model;
+}
+
+// The closed head's collision shape lies between A (bone 2 (0, -69, 251))
+// and X, the nearer of the jaw points or bone 1's, by the player's place
+// along the head's segments: levels, radius and offset as the fit gives them.
+TEST(Outline, TheClosedHeadsShapeLiesBetweenItsPoints) {
+  cr::Bench b(with_table());
+  const std::size_t j = waiting(b);
+  auto& w = b.world();
+  ASSERT_NE(spread_bones(b, j), nullptr);
   int closed = 0;
   for (const std::array<std::int32_t, 2> away : {std::array<std::int32_t, 2>{3000, -9000}, {-4000, 2000}, {500, 6000}}) {
     w.corve.x = slot(b, j).position[0] + away[0];
@@ -253,15 +260,7 @@ TEST(Outline, TheNinePointsOnTheirBones) {
   cr::Bench b(with_table());
   const std::size_t j = waiting(b);
   auto& w = b.world();
-  auto* model = models::model_of(w.chars.models, slot(b, j).kind);
-  ASSERT_NE(model, nullptr);
-  model->bones.grow(25);
-  for (std::size_t i = 6; i < 25; ++i) {
-    auto& bone = model->bones.list[i];
-    bone.rotation = anim::bones::IDENTITY;
-    bone.translation = {static_cast<std::int32_t>(40 * i) - 500, -300 - static_cast<std::int32_t>(17 * i), 50 + static_cast<std::int32_t>(i)};
-    bone.fresh = 0;
-  }
+  ASSERT_NE(spread_bones(b, j), nullptr);
   gv::update(w, nullptr, j);
   const auto at = [&](std::size_t bone, const gv::Point& local) { return gv::bone_point(w, j, bone, local); };
   const auto mid = [](const gv::Point& p, const gv::Point& q) {
