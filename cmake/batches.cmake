@@ -52,6 +52,10 @@ endfunction()
 # Batches of a library's modules compiled as one translation unit each (the
 # Check build): the precompiled header, and the templates its inline code
 # leaves to instantiate, are then paid once a batch rather than once a module.
+# Headers that define macros of common words (Xlib's Status, Bool, None):
+# a file that includes one is a program of its own.
+set(QM_MACRO_HEADERS "#include [<\"](SDL_syswm\\.h|X11/|engine/platform/tests/x_close\\.hpp)")
+
 # A batch holds at most QM_UNITY_BATCH modules and never two that open the same
 # namespace (their file-local helpers would clash); a module that defines a
 # macro compiles alone.
@@ -99,9 +103,12 @@ endfunction()
 # - neither opens a namespace that the other's namespaces are in or equal
 #   (a helper of game::chars would be found from game::chars::noosel);
 # - their test suites are distinct (each entry's filter takes its own);
-# - neither has a #define, #undef, a "using namespace" or a static at the
-#   start of a line, code outside a named namespace (those reach every file
-#   after them), or code in a named namespace outside an anonymous one (a
+# - neither has a #define or #undef, an include of a header of macros
+#   (QM_MACRO_HEADERS), a "using namespace" or a static at the
+#   start of a line before its first named namespace, code outside a named
+#   namespace (those reach every file after them; a file's tests are kept in
+#   a namespace named for the file, around its anonymous one, so that they
+#   can share a batch), or code in a named namespace outside an anonymous one (a
 #   stand-in for a library's function replaces it for every file of the
 #   program); such a file is a program of its own, as are those QM_TEST_ALONE
 #   names.
@@ -121,13 +128,20 @@ function(qm_test_programs name dir namespace test_libraries batch_size)
     if(batch_size GREATER 1)
       set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${test})
     endif()
-    file(STRINGS ${test} lines REGEX "^(namespace [A-Za-z0-9_:]* ?{|#define |#undef |static |using namespace )|TEST(_F)?\\(")
+    file(STRINGS ${test} lines REGEX "^(namespace [A-Za-z0-9_:]* ?{|#define |#undef |static |using namespace |${QM_MACRO_HEADERS})|TEST(_F)?\\(")
     set(spaces)
     set(suites)
     set(own FALSE)
     foreach(line ${lines})
-      if(line MATCHES "^(#define |#undef |static |using namespace )")
+      if(line MATCHES "^(#define |#undef |${QM_MACRO_HEADERS})")
         set(own TRUE)
+      elseif(line MATCHES "^(static |using namespace )")
+        # Inside a named namespace these reach only that namespace's code,
+        # which no other file of the batch opens; at file scope, every file
+        # after them.
+        if(NOT spaces)
+          set(own TRUE)
+        endif()
       elseif(line MATCHES "^namespace ([A-Za-z0-9_:]+)")
         list(APPEND spaces ${CMAKE_MATCH_1})
       elseif(line MATCHES "^namespace")

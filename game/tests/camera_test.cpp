@@ -5,6 +5,7 @@
 #include "game/src/camera/motion.hpp"
 #include "game/tests/camera_fixture.hpp"
 
+namespace game_camera_test {
 namespace {
 
 using game::camera::Camera;
@@ -346,3 +347,4 @@ TEST(camera, box_distances_measure_the_way_out_inside_and_the_way_in_outside) {
 }
 
 }  // namespace
+}  // namespace game_camera_test

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+namespace game_chars_test {
 namespace {
 
 using game::chars::Chars;
@@ -560,3 +561,4 @@ TEST(CompanionBack, HerOtherModelsShowTheTornBackAfterTheFight) {
 }
 
 }  // namespace
+}  // namespace game_chars_test

@@ -6,6 +6,7 @@
 #include "game/src/effects.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_combat_test {
 namespace {
 
 namespace cb = game::combat;
@@ -517,3 +518,4 @@ TEST(Named, TheCombatValuesFollowTheRecords) {
 }
 
 }  // namespace
+}  // namespace game_combat_test

@@ -5,6 +5,7 @@
 #include "engine/core/src/controller.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -234,3 +235,4 @@ TEST(CorveStep, TheMeshesFollowTheHeldWeapon) {
 }
 
 }  // namespace
+}  // namespace game_corve_test

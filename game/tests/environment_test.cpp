@@ -6,6 +6,7 @@
 #include "game/tests/camera_fixture.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_environment_test {
 namespace {
 
 namespace env = game::environment;
@@ -223,3 +224,4 @@ TEST(environment, bone_world_grows_the_list_or_gives_the_identity) {
 }
 
 }  // namespace
+}  // namespace game_environment_test

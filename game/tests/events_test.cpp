@@ -6,6 +6,7 @@
 #include "game/src/files.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_events_test {
 namespace {
 
 using game::PlayState;
@@ -369,3 +370,4 @@ TEST(events, the_cross_fade_takes_its_fraction_from_bits_5_to_12) {
 }
 
 }  // namespace
+}  // namespace game_events_test

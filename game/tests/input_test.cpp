@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_input_test {
 namespace {
 
 namespace ctl = engine::controller;
@@ -110,3 +111,4 @@ TEST(Pads, TheListGrowsToTheReadingsAndPadsWithoutOneReadNothing) {
 }
 
 }  // namespace
+}  // namespace game_input_test

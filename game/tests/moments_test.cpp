@@ -10,6 +10,7 @@
 #include "game/tests/golden.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_moments_test {
 namespace {
 
 using engine::named::Value;
@@ -141,3 +142,4 @@ TEST(moments, a_short_run_gives_the_golden_lines) {
 }
 
 }  // namespace
+}  // namespace game_moments_test

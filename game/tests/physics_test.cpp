@@ -11,6 +11,7 @@
 #include "game/tests/boot_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
+namespace game_physics_test {
 namespace {
 
 namespace ph = game::physics;
@@ -600,3 +601,4 @@ TEST(ScaleBone, ScalesColumnsOnSixteenBits) {
 }
 
 }  // namespace
+}  // namespace game_physics_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_settings_test {
 namespace {
 
 using game::settings::Controls;
@@ -53,3 +54,4 @@ TEST(Controls, TheTouchPadSetting) {
 }
 
 }  // namespace
+}  // namespace game_settings_test

@@ -10,6 +10,7 @@
 #include "game/src/records/models.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_step_test {
 namespace {
 
 using game::GameState;
@@ -198,3 +199,4 @@ TEST(Step, AStoppedGameTakesNoMoreStepsAndKeepsItsFirstMessage) {
 }
 
 }  // namespace
+}  // namespace game_step_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_text_test {
 namespace {
 
 using game::testing::Host;
@@ -131,3 +132,4 @@ TEST(Text, SmallCentredTextIsCentredOn158) {
 }
 
 }  // namespace
+}  // namespace game_text_test

@@ -23,6 +23,7 @@
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 
+namespace app_play_movie_end_to_end_test {
 namespace {
 
 using game::records::movies::MoviePicture;
@@ -182,3 +183,4 @@ TEST(MovieEndToEnd, TheRealMoviePlaysItsPicturesAndItsSound) {
 }
 
 }  // namespace
+}  // namespace app_play_movie_end_to_end_test

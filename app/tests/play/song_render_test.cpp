@@ -19,6 +19,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace app_play_song_render_test {
 namespace {
 
 constexpr std::uint8_t TEMPO = 63;  // step 128: a song tick every second sequencer tick
@@ -162,3 +163,4 @@ TEST(SongRender, NotesStartWhenTheTempoSaysAndTheLoopPlaysItsCount) {
 }
 
 }  // namespace
+}  // namespace app_play_song_render_test

@@ -6,6 +6,7 @@
 
 #include "engine/gpu/tests/present.hpp"
 
+namespace engine_gpu_again_test {
 namespace {
 
 using namespace gpu::again;
@@ -133,3 +134,4 @@ TEST_F(AgainTest, ShowWithNothingHeldDoesNothing) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_again_test

@@ -5,6 +5,7 @@
 #include "engine/gpu/src/renderer/states.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_area_test {
 namespace {
 
 using namespace gpu::area;
@@ -335,3 +336,4 @@ TEST_F(AreaOnCard, TheLayReplacesTheSceneOnlyInsideTheGrownArea) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_area_test

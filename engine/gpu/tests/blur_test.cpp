@@ -6,6 +6,7 @@
 
 #include "engine/gpu/tests/held.hpp"
 
+namespace engine_gpu_blur_test {
 namespace {
 
 using namespace gpu_backend;
@@ -124,3 +125,4 @@ TEST_F(BlurOnCard, HeldOnceAStepAndReadAcrossASizeChange) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_blur_test

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+namespace engine_gpu_camera_test {
 namespace {
 
 using engine::scene::Camera;
@@ -105,3 +106,4 @@ TEST(Camera, LensOfThePlayScreen) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_camera_test

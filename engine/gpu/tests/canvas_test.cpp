@@ -6,6 +6,7 @@
 
 #include "engine/gpu/src/renderer/pipelines.hpp"
 
+namespace engine_gpu_canvas_test {
 namespace {
 
 using namespace gpu_backend;
@@ -280,3 +281,4 @@ TEST(Painting, TheGreyOnceAFrame) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_canvas_test

@@ -14,6 +14,7 @@
 #include "engine/gpu/tests/scratch.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_item_view_test {
 namespace {
 
 using gpu::item_view::Draw;
@@ -620,3 +621,4 @@ TEST_F(ItemViewDrawn, SnappedCornersLieOnTheMiddlesOfTheGamesPixels) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_item_view_test

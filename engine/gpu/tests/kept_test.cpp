@@ -4,6 +4,7 @@
 
 #include "engine/gpu/tests/held.hpp"
 
+namespace engine_gpu_kept_test {
 namespace {
 
 using namespace gpu_backend;
@@ -87,3 +88,4 @@ TEST_F(KeptOnCard, AMovedRectangleReadsThroughThePlacing) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_kept_test

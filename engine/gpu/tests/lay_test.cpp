@@ -4,6 +4,7 @@
 
 #include "engine/gpu/tests/present.hpp"
 
+namespace engine_gpu_lay_test {
 namespace {
 
 using namespace gpu::lay;
@@ -62,3 +63,4 @@ TEST_F(LayTest, ThePictureIsLaidNearestAndFadedInShownValues) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_lay_test

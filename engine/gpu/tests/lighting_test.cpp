@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+namespace engine_gpu_lighting_test {
 namespace {
 
 using namespace gpu::lighting;
@@ -310,3 +311,4 @@ TEST(Lighting, ViewRecordFields) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_lighting_test

@@ -4,6 +4,7 @@
 
 #include "engine/gpu/tests/present.hpp"
 
+namespace engine_gpu_overlay_test {
 namespace {
 
 using namespace gpu::overlay;
@@ -95,3 +96,4 @@ TEST_F(OverlayTest, TheOverlayIsPremultipliedOverInEachFormat) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_overlay_test

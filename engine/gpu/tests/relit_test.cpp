@@ -6,6 +6,7 @@
 
 #include "engine/gpu/tests/held.hpp"
 
+namespace engine_gpu_relit_test {
 namespace {
 
 using namespace gpu_backend;
@@ -222,3 +223,4 @@ TEST_F(RelitOnCard, RelitLaysOnlyWhereMarked) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_relit_test

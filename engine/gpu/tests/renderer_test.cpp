@@ -11,6 +11,7 @@
 #include "engine/gpu/tests/scratch.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_renderer_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -275,3 +276,4 @@ TEST(RoundTrip, TheWholeConstructionComesFromTheProgramsFile) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_test

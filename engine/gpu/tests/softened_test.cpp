@@ -4,6 +4,7 @@
 
 #include "engine/gpu/tests/held.hpp"
 
+namespace engine_gpu_softened_test {
 namespace {
 
 using namespace gpu_backend;
@@ -51,3 +52,4 @@ TEST_F(SoftenedOnCard, TheAverageOfTheFourNeighboursHeldToThePicture) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_softened_test

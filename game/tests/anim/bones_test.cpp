@@ -6,6 +6,7 @@
 
 #include "game/src/anim/playback.hpp"
 
+namespace game_anim_bones_test {
 namespace {
 
 using game::anim::bones::Bones;
@@ -154,3 +155,4 @@ TEST(Turn, NoAnglesKeepTheRotationAndAQuarterTurns) {
 }
 
 }  // namespace
+}  // namespace game_anim_bones_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_anim_cutscene_test {
 namespace {
 
 namespace cs = game::anim::cutscene;
@@ -81,3 +82,4 @@ TEST(Tracks, WithoutKeyframesAnswerTheOrigin) {
 }
 
 }  // namespace
+}  // namespace game_anim_cutscene_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_anim_playback_test {
 namespace {
 
 namespace pb = game::anim::playback;
@@ -244,3 +245,4 @@ TEST(Play, BlendRows) {
 }
 
 }  // namespace
+}  // namespace game_anim_playback_test

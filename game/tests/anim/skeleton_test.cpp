@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_anim_skeleton_test {
 namespace {
 
 using game::anim::skeleton::Skeleton;
@@ -60,3 +61,4 @@ TEST(Skeleton, OrderFollowsTheDrawOrderOfEachModel) {
 }
 
 }  // namespace
+}  // namespace game_anim_skeleton_test

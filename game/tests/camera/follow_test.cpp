@@ -6,6 +6,7 @@
 #include "game/tests/camera_fixture.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_camera_follow_test {
 namespace {
 
 namespace cam = game::camera;
@@ -169,3 +170,4 @@ TEST(camera_follow, stepping_the_game_brings_the_camera_behind_the_player) {
 }
 
 }  // namespace
+}  // namespace game_camera_follow_test

@@ -7,6 +7,7 @@
 #include "game/tests/camera_fixture.hpp"
 #include "game/tests/golden.hpp"
 
+namespace game_camera_motion_test {
 namespace {
 
 namespace cam = game::camera;
@@ -131,3 +132,4 @@ TEST(camera_motion, the_follow_distance_starts_from_its_sizes_base) {
 }
 
 }  // namespace
+}  // namespace game_camera_motion_test

@@ -12,6 +12,7 @@
 #include "game/src/chars/wyndra.hpp"
 #include "game/tests/chars/cast_fixture.hpp"
 
+namespace game_chars_cast_test {
 namespace {
 
 using game::chars::cast::Command;
@@ -548,3 +549,4 @@ TEST(Figures, TheGhostDoctorAndTheParasiteStart) {
 }
 
 }  // namespace
+}  // namespace game_chars_cast_test

@@ -7,6 +7,7 @@
 #include "game/tests/corve/corve_fixture.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_chars_drawn_test {
 namespace {
 
 namespace m = game::chars::models;
@@ -183,3 +184,4 @@ TEST(Drawn, TheFrameTakesTheListOfItsOwnStep) {
 }
 
 }  // namespace
+}  // namespace game_chars_drawn_test

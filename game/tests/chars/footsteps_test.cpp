@@ -4,6 +4,7 @@
 
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_chars_footsteps_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -156,3 +157,4 @@ TEST(Footsteps, TheGroundUnderACharacter) {
 }
 
 }  // namespace
+}  // namespace game_chars_footsteps_test

@@ -12,6 +12,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace game_chars_models_test {
 namespace {
 
 namespace md = game::chars::models;
@@ -391,3 +392,4 @@ TEST(Loading, LoadsOfDroppedEntriesAreLetGo) {
 }
 
 }  // namespace
+}  // namespace game_chars_models_test

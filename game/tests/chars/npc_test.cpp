@@ -10,6 +10,7 @@
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_chars_npc_test {
 namespace {
 
 namespace npc = game::chars::npc;
@@ -309,3 +310,4 @@ TEST(PlayAnimation, PlacesTurnsAndPlays) {
 }
 
 }  // namespace
+}  // namespace game_chars_npc_test

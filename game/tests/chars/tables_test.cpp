@@ -4,6 +4,7 @@
 
 #include "game/src/chars.hpp"
 
+namespace game_chars_tables_test {
 namespace {
 
 namespace pb = game::anim::playback;
@@ -38,3 +39,4 @@ TEST(MapAnims, TakingAMapReplacesTheTablesAndNoMapEmptiesThem) {
 }
 
 }  // namespace
+}  // namespace game_chars_tables_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_aim_test {
 namespace {
 
 namespace aim = game::corve::aim;
@@ -129,3 +130,4 @@ TEST(CloserTarget, NeverFarther) {
 }
 
 }  // namespace
+}  // namespace game_corve_aim_test

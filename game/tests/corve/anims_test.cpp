@@ -8,6 +8,7 @@
 #include "game/src/corve/weapon.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_anims_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -181,3 +182,4 @@ TEST(AnimationSound, OncePerPass) {
 }
 
 }  // namespace
+}  // namespace game_corve_anims_test

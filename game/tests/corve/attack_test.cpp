@@ -7,6 +7,7 @@
 #include "game/src/moments.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_attack_test {
 namespace {
 
 namespace attack = game::corve::attack;
@@ -211,3 +212,4 @@ TEST(InPlay, ACreaturesBladeKnocksThePlayerDown) {
 }
 
 }  // namespace
+}  // namespace game_corve_attack_test

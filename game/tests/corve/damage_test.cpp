@@ -9,6 +9,7 @@
 #include "game/src/corve/logic.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_damage_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -293,3 +294,4 @@ TEST(KickOrStomp, HitsInsideItsWindowWithoutATarget) {
 }
 
 }  // namespace
+}  // namespace game_corve_damage_test

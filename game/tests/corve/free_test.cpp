@@ -15,6 +15,7 @@
 #include "game/tests/corve/corve_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
+namespace game_corve_free_test {
 namespace {
 
 using game::Action;
@@ -606,3 +607,4 @@ TEST(FreeWeapon, AHeldBlowIsItsOwnVariantWithoutFollowUp) {
 }
 
 }  // namespace
+}  // namespace game_corve_free_test

@@ -6,6 +6,7 @@
 #include "game/src/corve/scripts.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
+namespace game_corve_map_states_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -437,3 +438,4 @@ TEST(ScriptedUpdate, TheScriptedRunMovesThePlayer) {
 }
 
 }  // namespace
+}  // namespace game_corve_map_states_test

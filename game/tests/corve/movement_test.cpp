@@ -7,6 +7,7 @@
 #include "game/tests/corve/corve_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
+namespace game_corve_movement_test {
 namespace {
 
 using game::testing::CorveWorld;
@@ -214,3 +215,4 @@ TEST(CorveInPlay, StandsIsKnockedDownRecoversAndDies) {
 }
 
 }  // namespace
+}  // namespace game_corve_movement_test

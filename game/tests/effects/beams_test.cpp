@@ -12,6 +12,7 @@
 #include "game/tests/golden.hpp"
 #include "testing/src/frame_items.hpp"
 
+namespace game_effects_beams_test {
 namespace {
 
 namespace fx = game::effects;
@@ -146,3 +147,4 @@ TEST(beams, weather_beams_and_the_lighter_golden) {
 }
 
 }  // namespace
+}  // namespace game_effects_beams_test

@@ -6,6 +6,7 @@
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
+namespace game_effects_blood_test {
 namespace {
 
 namespace fx = game::effects;
@@ -179,3 +180,4 @@ TEST(pools, pool_at_stays_through_clear_and_pools_under_follow_the_table) {
 }
 
 }  // namespace
+}  // namespace game_effects_blood_test

@@ -12,6 +12,7 @@
 #include "game/tests/turned_cameras.hpp"
 #include "testing/src/frame_items.hpp"
 
+namespace game_effects_bolts_hand_over_test {
 namespace {
 
 namespace bolts = game::effects::bolts;
@@ -218,3 +219,4 @@ TEST(hand_over, bolts_and_pieces_wait_for_their_pictures) {
 }
 
 }  // namespace
+}  // namespace game_effects_bolts_hand_over_test

@@ -10,6 +10,7 @@
 #include "game/tests/turned_cameras.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace game_effects_bolts_test {
 namespace {
 
 namespace bolts = game::effects::bolts;
@@ -428,3 +429,4 @@ TEST(named, the_bolts_are_listed_once_set_up) {
 }
 
 }  // namespace
+}  // namespace game_effects_bolts_test

@@ -13,6 +13,7 @@
 #include "game/tests/turned_cameras.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace game_effects_effects_test {
 namespace {
 
 namespace fx = game::effects;
@@ -144,3 +145,4 @@ TEST(update, the_context_holds_the_world_to_camera_turn_of_a_turned_camera) {
 }
 
 }  // namespace
+}  // namespace game_effects_effects_test

@@ -10,6 +10,7 @@
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
+namespace game_effects_ending_test {
 namespace {
 
 namespace ending = game::effects::ending;
@@ -333,3 +334,4 @@ TEST(glows, glows_ride_the_bones_of_kind_31_that_exist) {
 }
 
 }  // namespace
+}  // namespace game_effects_ending_test

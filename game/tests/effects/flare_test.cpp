@@ -11,6 +11,7 @@
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
+namespace game_effects_flare_test {
 namespace {
 
 namespace flare = game::effects::flare;
@@ -154,3 +155,4 @@ TEST(flare, an_answer_counts_only_for_its_own_question) {
 }
 
 }  // namespace
+}  // namespace game_effects_flare_test

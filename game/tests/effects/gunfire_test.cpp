@@ -5,6 +5,7 @@
 #include "game/src/effects.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 
+namespace game_effects_gunfire_test {
 namespace {
 
 namespace fx = game::effects;
@@ -84,3 +85,4 @@ TEST(gunfire, a_shooting_kind_without_a_loaded_model_fires_nothing) {
 }
 
 }  // namespace
+}  // namespace game_effects_gunfire_test

@@ -6,6 +6,7 @@
 #include "game/tests/golden.hpp"
 #include "testing/src/frame_items.hpp"
 
+namespace game_effects_hand_over_test {
 namespace {
 
 namespace fx = game::effects;
@@ -137,3 +138,4 @@ TEST(hand_over, wave_picture_layer_follows_the_counter) {
 }
 
 }  // namespace
+}  // namespace game_effects_hand_over_test

@@ -10,6 +10,7 @@
 #include "game/src/step.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 
+namespace game_effects_particles_test {
 namespace {
 
 namespace fx = game::effects;
@@ -214,3 +215,4 @@ TEST(particles, taking_over_a_place_clears_the_keep_out_shape) {
 }
 
 }  // namespace
+}  // namespace game_effects_particles_test

@@ -19,6 +19,7 @@
 #include "game/tests/golden.hpp"
 #include "testing/src/frame_items.hpp"
 
+namespace game_effects_run_test {
 namespace {
 
 namespace fx = game::effects;
@@ -99,3 +100,4 @@ TEST(effects_run, a_place_that_bleeds_burns_steams_and_runs_water) {
 }
 
 }  // namespace
+}  // namespace game_effects_run_test

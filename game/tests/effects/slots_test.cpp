@@ -9,6 +9,7 @@
 #include "game/tests/effects/effects_fixture.hpp"
 #include "testing/src/effect_slots_scene.hpp"
 
+namespace game_effects_slots_test {
 namespace {
 
 namespace fx = game::effects;
@@ -386,3 +387,4 @@ TEST(glass, a_weak_pane_lets_every_piece_fly_at_once) {
 }
 
 }  // namespace
+}  // namespace game_effects_slots_test

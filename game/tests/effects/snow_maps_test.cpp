@@ -5,6 +5,7 @@
 #include "game/src/effects/particles.hpp"
 #include "game/src/effects/snow_maps.hpp"
 
+namespace game_effects_snow_maps_test {
 namespace {
 
 namespace fx = game::effects;
@@ -72,3 +73,4 @@ TEST(snow_maps, the_keep_out_rule_mirrors_covered_flakes_and_the_roof_lowers_its
 }
 
 }  // namespace
+}  // namespace game_effects_snow_maps_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_environment_fog_test {
 namespace {
 
 using game::environment::fog::Fog;
@@ -101,3 +102,4 @@ TEST(environment_fog, colours_fade_into_the_fog_by_depth) {
 }
 
 }  // namespace
+}  // namespace game_environment_fog_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace game_environment_presets_test {
 namespace {
 
 namespace pr = game::environment::presets;
@@ -195,3 +196,4 @@ TEST(environment_presets, a_new_tint_comes_in_slowly_and_marks_the_record) {
 }
 
 }  // namespace
+}  // namespace game_environment_presets_test

@@ -7,6 +7,7 @@
 #include "game/src/maths.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_events_actors_test {
 namespace {
 
 using game::testing::Play;
@@ -308,3 +309,4 @@ TEST(items, the_zoom_ends_after_16_steps_and_the_answers_choose_the_way) {
 }
 
 }  // namespace
+}  // namespace game_events_actors_test

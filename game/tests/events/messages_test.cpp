@@ -6,6 +6,7 @@
 #include "game/src/text.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_events_messages_test {
 namespace {
 
 using game::testing::message;
@@ -292,3 +293,4 @@ TEST(messages, a_border_event_shows_its_message_and_the_answer_hands_play_back) 
 }
 
 }  // namespace
+}  // namespace game_events_messages_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/play_fixture.hpp"
 
+namespace game_frame_describe_test {
 namespace {
 
 namespace d = game::frame::describe;
@@ -247,3 +248,4 @@ TEST(describe, the_camera_reaches_the_frame_in_play) {
 }
 
 }  // namespace
+}  // namespace game_frame_describe_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_frame_logos_test {
 namespace {
 
 using game::GameState;
@@ -125,3 +126,4 @@ TEST(Logos, SavesAndTheAutomaticLoadChooseTheNextState) {
 }
 
 }  // namespace
+}  // namespace game_frame_logos_test

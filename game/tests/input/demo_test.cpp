@@ -5,6 +5,7 @@
 #include "game/src/frame.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_input_demo_test {
 namespace {
 
 using game::GameState;
@@ -216,3 +217,4 @@ TEST(Demo, TheFrameInUseGivesPadZero) {
 }
 
 }  // namespace
+}  // namespace game_input_demo_test

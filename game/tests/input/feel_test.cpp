@@ -4,6 +4,7 @@
 
 #include "game/tests/play_fixture.hpp"
 
+namespace game_input_feel_test {
 namespace {
 
 namespace feel = game::input::feel;
@@ -77,3 +78,4 @@ TEST(feel, the_moment_reads_the_motors_the_gun_and_the_last_start) {
 }
 
 }  // namespace
+}  // namespace game_input_feel_test

@@ -6,6 +6,7 @@
 
 #include "game/src/input/motors.hpp"
 
+namespace game_input_vibration_test {
 namespace {
 
 using game::data::VibrationStep;
@@ -243,3 +244,4 @@ TEST(Vibration, APatternPastTheListEndsAtOnce) {
 }
 
 }  // namespace
+}  // namespace game_input_vibration_test

@@ -12,6 +12,7 @@
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_items_files_test {
 namespace {
 
 namespace files = game::items::files;
@@ -143,3 +144,4 @@ TEST_F(Items, the_frame_gets_the_pictures_drawn_as_and_the_held_up_item) {
 }
 
 }  // namespace
+}  // namespace game_items_files_test

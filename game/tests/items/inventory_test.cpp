@@ -7,6 +7,7 @@
 #include "engine/core/src/log.hpp"
 #include "game/src/items/held.hpp"
 
+namespace game_items_inventory_test {
 namespace {
 
 namespace inventory = game::items::inventory;
@@ -255,3 +256,4 @@ TEST(held, the_hand_model_follows_the_weapon) {
 }
 
 }  // namespace
+}  // namespace game_items_inventory_test

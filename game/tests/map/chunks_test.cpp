@@ -14,6 +14,7 @@
 #include "game/tests/play_fixture.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
+namespace game_map_chunks_test {
 namespace {
 
 namespace ch = game::map::chunks;
@@ -439,3 +440,4 @@ TEST(InPlay, EachStepChoosesWaitsForTheNearChunkAndShowsItsGroups) {
 }
 
 }  // namespace
+}  // namespace game_map_chunks_test

@@ -9,6 +9,7 @@
 #include "game/tests/boot_fixture.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace game_physics_rays_test {
 namespace {
 
 namespace ph = game::physics;
@@ -470,3 +471,4 @@ TEST(CorveNoticed, NoiseLessDistance) {
 }
 
 }  // namespace
+}  // namespace game_physics_rays_test

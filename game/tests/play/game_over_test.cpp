@@ -6,6 +6,7 @@
 #include "game/src/play/play_states.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_play_game_over_test {
 namespace {
 
 using game::GameState;
@@ -111,3 +112,4 @@ TEST(game_over, the_tip_hides_the_world) {
 }
 
 }  // namespace
+}  // namespace game_play_game_over_test

@@ -5,6 +5,7 @@
 #include "game/src/play/play_states.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_play_pause_test {
 namespace {
 
 using game::PlayState;
@@ -89,3 +90,4 @@ TEST(pause, paused_blinks_with_its_clock) {
 }
 
 }  // namespace
+}  // namespace game_play_pause_test

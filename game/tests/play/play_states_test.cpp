@@ -9,6 +9,7 @@
 #include "game/src/fade.hpp"
 #include "game/tests/play_fixture.hpp"
 
+namespace game_play_play_states_test {
 namespace {
 
 using game::GameState;
@@ -336,3 +337,4 @@ TEST(play_states, a_place_event_runs_on_the_steps_delta_and_the_pass_on_what_it_
   EXPECT_EQ(seen_script, 7u);
   EXPECT_EQ(p.world.clock.delta_time, 68);
 }
+}  // namespace game_play_play_states_test

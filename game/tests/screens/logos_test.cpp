@@ -9,6 +9,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace game_screens_logos_test {
 namespace {
 
 namespace logos = game::screens::logos;
@@ -178,3 +179,4 @@ TEST(Logos, DrawWhiteThenThePictureAtItsPlacement) {
 }
 
 }  // namespace
+}  // namespace game_screens_logos_test

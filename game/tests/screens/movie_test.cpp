@@ -14,6 +14,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace game_screens_movie_test {
 namespace {
 
 namespace mv = game::screens::movie;
@@ -289,3 +290,4 @@ TEST(Movie, TexelsExpandEachWholePixel) {
 }
 
 }  // namespace
+}  // namespace game_screens_movie_test

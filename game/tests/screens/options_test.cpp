@@ -10,6 +10,7 @@
 #include "engine/core/src/named.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
+namespace game_screens_options_test {
 namespace {
 
 namespace options = game::screens::options;
@@ -681,3 +682,4 @@ TEST(OptionsFlow, OpeningAsksTheBackgroundAndKeepsWhereFrom) {
 }
 
 }  // namespace
+}  // namespace game_screens_options_test

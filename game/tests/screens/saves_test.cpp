@@ -11,6 +11,7 @@
 #include "game/tests/screens/menu_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace game_screens_saves_test {
 namespace {
 
 namespace saves = game::screens::saves;
@@ -294,3 +295,4 @@ TEST(SaveScreen, NothingToLoad) {
 }
 
 }  // namespace
+}  // namespace game_screens_saves_test

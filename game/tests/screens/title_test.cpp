@@ -7,6 +7,7 @@
 #include "game/src/states.hpp"
 #include "game/tests/boot_fixture.hpp"
 
+namespace game_screens_title_test {
 namespace {
 
 namespace title = game::screens::title;
@@ -465,3 +466,4 @@ TEST(DrawPreparing, TextCentredAndTheBarAsTabled) {
 }
 
 }  // namespace
+}  // namespace game_screens_title_test

@@ -13,6 +13,7 @@
 #include "engine/gpu/tests/recording.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_looks_parts_test {
 namespace {
 
 using namespace gpu::looks;
@@ -179,3 +180,4 @@ TEST_F(Parts, BeamRangesEqualTheReferenceOnAWholeDepthPicture) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_looks_parts_test

@@ -12,6 +12,7 @@
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "testing/src/hang.hpp"
 
+namespace engine_gpu_renderer_ask_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -166,3 +167,4 @@ TEST_F(AskTest, AskingWithRecordsAsksAgainWhenTheMissingMeshArrives) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_ask_test

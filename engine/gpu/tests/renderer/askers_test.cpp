@@ -10,6 +10,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_askers_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -290,3 +291,4 @@ TEST_F(Askers, AskKeysMasksEachOutputPass) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_askers_test

@@ -5,6 +5,7 @@
 #include "engine/gpu/tests/recording.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_renderer_builders_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -132,3 +133,4 @@ TEST_F(OrderedBuilders, ScenesAndMarksDropTheirSkies) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_builders_test

@@ -19,6 +19,7 @@
 
 #include "testing/src/hang.hpp"
 
+namespace engine_gpu_renderer_fitted_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -322,3 +323,4 @@ TEST_F(FittedOnCard, WeightsComeFromTheCountingDryRun) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_fitted_test

@@ -9,6 +9,7 @@
 #include "engine/gpu/src/resources/meshes.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_frame_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -595,3 +596,4 @@ TEST_F(FrameTest, TheItemViewsPictureIsLaidOnTheTarget) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_frame_test

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+namespace engine_gpu_renderer_gather_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -778,3 +779,4 @@ TEST(AskedView, OutsideOneSideOrNearerThanNear) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_gather_test

@@ -10,6 +10,7 @@
 #include "engine/gpu/src/renderer/hdr.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_general_looks_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -201,3 +202,4 @@ TEST_F(GeneralLooksOnTheCard, PollingTakesMadeSetsAndCountsThoseOnTheirWay) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_general_looks_test

@@ -7,6 +7,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_grounding_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -140,3 +141,4 @@ TEST_F(GroundingOnCard, TheSkipFlagLeavesAnEmptyFrameOutAndCountsNothing) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_grounding_test

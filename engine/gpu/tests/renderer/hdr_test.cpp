@@ -10,6 +10,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_hdr_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -216,3 +217,4 @@ TEST_F(Hdr, SettersNoteChanges) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_hdr_test

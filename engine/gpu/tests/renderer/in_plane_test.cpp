@@ -9,6 +9,7 @@
 #include <tuple>
 #include <string>
 
+namespace engine_gpu_renderer_in_plane_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -770,3 +771,4 @@ TEST(InPlaneOf, AWideFloorMeetsWhatLiesOnItFarFromItsLowEdge) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_in_plane_test

@@ -13,6 +13,7 @@
 #include "engine/gpu/src/timing.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_looks_frame_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -462,3 +463,4 @@ TEST(OccluderRows, BoneSpheresBoundAndNearestFirst) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_looks_frame_test

@@ -12,6 +12,7 @@
 #include "engine/gpu/src/resources/meshes.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_order_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -563,3 +564,4 @@ TEST_F(OrderDrawn, FacesDrawnBeforeEveryLightInOrderAreLeftOutOfTheOrderPass) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_order_test

@@ -16,6 +16,7 @@
 #include "convert/tests/png_out.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_output_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -872,3 +873,4 @@ TEST_F(OutputTest, AGameScreenAtTwiceItsSizeMatchesItsGolden) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_output_test

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace engine_gpu_renderer_passes_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -1189,3 +1190,4 @@ TEST(PassKinds, TheKeyOfACommandsPipeline) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_passes_test

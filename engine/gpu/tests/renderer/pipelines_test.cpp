@@ -6,6 +6,7 @@
 
 #include "engine/gpu/tests/recording.hpp"
 
+namespace engine_gpu_renderer_pipelines_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -263,3 +264,4 @@ TEST(Pipelines, Listing) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_pipelines_test

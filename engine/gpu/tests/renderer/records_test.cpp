@@ -7,6 +7,7 @@
 #include "engine/gpu/src/renderer/grow.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_renderer_records_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -184,3 +185,4 @@ TEST_F(BeltTest, ABufferOf128GrowsTo256AndThenNot) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_records_test

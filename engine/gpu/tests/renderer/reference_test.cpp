@@ -7,6 +7,7 @@
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/tests/support.hpp"
 
+namespace engine_gpu_renderer_reference_test {
 namespace {
 
 using namespace gpu_backend;
@@ -115,3 +116,4 @@ TEST_F(Reference, AFloorAgainstAWallIsClosedInNearTheCorner) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_reference_test

@@ -12,6 +12,7 @@
 #include "engine/gpu/src/gpu_backend/shaders.hpp"
 #include "engine/gpu/src/renderer/pipelines.hpp"
 
+namespace engine_gpu_renderer_scene_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -108,3 +109,4 @@ TEST(SceneStages, NoVertexStageReadsTheViewAsAUniformBlock) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_scene_test

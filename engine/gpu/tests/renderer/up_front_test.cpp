@@ -13,6 +13,7 @@
 #include "engine/gpu/tests/built.hpp"
 #include "engine/gpu/tests/child.hpp"
 
+namespace engine_gpu_renderer_up_front_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -326,3 +327,4 @@ TEST(Modes, EachModeMakesEverySetOfTheSettingsInForceAndOnlyTheFullOneSweeps) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_up_front_test

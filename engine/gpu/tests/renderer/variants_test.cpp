@@ -10,6 +10,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/tests/built.hpp"
 
+namespace engine_gpu_renderer_variants_test {
 namespace {
 
 using namespace gpu::renderer;
@@ -654,3 +655,4 @@ TEST_F(VariantsOnCard, FittedAndGeneralPipelinesDrawTheSameBytes) {
 }
 
 }  // namespace
+}  // namespace engine_gpu_renderer_variants_test

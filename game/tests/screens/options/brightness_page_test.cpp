@@ -6,6 +6,7 @@
 #include "game/src/screens/options.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
+namespace game_screens_options_brightness_page_test {
 namespace {
 
 namespace options = game::screens::options;
@@ -334,3 +335,4 @@ TEST(BrightnessFlow, CancelBackToTheMainPage) {
 }
 
 }  // namespace
+}  // namespace game_screens_options_brightness_page_test

@@ -12,6 +12,7 @@
 #include "game/src/screens/options/controller_config.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
+namespace game_screens_options_controller_page_test {
 namespace {
 
 namespace options = game::screens::options;
@@ -412,3 +413,4 @@ TEST(ControllerFlow, ABrokenListLeavesThePageWithoutThePicture) {
 }
 
 }  // namespace
+}  // namespace game_screens_options_controller_page_test

@@ -9,6 +9,7 @@
 #include "game/src/screens/options.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
+namespace game_screens_options_draw_test {
 namespace {
 
 namespace options = game::screens::options;
@@ -278,3 +279,4 @@ TEST(OptionsDraw, ThePauseMenuUsesTheRowDrawing) {
 }
 
 }  // namespace
+}  // namespace game_screens_options_draw_test

@@ -7,6 +7,7 @@
 #include "game/src/screens/options.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
+namespace game_screens_options_graphics_page_test {
 namespace {
 
 namespace options = game::screens::options;
@@ -486,3 +487,4 @@ TEST(GraphicsFlow, TheHelpLineAndTheRowsDraw) {
 }
 
 }  // namespace
+}  // namespace game_screens_options_graphics_page_test
