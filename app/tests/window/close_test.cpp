@@ -37,6 +37,13 @@ struct Book {
   }
 };
 
+// The screens the drawings left behind: never destroyed, and reachable to
+// the process's end, so that the leak checker does not count them.
+std::vector<std::unique_ptr<Screen>>& left_behind() {
+  static auto* kept = new std::vector<std::unique_ptr<Screen>>;
+  return *kept;
+}
+
 // Draws black pictures on a real screen; left behind at its end, as the
 // program leaves its drawing, never destroyed while its showing is held.
 class BlackDraw final : public platform::runner::Draw {
@@ -44,7 +51,7 @@ class BlackDraw final : public platform::runner::Draw {
   BlackDraw(std::unique_ptr<Screen> screen, Book& book) : screen_(std::move(screen)), book_(book) {}
   ~BlackDraw() override {
     book_.note("the drawing left");
-    new std::unique_ptr<Screen>(std::move(screen_));  // never let go
+    left_behind().push_back(std::move(screen_));
   }
   void draw(const platform::runner::DrawArgs&) override { black_picture(*screen_); }
   void handed_over(const engine::scene::Frame&) override {}

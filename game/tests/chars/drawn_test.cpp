@@ -113,7 +113,7 @@ TEST(Drawn, TheHeldItemHangsOnItsHandBone) {
     CorveWorld t;
     t.c().bones.grow(case_item == 8 ? 10 : 12);
     t.c().bones.list[6].translation = {6, 6, 6};
-    t.c().bones.list[10].translation = {10, 10, 10};
+    if (t.c().bones.list.size() > 10) t.c().bones.list[10].translation = {10, 10, 10};
     t.world.held.held = item;
     t.world.held.held_file = item == 7 ? static_cast<std::int32_t>(t.data->files.size()) : 0;
     game::StepIo* none = nullptr;
