@@ -52,10 +52,6 @@ endfunction()
 # Batches of a library's modules compiled as one translation unit each (the
 # Check build): the precompiled header, and the templates its inline code
 # leaves to instantiate, are then paid once a batch rather than once a module.
-# Headers that define macros of common words (Xlib's Status, Bool, None):
-# a file that includes one is a program of its own.
-set(QM_MACRO_HEADERS "#include [<\"](SDL_syswm\\.h|X11/|engine/platform/tests/x_close\\.hpp)")
-
 # A batch holds at most QM_UNITY_BATCH modules and never two that open the same
 # namespace (their file-local helpers would clash); a module that defines a
 # macro compiles alone.
@@ -90,6 +86,10 @@ function(qm_unity_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# Headers that define macros of common words (Xlib's Status, Bool, None):
+# a file that includes one is a program of its own.
+set(QM_MACRO_HEADERS "#include [<\"](SDL_syswm\\.h|X11/|engine/platform/tests/x_close\\.hpp)")
+
 # Test programs of several modules (the Check build): a library's test files
 # compiled as one translation unit a batch and linked as one program, so that
 # the precompiled header and the inline code the tests share are compiled once
@@ -104,11 +104,11 @@ endfunction()
 #   (a helper of game::chars would be found from game::chars::noosel);
 # - their test suites are distinct (each entry's filter takes its own);
 # - neither has a #define or #undef, an include of a header of macros
-#   (QM_MACRO_HEADERS), a "using namespace" or a static at the
-#   start of a line before its first named namespace, code outside a named
-#   namespace (those reach every file after them; a file's tests are kept in
-#   a namespace named for the file, around its anonymous one, so that they
-#   can share a batch), or code in a named namespace outside an anonymous one (a
+#   (QM_MACRO_HEADERS), a "using namespace" or a static at the start of a
+#   line before its first named namespace, code outside a named namespace
+#   (those reach every file after them; a file's tests are kept in a
+#   namespace named for the file, around its anonymous one, so that they can
+#   share a batch), or code in a named namespace outside an anonymous one (a
 #   stand-in for a library's function replaces it for every file of the
 #   program); such a file is a program of its own, as are those QM_TEST_ALONE
 #   names.
