@@ -231,8 +231,12 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // later one came.
     bool full = false;
     std::size_t spawns = 0;
+    // The old town holds its creatures back until its water works are
+    // reached, which the start's save has not.
+    const bool held = name == "map2_s00";
+    if (held) EXPECT_TRUE(came.empty()) << "a creature came in the old town before its water works";
     for (const auto& spawn : record->spawns) {
-      if (spawn.kind < 0) continue;
+      if (spawn.kind < 0 || held) continue;
       // The first comes in every place.
       if (spawns++ == 0) {
         EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";

@@ -122,7 +122,7 @@ struct Busy {
       return;
     }
     w.map.physics.flags = 0xFFF7;
-    w.flags[0] |= 1u << 4;  // the spawner held back: the bench's characters only
+    w.play_flags.set(game::flag_words::play::HOLD_SPAWNS);  // the spawner held back: the bench's characters only
     w.corve.health = 409600;
     if (!crowded) return;
     pad.buttons = engine::controller::UP | engine::controller::RIGHT;

@@ -125,7 +125,7 @@ std::pair<Point, std::int32_t> Camera::basic_step(maths::Sines sines, std::int32
   return {step, heading};
 }
 
-void Camera::warp_behind(maths::Sines sines, const Point& point, std::uint32_t& world_flags) {
+void Camera::warp_behind(maths::Sines sines, const Point& point, flag_words::PlayFlags& play_flags) {
   const std::int32_t a = start_heading & 4095;
   const std::int32_t b = mul12(6144, maths::sin(sines, a));
   const std::int32_t c = mul12(6144, maths::cos(sines, a));
@@ -140,10 +140,10 @@ void Camera::warp_behind(maths::Sines sines, const Point& point, std::uint32_t& 
   goal_flat_speed = 0;
   orbit = static_cast<std::uint16_t>(a - 2048);
   current = no_near_road(tables.no_near_road);
-  turn_request = (world_flags & WORLD_TURN_REQUEST) ? 1 : 0;
+  turn_request = play_flags.has(flag_words::play::CAMERA_TURN) ? 1 : 0;
   turning = 0;
   turn_time = 0;
-  world_flags &= ~WORLD_TURN_REQUEST;
+  play_flags.clear(flag_words::play::CAMERA_TURN);
 }
 
 void Camera::look_from_bone(maths::Sines sines, const maths::Matrix& bone, const maths::Angles& a,

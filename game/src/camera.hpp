@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/src/flag_words.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/records/maps.hpp"
 #include "game/src/records/tables3d.hpp"
@@ -143,10 +144,6 @@ inline constexpr std::uint8_t ROAD_NOT_NEAR_CREATURE = 0x20;
 inline constexpr std::uint8_t ROAD_NEAR_CREATURE = 0x40;
 inline constexpr std::uint8_t ROAD_INSIDE_NEGATIVE = 0x80;
 
-// The World's flags word (flags[0]) bits the camera reads.
-inline constexpr std::uint32_t WORLD_SKIP_CREATURES = 1u << 5;
-inline constexpr std::uint32_t WORLD_TURN_REQUEST = 1u << 6;
-
 // The ways the camera moves (`mode`).
 enum Mode : std::int32_t { FOLLOW = 0, YAW_WINDOW = 1, FIXED = 2, SELF_VIEW = 3, ARRIVAL_TURN = 4 };
 
@@ -242,7 +239,7 @@ struct Camera {
 
   // Places the camera behind `point` at the start heading, with a full cut;
   // takes the World's turn request (flags word bit 6) and clears it.
-  void warp_behind(maths::Sines sines, const Point& point, std::uint32_t& world_flags);
+  void warp_behind(maths::Sines sines, const Point& point, flag_words::PlayFlags& play_flags);
 
   // The view of a bone for the next step: its matrix turned by `angles`
   // (YXZ) and `position` in world units.

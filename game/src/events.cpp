@@ -84,6 +84,10 @@ bool creatures_alive(const world::World& world) {
   return false;
 }
 
+bool scene_time_stands(const world::World& world) {
+  return !world.play_flags.has(flag_words::play::KEEPS_TIME) && creatures_alive(world);
+}
+
 void warm_reset(world::World& world) {
   Events& ev = world.events;
   ev.pause = Pause{};

@@ -190,13 +190,6 @@ struct Events {
   std::uint8_t door_weather = 0;
 };
 
-// Words of the World's first flags word.
-inline constexpr std::uint32_t BORDERS_KEEP_CAMERA = 1u << 3;
-inline constexpr std::uint32_t KEEPS_TIME = 1u << 5;
-inline constexpr std::uint32_t CAMERA_RAIL = 1u << 6;
-inline constexpr std::uint32_t MENU_OPENING = 1u << 7;
-inline constexpr std::uint32_t SOUND_PAIR_7 = 1u << 10;
-
 // One pass over the current map's events. `busy` (the player character has
 // an interaction target) keeps the action-button events from firing.
 void run_triggers(world::World& world, StepIo& io, bool busy);
@@ -214,9 +207,11 @@ bool facing_line(const world::World& world, const Point& area);
 // Shape 1: the player inside the area's box.
 bool in_box(const world::World& world, const Point& area);
 
-// Whether a character of kinds 1 … 24 with health above 0 exists (then
-// messages and item taking stop the game's time).
+// Whether a character of kinds 1 … 24 with health above 0 exists.
 bool creatures_alive(const world::World& world);
+// Whether the message and item scenes stop the game's time: a creature lives
+// and the place has not asked for time to keep running.
+bool scene_time_stands(const world::World& world);
 
 // Puts back what a warm boot finds in progress: the pause menu, the
 // borders, the pending item and the requested play state.

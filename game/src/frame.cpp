@@ -253,7 +253,7 @@ void in_game(World& world, StepIo& io) {
       input::start_pattern(world, 1);
       world.clock.minimum_frames = 2;
       world.steps[0] = 2;
-      world.scene_flags |= world::FIRST_PLAY_PASS;
+      world.frame_flags.set(flag_words::frame::FIRST_PLAY_PASS);
     }
     if (world.play_state != PlayState::Gameplay && world.corve.health < 1) {
       world.play_state = PlayState::Gameplay;
@@ -288,7 +288,7 @@ void in_game(World& world, StepIo& io) {
     restore();
     const bool loaded = fade::held(world.fade) && map::chunks::chunks_loaded(world, io.loads);
     (void)loaded;
-    if (!(world.scene_flags & world::FULL_SCREEN_2D) && place.update_world_objects) {
+    if (!world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D) && place.update_world_objects) {
       place.update_world_objects(world, io);
     }
     events::screen::update_borders(world, io);
@@ -300,7 +300,7 @@ void in_game(World& world, StepIo& io) {
     }
     if (world.sound.music_handled == 0) sound::requests::music::update_layers(world, 1, 0xF0000);
     restore();
-    if (world.scene_flags & world::FULL_SCREEN_2D) return;
+    if (world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D)) return;
     // The player's current areas: the running map's solid boxes near him.
     if (const auto* record = world.data->map(world.map.name)) {
       physics::fill_boxes(world.map.physics, record->triggers, world.corve.x, world.corve.z);
@@ -331,7 +331,7 @@ void in_game(World& world, StepIo& io) {
       }
     }
     restore();
-    chars::spawn::spawn_nearby(world, true, world.save.difficulty, (world.flags[0] & (1u << 4)) != 0);
+    chars::spawn::spawn_nearby(world, true, world.save.difficulty, world.play_flags.has(flag_words::play::HOLD_SPAWNS));
     if (demo) world.kept_random = world.random.state;
     chars::update(world, io);
     effects::update(world, io);
@@ -721,8 +721,7 @@ bool main_pass(World& world, StepIo& io, Pads pads) {
     const std::uint8_t head = tick_top(world, io, pads);
     if (head != 2) return head != 0;
     io.frame.clear();
-    world.scene_flags = 0;
-    world.step_flags = 0;
+    world.frame_flags.reset();
     screens::paper_map::new_pass(world);
     world.idle_steps = maths::add(world.idle_steps, 1);
   }

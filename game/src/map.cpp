@@ -87,11 +87,11 @@ void enter_step(world::World& world, StepIo& io) {
   }
   enter::start_up(world, io);
   // The door's delayed sounds, on the 21st step after the door asked for them.
-  if ((world.flags[0] & events::SOUND_PAIR_7) != 0) {
+  if (world.play_flags.has(flag_words::play::DOOR_SOUNDS_PENDING)) {
     auto& count = world.events.pair_7_byte;
     count = static_cast<std::uint8_t>(count + 1);
     if (count >= 21) {
-      world.flags[0] &= ~events::SOUND_PAIR_7;
+      world.play_flags.clear(flag_words::play::DOOR_SOUNDS_PENDING);
       sound::requests::tasks::request(world, 1502);
       sound::requests::tasks::request(world, 1501);
     }

@@ -141,7 +141,7 @@ void warm_boot(world::World& world, StepIo& io) {
           return;
         }
         if (world::demo_plays(world)) {
-          world.flags[1] &= ~world::DEMO_PLAYS;
+          world.run_flags.clear(flag_words::run::DEMO_PLAYS);
           world.options = world.demo.player_options;
           world.sound.master = 128;
           world.sound.music = world.options.music_volume;
@@ -152,7 +152,8 @@ void warm_boot(world::World& world, StepIo& io) {
           }
           world.random.state = world.demo.player_seed;
         }
-        world.flags = {0, 0};
+        world.play_flags.reset();
+        world.run_flags.reset();
         // The start-of-play fields other parts own, back to nothing in progress.
         events::warm_reset(world);
         world.play_state = PlayState::Gameplay;

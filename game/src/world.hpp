@@ -24,6 +24,7 @@
 #include "game/src/events.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
+#include "game/src/flag_words.hpp"
 #include "game/src/input.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/input/vibration.hpp"
@@ -216,22 +217,24 @@ struct World {
 
   Options options;
   bool options_changed = false;  // the play driver writes the options back
-  std::uint32_t scene_flags = 0;
+  // Cleared at the head of every pass (its bits: flag_words::frame).
+  flag_words::FrameFlags frame_flags;
   // The last fight's: set while its fight is on (routine 24 runs the
   // fighting Broodel, not its scene's figure), and the boss camera's height,
   // from the Vexarch's bone 2.
   std::uint8_t last_fight = 0;
   std::int32_t boss_view_height = 0;
   maps::places::map7_s03::LastFight fight;  // the last place's record (it keeps no State)
-  std::uint32_t step_flags = 0;  // cleared with `scene_flags`: bit 4 the Dimmets' prediction is made
   std::uint32_t drawing_mode = 0;  // the renderer's drawing mode word; the places set it
   bool full_resolution_2d = false;  // this pass's 2D layer shows a full-resolution picture (a paper map)
 
   maths::Random random;
   std::uint32_t kept_random = 0;  // while a demo plays
 
-  // Bit 1 of the second: a demo plays.
-  std::array<std::uint32_t, 2> flags{};
+  // The two flags words that live until cleared (their bits: flag_words::play
+  // and flag_words::run).
+  flag_words::PlayFlags play_flags;
+  flag_words::RunFlags run_flags;
 
   Flare flare;
   SaveChoice save_choice;
@@ -241,12 +244,7 @@ struct World {
   screens::saves::Screen save_screen;
 };
 
-// Bits of the World's words.
-inline constexpr std::uint32_t FULL_SCREEN_2D = 1u << 0;  // scene_flags: a picture covers the world
-inline constexpr std::uint32_t FIRST_PLAY_PASS = 1u << 6;  // scene_flags: first pass in play
-inline constexpr std::uint32_t DEMO_PLAYS = 1u << 1;  // flags[1]
-
-inline bool demo_plays(const World& world) { return (world.flags[1] & DEMO_PLAYS) != 0; }
+inline bool demo_plays(const World& world) { return world.run_flags.has(flag_words::run::DEMO_PLAYS); }
 
 // Stops the game with a message; the first message is kept.
 inline void stop(World& world, std::string message) {

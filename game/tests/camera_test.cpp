@@ -198,9 +198,10 @@ TEST(camera, the_arrival_turn_lasts_while_he_stays_near_and_faces_away_from_wher
 
 TEST(camera, a_full_cut_lasts_one_step) {
   CameraRig r;
-  std::uint32_t world_flags = cam::WORLD_TURN_REQUEST | 1u;
+  game::flag_words::PlayFlags world_flags;
+  world_flags.set(game::flag_words::play::CAMERA_TURN | game::flag_words::play::HOLD_SPAWNS);
   r.cam.warp_behind(r.data.tables.sine, {0, 0, 0}, world_flags);
-  EXPECT_EQ(world_flags, 1u);
+  EXPECT_EQ(world_flags.value(), game::flag_words::play::HOLD_SPAWNS.mask);  // only the turn request cleared
   EXPECT_EQ(r.cam.turn_request, 1);
   EXPECT_EQ(r.cam.flags, cam::FULL_CUT);
   EXPECT_EQ(r.cam.eye, (cam::Point{0, -6963, -6144}));

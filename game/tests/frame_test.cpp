@@ -147,7 +147,7 @@ TEST(Pacing, AButtonEndsADemoButTheStickAloneDoesNot) {
   for (const auto& c : cases) {
     Host h(false);
     in_title(h);
-    h.world.flags[1] |= game::world::DEMO_PLAYS;
+    h.world.run_flags.set(game::flag_words::run::DEMO_PLAYS);
     h.world.demo.current.use = 0;
     h.world.demo.current.connected = 1;
     h.world.demo.current.buttons = engine::controller::SQUARE;
@@ -379,7 +379,7 @@ TEST(Init, SendsTheStartUpSoundsOneAPassThenAsksForTheTitlesPictures) {
   EXPECT_TRUE(h.world.title_picture.requested);
   EXPECT_EQ(h.world.fade.status & 7, game::fade::GOING_OUT);
   EXPECT_EQ(h.canvas.width, 320u);
-  EXPECT_TRUE(h.world.scene_flags & game::world::FULL_SCREEN_2D);
+  EXPECT_TRUE(h.world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D));
 }
 
 TEST(States, UnservedStatesGoBackToTheTitleWithTheirName) {
@@ -416,7 +416,7 @@ TEST(InGame, EnteringPlayFadesInThenRunsAtOnePassPerTwoFrames) {
   h.step();
   EXPECT_EQ(h.world.steps[0], 2);
   EXPECT_EQ(h.world.clock.minimum_frames, 2);
-  EXPECT_TRUE(h.world.scene_flags & game::world::FIRST_PLAY_PASS);
+  EXPECT_TRUE(h.world.frame_flags.has(game::flag_words::frame::FIRST_PLAY_PASS));
   EXPECT_EQ(h.world.fade.status, game::fade::IN + 1);
   EXPECT_EQ(h.world.fade.speed, 12288) << "the fade-in takes a third of a second";
   const auto ticks = h.world.clock.ticks;

@@ -106,7 +106,7 @@ TEST(SoftReset, TheRulesInOrder) {
     w.steps[0] = c.word0;
     w.held_reset = c.counter;
     w.reset_request = c.request;
-    if (c.demo) w.flags[1] |= game::world::DEMO_PLAYS;
+    if (c.demo) w.run_flags.set(game::flag_words::run::DEMO_PLAYS);
     w.demo.step_counter = c.demo_counter;
     std::vector<game::input::PadState> pads(1);
     game::input::update_pad(pads[0], {c.before, 0, 0, 0, 0, 1}, 1);

@@ -327,7 +327,7 @@ Bench::Bench(Setup setup)
     return;
   }
   w.map.physics.flags = 0xFFF7;  // every element but those of flag bit 3 (the gated post)
-  w.flags[0] |= 1u << 4;  // the spawner held back: the bench's creatures only
+  w.play_flags.set(game::flag_words::play::HOLD_SPAWNS);  // the spawner held back: the bench's creatures only
   w.chars.limit = 32;
   w.camera_mode |= 2;  // characters are seen from the player
   w.corve.health = game::corve::FULL_HEALTH;
@@ -391,7 +391,9 @@ std::chrono::nanoseconds Bench::step(std::int32_t ticks) {
   w.clock.delta_time = w.clock.delta_time_uncapped = (ticks * 279569) >> 12;
   w.clock.gravity = (ticks * 2740197) >> 12;
   ++w.clock.ticks;
-  w.step_flags = 0;  // as the step's main pass clears it
+  // The prediction is made afresh each step, as the main pass's clearing of
+  // the frame word gives; the frame bits a test sets for its step stand.
+  w.frame_flags.clear(game::flag_words::frame::DIMMETS_PREDICTED);
   h.loads->settle();
   game::files::wait_until_empty(w.files, *h.loads, h.textures);
   if (const auto* record = w.data->map(w.map.name)) {

@@ -179,7 +179,7 @@ TEST(Hold, ThePromptConditionOfTheLoadScreen) {
     w.events.current.loading_screen = c.screen;
     w.steps[0] = c.step;
     w.events.load_kind = c.kind;
-    if (c.demo) w.flags[1] |= game::world::DEMO_PLAYS;
+    if (c.demo) w.run_flags.set(game::flag_words::run::DEMO_PLAYS);
     EXPECT_EQ(prompt(w), c.prompt) << c.what;
   }
 }

@@ -86,7 +86,7 @@ void follow(world::World& world, std::int32_t at_entry) {
   in.screen_width = world.screen_width;
   in.screen_height = world.screen_height;
   in.dt = world.clock.delta_time;
-  in.skip_creatures = (world.flags[0] & WORLD_SKIP_CREATURES) != 0;
+  in.skip_creatures = world.play_flags.has(flag_words::play::KEEPS_TIME);
   in.view_button = !world.pads.empty() && (world.pads[0].held & world.options.control(Action::View)) != 0;
   in.view_reversed = world.options.view_reversed != 0;
   in.self_view = world.options.self_view != 0;
@@ -158,7 +158,7 @@ void start_corve_in_map(world::World& world) {
   cam.steady = 0;
   cam.top_offset = 0;
   // 3.
-  cam.warp_behind(data.tables.sine, Point{world.corve.x, world.corve.y, world.corve.z}, world.flags[0]);
+  cam.warp_behind(data.tables.sine, Point{world.corve.x, world.corve.y, world.corve.z}, world.play_flags);
   // 4.
   if (roads && !roads->empty()) {
     cam.roads = *roads;

@@ -54,10 +54,6 @@ inline constexpr std::uint16_t DEATH_CRIED = 0x4000;  // the scripted death has 
 inline constexpr std::uint16_t GRAB_UNDER_WAY = 0x1;  // a grab is under way or holds the player
 inline constexpr std::uint16_t REACH_UNDER_WAY = 0x2;  // a lunge, a grab's reach or a Noosel's strike
 
-// The bit of the world's per-step flags word that the step's first Dimmet
-// sets when it has made the group's prediction.
-inline constexpr std::uint32_t PREDICTED = 0x10;
-
 // Control states.
 enum State : std::uint8_t {
   SET_UP = 0, DORMANT = 1, CHASE = 2, HUNT = 3, SEARCH = 4, LUNGE = 5, GRAB = 6, FLINCH = 7, RISE = 8,

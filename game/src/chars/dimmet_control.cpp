@@ -92,7 +92,7 @@ void haste_check(const Step& s, bool needs_alert) {
   const world::World& w = s.world;
   const auto& ahead = w.chars.dimmets.ahead;
   if (s.to(ahead[0], ahead[1]) <= 0x8000 || !s.has(ROUSED) || (needs_alert && !s.has(ALERTED))) return;
-  if ((w.scene_flags & 0x80u) != 0) return;
+  if (w.play_flags.has(flag_words::play::MENU_OPENING)) return;
   const auto& p = s.c().position;
   if (maps::box_on_screen(maps::box_view(w), p[0] - 4096, p[0] + 4096, p[1] - 7372, p[1], p[2] - 4096, p[2] + 4096)) return;
   s.set(HASTE);
@@ -603,8 +603,8 @@ void control(world::World& world, std::size_t slot, std::int32_t low_health) {
   Character& c = s.c();
   if (s.has(ALERTED)) c.flags |= ALERT;
   if (c.anim.status != 15 && c.anim.status != 69 && c.anim.status != 71) c.attack.phase = 0;
-  if ((world.step_flags & PREDICTED) == 0) {
-    world.step_flags |= PREDICTED;
+  if (!world.frame_flags.has(flag_words::frame::DIMMETS_PREDICTED)) {
+    world.frame_flags.set(flag_words::frame::DIMMETS_PREDICTED);
     predict(world, s.dt);
   }
   const PlaceRules rules = PlaceRules::of(world.map.name);

@@ -142,7 +142,7 @@ void pose_and_bite(world::World& w, std::size_t slot) {
 
 void sounds(world::World& w, Character& c) {
   Fields& v = c.extras.as<Fields>();
-  if (w.scene_flags & world::FIRST_PLAY_PASS) v.flags &= ~(HUMMING | SLURPING);
+  if (w.frame_flags.has(flag_words::frame::FIRST_PLAY_PASS)) v.flags &= ~(HUMMING | SLURPING);
   if (c.state_step != 0) return;
   const std::int32_t dt = w.clock.delta_time;
   const auto& at = c.position;

@@ -25,7 +25,7 @@ void request_view(world::World& world, StepIo& io, std::int32_t item) {
 void take_item(world::World& world, StepIo& io, std::int32_t item, std::int32_t count, std::int32_t flag,
                std::int32_t message) {
   auto& s = world.steps;
-  if ((world.flags[0] & KEEPS_TIME) == 0 && creatures_alive(world)) world.clock.delta_time = 0;
+  if (scene_time_stands(world)) world.clock.delta_time = 0;
   // The world may stand still; the service's own waits still run.
   const std::int32_t delta = play::play_states::delta(world);
   auto& view = world.events.item_view;

@@ -24,8 +24,6 @@ constexpr std::uint32_t MESSAGE_LAYER = 6;
 constexpr std::uint32_t SOUND_MOVE = 1305;
 constexpr std::uint32_t SOUND_DEFAULT = 1306;
 constexpr std::uint32_t SOUND_OTHER = 1307;
-// Bit 5 of the frame word: closing a message also sends sound request 19.
-constexpr std::uint32_t FRAME_SPEECH = 1u << 5;
 
 std::uint8_t at(std::span<const std::uint8_t> t, std::size_t i) { return i < t.size() ? t[i] : 0; }
 
@@ -202,7 +200,8 @@ void close(world::World& world) {
 }
 
 void speech_request(world::World& world, StepIo& io) {
-  if ((io.frame.word & FRAME_SPEECH) != 0) sound::requests::tasks::request(world, 19);
+  // A spoken message's close also stops its voice line.
+  if (world.frame_flags.has(flag_words::frame::SPOKEN)) sound::requests::tasks::request(world, 19);
 }
 
 }  // namespace
@@ -329,7 +328,7 @@ namespace {
 template <class Sound>
 std::int32_t message_with_sound(world::World& world, StepIo& io, std::int32_t message, Sound&& sound_now) {
   auto& s = world.steps;
-  if ((world.flags[0] & KEEPS_TIME) == 0 && creatures_alive(world)) world.clock.delta_time = 0;
+  if (scene_time_stands(world)) world.clock.delta_time = 0;
   // The world may stand still; the service's own waits still run.
   const std::int32_t delta = play::play_states::delta(world);
   switch (s[6]) {

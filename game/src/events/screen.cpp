@@ -76,7 +76,7 @@ void update_borders(world::World& world, StepIo& io) {
     case 0:
       ev.border_status = 1;
       ev.border_progress = 0;
-      world.flags[0] &= ~BORDERS_KEEP_CAMERA;
+      world.play_flags.clear(flag_words::play::BORDERS_KEEP_CAMERA);
       return;
     case 1: return;
     case 18: ev.border_status = 19; [[fallthrough]];
@@ -107,7 +107,7 @@ void update_borders(world::World& world, StepIo& io) {
   const bool full = ev.border_progress == 4095;
   band(io.canvas, 96, 112, full ? 255 : outer, full ? 255 : inner);
   band(io.canvas, -96, -112, full ? 255 : outer, full ? 255 : inner);
-  if ((world.flags[0] & BORDERS_KEEP_CAMERA) == 0) {
+  if (!world.play_flags.has(flag_words::play::BORDERS_KEEP_CAMERA)) {
     const std::int32_t normal = world.camera.normal;
     world.camera.projection =
         static_cast<std::int16_t>(normal + (((377 - normal) * ev.border_progress) >> 12));

@@ -77,7 +77,7 @@ void clamp_offset(World& world) {
 }
 
 void draw_warning(World& world, StepIo& io, std::uint32_t ticket) {
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   const auto texture = world.files.picture(ticket);
   if (!texture) return;
   auto& canvas = io.canvas;

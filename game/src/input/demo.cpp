@@ -47,7 +47,7 @@ bool take_save(world::World& world, engine::loads::Loads& loads) {
 
 void start(world::World& world) {
   Demo& d = world.demo;
-  world.flags[1] |= world::DEMO_PLAYS;
+  world.run_flags.set(flag_words::run::DEMO_PLAYS);
   d.player_options = world.options;
   d.player_seed = world.random.state;
   if (d.start) {

@@ -396,7 +396,7 @@ void play_arrival_sound(World& world, StepIo&) {
 
 void enter_map(World& world, StepIo& io) {
   camera::follow::start_corve_in_map(world);
-  world.camera.warp_behind(world.data->tables.sine, {world.corve.x, world.corve.y, world.corve.z}, world.flags[0]);
+  world.camera.warp_behind(world.data->tables.sine, {world.corve.x, world.corve.y, world.corve.z}, world.play_flags);
   const auto* record = world.data->map(world.map.name);
   const std::int32_t kind = record ? record->kind : 0;
   const std::int32_t light_kind = record ? record->light_kind : 0;
@@ -441,7 +441,7 @@ void enter_map(World& world, StepIo& io) {
     combat::weapons::stop_weapon_sounds(world, &sound);
   }
   if (place.room_entry) place.room_entry(world, io);
-  chars::spawn::spawn_nearby(world, false, world.save.difficulty, (world.flags[0] & (1u << 4)) != 0);
+  chars::spawn::spawn_nearby(world, false, world.save.difficulty, world.play_flags.has(flag_words::play::HOLD_SPAWNS));
   events::places::put_corve_on_ground(world, io);
   {
     corve::sounds::WorldSinks sinks(world);
@@ -454,7 +454,7 @@ void enter_map(World& world, StepIo& io) {
 }
 
 void enter_room(World& world, StepIo& io) {
-  world.camera.warp_behind(world.data->tables.sine, {world.corve.x, world.corve.y, world.corve.z}, world.flags[0]);
+  world.camera.warp_behind(world.data->tables.sine, {world.corve.x, world.corve.y, world.corve.z}, world.play_flags);
   clear_room_effects(world);
   if ((world.events.door_weather_flags & 1) != 0) {
     weather_words(world, world.events.door_weather, world.effects.weather.light_kind);
@@ -463,7 +463,7 @@ void enter_room(World& world, StepIo& io) {
   empty_characters(world);
   const auto& place = maps::places::current(world);
   if (place.room_entry) place.room_entry(world, io);
-  chars::spawn::spawn_nearby(world, false, world.save.difficulty, (world.flags[0] & (1u << 4)) != 0);
+  chars::spawn::spawn_nearby(world, false, world.save.difficulty, world.play_flags.has(flag_words::play::HOLD_SPAWNS));
   events::places::put_corve_on_ground(world, io);
 }
 

@@ -110,7 +110,7 @@ const chars::Character* slot(const World& w, std::size_t i) {
 
 // The lighthouse's rule for song 5, shared with the last area.
 void song_5(World& w, Layers& l) {
-  w.scene_flags &= ~8u;
+  w.frame_flags.clear(flag_words::frame::DUCK_HALF);
   const auto now = static_cast<std::int32_t>(w.game_state), before = static_cast<std::int32_t>(w.previous);
   const std::int32_t fade = w.fade.status;
   const bool soft = (now == 14 && (w.steps[1] == 25 || before == 16)) || (now == 16 && fade >= 2 && fade <= 5) ||
@@ -636,7 +636,7 @@ std::optional<Layers> d_nowhere(World& w) {
       l.step = AT_ONCE;
       if (flag(w, 576)) {
         l.flags = 256;
-        if (flag(w, 591)) w.scene_flags |= 4;
+        if (flag(w, 591)) w.frame_flags.set(flag_words::frame::DUCK_QUARTER);
       } else {
         l.flags = 257;
       }

@@ -89,6 +89,8 @@ void say_spoken(world::World& world, StepIo& io, std::int32_t message) {
 
 void say_spoken(world::World& world, StepIo& io, std::int32_t message, std::span<const std::uint32_t> voices,
                 std::uint8_t& count) {
+  // This frame shows a spoken message: its close stops the voice line.
+  world.frame_flags.set(flag_words::frame::SPOKEN);
   auto& t = world.track;
   const std::int32_t now = world.clock.ticks;
   const bool just_closed = t.closed_set && t.closed_message == message && now - t.closed_tick >= 0 &&

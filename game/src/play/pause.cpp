@@ -115,7 +115,7 @@ void keys(world::World& world) {
         screens::options::menu_sound(world, SOUND_CHOSEN);
         p.to_options = true;
         p.options_row = p.row;
-        world.flags[0] |= events::MENU_OPENING;
+        world.play_flags.set(flag_words::play::MENU_OPENING);
         sound::requests::tasks::request(world, 4);
         world.play_state = PlayState::OptionsMenu;
         for (std::size_t i = 5; i <= 10; ++i) world.steps[i] = 0;

@@ -23,8 +23,6 @@ namespace game::play::play_states {
 
 namespace {
 
-using events::KEEPS_TIME;
-using events::MENU_OPENING;
 namespace msg = events::messages;
 
 constexpr std::array<std::string_view, MOVIES> MOVIE_NAMES = {
@@ -98,9 +96,9 @@ void gameplay(world::World& world, StepIo& io) {
   }
   const auto s = world.play_state;
   if (s == PlayState::OptionsMenu || s == PlayState::StatusMenu || s == PlayState::MapScreen) {
-    world.flags[0] |= MENU_OPENING;
+    world.play_flags.set(flag_words::play::MENU_OPENING);
   } else if (world.fade.status == fade::IDLE) {
-    world.flags[0] &= ~MENU_OPENING;
+    world.play_flags.clear(flag_words::play::MENU_OPENING);
   }
 }
 
@@ -196,18 +194,14 @@ void area_change(world::World& world, StepIo& io, bool next) {
   const events::Point& end = script_run ? none : ev.current.end;
   const std::uint8_t sound_pair = script_run ? 0 : ev.current.sound_pair;
   const std::uint8_t map = script_run ? 0 : ev.current.map;
-  if (ev.running == 1) {
-    world.flags[0] |= events::CAMERA_RAIL;
-  } else {
-    world.flags[0] &= ~events::CAMERA_RAIL;
-  }
+  world.play_flags.put(flag_words::play::CAMERA_TURN, ev.running == 1);
   const auto& pairs = world.data->tables.sound_pairs;
   const std::uint16_t sound = sound_pair < pairs.size() ? pairs[sound_pair][0] : 0;
   sound::requests::tasks::request(world, sound);
   ev.area_sounds = sound;
   if (sound_pair == 7) {
     ev.pair_7_byte = 0;
-    world.flags[0] |= events::SOUND_PAIR_7;
+    world.play_flags.set(flag_words::play::DOOR_SOUNDS_PENDING);
   }
   ev.target_x = start.x;
   ev.target_z = start.z;
@@ -236,7 +230,7 @@ void area_change(world::World& world, StepIo& io, bool next) {
 void read_message(world::World& world, StepIo& io) {
   auto& ev = world.events;
   const std::int32_t flag = done_flag(world);
-  if ((ev.current.flags & 1) != 0 || (world.flags[0] & KEEPS_TIME) != 0 || !events::creatures_alive(world)) {
+  if ((ev.current.flags & 1) != 0 || !events::scene_time_stands(world)) {
     world.clock.delta_time = ev.kept_delta;
   }
   if (ev.message_step == 0) msg::freeze_corve(world);

@@ -270,7 +270,7 @@ void draw(World& world, StepIo& io, bool preparing) {
   if (world.title_picture.requested) {
     frame::logos::draw_warning(world, io, world.title_picture.ticket);
   } else {
-    world.scene_flags |= world::FULL_SCREEN_2D;
+    world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   }
   if (t.fog_step % 5 == 0) spread_fog(t, wave);
   t.fog_step = maths::add(t.fog_step, 1);

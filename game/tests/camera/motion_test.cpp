@@ -43,7 +43,7 @@ std::vector<cam::CameraRoad> trace_roads() {
 TEST(camera_motion, a_walk_across_the_roads_matches_its_trace) {
   CameraRig r(trace_roads());
   r.in.dt = 136;
-  std::uint32_t world_flags = 0;
+  game::flag_words::PlayFlags world_flags;
   r.cam.start_heading = 1024;
   std::int32_t x = -12000, z = 0;
   r.cam.warp_behind(r.data.tables.sine, {x, 0, z}, world_flags);

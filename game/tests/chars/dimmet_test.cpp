@@ -424,7 +424,7 @@ TEST(Move, HasteInTheChaseIsEightTimesAndTheStoredSpeedStays) {
     // Far from the player: more than 0x8000 from where he is going.
     const std::size_t j = dimmet(b, 6, {96000, 0, 160000, 2048});
     b.put_corve({96000, 0, 100000, 0});
-    if (on_screen_mark) b.world().scene_flags |= 0x80;  // keeps it from hastening
+    if (on_screen_mark) b.world().play_flags.set(game::flag_words::play::MENU_OPENING);  // keeps it from hastening
     auto& s = slot(b, j);
     s.move_speed = 4096;
     const std::int32_t z = s.position[2];

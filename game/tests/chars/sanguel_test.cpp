@@ -144,12 +144,12 @@ TEST(SanguelSounds, OnlyTheFirstHumsAndSlurpsAndAFirstPassStartsThemAfresh) {
   b.step();
   EXPECT_EQ(fields(b, first).flags & sanguel::SLURPING, sanguel::SLURPING);
   EXPECT_EQ(fields(b, first).slurp, 2 * 2 * 136 - 2 * 136);
-  w.scene_flags |= world::FIRST_PLAY_PASS;
+  w.frame_flags.set(flag_words::frame::FIRST_PLAY_PASS);
   from = w.sound.requests.recorded.size();
   b.step();
   EXPECT_EQ(requested(b, from, sanguel::HUM), 1u);
   EXPECT_EQ(fields(b, first).flags, sanguel::HUMMING);
-  w.scene_flags &= ~world::FIRST_PLAY_PASS;
+  w.frame_flags.clear(flag_words::frame::FIRST_PLAY_PASS);
   slot(b, first).anim.status = 16;
   from = w.sound.requests.recorded.size();
   b.step();

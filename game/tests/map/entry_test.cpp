@@ -275,7 +275,7 @@ TEST(entry_roads, a_door_within_the_map_skips_to_step_7_and_restarts_at_1) {
 TEST(entry_roads, the_delayed_door_sounds_play_on_the_21st_step) {
   Entry e;
   e.world.entry_mode = ROOM_CHANGE;
-  e.world.flags[0] |= events::SOUND_PAIR_7;
+  e.world.play_flags.set(flag_words::play::DOOR_SOUNDS_PENDING);
   e.world.events.pair_7_byte = 0;
   for (int i = 0; i < 20; ++i) enter_step(e.world, e.io);
   EXPECT_FALSE(e.recorded(1502));
@@ -284,7 +284,7 @@ TEST(entry_roads, the_delayed_door_sounds_play_on_the_21st_step) {
   const auto first = std::find(r.begin(), r.end(), 1502);
   ASSERT_NE(first, r.end());
   EXPECT_NE(std::find(first, r.end(), 1501), r.end());
-  EXPECT_EQ(e.world.flags[0] & events::SOUND_PAIR_7, 0u);
+  EXPECT_FALSE(e.world.play_flags.has(flag_words::play::DOOR_SOUNDS_PENDING));
 }
 
 TEST(entry_roads, weather_words_by_weather_and_light_kind) {

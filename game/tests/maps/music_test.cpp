@@ -501,7 +501,9 @@ TEST(Values, TheLighthousesWaveAndSongs) {
   for (const auto& s : states) {
     Music m("map6_s00");
     m.at(3, 5);
-    m.world.scene_flags = 0xFF;
+    using namespace flag_words::frame;
+    const auto every = FULL_SCREEN_2D | DUCK_WHOLLY | DUCK_QUARTER | DUCK_HALF | SPOKEN | FIRST_PLAY_PASS | SONG_CHANGING;
+    m.world.frame_flags.set(every);
     m.world.game_state = s.now;
     m.world.previous = s.before;
     m.world.steps[1] = s.sub_step;
@@ -509,7 +511,7 @@ TEST(Values, TheLighthousesWaveAndSongs) {
     const auto got = m.layers(lighthouse);
     EXPECT_EQ(got->flags, s.flags) << int(s.now) << " " << s.fade;
     EXPECT_EQ(got->step, s.flags == 513 ? 12288u : 983040u);
-    EXPECT_EQ(m.world.scene_flags, 0xF7u);
+    EXPECT_EQ(m.world.frame_flags.value(), every.mask & ~DUCK_HALF.mask);  // only the menu duck cleared
   }
   // A wave of 4096: (4096 + 12288) ÷ 4 × 96 >> 12 = 384 as a byte.
   Music m("map6_s00");
@@ -729,7 +731,7 @@ TEST(Nowhere, SongFortyFollowsTheLayerLevels) {
   f.at(0, 29);
   f.flags({576, 591});
   decide_nowhere(f.world);
-  EXPECT_EQ(f.world.scene_flags & 4, 4u);
+  EXPECT_TRUE(f.world.frame_flags.has(flag_words::frame::DUCK_QUARTER));
 }
 
 TEST(Routines, AFunctionHandsItsLayersToTheMixer) {

@@ -92,8 +92,9 @@ struct Spoken : ::testing::Test, game::testing::Play {
 TEST_F(Spoken, EachPageAsksForItsVoiceAndTheFifthForNone) {
   for (int i = 0; i < 40 && world.steps[5] == 3; ++i) say(i % 2 ? ENTER : 0);
   EXPECT_EQ(world.steps[5], 4);
+  // Each page's line, stopped (request 19) at its page's turn and at the close.
   EXPECT_EQ(world.sound.requests.recorded,
-            (std::vector<std::uint16_t>{4544, 4564, 4566, 4555, 0, 0}));
+            (std::vector<std::uint16_t>{4544, 19, 4564, 19, 4566, 19, 4555, 19, 0, 19, 0, 19}));
   EXPECT_EQ(world.track.voice, 6);
 }
 

@@ -103,7 +103,7 @@ TEST(play_states, the_menu_keys_open_their_states) {
     p.pad(c.pressed);
     ps::run(p.world, p.io);
     EXPECT_EQ(p.world.play_state, c.to) << c.what;
-    EXPECT_EQ((p.world.flags[0] & game::events::MENU_OPENING) != 0, c.menu_bit) << c.what;
+    EXPECT_EQ(p.world.play_flags.has(game::flag_words::play::MENU_OPENING), c.menu_bit) << c.what;
     if (c.to != PlayState::Gameplay) {
       EXPECT_EQ(p.world.steps[5], 0) << c.what;
     }

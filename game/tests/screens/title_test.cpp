@@ -180,7 +180,7 @@ TEST(Title, OpensWithStartOptionAndExitOnOfferOverItsPictureAndFog) {
   ASSERT_NE(picture, r.host.canvas.draws.end());
   EXPECT_EQ(picture->rect, (engine::draw2d::Rect{0, -16, 320, 480}));
   EXPECT_EQ(r.count(engine::draw2d::Kind::Shaded), 220u);
-  EXPECT_EQ(r.host.world.scene_flags & game::world::FULL_SCREEN_2D, game::world::FULL_SCREEN_2D);
+  EXPECT_TRUE(r.host.world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D));
   EXPECT_EQ(r.host.world.game_state, GameState::MainMenu);
 }
 

@@ -180,15 +180,15 @@ TEST(Crossfade, StepsThroughTheFadeTheWaitAndTheLoad) {
   s[5] = 4;
   crossfade_to(c.world, 3);
   EXPECT_EQ(s[6], 1);
-  EXPECT_TRUE(c.world.scene_flags & music::SONG_CHANGING);
-  c.world.scene_flags = 0;
+  EXPECT_TRUE(c.world.frame_flags.has(flag_words::frame::SONG_CHANGING));
+  c.world.frame_flags.reset();
   crossfade_to(c.world, 3);
   EXPECT_EQ(r.fade_mode, 2);
   EXPECT_EQ(c.asked(), (std::vector<std::uint16_t>{23}));
-  c.world.scene_flags = 0;
+  c.world.frame_flags.reset();
   crossfade_to(c.world, 3);
   EXPECT_EQ(s[6], 2) << "the old song still plays";
-  EXPECT_TRUE(c.world.scene_flags & music::SONG_CHANGING);
+  EXPECT_TRUE(c.world.frame_flags.has(flag_words::frame::SONG_CHANGING));
   r.current_song = 0;
   crossfade_to(c.world, 3);
   EXPECT_EQ(c.asked().front(), 35);
@@ -209,7 +209,7 @@ TEST(Crossfade, TheSongInPlaceFinishesAtOnceAndABusySoundWaits) {
   crossfade_to(c.world, 3);
   crossfade_to(c.world, 3);
   EXPECT_EQ(c.world.steps[5], 1);
-  EXPECT_EQ(c.world.scene_flags & music::SONG_CHANGING, 0u);
+  EXPECT_FALSE(c.world.frame_flags.has(flag_words::frame::SONG_CHANGING));
 }
 
 // While the old song stops the sound is busy for some frames; the place's
@@ -224,7 +224,7 @@ TEST(Crossfade, HoldsTheLayersDownWhileTheOldSongStopsSoItIsNotStartedAgain) {
   r.layer_levels.fill(4096);
   c.world.clock.delta_time = 68;
   crossfade_to(c.world, 3);
-  c.world.scene_flags = 0;
+  c.world.frame_flags.reset();
   crossfade_to(c.world, 3);
   ASSERT_EQ(c.world.steps[6], 2);
   c.asked();
@@ -232,7 +232,7 @@ TEST(Crossfade, HoldsTheLayersDownWhileTheOldSongStopsSoItIsNotStartedAgain) {
   r.current_song = 0xFFFF;
   r.task_pending = true;
   for (int frame = 0; frame < 120; ++frame) {
-    c.world.scene_flags = 0;
+    c.world.frame_flags.reset();
     crossfade_to(c.world, 3);
     music::update_layers(c.world, 0x128, 4096);
   }
@@ -240,7 +240,7 @@ TEST(Crossfade, HoldsTheLayersDownWhileTheOldSongStopsSoItIsNotStartedAgain) {
   EXPECT_EQ(std::count(asked.begin(), asked.end(), 770), 0) << "the old song was started again";
   c.idle();
   r.current_song = 0;
-  c.world.scene_flags = 0;
+  c.world.frame_flags.reset();
   crossfade_to(c.world, 3);
   EXPECT_EQ(r.song_in_place, 3);
   EXPECT_EQ(c.asked().front(), 35);
@@ -260,7 +260,7 @@ TEST(UnderMenu, ThePlacesLayersOrSilenceAtOnce) {
     c.world.clock.delta_time = 68;
     update_under_menu(c.world);
     EXPECT_FALSE(c.world.sound.requests.radio_noise);
-    EXPECT_TRUE(c.world.scene_flags & music::DUCK_HALF);
+    EXPECT_TRUE(c.world.frame_flags.has(flag_words::frame::DUCK_HALF));
     EXPECT_EQ(c.world.sound.requests.layer_levels[1], k.silenced ? 0 : 2048) << k.routine << k.sets_layers;
   }
 }

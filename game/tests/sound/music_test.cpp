@@ -78,13 +78,15 @@ namespace game::sound::requests::music {
 namespace {
 
 TEST(Layers, TheFrameFlagsMoveLevelEightToItsDuck) {
+  using namespace flag_words::frame;
+  using Bits = flag_words::Bit<flag_words::FrameWord>;
   struct Case {
-    std::uint32_t frame_flags;
+    Bits frame_flags;
     bool radio;
     std::int16_t level8;
   };
-  for (const Case c : {Case{0, false, 0}, Case{DUCK_HALF, false, 2048}, Case{DUCK_QUARTER, false, 3072},
-                       Case{0, true, 3072}, Case{DUCK_HALF | DUCK_QUARTER, false, 3072}, Case{DUCK_WHOLLY, false, 4096},
+  for (const Case c : {Case{{}, false, 0}, Case{DUCK_HALF, false, 2048}, Case{DUCK_QUARTER, false, 3072},
+                       Case{{}, true, 3072}, Case{DUCK_HALF | DUCK_QUARTER, false, 3072}, Case{DUCK_WHOLLY, false, 4096},
                        Case{SONG_CHANGING, false, 4096}}) {
     testing::Rig rig;
     rig.world.corve.health = 1;
@@ -93,12 +95,14 @@ TEST(Layers, TheFrameFlagsMoveLevelEightToItsDuck) {
     rig.world.sound.requests.radio_noise = c.radio;
     rig.world.sound.requests.layer_levels[8] = 1024;
     for (int i = 0; i < 300; ++i) {
-      rig.world.scene_flags = c.frame_flags;
+      rig.world.frame_flags.reset();
+      rig.world.frame_flags.set(c.frame_flags);
       update_layers(rig.world, 0x0002, 0x8000);
     }
-    EXPECT_EQ(rig.world.sound.requests.layer_levels[8], c.level8) << c.frame_flags;
+    EXPECT_EQ(rig.world.sound.requests.layer_levels[8], c.level8) << c.frame_flags.mask;
     // A song change fades every layer, whatever the caller asks.
-    EXPECT_EQ(rig.world.sound.requests.layer_levels[1], c.frame_flags == SONG_CHANGING ? 0 : 4096) << c.frame_flags;
+    EXPECT_EQ(rig.world.sound.requests.layer_levels[1], c.frame_flags.mask == SONG_CHANGING.mask ? 0 : 4096)
+        << c.frame_flags.mask;
   }
 }
 

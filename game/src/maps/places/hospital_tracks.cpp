@@ -87,7 +87,7 @@ void teyl_tracks_in(world::World& world, StepIo& io, const Floor& floor) {
   world.events.border_status = 20;  // closed at once
   world.environment.spot_gain = 3276;
   world.map.light_on = false;  // the flashlight fades out
-  world.scene_flags |= 8u;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   world.save.item_toggles &= ~2u;
   talks::stop_corve(world, 51);
   last_area::put_weapon_away(world);
@@ -212,7 +212,7 @@ void drive_track(world::World& world, StepIo& io, const Floor& floor, std::uint8
     case 0:
       corve::scripts::freeze(world);
       world.events.border_status = 20;
-      world.scene_flags |= 8u;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       ask_track(world, io, floor, "cutscenes/DRIVR");
       if (!wait_for_loads(world, io, floor, marker)) return;
       drive_begins(world, io, floor);

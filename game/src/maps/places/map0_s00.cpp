@@ -311,7 +311,7 @@ void wheel(world::World& world) {
   for (const std::uint64_t object : s.wheel_objects) {
     map::objects::add(world, object, std::nullopt, std::source_location::current(), s.wheel, angles);
   }
-  if ((world.scene_flags & world::FIRST_PLAY_PASS) && world.save.story_flags.size() > 188) clear(world, 188);
+  if (world.frame_flags.has(flag_words::frame::FIRST_PLAY_PASS) && world.save.story_flags.size() > 188) clear(world, 188);
   if (!flag(world, 188)) {
     key_off(world, OPENING_SOUND);
     sound::requests::tasks::request(world, SQUEAK);
@@ -394,7 +394,7 @@ std::int32_t light_value(const world::World& world) {
 }
 
 bool wyndra_in_view(world::World& world) {
-  if (world.scene_flags & 0x80u) return true;
+  if (world.play_flags.has(flag_words::play::MENU_OPENING)) return true;
   const auto p = first_character(world).position;
   return box_on_screen(box_view(world), p[0] - 4096, p[0] + 4096, p[1] - 6144, p[1], p[2] - 4096, p[2] + 4096);
 }

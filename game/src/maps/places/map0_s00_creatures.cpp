@@ -203,7 +203,6 @@ void wheel_scene(world::World& world, StepIo& io) {
     case 2: wait_or_rest(world); break;
     case 3: events::actors::walk_corve(world, 53, 2); break;
     case 4:
-      world.scene_flags |= 0x20u;
       script::say_spoken(world, io, 27, WHEEL_VOICES, s.wheel_voices);
       break;
     default:

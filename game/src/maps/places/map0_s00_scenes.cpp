@@ -178,7 +178,7 @@ void opening(world::World& world, StepIo& io) {
       }
       borders(world, 20);
       world.fade.status = 4;
-      world.scene_flags |= 0x8u;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       play(world, 1361, 144);
       go_to_step(world, 1);
       if (chunks_ready(world, io)) go_to_step(world, 2);
@@ -533,7 +533,6 @@ void footsteps_heard(world::World& world, StepIo& io, std::uint16_t first_headin
 }  // namespace
 
 void spoken(world::World& world, StepIo& io, std::int32_t message_number) {
-  world.scene_flags |= 0x20u;
   script::say_spoken(world, io, message_number, VOICES, st(world).voices);
 }
 

@@ -129,7 +129,7 @@ void fly_past(world::World& world) {
 
 void radio_static(world::World& world) {
   if (!flag(world, 52)) return;
-  if ((world.scene_flags & world::FIRST_PLAY_PASS) != 0) {
+  if (world.frame_flags.has(flag_words::frame::FIRST_PLAY_PASS)) {
     sound::requests::tasks::request(world, 1321);
     sound::requests::tasks::request(world, 1322);
   }
@@ -150,7 +150,7 @@ void init_world_objects(world::World& world, StepIo& io) {
   s.radio_level = 224;
   for (std::size_t i = 0; i < s.scenery.size(); ++i) s.scenery[i] = map::objects::set_model_name(world, SCENERY[i]);
   if (flag(world, 40) && !flag(world, 47)) {
-    world.scene_flags |= 0x20u | 0x200u;
+    world.play_flags.set(flag_words::play::KEEPS_TIME | flag_words::play::CAFE_SCENES);
     chars::models::free_models(world);
     chars::models::load_model(world, io.loads, CREATURE);
     if (flag(world, 38)) {

@@ -42,9 +42,6 @@ constexpr std::int32_t TOWN_MAP = 1;
 constexpr std::int32_t SKIP_TO = 52;
 constexpr std::int32_t BORDERS_SLIDE_IN = 18;
 constexpr std::int32_t BORDERS_SHOWN = 20;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8;
-constexpr std::uint32_t SCENE_CREATURE_TIME = 0x20;  // item scenes keep time running while a creature lives
-constexpr std::uint32_t SCENE_CAFE = 0x200;
 constexpr Point VESSA_LEAVES{3276, -4915, 1103872};
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -127,7 +124,8 @@ void talk_step(world::World& world, StepIo& io) {
       world.events.border_status = BORDERS_SHOWN;
       world.fade.status = 4;  // black at once
       world.save.item_toggles &= ~1u;
-      world.scene_flags |= SCENE_CREATURE_TIME | SCENE_CAFE | SCENE_OWN_LIGHT;
+      world.play_flags.set(flag_words::play::KEEPS_TIME | flag_words::play::CAFE_SCENES |
+                            flag_words::play::BORDERS_KEEP_CAMERA);
       s.voice_counter = s.vessa_actions = s.vessa_shown = 0;
       read_track(world, io.loads);
       st(world).load_job = 0;
@@ -348,7 +346,7 @@ void window_end(world::World& world) {
   end_event(world);
   talks::stop_corve(world, 4);
   world.corve.speed = 9420;
-  world.scene_flags &= ~(SCENE_CREATURE_TIME | SCENE_CAFE);
+  world.play_flags.clear(flag_words::play::KEEPS_TIME | flag_words::play::CAFE_SCENES);
 }
 
 void shatter(world::World& world, const Point& pane, std::uint16_t strength, std::int16_t piece,
@@ -373,7 +371,7 @@ void window_step(world::World& world, StepIo& io) {
       s.track_time = 0x1A000;
       world.fade.speed = 0;
       world.events.border_status = BORDERS_SLIDE_IN;
-      world.scene_flags |= SCENE_OWN_LIGHT;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       s.voice_counter = 0;
       go(world, 1);
       sound::requests::crossfade_to(world, 30);

@@ -45,7 +45,6 @@ constexpr std::array<std::int32_t, 5> CODE = {9, 1, 7, 2, 10};
 constexpr std::uint32_t CLOSE_UP = 1927, KEYBOARD = 1926;
 constexpr std::int32_t BLACK_AT_ONCE = 4;
 constexpr std::int32_t SKIP_TO = 17;
-constexpr std::uint32_t SCENE_FLAG_1 = 1u << 1;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 std::int32_t& sub(world::World& world) { return world.steps[6]; }
@@ -163,7 +162,7 @@ std::int32_t key_at(std::int32_t x, std::int32_t y) {
 
 void keyboard(world::World& world, StepIo& io) {
   State& s = st(world);
-  world.scene_flags |= SCENE_FLAG_1;
+  world.frame_flags.set(flag_words::frame::DUCK_WHOLLY);
   if (step(world) >= 10 && step(world) <= 18 && skip_pressed(world)) {
     world.fade.status = BLACK_AT_ONCE;
     go_to_step(world, SKIP_TO);

@@ -89,7 +89,7 @@ void locker_step(world::World& world, StepIo& io) {
   if (step(world) == 0) {
     world.fade.speed = 0;
     world.events.border_status = events::screen::BORDERS_IN;
-    world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+    world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
     shared::ask_track(world, io, "cutscenes/LOCKER");
     st(world).skipped_early = 0;
   }

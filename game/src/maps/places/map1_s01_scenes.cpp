@@ -34,7 +34,6 @@ constexpr std::int32_t FIRST_PICKUP_POINT = 96;
 constexpr pickups::PointPickup POINT_PICKUPS[] = {{610, 3}, {611, 0}, {612, 1}, {613, 3}, {614, 3}};
 constexpr std::uint32_t STEAM_SOUND = 1433;
 constexpr std::int32_t BORDERS_ARE_IN = 21;
-constexpr std::uint32_t SCENE_FLAG_1 = 1u << 1;  // set each step by the steam and keyboard scenes
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 
@@ -47,7 +46,7 @@ void free_steam(world::World& world) {
 
 // The steam the player sets off at the hands on the wall.
 void steam_at_the_hands(world::World& world, StepIo&) {
-  world.scene_flags |= SCENE_FLAG_1;
+  world.frame_flags.set(flag_words::frame::DUCK_WHOLLY);
   if (step(world) >= 1 && step(world) <= 7 && skip_pressed(world)) {
     go_to_step(world, 8);
     return;

@@ -41,7 +41,6 @@ constexpr std::int32_t FIRST_PICKUP_POINT = 107;
 // The floor pickups by event point from 107: story flag and pickup kind.
 constexpr pickups::PointPickup POINT_PICKUPS[] = {{615, 2}, {616, 5}, {617, 5}, {618, 0}, {619, 3}, {620, 3},
                                                    {621, 3}, {622, 2}, {623, 1}, {624, 0}, {625, 1}};
-constexpr std::uint32_t VOICED_MESSAGE_UP = 1u << 5;  // scene flags
 constexpr std::int32_t PHONE_SKIP_TO = 27;
 constexpr std::int32_t PHONE_MODEL = 164, PHONE_ANIMATION = 1499;
 constexpr Point DARK_EYE{-86835, -9338, -242606};
@@ -272,7 +271,6 @@ void restore_after_loading(world::World& world, StepIo& io) {
 }  // namespace
 
 void spoken(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= VOICED_MESSAGE_UP;
   script::say_spoken(world, io, message, VOICES, st(world).voice_count);
 }
 

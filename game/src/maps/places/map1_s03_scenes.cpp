@@ -43,7 +43,6 @@ constexpr std::int32_t FIRST_PICKUP_POINT = 84;
 // The floor pickups by event point from 84: story flag and pickup kind.
 constexpr pickups::PointPickup POINT_PICKUPS[] = {{626, 5}, {627, 3}, {628, 1}, {629, 3}, {630, 3},
                                                    {631, 5}, {632, 3}, {633, 1}, {634, 1}, {635, 0}};
-constexpr std::uint32_t VOICED_MESSAGE_UP = 1u << 5;  // scene flags
 constexpr std::uint32_t VOICES[] = {4471};
 constexpr std::uint32_t HUM = 1467, FLOW = 1465;
 constexpr Point VALVE_SOUND{-43008, -2048, -52838};
@@ -686,22 +685,19 @@ void lights_step(world::World& world, StepIo& io, State& s) {
       s.track_time = 0;
       world.fade.speed = 0;
       world.events.border_status = events::screen::BORDERS_IN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       weapon_away(world);
       flashlight::set(world, true);
       next_step(world);
       fade(world, 7);
       started(world) = 1;
-      world.scene_flags |= VOICED_MESSAGE_UP;
       script::say_spoken(world, io, 46, VOICES, s.voice_count);
       break;
     case 4:
       if (world.fade.status == fade::IDLE) next_step(world);
-      world.scene_flags |= VOICED_MESSAGE_UP;
       script::say_spoken(world, io, 46, VOICES, s.voice_count);
       break;
     case 5:
-      world.scene_flags |= VOICED_MESSAGE_UP;
       script::say_spoken(world, io, 46, VOICES, s.voice_count);
       break;
     case 6: {

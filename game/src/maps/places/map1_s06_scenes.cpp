@@ -32,7 +32,6 @@ using Point = std::array<std::int32_t, 3>;
 
 constexpr std::int32_t BORDERS_SHOWN = 20;  // shown at once
 constexpr std::int32_t BLACK_AT_ONCE = 4;  // the fade status that is black at once
-constexpr std::uint32_t VOICED_MESSAGE_UP = 1u << 5;  // scene flags
 constexpr std::uint32_t VOICES[] = {4165, 4168};
 constexpr std::int32_t KEY_ITEM = 71;
 constexpr std::int32_t SCHOOL_MAP = 6, TOWN_MAP = 1, CIRCLE_FLAG = 926;
@@ -240,7 +239,6 @@ void town_map_step(world::World& world, StepIo& io, State& s) {
 }  // namespace
 
 void spoken(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= VOICED_MESSAGE_UP;
   script::say_spoken(world, io, message, VOICES, st(world).voice_count);
 }
 

@@ -348,7 +348,7 @@ void init_world_objects(world::World& world, StepIo&) {
   s.environment = 0;
   s.bridge_angle = 0;
   s.gate_angle = 0;
-  if (!flag(world, 146) || (flag(world, 193) && !flag(world, 34))) world.scene_flags |= 16u;
+  if (!flag(world, 146) || (flag(world, 193) && !flag(world, 34))) world.play_flags.set(flag_words::play::HOLD_SPAWNS);
   if (flag(world, 159)) s.light = 0x64000;
   if (!flag(world, 166)) s.bridge_angle = -568;
   if (flag(world, 168)) s.gate_angle = 91;

@@ -89,7 +89,7 @@ void ask_to_lower(world::World& world, StepIo& io, std::int32_t yes) {
 void borders_and_light(world::World& world) {
   world.fade.speed = 0;
   world.events.border_status = events::screen::BORDERS_IN;
-  world.scene_flags |= 8u;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace {
 constexpr std::int32_t BORDERS_SHOWN = 20;
 constexpr std::int32_t TOWN = 1;
 constexpr std::int32_t FULL = 4096;
-constexpr std::uint32_t SCENE_MAP = 16;  // scene flags: a map scene is under way
 constexpr std::uint32_t SKETCH_VOICES[] = {4173, 4161};
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -145,7 +144,7 @@ void leaving_cafe_steps(world::World& world, StepIo& io) {
       world.save.set_story_flag(874);
       camera_loose(world);
       world.events.border_status = events::screen::BORDERS_OUT;
-      world.scene_flags &= ~SCENE_MAP;
+      world.play_flags.clear(flag_words::play::HOLD_SPAWNS);
       autosave(world);
       break;
   }
@@ -366,7 +365,7 @@ void at_water_works(world::World& world, StepIo& io) {
       camera_loose(world);
       world.events.border_status = events::screen::BORDERS_OUT;
       world.save.set_story_flag(34);
-      world.scene_flags &= ~SCENE_MAP;
+      world.play_flags.clear(flag_words::play::HOLD_SPAWNS);
       break;
   }
 }

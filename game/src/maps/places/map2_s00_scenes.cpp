@@ -30,7 +30,6 @@ using Point = std::array<std::int32_t, 3>;
 
 constexpr std::int32_t BORDERS_SHOWN = 20;
 constexpr std::int32_t BORDERS_ARE_IN = 21;
-constexpr std::uint32_t SCENE_LIGHT = 8;  // scene flags: the scene keeps its own light
 constexpr std::int32_t FULL_LIGHT = 409600;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -114,7 +113,7 @@ void darkness(world::World& world, StepIo& io) {
       world.corve.z = 1542144;
       world.corve.angles[1] = -1024;
       borders(world, BORDERS_SHOWN);
-      world.scene_flags |= SCENE_LIGHT;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       world.fade.status = 7;
       world.fade.speed = 0;
       next_step(world);

@@ -28,7 +28,6 @@ namespace {
 constexpr const char* PICKUP_MESHES[] = {"AIDKIT_N", "DRINK_NE", "AMPULE_N", "BULLET_N", "SHELL_NE", "SHOT_NEA"};
 constexpr std::int32_t QUARRA = 30;
 constexpr std::int32_t SKIP_TO = 31;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8;  // scene flags: the scene keeps its own light
 constexpr std::int32_t BORDERS_SHOWN = 20;
 constexpr std::array<std::int32_t, 3> DOOR_SOUNDS{49152, -4915, 98304};
 
@@ -264,7 +263,7 @@ std::int32_t talk_ready(world::World& world, StepIo& io) {
   chars::cast::walk_speed(first) = 0;
   track_time(world) = 0;
   world.events.border_status = BORDERS_SHOWN;
-  world.scene_flags |= SCENE_OWN_LIGHT;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   talks::stop_corve(world, 51);
   talks::set_action(world, 0);
   world.held.hidden = 1;

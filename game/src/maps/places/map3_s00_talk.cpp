@@ -25,7 +25,6 @@ constexpr std::array<std::int32_t, 3> SOUNDS{387481, -4915, 415744};
 constexpr std::array<std::int32_t, 3> POOLS[] = {{392396, 0, 414801}, {393420, 0, 413982}, {393625, 0, 412385}};
 constexpr std::int32_t SKIP_TO = 36;
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_OUT = 22;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8, SPOKEN = 0x20;  // scene flags
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 std::int32_t& track_time(world::World& world) { return st(world).part.timer; }
@@ -195,7 +194,6 @@ void talk_step(world::World& world, StepIo& io) {
 }  // namespace
 
 void say(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_line);
 }
 
@@ -206,7 +204,7 @@ std::int32_t track_read(world::World& world, StepIo&) {
   State& s = st(world);
   s.part.timer = 0;
   s.voice_line = 0;
-  world.scene_flags |= SCENE_OWN_LIGHT;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   for (const auto& p : POOLS) effects::blood::pool_at(world, p[0], p[1], p[2], 72, 2, 1);
   last_area::put_weapon_away(world);
   next_step(world);

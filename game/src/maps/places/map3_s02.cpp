@@ -28,7 +28,6 @@ constexpr Point SOUND_B{285081, -4915, -566886};
 constexpr std::int32_t LIGHT_X = 389939, LIGHT_Z = -573440;
 constexpr std::int32_t BRINNE = 34;
 constexpr std::int32_t BORDERS_SHOWN = 20;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8;  // scene flags
 
 bool flag(const world::World& world, std::int32_t f) { return world.save.story_flag(f); }
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -135,7 +134,7 @@ void stairway(world::World& world, StepIo& io) {
       autosave(world);
       black_at_once(world);
       world.events.border_status = BORDERS_SHOWN;
-      world.scene_flags |= SCENE_OWN_LIGHT;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       shared::ask_track(world, io, "cutscenes/DWSTWY");
       shared::wait_then(world, io, track_read);
       return;

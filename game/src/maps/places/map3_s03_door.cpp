@@ -63,7 +63,7 @@ bool any_plate_flag(const world::World& world) {
 }
 
 void ask_pictures(world::World& world, StepIo& io) {
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   const std::string name = world.data->record_name(DOOR_PICTURE);
   auto& first = world.events.picture;
   first.ticket = world.files.request_picture(io.loads, name);

@@ -33,7 +33,6 @@ constexpr Point PHOTO_SOUNDS{-256409, -2048, -241664};
 constexpr Point POOL{-580403, 0, 246579};
 constexpr std::int32_t BLOOD_PACK_MODEL = 169, BLOOD_PACK_ANIMATION = 1471;
 constexpr std::int32_t BORDERS_IN = 18, BORDERS_OUT = 22;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags
 constexpr std::uint8_t LURED = 4;  // the creatures' control state: to the blood
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -87,7 +86,6 @@ void photograph(world::World& world, StepIo& io) {
       break;
     case 8: go_to_step(world, 9); [[fallthrough]];
     case 9:
-      world.scene_flags |= SPOKEN;
       script::say_spoken(world, io, 27, PHOTO_VOICES, st(world).voice_line);
       events::screen::draw_picture(world, io);
       if (step(world) == 9 && (skip_pressed(world) || cancel_pressed(world))) {

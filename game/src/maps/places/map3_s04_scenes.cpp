@@ -35,7 +35,6 @@ constexpr Point KNOCKS_AT{59392, -4096, 573030};
 constexpr Point TEYL_LIGHT{238960, -7905, 580812};
 constexpr std::int32_t TALK_SKIP_TO = 25;
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_OUT = 22;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8, SPOKEN = 0x20;  // scene flags
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 std::int32_t& track_time(world::World& world) { return st(world).part.timer; }
@@ -224,7 +223,6 @@ void talk(world::World& world, StepIo& io) {
 }  // namespace
 
 void speak(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_index);
 }
 
@@ -233,7 +231,7 @@ std::int32_t talk_ready(world::World& world, StepIo& io) {
   talks::clear_action(first_character(world));
   world.events.border_status = BORDERS_SHOWN;
   world.fade.status = 4;
-  world.scene_flags |= SCENE_OWN_LIGHT;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   flashlight::stand_at(world, TEYL_LIGHT, -170, -2013, 2867);
   flashlight::set(world, true);
   last_area::put_weapon_away(world);

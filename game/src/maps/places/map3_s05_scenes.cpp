@@ -41,7 +41,6 @@ constexpr Point WALL_SOUNDS{86425, 0, -81920}, KNOCKS{88473, 0, -81920};
 constexpr Point FIRE_AT{88473, -2048, -81920}, FIRE_DIES_AT{88473, -1228, -81920};
 constexpr std::int32_t BORDERS_IN = 18, BORDERS_SHOWN = 20, BORDERS_OUT = 22;
 constexpr std::int32_t WALK_SKIP_TO = 15;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags
 // The player's stance while a scene holds him in place, and given back.
 constexpr std::uint8_t HELD_IN_PLACE = 5, GIVEN_BACK = 3;
 
@@ -289,7 +288,6 @@ void common_pickup(world::World& world, StepIo& io) {
 }  // namespace
 
 void speak(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_index);
 }
 

@@ -24,7 +24,6 @@ namespace {
 constexpr std::array<std::int32_t, 3> DOOR_SOUNDS{387481, -4915, 415744};
 constexpr std::int32_t SKIP_TO = 30, KEY_LEFT = 297;
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_OUT = 22;
-constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8, SPOKEN = 0x20;  // scene flags
 constexpr std::uint32_t HUM = 1522;  // the floor above's hum, still sounding
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -215,7 +214,6 @@ void talk_step(world::World& world, StepIo& io) {
 }  // namespace
 
 void say(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_index);
 }
 
@@ -265,7 +263,7 @@ void talk(world::World& world, StepIo& io) {
     corve::scripts::freeze(world);
     world.events.border_status = BORDERS_SHOWN;
     world.fade.status = 4;
-    world.scene_flags |= SCENE_OWN_LIGHT;
+    world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
     sound::requests::stop(world, HUM);
     shared::ask_track(world, io, "cutscenes/HSPTL2");
     // Nothing is placed before the track is read: the continuation places.

@@ -325,7 +325,7 @@ void room_ready(world::World& world, StepIo& io) {
   hide_weapon(world);
   next_step(world);
   world.events.border_status = BORDERS_SHOWN;
-  world.scene_flags |= SCENE_OWN_LIGHT;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
 }
 
 void room_end_rest(world::World& world) {
@@ -446,7 +446,7 @@ void suite_step(world::World& world, StepIo& io) {
       corve::scripts::freeze(world);
       world.events.border_status = BORDERS_SHOWN;
       world.fade.status = 4;  // black at once
-      world.scene_flags |= SCENE_OWN_LIGHT;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       script::ask_track(world, io, "cutscenes/SQSU");
       if (script::begin_wait(world, io, 4) != 0) suite_ready(world, io);
       break;
@@ -582,7 +582,7 @@ void talk_start(world::World& world, StepIo& io) {
   world.track.time = 0;
   take_control_state(world, 51);
   world.events.border_status = BORDERS_SHOWN;
-  world.scene_flags |= SCENE_OWN_LIGHT;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   light_free(world, 4096);
   next_step(world);
 }

@@ -15,7 +15,6 @@ using Point = std::array<std::int32_t, 3>;
 
 inline constexpr std::int32_t VESSA = 26;
 inline constexpr std::int32_t BORDERS_SHOWN = 20;
-inline constexpr std::uint32_t SCENE_OWN_LIGHT = 0x8;
 
 namespace steps {
 

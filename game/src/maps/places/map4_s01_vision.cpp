@@ -81,7 +81,7 @@ void vision_step(world::World& world, StepIo& io) {
       corve::scripts::freeze(world);
       st(world).vision_mark = 0;
       world.events.border_status = BORDERS_SHOWN;
-      world.scene_flags |= SCENE_OWN_LIGHT;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       world.track.time = 0x60000;
       world.effects.fire = shop_fire();
       effects::fire::start(world);

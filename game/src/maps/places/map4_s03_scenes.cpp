@@ -35,7 +35,6 @@ using Point = std::array<std::int32_t, 3>;
 constexpr pickups::PointPickup POINT_PICKUPS[] = {{696, 0}, {697, 4}, {698, 4}};
 constexpr std::int32_t FIRST_PICKUP_POINT = 27;
 constexpr std::int32_t BORDERS_SHOWN = 21, BORDERS_HELD = 20;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags: the message speaks
 constexpr std::uint32_t SCREENS_VOICES[] = {4469};
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -400,7 +399,6 @@ void screens_message(world::World& world, StepIo& io) {
       }
       break;
     case 2:
-      world.scene_flags |= SPOKEN;
       script::say_spoken(world, io, 16, SCREENS_VOICES, world.track.voice);
       break;
     case 3: wait(world, 2049, true); break;

@@ -43,7 +43,7 @@ void talk_begins(world::World& world, StepIo& io, std::int32_t x, std::int32_t z
 void scene_view(world::World& world) {
   world.events.border_status = BORDERS_SHOWN;
   world.fade.status = BLACK_AT_ONCE;
-  world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
 }
 
 }  // namespace

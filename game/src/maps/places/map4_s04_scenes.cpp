@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int32_t FIRST_SKIP_TO = 14, SECOND_SKIP_TO = 26;
 constexpr std::int32_t BORDERS_OUT = 22;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags: a voiced message is up
 constexpr std::array<std::int32_t, 3> MACHINE_AT{223641, -4915, 579584};
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -29,7 +28,6 @@ std::int32_t& time(world::World& world) { return world.track.time; }
 std::int32_t dt(const world::World& world) { return world.clock.delta_time; }
 
 void say(world::World& world, StepIo& io, std::int32_t message, std::span<const std::uint32_t> voices) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, voices, world.track.voice);
 }
 

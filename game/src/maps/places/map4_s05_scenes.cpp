@@ -28,7 +28,6 @@ namespace {
 using Point = std::array<std::int32_t, 3>;
 
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_IN = 18, BORDERS_OUT = 22;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags: a voiced message is up
 constexpr std::int32_t WALK = 53;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -311,7 +310,7 @@ void light_step(world::World& world, StepIo& io) {
       world.track.time = 0;
       world.fade.speed = 0;
       world.events.border_status = BORDERS_IN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       last_area::put_weapon_away(world);
       flashlight::set(world, true);
       s.light_x = 634880;
@@ -325,7 +324,6 @@ void light_step(world::World& world, StepIo& io) {
       if (fade_once(world, false)) go_to_step(world, 5);
       break;
     case 5:
-      world.scene_flags |= SPOKEN;
       script::say_spoken(world, io, 15, LIGHT_VOICES, world.track.voice);
       break;
     case 6: {

@@ -26,7 +26,6 @@
 namespace game::maps::places::map5_s00 {
 namespace {
 
-constexpr std::uint32_t LADDER_PICTURE = 0x2;  // scene flags
 constexpr std::int16_t CLIMB_HEADING = static_cast<std::int16_t>(0xFC00);
 constexpr std::int32_t CLIMB_FADE = 6144;
 constexpr std::int32_t DARK_WAIT = 4096, CLIMB_TIME = 15564;
@@ -256,7 +255,7 @@ std::int32_t climb_ladder(world::World& world, bool timed, bool picture, bool sl
     go_to_step(world, -1);
     return 1;
   }
-  if (picture) world.scene_flags |= LADDER_PICTURE;
+  if (picture) world.frame_flags.set(flag_words::frame::DUCK_WHOLLY);
   switch (step) {
     case 0:
       corve::scripts::freeze(world);

@@ -139,7 +139,7 @@ void burning_scene(world::World& world, StepIo& io) {
       if (fade::held(world.fade)) step(world) = 5;
       break;
     case 5:
-      world.scene_flags |= world::FULL_SCREEN_2D;
+      world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
       events::screen::picture(world, io, 3, BURNING_PICTURE, false);
       break;
     case 6:

@@ -36,7 +36,6 @@ namespace {
 using Point = std::array<std::int32_t, 3>;
 
 constexpr std::int32_t BORDERS_IN = 18, BORDERS_OUT = 22;
-constexpr std::uint32_t STILL = 1u << 0, SPOKEN = 1u << 5;  // scene flags
 constexpr std::uint32_t CURSOR_PICTURE = 1799, KEYPAD_PICTURE = 1828;
 constexpr std::uint32_t KEY_SOUND = 1586, OPEN_SOUND = 1587, LOCK_SOUND = 1588;
 constexpr std::uint32_t CURSOR_WORD = 0;  // the cursor's order word on the sprite layer
@@ -210,17 +209,17 @@ void dial_lock(world::World& world, StepIo& io) {
       break;
     case 3:
       if (!map::chunks::chunks_loaded(world, io.loads)) break;
-      world.scene_flags |= STILL;
+      world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
       ready_lock(s);
       go_to_step(world, 4);
       [[fallthrough]];
     case 4:
-      world.scene_flags |= STILL;
+      world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
       if (fade_once(world, false)) go_to_step(world, 5);
       break;
     case 5: {
       world.save.add_play_time(static_cast<std::uint32_t>(world.clock.delta_time_uncapped));
-      world.scene_flags |= STILL;
+      world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
       const std::int16_t dialled = dial_lock_frame(world, io.canvas);
       if (pressed(world, Action::Cancel)) {
         go_to_step(world, 6);
@@ -232,7 +231,7 @@ void dial_lock(world::World& world, StepIo& io) {
       break;
     }
     case 6:
-      world.scene_flags |= STILL;
+      world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
       dial_lock_frame(world, io.canvas);
       if (fade_once(world, true)) next_step(world);
       break;
@@ -330,7 +329,7 @@ void light_step(world::World& world, StepIo& io, State& s) {
       s.track_time = 0;
       world.fade.speed = 0;
       world.events.border_status = BORDERS_IN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       script::take_track(world, io.loads);
       last_area::put_weapon_away(world);
       flashlight::set(world, true);
@@ -342,7 +341,6 @@ void light_step(world::World& world, StepIo& io, State& s) {
       if (world.fade.status == fade::IDLE) go_to_step(world, 5);
       break;
     case 5:
-      world.scene_flags |= SPOKEN;
       script::say_spoken(world, io, 18, LIGHT_VOICES, s.voice_counter);
       break;
     case 6: {

@@ -24,7 +24,6 @@ namespace {
 
 using Point = std::array<std::int32_t, 3>;
 
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags
 constexpr std::int32_t FIGHTERS[] = {38, 9};
 constexpr std::uint16_t FIGHT_SOUNDS = 166;  // the bank of the bag's weapon
 constexpr std::int32_t BAG_ITEM = 160, BAG_HAND_MODEL = 1484;
@@ -192,7 +191,6 @@ std::int32_t show_drugs(world::World& world, StepIo& io, std::int32_t step, std:
 }
 
 void speak(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_counter);
 }
 

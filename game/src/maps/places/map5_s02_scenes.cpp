@@ -233,7 +233,7 @@ bool fight_step(world::World& world, StepIo& io) {
       s.voice_counter = 0;
       world.fade.status = BLACK_AT_ONCE;
       world.events.border_status = BORDERS_SHOWN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       // The light stands free: the track places it.
       world.environment.origin_on_bone = 0;
       world.environment.direction_flags = 0;

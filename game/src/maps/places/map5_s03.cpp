@@ -14,7 +14,6 @@
 namespace game::maps::places::map5_s03 {
 namespace {
 
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags
 constexpr std::uint32_t PICTURE_ORDER = 0x470010;
 
 constexpr std::int32_t PUSHED_FROM = 246033, PUSHED_TO = 247584;
@@ -100,11 +99,10 @@ void draw_vial(world::World& world, engine::draw2d::Canvas& canvas) {
       puzzles::draw_piece(canvas, *texture, {cx - 160, cy - 120, 320, 240}, {0, 0, 320, 240}, PICTURE_ORDER);
     }
   }
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
 }
 
 void speak(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, VOICES, st(world).voice_counter);
 }
 

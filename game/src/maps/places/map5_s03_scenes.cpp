@@ -272,7 +272,7 @@ bool scene_step(world::World& world, StepIo& io) {
     case 10: sound::requests::crossfade_to(world, SONG); break;
     case 11:
       world.events.border_status = BORDERS_SHOWN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       // The light stands free: the track places it.
       world.environment.origin_on_bone = 0;
       world.environment.direction_flags = 0;

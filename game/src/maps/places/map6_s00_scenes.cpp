@@ -27,8 +27,6 @@ constexpr pickups::PointPickup POINT_PICKUPS[] = {{719, 1}, {720, 5}, {721, 0}};
 constexpr std::int32_t SKIP_TO = 19;
 constexpr std::int32_t BLACK_AT_ONCE = 4;
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_OUT = 22;
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags: a voiced message is up
-constexpr std::uint32_t SCENE_HOLDS_VIEW = 8;  // scene flags: the borders keep the camera
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
 std::int32_t& started(world::World& world) { return world.steps[7]; }
@@ -55,7 +53,6 @@ void grow_then_next(world::World& world, std::int32_t from, std::int32_t to, std
 void pose(world::World& world, std::int32_t state) { corve::enter(world.corve, state); }
 
 void say(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message);
 }
 
@@ -171,7 +168,7 @@ void cracking_ground(world::World& world, StepIo& io) {
     corve::scripts::freeze(world);
     world.fade.status = BLACK_AT_ONCE;
     world.events.border_status = BORDERS_SHOWN;
-    world.scene_flags |= SCENE_HOLDS_VIEW;
+    world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
     script::ask_track(world, io, "cutscenes/RSU");
     // Until the loads are in the resume goes on with the scene.
     if (script::begin_wait(world, io, 0) == 0) return;

@@ -22,7 +22,6 @@ constexpr std::int32_t VESSA_X = -77824, VESSA_Z = 237568;
 constexpr std::int16_t SCENE_LAMP = 2457;
 constexpr std::size_t SCENE_PRESET = 16;
 // Bit 5 of the scene flags: a spoken message is up.
-constexpr std::uint32_t VOICED_MESSAGE_UP = 0x20;
 
 constexpr std::string_view PICKUP_MESHES[] = {"AIDKIT_N", "DRINK_NE", "AMPULE_N", "BULLET_N", "SHELL_NE", "SHOT_NEA"};
 constexpr std::string_view HIDDEN_NAMES[] = {"DOOR2_HI", "BRI3_HID", "BAR1_HID", "WID1_HID",
@@ -128,7 +127,6 @@ void follow_meeting_track(world::World& world) {
 }
 
 void say(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= VOICED_MESSAGE_UP;
   script::say_spoken(world, io, message, SAY_VOICES, world.track.voice);
 }
 
@@ -140,7 +138,6 @@ void hover(world::World& world, std::uint8_t k) {
 namespace vessa_not_back {
 
 void say_back(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= VOICED_MESSAGE_UP;
   script::say_spoken(world, io, message, VOICES, st(world).back_voice_line);
 }
 

@@ -51,7 +51,6 @@ constexpr Point DOOR_AT{-87244, -4915, 240435};
 constexpr Point FAR_AT{-81715, -4915, 248627};
 constexpr std::int32_t BLACK_AT_ONCE = 4;
 constexpr std::int32_t BORDERS_SHOWN = 20;
-constexpr std::uint32_t VOICED_MESSAGE_UP = 0x20;  // scene flags
 constexpr std::int32_t MEETING_SKIP_TO = 53, NOT_BACK_SKIP_TO = 8;
 constexpr std::uint32_t HUM = 1467;
 // The lights scene's one voice line, then none.
@@ -357,7 +356,7 @@ void meeting(world::World& world, StepIo& io) {
   if (step(world) == 0) {
     corve::scripts::freeze(world);
     scene_view(world);
-    world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+    world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
     chars::models::free_models(world);
     chars::models::load_model(world, io.loads, VESSA);
     script::ask_track(world, io, "cutscenes/SIP");
@@ -425,7 +424,6 @@ void not_back(world::World& world, StepIo& io) {
 // ---- the lights over the boat (script 5) ----
 
 void say_light(world::World& world, StepIo& io) {
-  world.scene_flags |= VOICED_MESSAGE_UP;
   script::say_spoken(world, io, 89, LIGHT_VOICES, world.track.voice);
 }
 
@@ -490,7 +488,7 @@ void lights_step(world::World& world, StepIo& io, State& s) {
       time(world) = 0;
       world.fade.speed = 0;
       world.events.border_status = events::screen::BORDERS_IN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       weapon_aside(world);
       corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), 17);
       flashlight::set(world, true);

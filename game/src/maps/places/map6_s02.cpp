@@ -73,7 +73,7 @@ void lamp_room(world::World& world, StepIo& io, std::int32_t x, std::int32_t z) 
     start_glow(world, false);
     sound::requests::tasks::request(world, LAMP_HUM);
     st(world).glow_state = 1;
-  } else if ((world.scene_flags & world::FIRST_PLAY_PASS) != 0) {
+  } else if (world.frame_flags.has(flag_words::frame::FIRST_PLAY_PASS)) {
     start_glow(world, true);
     st(world).glow_state = 1;
   } else if (s.glow_state == 1) {

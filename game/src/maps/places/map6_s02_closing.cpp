@@ -394,7 +394,7 @@ void credits_roll(world::World& world, StepIo& io) {
 }
 
 void closing_scene(world::World& world, StepIo& io) {
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   sequence(world, io);
   credits_roll(world, io);
 }

@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::int32_t BRINNE = 34;
 constexpr std::int32_t CUT = 412;  // on in the step a scene cuts to a new view
-constexpr std::uint32_t SPOKEN = 0x20;  // scene flags: a voiced message is up
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_IN = 18, BORDERS_OUT = 22;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -79,7 +78,6 @@ void walk_round(world::World& world, std::int32_t c) {
 }
 
 void say(world::World& world, StepIo& io, std::int32_t message) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, message, BRINNE_VOICES, world.track.voice);
 }
 
@@ -250,7 +248,6 @@ void hum(world::World& world, std::int32_t pitch) {
 }
 
 void say_lights(world::World& world, StepIo& io) {
-  world.scene_flags |= SPOKEN;
   script::say_spoken(world, io, 23, LIGHTS_VOICES, st(world).ufo_voice_line);
 }
 
@@ -321,7 +318,7 @@ void lights_work(world::World& world, StepIo& io) {
       world.track.time = 0;
       world.fade.speed = 0;
       world.events.border_status = BORDERS_IN;
-      world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       weapon_aside(world);
       corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), 17);
       flashlight::set(world, true);

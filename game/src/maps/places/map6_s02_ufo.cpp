@@ -57,12 +57,12 @@ void read_picture(world::World& world, engine::loads::Loads& loads) { ask_pictur
 void draw_blinking(world::World& world, engine::draw2d::Canvas& canvas) {
   auto& c = world.closing;
   c.timer = maths::add(c.timer, world.clock.delta_time);
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   whole(world, canvas, c.timer % 4096 > 2048 ? 1 : 0);
 }
 
 void draw_whole(world::World& world, engine::draw2d::Canvas& canvas, std::uint32_t k) {
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   if (k < world.closing.pictures.size()) whole(world, canvas, k);
 }
 

@@ -45,8 +45,8 @@ std::int32_t dt(const world::World& world) { return world.clock.delta_time; }
 void control(world::World& world, std::int32_t n) { corve::enter(world.corve, n); }
 
 // The scene flags word's bit 3 (the borders keep the camera's view) and bit 4.
-void keep_view(world::World& world) { world.flags[0] |= events::BORDERS_KEEP_CAMERA; }
-void hold_spawns(world::World& world) { world.flags[0] |= 1u << 4; }
+void keep_view(world::World& world) { world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA); }
+void hold_spawns(world::World& world) { world.play_flags.set(flag_words::play::HOLD_SPAWNS); }
 
 // The light fades out and its toggle shows it on, as every scene starts.
 void scene_start(world::World& world) {

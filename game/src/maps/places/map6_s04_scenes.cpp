@@ -162,7 +162,6 @@ void loop_sound(world::World& world) {
 }  // namespace
 
 void say(world::World& world, StepIo& io, std::int32_t message, std::span<const std::uint32_t> lines) {
-  world.scene_flags |= 0x20u;
   script::say_spoken(world, io, message, lines, st(world).say_index);
 }
 
@@ -364,7 +363,7 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
       start_air_blast(world);
       [[fallthrough]];
     case 9: {
-      world.scene_flags |= 0x20u;
+      world.frame_flags.set(flag_words::frame::SPOKEN);
       const std::int32_t r = events::messages::draw_map_message(world, io, 47);
       if (r == 1) next_step(world);
       std::int32_t& t = st(world).track_time;
@@ -601,7 +600,7 @@ void quorvex_rest(world::World& world, StepIo& io, std::int32_t step) {
       world.held.hidden = 0;
       sound::requests::tasks::request(world, 19);
       flashlight::on_player(world);
-      world.flags[0] &= ~(1u << 4);
+      world.play_flags.clear(flag_words::play::HOLD_SPAWNS);
       break;
   }
   const std::int32_t now = step_of(world);

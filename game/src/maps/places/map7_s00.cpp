@@ -112,7 +112,7 @@ void teyl_starts(world::World& world, StepIo& io) {
   flashlight::stand_at(world, TEYL_LIGHT, -386, -1137, 2048);
   world.events.border_status = 20;  // closed at once
   world.fade.status = 4;  // black at once
-  world.scene_flags |= 8u;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   chars::spawn::spawn(world, TEYL, 0, TEYL_X, TEYL_Z, 0, 3);
   next_step(world);
   sound::requests::tasks::request(world, HUM);

@@ -606,7 +606,7 @@ void kitchen(world::World& world, StepIo& io) {
     case 3:
       scenes::take_track(world, io.loads);
       world.events.border_status = 20;
-      world.scene_flags |= 8u;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       chars::models::free_models(world);
       if (!chars::models::model_of(world.chars.models, 21)) chars::models::ask_model(world, io.loads, 21);
       pose(world, 144);
@@ -754,7 +754,7 @@ void hallway(world::World& world, StepIo& io) {
       world.save.item_toggles &= ~2u;
       world.events.border_status = 20;
       world.fade.status = 4;
-      world.scene_flags |= 8u;
+      world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
       last_area::put_weapon_away(world);
       hospital::ask_track(world, io, FLOOR, "cutscenes/HALLWAY");
       if (!hospital::wait_for_loads(world, io, FLOOR, 8)) return;

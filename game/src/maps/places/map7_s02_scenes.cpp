@@ -104,7 +104,7 @@ void hidden_models_in(world::World& world) {
   spawn_at(world, 42, 1, 573440, -245760);
   world.fade.status = 4;
   world.events.border_status = 20;
-  world.scene_flags |= 8u;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   light_stands(world, 2457);
   world.map.light_on = false;  // the flashlight fades out
   world.save.item_toggles &= ~2u;

@@ -907,7 +907,7 @@ void vessa_scene(world::World& world, StepIo& io) {
     world.events.border_status = 20;
     world.steps[5] = 0;
     f.scene_phase = 1;
-    world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+    world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   }
   if (vessa_steps(world, io) && f.running != 0) {
     if (f.spark_state < 2 && (world.random.next() & 0xE00000u) == 0) effects::ending::spark_burst(world);

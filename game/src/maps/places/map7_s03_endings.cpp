@@ -62,7 +62,7 @@ void freeze_for_scene(world::World& world) {
   world.corve.put_aside_weapon = static_cast<std::uint8_t>(reduced);
   world.held.weapon = -1;
   world.events.border_status = 20;
-  world.flags[0] |= events::BORDERS_KEEP_CAMERA;
+  world.play_flags.set(flag_words::play::BORDERS_KEEP_CAMERA);
   corve::anims::swap_meshes(world.chars.models, world.chars.models.size(), 17);
 }
 

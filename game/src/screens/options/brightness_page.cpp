@@ -242,7 +242,7 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
   const bool B = b.black_level.on, H = b.hdr_available, M = hdr_on(b.hdr.mode);
   const bool all_hdr = B && H && M;
   if (all_hdr) {
-    world.scene_flags |= world::FULL_SCREEN_2D;
+    world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   } else {
     draw_full_picture(world, canvas, s.brightness_picture.asked, s.brightness_picture.ticket, B && H ? 16 : 0);
     const auto w = static_cast<std::int32_t>(canvas.width), h = static_cast<std::int32_t>(canvas.height) / 2;

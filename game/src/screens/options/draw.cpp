@@ -369,7 +369,7 @@ void draw_background(Links& links) {
 }
 
 void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uint32_t ticket, std::int32_t raise) {
-  world.scene_flags |= world::FULL_SCREEN_2D;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   if (!asked) return;
   const auto texture = world.files.picture(ticket);
   if (!texture) return;

@@ -75,7 +75,7 @@ void crossfade_to(world::World& w, std::int32_t song) {
   // Under way, the change holds the music down on every call, busy or not:
   // a call without the mark lets the layers start the song in place again
   // while it is being stopped, and the change would wait for it for ever.
-  if (w.steps[6] == 1 || w.steps[6] == 2) w.scene_flags |= music::SONG_CHANGING;
+  if (w.steps[6] == 1 || w.steps[6] == 2) w.frame_flags.set(flag_words::frame::SONG_CHANGING);
   if (w.sound.busy_now() || !w.sound.links.loads || !map::chunks::chunks_loaded(w, *w.sound.links.loads)) return;
   Requests& r = w.sound.requests;
   auto& step = w.steps[6];
@@ -86,18 +86,18 @@ void crossfade_to(world::World& w, std::int32_t song) {
         step = 3;
         break;
       }
-      w.scene_flags |= music::SONG_CHANGING;
+      w.frame_flags.set(flag_words::frame::SONG_CHANGING);
       wait = 0;
       step = 1;
       break;
     case 1:
-      w.scene_flags |= music::SONG_CHANGING;
+      w.frame_flags.set(flag_words::frame::SONG_CHANGING);
       tasks::request(w, 23);
       wait = 0;
       step = 2;
       break;
     case 2:
-      w.scene_flags |= music::SONG_CHANGING;
+      w.frame_flags.set(flag_words::frame::SONG_CHANGING);
       if (r.current_song != 0) break;
       r.song_in_place = static_cast<std::int8_t>(song);
       tasks::request(w, entry(w.data->sounds.song_loads, song));
@@ -112,7 +112,7 @@ void crossfade_to(world::World& w, std::int32_t song) {
 
 void update_under_menu(world::World& w) {
   w.sound.requests.radio_noise = false;
-  w.scene_flags |= music::DUCK_HALF;
+  w.frame_flags.set(flag_words::frame::DUCK_HALF);
   w.sound.music_handled = 0;
   const auto routine = music_of(w);
   if (!routine) return;

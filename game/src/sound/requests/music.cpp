@@ -43,23 +43,25 @@ std::uint8_t layer_volume(world::World& w, std::uint8_t layer) {
 void update_layers(world::World& w, std::uint32_t f, std::uint32_t step,
                    std::optional<std::array<std::uint8_t, 8>> explicit_volumes) {
   Requests& r = w.sound.requests;
-  std::uint32_t m = w.scene_flags;
+  // A copy: the radio and a song change add their ducking for this call only.
+  flag_words::FrameFlags m = w.frame_flags;
   auto& levels = r.layer_levels;
   std::int64_t a = static_cast<std::int32_t>(step);
   if (w.corve.health < 1 || w.play_state == PlayState::GameOver) {
     f = (f & 0x100) | 1;
     a = 819;
   }
-  if (r.radio_noise && (f & 0x100) == 0) m |= DUCK_QUARTER;
-  if (m & SONG_CHANGING) {
-    m |= DUCK_WHOLLY;
+  if (r.radio_noise && (f & 0x100) == 0) m.set(flag_words::frame::DUCK_QUARTER);
+  if (m.has(flag_words::frame::SONG_CHANGING)) {
+    m.set(flag_words::frame::DUCK_WHOLLY);
     f = 0x201;
   }
   const std::uint32_t h = (f & 1) ? (f & 0x300) : (f | 1);
   const std::int64_t g = w.clock.delta_time;
   const auto up = static_cast<std::int32_t>(g * a >> 11), down = static_cast<std::int32_t>(g * a >> 12);
   for (int i = 0; i < 8; ++i) levels[i] = toward(levels[i], (h >> i) & 1 ? 4096 : 0, up, down);
-  const std::int32_t duck = (m & DUCK_WHOLLY) ? 4096 : (m & DUCK_QUARTER) ? 3072 : (m & DUCK_HALF) ? 2048 : 0;
+  using namespace flag_words::frame;
+  const std::int32_t duck = m.has(DUCK_WHOLLY) ? 4096 : m.has(DUCK_QUARTER) ? 3072 : m.has(DUCK_HALF) ? 2048 : 0;
   const auto speed8 = static_cast<std::int32_t>(g >> 2);
   levels[8] = toward(levels[8], duck, speed8, speed8);
 

@@ -11,12 +11,6 @@ namespace game::world { struct World; }
 
 namespace game::sound::requests::music {
 
-// Bits of the World's frame flags word the layers read.
-inline constexpr std::uint32_t DUCK_WHOLLY = 1u << 1;    // layer 0 silent
-inline constexpr std::uint32_t DUCK_QUARTER = 1u << 2;   // layer 0 at a quarter (the radio)
-inline constexpr std::uint32_t DUCK_HALF = 1u << 3;      // layer 0 at half (under a menu)
-inline constexpr std::uint32_t SONG_CHANGING = 1u << 7;  // a cross-fade: every layer falls
-
 // Moves the layer levels toward what the flags ask at the step's speed and
 // applies them to the song (bit 0: every layer falls; bits 1..7: layers on;
 // bit 8: the radio does not duck; bit 9: silence asks for the song's stop).

@@ -221,7 +221,7 @@ TEST_F(Alley, AfterALoadTheWheelsSqueakIsAskedAgainAfterTheKeyOff) {
   EXPECT_EQ(std::count(world.sound.requests.recorded.begin(), world.sound.requests.recorded.end(), 1358), 1);
   update_world_objects(world, host.io);
   EXPECT_EQ(std::count(world.sound.requests.recorded.begin(), world.sound.requests.recorded.end(), 1358), 1);
-  world.scene_flags |= world::FIRST_PLAY_PASS;
+  world.frame_flags.set(flag_words::frame::FIRST_PLAY_PASS);
   update_world_objects(world, host.io);
   EXPECT_EQ(std::count(world.sound.requests.recorded.begin(), world.sound.requests.recorded.end(), 1358), 2);
   // The wheel turns backwards.

@@ -9,6 +9,7 @@
 #include "game/src/maps/places/map0_s01.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/states.hpp"
+#include "game/tests/flag_readers.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -81,7 +82,10 @@ TEST(CafeScenes, TheWindowSceneRunsItsStepsAlongTheTrack) {
   EXPECT_EQ(w.chars.slots[0].state_step, 7);
   EXPECT_EQ(st(w).track_time, -1);
   EXPECT_EQ(w.corve.speed, 9420);
-  EXPECT_EQ(w.scene_flags & 0x220u, 0u);
+  // Its end gives the creature back its hold on time: with it alive, an item
+  // or message scene stops the game again.
+  w.chars.slots[0].health = 100;
+  EXPECT_TRUE(game::testing::readers::scene_time_stands(w));
 }
 
 TEST(CafeScenes, TheTownMapTakenSetsTheCreaturesSceneUp) {

@@ -7,6 +7,7 @@
 #include "game/src/files/queue.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/scene.hpp"
+#include "game/tests/flag_readers.hpp"
 #include "game/tests/maps/places/shown.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -104,7 +105,6 @@ TEST_F(Cafe, EnteringWithTheMapTakenBringsTheCreature) {
   flags({38, 40});
   init_world_objects(world, host.io);
   EXPECT_EQ(st(world).creature_pending, 1);
-  EXPECT_EQ(world.scene_flags & 0x220u, 0x220u);
   // The player stands where the town map left him, so the fly-past waits.
   for (int i = 0; i < 50 && st(world).creature_pending; ++i) {
     host.loads.settle();
@@ -120,6 +120,10 @@ TEST_F(Cafe, EnteringWithTheMapTakenBringsTheCreature) {
   EXPECT_EQ(c.anim.status, 35);
   EXPECT_EQ(c.state_step, 3);
   EXPECT_EQ(creature_updates, (std::vector<std::size_t>{0}));
+  // While it lives (its routine, stood in for here, gives it health), an item
+  // or message scene keeps the game's time running.
+  world.chars.slots[0].health = 100;
+  EXPECT_FALSE(game::testing::readers::scene_time_stands(world));
 }
 
 TEST_F(Cafe, TheFlyPastWaitsForThePlayerToMoveThenEndsWhenHeStrays) {

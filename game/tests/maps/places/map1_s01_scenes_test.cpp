@@ -55,7 +55,7 @@ TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
   EXPECT_EQ(world.effects.steam.puffs, 150);
   EXPECT_EQ(world.corve.x, -242483);
   EXPECT_EQ(world.corve.control_state, 83);
-  EXPECT_EQ(world.scene_flags & 2u, 2u);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::DUCK_WHOLLY));
   run(6);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_EQ(steam_slots(), 0u);

@@ -130,15 +130,14 @@ TEST_F(Scene, SpokenPastItsThirdPageAsksForSoundZero) {
   for (std::size_t i = 0; i < 4; ++i) map().messages[60 + i] = game::testing::message(pages[i]);
   for (int n = 0; n < 400 && world.steps[5] == 0; ++n) {
     pad(n % 4 == 3 ? ENTER : 0);
-    world.scene_flags = 0;
+    world.frame_flags.reset();
     spoken(world, io, 60);
-    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));
   }
   EXPECT_EQ(world.steps[5], 1);
   const auto& asked = world.sound.requests.recorded;
-  ASSERT_GE(asked.size(), 4u);
-  EXPECT_EQ(std::vector<std::uint16_t>(asked.begin(), asked.begin() + 4),
-            (std::vector<std::uint16_t>{4179, 4175, 4157, 0}));
+  // Each page's turn, and the close, stops its line (request 19).
+  EXPECT_EQ(asked, (std::vector<std::uint16_t>{4179, 19, 4175, 19, 4157, 19, 0, 19}));
 }
 
 TEST_F(Scene, ThePhoneSceneRunsToItsEnd) {

@@ -107,13 +107,14 @@ TEST_F(Scene, ASkipAtTheFirstOrLastSkippableStepFadesAndPutsThePlayerOnTheEndMar
     st(world).sound_level = 0;
     ASSERT_TRUE(run_to(4, at)) << at << "\n" << dump();
     EXPECT_FALSE(on_end_mark() && at == 3);
+    const auto stops = count(19);  // each spoken message's close asks one too
     frame(4, SKIP);
     EXPECT_EQ(world.steps[5], 14) << at;
     EXPECT_EQ(world.fade.status, fade::HELD);  // the fixture's fades end at once
     const int calls = run(4, 20);
     EXPECT_LT(calls, 20);
     EXPECT_TRUE(visited(15)) << at;
-    EXPECT_TRUE(played(19));  // the sound side's stop request
+    EXPECT_GT(count(19), stops) << at;  // the skip's stop of the voice
     EXPECT_TRUE(has(143) && has(134)) << at;
     EXPECT_EQ(st(world).sound_level, 614);
     EXPECT_TRUE(light_on());

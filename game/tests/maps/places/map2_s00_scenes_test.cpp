@@ -14,6 +14,7 @@
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/sound/notes/voices.hpp"
+#include "game/tests/flag_readers.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::places::map2_s00 {
@@ -302,7 +303,7 @@ TEST_F(Scene, TheDarknessShowsItsMessageOnlyInItsWindow) {
   frame(18);
   EXPECT_EQ(world.corve.x, 604979);
   EXPECT_EQ(world.events.border_status, 20);
-  EXPECT_EQ(world.scene_flags & 8u, 8u);
+  EXPECT_TRUE(game::testing::readers::borders_keep_camera(world, io));
   // Counter 4096: a = 4096 / 12 + 1024.
   EXPECT_EQ(st(world).light, (4096 - maths::sin(world.data->tables.sine, 1365)) * 60 + 163840);
   frame(18);  // counter 8192: the message comes up

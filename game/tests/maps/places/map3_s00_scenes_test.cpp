@@ -71,7 +71,7 @@ TEST_F(Talk, RunsThroughItsStepsToItsEnd) {
   EXPECT_EQ(world.events.border_status, 22);
   EXPECT_EQ(count(1310), 2u);
   EXPECT_EQ(count(1309), 1u);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));  // the end stops the voice
   EXPECT_TRUE(played(VOICES[0]));
   EXPECT_EQ(world.chars.slots[0].kind, 0);  // the Drossler gone
 }

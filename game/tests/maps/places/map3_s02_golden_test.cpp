@@ -31,12 +31,20 @@ TEST(DarkRoomsRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   ASSERT_EQ(w.map.name, "map3_s02");
 
   game::testing::RunLines run(w, game::testing::RunLines::Keep::AtChanges);
+  // No scene here ducks the music: the song's first layer, which plays at
+  // the second's level throughout, is never pulled under it.
+  int ducked = 0;
   const auto done = [&] { return w.save.story_flag(853) && w.play_state == PlayState::Gameplay; };
   game::testing::run_scenes(
-      h, 3000, 9000, done, [](int) { return std::optional<input::PadReading>{}; }, [&](int i) { run.add(w, i); });
+      h, 3000, 9000, done, [](int) { return std::optional<input::PadReading>{}; }, [&](int i) {
+        const auto& volumes = w.song_player.layer_volumes;
+        if (volumes[0] < volumes[1]) ++ducked;
+        run.add(w, i);
+      });
   for (const std::int32_t f : {236, 237}) EXPECT_TRUE(w.save.story_flag(f)) << f;
   EXPECT_EQ(light_value(w), 409600);
   EXPECT_EQ(st(w).part.timer, -1);
+  EXPECT_EQ(ducked, 0) << "a scene's start ducked the music's first layer";
   game::testing::golden("map3_s02.jsonl", run.lines);
 }
 

@@ -250,7 +250,7 @@ TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
   ASSERT_EQ(world.steps[5], 9) << dump();
   frame(12, game::testing::SKIP);
   EXPECT_EQ(world.steps[5], 10);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));
   run(12);
   EXPECT_TRUE(has(254));
   EXPECT_EQ(held(110), 1);

@@ -21,6 +21,7 @@ constexpr std::uint32_t TALK = 4;
 struct Scene : ::testing::Test, game::testing::SceneRun {
   Scene() : SceneRun(MODULE, {35}) {
     world.events.running = 0;
+    sound_tasks = true;  // the ambience waits for a closed message's voice to stop
     game::testing::write_track(root / "data", "cutscenes/HSPTL2", game::testing::track({"HERO", "QUARA"}, 250));
   }
   std::int32_t& track_time() { return st(world).part.timer; }
@@ -62,7 +63,7 @@ TEST_F(Scene, TheTalkRunsToItsEndAndGivesTheFlashlightBackOn) {
   EXPECT_EQ(world.corve.shown, 1);
   EXPECT_EQ(world.map.light_on & 1, 1);
   EXPECT_EQ(world.save.item_toggles & 2u, 0u);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));  // the end stops the voice
   EXPECT_EQ(world.events.border_status, 22);
 }
 

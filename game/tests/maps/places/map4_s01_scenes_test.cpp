@@ -127,7 +127,7 @@ TEST_F(Scene, TheTalkRunsToItsEndWithVessaPlacedAndFreed) {
   EXPECT_EQ(world.environment.spot_gain, 4096);
   EXPECT_EQ(world.held.weapon, 2);
   EXPECT_EQ(world.held.hidden, 0);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));  // the end stops the voice
 }
 
 TEST_F(Scene, AnsweringStepThirteensMessageAsTheTrackEndsPassesOverStepFourteen) {
@@ -288,7 +288,7 @@ TEST_F(Scene, TheRoomPlaysAloneOnItsTrackAndEndsWithTheCameraBack) {
   EXPECT_EQ(world.held.weapon, 2);
   EXPECT_EQ(world.held.hidden, 0);
   EXPECT_EQ(world.track.time, -1);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));  // the end stops the voice
   EXPECT_EQ(world.corve.control_state, 0);  // given back without the held pose
 }
 
@@ -311,7 +311,7 @@ TEST_F(Scene, ASkipOfTheSuiteKeepsTheStepFieldsAndGoesOnToBlack) {
   EXPECT_EQ(world.steps[9], 77);
   EXPECT_EQ(world.fade.status, fade::GOING_OUT);
   EXPECT_EQ(world.track.time, 0x81000);
-  EXPECT_TRUE(played(19));
+  EXPECT_TRUE(last_call_asked(19));
   world.fade.status = fade::HELD;
   tick(SUITE);
   EXPECT_EQ(world.steps[5], 15);

@@ -181,7 +181,7 @@ TEST_F(Scene, TheLightInTheSkyWaitsForItsOwnLoadsAndGivesItem88) {
     }
   }
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
-  EXPECT_EQ(voices, std::vector<std::uint16_t>{4471});
+  EXPECT_EQ(voices, (std::vector<std::uint16_t>{4471, 19}));  // its line, stopped at the close
   EXPECT_TRUE(drift_only);
   EXPECT_LT(low, -71680);
   EXPECT_GE(high, -59391);
@@ -206,7 +206,8 @@ TEST_F(Scene, TheLightsSayAsksOneVoiceThenSoundZero) {
   for (const auto s : sounds) {
     if (s != LIGHT_SOUND) said.push_back(s);
   }
-  EXPECT_EQ(said, (std::vector<std::uint16_t>{4471, 0, 0})) << dump();
+  // Each page's line, stopped at its page's turn and at the close.
+  EXPECT_EQ(said, (std::vector<std::uint16_t>{4471, 19, 0, 19, 0, 19})) << dump();
 }
 
 TEST_F(Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {

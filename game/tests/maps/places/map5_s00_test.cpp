@@ -61,7 +61,7 @@ TEST_F(Ladder, ASkipInStep0IsIgnoredAndInStep1Taken) {
   EXPECT_EQ(call(false, SKIP), "s1 r0");
   EXPECT_EQ(world.corve.control_state, 52);  // held
   EXPECT_EQ(world.fade.status, 4);  // dark at once without the slow fade
-  EXPECT_EQ(world.scene_flags & 2u, 2u);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::DUCK_WHOLLY));
   EXPECT_EQ(call(false, SKIP), "s-1 r1");
   EXPECT_EQ(world.fade.status, 4);
   EXPECT_EQ(call(false, SKIP), "s-1 r1");  // over, whatever is pressed
@@ -119,7 +119,7 @@ TEST_F(Ladder, ATimedClimbLeavesTheDarkWaitByTime) {
   host.pad(0);
   climb_ladder(world, true, false, true, CLIMB);  // the slow fade: never dark here
   EXPECT_EQ(world.fade.status, fade::GOING_OUT);
-  EXPECT_EQ(world.scene_flags & 2u, 0u);
+  EXPECT_FALSE(world.frame_flags.has(flag_words::frame::DUCK_WHOLLY));
   int calls = 0;
   while (world.steps[5] == 2 && calls < 100) {
     climb_ladder(world, true, false, true, CLIMB);

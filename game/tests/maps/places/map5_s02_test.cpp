@@ -122,9 +122,9 @@ TEST_F(Road, AMessageClosedTheFrameBeforeAdvancesWithoutBeingShown) {
     world.clock.ticks = 100;
     t.closed_tick = 100 - ago;
     st(world).voice_counter = 0;
-    world.scene_flags = 0;
+    world.frame_flags.reset();
     speak(world, host.io, 17);
-    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));
     EXPECT_EQ(world.steps[5], ago <= 1 ? 5 : 4) << ago;
     EXPECT_EQ(st(world).voice_counter, ago <= 1 ? 0 : 1) << ago;  // shown: its first line asked
     if (ago <= 1) { EXPECT_EQ(t.closed_tick, 100); }

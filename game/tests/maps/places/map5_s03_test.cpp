@@ -67,13 +67,13 @@ TEST_F(Garage, ThePictureCoversTheScreenOnceAskedAndIn) {
   host.canvas.height = 240;
   draw_vial(world, host.canvas);  // not asked: nothing, the world still hidden
   EXPECT_TRUE(host.canvas.draws.empty());
-  EXPECT_EQ(world.scene_flags & world::FULL_SCREEN_2D, world::FULL_SCREEN_2D);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
   s.picture_asked = 1;
   draw_vial(world, host.canvas);  // asked, not in yet
   EXPECT_TRUE(host.canvas.draws.empty());
   host.loads.settle();
   files::wait_until_empty(world.files, host.loads, host.textures);
-  world.scene_flags = 0;
+  world.frame_flags.reset();
   draw_vial(world, host.canvas);
   ASSERT_EQ(host.canvas.draws.size(), 1u);
   const auto& d = host.canvas.draws[0];
@@ -82,7 +82,7 @@ TEST_F(Garage, ThePictureCoversTheScreenOnceAskedAndIn) {
   EXPECT_EQ(d.source, (engine::draw2d::Rect{0, 0, 320, 240}));
   EXPECT_EQ(d.layer, 0x47);
   EXPECT_EQ(d.order, 0x10);
-  EXPECT_EQ(world.scene_flags & world::FULL_SCREEN_2D, world::FULL_SCREEN_2D);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
 }
 
 TEST_F(Garage, TheVoiceLinesEndAfter15) {
@@ -94,7 +94,7 @@ TEST_F(Garage, TheVoiceLinesEndAfter15) {
     speak(world, host.io, 27);
     ASSERT_EQ(world.sound.requests.recorded.size(), before + 1);
     EXPECT_EQ(world.sound.requests.recorded.back(), n == 0 ? 4550 : n == 14 ? 4481 : 0) << int{n};
-    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));
   }
 }
 

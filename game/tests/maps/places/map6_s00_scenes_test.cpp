@@ -125,7 +125,9 @@ TEST_F(Scene, TheGroundCracksOpenThroughTheWholeScene) {
   EXPECT_EQ(world.held.weapon, 3);
   EXPECT_EQ(world.held.hidden, 0);
   EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
-  EXPECT_EQ(count(19), 1u);
+  EXPECT_TRUE(last_call_asked(19));
+  // Besides the end's, one stop a spoken message's close: one a voice.
+  EXPECT_EQ(count(19), 1u + voices().size());
   EXPECT_EQ(world.effects.weather.weather, 6);
   EXPECT_EQ(world.steps[5], 0);
   // The spoken messages speak the list in order, one page each.

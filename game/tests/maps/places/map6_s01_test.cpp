@@ -48,11 +48,14 @@ TEST_F(Boat, SayAsksTheMeetingsLinesThenNoneAndSetsTheSpokenFlag) {
   pages(72);
   read_out([&] { say(world, io, 0); });
   ASSERT_EQ(world.steps[5], 4);
-  EXPECT_NE(world.scene_flags & 0x20u, 0u);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));
   const auto& asked = world.sound.requests.recorded;
-  ASSERT_EQ(asked.size(), 72u);
-  for (std::size_t i = 0; i < 69; ++i) EXPECT_EQ(asked[i], SAY_VOICES[i]) << i;
-  for (std::size_t i = 69; i < 72; ++i) EXPECT_EQ(asked[i], 0) << i;
+  // A line a page, each stopped by its page's turn or the close (request 19).
+  ASSERT_EQ(asked.size(), 2 * 72u);
+  for (std::size_t i = 0; i < 72; ++i) {
+    EXPECT_EQ(asked[2 * i], i < 69 ? SAY_VOICES[i] : 0) << i;
+    EXPECT_EQ(asked[2 * i + 1], 19) << i;
+  }
   EXPECT_EQ(world.track.voice, 72);
 }
 
@@ -61,7 +64,7 @@ TEST_F(Boat, SayBackCountsInTheStateAndAMessageJustClosedMovesOnAtOnce) {
   world.track.voice = 0;
   read_out([&] { vessa_not_back::say_back(world, io, 0); });
   ASSERT_EQ(world.steps[5], 4);
-  EXPECT_EQ(world.sound.requests.recorded, (std::vector<std::uint16_t>{4527, 4490, 4531, 0}));
+  EXPECT_EQ(world.sound.requests.recorded, (std::vector<std::uint16_t>{4527, 19, 4490, 19, 4531, 19, 0, 19}));
   EXPECT_EQ(st(world).back_voice_line, 4);
   EXPECT_EQ(world.track.voice, 0);
   // The next frame the same message moves the step on without showing.
@@ -294,7 +297,7 @@ TEST_F(Resume, WaitStepOneGoesOnToMessage46) {
   waiting(1);
   ASSERT_TRUE(resumed());
   EXPECT_EQ(world.steps[5], 14);
-  EXPECT_NE(world.scene_flags & 0x20u, 0u);  // the spoken message is up
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));  // the spoken message is up
   EXPECT_FALSE(world.track.closed_set);
 }
 

@@ -38,7 +38,7 @@ TEST_F(Closing, TheBlinkTakesSlotOneJustPastHalfASecond) {
       {2048, 50}, {2049, 51}, {4095, 51}, {4096, 50}, {-2049, 50}, {6145, 51}};
   for (const auto& [clock, texture] : cases) {
     canvas.draws.clear();
-    world.scene_flags = 0;
+    world.frame_flags.reset();
     world.closing.timer = clock - 136;
     draw_blinking(world, canvas);
     EXPECT_EQ(world.closing.timer, clock);
@@ -49,7 +49,7 @@ TEST_F(Closing, TheBlinkTakesSlotOneJustPastHalfASecond) {
     EXPECT_EQ(canvas.draws[0].rect, (engine::draw2d::Rect{cx - 160, cy - 120, 320, 240}));
     EXPECT_EQ(canvas.draws[0].layer, 0x4A);
     EXPECT_EQ(canvas.draws[0].order, 0x10);
-    EXPECT_NE(world.scene_flags & world::FULL_SCREEN_2D, 0u);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
   }
 }
 
@@ -61,7 +61,7 @@ TEST_F(Closing, APictureNotYetInOrNotAskedDrawsNothing) {
   draw_whole(world, canvas, 3);  // never asked
   picture_part(world, canvas, 2);
   EXPECT_TRUE(canvas.draws.empty());
-  EXPECT_NE(world.scene_flags & world::FULL_SCREEN_2D, 0u);
+  EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
 }
 
 TEST_F(Closing, WholePicturesOfTheFiveSlotsAndNoOther) {
@@ -75,9 +75,9 @@ TEST_F(Closing, PartsOfTheSheetAndTheShakeOfTheLast) {
   slot(4, true);
   world.closing.shake_x = -3;
   world.closing.shake_y = 5;
-  world.scene_flags = 0;
+  world.frame_flags.reset();
   for (std::uint32_t part = 0; part < 6; ++part) picture_part(world, canvas, part);
-  EXPECT_EQ(world.scene_flags, 0u);
+  EXPECT_EQ(world.frame_flags.value(), 0u);
   ASSERT_EQ(canvas.draws.size(), 5u);
   const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
   using engine::draw2d::Rect;

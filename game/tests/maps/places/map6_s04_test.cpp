@@ -188,7 +188,7 @@ TEST_F(Park, SayAsksItsLinesInOrderAndSoundZeroPastTheList) {
     ASSERT_EQ(world.sound.requests.recorded.size(), before + 1);
     EXPECT_EQ(world.sound.requests.recorded.back(), at == 0 ? 4567 : at == 1 ? 4652 : 0) << int{at};
     EXPECT_EQ(st(world).say_index, at + 1);
-    EXPECT_EQ(world.scene_flags & 0x20u, 0x20u);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::SPOKEN));
   }
   // Answered the frame before: answered now, nothing drawn or asked.
   world.steps[5] = 3;
@@ -227,7 +227,7 @@ TEST_F(Park, TheFightOpeningReachesStep2InTheFrameItsTrackIsIn) {
   EXPECT_EQ(world.steps[5], 2);
   EXPECT_EQ(world.corve.control_state, 113);
   EXPECT_EQ(world.events.border_status, 18);
-  EXPECT_EQ(world.flags[0] & (1u << 4), 1u << 4);
+  EXPECT_TRUE(world.play_flags.has(flag_words::play::HOLD_SPAWNS));
   ASSERT_TRUE(st(world).track);
 }
 

@@ -11,6 +11,7 @@
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map7_s03.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
+#include "game/tests/flag_readers.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -497,7 +498,7 @@ TEST_F(Endings, ASceneStartPutsTheWeaponAsideReducedByTen) {
     EXPECT_EQ(world.corve.put_aside_weapon, kept) << int{held};
     EXPECT_EQ(world.held.weapon, -1);
     EXPECT_EQ(world.events.border_status, 20);
-    EXPECT_NE(world.flags[0] & events::BORDERS_KEEP_CAMERA, 0u);
+    EXPECT_TRUE(game::testing::readers::borders_keep_camera(world, host.io));
   }
 }
 

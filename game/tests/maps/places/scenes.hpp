@@ -20,6 +20,7 @@
 #include "game/src/files.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places.hpp"
+#include "game/src/sound/requests/tasks.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::testing {
@@ -31,6 +32,9 @@ struct SceneRun : Play {
   std::vector<std::uint16_t> sounds;  // effects and requests, in order
   std::vector<std::string> asked;  // the files the scene asked for, in order
   bool quick_fades = true;
+  // The frame's finish runs the sound tasks the scene asked for, for scenes
+  // that wait on the sound side (a voice line's stop, an ambience's start).
+  bool sound_tasks = false;
   // The step's times every call starts with: what a scene makes of them (the
   // world quickened, slowed or held still) lasts its own call only, as in the
   // game step. Tests that want another rate set these, not the clock.
@@ -68,7 +72,7 @@ struct SceneRun : Play {
     times();
     loads.settle();
     canvas.clear_step();
-    world.scene_flags = 0;
+    world.frame_flags.reset();  // as the pass head clears it
     const auto sounds_before = world.sound.requests.recorded_effects.size();
     const auto requests_before = world.sound.requests.recorded.size();
     const auto flags_before = world.save.story_flags;
@@ -81,6 +85,7 @@ struct SceneRun : Play {
     } else {
       place.event(world, io, script);
     }
+    if (sound_tasks) sound::requests::tasks::run_tasks(world);
     std::string line = fmt::format("f{} s{} u{}", trace.size(), world.steps[5], world.steps[6]);
     if (world.fade.status != fade_before) line += fmt::format(" fade={}/{}", world.fade.status, world.fade.speed);
     if (world.events.border_status != borders_before) line += fmt::format(" borders={}", world.events.border_status);
@@ -212,6 +217,12 @@ struct SceneRun : Play {
   bool played(std::uint16_t sound) const { return std::find(sounds.begin(), sounds.end(), sound) != sounds.end(); }
   std::size_t count(std::uint16_t sound) const {
     return static_cast<std::size_t>(std::count(sounds.begin(), sounds.end(), sound));
+  }
+  // Whether the last call asked for the sound request `request`: a scene's
+  // own stop of the voice (19) at its end or skip, told from the stops that
+  // each spoken message's close asks.
+  bool last_call_asked(std::uint16_t request) const {
+    return !trace.empty() && (trace.back() + " ").find(fmt::format(" req.{} ", request)) != std::string::npos;
   }
   std::string dump() const {
     std::string out;
