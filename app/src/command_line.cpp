@@ -217,13 +217,21 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& all) {
 
   CommandLine line;
   std::size_t i = 0;
+  // The switch just read (empty after anything else): a word after it was
+  // meant as its value.
+  std::string_view after_switch;
   while (i < arguments.size()) {
     std::string_view argument = arguments[i];
     if (bool* set = flag(line, argument)) {
       *set = true;
+      after_switch = argument;
       ++i;
       continue;
     }
+    if (!after_switch.empty() && !starts_with(argument, "--")) {
+      return fail("{} takes no value: {}", after_switch, argument);
+    }
+    after_switch = {};
     if (argument == "--import-saves") {
       std::vector<std::string> paths;
       ++i;

@@ -61,6 +61,8 @@ struct CommandLine {
 
   // Parses the arguments that follow the program's own path. The first bad
   // argument ends the parse with its message; later ones are not looked at.
+  // A word (not beginning with "--") right after a switch is refused as the
+  // switch's value, which it takes none of.
   static engine::Result<CommandLine> parse(const std::vector<std::string>& arguments);
 };
 

@@ -590,7 +590,8 @@ engine::Status run(const fs::path& data, const std::optional<std::string>& app_d
 engine::Status mac::run(const fs::path& data, const fs::path& app_folder, std::optional<std::uint64_t> deadline_secs,
                         std::optional<std::string> reason) {
   platform::menu::name_app();
-  if (!platform::menu::has_display()) return engine::fail("no display to show the panel on");
+  // A panel no one could see would wait for ever, holding the lock.
+  if (engine::Status shown = platform::menu::video_for("panel"); !shown) return shown;
   auto start = [flow_state = real_flow(data, app_folder, deadline_secs, std::move(reason))]() mutable
       -> platform::shell::StartAnswer {
     Outcome outcome = flow(std::move(flow_state));

@@ -80,18 +80,10 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
   return arguments;
 }
 
-Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, const records::Work& work) {
-  // The bundle's programs file is named to the GPU before it opens.
-  if (resources) gpu_backend::programs::NAMED.set(*resources / "programs.pack");
+namespace {
 
-  // An application folder the bundle names stands as if given.
-  if (!line.app_dir && resources) {
-    if (auto text = engine::files::read_text(*resources / "app-dir.txt", engine::files::LINES_BOUND)) {
-      std::string named(engine::setting_values::trim(*text));
-      if (!named.empty()) line.app_dir = named;
-    }
-  }
-
+// The roads once the bundle has said what it names.
+Status roads(const CommandLine& line, const std::optional<fs::path>& resources, const records::Work& work) {
   if (line.pack_programs) {
     if (!line.out) return engine::fail("--pack-programs wants --out <file>");
     auto packed = gpu::programs::pack(*line.pack_programs, *line.out);
@@ -205,6 +197,30 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
 
   grounding::step_beside(data);
   return window::open(data, line.app_dir, line.deadline, plain);
+}
+
+}  // namespace
+
+Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, const records::Work& work) {
+  // The bundle's programs file is named to the GPU before it opens.
+  if (resources) gpu_backend::programs::NAMED.set(*resources / "programs.pack");
+
+  // An application folder the bundle names stands as if given.
+  if (!line.app_dir && resources) {
+    if (auto text = engine::files::read_text(*resources / "app-dir.txt", engine::files::LINES_BOUND)) {
+      std::string named(engine::setting_values::trim(*text));
+      if (!named.empty()) line.app_dir = named;
+    }
+  }
+
+  // The application folder is made early, so that one which cannot be is
+  // refused before any work: a start that then fails (a refused disc image
+  // among them) takes back what it made and left empty.
+  std::vector<fs::path> made;
+  if (auto folder = app_folder(line.app_dir)) made = not_there(*folder);
+  Status ran = roads(line, resources, work);
+  if (!ran) remove_empty(made);
+  return ran;
 }
 
 Status run(const std::vector<std::string>& arguments) {

@@ -74,4 +74,28 @@ engine::Status usable_app_folder(const std::filesystem::path& folder, bool make)
   return {};
 }
 
+std::vector<std::filesystem::path> not_there(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    // A link counts as there, whatever it points at: it is not ours to remove.
+    if (fs::exists(fs::symlink_status(at, error))) break;
+    missing.push_back(at);
+    if (!at.has_relative_path() || !at.has_parent_path() || at.parent_path() == at) break;
+  }
+  return missing;
+}
+
+void remove_empty(const std::vector<std::filesystem::path>& made) {
+  namespace fs = std::filesystem;
+  for (const fs::path& folder : made) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) continue;
+    // Only an empty folder goes; anything else stops the climb.
+    if (!fs::is_directory(status) || !fs::is_empty(folder, error) || error || !fs::remove(folder, error)) return;
+  }
+}
+
 }  // namespace quellmoor_vantorel

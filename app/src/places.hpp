@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/src/result.hpp"
 
@@ -33,5 +34,14 @@ engine::Result<std::filesystem::path> app_folder(const std::optional<std::string
 // yet under folders that could hold it; with `make`, it is made. Otherwise
 // "the application folder {} cannot be made: {}" with what stands in the way.
 engine::Status usable_app_folder(const std::filesystem::path& folder, bool make);
+
+// The folders of `folder`'s path that are not there now, `folder` first and
+// its parents after it: what making it would make.
+std::vector<std::filesystem::path> not_there(const std::filesystem::path& folder);
+
+// Removes, in order, those of `made` that stand empty, stopping at the first
+// that does not: a start that failed leaves no empty folder of its making
+// behind, and one that holds anything keeps its parents.
+void remove_empty(const std::vector<std::filesystem::path>& made);
 
 }  // namespace quellmoor_vantorel

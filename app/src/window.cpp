@@ -558,6 +558,9 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     }
     return std::move(opened).take_error();
   }
+  // A window no one could see would run on for ever, holding the lock: the
+  // run ends here, before anything is written.
+  if (engine::Status shown = platform::menu::video_for("window"); !shown) return shown;
   running = true;
   // The menu's items of the application once the window exists, then the opening's own work.
   auto on_open = [app_folder = *folder, next = std::move(opened->on_open)](

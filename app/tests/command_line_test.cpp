@@ -139,6 +139,15 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
       {{"--readout", "Full"}, "--readout: off, simple or full: Full"},
       {{"--import-saves"}, "--import-saves wants one folder or file or more"},
       {{"--import-saves", "--list-saves"}, "--import-saves wants one folder or file or more"},
+      // A word after a switch is said to be the switch's, which takes none;
+      // an option's name after it is read as an option.
+      {{"--readout-left", "full"}, "--readout-left takes no value: full"},
+      {{"--readout-left", "full", "--frames", "3"}, "--readout-left takes no value: full"},
+      {{"--headless", "--readout-left", "-"}, "--readout-left takes no value: -"},
+      {{"--import-saves", "a", "--x-note", "b"}, "--x-note takes no value: b"},
+      {{"--readout-left", "--Frames", "3"}, "unknown option --Frames"},
+      {{"--readout-left", "--frames"}, "--frames wants a value"},
+      {{"--out", "--headless", "x"}, "x wants a value"},
       // The first failure ends the parse.
       {{"--frames", "x", "--size", "y"}, "--frames: not a whole number: x"},
   };

@@ -392,6 +392,50 @@ TEST(Main, BakeGroundingBakesWhatIsMissing) {
   EXPECT_TRUE(fs::is_regular_file(data / "grounding" / "AA0000.bin"));
 }
 
+// A disc image refused on a road that takes no lock leaves no folder the
+// start made for it (the home and the application folder); a folder that
+// was there before stays.
+TEST(Main, ARefusedDiscImageLeavesNoFolderTheStartMade) {
+  auto root = fresh_folder("refused");
+  const fs::path cue = root / "game.cue";
+  { std::ofstream(cue) << "junk\n"; }
+  const auto opened = convert::disc::open(cue);
+  ASSERT_TRUE(std::holds_alternative<convert::disc::Refusal>(opened));
+  const std::string said = "[app] " + std::get<convert::disc::Refusal>(opened).text() + "\n";
+  const std::string out = (root / "out").string();
+  const fs::path given = root / "given" / "app";
+  const fs::path kept = root / "kept";
+  const std::vector<std::vector<std::string>> roads = {
+      {"--headless", "--disc", cue.string(), "--out", out, "--frames", "1"},
+      {"--bake-grounding", "--disc", cue.string()},
+      {"--headless", "--disc", cue.string(), "--out", out, "--frames", "1", "--app-dir", given.string()},
+      {"--bake-grounding", "--disc", cue.string(), "--app-dir", given.string()},
+  };
+  for (const auto& args : roads) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(ended.err, said) << testing::PrintToString(args);
+    EXPECT_FALSE(fs::exists(root / "home")) << testing::PrintToString(args);
+    EXPECT_FALSE(fs::exists(root / "given")) << testing::PrintToString(args);
+    EXPECT_FALSE(fs::exists(out)) << testing::PrintToString(args);
+    fs::remove_all(root / "home");
+    fs::remove_all(root / "given");
+  }
+  // Folders that were there stay, empty as they were.
+  fs::create_directories(kept);
+  fs::create_directories(root / "home" / ".local" / "share" / NAME);
+  for (const auto& args : {std::vector<std::string>{"--headless", "--disc", cue.string(), "--out", out, "--frames",
+                                                    "1", "--app-dir", kept.string()},
+                           std::vector<std::string>{"--bake-grounding", "--disc", cue.string()}}) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(ended.err, said) << testing::PrintToString(args);
+  }
+  EXPECT_TRUE(fs::is_directory(kept));
+  EXPECT_TRUE(fs::is_empty(kept));
+  EXPECT_TRUE(fs::is_directory(root / "home" / ".local" / "share" / NAME));
+}
+
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
   auto root = fresh_folder("qmdisc");
   auto app = root / "app";

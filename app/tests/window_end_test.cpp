@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/platform/tests/events.hpp"
+#include "testing/src/refusing_display.hpp"
 
 // Xlib's macros (None, Bool, Status) clash with other headers: it comes last.
 #include "testing/src/program_end.hpp"
@@ -12,6 +15,7 @@ namespace quellmoor_vantorel::window {
 namespace {
 
 namespace end = ::testing::program_end;
+namespace refusing = ::testing::refusing_display;
 
 // Closing the window ends the program at every moment of its run, the
 // previews' making among them: it exits with status 0, the single-copy lock
@@ -45,6 +49,66 @@ TEST(WindowEnd, TheProgramEndsAtItsCloseAtEveryMomentAndKeepsWhatWasWritten) {
     }
   }
   XCloseDisplay(display);
+}
+
+// Whether the test itself, with the server's cookie, is let in: the
+// server that refuses the program serves those it should.
+bool served_with_its_cookie(const refusing::Display& server) {
+  const char* had = std::getenv("XAUTHORITY");
+  const std::string kept = had ? had : "";
+  ::setenv("XAUTHORITY", server.server_cookie.c_str(), 1);
+  Display* display = XOpenDisplay(server.name.c_str());
+  if (had) ::setenv("XAUTHORITY", kept.c_str(), 1); else ::unsetenv("XAUTHORITY");
+  if (display) XCloseDisplay(display);
+  return display != nullptr;
+}
+
+// A window run, or a plain start, that can show no window (no display
+// named, or a display that refuses it for want of its authority) ends at
+// once with status 1 and the reason, the single-copy lock let go and the
+// settings and the save never written; before, it ran on unseen and held
+// the lock. The bound on its end is only against a hang.
+TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWritten) {
+  const ::testing::temp_folder::Folder folder("qm-app-refused");
+  const refusing::Display server(folder.path());
+  ASSERT_FALSE(server.name.empty()) << "no Xvfb of the test's own came up\n"
+                                    << ::testing::whole_file::read(server.said);
+  ASSERT_TRUE(served_with_its_cookie(server));
+  const std::string refused = "DISPLAY=" + server.name + " would not open";
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
+  struct Case {
+    const char* name;
+    end::Start start;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no display", {true, {}, no_display, {}}, "no display to show the window on"},
+      {"no display, a deadline given",
+       {true, {"--deadline-secs", "5"}, no_display, {}},
+       "no display to show the window on"},
+      {"a display and no cookie for it",
+       {true, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + (folder.path() / "none").string()}},
+       "no display to show the window on: " + refused},
+      {"a display and a wrong cookie",
+       {true, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
+       "no display to show the window on: " + refused},
+      {"a plain start, a display and a wrong cookie",
+       {false, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
+       "no display to show the panel on: " + refused},
+  };
+  for (const Case& c : cases) {
+    end::Program program(QM_PROGRAM, c.start);
+    ASSERT_GT(program.pid, 0) << c.name;
+    const std::optional<int> status = ::testing::hang::child_ended(program.pid);
+    program.pid = 0;
+    EXPECT_TRUE(status) << c.name << ": no end within a minute\n" << program.said();
+    if (!status) continue;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.name << "\n" << program.said();
+    EXPECT_NE(program.said().find("[app] " + c.reason + "\n"), std::string::npos) << c.name << "\n"
+                                                                                   << program.said();
+    EXPECT_TRUE(program.lock_free()) << c.name;
+    EXPECT_TRUE(program.untouched()) << c.name;
+  }
 }
 
 }  // namespace

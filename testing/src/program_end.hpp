@@ -10,12 +10,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -48,6 +50,32 @@ using namespace std::chrono_literals;
 inline constexpr std::string_view KEPT_SETTING = "probe.kept = 1\n";
 inline const std::string KEPT_SAVE(300, 'v');
 
+// A file's identity and last change: a rewrite, in place or through a
+// temporary name, changes one of them.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const Stamp&) const = default;
+};
+inline std::optional<Stamp> stamp_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return Stamp{status.st_dev, status.st_ino,
+               static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+// How the program is started, past its home of its own: on the prepared
+// records (else a plain start on its application folder alone), with more
+// arguments, and with the environment's entries named in `without` left out
+// and those of `with` ("NAME=value") put in.
+struct Start {
+  bool records = true;
+  std::vector<std::string> more;
+  std::vector<std::string> without;
+  std::vector<std::string> with;
+};
+
 // The program itself, started on prepared records with a home of its own.
 // The card's shader cache (MESA_SHADER_CACHE_DIR) is the environment's: the
 // tests name one in their build folder.
@@ -55,8 +83,9 @@ struct Program {
   temp_folder::Folder folder{"qm-app-end"};
   pid_t pid = 0;
   fs::path err = folder.path() / "err.txt";
+  std::optional<Stamp> settings_stamp, save_stamp;
 
-  explicit Program(const std::string& program) {
+  explicit Program(const std::string& program, const Start& start = {}) {
     const fs::path root = folder.path();
     auto written = data_folder::stepping().write(root / "data");
     if (!written.ok()) return;
@@ -67,27 +96,36 @@ struct Program {
     if (save) std::fwrite(KEPT_SAVE.data(), 1, KEPT_SAVE.size(), save);
     if (settings) std::fclose(settings);
     if (save) std::fclose(save);
+    settings_stamp = stamp_of(settings_path());
+    save_stamp = stamp_of(save_path());
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
       const std::string_view entry = *e;
       // A run of the player's own: no pipeline cache file of the tests'.
       if (entry.starts_with("HOME=") || entry.starts_with("XDG_") || entry.starts_with("QM_PIPELINE_CACHE=")) continue;
+      const std::string_view name = entry.substr(0, entry.find('='));
+      if (std::find(start.without.begin(), start.without.end(), name) != start.without.end()) continue;
       env_text.emplace_back(entry);
     }
     env_text.push_back("HOME=" + (root / "home").string());
     env_text.push_back("XDG_CACHE_HOME=" + (root / "cache").string());
     env_text.push_back("XDG_DATA_HOME=" + (root / "share").string());
+    env_text.insert(env_text.end(), start.with.begin(), start.with.end());
     std::vector<char*> env;
     for (auto& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
-    std::string path = program, records = "--records", data = (root / "data").string(), app_dir = "--app-dir",
-                app = (root / "app").string();
-    char* argv[] = {path.data(), records.data(), data.data(), app_dir.data(), app.data(), nullptr};
+    std::vector<std::string> arguments = {program};
+    if (start.records) arguments.insert(arguments.end(), {"--records", (root / "data").string()});
+    arguments.insert(arguments.end(), {"--app-dir", (root / "app").string()});
+    arguments.insert(arguments.end(), start.more.begin(), start.more.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.data()) != 0) pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -100,7 +138,23 @@ struct Program {
   Program& operator=(const Program&) = delete;
 
   fs::path app() const { return folder.path() / "app"; }
+  fs::path settings_path() const { return app() / "settings.txt"; }
+  fs::path save_path() const { return app() / "saves" / "save-1.save"; }
   std::string said() const { return whole_file::read(err); }
+  // The settings and the save put there before the start, as they were:
+  // the same bytes, never written again.
+  bool untouched() const {
+    return settings_stamp && save_stamp && whole_file::read(settings_path()) == KEPT_SETTING &&
+           whole_file::read(save_path()) == KEPT_SAVE && stamp_of(settings_path()) == settings_stamp &&
+           stamp_of(save_path()) == save_stamp;
+  }
+  // Whether another process may take the single-copy lock now.
+  bool lock_free() const {
+    const int lock = ::open((app() / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (lock >= 0) ::close(lock);
+    return free;
+  }
   bool running() const { return pid > 0 && ::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
   // The names of its threads now.
   std::vector<std::string> threads() const {
@@ -231,9 +285,7 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
   program.pid = 0;
   closed.holders_ended =
       hang::eventually([&] { return std::all_of(closed.holders.begin(), closed.holders.end(), gone); }, 5ms, 30s);
-  const int lock = ::open((program.app() / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
-  closed.lock_free = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-  if (lock >= 0) ::close(lock);
+  closed.lock_free = program.lock_free();
   const std::string settings = whole_file::read(program.app() / "settings.txt");
   closed.kept = settings.find(KEPT_SETTING) != std::string::npos &&
                 whole_file::read(program.app() / "saves" / "save-1.save") == KEPT_SAVE;

@@ -16,12 +16,42 @@ namespace platform::menu {
 namespace {
 // Short enough for any font the desktop's alert takes to stay on a small screen.
 constexpr std::size_t ALERT_COLUMNS = 64;
+
+// SDL's video drivers that show nothing on any screen: SDL falls back to
+// one of them when no display lets it in.
+constexpr std::string_view UNSEEN[] = {"offscreen", "dummy", "evdev"};
+
+// The displays named, as the environment names them.
+std::string named_displays() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (!named.empty()) named += " nor ";
+    named += fmt::format("{}={}", name, value);
+  }
+  return named;
+}
 }  // namespace
 
 bool has_display() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
+}
+
+engine::Status video_for(std::string_view what) {
+  if (!has_display()) return engine::fail("no display to show the {} on", what);
+  const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!was_up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return engine::fail("no display to show the {} on: {}", what, SDL_GetError());
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::find(std::begin(UNSEEN), std::end(UNSEEN), std::string_view(driver)) == std::end(UNSEEN)) {
+    return {};
+  }
+  if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return engine::fail("no display to show the {} on: {} would not open", what, named_displays());
 }
 
 void name_app() {

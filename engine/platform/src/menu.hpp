@@ -26,6 +26,14 @@ inline constexpr std::string_view DISPLAY_NAME = "Quellmoor Tavik Vantorel";
 // Whether a display is named (DISPLAY or WAYLAND_DISPLAY) to show windows on.
 bool has_display();
 
+// Brings SDL's video up to show the `what` (the window, the panel) on a
+// display, or fails with "no display to show the {what} on": when no
+// display is named; followed by SDL's words when its video will not come
+// up; followed by "{DISPLAY=...} would not open" when SDL came up only on a
+// driver that shows nothing (the named display refused us, as one does to
+// a program without its authority). Left up when it serves.
+engine::Status video_for(std::string_view what);
+
 // Gives the process the application's display name: the name SDL hands the
 // desktop, and the process name the system shows (cut to its 15 bytes).
 void name_app();

@@ -229,10 +229,7 @@ Panel::State::~State() {
 
 engine::Result<Panel> Panel::make(std::optional<std::chrono::nanoseconds> answer_within,
                                   const std::optional<std::filesystem::path>& icon) {
-  if (!menu::has_display()) return engine::fail("no display to show the panel on");
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return engine::fail("no display to show the panel on: {}", SDL_GetError());
-  }
+  if (engine::Status shown = menu::video_for("panel"); !shown) return std::move(shown).take_error();
   x_errors::quiet_lost_window_sends();
   auto state = std::make_unique<State>();
   auto bold = text::Font::open(text::BOLD_FONT, MESSAGE_PIXELS);

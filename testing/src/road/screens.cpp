@@ -1,5 +1,6 @@
 // The pictures, fonts, movies, item files and effect pictures the screens
 // and scenes ask for, at the rows the game asks them by.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -133,9 +134,10 @@ std::vector<std::uint8_t> roll_font() {
 
 // A credit line from the roll's left margin.
 std::vector<std::uint8_t> credit_line(std::string_view text) {
-  std::vector<std::uint8_t> line = {MARGIN};
-  line.insert(line.end(), text.begin(), text.end());
-  line.push_back(0);
+  // Sized once: the margin, the text, the closing 0.
+  std::vector<std::uint8_t> line(text.size() + 2, 0);
+  line[0] = MARGIN;
+  std::copy(text.begin(), text.end(), line.begin() + 1);
   return line;
 }
 
