@@ -54,9 +54,11 @@ std::array<std::int32_t, 3> event_place(const world::World& world);
 // The running event's point number; 0 for an event started without a point.
 std::int32_t point_number(const world::World& world);
 
-// The camera jumps to `place` looking at `look` and stays there.
+// The camera jumps to `place` looking at `look` and stays there; with
+// `snap_turn` false its view turns toward `look` at the camera's pace
+// instead of at once.
 void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
-                const std::array<std::int32_t, 3>& look);
+                const std::array<std::int32_t, 3>& look, bool snap_turn = true);
 // The camera jumps back to following the player.
 void camera_back(world::World& world);
 // The same, with the projection of play back (the scene's borders had
