@@ -15,7 +15,10 @@ namespace game { struct StepIo; }
 namespace game::maps {
 
 // Ends the running event: the player is given back (with `pose`, standing
-// afresh), play goes on, the event step and its counters are cleared.
+// afresh), play goes on, the event step and its counters are cleared. A
+// place's event routine also ends with it on a script number it has no
+// scene for: doing nothing there would hold play in the event for good,
+// with no scene left to end it.
 void end_event(world::World& world, bool pose = false);
 
 // The running event's words: 5 the step, 6 the sub-step, 7 the mark (a wait
