@@ -108,7 +108,9 @@ using Keys = std::map<std::string, std::string>;
 std::vector<std::string> changed_keys(const Keys& before, const Keys& after, const Keys& game);
 
 // Keys the game reads at its next start only: the window's size, its full
-// screen and the game's Options.
+// screen and the game's Options. A save from outside leaves them out of the
+// settings in force: taken in there, the game's write-back would write its
+// own values over the player's before the next start reads them.
 bool read_at_next_start(std::string_view key);
 
 // The longest a step waits for the loads on their way.

@@ -141,7 +141,11 @@ void draw_parasite(world::World& world, std::size_t j) {
   }
   auto& bones = back.parasite_bones;
   if (bones.list.empty()) bones.grow(1);
-  // Placed in the cut hole: the placement frame (size included) on her chest bone.
+  // Placed in the cut hole: the placement frame (size included) on her chest
+  // bone. The made back cuts its hole where the parasite, placed by the
+  // back's seven numbers, breaks through her skin, and its made meshes carry
+  // normals divided by that size; posed by any other frame it would stand
+  // off its hole and be lit wrongly.
   maths::Matrix turn{};
   std::array<std::int32_t, 3> at{};
   for (int i = 0; i < 3; ++i) {

@@ -25,6 +25,7 @@
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
 #include "game/src/flag_words.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/input.hpp"
 #include "game/src/input/demo.hpp"
 #include "game/src/input/vibration.hpp"
@@ -202,6 +203,7 @@ struct World {
   std::optional<std::string> stopped;
 
   BootWarning warning;
+  frame::marks::Marks frame_marks;  // the places' asks that a step's scene frame be marked
 
   // ---- the screen ----
   std::int32_t screen_width = 0, screen_height = 0;  // kept equal to the canvas's

@@ -8,6 +8,7 @@
 #include "game/src/chars/tendrak/dirt.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/water.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/items/view.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
@@ -283,8 +284,9 @@ void fill(world::World& world, StepIo& io) {
   for (auto n : LIGHTS) f.hdr_only_lights.push_back(Name::fixed(n));
   f.out_of_order_meshes.clear();
   for (auto n : MESHES) f.out_of_order_meshes.push_back(Name::fixed(n));
-  // The camera the frame is seen through.
+  // The camera the frame is seen through, and the marks a place asked for.
   hand_over_camera(world, f);
+  marks::hand_over(world, f);
   // 2, 3. the environment and the player's light
   hand_over_environment(world, f);
   // 4. the effects drawn before the characters

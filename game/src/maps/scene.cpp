@@ -102,11 +102,13 @@ std::array<std::int32_t, 3> event_place(const world::World& world) {
 }
 
 void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
-                const std::array<std::int32_t, 3>& look) {
+                const std::array<std::int32_t, 3>& look, bool snap_turn) {
   auto& camera = world.camera;
   camera.goal = place;
   camera.look = look;
-  camera.flags = (camera.flags | 0x0F) & ~camera::PLAIN_FOLLOW;
+  const std::uint32_t set = camera::SCRIPTED_MOVE | camera::SCRIPTED_TURN | camera::SNAP_EYE |
+                            (snap_turn ? camera::SNAP_ANGLES : 0u);
+  camera.flags = (camera.flags | set) & ~camera::PLAIN_FOLLOW;
   camera.force_cut = 1;
   camera.cut_key.tag = -1;
   camera_moves_from_own(world);

@@ -15,7 +15,10 @@ namespace game { struct StepIo; }
 namespace game::maps {
 
 // Ends the running event: the player is given back (with `pose`, standing
-// afresh), play goes on, the event step and its counters are cleared.
+// afresh), play goes on, the event step and its counters are cleared. A
+// place's event routine also ends with it on a script number it has no
+// scene for: doing nothing there would hold play in the event for good,
+// with no scene left to end it.
 void end_event(world::World& world, bool pose = false);
 
 // The running event's words: 5 the step, 6 the sub-step, 7 the mark (a wait
@@ -54,9 +57,11 @@ std::array<std::int32_t, 3> event_place(const world::World& world);
 // The running event's point number; 0 for an event started without a point.
 std::int32_t point_number(const world::World& world);
 
-// The camera jumps to `place` looking at `look` and stays there.
+// The camera jumps to `place` looking at `look` and stays there; with
+// `snap_turn` false its view turns toward `look` at the camera's pace
+// instead of at once.
 void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
-                const std::array<std::int32_t, 3>& look);
+                const std::array<std::int32_t, 3>& look, bool snap_turn = true);
 // The camera jumps back to following the player.
 void camera_back(world::World& world);
 // The same, with the projection of play back (the scene's borders had

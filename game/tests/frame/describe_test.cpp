@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/frame/marks.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game_frame_describe_test {
@@ -79,6 +80,42 @@ TEST(describe, a_frame_carries_the_constant_lists_and_the_place) {
   EXPECT_EQ(p.canvas.draws[0].colour[0], 255);
   EXPECT_EQ(p.canvas.draws[0].order, 18);
   EXPECT_EQ(p.canvas.draws[0].layer, 10);
+}
+
+// A place's ask for either mark reaches the frame of its own step only, and
+// there the frame loop's stop test takes the frame: it is shown at least
+// once.
+TEST(describe, a_mark_asked_for_this_step_has_its_frame_shown) {
+  struct Case {
+    bool second;
+    std::uint8_t set;
+    std::int32_t tick;  // from the step's own
+    bool shown;
+  };
+  const Case cases[] = {{false, 1, -1, false}, {false, 1, 0, true}, {false, 1, 1, false}, {false, 0, 0, false},
+                        {true, 1, -1, false},  {true, 1, 0, true},  {true, 1, 1, false},  {true, 0, 0, false}};
+  for (const Case& c : cases) {
+    Play p;
+    p.world.clock.ticks = 41;
+    auto& m = p.world.frame_marks;
+    (c.second ? m.second_mark : m.marked) = c.set;
+    (c.second ? m.second_mark_tick : m.marked_tick) = 41 + c.tick;
+    p.frame.clear();
+    d::fill(p.world, p.io);
+    EXPECT_EQ(p.frame.ends_stepping(), c.shown) << c.second << " " << int{c.set} << " " << c.tick;
+  }
+  // As the places ask: in the step, then passed by the next step.
+  Play p;
+  p.world.clock.ticks = 7;
+  game::frame::marks::ask_first(p.world);
+  game::frame::marks::ask_second(p.world);
+  d::fill(p.world, p.io);
+  EXPECT_TRUE(p.frame.one_step_record.has_value() && p.frame.one_step_flag.has_value());
+  EXPECT_TRUE(p.frame.ends_stepping());
+  p.world.clock.ticks = 8;
+  p.frame.clear();
+  d::fill(p.world, p.io);
+  EXPECT_FALSE(p.frame.ends_stepping());
 }
 
 TEST(describe, the_game_picture_is_kept_in_play_and_dropped_at_the_title) {

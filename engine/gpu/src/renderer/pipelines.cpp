@@ -135,6 +135,8 @@ std::array<ColorTargetState, 3> hdr_planes(std::uint32_t shade) {
 // The targets of a scene or looks draw.
 std::vector<ColorTargetState> scene_targets(std::uint32_t shade, bool marked, bool hdr) {
   std::vector<ColorTargetState> out{written(TextureFormat::rgba16float, scene_blend(shade))};
+  // The mark target in the format of the marks picture it draws into: a
+  // pipeline whose target format differs from its attachment's cannot draw.
   if (marked) out.push_back(written(TextureFormat::r8unorm));
   if (hdr) {
     if (!marked) out.push_back(hole());
@@ -281,7 +283,11 @@ ScenePipelines scene_pipelines(const Device& device, const ShaderModule& module,
       RenderPipelineDescriptor d;
       d.layout = layouts.scene;
       d.vertex = {module, "vs_whole", path_constants, {}};
-      // At the farthest depth: drawn after the opaque draws, only where none drew.
+      // At the farthest depth: drawn after the opaque draws, only where none
+      // drew. It writes no depth and they cover it wherever they draw, so the
+      // picture and the marks are those of a sky laid first with no depth
+      // test, while the sky is shaded only where it shows; before draws that
+      // write no depth the pass still lays it first (see the scene pass).
       d.depth_stencil = depth_state(depth_format, false, CompareFunction::greater_equal);
       std::vector<ColorTargetState> targets = scene_targets(0, marked, hdr);
       // The sky's HDR planes are present but not written.

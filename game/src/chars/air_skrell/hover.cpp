@@ -253,7 +253,10 @@ void go_for(world::World& w, Moves moves, std::size_t slot) {
   } else if (strike) {
     if (corve_engaged(w)) go(w, slot, 24);
     else if (status_of(w, slot) == 39) go(w, slot, 25);
-  } else if (step <= 1) {
+  } else {
+    // Steps 3 and 5, the landing and the glide, go on as begun; the flight
+    // and the waits for the stance to land or glide from (steps 2 and 4)
+    // give up on a stray or on losing sight of him.
     if (ground::strayed(w, slot)) go(w, slot, 27);
     else if (!seen(w)) go(w, slot, 26);
   }

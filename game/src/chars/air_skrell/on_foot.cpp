@@ -269,7 +269,10 @@ void go_for(world::World& w, Moves moves, std::size_t slot) {
   } else if (strike) {
     if (corve_engaged(w)) go(w, slot, 11);
     else if (take_off_status(status_of(w, slot))) go(w, slot, 12);
-  } else if (now <= 1) {
+  } else {
+    // Steps 3 and 5 are the take-offs themselves, which go on until they
+    // leave the ground; the walk and the waits for a stride to take off from
+    // (steps 2 and 4) give up on a stray or on losing sight of him.
     if (ground::strayed(w, slot)) go(w, slot, 14);
     else if (!seen(w)) go(w, slot, 13);
   }

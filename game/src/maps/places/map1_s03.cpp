@@ -376,7 +376,9 @@ void update_world_objects(world::World& world, StepIo&) {
   }
   if (cell == Cell{-2, 1}) box_corner(world, s);
   if (flag(world, 104) && !flag(world, 105)) {
-    fix_camera(world, {-248340, -16957, 71352}, {-245760, 0, std::max(world.corve.z, 75776)});
+    // Set anew each step with a look that follows the player: the view
+    // turns after him at its own pace instead of snapping every step.
+    fix_camera(world, {-248340, -16957, 71352}, {-245760, 0, std::max(world.corve.z, 75776)}, false);
     s.view_state = 0;
   }
   chime(world, s, cell == Cell{-3, 4});

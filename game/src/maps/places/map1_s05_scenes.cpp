@@ -7,6 +7,7 @@
 #include "game/src/corve/scripts.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/events/screen.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/maps/places/map1_s05.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
@@ -90,6 +91,8 @@ void fire_lit(world::World& world, StepIo&) {
 
 void fire_dies(world::World& world, StepIo&) {
   State& s = st(world);
+  // Steps 1 to 4 have each of their frames shown.
+  if (step(world) >= 1 && step(world) <= 4) frame::marks::ask_first(world);
   switch (step(world)) {
     case 0:
       world.save.clear_story_flag(129);

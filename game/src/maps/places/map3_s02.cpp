@@ -7,6 +7,7 @@
 #include "game/src/chars/spawn.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/environment.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/places/school.hpp"
@@ -122,6 +123,7 @@ void end_of_stairway(world::World& world) {
 // Event 5: Brinne on the stairway, at four fifths of the step's time.
 void stairway(world::World& world, StepIo& io) {
   world.clock.delta_time = world.clock.delta_time * 4 / 5;
+  frame::marks::ask_second(world);
   const std::int32_t began = step(world);
   if (began >= 1 && began <= 3 && skip_pressed(world)) {
     skip_to_black(world, 4);

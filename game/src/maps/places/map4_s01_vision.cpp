@@ -9,6 +9,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/effects/starters.hpp"
 #include "game/src/environment.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/map4_s01.hpp"
@@ -227,6 +228,7 @@ void vision_tail(world::World& world, StepIo&) {
     follow_track(world, step(world) > 9);
     if (step(world) >= 21) script::light_on_track(world, world.track.time);
   }
+  if (s.vision_mark == 1) frame::marks::ask_first(world);
 }
 
 void vision_after_lights(world::World& world) {

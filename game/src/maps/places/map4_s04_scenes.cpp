@@ -3,6 +3,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/events/messages.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/last_area.hpp"
@@ -138,6 +139,7 @@ void first_step(world::World& world, StepIo& io) {
 // Script 3: the first talk. Its end leaves the track time as it was, so the
 // last call still places the player from the track.
 void first_talk(world::World& world, StepIo& io) {
+  frame::marks::ask_second(world);
   if (step(world) == 0) {
     corve::scripts::freeze(world);
     world.track.voice = 0;

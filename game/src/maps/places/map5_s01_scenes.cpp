@@ -370,7 +370,9 @@ void light_step(world::World& world, StepIo& io, State& s) {
 
 // The player and the camera where the track has them, moved east to the
 // sewer exit's water. Without a track the player stands at the moved origin
-// and the camera keeps its view.
+// and the camera keeps its view, as every track follower leaves it: a fixed
+// view from the camera's own place moved by the shift would move it again
+// each step, carrying it away from the scene.
 void follow_track(world::World& world, std::int32_t time) {
   const auto& track = world.track.track;
   shared::place_corve(world, track, time);

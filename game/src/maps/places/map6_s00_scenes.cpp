@@ -8,6 +8,7 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/frame/marks.hpp"
 #include "game/src/maps/places/map6_s00.hpp"
 #include "game/src/maps/places/school.hpp"
 #include "game/src/maps/scene.hpp"
@@ -176,6 +177,8 @@ void cracking_ground(world::World& world, StepIo& io) {
   } else if (step(world) >= 2 && step(world) <= 18 && skip_pressed(world)) {
     skip_to_black(world, SKIP_TO);
   } else {
+    // Steps 5 to 12 have each of their frames shown.
+    if (step(world) >= 5 && step(world) <= 12) frame::marks::ask_first(world);
     scene_step(world, io);
   }
   scene_rest(world, io);

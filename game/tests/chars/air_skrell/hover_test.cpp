@@ -50,6 +50,41 @@ TEST(Hover, HitsAreRoutedByStateAndAnswer) {
   }
 }
 
+// Going for the player in the air, the landing itself (step 3) goes on
+// whatever it senses; the flight's waits for the stance to land or glide
+// from (steps 2 and 4) give up like the flight: strayed from its ground it
+// goes back (27), the player out of sight it searches (26), else it stays.
+TEST(Hover, GoingForThePlayerOnlyTheLandingItselfHoldsOn) {
+  struct Case {
+    std::uint8_t step;
+    bool seen, strayed;
+    std::uint8_t want;
+  };
+  const Case cases[] = {{2, true, false, 23}, {2, false, false, 26}, {2, true, true, 27}, {4, true, false, 23},
+                        {4, false, false, 26}, {4, true, true, 27},  {3, false, false, 23}, {3, true, true, 23}};
+  for (const Case& c : cases) {
+    cr::Bench b(open_sight_setup());
+    const std::size_t j = b.spawn(SKRELL, 3, {96000, -16000, 150000, 2048});
+    b.step(2);
+    auto& w = b.world();
+    w.corve.noise = 0;
+    // Its spawn point has no entry: its ground's middle is the origin, which
+    // lies farther than 0x28000 from it.
+    slot(b, j).position = {96000, -16000, 150000};
+    slot(b, j).rotation[1] = c.seen ? 2048 : 0;  // facing the player, or away
+    fields(b, j).variant = c.strayed ? 1 : 0;
+    b.put_corve({96000, 0, c.seen ? 120000 : 50000, 0});
+    slot(b, j).control_state = 23;
+    slot(b, j).state_step = c.step;
+    fields(b, j).timer = 0x4000;
+    fields(b, j).target = slot(b, j).position;
+    pose(b, j, 29);  // no stance to land or glide from
+    b.step(2);
+    EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen) << int{c.step};
+    EXPECT_EQ(slot(b, j).control_state, c.want) << int{c.step} << " " << c.seen << " " << c.strayed;
+  }
+}
+
 TEST(Hover, ALandingSetsStatus46OnlyWithinAFifthOfAUnit) {
   struct Case {
     std::int32_t y;

@@ -56,6 +56,42 @@ TEST(OnFoot, AStrikeWhileThePlayerIsEngagedSprings) {
   }
 }
 
+// Going for the player, the take-offs themselves (steps 3 and 5) go on
+// whatever it senses; the walk's waits for a stride to take off from (steps
+// 2 and 4) give up like the walk: strayed from its ground it goes back (14),
+// the player out of sight it searches (13), else it stays.
+TEST(OnFoot, GoingForThePlayerOnlyTheTakeOffsThemselvesHoldOn) {
+  struct Case {
+    std::uint8_t step;
+    bool seen, strayed;
+    std::uint8_t want;
+  };
+  const Case cases[] = {{2, true, false, 10}, {2, false, false, 13}, {2, true, true, 14}, {4, true, false, 10},
+                        {4, false, false, 13}, {4, true, true, 14},  {3, false, false, 10}, {3, true, true, 10},
+                        {5, false, false, 10}, {5, true, true, 10}};
+  for (const Case& c : cases) {
+    cr::Bench b(open_sight_setup());
+    const std::size_t j = b.spawn(SKRELL, 1, {96000, 0, 150000, 2048});
+    b.step(2);
+    auto& w = b.world();
+    w.corve.noise = 0;
+    // Its spawn point has no entry: its ground's middle is the origin, which
+    // lies farther than 0x28000 from it.
+    slot(b, j).position = {96000, 0, 150000};
+    slot(b, j).rotation[1] = 2048;  // facing the player's side
+    fields(b, j).variant = c.strayed ? 1 : 0;
+    b.put_corve({96000, 0, c.seen ? 120000 : 50000, 0});
+    if (!c.seen) slot(b, j).rotation[1] = 0;
+    slot(b, j).control_state = 10;
+    slot(b, j).state_step = c.step;
+    fields(b, j).target = slot(b, j).position;
+    pose(b, j, 29);  // no stride to take off from, no stance to leave the ground in
+    b.step(2);
+    EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen) << int{c.step};
+    EXPECT_EQ(slot(b, j).control_state, c.want) << int{c.step} << " " << c.seen << " " << c.strayed;
+  }
+}
+
 TEST(OnFoot, RestNeverLeavesOnAnEvenStatus) {
   cr::Bench b(setup());
   const std::size_t j = b.spawn(SKRELL, 8, {96000, 0, 150000, 2048});  // resting, facing the player

@@ -110,6 +110,17 @@ inline cr::Setup setup(std::int32_t difficulty = 0, std::string map = "map0_s00"
   return s;
 }
 
+// The same with every sight row wide open: a Skrell facing the player
+// within reach sees him.
+inline cr::Setup open_sight_setup() {
+  cr::Setup s = setup();
+  s.data = [](data::GameData& d) {
+    skrell_data(d);
+    for (auto& row : d.maps.maps[0].air_skrell->sight) row = {0xFFFF, 682};
+  };
+  return s;
+}
+
 inline Fields& fields(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j).extras.as<Fields>(); }
 inline Character& slot(cr::Bench& b, std::size_t j) { return b.world().chars.slots.at(j); }
 

@@ -52,8 +52,14 @@ TEST(Traces, AgainstTheGoldenFile) {
   std::vector<std::string> out;
   {
     // It stands, sees the player ahead, goes for him, strikes; shot down it
-    // falls, lies and dies, its spawn entry struck.
-    cr::Bench b(setup());
+    // falls, lies and dies, its spawn entry struck. Its spawn point's entry
+    // stands where it is spawned: it keeps to its own ground.
+    cr::Setup set = setup();
+    set.data = [](data::GameData& d) {
+      skrell_data(d);
+      d.maps.maps[0].spawns.push_back({96000, 150000, SKRELL, 0, 1, 0});
+    };
+    cr::Bench b(set);
     auto& w = b.world();
     w.save.map = 0;
     w.save.enemy_states[0] = 0xFFFFFFFFu;

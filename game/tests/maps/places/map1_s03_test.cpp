@@ -1,13 +1,15 @@
 // The valve and boxes rooms' per-step rules: the boxes' doors, the chime, the
-// objects by cell and flag, the water records, the glow point and the spawn
-// choices by difficulty and health.
+// objects by cell and flag, the water records, the glow point, the view over
+// the second box and the spawn choices by difficulty and health.
 #include "game/src/maps/places/map1_s03.hpp"
 
 #include <gtest/gtest.h>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/tests/camera_fixture.hpp"
 #include "game/tests/maps/places/shown.hpp"
 
 namespace game::maps::places::map1_s03 {
@@ -310,6 +312,36 @@ TEST_F(ValveRooms, TheCornersViewsByTheirLines) {
       EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{-246374, -13516, 84049}));
     }
   }
+}
+
+// While 104 is set and 105 clear the view from above the second box is set
+// anew each step with a look that follows the player's z (from 75776 on):
+// its eye stands still at once, and the view turns after him at the camera's
+// pace, not in one step.
+TEST_F(ValveRooms, TheSecondBoxsViewTurnsAfterThePlayerAtTheCamerasPace) {
+  host.data->tables3d.camera = game::testing::camera_tables();
+  world.screen_width = 320;
+  world.screen_height = 240;
+  at(1, 1);
+  camera::follow::start_corve_in_map(world);
+  flags({104});
+  const auto step = [&](std::int32_t z, int n) {
+    for (int i = 0; i < n; ++i) {
+      world.corve.z = z;
+      frame();
+      camera::follow::follow(world, 0);
+    }
+    return world.camera.angles;
+  };
+  const auto settled_near = step(76000, 300);
+  EXPECT_EQ(world.camera.eye, (camera::Point{-248340, -16957, 71352}));
+  const auto one_step_on = step(140000, 1);
+  EXPECT_EQ(world.camera.eye, (camera::Point{-248340, -16957, 71352}));
+  const auto settled_far = step(140000, 300);
+  ASSERT_NE(settled_far, settled_near);
+  EXPECT_NE(one_step_on, settled_far);  // still turning after one step
+  EXPECT_NE(one_step_on, settled_near);  // but on its way
+  EXPECT_EQ(step(140000, 1), settled_far);  // and it comes to rest
 }
 
 TEST_F(ValveRooms, TheMirletsByTheHealthLeftOverTheDifficultysShare) {

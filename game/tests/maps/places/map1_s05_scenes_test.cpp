@@ -1,6 +1,6 @@
 // The courtyard's scripts call by call: the fire lit and its light rising
 // and settling, its skip (the fire out, no flicker, the same end), and the
-// fire dying down with its sound restarting by stage.
+// fire dying down with its sound restarting by stage and its frames shown.
 #include <gtest/gtest.h>
 
 #include "game/src/effects.hpp"
@@ -117,6 +117,17 @@ TEST_F(Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096
   EXPECT_EQ(world.effects.fire.mode, 1);
   EXPECT_EQ(world.effects.fire.rate, 3);
   EXPECT_TRUE(fade::held(world.fade));
+}
+
+// Each frame of the dying fire's steps 1 to 4 is shown; the lighting's
+// frames and those of steps 0 and 5 may be passed over.
+TEST_F(Scene, TheDyingFiresStepsOneToFourHaveEachOfTheirFramesShown) {
+  EXPECT_EQ(frames_unlike(2, [](bool, std::int32_t) { return false; }), "") << dump();
+  world.play_state = PlayState::EventCall;
+  world.steps = {};
+  world.environment.spot_gain = 12000;
+  EXPECT_EQ(frames_unlike(3, [](bool, std::int32_t s) { return s >= 1 && s <= 4; }), "") << dump();
+  for (const std::int32_t s : {1, 4, 5}) EXPECT_TRUE(visited(s)) << s;
 }
 
 TEST_F(Scene, OtherScriptsEndAtOnce) {

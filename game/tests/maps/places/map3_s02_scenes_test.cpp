@@ -1,6 +1,6 @@
 // The other hospital's events call by call: the sound in the dark, the light
 // coming on, and Brinne on the stairway along a synthetic DWSTWY track with
-// its light and its skip.
+// its light, its skip and its frames shown.
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -70,6 +70,18 @@ TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
   EXPECT_EQ(world.corve.shown, 1);
   EXPECT_EQ(env.spot_gain, 4096);
   for (const std::int32_t s : {2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
+}
+
+// Every call of the stairway has its frame shown (the resume's calls and
+// the other events' are not the scene's own).
+TEST_F(Scene, EachCallOfTheStairwayHasItsFrameShown) {
+  EXPECT_EQ(frames_unlike(3, [](bool, std::int32_t) { return false; }), "") << dump();
+  with_track({"BRINA"});
+  world.play_state = PlayState::EventCall;
+  world.steps = {};
+  EXPECT_EQ(frames_unlike(STAIRWAY, [](bool resumed, std::int32_t) { return !resumed; }), "") << dump();
+  EXPECT_TRUE(has(237));
+  for (const std::int32_t s : {1, 2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
 }
 
 TEST_F(Scene, WithoutTheLightsCharactersTheLightStandsAtTheOrigin) {

@@ -1,7 +1,8 @@
 // The antique shop's scenes call by call: the talk with Vessa on a synthetic
 // AQSH1 track (its double advance, its skip, its end after the loads), the
 // cabinet (refusal, again, the push), the room and the suite alone on their
-// tracks, the vision's light and cast, and the resume by wait step.
+// tracks, the vision's light, cast and shown frames, and the resume by wait
+// step.
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -434,6 +435,14 @@ TEST_F(Scene, TheVisionRunsWholeAndVessaStaysAfterIt) {
   EXPECT_GE(st(world).light_value, 409600);
   EXPECT_EQ(world.held.weapon, 4);
   EXPECT_EQ(world.corve.shown, 1);
+}
+
+// From its first call to step 8 each frame of the vision is shown; from
+// step 9, where the fire goes out, they may be passed over.
+TEST_F(Scene, TheVisionsFramesAreShownUpToStepNine) {
+  EXPECT_EQ(frames_unlike(VISION, [](bool, std::int32_t s) { return s >= 0 && s <= 8; }), "") << dump();
+  EXPECT_TRUE(has(306));
+  for (const std::int32_t s : {8, 9, 29}) EXPECT_TRUE(visited(s)) << s;
 }
 
 // ---- the resume ----

@@ -1,7 +1,8 @@
 // The room where Teyl is met twice, its events call by call: the message and
 // the locked door, the first talk on a synthetic HSPTL4 (the chair's moves,
 // the wait for Teyl's animation, the skip), the second on HSPTL5 (the pose
-// given once, the sounds, the light back on the player, the skip).
+// given once, the sounds, the light back on the player, the skip), and the
+// first talk's frames shown.
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
@@ -254,6 +255,16 @@ TEST_F(Scene, TheSecondTalksSkipWindowEndsItWithItsFlags) {
   EXPECT_TRUE(has(340));
   EXPECT_TRUE(has(1471));
   EXPECT_EQ(st(world).pose_given, 0);
+}
+
+// Every call of the first talk has its frame shown (the resume's calls are
+// not the talk's own); the second talk's may be passed over.
+TEST_F(Scene, EachCallOfTheFirstTalkHasItsFrameShown) {
+  EXPECT_EQ(frames_unlike(FIRST, [](bool resumed, std::int32_t) { return !resumed; }), "") << dump();
+  for (const std::int32_t s : {1, 13, 14}) EXPECT_TRUE(visited(s)) << s;
+  world.play_state = PlayState::EventCall;
+  world.steps = {};
+  EXPECT_EQ(frames_unlike(SECOND, [](bool, std::int32_t) { return false; }), "") << dump();
 }
 
 TEST_F(Scene, OtherScriptsEndAtOnce) {

@@ -2,7 +2,7 @@
 // point, and the crack scene on a synthetic RSU played whole (its stage
 // flags, its spoken messages, the ground opening all the way, its end) and
 // skipped (402 set and 414 cleared either way), its load wait carried on by
-// the resume.
+// the resume, and each frame of its middle steps shown.
 #include <gtest/gtest.h>
 
 #include "game/src/maps/places/map6_s00.hpp"
@@ -206,6 +206,25 @@ TEST_F(Scene, WhileTheTrackIsOutTheResumeCarriesTheSceneOn) {
   ASSERT_TRUE(st(world).cracks.has_value());  // the rest ran: the mesh is built
   // Without the mark the resume does nothing.
   EXPECT_FALSE(resume(world, io));
+}
+
+// Each frame of steps 5 to 12 is shown, the frames before and after them
+// may be passed over; a call that skips is not one of them.
+TEST_F(Scene, StepsFiveToTwelveHaveEachOfTheirFramesShown) {
+  begin();
+  EXPECT_EQ(frames_unlike(CRACKS, [](bool, std::int32_t s) { return s >= 5 && s <= 12; }), "") << dump();
+  for (const std::int32_t s : {4, 5, 12, 13}) EXPECT_TRUE(visited(s)) << s;
+  struct Case {
+    std::int32_t step;
+    input::Buttons pressed;
+    bool shown;
+  };
+  for (const Case& c : {Case{8, 0, true}, Case{8, SKIP, false}}) {
+    world.play_state = PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = c.step;
+    EXPECT_EQ(shown_for_sure(CRACKS, c.pressed), c.shown) << c.step << " " << c.pressed;
+  }
 }
 
 // The scene's timed steps at their times, one below and one above: the

@@ -18,6 +18,7 @@
 
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
+#include "game/src/frame.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/sound/requests/tasks.hpp"
@@ -203,6 +204,34 @@ struct SceneRun : Play {
     data->tables.vibration_steps.assign(n, data::VibrationStep{});
     for (auto& v : data->tables.vibration_steps) v.length = 100;
     world.vibration.initialised = true;
+  }
+  // One call in a step of its own (the clock's tick counted on), then its
+  // scene frame handed over as the pass hands it: true when the frame
+  // loop's stop test takes that frame, so that it is shown at least once.
+  bool shown_for_sure(std::uint32_t script, input::Buttons pressed = 0) {
+    ++world.clock.ticks;
+    frame(script, pressed);
+    io.frame.clear();
+    game::frame::hand_over(world, io);
+    return io.frame.ends_stepping();
+  }
+  // Calls of `script` until the event ends (Enter every other call; the
+  // resume while the place waits), each as `shown_for_sure` makes it: the
+  // calls whose frame came out other than `shown` (resumed, step) says for
+  // them, given whether the call was the resume's and the step it began in,
+  // as " step N" told once a step.
+  template <typename Shown>
+  std::string frames_unlike(std::uint32_t script, Shown shown, int most = 8000) {
+    std::string misses;
+    for (int n = 0; n < most && (world.play_state == PlayState::EventCall || world.track.waiting != 0); ++n) {
+      const bool resumed = place.waits_for_loads && place.waits_for_loads(world);
+      const std::int32_t s = world.steps[5];
+      const std::string entry = fmt::format(" step {};", s);
+      if (shown_for_sure(script, n % 2 ? ENTER : 0) != shown(resumed, s) && misses.find(entry) == std::string::npos) {
+        misses += entry;
+      }
+    }
+    return misses;
   }
   bool visited(std::int32_t step) const {
     return std::find(steps_seen.begin(), steps_seen.end(), step) != steps_seen.end();
