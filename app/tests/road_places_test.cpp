@@ -145,6 +145,12 @@ PlaceRun play_place(std::size_t m, bool scene_at_once) {
   return out;
 }
 
+// A spawn as a failure tells it.
+std::string spawn_text(const game::records::maps::Spawn& s) {
+  return fmt::format("kind {} at {},{} heading {} step {} from difficulty {}", s.kind, s.x, s.z, s.heading, s.flags,
+                     s.min_difficulty);
+}
+
 // A body's distance from a wall it is pushed against, world units: the
 // player's radius, with room for the steps' rounding.
 constexpr std::int64_t LEAST_GAP = 256, MOST_GAP = 2048;
@@ -154,10 +160,9 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
   ASSERT_TRUE(std::holds_alternative<records::Ready>(p.ended)) << records::debug_text(p.ended);
   auto read = game::data::GameData::read(p.data);
   ASSERT_TRUE(read) << read.error();
-  const auto& release = convert::facts::supported().place_facts;
-  ASSERT_EQ(release.size(), plan::PLACES);
-  plan::Layout layout;
-  for (const auto& place : release) layout.kinds.push_back(place.kind);
+  // What the disc holds of each place: every expectation below.
+  const auto& laid = p.planned.places;
+  ASSERT_EQ(laid.size(), plan::PLACES);
   std::vector<std::size_t> places;
   if (const char* only = std::getenv("ROAD_PLACES")) {
     std::istringstream in(only);
@@ -166,12 +171,29 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     for (std::size_t m = 0; m < plan::PLACES; ++m) places.push_back(m);
   }
   for (const std::size_t m : places) {
-    const std::string name = release[m].name;
+    const ::testing::road::Place& plan_place = laid[m];
+    const std::string name = plan_place.name;
     SCOPED_TRACE(fmt::format("map {} ({})", m, name));
     const auto* record = read->map(name);
     ASSERT_NE(record, nullptr);
-    const bool scene_at_once =
-        std::any_of(record->events.begin(), record->events.end(), [](const auto& e) { return e.needed_flag == 0; });
+    // Its spawns converted as the disc holds them.
+    std::vector<std::string> converted, spawned;
+    for (const auto& spawn : record->spawns)
+      if (spawn.kind >= 0) converted.push_back(spawn_text(spawn));
+    for (const auto& spawn : plan_place.spawns) spawned.push_back(spawn_text(spawn));
+    EXPECT_EQ(converted, spawned) << "the place's spawns as converted";
+    // And its room grid (none where the release names none).
+    const auto& grid = record->rooms;
+    if (plan_place.has_rooms) {
+      const auto& b = plan_place.room_bounds;
+      EXPECT_EQ((std::array{grid.min_x, grid.max_x, grid.min_z, grid.max_z}), b) << "the room grid's bounds as converted";
+      EXPECT_EQ(grid.rows, (b[3] - b[2]) / 40) << "the room grid's rows as converted";
+      EXPECT_EQ(grid.cells, plan_place.rooms) << "the room grid as converted";
+    } else {
+      EXPECT_EQ(grid.cells, std::vector<std::uint8_t>{}) << "a room grid the disc does not hold";
+    }
+    const bool scene_at_once = std::any_of(plan_place.events.begin(), plan_place.events.end(),
+                                           [](const auto& e) { return e.needed_flag == 0; });
     const PlaceRun place = play_place(m, scene_at_once);
     const RoadRun& run = place.run;
     ASSERT_TRUE(run.status) << run.status.error();
@@ -179,18 +201,19 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // The map the load took over is the release's place of that number.
     EXPECT_EQ(place.map_name, name);
 
-    // In play at the save's point, and all along from the walk's start.
+    // In play at the save's point and as it faces, and all along from the walk's start.
     const auto in_play = std::find_if(place.steps.begin(), place.steps.end(),
                                       [](const PlaceStep& s) { return s.game_state == "in_game"; });
     ASSERT_NE(in_play, place.steps.end());
-    const auto entry = layout.entry(m);
+    const auto& entry = plan_place.entry;
     EXPECT_EQ(in_play->x, entry[0]);
     EXPECT_EQ(in_play->z, entry[1]);
+    EXPECT_EQ(in_play->heading, ::testing::road::start_of(m).corve.heading);
     const PlaceStep* start = place.at(PLACE_WALK);
     const PlaceStep* end = place.at(PLACE_FRAMES - 1);
     ASSERT_TRUE(start && end);
     ASSERT_EQ(start->game_state, "in_game");
-    const plan::Room room = layout.room(m);
+    const plan::Room& room = plan_place.room;
     const std::int64_t x0 = 16 * room.x0, x1 = 16 * room.x1, z0 = 16 * room.z0, z1 = 16 * room.z1;
     std::int64_t most_z = start->z, most_x = start->x, held_at_wall = 0, held_at_side = 0;
     for (const PlaceStep& s : place.steps) {
@@ -212,8 +235,9 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     EXPECT_GE(x1 - most_x, LEAST_GAP) << most_x << " of " << x1;
     EXPECT_GE(held_at_side, 5) << "frames against the east wall";
 
-    // Each of its spawns came and its routine moved it or made it act, as
-    // many as the place lets live; the spawns past that never came.
+    // Each of the spawns the disc gives it came and its routine moved it or
+    // made it act, as many as the place lets live; the spawns past that
+    // never came.
     std::map<int, std::pair<std::int64_t, std::set<std::string>>> slots;
     for (const PlaceStep& s : place.steps)
       for (const auto& [j, c] : s.chars) {
@@ -235,11 +259,11 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // reached, which the start's save has not.
     const bool held = name == "map2_s00";
     if (held) EXPECT_TRUE(came.empty()) << "a creature came in the old town before its water works";
-    for (const auto& spawn : record->spawns) {
-      if (spawn.kind < 0 || held) continue;
+    for (const auto& spawn : plan_place.spawns) {
+      if (held) continue;
       // The first comes in every place.
       if (spawns++ == 0) {
-        EXPECT_TRUE(came.contains(spawn.kind)) << "kind " << int{spawn.kind} << " never came";
+        EXPECT_TRUE(came.contains(spawn.kind)) << "the disc's first spawn, kind " << int{spawn.kind} << ", never came";
       }
       EXPECT_TRUE(spawn.x > x0 && spawn.x < x1 && spawn.z > z0 && spawn.z < z1) << "kind " << int{spawn.kind};
       full = full || !came.contains(spawn.kind);
@@ -273,7 +297,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // 768 + n).
     const plan::Music music = plan::music_of(m, name);
     EXPECT_EQ(record->song, music.song);
-    const auto& loads = read->sounds.song_loads;
+    const auto& loads = p.planned.d.sounds.song_loads;
     ASSERT_LT(static_cast<std::size_t>(music.plays), loads.size());
     const bool asked = std::any_of(place.steps.begin(), place.steps.end(), [&](const PlaceStep& s) {
       return s.time < PLACE_WALK && std::count(s.requests.begin(), s.requests.end(), loads[music.plays]) > 0;
@@ -292,7 +316,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       EXPECT_EQ(started, std::set<std::int64_t>{music.plays});
       EXPECT_EQ(end->song - 768, music.plays);
       const auto sound = sound_between(run, PLACE_FRAMES - 240, PLACE_FRAMES);
-      const Heard heard = song_heard(sound, read->sounds.pitches);
+      const Heard heard = song_heard(sound, p.planned.d.sounds.pitches);
       EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
       EXPECT_GT(heard.strength, 2 * heard.next);
     }

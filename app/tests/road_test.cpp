@@ -41,8 +41,9 @@ std::string dashed(std::string_view path) {
 }
 
 // What each step writes from what the road's disc holds: its file table,
-// the voice file's channels and the movies' frames.
-std::array<StepRecords, 20> step_records(const ::testing::road::Disc& disc) {
+// the voice file's channels, the movies' frames and the models of its model
+// libraries and room chunks, as the generator laid them.
+std::array<StepRecords, 20> step_records(const ::testing::road::Disc& disc, const ::testing::road::Content& laid) {
   std::array<StepRecords, 20> out;
   const auto& files = disc.d.files;
   const auto each = [&](std::string_view extension, auto&& name) {
@@ -90,6 +91,25 @@ std::array<StepRecords, 20> step_records(const ::testing::road::Disc& disc) {
   });
   pictures.insert("pictures3d/index");
   each("TMD", [&](const auto& f) { out[15].names.insert(fmt::format("meshes/{}-{}.0", f.folder, f.name)); });
+  // The meshes: one a model of every model library (the items' in the
+  // items' step), and of every room chunk besides the chunk's own.
+  const auto models = [&](const game::data::FileEntry& f) -> std::size_t {
+    const auto it = laid.models.find(fmt::format("{}/{}.{}", f.folder, f.name, f.extension));
+    if (it != laid.models.end()) return it->second;
+    ADD_FAILURE() << "the disc's " << f.folder << "/" << f.name << "." << f.extension << " has no models in the plan";
+    return 0;
+  };
+  for (std::string_view e : {"PLM", "ILM"}) {
+    each(e, [&](const auto& f) {
+      const std::string library = fmt::format("{}-{}", f.folder, f.name);
+      auto& names = out[library.starts_with("ITEM-I") || library == "ITEM-KEY" ? 15 : 14].names;
+      for (std::size_t k = 0; k < models(f); ++k) names.insert(fmt::format("meshes/{}.{}", library, k));
+    });
+  }
+  each("IPD", [&](const auto& f) {
+    out[14].names.insert("meshes/" + f.name);
+    for (std::size_t k = 0; k < models(f); ++k) out[14].names.insert(fmt::format("meshes/{}.{}", f.name, k));
+  });
   out[16].names = {"tables/credits", "tables/items"};
   out[17].names = {"paper_maps/paper_maps"};
   for (const game::data::DemoFiles& demo : disc.d.tables.demos)
@@ -119,7 +139,11 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
     EXPECT_EQ(p.told[at].first, rooms++);
     EXPECT_GT(p.told[at].second, 0u);
   }
-  ASSERT_GT(rooms, 1u) << "no room was baked";
+  // One a room chunk the disc holds.
+  const auto chunks = static_cast<std::uint64_t>(std::count_if(p.disc.d.files.begin(), p.disc.d.files.end(),
+                                                               [](const auto& f) { return f.extension == "IPD"; }));
+  ASSERT_GT(chunks, 1u);
+  ASSERT_EQ(rooms, chunks + 1) << "the rooms baked, as the reports count them";
   EXPECT_EQ(p.told[at - 1].first, p.told[at - 1].second);
   const records::Now last_room = p.told[at - 1];
   // The still objects the places' code shows: listed, then baked one by one.
@@ -133,23 +157,7 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   // What each of the twenty steps wrote, by name, against what the disc holds.
   ASSERT_EQ(p.written.size(), 21u);
   EXPECT_EQ(p.written[0], std::set<std::string>{});
-  auto expected = step_records(p.disc);
-  // The meshes: one a model of every library the models step wrote.
-  for (const std::string& r : p.written[8]) {
-    if (!r.starts_with("models/")) continue;
-    auto library = engine::named::read_record<game::records::models::Models>(p.data, r);
-    ASSERT_TRUE(library) << r << ": " << library.error();
-    auto& names = expected[r.starts_with("models/ITEM-I") || r == "models/ITEM-KEY" ? 15 : 14].names;
-    for (std::size_t k = 0; k < library->models.size(); ++k) names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
-  }
-  // And every room chunk's own, one a model of its library.
-  for (const std::string& r : p.written[9]) {
-    if (r == "chunks/chunks" || !r.starts_with("chunks/")) continue;
-    auto chunk = engine::named::read_record<game::records::chunks::Chunk>(p.data, r);
-    ASSERT_TRUE(chunk) << r << ": " << chunk.error();
-    expected[14].names.insert("meshes/" + r.substr(7));
-    for (std::size_t k = 0; k < chunk->library.models.size(); ++k) expected[14].names.insert(fmt::format("meshes/{}.{}", r.substr(7), k));
-  }
+  const auto expected = step_records(p.disc, p.planned);
   for (std::size_t step = 0; step < 20; ++step) {
     SCOPED_TRACE(fmt::format("step {} ({})", step + 1, convert::STEPS[step].name));
     std::set<std::string> wrote;
@@ -191,7 +199,7 @@ TEST(road, first_open_checks_the_disc_converts_it_through_the_twenty_steps_and_b
   EXPECT_NE(half->message.find("Part 1 of 2: reading the disc, 50%."), std::string::npos) << half->message;
   const auto room = first_open::progress_of(last_room);
   ASSERT_TRUE(room);
-  EXPECT_NE(room->message.find(fmt::format("Part 2 of 2: the rooms, {0} of {0}.", rooms - 1)), std::string::npos)
+  EXPECT_NE(room->message.find(fmt::format("Part 2 of 2: the rooms, {0} of {0}.", chunks)), std::string::npos)
       << room->message;
 }
 
@@ -239,17 +247,15 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
     EXPECT_GT(shown.second, 0.02) << "frame " << frame;
   }
 
-  // The song the opening place's record names is in place, and it is heard
+  // The song the disc gives the opening place is in place, and it is heard
   // on its own key (no sound effect plays below key 48).
-  auto read = game::data::GameData::read(prepared().data);
-  ASSERT_TRUE(read) << read.error();
-  const auto* record = read->map("map0_s00");
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(after->song - 768, record->song);
+  const auto& laid = prepared().planned;
+  const plan::Music music = plan::music_of(0, laid.places[0].name);
+  EXPECT_EQ(after->song - 768, music.plays);
   EXPECT_GT(loudest(run, WALK_FROM, WALK_TO), 0.001f);
   const auto sound = sound_between(run, WALK_FROM, WALK_TO);
-  const Heard heard = song_heard(sound, read->sounds.pitches);
-  EXPECT_EQ(heard.song, record->song) << heard.strength << " against " << heard.next;
+  const Heard heard = song_heard(sound, laid.d.sounds.pitches);
+  EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
   EXPECT_GT(heard.strength, 2 * heard.next);
 }
 
@@ -265,12 +271,18 @@ TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
   const std::uint32_t number = saves.entries()[0].number;
   auto save = game::saves::record::Save::from_bytes(saves.entries()[0].bytes);
   ASSERT_TRUE(save) << save.error();
-  // Saved where he stood when he paused.
+  // Saved where he stood and as he faced when he paused, in the room the
+  // disc's grid of the opening place puts there.
   const Step* paused = run.at(1150);
   ASSERT_TRUE(paused);
   EXPECT_EQ(save->map, 0);
   EXPECT_EQ(save->corve.x, paused->x);
   EXPECT_EQ(save->corve.z, paused->z);
+  EXPECT_EQ(save->corve.heading, paused->heading);
+  const auto& opening = prepared().planned.places[0];
+  const int room = plan::room_at(plan::rooms_of(0, opening.name), static_cast<std::int32_t>(paused->x),
+                                 static_cast<std::int32_t>(paused->z));
+  EXPECT_EQ(save->room, room) << "the room the disc's grid puts at " << paused->x << "," << paused->z;
   // Play went on after the save screen.
   const Step* last = run.at(NEW_GAME_FRAMES - 1);
   ASSERT_TRUE(last);
@@ -287,10 +299,12 @@ TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
   const auto in = again.first("in_game");
   ASSERT_TRUE(in);
   ASSERT_LT(*in, 1000.0);
+  // Where he stood and as he faced when the save was made, at the first step after the load.
   const Step* entered = again.at(static_cast<std::uint64_t>(*in));
   ASSERT_TRUE(entered);
-  EXPECT_EQ(entered->x, save->corve.x);
-  EXPECT_EQ(entered->z, save->corve.z);
+  EXPECT_EQ(entered->x, paused->x);
+  EXPECT_EQ(entered->z, paused->z);
+  EXPECT_EQ(entered->heading, paused->heading) << "the heading after the load";
   const Step* walked = again.at(1149);
   ASSERT_TRUE(walked);
   EXPECT_EQ(walked->game_state, "in_game");
@@ -299,12 +313,11 @@ TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
 
 // ---- 4. the last fight ----
 
-// The last fight's place, by the name the place table gives it.
+// The last fight's place, by the name the disc gives it.
 std::size_t last_place() {
-  auto read = game::data::GameData::read(prepared().data);
-  if (!read) return 0;
-  for (std::int32_t m = 0; m < 43; ++m)
-    if (read->map_name(m) == "map7_s03") return static_cast<std::size_t>(m);
+  const auto& places = prepared().planned.places;
+  for (std::size_t m = 0; m < places.size(); ++m)
+    if (places[m].name == "map7_s03") return m;
   return 0;
 }
 
@@ -415,51 +428,6 @@ RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e,
                              .processors = processors, .screen_hz = 15, .pictures = pictures, .width = 320, .height = 240});
 }
 
-// The game's records a screen draws with, read from the prepared folder.
-const game::data::GameData& game_data() {
-  static const game::data::GameData d = [] {
-    auto read = game::data::GameData::read(prepared().data);
-    return read ? std::move(*read) : game::data::GameData{};
-  }();
-  return d;
-}
-
-// The credits' letters as the roll draws them: the picture of their row,
-// the codes 33 to 126 in cells of 24, each going on by its width.
-::testing::road::reading::Font roll_font() {
-  ::testing::road::reading::Font font;
-  const auto& d = game_data();
-  auto picture = engine::named::read_record<convert::pictures::Picture>(prepared().data, d.record_name(1847));
-  if (!picture) return font;
-  font.width = picture->width;
-  font.height = picture->height;
-  font.texels = std::move(picture->texels);
-  for (int code = 33; code <= 126; ++code) {
-    const auto advance = code < static_cast<int>(d.credits.widths.size()) ? static_cast<std::int16_t>(d.credits.widths[code]) : 0;
-    font.glyphs.push_back({static_cast<char>(code), (code - 33) % 10 * 24, (code - 33) / 10 * 24, 24, 24, advance});
-  }
-  return font;
-}
-
-// The game's text font as the results page draws it: glyph g the character
-// 39 + g, 21 a row of 12 x 16, each going on by its width.
-::testing::road::reading::Font text_font() {
-  ::testing::road::reading::Font font;
-  auto record = engine::named::read_record<convert::font::Font>(prepared().data, "font/font");
-  if (!record) return font;
-  font.width = record->atlas.width;
-  font.height = record->atlas.height;
-  font.texels = std::move(record->atlas.texels);
-  for (std::uint32_t g = 0; g < record->widths.size(); ++g) {
-    if (g == record->exclamation || g == record->ampersand) continue;
-    font.glyphs.push_back({static_cast<char>(record->first + g), static_cast<std::int32_t>(g % record->per_row * record->glyph_width),
-                           static_cast<std::int32_t>(g / record->per_row * record->glyph_height),
-                           static_cast<std::int32_t>(record->glyph_width), static_cast<std::int32_t>(record->glyph_height),
-                           record->widths[g]});
-  }
-  return font;
-}
-
 // The rows of text a kept picture shows, on a canvas of `width` x `height`.
 std::vector<::testing::road::reading::Row> rows_of(const RoadRun& run, std::uint64_t frame, const ::testing::road::reading::Font& font,
                                                   std::uint32_t width, std::uint32_t height, std::int32_t from, std::int32_t to) {
@@ -527,10 +495,12 @@ std::optional<double> requested(const fs::path& named, const std::set<std::int64
 TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_credits_to_the_results_page) {
   const std::size_t map = last_place();
   ASSERT_NE(map, 0u);
-  const game::data::GameData& d = game_data();
+  // The credits, the results page's labels and the letters they are drawn
+  // in, as the disc holds them.
+  const game::data::GameData& d = prepared().planned.d;
   ASSERT_FALSE(d.credits.lines.empty());
-  const auto roll = roll_font();
-  const auto text = text_font();
+  const auto roll = ::testing::road::letters::roll_font(d.credits.widths);
+  const auto text = ::testing::road::letters::text_font();
   ASSERT_FALSE(roll.glyphs.empty());
   ASSERT_FALSE(text.glyphs.empty());
   const fs::path app = prepared().root.path() / "endings-app";
@@ -587,6 +557,7 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     const Step* entered = run.at(static_cast<std::uint64_t>(run.first("in_game").value_or(0)));
     ASSERT_TRUE(entered);
     EXPECT_EQ(entered->extras, seen_bits) << "the endings seen before, as play began";
+    EXPECT_EQ(entered->heading, ending_save(map, e).corve.heading) << "the heading after the load";
     const auto file_bits = engine::settings::Settings::open(app / "settings.txt").get("game.extras_unlocked");
     EXPECT_EQ(file_bits.value_or("0"), std::to_string(seen_bits)) << "the headless run leaves the options file as it was";
     seen_bits |= e.bit;
@@ -606,7 +577,7 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     }
 
     // The credits: the roll's first lines legible, in their order, as the
-    // credits record holds them; and the roll's song sounding.
+    // disc's credits hold them; and the roll's song sounding.
     const Step* at_credits = run.at(e.credits_at);
     ASSERT_TRUE(at_credits);
     EXPECT_EQ(at_credits->game_state, "state_21");
@@ -850,7 +821,13 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
   ASSERT_TRUE(whole_app(app));
   const game::saves::record::Save first = far_save();
 
+  const std::string place = prepared().planned.places[SAVE_PLACE].name;
+
   game::saves::record::Save previous = first;
+  // What each load is to find, as the save held it before it was written:
+  // the far save itself, then the game's state as it wrote the save loaded.
+  std::map<std::string, std::string> held = fields_of(first);
+  game::saves::record::Corve held_corve = first.corve;
   for (std::uint32_t round = 1; round <= 2; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     const RoadRun run = play_whole(fmt::format("whole-{}", round), app);
@@ -863,15 +840,17 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     EXPECT_TRUE(run.first("autoload"));
     const auto loaded = named_save(run.named, *in);
     ASSERT_FALSE(loaded.empty());
-    const auto held = fields_of(previous);
     for (const auto& [k, v] : loaded) {
       if (k == "play_time") continue;  // the clock runs in play
+      ASSERT_TRUE(held.count(k)) << k;
       EXPECT_EQ(v, held.at(k)) << k << " after the load";
     }
+    // Where he stood and as he faced, at the first step after the load.
     const Step* entered = run.at(static_cast<std::uint64_t>(*in));
     ASSERT_TRUE(entered);
-    EXPECT_EQ(entered->x, previous.corve.x);
-    EXPECT_EQ(entered->z, previous.corve.z);
+    EXPECT_EQ(entered->x, held_corve.x);
+    EXPECT_EQ(entered->z, held_corve.z);
+    EXPECT_EQ(entered->heading, held_corve.heading) << "the heading after the load";
 
     // The write: a new save, differing from the one loaded only where play changes a save.
     const auto wrote = written_at(run.named);
@@ -901,13 +880,22 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     const std::int64_t spent = std::int64_t{previous.health_saturation} - written.health_saturation;
     EXPECT_GE(healed, spent) << "health " << previous.health << " loaded, " << written.health << " written";
     EXPECT_LT(healed, spent + 4096 / 30) << "health " << previous.health << " loaded, " << written.health << " written";
-    // And as the game held it when it wrote it.
+    // And as the game held it when it wrote it: where he stood, as he
+    // faced, and the room the disc's grid of the place puts there.
     const auto at_write = named_save(run.named, *wrote);
     const auto stored = fields_of(written);
     for (const auto& [k, v] : at_write) {
       if (k == "play_time") continue;
       EXPECT_EQ(v, stored.at(k)) << k << " as written";
     }
+    const Step* writing = run.at(static_cast<std::uint64_t>(*wrote));
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(written.corve.x, writing->x);
+    EXPECT_EQ(written.corve.z, writing->z);
+    EXPECT_EQ(written.corve.heading, writing->heading);
+    const int room = plan::room_at(plan::rooms_of(SAVE_PLACE, place), static_cast<std::int32_t>(writing->x),
+                                   static_cast<std::int32_t>(writing->z));
+    EXPECT_EQ(written.room, room) << "the room the disc's grid puts at " << writing->x << "," << writing->z;
 
     // The program's own listing shows it.
     auto lines = saves_listing::lines(app / "saves", saves_listing::shown_of);
@@ -919,6 +907,9 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     const std::uint32_t number = saves.rbegin()->first;
     EXPECT_EQ(lines->back(), saves_listing::line(number, shown, saves_listing::date_text(saves_listing::modified(engine::save_files::path(app / "saves", number)))));
     previous = written;
+    held = at_write;
+    held_corve = {static_cast<std::int32_t>(writing->x), static_cast<std::int32_t>(writing->z),
+                  static_cast<std::int32_t>(writing->heading)};
   }
 }
 

@@ -27,10 +27,7 @@
 #include "app/src/saves_listing.hpp"
 #include "convert/src/convert.hpp"
 #include "convert/src/facts.hpp"
-#include "convert/src/font.hpp"
 #include "convert/src/pictures.hpp"
-#include "game/src/records/chunks.hpp"
-#include "game/src/records/models.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
@@ -39,7 +36,9 @@
 #include "game/src/saves/record.hpp"
 #include "game/src/sound/notes/pitch.hpp"
 #include "testing/src/processors.hpp"
+#include "testing/src/road/content.hpp"
 #include "testing/src/road/disc.hpp"
+#include "testing/src/road/letters.hpp"
 #include "testing/src/road/pads.hpp"
 #include "testing/src/road/plan.hpp"
 #include "testing/src/road/prepare.hpp"
@@ -57,6 +56,9 @@ namespace fs = std::filesystem;
 
 struct Prepared {
   ::testing::temp_folder::Folder root{"qm-road"};
+  // What the generator puts on the disc: every expectation of the road is
+  // taken from it, never from the records the conversion made of it.
+  ::testing::road::Content planned = ::testing::road::content();
   ::testing::road::Disc disc;
   fs::path data;
   std::vector<records::Now> told;
@@ -133,7 +135,7 @@ constexpr std::uint64_t FROM_SAVE_FRAMES = 1200;
 struct Step {
   double time = 0;
   std::string game_state;
-  std::int64_t x = 0, z = 0, song = 0;
+  std::int64_t x = 0, z = 0, heading = 0, song = 0;
   // The save's play clock, the endings seen in the options and the
   // inventory screen's step (the results page's are 21 to 25), -1 elsewhere.
   std::int64_t play_time = 0, laps = 0, extras = 0, inventory_step = -1;
@@ -168,6 +170,7 @@ inline Step step_of(const std::string& line) {
   s.game_state = field(line, "game_state").value_or("");
   s.x = std::stoll(field(line, "corve.x").value_or("0"));
   s.z = std::stoll(field(line, "corve.z").value_or("0"));
+  s.heading = std::stoll(field(line, "corve.heading").value_or("0"));
   s.song = std::stoll(field(line, "song").value_or("0"));
   s.play_time = std::stoll(field(line, "save.play_time").value_or("0"));
   s.laps = std::stoll(field(line, "save.play_time_laps").value_or("0"));

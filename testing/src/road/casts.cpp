@@ -38,6 +38,7 @@ void casts(Content& c) {
   // The player: rows the tests know.
   c.at(HERO_ANIM, file_of("CHARA/HERO.ANM", figure_anim(18, KEYFRAMES)));
   c.at(HERO_MODELS, file_of("CHARA/HERO.PLM", figure_library(18, "HERO")));
+  c.models["CHARA/HERO.PLM"] = 18;
   c.at(HERO_PICTURE, file_of("CHARA/HERO.TIM", picture(16, 16, 0x2D6B)));
   characters[1].animation_file = HERO_ANIM;
   characters[1].model_file = HERO_MODELS;
@@ -47,6 +48,7 @@ void casts(Content& c) {
     convert::bytes::LibraryDesc lamp = convert::bytes::one_triangle();
     lamp.models[0].name = "LAMP";
     c.at(LAMP_MODELS, file_of("CHARA/LAMP.PLM", convert::bytes::lay_library(lamp).bytes.b));
+    c.models["CHARA/LAMP.PLM"] = lamp.models.size();
     characters[44].model_file = LAMP_MODELS;
   }
   // The player's keyframe sets: of the places (60 + map, and 55 to 57 of
@@ -80,6 +82,7 @@ void casts(Content& c) {
         static_cast<std::int16_t>(c.add(file_of("CHARA/" + stem + ".ANM", figure_anim(bones_of(kind), KEYFRAMES))));
     characters[kind].model_file =
         static_cast<std::int16_t>(c.add(file_of("CHARA/" + stem + ".PLM", figure_library(bones_of(kind), stem))));
+    c.models["CHARA/" + stem + ".PLM"] = bones_of(kind);
     characters[kind].texture_file = static_cast<std::int16_t>(c.add(file_of("CHARA/" + stem + ".TIM", picture(16, 16, colour))));
   }
 }

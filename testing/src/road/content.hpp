@@ -49,6 +49,9 @@ struct Content {
   std::vector<Place> places;
   std::array<Kind, 16> kinds{};
   std::vector<Line> lines;
+  // The models of each model library and room chunk, by its disc name
+  // ("CHARA/HERO.PLM"): the meshes the conversion makes of them.
+  std::map<std::string, std::size_t> models;
 
   // A file at a row of the game's numbers; a row taken twice is a fault of
   // the generator.
@@ -60,6 +63,10 @@ struct Content {
   // The place of a map name.
   Place& place(std::string_view name);
 };
+
+// Every module's part, in order: what the disc is laid from, and what the
+// road expects back of its conversion and of play.
+Content content();
 
 // "TIM/OPTION.TIM" as a file of the table.
 DiscFile file_of(std::string_view disc_name, std::vector<std::uint8_t> bytes = {});

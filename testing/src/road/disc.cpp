@@ -13,6 +13,7 @@
 #include "convert/tests/sound_maker.hpp"
 #include "convert/tests/tables_disc.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/letters.hpp"
 
 namespace testing::road {
 namespace {
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> body_program(const Content& c) {
   std::vector<std::uint8_t> body = tests::paper_maps::Program(program.b.b).bytes;
   // Every glyph of the road's letters is nine units wide; the results page
   // sets its figures right-aligned by ten a digit.
-  for (std::size_t i = 0; i < convert::font::GLYPHS; ++i) body[convert::font::WIDTHS_AT + i] = 10;
+  for (std::size_t i = 0; i < convert::font::GLYPHS; ++i) body[convert::font::WIDTHS_AT + i] = letters::TEXT_ADVANCE;
   std::vector<tests::VoiceLine> lines;
   for (const Line& l : c.lines)
     lines.push_back({.slot = l.slot, .sector = l.sector, .channel = l.channel, .length = l.length, .file = l.file});
@@ -60,7 +61,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-Disc make(const fs::path& folder, const Options& options) {
+Content content() {
   Content c;
   for (const auto& release : convert::facts::supported().place_facts) c.places.push_back(parts_of(release));
   tables(c);
@@ -76,6 +77,11 @@ Disc make(const fs::path& folder, const Options& options) {
   map5(c);
   map6(c);
   map7(c);
+  return c;
+}
+
+Disc make(const fs::path& folder, const Options& options) {
+  Content c = content();
   if (options.lines) c.lines = *options.lines;
 
   // The place files at 1995 + their map number.

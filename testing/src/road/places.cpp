@@ -78,7 +78,6 @@ AnimTable anim_table(std::string_view name) {
 void common(Place& p, std::size_t map) {
   const plan::Music music = plan::music_of(map, p.name);
   p.song = music.song;
-  p.rooms = {1, 2, 3, music.room};
   p.room_layers = music.room_layers;
   p.event_functions = 17;
   // Entered in its own room; the second point a metre and a half on.
@@ -120,9 +119,11 @@ void common(Place& p, std::size_t map) {
                           .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
     }
   }
-  // The rooms: the four cells around the origin, rooms 1 to 4 (or as the
-  // place's music asks).
-  p.room_bounds = {-40, 40, -40, 40};
+  // The rooms: the four cells around the origin, rooms 1 to 3 and the one
+  // the place's music asks.
+  const plan::Rooms rooms = plan::rooms_of(map, p.name);
+  p.room_bounds = rooms.bounds;
+  p.rooms = rooms.cells;
   p.named_size = {2, 2};
   p.named_rooms = {1, 2, 3, 4};
 }

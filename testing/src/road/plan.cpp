@@ -66,6 +66,20 @@ Music music_of(std::size_t m, std::string_view name) {
   return out;
 }
 
+Rooms rooms_of(std::size_t m, std::string_view name) {
+  return Rooms{.bounds = {-40, 40, -40, 40}, .cells = {1, 2, 3, music_of(m, name).room}};
+}
+
+std::uint8_t room_at(const Rooms& rooms, std::int32_t x, std::int32_t z) {
+  constexpr std::int64_t CELL = 40 * 4096;
+  const auto& b = rooms.bounds;
+  const std::int64_t rows = (b[3] - b[2]) / 40;
+  const std::int64_t west = std::int64_t{b[0]} * 4096, south = std::int64_t{b[2]} * 4096;
+  if (x < west || x >= std::int64_t{b[1]} * 4096 || z < south || z >= std::int64_t{b[3]} * 4096) return 0;
+  const std::int64_t at = rows * ((x - west) / CELL) + (z - south) / CELL;
+  return at < static_cast<std::int64_t>(rooms.cells.size()) ? rooms.cells[static_cast<std::size_t>(at)] : 0;
+}
+
 std::size_t Layout::slot(std::size_t m) const {
   std::size_t before = 0;
   for (std::size_t i = 0; i < m && i < kinds.size(); ++i) before += kinds[i] == kinds[m] ? 1 : 0;

@@ -83,6 +83,21 @@ struct Music {
 };
 Music music_of(std::size_t m, std::string_view name);
 
+// A place's room grid as its file holds it: bounds in units of 4096, cells
+// 40 of them a side, a room number a cell, column by column from the west,
+// each column's cells from the south.
+struct Rooms {
+  std::array<std::int32_t, 4> bounds{};  // west, east, south, north
+  std::vector<std::uint8_t> cells;
+};
+// Every place's grid: the four cells about the origin, rooms 1, 2 and 3
+// and, north-east of the origin, the room its music sounds in. Every
+// place's room but the opening place's lies whole in that cell; the
+// opening place's reaches just past the origin to the south and west.
+Rooms rooms_of(std::size_t m, std::string_view name);
+// The room a point (world units) lies in by the grid; 0 off the grid.
+std::uint8_t room_at(const Rooms& rooms, std::int32_t x, std::int32_t z);
+
 // Song number n is played on key SONG_KEY + n, every note of it, below every
 // sound effect's key (48 and up).
 inline constexpr std::uint8_t SONG_KEY = 8;

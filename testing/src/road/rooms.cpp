@@ -171,10 +171,16 @@ void rooms(Content& c) {
       library.models.push_back(library.models[0]);
       library.models.back().name = name;
     }
-    kind.chunk_models = static_cast<std::int32_t>(c.add(file_of(fmt::format("BG/{}LIB.ILM", kind.tag),
-                                                                bytes::lay_library(library).bytes.b)));
-    const bool used = std::any_of(c.places.begin(), c.places.end(), [&](const Place& p) { return p.kind == k; });
-    if (used) c.add(file_of(fmt::format("BG/{}.IPD", chunk_name(kind.tag, 0, 0)), kind_chunk(c, k)));
+    const std::string library_name = fmt::format("BG/{}LIB.ILM", kind.tag);
+    kind.chunk_models = static_cast<std::int32_t>(c.add(file_of(library_name, bytes::lay_library(library).bytes.b)));
+    c.models[library_name] = library.models.size();
+    // A room model a place of the kind.
+    const auto placed = static_cast<std::size_t>(
+        std::count_if(c.places.begin(), c.places.end(), [&](const Place& p) { return p.kind == k; }));
+    if (placed == 0) continue;
+    const std::string chunk = fmt::format("BG/{}.IPD", chunk_name(kind.tag, 0, 0));
+    c.add(file_of(chunk, kind_chunk(c, k)));
+    c.models[chunk] = placed;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "convert/tests/tim_maker.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/letters.hpp"
 
 namespace testing::road {
 namespace {
@@ -53,79 +54,32 @@ constexpr std::string_view RESULTS_LABELS[] = {
     "FOUGHT", "SHOOTING", "CLOSE", "MIDDLE", "FAR", "MISSED",
 };
 
-// The road's letters: a dot font of three columns and five rows, capitals,
-// digits and a few marks, drawn into both font pictures so that what the
-// credits and the results page write reads off their pictures. A row's
-// highest of three bits is its left dot.
-struct Letter {
-  char c;
-  std::array<std::uint8_t, 5> rows;
-};
-constexpr Letter LETTERS[] = {
-    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
-    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}},
-    {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
-    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {7, 5, 5, 5, 7}}, {'P', {6, 5, 6, 4, 4}},
-    {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
-    {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}},
-    {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}}, {'0', {2, 5, 5, 5, 2}}, {'1', {2, 6, 2, 2, 7}},
-    {'2', {6, 1, 2, 4, 7}}, {'3', {6, 1, 2, 1, 6}}, {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 6, 1, 6}},
-    {'6', {3, 4, 6, 5, 2}}, {'7', {7, 1, 2, 2, 2}}, {'8', {2, 5, 2, 5, 2}}, {'9', {2, 5, 3, 1, 6}},
-    {':', {0, 2, 0, 2, 0}}, {'.', {0, 0, 0, 0, 2}}, {'-', {0, 0, 7, 0, 0}}, {'/', {1, 1, 2, 4, 4}},
-};
-
-// The dots of a character (a small letter as its capital), or none.
-std::optional<std::array<std::uint8_t, 5>> dots_of(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const Letter& l : LETTERS)
-    if (l.c == c) return l.rows;
-  return std::nullopt;
-}
-
-// Calls `dot(x, y)` for each texel the character's dots cover, each dot
-// `w` x `h` texels.
-template <typename Dot>
-void each_texel(char c, std::uint32_t w, std::uint32_t h, Dot dot) {
-  const auto rows = dots_of(c);
-  if (!rows) return;
-  for (std::uint32_t r = 0; r < 5; ++r)
-    for (std::uint32_t col = 0; col < 3; ++col)
-      if ((*rows)[r] >> (2 - col) & 1)
-        for (std::uint32_t y = 0; y < h; ++y)
-          for (std::uint32_t x = 0; x < w; ++x) dot(col * w + x, r * h + y);
-}
-
 // The 16-pixel font file, in the form the font step reads: direct colours,
-// 1024 x 16, four slices of 21 glyphs of 12 x 16; glyph g the character
-// 39 + g but for the two the game draws in their place ('!' and '&').
+// 1024 x 16, the road's letters.
 std::vector<std::uint8_t> text_font() {
   tests::Tim tim;
   tim.depth = 2;
-  tim.width = 1024;
-  tim.height = 16;
-  tim.words.assign(1024 * 16, 0);  // 0 is see-through
-  for (std::uint32_t g = 0; g < convert::font::GLYPHS; ++g) {
-    const char c = g == 53 ? '!' : g == 55 ? '&' : static_cast<char>(39 + g);
-    const std::uint32_t left = 256 * (g / 21) + 12 * (g % 21);
-    each_texel(c, 3, 3, [&](std::uint32_t x, std::uint32_t y) { tim.words[y * 1024 + left + x] = 0x7FFF; });
-  }
+  tim.width = letters::TEXT_WIDTH;
+  tim.height = letters::TEXT_HEIGHT;
+  tim.words.assign(std::size_t{tim.width} * tim.height, 0);  // 0 is see-through
+  for (std::uint32_t g = 0; g < convert::font::GLYPHS; ++g)
+    letters::each_text_texel(g, [&](std::uint32_t x, std::uint32_t y) { tim.words[y * tim.width + x] = 0x7FFF; });
   return tim.bytes();
 }
 
-// The credits' letters: 4-bit texels, 256 x 256, codes 33 to 132 in cells
-// of 24 x 24, ten a row, each character's code its own; the rest see-through.
+// The credits' letters: 4-bit texels, 256 x 256, each character's code its
+// own; the rest see-through.
 std::vector<std::uint8_t> roll_font() {
   tests::Tim tim;
   tim.depth = 0;
   for (std::size_t i = 0; i < 16; ++i) tim.table.push_back(i == 1 ? 0x7FFF : 0);
   tim.table_width = 16;
-  tim.width = 64;
-  tim.height = 256;
-  tim.words.assign(64 * 256, 0);
-  for (std::uint32_t code = 33; code <= 132; ++code) {
-    const std::uint32_t u = (code - 33) % 10 * 24, v = (code - 33) / 10 * 24 + 2;
-    each_texel(static_cast<char>(code), 6, 4, [&](std::uint32_t x, std::uint32_t y) {
-      const std::uint32_t at = (v + y) * 256 + u + x;
+  tim.width = letters::ROLL_SIDE / 4;
+  tim.height = letters::ROLL_SIDE;
+  tim.words.assign(std::size_t{tim.width} * tim.height, 0);
+  for (std::uint32_t code = letters::ROLL_FIRST; code <= letters::ROLL_LAST; ++code) {
+    letters::each_roll_texel(code, [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t at = y * letters::ROLL_SIDE + x;
       tim.words[at / 4] = static_cast<std::uint16_t>(tim.words[at / 4] | 1u << (4 * (at % 4)));
     });
   }
@@ -147,7 +101,7 @@ void credits(game::records::credits::Credits& c) {
   for (std::string_view text : CREDIT_LINES) c.lines.push_back(credit_line(text));
   c.bryl_line = credit_line(CLOSING_LINE);
   c.widths.assign(256, 0);
-  for (std::size_t code = 33; code <= 132; ++code) c.widths[code] = 20;
+  for (std::size_t code = letters::ROLL_FIRST; code <= letters::ROLL_LAST; ++code) c.widths[code] = 20;
   c.widths[' '] = 12;
   c.widths[MARGIN] = static_cast<std::uint16_t>(-200);
   c.results.labels.assign(std::begin(RESULTS_LABELS), std::end(RESULTS_LABELS));
@@ -213,7 +167,11 @@ void screens(Content& c) {
     c.at(row, file_of(fmt::format("ITEM/I{:04}.TMD", row), item_model()));
   }
   c.add(file_of("ITEM/KEY.TMD", item_model()));
-  c.at(tdf::GLOBAL_MODELS, file_of("ITEM/MODELS.ILM", convert::bytes::lay_library(convert::bytes::one_triangle()).bytes.b));
+  {
+    const convert::bytes::LibraryDesc models = convert::bytes::one_triangle();
+    c.at(tdf::GLOBAL_MODELS, file_of("ITEM/MODELS.ILM", convert::bytes::lay_library(models).bytes.b));
+    c.models["ITEM/MODELS.ILM"] = models.models.size();
+  }
   c.add(file_of("BG/WALL.TIM", picture(16, 16, 0x4631)));
 
   // The animation base every keyframe set counts from, and a scene track.
