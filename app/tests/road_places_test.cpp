@@ -258,7 +258,9 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // The old town holds its creatures back until its water works are
     // reached, which the start's save has not.
     const bool held = name == "map2_s00";
-    if (held) EXPECT_TRUE(came.empty()) << "a creature came in the old town before its water works";
+    if (held) {
+      EXPECT_TRUE(came.empty()) << "a creature came in the old town before its water works";
+    }
     for (const auto& spawn : plan_place.spawns) {
       if (held) continue;
       // The first comes in every place.
