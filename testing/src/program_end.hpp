@@ -6,11 +6,9 @@
 // with other headers: include this last.
 
 #include <fcntl.h>
-#include <linux/kcmp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +25,7 @@
 
 #include "testing/src/data_folder.hpp"
 #include "testing/src/hang.hpp"
+#include "testing/src/memory_holders.hpp"
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
 
@@ -113,19 +111,6 @@ struct Program {
     return names;
   }
 };
-
-// The processes the program started that share its memory: its memory's
-// holder, which frees that memory after the program's end.
-inline std::vector<pid_t> memory_holders(pid_t pid) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
-    std::istringstream children(whole_file::read(task.path() / "children"));
-    for (pid_t child = 0; children >> child;)
-      if (::syscall(SYS_kcmp, pid, child, KCMP_VM, 0, 0) == 0) found.push_back(child);
-  }
-  return found;
-}
 
 // Whether a process is gone: no longer listed, or ended and not yet reaped.
 inline bool gone(pid_t pid) {
@@ -223,7 +208,7 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
   if (!reached || !program.running()) return closed;
   closed.reached = true;
   closed.threads = program.threads();
-  closed.holders = memory_holders(program.pid);
+  closed.holders = memory_holders::of(program.pid);
   const auto at = std::chrono::steady_clock::now();
   platform::testing_events::send_close(display, window);
   closed.status = hang::child_ended(program.pid);
