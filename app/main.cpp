@@ -2,9 +2,20 @@
 #include "app/src/main.hpp"
 #include "engine/core/src/log.hpp"
 
+#if QM_THREAD_CHECKED
+// The program's end leaves its parts, and the threads they run, to the
+// process's end (leaving.hpp): none is joined, by design, so the thread
+// checker's report of threads never joined is turned off for the program
+// alone. Its races are reported as in every test.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 int main(int argc, char** argv) {
   // First, while no file is open: the holder keeps none of them.
-  if (auto held = quellmoor_vantorel::leaving::hold_memory_beside(); !held)
-    engine::log::line("app", "{}: the memory is freed by the process's own end", held.error());
+  namespace leaving = quellmoor_vantorel::leaving;
+  if constexpr (leaving::HOLDS_MEMORY_BESIDE) {
+    if (auto held = leaving::hold_memory_beside(); !held)
+      engine::log::line("app", "{}: the memory is freed by the process's own end", held.error());
+  }
   return quellmoor_vantorel::main(argc, argv);
 }

@@ -64,6 +64,7 @@ std::string error_text(int error) { return std::error_code(error, std::generic_c
 }  // namespace
 
 engine::Result<pid_t> hold_memory_beside() {
+  if constexpr (!HOLDS_MEMORY_BESIDE) return engine::fail("the thread checker's build starts no memory's holder");
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return engine::fail("no pipe for the memory's holder: {}", error_text(errno));
   constexpr std::size_t STACK = 64 * 1024;

@@ -27,9 +27,31 @@ void leave_behind(std::unique_ptr<T> part) {
 // How many parts were left behind so far.
 std::size_t left_behind();
 
+// Whether this build runs under the thread checker (ThreadSanitizer).
+#if defined(__SANITIZE_THREAD__)
+#define QM_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_THREAD_CHECKED 1
+#endif
+#endif
+#ifndef QM_THREAD_CHECKED
+#define QM_THREAD_CHECKED 0
+#endif
+
+// Whether this build starts the memory's holder. The thread checker takes
+// `clone` over as if every call made a copy of the process: it hands the new
+// process its function through a record on the caller's stack, which a
+// process on the same memory reads only after the caller has gone on (it
+// was seen to jump to its own argument and crash), and it keeps no state for
+// a second process on this one's memory. Its build starts none: the
+// process's end then frees its memory as it does without a holder.
+inline constexpr bool HOLDS_MEMORY_BESIDE = !QM_THREAD_CHECKED;
+
 // Starts a process of its own on this process's memory, holding none of
 // its files, that frees that memory once this process's last thread is
-// gone; answers its number. The system frees a process's memory on its last
+// gone; answers its number (a failure, starting nothing, where the build
+// starts no holder). The system frees a process's memory on its last
 // thread out, and that can be a thread a library runs at the lowest
 // priority (the sound's device watch): on a crowded machine it waits long
 // for a processor, and the freeing, done at that priority, took tens of

@@ -20,6 +20,7 @@
 
 #include "app/tests/child.hpp"
 #include "testing/src/hang.hpp"
+#include "testing/src/memory_holders.hpp"
 
 namespace quellmoor_vantorel::leaving {
 namespace {
@@ -122,12 +123,30 @@ std::size_t files_of(pid_t pid) {
   return n;
 }
 
+// A thread at the lowest priority that never ends, as the sound's device
+// watch is.
+void start_lowest_priority_thread() {
+  std::thread([] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }).detach();
+}
+
+// The process's end once told on `go`: a part left behind, status 5.
+[[noreturn]] void end_when_told(int go) {
+  char byte = 0;
+  (void)read_byte(go, byte);
+  leave_behind(std::make_unique<int>(1));
+  end_now(5);
+}
+
 // The memory's holder shares the process's memory, keeps none of its files
 // but its pipe, and is neither awaited by the process's end (stopped, it is
 // still there after it) nor gone before it: it ends by itself, with status
 // 0, once the process is gone. The process has a thread at the lowest
 // priority, as the sound's device watch is.
 TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited) {
+  if (!HOLDS_MEMORY_BESIDE) GTEST_SKIP() << "the thread checker's build starts no memory's holder";
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the holder, once orphaned, is this test's to wait for
   int told[2], go[2];
   ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
@@ -141,19 +160,13 @@ TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited
     ::close(go[1]);
     const auto held = hold_memory_beside();
     if (!held) ::_exit(91);
-    std::thread([] {
-      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }).detach();
+    start_lowest_priority_thread();
     marked = 0x5eed5eedULL;  // written after the holder's start: seen in its memory only if shared
     const pid_t holder = *held;
     const std::uint64_t where = reinterpret_cast<std::uintptr_t>(&marked);
     if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(92);
     if (::write(told[1], &where, sizeof where) != sizeof where) ::_exit(92);
-    char byte = 0;
-    (void)read_byte(go[0], byte);
-    leave_behind(std::make_unique<int>(1));
-    end_now(5);
+    end_when_told(go[0]);
   }
   ASSERT_GT(pid, 0);
   ::close(told[1]);
@@ -193,6 +206,48 @@ TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited
   ASSERT_TRUE(ended) << "the holder never ended after the process";
   EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Where the build starts no holder, asking for one starts nothing and says
+// why, and a process with a thread at the lowest priority still ends with
+// its status, with nothing left on its memory after it.
+TEST(Leaving, WithoutAHolderNothingSharesTheMemoryAndTheProcessStillEnds) {
+  if (HOLDS_MEMORY_BESIDE) GTEST_SKIP() << "this build starts the memory's holder";
+  int told[2], go[2];
+  ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(told[0]);
+    ::close(go[1]);
+    const auto held = hold_memory_beside();
+    if (held) ::_exit(91);
+    const std::string why = held.error();
+    start_lowest_priority_thread();
+    if (::write(told[1], why.data(), why.size()) != static_cast<ssize_t>(why.size())) ::_exit(92);
+    ::close(told[1]);
+    end_when_told(go[0]);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(told[1]);
+  ::close(go[0]);
+  std::string why;
+  for (char byte = 0; read_byte(told[0], byte);) why += byte;
+  ::close(told[0]);
+  if (why.empty()) {
+    ::close(go[1]);
+    const std::optional<int> early = ::testing::hang::child_ended(pid);
+    FAIL() << "the process ended before it answered, status " << (early ? *early : -1);
+  }
+  EXPECT_NE(why.find("no memory's holder"), std::string::npos) << why;
+  EXPECT_TRUE(::testing::memory_holders::of(pid).empty()) << "a process shares its memory";
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  ::close(go[1]);
+  const std::optional<int> status = ::testing::hang::child_ended(pid);
+  ASSERT_TRUE(status) << "the process's end waited";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 5);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/src/leaving.hpp"
 #include "engine/platform/tests/events.hpp"
 #include "testing/src/refusing_display.hpp"
 
@@ -38,8 +39,10 @@ TEST(WindowEnd, TheProgramEndsAtItsCloseAtEveryMomentAndKeepsWhatWasWritten) {
     EXPECT_TRUE(WIFEXITED(*closed.status) && WEXITSTATUS(*closed.status) == 0) << end::name_of(moment) << "\n"
                                                                                << program.said();
     EXPECT_TRUE(closed.lock_free) << end::name_of(moment);
-    // Its memory is freed beside it, by a holder of its own that ends after it.
-    EXPECT_EQ(closed.holders.size(), 1u) << end::name_of(moment);
+    // Its memory is freed beside it, by a holder of its own that ends after
+    // it; the thread checker's build starts none (leaving.hpp), and nothing
+    // else shares the program's memory.
+    EXPECT_EQ(closed.holders.size(), leaving::HOLDS_MEMORY_BESIDE ? 1u : 0u) << end::name_of(moment);
     EXPECT_TRUE(closed.holders_ended) << end::name_of(moment);
     EXPECT_TRUE(closed.kept) << end::name_of(moment);
     // Once the drawing exists, its end said its counters before the process left.

@@ -6,7 +6,6 @@
 // with other headers: include this last.
 
 #include <fcntl.h>
-#include <linux/kcmp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -20,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +28,7 @@
 
 #include "testing/src/data_folder.hpp"
 #include "testing/src/hang.hpp"
+#include "testing/src/memory_holders.hpp"
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
 
@@ -168,19 +167,6 @@ struct Program {
   }
 };
 
-// The processes the program started that share its memory: its memory's
-// holder, which frees that memory after the program's end.
-inline std::vector<pid_t> memory_holders(pid_t pid) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
-    std::istringstream children(whole_file::read(task.path() / "children"));
-    for (pid_t child = 0; children >> child;)
-      if (::syscall(SYS_kcmp, pid, child, KCMP_VM, 0, 0) == 0) found.push_back(child);
-  }
-  return found;
-}
-
 // Whether a process is gone: no longer listed, or ended and not yet reaped.
 inline bool gone(pid_t pid) {
   const std::string stat = whole_file::read(fmt::format("/proc/{}/stat", pid));
@@ -277,7 +263,7 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
   if (!reached || !program.running()) return closed;
   closed.reached = true;
   closed.threads = program.threads();
-  closed.holders = memory_holders(program.pid);
+  closed.holders = memory_holders::of(program.pid);
   const auto at = std::chrono::steady_clock::now();
   platform::testing_events::send_close(display, window);
   closed.status = hang::child_ended(program.pid);

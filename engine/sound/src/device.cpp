@@ -151,7 +151,12 @@ void hand_tap(Player& p) {
 
 std::shared_ptr<Backend> sdl_backend() { return std::make_shared<Sdl>(); }
 
-Player::Player(std::uint32_t r, Feed f, WindowOff off)
+bool silent_asked() {
+  const char* silent = std::getenv("QM_SILENT");
+  return silent != nullptr && std::strcmp(silent, "1") == 0;
+}
+
+Player::Player(std::uint32_t r, Feed f, WindowOff off, bool silent)
     : renderer(r),
       scratch(SCRATCH_VALUES, 0.0f),
       steps_in(std::make_shared<ring::Shared<steps::Step>>(ring::STEPS_CAPACITY)),
@@ -167,8 +172,7 @@ Player::Player(std::uint32_t r, Feed f, WindowOff off)
   renderer.deferred_frees = true;
   tap_out.reserve(SCRATCH_VALUES / 2);
   marks_out.reserve(16);
-  const char* silent = std::getenv("QM_SILENT");
-  muted = silent != nullptr && std::strcmp(silent, "1") == 0;
+  muted = silent;
 }
 
 std::size_t Player::take_steps() {
@@ -276,6 +280,7 @@ struct Device::Keeper {
   Timing timing;
   Feed feed;
   WindowOff window_off;
+  bool muted = false;              // read where the opening began
   std::shared_ptr<Player> player;  // made on the thread once the format is known
   std::mutex mutex;
   std::condition_variable wake;
@@ -316,6 +321,7 @@ engine::Result<Opening> Opening::begin(Feed feed, WindowOff window_off, std::sha
   keeper->timing = timing;
   keeper->feed = std::move(feed);
   keeper->window_off = std::move(window_off);
+  keeper->muted = silent_asked();
   auto started = std::make_shared<std::promise<std::shared_ptr<Player>>>();
   Opening opening;
   opening.first_ = started->get_future();
@@ -408,7 +414,7 @@ Device::~Device() {
 
 void Device::Keeper::run(std::promise<std::shared_ptr<Player>>& started) {
   auto described = output(*backend, std::nullopt);
-  player = std::make_shared<Player>(described ? described->rate : 48000, feed, window_off);
+  player = std::make_shared<Player>(described ? described->rate : 48000, feed, window_off, muted);
   std::optional<Output> good;
   std::string error;
   if (described) good = *described;

@@ -90,10 +90,17 @@ using WindowOff = std::shared_ptr<std::atomic<bool>>;
 // The controller-sound tap's destination.
 using Feed = std::shared_ptr<engine::controller_sound::Feed>;
 
+// Whether the output is asked to play zeros (QM_SILENT=1). Read on the
+// thread that opens the output, never on the keeper's: the environment may
+// be changed meanwhile by another thread (the drawing sets its own
+// variables as it starts), and a read beside that change is a data race.
+bool silent_asked();
+
 // Everything the render callback needs; one mutex guards it, which the
 // callback only ever tries.
 struct Player {
-  explicit Player(std::uint32_t rate, Feed feed = nullptr, WindowOff window_off = nullptr);
+  explicit Player(std::uint32_t rate, Feed feed = nullptr, WindowOff window_off = nullptr,
+                  bool muted = silent_asked());
 
   std::mutex mutex;
   render::Renderer renderer;

@@ -462,6 +462,49 @@ TEST(Keeper, TheEndsWaitCountsFromWhenItWasAsked) {
   EXPECT_TRUE(eventually([&] { return held.expired(); }));
 }
 
+// Silence (QM_SILENT=1) is read where the opening begins: the keeper's
+// thread reads no environment, which another thread may be changing (the
+// drawing sets its own variables as it starts) while the library answers.
+// Changed while the first answer is held, it is the earlier value that holds.
+TEST(Opening, SilenceIsReadWhereTheOpeningBeginsNotWhenTheLibraryAnswers) {
+  const char* kept = std::getenv("QM_SILENT");
+  const std::string before = kept ? kept : "";
+  for (const bool silent : {false, true}) {
+    if (silent) ::setenv("QM_SILENT", "1", 1);
+    else ::unsetenv("QM_SILENT");
+    auto stuck = std::make_shared<Stuck>();
+    stuck->format_hangs = true;
+    auto feed = std::make_shared<engine::controller_sound::Feed>();
+    Timing timing = quick();
+    timing.first_wait = std::chrono::seconds(60);  // against a hang only
+    auto opening = Opening::begin(feed, nullptr, stuck, timing);
+    ASSERT_TRUE(opening) << opening.error();
+    ASSERT_TRUE(eventually([&] { return stuck->stuck.load() == 1; }));
+    if (silent) ::unsetenv("QM_SILENT");
+    else ::setenv("QM_SILENT", "1", 1);
+    stuck->let_go_promise.set_value();
+    auto device = opening->wait();
+    ASSERT_TRUE(device) << device.error();
+    Device& d = **device;
+    engine::mixer::Mixer mixer;
+    testing::start_controller_voice(mixer);
+    auto step = d.prepare().step(mixer.end_step(), mixer.samples, mixer.streams);
+    ASSERT_TRUE(d.steps->push(step));
+    Callback callback;
+    {
+      std::lock_guard lock(stuck->mutex);
+      callback = *stuck->live;
+    }
+    ASSERT_TRUE(callback);
+    std::vector<float> buffer(8192, 0.0f);
+    // The keeper may hold the player's lock for a moment: a busy call plays zeros.
+    for (int i = 0; i < 100 && feed->waiting() == 0; ++i) callback(buffer.data(), buffer.size(), 2);
+    EXPECT_EQ(feed->waiting(), silent ? 0u : 4096u) << "silent at the opening's start: " << silent;
+  }
+  if (kept) ::setenv("QM_SILENT", before.c_str(), 1);
+  else ::unsetenv("QM_SILENT");
+}
+
 TEST(Opening, AHungFirstAnswerNeverHoldsItsOwner) {
   auto stuck = std::make_shared<Stuck>();
   stuck->format_hangs = true;
