@@ -99,7 +99,12 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
        {false, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
        "no display to show the panel on: " + refused},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    // The session bus a desktop names: without one, the window library's
+    // bus client forks a launcher, and a fork of a process with threads
+    // never returns under the address checker.
+    c.start.without.push_back("DBUS_SESSION_BUS_ADDRESS");
+    c.start.with.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder.path() / "no-bus").string());
     end::Program program(QM_PROGRAM, c.start);
     ASSERT_GT(program.pid, 0) << c.name;
     const std::optional<int> status = ::testing::hang::child_ended(program.pid);

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -25,6 +26,7 @@
 #include "game/src/world.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/named.hpp"
+#include "engine/core/src/threads.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/whole_file.hpp"
 #include "testing/src/hang.hpp"
@@ -857,20 +859,34 @@ struct HangsAtTheEnd : FakeSound {
   std::promise<void> let_go_promise;
   std::shared_future<void> let_go = let_go_promise.get_future().share();
   std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
+  // A stream that plays (its callbacks come, as a device's do, so the
+  // keeper never takes it for stopped however slowly the run goes) and
+  // hangs in its close.
   struct HungStream : engine_sound::device::Stream {
     std::shared_future<void> let_go;
     std::shared_ptr<std::atomic<bool>> closed;
+    std::atomic<bool> quiet{false};
+    std::thread device;
     ~HungStream() override {
+      quiet = true;
+      if (device.joinable()) device.join();
       let_go.wait_for(::testing::hang::BOUND);
       *closed = true;
     }
   };
   engine::Result<std::unique_ptr<engine_sound::device::Stream>> start(const engine_sound::device::Output& out,
                                                                       engine_sound::device::Callback call) override {
-    (void)FakeSound::start(out, std::move(call));
+    (void)FakeSound::start(out, call);
     auto stream = std::make_unique<HungStream>();
     stream->let_go = let_go;
     stream->closed = closed;
+    stream->device = engine::threads::start("fake device", [&quiet = stream->quiet, call = std::move(call)] {
+      std::vector<float> buffer(512, 0.0f);
+      while (!quiet) {
+        call(buffer.data(), buffer.size(), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
     return std::unique_ptr<engine_sound::device::Stream>(std::move(stream));
   }
 };
