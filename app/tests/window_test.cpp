@@ -517,6 +517,12 @@ TEST(WindowSound, TheDeviceForm) {
 
 // A library that never answers its first question: play runs silent and
 // says so once when the device's limit passes. `answered` says it returned.
+// How long a hung fake holds before it answers of itself: the test lets it
+// go at its end, however slowly the run went (the checkers' builds run the
+// window for minutes); the bound keeps only a failed test's thread from
+// holding for ever.
+constexpr std::chrono::minutes HELD{30};
+
 struct NeverAnswers : FakeSound {
   std::promise<void> let_go_promise;
   std::shared_future<void> let_go = let_go_promise.get_future().share();
@@ -524,7 +530,7 @@ struct NeverAnswers : FakeSound {
   std::atomic<bool> answered{false};
   engine::Result<std::optional<engine_sound::device::Format>> default_format() override {
     asked_once = true;
-    let_go.wait_for(::testing::hang::BOUND);
+    let_go.wait_for(HELD);
     answered = true;
     return FakeSound::default_format();
   }
@@ -870,7 +876,7 @@ struct HangsAtTheEnd : FakeSound {
     ~HungStream() override {
       quiet = true;
       if (device.joinable()) device.join();
-      let_go.wait_for(::testing::hang::BOUND);
+      let_go.wait_for(HELD);
       *closed = true;
     }
   };
