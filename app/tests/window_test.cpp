@@ -31,6 +31,14 @@
 #include "testing/src/whole_file.hpp"
 #include "testing/src/hang.hpp"
 
+#if QM_THREAD_CHECKED
+// These tests end windows as the program does, leaving the drawing and its
+// threads to the process's end unjoined (leaving.hpp): the thread checker's
+// report of threads never joined is off here as for the program. Races are
+// reported as everywhere.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 namespace quellmoor_vantorel::window {
 namespace {
 
