@@ -213,9 +213,10 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
     }
   }
 
-  // The application folder is made early, so that one which cannot be is
-  // refused before any work: a start that then fails (a refused disc image
-  // among them) takes back what it made and left empty.
+  // The roads make the application folder early, so that one which cannot
+  // be is refused before any work: a start that then fails (a refused disc
+  // image among them) takes back the folders of its path it made and left
+  // empty.
   std::vector<fs::path> made;
   if (auto folder = app_folder(line.app_dir)) made = not_there(*folder);
   Status ran = roads(line, resources, work);

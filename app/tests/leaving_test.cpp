@@ -50,6 +50,14 @@ TEST(Leaving, APartLeftBehindIsKeptAndItsEndNeverRuns) {
   EXPECT_FALSE(began.load());
 }
 
+// Forks with nothing of the test's streams still buffered, so that neither
+// side writes out the other's lines.
+pid_t fork_flushed() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return ::fork();
+}
+
 // The process ends at once with the status asked, whatever it left behind:
 // a part whose end never returns, a thread that never ends, an exit handler
 // that would wait for it. What the standard streams held is written out and
@@ -57,9 +65,7 @@ TEST(Leaving, APartLeftBehindIsKeptAndItsEndNeverRuns) {
 TEST(Leaving, TheProcessEndsAtOnceWithItsStatusAndItsStreamsWrittenOut) {
   const auto folder = testing_child::fresh_folder("leaving");
   const fs::path out = folder / "out.txt", lock = folder / "running.lock";
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
+  const pid_t pid = fork_flushed();
   if (pid == 0) {
     std::freopen(out.c_str(), "w", stdout);
     const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -152,9 +158,7 @@ TEST(Leaving, TheMemorysHolderSharesItKeepsNoFileAndEndsAfterTheProcessUnawaited
   ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
   static volatile std::uint64_t marked = 0;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
+  const pid_t pid = fork_flushed();
   if (pid == 0) {
     ::close(told[0]);
     ::close(go[1]);
@@ -216,9 +220,7 @@ TEST(Leaving, WithoutAHolderNothingSharesTheMemoryAndTheProcessStillEnds) {
   int told[2], go[2];
   ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
+  const pid_t pid = fork_flushed();
   if (pid == 0) {
     ::close(told[0]);
     ::close(go[1]);

@@ -52,16 +52,11 @@ void rise(world::World& world, std::int32_t rate, std::int32_t from, std::int32_
 }
 void rise_late(world::World& world) { rise(world, 9, 94208, 569344); }
 
-bool creature_alive(const world::World& world) {
-  return std::any_of(world.chars.slots.begin(), world.chars.slots.end(),
-                     [](const chars::Character& c) { return c.kind >= 1 && c.kind <= 24 && c.health > 0; });
-}
-
 // Event 1 at point 5, the first time: the door, two knocks from behind it
 // and a second message. The world holds still while a creature lives; the
 // waits count real time.
 void door(world::World& world, StepIo& io) {
-  if (creature_alive(world)) world.clock.delta_time = 0;
+  if (events::creatures_alive(world)) world.clock.delta_time = 0;
   switch (step(world)) {
     case 0:
       corve::scripts::freeze(world);
