@@ -206,7 +206,7 @@ struct Camera {
   std::int16_t subject_turn_rate = 0;
   std::uint16_t subject_facing = 0;
   std::int16_t follow_half = 0;  // 1365, set by the follow; read by no camera operation
-  std::int16_t top_offset = 0;  // set by place scripts
+  std::int16_t top_offset = 0;  // the view's tilt: set by place scripts, 0 in a fixed view
   Point track_origin{};  // the origin of the scene track driving the camera
   std::uint16_t start_heading = 0;  // `warp_behind` places the camera behind this heading
   std::uint8_t active = 0;

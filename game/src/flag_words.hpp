@@ -82,8 +82,11 @@ inline constexpr Bit<RunWord> DEMO_PLAYS{1u << 1};
 // something of this pass only.
 using FrameFlags = Flags<FrameWord>;
 namespace frame {
-// A full-screen 2D picture covers the world: the place's world objects are
-// not updated and the in-game work of the pass ends after the music.
+// A full-screen 2D picture covers the world (set by every code that draws
+// one: event pictures, locks and panels, the game over's pictures, the area
+// change's last frame, the screens). The main pass then updates no world
+// objects and ends its in-game work after the music, the borders are not
+// drawn, and the frame handed over shows only its 2D layer.
 inline constexpr Bit<FrameWord> FULL_SCREEN_2D{1u << 0};
 // The music's layer 0 is silenced (a scene's picture, the steam and keyboard
 // scenes; the layers also set it for a song change).

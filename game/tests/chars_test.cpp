@@ -254,7 +254,6 @@ struct Step : game::testing::Host {
     world.places = TEST_PLACES;
     world.routines = TEST_ROUTINES;
     world.map.name = "map0_s00";
-    world.camera_mode = 2;  // seen from the player, at the origin
     world.sound.room_state[0] = world.sound.room_state[1] = ~std::uint64_t{0};  // as map entry leaves them
   }
   Character& add(std::int32_t kind, std::int32_t x, std::int32_t health = 100, std::int32_t z = 0) {
@@ -306,8 +305,7 @@ TEST(CharacterStep, VisibilityRoutinesAndWhatRunsThem) {
   EXPECT_EQ(slots[3].move_speed, 1);
   // Each kept slot's attack not held by its routine is ended.
   EXPECT_NE(slots[1].flags & game::chars::ATTACKING, 0);
-  // From the camera instead: the camera far away sees none.
-  s.world.camera_mode = 0;
+  // Seen from the camera, with the player, at the origin: the camera far away sees none.
   s.world.camera.eye = {0x100000, 0, 0};
   s.run();
   EXPECT_EQ(s.world.chars.slots[0].anim.visible, 0);
@@ -483,7 +481,6 @@ TEST(CompanionBack, ThePossessedBackCarriesTheParasiteOnHerChest) {
   // A new revision draws the parasite under its own name; an unseen companion is not jumped.
   s.world.chars.on_back.revision = 2;
   s.world.chars.slots[0].anim.visible = 0;
-  s.world.camera_mode = 0;
   s.world.camera.eye = {0x100000, 0, 0};
   s.next();
   ASSERT_NE(s.parasite(id), nullptr);

@@ -303,7 +303,7 @@ TEST(events, a_hidden_world_leaves_the_borders_as_they_are) {
   Play p;
   p.world.events.border_status = 19;
   p.world.events.border_progress = 100;
-  p.frame.word |= engine::scene::WORLD_HIDDEN;
+  game::events::screen::draw_picture(p.world, p.io);  // a picture, not yet come, covers the world
   game::events::screen::update_borders(p.world, p.io);
   EXPECT_EQ(p.world.events.border_progress, 100);
   EXPECT_TRUE(p.canvas.draws.empty());
@@ -315,7 +315,7 @@ TEST(events, event_pictures_hide_the_world_even_before_they_arrive) {
   scr::read_picture(p.world, p.io);
   scr::draw_picture(p.world, p.io);
   EXPECT_TRUE(p.canvas.draws.empty());
-  EXPECT_TRUE(p.frame.world_hidden());
+  EXPECT_TRUE(p.world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D));
   EXPECT_EQ(p.world.events.picture.requested, 1);
 }
 

@@ -1,6 +1,8 @@
 // The order of work of one in-game step, seen through recording stand-ins
 // for the subsystems the step calls (each stand-in replaces the whole
 // module it stands for at link time).
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "game/src/effects.hpp"
 #include "game/src/effects/flare.hpp"
 #include "game/src/environment.hpp"
+#include "game/src/events/screen.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/src/maps/music.hpp"
 #include "game/src/sound/requests/music.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -160,6 +164,78 @@ TEST(in_game_order, a_place_without_particles_skips_them) {
   const auto got = one_step(p);
   EXPECT_EQ(std::count(got.begin(), got.end(), "run_particles"), 0);
   EXPECT_EQ(std::count(got.begin(), got.end(), "corve::update"), 1);
+}
+
+// A place's hooks for the pictures below: its world objects recorded, and a
+// letter read as its event: the event picture asked for and drawn.
+void objects_recorded(game::world::World&, game::StepIo&) { called("update_world_objects"); }
+void letter(game::world::World& w, game::StepIo& io, std::uint32_t) {
+  if (w.events.picture.requested != 1) game::events::screen::read_picture(w, io);
+  game::events::screen::draw_picture(w, io);
+}
+
+// The border bands drawn on the canvas this step.
+std::size_t border_bands(const Play& p) {
+  return static_cast<std::size_t>(std::count_if(p.canvas.draws.begin(), p.canvas.draws.end(), [](const auto& d) {
+    return d.kind == engine::draw2d::Kind::Shaded && d.blend == engine::draw2d::Blend::Subtract;
+  }));
+}
+
+// The borders fully in, a place's event running.
+void in_event_with_borders(Play& p, std::uint32_t script) {
+  p.map().events.clear();
+  p.world.play_state = PlayState::EventCall;
+  p.world.events.argument = static_cast<std::int32_t>(script);
+  p.world.events.border_status = 21;
+  p.world.events.border_progress = 4095;
+}
+
+// Under a full-screen picture the world stands: no world objects, no player,
+// no creatures, no spawning; no border bars over it; the frame handed over
+// shows its 2D layer only.
+void expect_covered(const Play& p, const std::vector<std::string>& got) {
+  for (const char* stopped : {"update_world_objects", "follow", "corve::update", "spawn_nearby", "chars::update",
+                              "choose_chunks", "draw_world_objects"}) {
+    EXPECT_EQ(std::count(got.begin(), got.end(), stopped), 0) << stopped;
+  }
+  EXPECT_GE(std::count(got.begin(), got.end(), "update_layers"), 1);  // the music still runs
+  EXPECT_EQ(border_bands(p), 0u);
+  EXPECT_TRUE(p.frame.world_hidden());
+}
+
+TEST(in_game_order, an_event_picture_stops_the_world_and_keeps_the_borders_off) {
+  Play p;
+  in_event_with_borders(p, 1);
+  const std::array<game::maps::places::PlaceEntry, 1> places{
+      {{.name = "map0_s00", .update_world_objects = objects_recorded, .event = letter}}};
+  p.world.places = places;
+  expect_covered(p, one_step(p));
+  // Without the picture the same event step runs the world and draws the bars.
+  const std::array<game::maps::places::PlaceEntry, 1> no_picture{
+      {{.name = "map0_s00", .update_world_objects = objects_recorded}}};
+  p.world.places = no_picture;
+  const auto got = one_step(p);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "update_world_objects"), 1);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "chars::update"), 1);
+  EXPECT_EQ(border_bands(p), 2u);
+  EXPECT_FALSE(p.frame.world_hidden());
+}
+
+TEST(in_game_order, the_sewer_exits_dial_lock_stops_the_world_and_keeps_the_borders_off) {
+  Play p;
+  in_event_with_borders(p, 5);  // script 5, the dial lock
+  const auto table = game::maps::places::table();
+  const auto found = std::find_if(table.begin(), table.end(), [](const auto& e) { return e.name == "map5_s01"; });
+  ASSERT_NE(found, table.end());
+  std::array<game::maps::places::PlaceEntry, 1> places{*found};
+  places[0].update_world_objects = objects_recorded;
+  p.world.places = places;
+  p.world.map.name = "map5_s01";
+  p.world.place = places[0].start_map_state();
+  p.world.steps[5] = 5;  // the dial turning
+  const auto got = one_step(p);
+  EXPECT_EQ(p.world.steps[5], 5);
+  expect_covered(p, got);
 }
 
 TEST(in_game_order, the_status_menu_leaves_play_for_the_status_screen_on_its_step) {

@@ -27,7 +27,7 @@ constexpr std::uint8_t M1S03[] = {52, 59, 60, 85, 86, 99, 100, 107, 108, 122};
 constexpr std::uint8_t STAND_AND_SIDES[] = {52, 59, 60};
 constexpr std::uint8_t M2S01[] = {51, 52, 111, 113, 131};
 constexpr std::uint8_t M3S00[] = {51, 52, 72, 115, 131};
-constexpr std::uint8_t M3S03[] = {52, 59, 60, 146, 147, 154};
+constexpr std::uint8_t M3S03[] = {51, 52, 59, 60, 146, 147, 154};
 constexpr std::uint8_t M3S04[] = {51, 52, 59, 60, 125, 131};
 constexpr std::uint8_t M3S05[] = {52, 53, 54, 55, 56, 57, 59, 60, 69, 81, 105, 116, 141};
 constexpr std::uint8_t M3S06[] = {51, 52, 111, 117, 131};
@@ -44,13 +44,15 @@ constexpr std::uint8_t M6S01[] = {51, 52, 70, 71, 113, 131, 132};
 constexpr std::uint8_t M6S02[] = {51, 52, 53, 71, 111, 131, 132, 175};
 constexpr std::uint8_t M6S04[] = {51,  52,  53,  70,  113, 123, 131, 149, 150, 151, 152,
                                   160, 161, 162, 163, 167, 168, 170, 185, 188, 189};
-constexpr std::uint8_t M7S00[] = {52, 53, 54, 55, 56, 57, 135, 136, 137, 138, 139};
+constexpr std::uint8_t M7S00[] = {51, 52, 53, 54, 55, 56, 57, 135, 136, 137, 138, 139};
 constexpr std::uint8_t M7S01[] = {51,  52,  53,  54,  55,  56,  57,  59,  60,
                                   72,  131, 145, 148, 155, 156, 157, 158, 167};
 constexpr std::uint8_t M7S02[] = {51, 52, 59, 60, 72, 131, 143, 144, 146, 147, 148, 155, 156, 157, 158};
-constexpr std::uint8_t M7S03[] = {51,  52,  131, 153, 162, 171, 172, 173, 174, 176,
-                                  177, 178, 179, 180, 181, 182, 183, 184, 186};
+constexpr std::uint8_t M7S03[] = {51,  52,  70,  131, 153, 162, 171, 172, 173, 174,
+                                  176, 177, 178, 179, 180, 181, 182, 183, 184, 186};
 
+// The scripted poses a place's own scenes hand the player are enabled in its
+// row: map3_s03 and map7_s00 stand him in 51, map7_s03 poses him in 70.
 constexpr PlaceList PLACES[] = {
     {"map0_s00", M0S00},           {"map0_s01", M0S01},           {"map0_s02", ONLY_STAND},
     {"map1_s00", M1S00},           {"map1_s01", M1S01},           {"map1_s02", M1S02},

@@ -62,7 +62,7 @@ void draw_with_word(world::World& world, StepIo& io, std::uint16_t word, Picture
     }
   }
   p.dim = 0;
-  io.frame.word |= engine::scene::WORLD_HIDDEN;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void draw_with_word(world::World& world, StepIo& io, std::uint16_t word, Picture
 void update_borders(world::World& world, StepIo& io) {
   auto& ev = world.events;
   ev.border_named = ev.border_progress;
-  if (io.frame.world_hidden()) return;
+  if (world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D)) return;
   const std::int32_t delta = world.clock.delta_time;
   switch (ev.border_status) {
     case 0:
@@ -168,7 +168,7 @@ void cross_fade_pictures(world::World& world, StepIo& io, bool first_requested, 
   if (second_requested) {
     if (auto texture = world.files.picture(second_ticket)) quad(world, io.canvas, *texture, 0x101, d);
   }
-  io.frame.word |= engine::scene::WORLD_HIDDEN;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
 }
 
 }  // namespace game::events::screen

@@ -279,6 +279,8 @@ void fill(world::World& world, StepIo& io) {
   auto& f = io.frame;
   // 1. the step number and the constant lists
   f.step = static_cast<std::uint64_t>(static_cast<std::uint32_t>(world.clock.ticks));
+  // A full-screen picture of this pass: the frame shows its 2D layer only.
+  if (world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D)) f.word |= engine::scene::WORLD_HIDDEN;
   f.today_texels.assign(NUMBERS.begin(), NUMBERS.end());
   f.hdr_only_lights.clear();
   for (auto n : LIGHTS) f.hdr_only_lights.push_back(Name::fixed(n));

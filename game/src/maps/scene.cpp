@@ -111,6 +111,7 @@ void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
   camera.flags = (camera.flags | set) & ~camera::PLAIN_FOLLOW;
   camera.force_cut = 1;
   camera.cut_key.tag = -1;
+  camera.top_offset = 0;  // no tilt: the subject's top is his own
   camera_moves_from_own(world);
 }
 

@@ -90,7 +90,7 @@ void draw_tip(world::World& world, StepIo& io) {
       io.canvas.draws.push_back(d);
     }
   }
-  io.frame.word |= engine::scene::WORLD_HIDDEN;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
 }
 
 void run(world::World& world, StepIo& io) {
@@ -170,7 +170,7 @@ void run(world::World& world, StepIo& io) {
   }
   const bool shown = (ran >= 3 && ran <= 8) || ran == 9 || ran < 0;
   if (shown && !(world.steps[5] <= 1 && world.game_state == GameState::InGame)) {
-    io.frame.word |= engine::scene::WORLD_HIDDEN;
+    world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   }
 }
 

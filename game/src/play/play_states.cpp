@@ -221,7 +221,7 @@ void area_change(world::World& world, StepIo& io, bool next) {
   }
   world.entry_mode = ev.load_kind;  // the road map entry takes
   set_flag(world, done_flag(world));
-  io.frame.word |= engine::scene::WORLD_HIDDEN;
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);
   enter(world, GameState::LoadScreen);
   ev.load_screen_tick = world.clock.ticks;
   ev.load_screen_level = 127;

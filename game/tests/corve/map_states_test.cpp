@@ -92,6 +92,22 @@ TEST(ScriptStates, AStateOutsideThePlacesListTakesNoStep) {
   EXPECT_TRUE(t.sinks.pitched.empty());
 }
 
+TEST(ScriptedUpdate, ThePosesThePlacesScenesHandThePlayerPlay) {
+  struct Case {
+    std::string_view place;
+    std::int32_t state, special;
+  };
+  for (const Case& k : {Case{"map3_s03", 51, 400}, Case{"map7_s00", 51, 400}, Case{"map7_s03", 70, 342}}) {
+    Scripted t(k.place, k.state);
+    t.special(10, 999, 0, 10);  // another row first: the pose's is row 1
+    t.special(20, static_cast<std::int16_t>(k.special), 900, 950);
+    t.update();
+    EXPECT_EQ(t.c().control_state, k.state) << k.place;
+    EXPECT_EQ(t.c().special_row, 1u) << k.place << " " << k.state;
+    EXPECT_EQ(t.c().upper_step, 1) << k.place << " " << k.state;
+  }
+}
+
 TEST(ScriptStates, StateOneHundredFivePlaysTheSpecialOfSixtyNine) {
   Scripted t("map4_s01", 105);
   t.special(40, 331, 678, 700);

@@ -107,7 +107,7 @@ TEST(game_over, hard_difficulty_ends_without_a_tip) {
 TEST(game_over, the_tip_hides_the_world) {
   Play p;
   go::draw_tip(p.world, p.io);
-  EXPECT_TRUE(p.frame.world_hidden());
+  EXPECT_TRUE(p.world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D));
   EXPECT_TRUE(p.canvas.draws.empty());
 }
 

@@ -309,7 +309,7 @@ TEST(play_states, an_area_change_places_relative_to_the_end_point_and_enters_the
   EXPECT_EQ(p.world.save.map, 3);
   EXPECT_EQ(p.world.events.load_kind, 2);
   EXPECT_EQ(p.world.game_state, GameState::LoadScreen);
-  EXPECT_TRUE(p.frame.world_hidden());
+  EXPECT_TRUE(p.world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D));
   EXPECT_EQ(p.world.events.load_screen_level, 127);
 }
 

@@ -29,6 +29,10 @@ constexpr std::uint32_t CURSOR_PICTURE = 1799;
 
 void request(world::World& world, std::uint16_t n) { sound::requests::tasks::request(world, n); }
 
+// The screen is given to a picture already while it is asked for and faded
+// to: the world and the borders stay hidden.
+void covered(world::World& world) { world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D); }
+
 }  // namespace
 
 // ---- the picture cursor and squares ----
@@ -337,6 +341,7 @@ void switch_panel(world::World& world, StepIo& io, const Floor& floor, const Swi
       if (faded_out(world)) go(world, 2);
       break;
     case 2:
+      covered(world);
       ask_picture(world, io, 1788);
       if (floor.asks_cursor) ask_cursor_picture(world, io.loads, floor);
       if (!wait_for_loads(world, io, floor, switches.marker)) return;
@@ -494,10 +499,12 @@ void picture_and_item(world::World& world, StepIo& io, const std::array<std::int
       ask_picture(world, io, second ? 1790 : 1789);
       world.save.set_story_flag(second ? 498 : 499);
       world.fade.status = 0;
+      covered(world);
       request(world, 1657);
       go(world, 1);
       break;
     case 1:
+      covered(world);
       if (fade_wait(world, 11, 10240)) go(world, 2);
       break;
     case 2:

@@ -225,6 +225,7 @@ void following_view(world::World& world, State& s, const Point& eye, const Point
     camera.cut_key.tag = -1;
   }
   camera.look = look;
+  camera.top_offset = 0;  // the view's tilt, as a fixed view leaves it
   s.view_state = 1;
 }
 

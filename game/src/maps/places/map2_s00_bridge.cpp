@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/core/src/draw2d.hpp"
-#include "engine/core/src/scene.hpp"
 #include "game/src/corve/scripts.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/events/screen.hpp"
@@ -115,7 +114,7 @@ void draw_locks(world::World& world, StepIo& io) {
       io.canvas.draws.push_back(d);
     }
   }
-  io.frame.word |= engine::scene::WORLD_HIDDEN;  // no borders over the lock
+  world.frame_flags.set(flag_words::frame::FULL_SCREEN_2D);  // no borders over the lock
 }
 
 bool lower_bridge(world::World& world, StepIo&) {

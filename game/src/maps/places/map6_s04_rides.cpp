@@ -27,6 +27,10 @@ namespace horses = chars::monster_vessa;
 
 bool flag(const world::World& world, std::int32_t n) { return world.save.story_flag(n); }
 
+// The view flags the park stores each frame: bit 1 (the fight's) has the
+// character update measure each character's nearness from the player.
+constexpr std::uint8_t PLAIN_VIEW = 1, FIGHT_VIEW = 3;
+
 // The frame's registrations of the park's objects, and its view.
 struct Shown {
   world::World& world;
@@ -293,6 +297,8 @@ void update_world_objects(world::World& world, StepIo& io) {
       sound::requests::stop(world, TILT_SOUND);
       s.ride_sounds_on = 0;
     }
+    // In the fight the characters are seen from the player, not the camera.
+    world.camera_mode = flag(world, FIGHT_BEGUN) ? FIGHT_VIEW : PLAIN_VIEW;
     glow::pass(world, io.canvas);
     return;
   }
@@ -312,6 +318,7 @@ void update_world_objects(world::World& world, StepIo& io) {
                       map::objects::pack_angles(s.artefact_angles[0], s.artefact_angles[1], s.artefact_angles[2]));
   }
   ride_sounds(world, s);
+  world.camera_mode = PLAIN_VIEW;
   glow::pass(world, io.canvas);
 }
 

@@ -314,6 +314,28 @@ TEST_F(ValveRooms, TheCornersViewsByTheirLines) {
   }
 }
 
+// The corner's following and fixed views level the camera: a tilt left by
+// an earlier scene (no code of the game sets one yet, so it is put in by
+// hand) no longer lifts the followed top.
+TEST_F(ValveRooms, TheCornersViewsLeaveTheCameraUntilted) {
+  host.data->tables3d.camera = game::testing::camera_tables();
+  world.screen_width = 320;
+  world.screen_height = 240;
+  for (const std::int32_t x : {-235521, -245760}) {  // the following view, the fixed view
+    flags({});
+    st(world).view_state = 0;
+    world.corve.x = x;
+    world.corve.y = 0;
+    world.corve.z = 1000;
+    camera::follow::start_corve_in_map(world);
+    world.camera.top_offset = 2048;
+    frame();
+    camera::follow::follow(world, 0);
+    EXPECT_EQ(world.camera.subject_top, world.corve.y) << x;
+    EXPECT_EQ(world.camera.flags & camera::TOP_OFFSET, 0u) << x;
+  }
+}
+
 // While 104 is set and 105 clear the view from above the second box is set
 // anew each step with a look that follows the player's z (from 75776 on):
 // its eye stands still at once, and the view turns after him at the camera's

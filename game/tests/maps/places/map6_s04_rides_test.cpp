@@ -7,15 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/chars.hpp"
 #include "game/src/chars/monster_vessa.hpp"
+#include "game/src/chars/spawn.hpp"
 #include "game/src/maps/places/map6_s04.hpp"
 #include "game/tests/maps/places/shown.hpp"
 
 namespace game::maps::places::map6_s04::rides {
 namespace {
 
-struct Rides : ::testing::Test, game::testing::PlaceStep {
-  Rides() : PlaceStep(MODULE) {
+struct Park : game::testing::PlaceStep {
+  Park() : PlaceStep(MODULE) {
     world.chars.slots.clear();
     world.screen_width = 320;
     world.screen_height = 224;
@@ -36,6 +38,7 @@ struct Rides : ::testing::Test, game::testing::PlaceStep {
     return c;
   }
 };
+struct Rides : ::testing::Test, Park {};
 
 TEST_F(Rides, TheMeshesAreNamedInOrderAndTheGlowStartsEmpty) {
   ASSERT_EQ(world.map.objects.list.size(), MESHES.size());
@@ -155,6 +158,37 @@ TEST_F(Rides, TheFightHoldsTheRideUnlessItRunsAgainButTheCameraFollows) {
   EXPECT_TRUE(game::testing::has(names, "UMA2_HID"));
   EXPECT_TRUE(game::testing::has(names, "MGR_KOYA"));
   EXPECT_EQ(s().ride_angle, static_cast<std::uint16_t>((-200 * 68 >> 12) & 4095));
+}
+
+TEST_F(Rides, InTheFightTheCharacterUpdateSeesCharactersFromThePlayer) {
+  struct Case {
+    bool fight;
+    PlayState play;
+    bool at_the_ride;
+    std::uint8_t visible;  // near the player, far from the camera
+  };
+  for (const Case& c : {Case{true, PlayState::Gameplay, true, 1}, Case{true, PlayState::EventCall, true, 1},
+                        Case{false, PlayState::Gameplay, true, 0}, Case{true, PlayState::Gameplay, false, 0}}) {
+    Park t;
+    t.world.sound.room_state[0] = t.world.sound.room_state[1] = ~std::uint64_t{0};  // as map entry leaves them
+    if (c.fight) t.world.save.set_story_flag(FIGHT_BEGUN);
+    t.world.play_state = c.play;
+    t.look_at_the_ride();
+    t.world.corve.x = c.at_the_ride ? RIDE_X + 0x6000 : in_cell(-3);
+    t.world.corve.z = c.at_the_ride ? RIDE_Z : in_cell(-3);
+    chars::Character& near = chars::spawn::fresh(t.world.chars, 0);
+    near.kind = 11;  // a kind the park runs no routine for
+    near.used = 1;
+    near.health = 100;
+    near.position = {t.world.corve.x + 0x1000, 0, t.world.corve.z};
+    t.world.chars.spawned.assign(1, 1);
+    t.frame();
+    t.world.camera.eye = {t.world.corve.x + 0x100000, 0, t.world.corve.z};
+    chars::update(t.world, t.host.io);
+    ASSERT_EQ(t.world.chars.slots[0].kind, 11);
+    EXPECT_EQ(t.world.chars.slots[0].anim.visible, c.visible)
+        << c.fight << " " << static_cast<int>(c.play) << " " << c.at_the_ride;
+  }
 }
 
 TEST_F(Rides, BeforeTheFightTheRideShowsItsHorsesAndVessaRidesHerHorse) {

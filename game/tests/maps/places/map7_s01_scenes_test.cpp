@@ -303,9 +303,9 @@ TEST_F(Scenes, EachPictureSceneWaitsForItsFilesAndDrawsItsPictureAsItFadesOut) {
     at_step(c.out_step);
     for (const bool ended : {false, true}) {
       if (ended) world.fade.status = fade::HELD;
-      host.frame.word = 0;
+      world.frame_flags.reset();
       run(c.script);
-      EXPECT_TRUE(host.frame.world_hidden()) << ended;
+      EXPECT_TRUE(world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D)) << ended;
       EXPECT_EQ(world.steps[5], ended ? c.out_step + 1 : c.out_step) << ended;
     }
   }
