@@ -14,6 +14,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/mixer.hpp"
 #include "game/src/chars.hpp"
+#include "game/src/events/screen.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
 #include "game/src/maps/places/puzzles.hpp"
@@ -308,6 +309,28 @@ TEST_F(Scenes, EachPictureSceneWaitsForItsFilesAndDrawsItsPictureAsItFadesOut) {
       EXPECT_TRUE(world.frame_flags.has(game::flag_words::frame::FULL_SCREEN_2D)) << ended;
       EXPECT_EQ(world.steps[5], ended ? c.out_step + 1 : c.out_step) << ended;
     }
+  }
+}
+
+// The picture and item scene (39) from its first two steps, and the door
+// panel (40) from the step that asks for its picture, hold the screen for a
+// picture: no border bars over it, though nothing is drawn yet.
+TEST_F(Scenes, PictureScenesHoldTheScreenBeforeTheirPictureIsDrawn) {
+  struct Case {
+    std::uint32_t script;
+    std::int32_t step;
+  };
+  for (const Case& c : {Case{39, 0}, Case{39, 1}, Case{40, 2}}) {
+    at_step(c.step);
+    world.play_state = PlayState::EventCall;
+    world.events.border_status = 21;
+    world.events.border_progress = 4095;
+    world.frame_flags.reset();
+    host.canvas.draws.clear();
+    run(c.script);
+    events::screen::update_borders(world, host.io);
+    EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D)) << c.script << " " << c.step;
+    EXPECT_TRUE(host.canvas.draws.empty()) << c.script << " " << c.step;
   }
 }
 
