@@ -495,8 +495,7 @@ TEST(Main, AFailedStartTakesBackOnlyTheFoldersItMade) {
       EXPECT_EQ(ended.status, 1) << what << ": " << ended.err;
       EXPECT_EQ(ended.err.rfind(road.said, 0), 0u) << what << ": " << ended.err;
       for (const fs::path& folder : place.there) {
-        EXPECT_TRUE(fs::is_directory(folder)) << what << ": " << folder;
-        EXPECT_TRUE(fs::is_empty(folder)) << what << ": " << folder;
+        EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder)) << what << ": " << folder;
       }
       for (const fs::path& made : place.gone) EXPECT_FALSE(fs::exists(made)) << what << ": " << made;
       EXPECT_FALSE(fs::exists(root / "home")) << what;
