@@ -46,8 +46,6 @@ engine::Result<std::filesystem::path> app_folder(const std::optional<std::string
   return *home / std::string(platform::menu::DISPLAY_NAME);
 }
 
-const std::string_view TOO_WIDE = "it holds the home folder or is a top folder";
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,6 +89,10 @@ std::optional<Made::Entry> entry_of(const fs::path& path) {
 bool still(const Made::Entry& entry) {
   const std::optional<Made::Entry> now = entry_of(entry.path);
   return now && now->device == entry.device && now->inode == entry.inode;
+}
+
+engine::Error cannot_be_made(const fs::path& folder, const std::string& why) {
+  return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
 }
 
 }  // namespace
@@ -137,9 +139,7 @@ engine::Status usable_app_folder(const fs::path& folder) {
     return engine::fail("the application folder {} is refused: {} (name a folder of its own)", folder.string(),
                         TOO_WIDE);
   }
-  const auto refuse = [&](const std::string& why) {
-    return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
-  };
+  const auto refuse = [&](const std::string& why) { return cannot_be_made(folder, why); };
   // The nearest part of the path that is there must be a folder (a link to
   // one serves, as the player may have put it there on purpose).
   std::error_code error;
@@ -165,9 +165,7 @@ engine::Status usable_app_folder(const fs::path& folder) {
 
 engine::Status make_app_folder(const fs::path& folder, Made& made) {
   if (engine::Status usable = usable_app_folder(folder); !usable) return usable;
-  const auto refuse = [&](const std::string& why) {
-    return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
-  };
+  const auto refuse = [&](const std::string& why) { return cannot_be_made(folder, why); };
   // A level at a time, as written: only a level this call's own mkdir made
   // is recorded, never one that was there or that another program made
   // meanwhile, and by its real path, which a ".." further on cannot change.

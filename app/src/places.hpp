@@ -35,9 +35,8 @@ engine::Result<std::filesystem::path> app_folder(const std::optional<std::string
 // The home folder: $HOME when it is set and not empty; else none.
 std::optional<std::filesystem::path> home_folder();
 
-// The reason a folder is too wide for the program's own: "it holds the home
-// folder or is a top folder".
-extern const std::string_view TOO_WIDE;
+// The reason a folder is too wide for the program's own.
+inline constexpr std::string_view TOO_WIDE = "it holds the home folder or is a top folder";
 
 // Whether `folder` is a top folder (fewer than three components, the root
 // counting as one), the home folder `home` or a folder holding it; looked at

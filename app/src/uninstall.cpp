@@ -37,6 +37,13 @@ fs::path plain(const fs::path& given) {
   return place;
 }
 
+// Logs the refusal of a place too wide for the program's own, and answers
+// the player's line.
+std::string refused(const fs::path& place) {
+  engine::log::line("uninstall", "not removed {}: {}", place.string(), TOP);
+  return fmt::format("{}: {}", place.string(), TOP);
+}
+
 // What keeps a folder once this program's files are gone from it: the
 // log's words and the player's, and whether the entries left are named.
 struct Others {
@@ -86,10 +93,7 @@ std::vector<std::string> empty_folder(const fs::path& given, const std::vector<f
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(folder, ec);
   if (!fs::exists(status)) return {};
-  if (too_wide(folder, home)) {
-    engine::log::line("uninstall", "not removed {}: {}", folder.string(), TOP);
-    return {fmt::format("{}: {}", folder.string(), TOP)};
-  }
+  if (too_wide(folder, home)) return {refused(folder)};
   std::vector<std::string> kept = remove_places(own, home);
   if (fs::is_symlink(status)) {
     engine::log::line("uninstall", "not removed {}: a link, left with the folder it leads to", folder.string());
@@ -200,8 +204,7 @@ std::vector<std::string> remove_places(const std::vector<fs::path>& places, cons
     std::error_code ec;
     const fs::path bare = plain(given);
     if (too_wide(bare, home)) {
-      engine::log::line("uninstall", "not removed {}: {}", bare.string(), TOP);
-      kept.push_back(fmt::format("{}: {}", bare.string(), TOP));
+      kept.push_back(refused(bare));
       continue;
     }
     const auto status = fs::symlink_status(bare, ec);
@@ -237,7 +240,7 @@ std::vector<std::string> remove_places(const std::vector<fs::path>& places, cons
 
 engine::Status show_saves(const fs::path& app_folder) {
   std::error_code ec;
-  const fs::path saves = app_folder / "saves";
+  const fs::path saves = app_folder / own_files::SAVES;
   const fs::path shown = fs::is_directory(saves, ec) ? saves : app_folder;
   // The path goes to the opener as one argument: no shell reads it.
   std::string program = "xdg-open";
