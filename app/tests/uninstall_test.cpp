@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/tests/child.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
@@ -157,6 +158,24 @@ TEST(uninstall, a_linked_or_too_wide_application_folder_keeps_the_players_things
   ASSERT_TRUE(engine::files::write_replacing(home / "settings.txt", std::string_view("x=1\n")));
   EXPECT_EQ(empty_app_folder(home / "Games" / "..", home), std::vector<std::string>{fmt::format("{}: {}", home.string(), TOP)});
   EXPECT_TRUE(fs::exists(home / "settings.txt"));
+}
+
+// The working folder given as the application folder (`--app-dir .`): the
+// same, named by its whole path.
+TEST(uninstall, the_working_folder_as_the_application_folder_keeps_the_players_files) {
+  Folder root;
+  const fs::path app = root / "home" / "work";
+  ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(app / "letters.txt", std::string_view("the player's")));
+  const auto ended = testing_child::in_child(root / "scratch", [&] {
+    if (::chdir(app.c_str()) != 0) return 2;
+    const std::vector<std::string> expected{
+        app.string() + ": it also holds what the app did not put there, which is left as it is: letters.txt"};
+    return empty_app_folder(".", root / "home") == expected ? 0 : 1;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_FALSE(fs::exists(app / "settings.txt"));
+  EXPECT_EQ(testing::whole_file::read(app / "letters.txt"), "the player's");
 }
 
 // The store of made GPU programs in the user's cache: what this program
