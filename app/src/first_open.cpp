@@ -8,6 +8,7 @@
 
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
+#include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
 #include "app/src/play.hpp"
 #include "app/src/saves_import.hpp"
@@ -106,7 +107,7 @@ records::Ended Work::end(Work work) {
 
 std::vector<std::string> sweep(const fs::path& app_folder, const std::function<bool(std::uint32_t)>& running) {
   std::vector<std::string> lines;
-  for (const char* base : {"saves-chosen-", "saves.bringing-"}) {
+  for (std::string_view base : own_files::SAVES_WORK) {
     for (std::string& line : leftovers::remove_left(app_folder, base, running, "an open cut short")) {
       lines.push_back(std::move(line));
     }

@@ -10,6 +10,7 @@
 #include "app/src/inside.hpp"
 #include "app/src/leaving.hpp"
 #include "app/src/leftovers.hpp"
+#include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
 #include "app/src/records.hpp"
 #include "app/src/saves_import.hpp"
@@ -83,7 +84,8 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
 namespace {
 
 // The roads once the bundle has said what it names.
-Status roads(const CommandLine& line, const std::optional<fs::path>& resources, const records::Work& work) {
+Status roads(const CommandLine& line, const std::optional<fs::path>& resources, const records::Work& work,
+             Made& made) {
   if (line.pack_programs) {
     if (!line.out) return engine::fail("--pack-programs wants --out <file>");
     auto packed = gpu::programs::pack(*line.pack_programs, *line.out);
@@ -102,7 +104,10 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
     // Refused here, before the panel or the window would carry on without it.
-    if (Status usable = usable_app_folder(*folder, true); !usable) return usable;
+    if (Status usable = make_app_folder(*folder, made); !usable) return usable;
+    const fs::path lock = *folder / own_files::LOCK;
+    std::error_code ec;
+    const bool lock_there = fs::exists(fs::symlink_status(lock, ec));
     single_copy::Holder holder = single_copy::hold(*folder);
     if (holder.by_other) {
       if (line.import_saves) {
@@ -112,6 +117,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
       single_copy::open_already(holder.process, *folder, line.deadline.has_value());
       return {};
     }
+    made.file_made(lock, lock_there);
     inside::seed_settings_from(resources, *folder);
   }
 
@@ -119,11 +125,12 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
     // A listing only reads: the folder is looked at, not made.
-    if (Status usable = usable_app_folder(*folder, line.import_saves.has_value()); !usable) return usable;
-    const fs::path saves = *folder / "saves";
+    if (Status usable = line.import_saves ? make_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
+      return usable;
+    const fs::path saves = *folder / own_files::SAVES;
     Status imported;
     if (line.import_saves) {
-      auto report = saves_import::import(*line.import_saves, saves, *folder / "settings.txt");
+      auto report = saves_import::import(*line.import_saves, saves, *folder / own_files::SETTINGS);
       if (!report) return std::move(report).take_error();
       for (const std::string& text : saves_import::report_lines(*report, saves)) print_line(text);
       // A script can tell an import that found nothing by its status.
@@ -149,15 +156,16 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
   } else {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
-    if (Status usable = usable_app_folder(*folder, true); !usable) return usable;
-    data = *folder / "data";
+    if (Status usable = make_app_folder(*folder, made); !usable) return usable;
+    data = *folder / own_files::DATA;
   }
   // A headless run keeps its settings and saves in a given application
   // folder, and reads the save to start from in the usual one.
   if (line.headless && !line.bake_grounding && (line.app_dir || line.load_save)) {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
-    if (Status usable = usable_app_folder(*folder, line.app_dir.has_value()); !usable) return usable;
+    if (Status usable = line.app_dir ? make_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
+      return usable;
   }
   const bool plain = !line.records && !disc && !line.headless && !line.bake_grounding;
 
@@ -188,7 +196,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     if (line.load_save) {
       auto folder = app_folder(line.app_dir);
       if (!folder) return std::move(folder).take_error();
-      saves = *folder / "saves";
+      saves = *folder / own_files::SAVES;
     }
     if (!line.out) return engine::fail("--headless wants --out <folder>");
     if (!line.frames) return engine::fail("--headless wants --frames N");
@@ -215,12 +223,11 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
 
   // The roads make the application folder early, so that one which cannot
   // be is refused before any work: a start that then fails (a refused disc
-  // image among them) takes back the folders of its path it made and left
-  // empty.
-  std::vector<fs::path> made;
-  if (auto folder = app_folder(line.app_dir)) made = not_there(*folder);
-  Status ran = roads(line, resources, work);
-  if (!ran) remove_empty(made);
+  // image among them) takes back the lock file and the folders it made
+  // itself, those left empty.
+  Made made;
+  Status ran = roads(line, resources, work, made);
+  if (!ran) made.take_back();
   return ran;
 }
 

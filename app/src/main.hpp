@@ -27,8 +27,8 @@ engine::Status run(const std::vector<std::string>& arguments);
 // The start-up roads for a parsed command line, with the bundle's resources
 // folder (none when the executable's own path is not known) and the work
 // that makes the data current (tests give their own disc facts and steps).
-// A start that fails takes back the folders of the application folder's
-// path that it made and left empty.
+// A start that fails takes back what it made on the way to the application
+// folder: the lock file, then the folders it made itself that stand empty.
 engine::Status follow_roads(CommandLine line, const std::optional<std::filesystem::path>& resources,
                             const records::Work& work = records::real_work());
 

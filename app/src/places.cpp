@@ -1,5 +1,9 @@
 #include "app/src/places.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -30,9 +34,9 @@ std::optional<std::filesystem::path> data_home() {
   // A relative data home is no data home (it would move with the working folder).
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) return data_home;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::nullopt;
-  return std::filesystem::path(home) / ".local" / "share";
+  const std::optional<std::filesystem::path> home = home_folder();
+  if (!home) return std::nullopt;
+  return *home / ".local" / "share";
 }
 
 engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given) {
@@ -42,11 +46,100 @@ engine::Result<std::filesystem::path> app_folder(const std::optional<std::string
   return *home / std::string(platform::menu::DISPLAY_NAME);
 }
 
-engine::Status usable_app_folder(const std::filesystem::path& folder, bool make) {
-  namespace fs = std::filesystem;
-  const auto refuse = [&](const std::string& why) {
-    return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
-  };
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `inner` is `outer` or lies inside it, component by component.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto a = inner.begin();
+  for (auto b = outer.begin(); b != outer.end(); ++b, ++a) {
+    if (b->empty()) continue;
+    if (a == inner.end() || *a != *b) return false;
+  }
+  return true;
+}
+
+std::size_t components(const fs::path& path) {
+  std::size_t n = 0;
+  for (const auto& part : path) {
+    if (!part.empty()) ++n;
+  }
+  return n;
+}
+
+// `path` made absolute and normal as written, then as its real path (the
+// links and ".." of the part that is there resolved).
+std::vector<fs::path> both_forms(const fs::path& path) {
+  std::error_code error;
+  fs::path written = fs::absolute(path, error).lexically_normal();
+  std::vector<fs::path> forms{written};
+  fs::path real = fs::weakly_canonical(written, error);
+  if (!error) forms.push_back(real.lexically_normal());
+  return forms;
+}
+
+std::optional<Made::Entry> entry_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return Made::Entry{path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Whether the entry at `entry.path` is still the one recorded.
+bool still(const Made::Entry& entry) {
+  const std::optional<Made::Entry> now = entry_of(entry.path);
+  return now && now->device == entry.device && now->inode == entry.inode;
+}
+
+engine::Error cannot_be_made(const fs::path& folder, const std::string& why) {
+  return engine::fail("the application folder {} cannot be made: {}", folder.string(), why);
+}
+
+}  // namespace
+
+std::optional<fs::path> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::nullopt;
+  return fs::path(home);
+}
+
+bool too_wide(const fs::path& folder, const std::optional<fs::path>& home) {
+  const std::vector<fs::path> homes = home ? both_forms(*home) : std::vector<fs::path>{};
+  for (const fs::path& form : both_forms(folder)) {
+    if (components(form) < 3) return true;
+    for (const fs::path& at : homes) {
+      if (within(at, form)) return true;
+    }
+  }
+  return false;
+}
+
+void Made::file_made(const fs::path& file, bool was_there) {
+  if (was_there) return;
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(file, error))) return;
+  const fs::path real = fs::canonical(file, error);
+  if (error) return;
+  if (std::optional<Entry> entry = entry_of(real)) files.push_back(*entry);
+}
+
+void Made::take_back() const {
+  for (const Entry& file : files) {
+    if (still(file)) ::unlink(file.path.c_str());
+  }
+  // Made folders need not lie one in another (a ".." in the path): each is
+  // tried; one that holds anything refuses.
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    if (still(*folder)) ::rmdir(folder->path.c_str());
+  }
+}
+
+engine::Status usable_app_folder(const fs::path& folder) {
+  if (too_wide(folder, home_folder())) {
+    return engine::fail("the application folder {} is refused: {} (name a folder of its own)", folder.string(),
+                        TOO_WIDE);
+  }
+  const auto refuse = [&](const std::string& why) { return cannot_be_made(folder, why); };
   // The nearest part of the path that is there must be a folder (a link to
   // one serves, as the player may have put it there on purpose).
   std::error_code error;
@@ -67,35 +160,31 @@ engine::Status usable_app_folder(const std::filesystem::path& folder, bool make)
     if (!there.has_relative_path() || !there.has_parent_path() || there.parent_path() == there) break;
     there = there.parent_path();
   }
-  if (!make) return {};
-  fs::create_directories(folder, error);
-  if (error) return refuse(error.message());
-  if (!fs::is_directory(folder, error)) return refuse("it is not a folder");
   return {};
 }
 
-std::vector<std::filesystem::path> not_there(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> missing;
+engine::Status make_app_folder(const fs::path& folder, Made& made) {
+  if (engine::Status usable = usable_app_folder(folder); !usable) return usable;
+  const auto refuse = [&](const std::string& why) { return cannot_be_made(folder, why); };
+  // A level at a time, as written: only a level this call's own mkdir made
+  // is recorded, never one that was there or that another program made
+  // meanwhile, and by its real path, which a ".." further on cannot change.
   std::error_code error;
-  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
-    // A link counts as there, whatever it points at: it is not ours to remove.
-    if (fs::exists(fs::symlink_status(at, error))) break;
-    missing.push_back(at);
-    if (!at.has_relative_path() || !at.has_parent_path() || at.parent_path() == at) break;
+  fs::path level;
+  for (const fs::path& part : folder) {
+    level /= part;
+    if (part.empty()) continue;
+    if (::mkdir(level.c_str(), 0777) == 0) {
+      const fs::path real = fs::canonical(level, error);
+      if (std::optional<Made::Entry> entry = error ? std::nullopt : entry_of(real)) made.folders.push_back(*entry);
+      continue;
+    }
+    const int failed = errno;
+    if (failed == EEXIST || fs::is_directory(level, error)) continue;
+    return refuse(std::error_code(failed, std::generic_category()).message());
   }
-  return missing;
-}
-
-void remove_empty(const std::vector<std::filesystem::path>& made) {
-  namespace fs = std::filesystem;
-  for (const fs::path& folder : made) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(folder, error);
-    if (!fs::exists(status)) continue;
-    // Only an empty folder goes; anything else stops the climb.
-    if (!fs::is_directory(status) || !fs::is_empty(folder, error) || error || !fs::remove(folder, error)) return;
-  }
+  if (!fs::is_directory(folder, error)) return refuse("it is not a folder");
+  return {};
 }
 
 }  // namespace quellmoor_vantorel

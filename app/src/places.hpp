@@ -2,9 +2,11 @@
 // Where the program finds its own things: the executable's folder, the
 // bundle's resources beside it, and the player's application folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/src/result.hpp"
@@ -30,18 +32,48 @@ std::optional<std::filesystem::path> data_home();
 // onto $HOME/.local/share. Without either: "no home folder (HOME)".
 engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given);
 
-// Whether `folder` can serve as the application folder: a folder, or none
-// yet under folders that could hold it; with `make`, it is made. Otherwise
+// The home folder: $HOME when it is set and not empty; else none.
+std::optional<std::filesystem::path> home_folder();
+
+// The reason a folder is too wide for the program's own.
+inline constexpr std::string_view TOO_WIDE = "it holds the home folder or is a top folder";
+
+// Whether `folder` is a top folder (fewer than three components, the root
+// counting as one), the home folder `home` or a folder holding it; looked at
+// as written (made absolute) and as its real path, so that a link or ".."
+// hides neither. No such folder serves as the application folder, and
+// Uninstall removes none.
+bool too_wide(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home);
+
+// What a start brought into being on the way to its application folder: the
+// folders it made itself and the lock file when it made that, each by its
+// real path and the file it is. A start that fails takes back exactly these.
+struct Made {
+  struct Entry {
+    std::filesystem::path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+  };
+  std::vector<Entry> folders;  // in the order made
+  std::vector<Entry> files;
+
+  // Records `file` as this start's when it is a regular file now and was not
+  // there before (`was_there`).
+  void file_made(const std::filesystem::path& file, bool was_there);
+  // The files first, then each folder that stands empty, the last made
+  // first; each only while it is still the one made (an empty folder another
+  // program put at the same place stays).
+  void take_back() const;
+};
+
+// Whether `folder` can serve as the application folder: not too wide (above)
+// for the home folder, and a folder, or none yet under folders that could
+// hold it. Otherwise "the application folder {} is refused: {}" (too wide) or
 // "the application folder {} cannot be made: {}" with what stands in the way.
-engine::Status usable_app_folder(const std::filesystem::path& folder, bool make);
+engine::Status usable_app_folder(const std::filesystem::path& folder);
 
-// The folders of `folder`'s path that are not there now, `folder` first and
-// its parents after it: what making it would make.
-std::vector<std::filesystem::path> not_there(const std::filesystem::path& folder);
-
-// Removes, in order, those of `made` that stand empty, stopping at the first
-// that does not: a start that failed leaves no empty folder of its making
-// behind, and one that holds anything keeps its parents.
-void remove_empty(const std::vector<std::filesystem::path>& made);
+// As `usable_app_folder`, then makes it a folder level at a time, recording
+// in `made` each level this call brought into being.
+engine::Status make_app_folder(const std::filesystem::path& folder, Made& made);
 
 }  // namespace quellmoor_vantorel

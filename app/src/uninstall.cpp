@@ -9,11 +9,15 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/src/first_open.hpp"
+#include "app/src/own_files.hpp"
+#include "app/src/places.hpp"
 #include "app/src/window/prepared.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/utf8.hpp"
 #include "engine/platform/src/menu.hpp"
 
 extern char** environ;
@@ -23,24 +27,92 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view TOP = "not removed: it holds the home folder or is a top folder";
+const std::string TOP = fmt::format("not removed: {}", TOO_WIDE);
 
-// Whether `inner` is `outer` or lies inside it, component by component.
-bool within(const fs::path& inner, const fs::path& outer) {
-  auto a = inner.begin();
-  for (auto b = outer.begin(); b != outer.end(); ++b, ++a) {
-    if (b->empty()) continue;
-    if (a == inner.end() || *a != *b) return false;
-  }
-  return true;
+// A place as removed and named: absolute and normal, without a last "/".
+fs::path plain(const fs::path& given) {
+  std::error_code ec;
+  fs::path place = fs::absolute(given, ec).lexically_normal();
+  if (!place.has_filename() && place.has_parent_path() && place != place.root_path()) place = place.parent_path();
+  return place;
 }
 
-std::size_t components(const fs::path& path) {
-  std::size_t n = 0;
-  for (const auto& part : path) {
-    if (!part.empty()) ++n;
+// Logs the refusal of a place too wide for the program's own, and answers
+// the player's line.
+std::string refused(const fs::path& place) {
+  engine::log::line("uninstall", "not removed {}: {}", place.string(), TOP);
+  return fmt::format("{}: {}", place.string(), TOP);
+}
+
+// What keeps a folder once this program's files are gone from it: the
+// log's words and the player's, and whether the entries left are named.
+struct Others {
+  std::string_view logged;
+  std::string_view told;
+  bool named;
+};
+constexpr Others STORE_OTHERS{"other programs' files are in it",
+                              "it also holds files other programs put there, which are left as they are", false};
+constexpr Others APP_OTHERS{"it holds what the app did not put there",
+                            "it also holds what the app did not put there, which is left as it is", true};
+constexpr std::size_t NAMES_SHOWN = 10;
+
+// What is in `folder`, by name and sorted: the first NAMES_SHOWN, then how
+// many more (names that are not UTF-8 text among them).
+std::string left_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::size_t unshown = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (engine::utf8::valid(name)) {
+      names.push_back(std::move(name));
+    } else {
+      ++unshown;
+    }
   }
-  return n;
+  std::sort(names.begin(), names.end());
+  if (names.size() > NAMES_SHOWN) {
+    unshown += names.size() - NAMES_SHOWN;
+    names.resize(NAMES_SHOWN);
+  }
+  std::string text = fmt::format("{}", fmt::join(names, ", "));
+  if (unshown > 0) text += fmt::format("{}{} more", text.empty() ? "" : " and ", unshown);
+  return text;
+}
+
+// Removes `own`, this program's entries in `folder`, then `folder` itself
+// when nothing else is in it; answers the lines kept for the player, among
+// them the folder's when others' files keep it. A folder too wide for the
+// program's own loses nothing; a link is entered, and stays with the folder
+// it leads to, as the player put it there.
+std::vector<std::string> empty_folder(const fs::path& given, const std::vector<fs::path>& own, const Others& others,
+                                      const std::optional<fs::path>& home) {
+  const fs::path folder = plain(given);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) return {};
+  if (too_wide(folder, home)) return {refused(folder)};
+  std::vector<std::string> kept = remove_places(own, home);
+  if (fs::is_symlink(status)) {
+    engine::log::line("uninstall", "not removed {}: a link, left with the folder it leads to", folder.string());
+    kept.push_back(fmt::format("{}: a link, left as it is with the folder it leads to", folder.string()));
+    return kept;
+  }
+  if (!fs::is_directory(status)) return kept;
+  if (::rmdir(folder.c_str()) == 0) {
+    engine::log::line("uninstall", "removed {}", folder.string());
+  } else if (errno == ENOTEMPTY || errno == EEXIST) {
+    const std::string names = others.named ? fmt::format(": {}", left_in(folder)) : std::string();
+    engine::log::line("uninstall", "not removed {}: {}{}", folder.string(), others.logged, names);
+    kept.push_back(fmt::format("{}: {}{}", folder.string(), others.told, names));
+  } else {
+    const std::error_code failed(errno, std::generic_category());
+    engine::log::line("uninstall", "not removed {}: {}", folder.string(), failed.message());
+    kept.push_back(fmt::format("{}: {}", folder.string(), reason_for(failed)));
+  }
+  return kept;
 }
 
 std::string answer_text(const engine::Result<std::size_t>& answer, const std::vector<std::string>& buttons) {
@@ -92,12 +164,6 @@ void chosen(const fs::path& app_folder) {
   }
 }
 
-std::vector<fs::path> removal_list(const fs::path& app_folder) {
-  // This program is never run from a bundle with an identifier here: the
-  // application folder is all it keeps.
-  return {app_folder};
-}
-
 std::vector<fs::path> store_files(const fs::path& store) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -114,22 +180,11 @@ std::vector<fs::path> store_files(const fs::path& store) {
 }
 
 std::vector<std::string> empty_store(const fs::path& store, const std::optional<fs::path>& home) {
-  std::vector<std::string> kept = remove_places(store_files(store), home);
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(store, ec))) return kept;
-  // The store itself only when nothing but this program's was in it.
-  if (::rmdir(store.c_str()) == 0) {
-    engine::log::line("uninstall", "removed {}", store.string());
-  } else if (errno == ENOTEMPTY || errno == EEXIST) {
-    engine::log::line("uninstall", "not removed {}: other programs' files are in it", store.string());
-    kept.push_back(fmt::format("{}: it also holds files other programs put there, which are left as they are",
-                               store.string()));
-  } else {
-    const std::error_code failed(errno, std::generic_category());
-    engine::log::line("uninstall", "not removed {}: {}", store.string(), failed.message());
-    kept.push_back(fmt::format("{}: {}", store.string(), reason_for(failed)));
-  }
-  return kept;
+  return empty_folder(store, store_files(store), STORE_OTHERS, home);
+}
+
+std::vector<std::string> empty_app_folder(const fs::path& app_folder, const std::optional<fs::path>& home) {
+  return empty_folder(app_folder, own_files::in(app_folder), APP_OTHERS, home);
 }
 
 std::string reason_for(const std::error_code& error) {
@@ -147,14 +202,9 @@ std::vector<std::string> remove_places(const std::vector<fs::path>& places, cons
   std::vector<std::string> kept;
   for (const fs::path& given : places) {
     std::error_code ec;
-    const fs::path place = fs::absolute(given, ec).lexically_normal();
-    fs::path bare = place;
-    if (!bare.has_filename() && bare.has_parent_path() && bare != bare.root_path()) bare = bare.parent_path();
-    const std::optional<fs::path> home_path =
-        home ? std::optional<fs::path>(fs::absolute(*home, ec).lexically_normal()) : std::nullopt;
-    if (components(bare) < 3 || (home_path && within(*home_path, bare))) {
-      engine::log::line("uninstall", "not removed {}: {}", bare.string(), TOP);
-      kept.push_back(fmt::format("{}: {}", bare.string(), TOP));
+    const fs::path bare = plain(given);
+    if (too_wide(bare, home)) {
+      kept.push_back(refused(bare));
       continue;
     }
     const auto status = fs::symlink_status(bare, ec);
@@ -190,7 +240,7 @@ std::vector<std::string> remove_places(const std::vector<fs::path>& places, cons
 
 engine::Status show_saves(const fs::path& app_folder) {
   std::error_code ec;
-  const fs::path saves = app_folder / "saves";
+  const fs::path saves = app_folder / own_files::SAVES;
   const fs::path shown = fs::is_directory(saves, ec) ? saves : app_folder;
   // The path goes to the opener as one argument: no shell reads it.
   std::string program = "xdg-open";
@@ -208,9 +258,8 @@ engine::Status show_saves(const fs::path& app_folder) {
 }
 
 void remove_and_quit(const fs::path& app_folder, const std::function<void(int)>& end_process) {
-  std::optional<fs::path> home;
-  if (const char* named = std::getenv("HOME"); named && *named) home = fs::path(named);
-  std::vector<std::string> kept = remove_places(removal_list(app_folder), home);
+  const std::optional<fs::path> home = home_folder();
+  std::vector<std::string> kept = empty_app_folder(app_folder, home);
   if (const auto store = window::store_folder()) {
     for (std::string& line : empty_store(*store, home)) kept.push_back(std::move(line));
   }

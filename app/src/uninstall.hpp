@@ -1,10 +1,11 @@
 #pragma once
 // Removing the program and everything it keeps for the player, from an item
 // of the application menu: the question first (with a way to look at the
-// saves before), then the removal list, refusing any place that would take
-// the home folder or a top folder with it, then the process ends. Outside an
-// installed bundle the list is the application folder alone, and what the
-// program wrote into its store of made GPU programs in the user's cache.
+// saves before), then what the program keeps in the application folder and
+// what it wrote into its store of made GPU programs in the user's cache,
+// each folder itself only when nothing else is in it, refusing any place
+// that would take the home folder or a top folder with it; then the process
+// ends. The player's own files beside the program's are never touched.
 
 #include <filesystem>
 #include <functional>
@@ -27,9 +28,6 @@ void add_to_menu(const std::filesystem::path& app_folder);
 // The item's action: the question, then what the answer asks.
 void chosen(const std::filesystem::path& app_folder);
 
-// The places removed, in order.
-std::vector<std::filesystem::path> removal_list(const std::filesystem::path& app_folder);
-
 // Removes the places in order and answers the lines kept for the player
 // ("{path}: {reason}") of those that stayed. `home` is the home folder, when
 // there is one. Links are removed themselves, never followed.
@@ -45,6 +43,15 @@ std::vector<std::filesystem::path> store_files(const std::filesystem::path& stor
 std::vector<std::string> empty_store(const std::filesystem::path& store,
                                      const std::optional<std::filesystem::path>& home);
 
+// Removes what the program keeps in the application folder (own_files),
+// then the folder itself when nothing else is in it; answers the lines kept
+// for the player, among them the folder's, naming what else is in it, when
+// that keeps it. A folder too wide for the program's own (places::too_wide)
+// loses nothing; a link to a folder loses the program's files in it and
+// stays.
+std::vector<std::string> empty_app_folder(const std::filesystem::path& app_folder,
+                                          const std::optional<std::filesystem::path>& home);
+
 // The player's reason for a removal that failed with `error`.
 std::string reason_for(const std::error_code& error);
 
@@ -52,7 +59,8 @@ std::string reason_for(const std::error_code& error);
 // manager, started without a shell.
 engine::Status show_saves(const std::filesystem::path& app_folder);
 
-// Removes the list, tells the player what stayed, and ends the process
+// Empties the application folder and the store, tells the player what
+// stayed and why, and ends the process
 // through `end_process` (the process's exit unless a test gives its own).
 [[noreturn]] void remove_and_quit(const std::filesystem::path& app_folder,
                                   const std::function<void(int)>& end_process = {});

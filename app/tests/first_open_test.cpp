@@ -423,8 +423,16 @@ TEST(first_open, uninstall_chosen_twice_while_preparing_waits_for_the_step_and_r
   EXPECT_NE(ended.err.find("[first open] preparing stopped for Uninstall: Unbaked(\"stopped by the player\")"),
             std::string::npos)
       << ended.err;
-  EXPECT_NE(ended.err.find(fmt::format("[uninstall] removed {}", (h.folder / "app").string())), std::string::npos);
-  EXPECT_EQ(ended.err.find("[uninstall] removed", ended.err.find("[uninstall] removed") + 1), std::string::npos);
+  // Removed once: the folder's one file, then the folder, a line each.
+  std::size_t removed = 0;
+  for (std::size_t at = ended.err.find("[uninstall] removed"); at != std::string::npos;
+       at = ended.err.find("[uninstall] removed", at + 1)) {
+    ++removed;
+  }
+  EXPECT_EQ(removed, 2u) << ended.err;
+  for (const fs::path& place : {h.folder / "app" / "settings.txt", h.folder / "app"}) {
+    EXPECT_NE(ended.err.find(fmt::format("[uninstall] removed {}\n", place.string())), std::string::npos) << ended.err;
+  }
   EXPECT_FALSE(fs::exists(h.folder / "app"));
 }
 

@@ -97,16 +97,27 @@ TEST(Main, ParseFailuresEndWithStatusOneAndTheirLine) {
   EXPECT_FALSE(fs::exists(root / "home"));
 }
 
+// Whether `lock` holds a process number, as the holder writes it.
+bool holds_a_number(const fs::path& lock) {
+  const std::string text = read_file(lock);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The lock file is there before, so that the failed start (no display)
+// leaves it with the number it wrote: one it made itself it takes back.
 TEST(Main, APlainStartTakesTheLockInTheDataHomeAndWantsTheFirstOpen) {
   auto root = fresh_folder("plain");
+  const fs::path lock = root / "home" / ".local" / "share" / NAME / "running.lock";
+  ASSERT_TRUE(engine::files::write_replacing(lock, std::string_view("")));
   Ended ended = entry(root, {"-psn_0_4711"});
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "[app] no display to show the panel on\n");
-  EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / NAME / "running.lock"));
+  EXPECT_TRUE(holds_a_number(lock));
 
+  ASSERT_TRUE(engine::files::write_replacing(root / "xdg" / NAME / "running.lock", std::string_view("")));
   Ended xdg = entry(root, {}, [&] { ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1); });
   EXPECT_EQ(xdg.status, 1);
-  EXPECT_TRUE(fs::exists(root / "xdg" / NAME / "running.lock"));
+  EXPECT_TRUE(holds_a_number(root / "xdg" / NAME / "running.lock"));
 
   Ended homeless = entry(root, {}, [] { ::unsetenv("HOME"); });
   EXPECT_EQ(homeless.status, 1);
@@ -436,6 +447,134 @@ TEST(Main, ARefusedDiscImageLeavesNoFolderTheStartMade) {
   EXPECT_TRUE(fs::is_directory(root / "home" / ".local" / "share" / NAME));
 }
 
+// A failed start takes back what it made itself and nothing else: with ".."
+// below a missing folder, the path as written names the player's folder;
+// the roads that take the lock take their lock file back first. Each road
+// with each application folder: one under ".." (given, relative, and
+// through the data home), one there before and empty, and a new one.
+TEST(Main, AFailedStartTakesBackOnlyTheFoldersItMade) {
+  auto root = fresh_folder("take-back");
+  const fs::path cue = root / "game.cue";
+  { std::ofstream(cue) << "junk\n"; }
+  const std::string out = (root / "out").string();
+  const fs::path u = root / "u";
+  struct Road {
+    std::vector<std::string> args;
+    std::string said;  // the start of the failure's line
+  };
+  const std::vector<Road> roads = {
+      {{"--headless", "--disc", cue.string(), "--out", out, "--frames", "1"}, "[app] "},  // no lock
+      {{}, "[app] no display to show the panel on\n"},                                    // the lock, the panel
+      {{"--import-saves", (root / "nothing").string()}, "[app] no saves brought in"},      // the lock, an import
+  };
+  struct Place {
+    std::vector<std::string> args;
+    std::optional<fs::path> data_home;
+    std::vector<fs::path> there;  // empty folders of the player's, which stay
+    std::vector<fs::path> gone;   // what the start made
+  };
+  const std::vector<Place> places = {
+      {{"--app-dir", "u/missing/../mine"}, std::nullopt, {u / "mine"}, {u / "missing"}},
+      {{"--app-dir", (u / "missing" / ".." / "mine").string()}, std::nullopt, {u / "mine"}, {u / "missing"}},
+      {{}, u / "missing" / ".." / "share", {u / "share"}, {u / "missing", u / "share" / NAME}},
+      {{"--app-dir", (u / "kept").string()}, std::nullopt, {u / "kept"}, {}},
+      {{"--app-dir", (u / "new" / "app").string()}, std::nullopt, {}, {u / "new"}},
+  };
+  for (const Road& road : roads) {
+    for (const Place& place : places) {
+      fs::remove_all(u);
+      for (const fs::path& folder : place.there) fs::create_directories(folder);
+      fs::create_directories(u);
+      std::vector<std::string> args = road.args;
+      args.insert(args.end(), place.args.begin(), place.args.end());
+      const std::string what = testing::PrintToString(args) + (place.data_home ? " in the data home" : "");
+      Ended ended = entry(root, args, [&] {
+        if (::chdir(root.path().c_str()) != 0) std::abort();
+        if (place.data_home) ::setenv("XDG_DATA_HOME", place.data_home->c_str(), 1);
+      });
+      EXPECT_EQ(ended.status, 1) << what << ": " << ended.err;
+      EXPECT_EQ(ended.err.rfind(road.said, 0), 0u) << what << ": " << ended.err;
+      for (const fs::path& folder : place.there) {
+        EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder)) << what << ": " << folder;
+      }
+      for (const fs::path& made : place.gone) EXPECT_FALSE(fs::exists(made)) << what << ": " << made;
+      EXPECT_FALSE(fs::exists(root / "home")) << what;
+    }
+  }
+}
+
+// An empty folder that another program made on the application folder's
+// path while the start ran is not the start's to take back.
+TEST(Main, AFailedStartLeavesTheFoldersAnotherProgramMade) {
+  auto root = fresh_folder("theirs");
+  const fs::path cue = root / "game.cue";
+  { std::ofstream(cue) << "junk\n"; }
+  const fs::path theirs = root / "home" / ".local" / "share" / NAME;
+  records::Work work = records::real_work();
+  work.open = [&](const fs::path& disc) {
+    fs::create_directories(theirs);
+    return convert::disc::open(disc);
+  };
+  // The headless run only looks for the application folder it reads the save from.
+  Ended ended = roads(root,
+                      {"--headless", "--disc", cue.string(), "--records", (root / "records").string(), "--out",
+                       (root / "out").string(), "--frames", "1", "--load-save", "1"},
+                      std::nullopt, work);
+  EXPECT_EQ(ended.status, 1) << ended.err;
+  EXPECT_TRUE(fs::is_directory(theirs));
+}
+
+// No top folder, nor the home folder or one that holds it, serves as the
+// application folder: every road refuses it at the start, before a lock or
+// a file is written there.
+TEST(Main, ATopFolderOrTheHomeFolderIsRefusedAsTheAppFolder) {
+  auto root = fresh_folder("too-wide");
+  const fs::path home = root / "home";
+  fs::create_directories(home);
+  const auto refused = [](const fs::path& folder) {
+    return "[app] the application folder " + folder.string() +
+           " is refused: it holds the home folder or is a top folder (name a folder of its own)\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<fs::path> data_home;
+    std::optional<fs::path> refused;  // none: the folder serves
+  };
+  const std::vector<Case> cases = {
+      {{"--app-dir", "/"}, std::nullopt, fs::path("/")},
+      {{"--app-dir", "/usr"}, std::nullopt, fs::path("/usr")},
+      {{"--app-dir", "/usr/qm-none-such"}, std::nullopt, std::nullopt},
+      {{"--app-dir", home.string()}, std::nullopt, home},
+      {{"--app-dir", root.path().string()}, std::nullopt, root.path()},
+      {{"--app-dir", (home / "games").string()}, std::nullopt, std::nullopt},
+      {{}, fs::path("/"), fs::path("/") / NAME},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--list-saves");
+    Ended ended = entry(root, args, [&] {
+      if (c.data_home) ::setenv("XDG_DATA_HOME", c.data_home->c_str(), 1);
+    });
+    const std::string what = testing::PrintToString(args);
+    if (c.refused) {
+      EXPECT_EQ(ended.status, 1) << what;
+      EXPECT_EQ(ended.err, refused(*c.refused)) << what;
+    } else {
+      EXPECT_EQ(ended.status, 0) << what << ": " << ended.err;
+      EXPECT_EQ(ended.err.rfind("[saves] no saves in ", 0), 0u) << what << ": " << ended.err;
+    }
+  }
+  // The roads that take the lock: no lock file in the home folder.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--app-dir", home.string()},
+        std::vector<std::string>{"--app-dir", home.string(), "--import-saves", (root / "nothing").string()}}) {
+    Ended ended = entry(root, args);
+    EXPECT_EQ(ended.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(ended.err, refused(home)) << testing::PrintToString(args);
+  }
+  EXPECT_TRUE(fs::is_empty(home));
+}
+
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
   auto root = fresh_folder("qmdisc");
   auto app = root / "app";
@@ -454,12 +593,14 @@ TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {
   auto named = root / "named app";
   std::ofstream(resources / "app-dir.txt") << "  " << named.string() << "\n";
 
+  // A lock file there before keeps the number the failed start wrote.
+  ASSERT_TRUE(engine::files::write_replacing(named / "running.lock", std::string_view("")));
   Ended ended = roads(root, {"--deadline-secs", "3"}, resources);
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "[settings] " + (named / "settings.txt").string() +
                            ": started as the app's own (a new player)\n[app] no display to show the panel on\n");
   EXPECT_EQ(read_file(named / "settings.txt"), "# first\nlooks = warm\n");
-  EXPECT_TRUE(fs::exists(named / "running.lock"));
+  EXPECT_TRUE(holds_a_number(named / "running.lock"));
 
   // An --app-dir wins over the bundle's; a blank app-dir.txt is ignored.
   std::ofstream(resources / "app-dir.txt") << " \n\t";

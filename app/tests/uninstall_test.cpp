@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
+#include "app/tests/child.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::uninstall {
 namespace {
@@ -16,6 +19,11 @@ namespace fs = std::filesystem;
 using testing::temp_folder::Folder;
 
 constexpr std::string_view TOP = "not removed: it holds the home folder or is a top folder";
+
+bool has_line(const engine::log::Capture& capture, const std::string& line) {
+  const std::vector<std::string> lines = capture.lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 TEST(uninstall, top_folders_and_the_home_folder_are_refused_and_the_rest_removed) {
   Folder root;
@@ -71,6 +79,103 @@ TEST(uninstall, remove_and_quit_removes_the_application_folder_and_ends) {
   EXPECT_EQ(ended, 0);
   EXPECT_FALSE(fs::exists(app));
   EXPECT_TRUE(capture.contains("[uninstall] done: the app quits"));
+}
+
+// The application folder loses what the program keeps there: its named
+// files and folders, their write temporaries and its work folders; the
+// player's files beside them stay, with the folder, and the player is told
+// which they are. A folder of the program's alone goes with them.
+TEST(uninstall, the_players_own_files_in_the_application_folder_stay) {
+  const std::vector<std::string> programs = {
+      "settings.txt", "saves/save-1.save", "data/converted.txt", "on-corve/picture.png", "running.lock",
+      "saves-asked.txt", "saves-skipped.txt", ".settings.txt.4242-0.tmp", ".saves-asked.txt.7-12.tmp",
+      "data.part-4242/x", "data.old-4294967295/x", "saves.bringing-4242/save-2.save", "saves-chosen-9/save-3.save"};
+  struct Case {
+    std::vector<std::string> players;
+    std::string named;  // what the player is told is left, "" when the folder goes
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"letters.txt", "mine/notes.txt"}, "letters.txt, mine"},
+      // Names like the program's that are not its own.
+      {{".letters.txt.99999-0.tmp", "settings.txt.old", "Saves/x", "data.part-", "data.part-4294967296",
+        "saves-chosen-9x", "datas", ".settings.txt.tmp"},
+       ".letters.txt.99999-0.tmp, .settings.txt.tmp, Saves, data.part-, data.part-4294967296, datas, "
+       "saves-chosen-9x, settings.txt.old"},
+      // Ten are named, then a count.
+      {{"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"}, "f0, f1, f2, f3, f4, f5, f6, f7, f8, f9"},
+      {{"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "g0"},
+       "f0, f1, f2, f3, f4, f5, f6, f7, f8, f9 and 1 more"},
+  };
+  for (const Case& c : cases) {
+    Folder root;
+    const fs::path home = root / "home", app = home / "Games";
+    for (const std::string& own : programs) {
+      ASSERT_TRUE(engine::files::write_replacing(app / own, std::string_view("the program's")));
+    }
+    for (const std::string& theirs : c.players) {
+      ASSERT_TRUE(engine::files::write_replacing(app / theirs, std::string_view("the player's")));
+    }
+    engine::log::Capture capture;
+    const auto kept = empty_app_folder(app, home);
+    for (const std::string& own : programs) {
+      EXPECT_FALSE(fs::exists(app / fs::path(own).begin()->string())) << own;
+    }
+    for (const std::string& theirs : c.players) EXPECT_EQ(testing::whole_file::read(app / theirs), "the player's");
+    if (c.named.empty()) {
+      EXPECT_FALSE(fs::exists(app));
+      EXPECT_TRUE(kept.empty());
+      EXPECT_TRUE(has_line(capture, fmt::format("[uninstall] removed {}", app.string())));
+    } else {
+      EXPECT_TRUE(fs::is_directory(app));
+      EXPECT_EQ(kept, std::vector<std::string>{fmt::format(
+                          "{}: it also holds what the app did not put there, which is left as it is: {}",
+                          app.string(), c.named)});
+      EXPECT_TRUE(has_line(capture, fmt::format("[uninstall] not removed {}: it holds what the app did not put there: {}",
+                                                app.string(), c.named)));
+    }
+    EXPECT_TRUE(fs::is_directory(home));
+  }
+}
+
+// An application folder reached through a link loses the program's files
+// behind it; the link and the folder it leads to stay, as the player made
+// them. A folder too wide for the program's own loses nothing.
+TEST(uninstall, a_linked_or_too_wide_application_folder_keeps_the_players_things) {
+  Folder root;
+  const fs::path home = root / "home", real = root / "elsewhere" / "games", app = home / "Games";
+  ASSERT_TRUE(engine::files::write_replacing(real / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(real / "saves/save-1.save", std::string_view("1")));
+  fs::create_directories(home);
+  fs::create_directory_symlink(real, app);
+  engine::log::Capture capture;
+  EXPECT_EQ(empty_app_folder(app, home),
+            std::vector<std::string>{app.string() + ": a link, left as it is with the folder it leads to"});
+  EXPECT_TRUE(fs::is_symlink(app));
+  EXPECT_TRUE(fs::is_directory(real));
+  EXPECT_TRUE(fs::is_empty(real));
+  // The home folder as the application folder: refused whole.
+  ASSERT_TRUE(engine::files::write_replacing(home / "settings.txt", std::string_view("x=1\n")));
+  EXPECT_EQ(empty_app_folder(home / "Games" / "..", home), std::vector<std::string>{fmt::format("{}: {}", home.string(), TOP)});
+  EXPECT_TRUE(fs::exists(home / "settings.txt"));
+}
+
+// The working folder given as the application folder (`--app-dir .`): the
+// same, named by its whole path.
+TEST(uninstall, the_working_folder_as_the_application_folder_keeps_the_players_files) {
+  Folder root;
+  const fs::path app = root / "home" / "work";
+  ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(app / "letters.txt", std::string_view("the player's")));
+  const auto ended = testing_child::in_child(root / "scratch", [&] {
+    if (::chdir(app.c_str()) != 0) return 2;
+    const std::vector<std::string> expected{
+        app.string() + ": it also holds what the app did not put there, which is left as it is: letters.txt"};
+    return empty_app_folder(".", root / "home") == expected ? 0 : 1;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_FALSE(fs::exists(app / "settings.txt"));
+  EXPECT_EQ(testing::whole_file::read(app / "letters.txt"), "the player's");
 }
 
 // The store of made GPU programs in the user's cache: what this program

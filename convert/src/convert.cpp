@@ -174,6 +174,18 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
   return {};
 }
 
+std::optional<std::uint32_t> run_number(std::string_view name, std::string_view base) {
+  if (!engine::utf8::valid(name) || name.size() <= base.size() || !name.starts_with(base)) return std::nullopt;
+  const std::string_view digits = name.substr(base.size());
+  std::uint64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    if (number > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
 std::vector<fs::path> left_by_ended_runs(const fs::path& folder, std::string_view base,
                                          const std::function<bool(std::uint32_t)>& running) {
   std::vector<fs::path> found;
@@ -184,24 +196,12 @@ std::vector<fs::path> left_by_ended_runs(const fs::path& folder, std::string_vie
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path& path = it->path();
-    const std::string name = path.filename().native();
-    if (!engine::utf8::valid(name) || name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
-    const std::string_view digits = std::string_view(name).substr(base.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    std::uint64_t number = 0;
-    bool fits = true;
-    for (char c : digits) {
-      number = number * 10 + static_cast<std::uint64_t>(c - '0');
-      if (number > UINT32_MAX) {
-        fits = false;
-        break;
-      }
-    }
-    if (!fits || number == own) continue;
+    const std::optional<std::uint32_t> number = run_number(path.filename().native(), base);
+    if (!number || *number == own) continue;
     std::error_code status_error;
     const fs::file_status status = fs::symlink_status(path, status_error);
     if (status_error || !fs::is_directory(status)) continue;
-    if (running(static_cast<std::uint32_t>(number))) continue;
+    if (running(*number)) continue;
     found.push_back(path);
   }
   if (ec) return {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ bool is_current(const std::filesystem::path& data);
 // The base name of the temporary folders beside the data folder: its last
 // component ("data" when it has none), ".", the word and "-".
 std::string beside_name(const std::filesystem::path& data, std::string_view word);
+
+// The process number in `name` when it is `base` followed by one or more
+// ASCII digits that read as a 32-bit number; none otherwise.
+std::optional<std::uint32_t> run_number(std::string_view name, std::string_view base);
 
 // The folders directly inside `folder` (not files, not symbolic links) named
 // `base` and one or more ASCII digits that read as a 32-bit process number,

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -146,10 +147,12 @@ struct Program {
            whole_file::read(save_path()) == KEPT_SAVE && stamp_of(settings_path()) == settings_stamp &&
            stamp_of(save_path()) == save_stamp;
   }
-  // Whether another process may take the single-copy lock now.
+  // Whether another process may take the single-copy lock now: no lock
+  // file (a start that failed takes back the one it made) is held by none.
   bool lock_free() const {
     const int lock = ::open((app() / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
-    const bool free = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (lock < 0) return errno == ENOENT;
+    const bool free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
     if (lock >= 0) ::close(lock);
     return free;
   }
