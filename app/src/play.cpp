@@ -348,8 +348,8 @@ bool Play::step(platform::runner::StepArgs args) {
   // 8. The settings write-back, when the window asked for it.
   if (host.write_back.enabled) {
     mark(Stage::WriteBack);
-    write_back::step(host.write_back, world.options, world.game_state, world.previous, game::world::demo_plays(world),
-                     settings);
+    write_back::step(host.write_back, world.options, world.options_changed, world.game_state, world.previous,
+                     game::world::demo_plays(world), settings);
   }
 
   // 9. The sound log: a line per sound effect the step started.

@@ -14,6 +14,8 @@
 #include "app/src/headless/outputs.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/looping.hpp"
+#include "game/src/maps/closing.hpp"
+#include "game/src/play/game_over.hpp"
 #include "game/src/screens/skip_counter.hpp"
 #include "game/src/states.hpp"
 #include "game/src/text.hpp"
@@ -485,6 +487,44 @@ TEST(Play, WindowedStepRunsTheWindowsStages) {
   EXPECT_EQ(*b.play->steps, 1u);
   EXPECT_EQ(host.elapsed, 0u) << "the game took the count";
   EXPECT_EQ(b.play->hold.count, 1u);
+}
+
+// What the game changes in its options outside the Options screen (an
+// ending's unlocked extras, the game-over tips all seen and cleared) is in
+// the settings file after the very step that changed it.
+TEST(Play, TheGamesOwnOptionChangesAreWrittenAtTheStepThatMadeThem) {
+  struct Case {
+    const char* what;
+    void (*change)(game::world::World&);
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"an ending reached", [](game::world::World& w) { game::maps::closing::count_cleared(w, 1u << 4); },
+       "game.extras_unlocked", "16"},
+      {"every tip seen, cleared before the choice",
+       [](game::world::World& w) {
+         w.options.tips_seen = 0x7FFF;
+         game::play::game_over::choose_tip(w);
+       },
+       "game.tips_seen", "0"},
+  };
+  for (const auto& c : cases) {
+    Built b("");
+    ASSERT_TRUE(b.play);
+    b.play->windowed = true;
+    b.play->host.write_back.enabled = true;
+    platform::runner::HostClock host{1};
+    engine::scene::Frame frame;
+    const platform::runner::PadInput pad{0};
+    b.play->step({host, frame, std::span(&pad, 1)});
+    b.play->step({host, frame, std::span(&pad, 1)});
+    ASSERT_FALSE(engine::settings::Settings::open(b.root / "settings.txt").get(c.key)) << c.what;
+    c.change(b.play->world);
+    b.play->step({host, frame, std::span(&pad, 1)});
+    EXPECT_EQ(engine::settings::Settings::open(b.root / "settings.txt").get(c.key), c.value) << c.what;
+    EXPECT_FALSE(b.play->world.options_changed) << c.what << ": taken by the write-back";
+  }
 }
 
 TEST(Play, AWindowedHoldStartsWhileAScenesChecksItsSkip) {

@@ -6,6 +6,7 @@
 #include "engine/core/src/assets.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -210,8 +211,7 @@ void update(world::World& world, engine::loads::Loads& loads) {
   fx.water.shine = 0;
   // 12. the flashlight's switch-off
   if ((fx.flashlight_switch_off & 1) != 0 && world.play_state == PlayState::Gameplay) {
-    world.environment.flashlight_on = 0;
-    world.save.item_toggles |= 2u;
+    maps::flashlight::set(world, false);
   }
 }
 

@@ -77,8 +77,8 @@ void environment_update(world::World& world) {
   const std::int32_t v = place.light_value ? place.light_value(world) : 0;
 
   // 2. The flashlight fades in and out; its switch is the carried light's.
-  env.flashlight_on = world.map.light_on & 1u;
-  const std::int32_t weight = env.flashlight_weight + (env.flashlight_on ? 4 * dt : -4 * dt);
+  const bool on = (world.map.light_on & 1u) != 0;
+  const std::int32_t weight = env.flashlight_weight + (on ? 4 * dt : -4 * dt);
   env.flashlight_weight = static_cast<std::uint16_t>(std::clamp(weight, 0, 4096));
 
   // 3. A fog that reaches as far as the light's origin.

@@ -167,7 +167,6 @@ struct Events {
   Picture second_picture;  // the one a scene cross-fades to
   Pause pause;
   GameOver game_over;
-  bool quit_to_title = false;
   ItemView item_view;
   std::vector<WalkPoint> walk;
   std::uint16_t walk_heading = 0;

@@ -180,7 +180,7 @@ struct World {
   GameState game_state = GameState::Init;
   GameState previous = GameState::Init;
   std::array<std::int32_t, 11> steps{};
-  std::uint8_t reset_request = 0;
+  std::uint8_t reset_request = 0;  // the pause menu's quit to the title; the warm reset takes it
   std::int32_t held_reset = 0;
   std::uint8_t warm_boot_stage = 0;
   std::uint8_t title_movie = 0;

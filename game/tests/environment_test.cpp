@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/camera/follow.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/tests/camera_fixture.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -61,7 +62,7 @@ TEST(environment, a_place_light_pair_set_at_once_reaches_the_scene) {
 TEST(environment, the_flashlight_weight_follows_the_carried_light_by_four_a_tick) {
   Lit p;
   env::set_presets(p.world, 1, 2);
-  p.world.map.light_on = true;
+  game::maps::flashlight::set(p.world, true);
   p.world.clock.delta_time = 136;
   env::environment_update(p.world);
   EXPECT_EQ(p.world.environment.flashlight_weight, 544);
@@ -69,7 +70,7 @@ TEST(environment, the_flashlight_weight_follows_the_carried_light_by_four_a_tick
   for (int i = 0; i < 10; ++i) env::environment_update(p.world);
   EXPECT_EQ(p.world.environment.flashlight_weight, 4096);
   EXPECT_FALSE(env::dark(p.world));  // the flashlight's own light is not dark
-  p.world.map.light_on = false;
+  game::maps::flashlight::set(p.world, false);
   env::environment_update(p.world);
   EXPECT_EQ(p.world.environment.flashlight_weight, 4096 - 544);
 }

@@ -4,6 +4,7 @@
 
 #include "game/src/events/screen.hpp"
 #include "game/src/files.hpp"
+#include "game/tests/carry.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game_events_test {
@@ -101,7 +102,7 @@ TEST(events, in_the_dark_the_action_button_fires_area_changes_and_arguments_0_an
     e.start = 2;
     p.map().events = {e};
     p.map().points = {{0, 0, 0, 0, 0, 4, 4}, {}, {}, {}};
-    p.world.corve.item_bits = 2;  // carries the light, which is off
+    game::testing::carry(p.world, 2);  // carries the light, which is off
     p.world.map.dark[0] = true;
     p.pad(game::testing::ACTION);
     game::events::run_triggers(p.world, p.io, false);

@@ -8,6 +8,7 @@
 
 #include "game/src/sound/requests/tasks.hpp"
 
+#include "engine/core/src/controller.hpp"
 #include "engine/core/src/log.hpp"
 #include "game/src/fade.hpp"
 #include "game/tests/boot_fixture.hpp"
@@ -706,18 +707,60 @@ TEST(InGame, WithoutHealthEveryOverlayGivesWayToPlay) {
 }
 
 TEST(InGame, ASoftResetInPlayKeepsThePassFromBeingHandedOver) {
+  namespace ctl = engine::controller;
   Host h(false);
   in_play(h);
-  h.step();
-  const auto handed = h.frame.step;
-  EXPECT_EQ(handed, static_cast<std::uint64_t>(h.world.clock.ticks));
-  h.world.reset_request = 1;
-  h.step();
+  h.world.options.control(game::Action::Pause) = 0;
+  h.world.options.control(game::Action::Item) = 0;
+  // Select and Start held past 120 steps.
+  const game::input::PadReading both{ctl::SELECT | ctl::START, 0, 0, 0, 0, 1};
+  std::uint64_t handed = 0;
+  for (int i = 0; i < 200 && h.world.warm_boot_stage == 0 && h.world.game_state == GameState::InGame; ++i) {
+    handed = h.frame.step;
+    h.step(std::span(&both, 1));
+  }
+  ASSERT_NE(handed, 0u);
   EXPECT_EQ(h.frame.step, handed);
   // The warm boot waits for the title picture it asked for, then the title.
   for (int i = 0; i < 20 && h.world.warm_boot_stage != 0; ++i) h.step();
   EXPECT_EQ(h.world.game_state, GameState::MainMenu);
   EXPECT_EQ(h.world.previous, GameState::InGame);
+}
+
+// Pause, Return to Title, Yes: the answer asks for the soft reset, which
+// fires at the next pass head, and the warm boot ends on the title.
+TEST(InGame, ReturnToTitleFromThePauseMenuWarmBootsToTheTitle) {
+  namespace ctl = engine::controller;
+  Host h(false);
+  in_play(h);
+  h.world.options.control(game::Action::Enter) = ctl::CROSS;
+  h.world.options.control(game::Action::Pause) = ctl::START;
+  const auto with = [&](ctl::Buttons buttons) {
+    const game::input::PadReading pad{buttons, 0, 0, 0, 0, 1};
+    h.step(std::span(&pad, 1));
+  };
+  const auto press = [&](ctl::Buttons buttons) {
+    with(buttons);
+    for (int i = 0; i < 9; ++i) with(0);  // the highlight's slide
+  };
+  press(0);
+  press(ctl::START);
+  ASSERT_EQ(h.world.play_state, PlayState::Paused);
+  press(ctl::UP);  // up wraps to Return to Title
+  ASSERT_EQ(h.world.events.pause.row, 3);
+  press(ctl::CROSS);  // the question, No chosen
+  press(ctl::RIGHT);  // Yes
+  ASSERT_EQ(h.world.events.pause.mode, 1);
+  with(0);
+  with(ctl::CROSS);  // Yes: the request is taken at the next pass head
+  EXPECT_EQ(h.world.game_state, GameState::InGame);
+  with(0);
+  EXPECT_TRUE(h.world.warm_boot_stage != 0 || h.world.game_state == GameState::MainMenu);
+  // The warm boot waits for the title picture it asked for, then the title.
+  for (int i = 0; i < 20 && h.world.warm_boot_stage != 0; ++i) with(0);
+  EXPECT_EQ(h.world.game_state, GameState::MainMenu);
+  EXPECT_EQ(h.world.previous, GameState::InGame);
+  EXPECT_EQ(h.world.reset_request, 0) << "taken by the reset";
 }
 
 }  // namespace

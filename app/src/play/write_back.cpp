@@ -71,8 +71,8 @@ DisplayChanges display_changes(State& s, const engine::settings::Settings& setti
   return out;
 }
 
-void step(State& s, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
-          engine::settings::Settings& settings) {
+void step(State& s, const game::Options& options, bool& options_changed, game::GameState now,
+          game::GameState previous, bool demo_plays, engine::settings::Settings& settings) {
   using engine::settings::Change;
   const std::string want = s.full_screen ? "on" : "off";
   const std::string have = file_value(settings, "fullscreen", "off");
@@ -90,7 +90,7 @@ void step(State& s, const game::Options& options, game::GameState now, game::Gam
   }
 
   // B. Whether this step belongs to an options phase.
-  const bool changed = std::exchange(s.changed, false);
+  const bool changed = std::exchange(options_changed, false);
   const bool final = changed || (in_menus(previous) && !in_menus(now));
   const bool in_options = now == game::GameState::Options;
   if (demo_plays || (!final && !in_options)) {

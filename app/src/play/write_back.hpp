@@ -34,7 +34,6 @@ struct State {
   std::uint32_t full_screen_counter = 0;
   std::uint32_t options_counter = 0;
   bool phase = false;
-  bool changed = false;  // raised by the game when it changed its options itself
   std::optional<game::Options> last_written;
   // The display settings in force, which the Options screen edits, and the
   // shipped ones that its "Default" restores.
@@ -63,8 +62,10 @@ struct DisplayChanges {
 };
 DisplayChanges display_changes(State& state, const engine::settings::Settings& settings);
 
-// One step of the write-back.
-void step(State& state, const game::Options& options, game::GameState now, game::GameState previous, bool demo_plays,
-          engine::settings::Settings& settings);
+// One step of the write-back. `options_changed` is the World's flag the game
+// raises when it changed its options outside the Options screen; the step
+// takes and clears it, and a raised flag writes the options at once.
+void step(State& state, const game::Options& options, bool& options_changed, game::GameState now,
+          game::GameState previous, bool demo_plays, engine::settings::Settings& settings);
 
 }  // namespace quellmoor_vantorel::play::write_back

@@ -34,18 +34,19 @@ struct File {
 TEST(WriteBack, FullScreenAfterTwentyDifferingSteps) {
   File f;
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.enabled = true;
   s.full_screen = true;
   game::Options o;
-  for (int i = 0; i < 19; ++i) step(s, o, GameState::InGame, GameState::InGame, false, f.settings);
+  for (int i = 0; i < 19; ++i) step(s, o, changed, GameState::InGame, GameState::InGame, false, f.settings);
   EXPECT_FALSE(f.on_disk("fullscreen"));
   // Back before the twentieth: nothing.
   s.full_screen = false;
-  step(s, o, GameState::InGame, GameState::InGame, false, f.settings);
+  step(s, o, changed, GameState::InGame, GameState::InGame, false, f.settings);
   EXPECT_EQ(s.full_screen_counter, 0u);
   s.full_screen = true;
   engine::log::Capture log;
-  for (int i = 0; i < 20; ++i) step(s, o, GameState::InGame, GameState::InGame, false, f.settings);
+  for (int i = 0; i < 20; ++i) step(s, o, changed, GameState::InGame, GameState::InGame, false, f.settings);
   EXPECT_EQ(f.on_disk("fullscreen"), "on");
   EXPECT_TRUE(log.contains("[settings] full screen kept: on"));
 }
@@ -66,6 +67,7 @@ TEST(WriteBack, OptionsScreenWritesTwentyStepsOnOrAtOnceOnLeaving) {
   for (auto k : cases) {
     File f;
     State s;
+    bool changed = false;  // the World's options-changed flag
     s.enabled = true;
     game::Options o;
     o.music_volume = 9;
@@ -73,14 +75,14 @@ TEST(WriteBack, OptionsScreenWritesTwentyStepsOnOrAtOnceOnLeaving) {
     GameState previous = GameState::InGame;
     for (int i = 0; i < k.in_options; ++i) {
       if (i == 3) o.music_volume = 10;  // changed again meanwhile
-      step(s, o, GameState::Options, previous, false, f.settings);
+      step(s, o, changed, GameState::Options, previous, false, f.settings);
       previous = GameState::Options;
       if (i == 18) {
         EXPECT_FALSE(f.on_disk("game.music_volume"));
       }
     }
     EXPECT_EQ(f.on_disk("game.music_volume").has_value(), k.written_inside);
-    step(s, o, GameState::InGame, previous, false, f.settings);
+    step(s, o, changed, GameState::InGame, previous, false, f.settings);
     EXPECT_EQ(f.on_disk("game.music_volume"), "10");
     EXPECT_EQ(f.on_disk("game.controls.0"), "16384") << "the touch-pad bit is written as its own key";
     EXPECT_EQ(f.on_disk("game.touch_pad"), "enter");
@@ -91,24 +93,26 @@ TEST(WriteBack, OptionsScreenWritesTwentyStepsOnOrAtOnceOnLeaving) {
 TEST(WriteBack, NothingChangedWritesNothing) {
   File f;
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.enabled = true;
   game::Options o;
-  step(s, o, GameState::InGame, GameState::Options, false, f.settings);  // the first visit writes
+  step(s, o, changed, GameState::InGame, GameState::Options, false, f.settings);  // the first visit writes
   ASSERT_TRUE(s.last_written);
   engine::log::Capture log;
-  for (int i = 0; i < 30; ++i) step(s, o, GameState::Options, GameState::Options, false, f.settings);
-  step(s, o, GameState::InGame, GameState::Options, false, f.settings);
+  for (int i = 0; i < 30; ++i) step(s, o, changed, GameState::Options, GameState::Options, false, f.settings);
+  step(s, o, changed, GameState::InGame, GameState::Options, false, f.settings);
   EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(WriteBack, DemoNeverWrites) {
   File f;
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.enabled = true;
-  s.changed = true;
+  changed = true;
   game::Options o;
   o.vibration = 1;
-  for (int i = 0; i < 40; ++i) step(s, o, GameState::Options, GameState::Options, true, f.settings);
+  for (int i = 0; i < 40; ++i) step(s, o, changed, GameState::Options, GameState::Options, true, f.settings);
   EXPECT_FALSE(f.on_disk("game.vibration"));
   EXPECT_FALSE(s.last_written);
 }
@@ -116,13 +120,14 @@ TEST(WriteBack, DemoNeverWrites) {
 TEST(WriteBack, ChangedFlagWritesAtOnce) {
   File f;
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.enabled = true;
-  s.changed = true;
+  changed = true;
   game::Options o;
   o.extras_unlocked = 4;
-  step(s, o, GameState::InGame, GameState::InGame, false, f.settings);
+  step(s, o, changed, GameState::InGame, GameState::InGame, false, f.settings);
   EXPECT_EQ(f.on_disk("game.extras_unlocked"), "4");
-  EXPECT_FALSE(s.changed);
+  EXPECT_FALSE(changed);
 }
 
 
@@ -130,9 +135,10 @@ TEST(WriteBack, DisplayChangeWrittenAfterTwentyStepsOnlyTheDifferingKeys) {
   for (const bool picture : {true, false}) {
     File f;
     State s;
+    bool changed = false;  // the World's options-changed flag
     s.enabled = true;
     game::Options o;
-    step(s, o, GameState::InGame, GameState::Options, false, f.settings);  // the first visit writes the options
+    step(s, o, changed, GameState::InGame, GameState::Options, false, f.settings);  // the first visit writes the options
     ASSERT_TRUE(s.last_written);
     EXPECT_FALSE(f.on_disk("picture.scale")) << "the defaults are what the file says already";
     if (picture) {
@@ -143,9 +149,9 @@ TEST(WriteBack, DisplayChangeWrittenAfterTwentyStepsOnlyTheDifferingKeys) {
       s.black_level.on = false;
     }
     engine::log::Capture log;
-    for (int i = 0; i < 19; ++i) step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    for (int i = 0; i < 19; ++i) step(s, o, changed, GameState::Options, GameState::Options, false, f.settings);
     EXPECT_TRUE(log.lines().empty());
-    step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    step(s, o, changed, GameState::Options, GameState::Options, false, f.settings);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[settings] the game's Options kept: 2 keys"});
     if (picture) {
       EXPECT_EQ(f.on_disk("picture.scale"), "fill");
@@ -157,7 +163,7 @@ TEST(WriteBack, DisplayChangeWrittenAfterTwentyStepsOnlyTheDifferingKeys) {
     EXPECT_FALSE(f.on_disk("picture.size"));
     EXPECT_FALSE(f.on_disk("black_level.lit_places"));
     // Written, the file agrees: nothing more goes out.
-    for (int i = 0; i < 30; ++i) step(s, o, GameState::Options, GameState::Options, false, f.settings);
+    for (int i = 0; i < 30; ++i) step(s, o, changed, GameState::Options, GameState::Options, false, f.settings);
     EXPECT_EQ(log.lines().size(), 1u);
   }
 }
@@ -168,6 +174,7 @@ TEST(WriteBack, BlackLevelKeysTheValueInForceDoesNotProduceAreRemoved) {
   const Change colour[] = {Change::set("black_level.colour.5", "20"), Change::set("hdr_peak", "1000")};
   ASSERT_TRUE(f.settings.keep_or_drop(colour));
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.enabled = true;
   s.black_level.colour[5] = 20;
   s.hdr.peak = 1000;
@@ -178,7 +185,7 @@ TEST(WriteBack, BlackLevelKeysTheValueInForceDoesNotProduceAreRemoved) {
   EXPECT_EQ(changes.removals, std::vector<std::string>{"black_level.colour.5"});
   EXPECT_EQ(changes.sets, (Pairs{{"hdr", "lit"}}));
   game::Options o;
-  step(s, o, GameState::InGame, GameState::Options, false, f.settings);
+  step(s, o, changed, GameState::InGame, GameState::Options, false, f.settings);
   EXPECT_FALSE(f.on_disk("black_level.colour.5"));
   EXPECT_EQ(f.on_disk("hdr"), "lit");
   EXPECT_EQ(f.on_disk("hdr_peak"), "1000");
@@ -190,6 +197,7 @@ TEST(WriteBack, BadDisplayValuesInTheFileAreReportedOnce) {
   const Change bad[] = {Change::set("picture.scale", "wide")};
   ASSERT_TRUE(f.settings.keep_or_drop(bad));
   State s;
+  bool changed = false;  // the World's options-changed flag
   s.picture.scale = engine::picture::Scale::Sharpest;
   engine::log::Capture log;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(display_changes(s, f.settings).sets, (Pairs{{"picture.scale", "sharpest"}}));

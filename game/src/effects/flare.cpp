@@ -91,7 +91,7 @@ void place(world::World& world) {
   const auto& env = world.environment;
   const auto& light = world.scene_light;
   const std::int32_t strength = static_cast<std::int16_t>(env.flashlight_weight);
-  if (env.flashlight_on != 1 || strength == 0) return;
+  if ((world.map.light_on & 1u) == 0 || strength == 0) return;
   if (!world.effects.flare_hidden) {
     const auto& m = world.view.console;
     const auto held = [&](std::size_t r, std::size_t k) { return std::int64_t{m[r][k]}; };

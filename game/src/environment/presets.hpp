@@ -71,7 +71,6 @@ struct Environment {
   std::uint16_t flashlight_weight = 0;  // 0..4096
   std::uint8_t refresh_request = 0;
   std::uint8_t refreshed = 0;
-  std::uint8_t flashlight_on = 0;
   std::uint8_t same_preset = 0;
   std::size_t preset_off = 0, preset_on = 0;  // the preset numbers last changed to
 

@@ -146,6 +146,7 @@ void add_to(saves::record::Save& save, held::HeldWeapon& held, std::uint8_t& rin
 
 void add_to(world::World& world, std::uint8_t item, std::uint8_t count) {
   add_to(world.save, world.held, world.ring_selected, world.data->tables.item_sort_keys, item, count);
+  renew_carried(world);
 }
 
 bool remove_from(saves::record::Save& save, held::HeldWeapon& held, std::uint8_t& ring,
@@ -165,8 +166,23 @@ bool remove_from(saves::record::Save& save, held::HeldWeapon& held, std::uint8_t
 }
 
 bool remove_from(world::World& world, std::uint8_t item, bool take) {
-  return remove_from(world.save, world.held, world.ring_selected, world.data->tables.item_sort_keys, item, take);
+  const bool found =
+      remove_from(world.save, world.held, world.ring_selected, world.data->tables.item_sort_keys, item, take);
+  renew_carried(world);
+  return found;
 }
+
+std::uint8_t carried_bits(const saves::record::Save& save) {
+  const std::size_t shown = std::min<std::size_t>(save.slots_used, save.items.size());
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (save.items[i].item == RADIO_ITEM) bits |= CARRIES_RADIO;
+    if (save.items[i].item == LIGHT_ITEM) bits |= CARRIES_LIGHT;
+  }
+  return bits;
+}
+
+void renew_carried(world::World& world) { world.corve.item_bits = carried_bits(world.save); }
 
 bool has_usable_gun(std::span<const ItemSlot> items, const held::HeldWeapon& held) {
   bool gun_161 = false, gun_162 = false;

@@ -40,6 +40,14 @@ bool remove_from(saves::record::Save& save, held::HeldWeapon& held, std::uint8_t
                  std::span<const std::uint8_t> sort_keys, std::uint8_t item, bool take);
 bool remove_from(world::World& world, std::uint8_t item, bool take);
 
+// The player's item bits follow what the inventory carries: the radio
+// (item 225) sets bit 0, the light (item 224) bit 1. Every change of the
+// World's inventory (the two above, a new game, a load) renews them.
+inline constexpr std::uint8_t LIGHT_ITEM = 224, RADIO_ITEM = 225;
+inline constexpr std::uint8_t CARRIES_RADIO = 1, CARRIES_LIGHT = 2;
+std::uint8_t carried_bits(const saves::record::Save& save);
+void renew_carried(world::World& world);
+
 // Whether the player still has a gun that can fire: a loaded gun, or
 // ammunition for a gun standing in an earlier slot.
 bool has_usable_gun(std::span<const saves::record::ItemSlot> items, const held::HeldWeapon& held);

@@ -16,8 +16,10 @@
 #include "game/src/events/places.hpp"
 #include "game/src/frame.hpp"
 #include "game/src/items/files.hpp"
+#include "game/src/items/inventory.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/sound/ambience.hpp"
 #include "game/src/sound/requests.hpp"
@@ -331,7 +333,11 @@ void init_world(World& world, StepIo& io) {
   }
   auto& c = world.corve;
   const auto& s = world.save;
-  world.environment.flashlight_on = (s.item_toggles & 2) == 0 ? 1 : 0;
+  // The light is on as the save left it, but only in a hand that carries
+  // it: a new game's clear toggle lights nothing.
+  items::inventory::renew_carried(world);
+  const bool lit = (s.item_toggles & 2) == 0 && (world.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0;
+  maps::flashlight::light_only(world, lit);
   c.x = s.corve.x;
   c.z = s.corve.z;
   c.angles[1] = static_cast<std::int16_t>(s.corve.heading);

@@ -27,11 +27,15 @@ void on_player(world::World& world, std::int16_t strength) {
   e.yaw = 0;
 }
 
-void set(world::World& world, bool on) {
+void light_only(world::World& world, bool on) {
   // Only the carried light's bit: the light byte's other mode bit is not
   // the switch's.
   auto& light = world.map.light_on;
   light = static_cast<std::uint8_t>(on ? light | 1u : light & ~1u);
+}
+
+void set(world::World& world, bool on) {
+  light_only(world, on);
   if (on) {
     world.save.item_toggles &= ~2u;
   } else {

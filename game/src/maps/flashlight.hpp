@@ -22,5 +22,7 @@ void on_player(world::World& world, std::int16_t strength = 4096);
 // The light switched on or off as a scene does it: bit 0 of the light byte
 // and the save's light toggle (bit 1 set while it is off).
 void set(world::World& world, bool on);
+// Bit 0 of the light byte alone, the save's toggle left as it is.
+void light_only(world::World& world, bool on);
 
 }  // namespace game::maps::flashlight

@@ -135,7 +135,7 @@ void keys(world::World& world) {
   } else if (pressed(Action::Enter)) {
     if (p.mode == 1) {
       screens::options::menu_sound(world, SOUND_CHOSEN);
-      world.events.quit_to_title = true;
+      world.reset_request = 1;
     } else {
       screens::options::menu_sound(world, SOUND_BACK);
       p.mode = 2;

@@ -7,7 +7,9 @@
 #include "game/src/events.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/items/inventory.hpp"
 #include "game/src/map.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/play/game_over.hpp"
 #include "game/src/play/menus.hpp"
@@ -58,13 +60,13 @@ bool loads_settled(world::World& world, StepIo& io) {
   return files::wait_until_empty(world.files, io.loads, io.textures);
 }
 
-// The light key: toggles the carried light, and the save's toggle bit with it.
+// The light key: toggles the carried light; the save's toggle bit is set
+// from the new state, so a scene that left the two apart cannot keep them so.
 void light_key(world::World& world) {
   if (world.pads.empty()) return;
   if ((world.pads[0].pressed & world.options.control(Action::Light)) == 0) return;
-  if ((world.corve.item_bits & 2) == 0) return;
-  world.map.light_on ^= 1u;
-  world.save.item_toggles ^= 2u;
+  if ((world.corve.item_bits & items::inventory::CARRIES_LIGHT) == 0) return;
+  maps::flashlight::set(world, (world.map.light_on & 1u) == 0);
 }
 
 void gameplay(world::World& world, StepIo& io) {

@@ -49,8 +49,6 @@ void ask_brightness_picture(World& world, StepIo& io) {
   s.brightness_picture = {true, world.files.request_picture(io.loads, world.data->record_name(BRIGHTNESS_FILE))};
 }
 
-void changed(World& world) { world.options_changed = true; }
-
 // Step 0: set-up on entry and on return from the extra page. False when
 // the step ends here (the first entry's hold).
 bool enter_main(World& world, StepIo& io) {
@@ -134,23 +132,19 @@ void main_input(World& world, StepIo& io) {
       if (sideways) {
         menu_sound(world, SOUND_MOVE);
         o.vibration = o.vibration == 0 ? 128 : 0;
-        changed(world);
       }
       break;
     case 5:
       if (sideways) {
         menu_sound(world, SOUND_MOVE);
         o.auto_load = !o.auto_load;
-        changed(world);
       }
       break;
     case 6:
     case 7: {
       auto& volume = row == 6 ? o.music_volume : o.effects_volume;
-      const auto before = volume;
       volume = static_cast<std::uint8_t>(change_volume(world, volume));
       set_volumes(world, o.music_volume, o.effects_volume);
-      if (volume != before) changed(world);
       break;
     }
     case 8:
@@ -209,7 +203,6 @@ void extra_input(World& world) {
         if (left || right) {
           menu_sound(world, SOUND_MOVE);
           o.weapon_control = o.weapon_control != 0 ? 0 : 1;
-          changed(world);
         }
         break;
       case 1:
@@ -217,7 +210,6 @@ void extra_input(World& world) {
           sound_per_press(world, left, right);
           s.blood_index = (s.blood_index + (right ? 1 : 0) + (left ? 3 : 0)) % 4;
           o.blood_colour = BLOOD_COLOURS[static_cast<std::size_t>(std::clamp(s.blood_index, 0, 3))];
-          changed(world);
         }
         break;
       case 2: toggle(world, left || right, &extra_options::view_reversed); break;
@@ -231,7 +223,6 @@ void extra_input(World& world) {
           const std::int32_t choices = std::max(s.ammo_choices, 1);
           const std::int32_t v = o.more_ammo + (right ? 1 : 0) + (left ? choices - 1 : 0);
           o.more_ammo = static_cast<std::int8_t>(v % choices);
-          changed(world);
         }
         break;
       default:
@@ -479,7 +470,6 @@ void toggle(World& world, bool pressed_now, Field field) {
   menu_sound(world, SOUND_MOVE);
   bool& value = field(world.options);
   value = !value;
-  changed(world);
 }
 
 namespace extra_options {

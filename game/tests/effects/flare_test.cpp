@@ -7,6 +7,7 @@
 
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects/flare.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
@@ -21,7 +22,7 @@ using game::testing::EffectsWorld;
 // its direction turned so the facing angle can be chosen.
 struct Lit : EffectsWorld {
   explicit Lit(std::int32_t depth = 1000) {
-    world.environment.flashlight_on = 1;
+    game::maps::flashlight::set(world, true);
     world.environment.flashlight_weight = 4096;
     ::game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, world.view.eye}, true);
     world.view.eye = {0, 0, 0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/frame/marks.hpp"
+#include "game/tests/carry.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game_frame_describe_test {
@@ -204,7 +205,7 @@ TEST(describe, the_step_light_and_the_player_light_reach_the_frame_when_restampe
   for (const Case& c : cases) {
     Play p;
     p.world.map.name = c.map;
-    p.world.corve.item_bits = c.carries ? 2 : 0;
+    game::testing::carry(p.world, c.carries ? 2 : 0);
     p.world.clock.ticks = 9;
     p.world.map.light_changed = true;
     p.world.map.light_stamp = 9;

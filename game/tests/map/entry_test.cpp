@@ -10,6 +10,8 @@
 #include "engine/core/src/named.hpp"
 #include "game/src/files/queue.hpp"
 #include "game/src/items/files.hpp"
+#include "game/src/items/inventory.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps/places.hpp"
@@ -253,6 +255,49 @@ TEST(entry_roads, a_continue_shows_the_player_while_loading) {
   }
   EXPECT_EQ(e.world.game_state, GameState::InGame);
   EXPECT_TRUE(shown);
+}
+
+// A load takes the carried items' bits and the light's switch from the save,
+// whatever the session before had, and play keeps the light as loaded.
+TEST(entry_roads, a_loaded_save_carries_its_items_and_keeps_its_light_in_play) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> items;
+    std::uint32_t toggles;
+    std::uint8_t bits;
+    bool on;
+  };
+  const Case cases[] = {{"the light and the radio, the light on", {224, 225}, 0, 3, true},
+                        {"the light, switched off", {224}, 2, 2, false},
+                        {"the radio only", {40, 225}, 3, 1, false},
+                        {"nothing carried", {}, 2, 0, false},
+                        {"a new game's clear toggle, nothing carried", {}, 0, 0, false}};
+  for (const auto& c : cases) {
+    Entry e;
+    // The session before carried the opposite.
+    e.world.save.items[0] = {c.bits == 3 ? std::uint8_t{40} : std::uint8_t{224}, 1, 0, 0};
+    e.world.save.items[1] = {c.bits == 3 ? std::uint8_t{40} : std::uint8_t{225}, 1, 0, 0};
+    e.world.save.slots_used = 8;
+    items::inventory::renew_carried(e.world);
+    maps::flashlight::set(e.world, !c.on);
+    saves::record::Save loaded;
+    for (std::size_t i = 0; i < c.items.size(); ++i) loaded.items[i] = {c.items[i], 1, 0, 0};
+    loaded.slots_used = 8;
+    loaded.item_toggles = c.toggles;
+    loaded.health = 409600;
+    e.world.save = loaded;
+    init_world(e.world, e.io);
+    e.world.entry_mode = CONTINUE;
+    take_over_map(e.world, 0);
+    states::go_to(e.world, GameState::LoadScreen);
+    e.run_to_play();
+    ASSERT_EQ(e.world.game_state, GameState::InGame) << c.what;
+    EXPECT_EQ(e.world.corve.item_bits, c.bits) << c.what;
+    for (int i = 0; i < 30; ++i) e.step();
+    EXPECT_EQ(e.world.map.light_on & 1, c.on ? 1 : 0) << c.what;
+    EXPECT_EQ(e.world.environment.flashlight_weight > 0, c.on) << c.what << ": the light fades in";
+    EXPECT_EQ(e.world.save.item_toggles, c.toggles) << c.what << ": the save's toggles as they were";
+  }
 }
 
 TEST(entry_roads, a_door_within_the_map_skips_to_step_7_and_restarts_at_1) {

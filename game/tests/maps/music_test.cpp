@@ -8,6 +8,7 @@
 #include "game/src/maps/places.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/tests/carry.hpp"
 
 namespace game::maps::music {
 namespace {
@@ -142,7 +143,7 @@ void check(const LayerCase& k) {
   Music m(k.map);
   m.at(k.room, k.song);
   for (auto f : k.flags) m.flags({f});
-  if (k.light) m.world.corve.item_bits = 2;
+  if (k.light) game::testing::carry(m.world, 2);
   m.world.corve.z = k.z;
   const auto got = m.layers(k.fn);
   ASSERT_TRUE(got);
@@ -376,7 +377,7 @@ TEST(Layers, TheOldTownTakesItsRecordsVolumesUnderTheValueList) {
     Music c("map2_s00");
     c.at(k.room);
     for (auto f : k.flags) c.flags({f});
-    c.world.corve.item_bits = k.light ? 2 : 0;
+    game::testing::carry(c.world, k.light ? 2 : 0);
     EXPECT_EQ(c.layers(old_town)->flags, k.want) << k.room;
   }
   m.world.map_music.set(0, 2, 99);

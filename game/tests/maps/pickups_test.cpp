@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/items/inventory.hpp"
+#include "game/src/play/play_states.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game::maps::pickups {
@@ -47,6 +49,30 @@ TEST_F(Floor, YesAddsTheItemAndNoLeavesTheFlagClear) {
   EXPECT_EQ(step(), 8);
   EXPECT_EQ(world.steps[6], 1);  // the stand-up under way
   EXPECT_EQ(world.corve.control_state, 60);
+}
+
+// The light taken from the floor is carried: back in play, the light key
+// lights it and the save's toggle shows it on.
+TEST_F(Floor, TheLightTakenFromTheFloorIsLitByTheLightKey) {
+  map().events.clear();
+  world.steps[5] = 6;
+  take_from_floor(world, io, items::inventory::LIGHT_ITEM, 1, 700, 5);
+  EXPECT_EQ(world.corve.item_bits, items::inventory::CARRIES_LIGHT);
+  world.play_state = PlayState::Gameplay;
+  for (const bool on : {true, false}) {
+    pad(game::testing::LIGHT);
+    play::play_states::run(world, io);
+    no_pad();
+    play::play_states::run(world, io);
+    EXPECT_EQ(world.map.light_on & 1, on ? 1 : 0);
+    EXPECT_EQ((world.save.item_toggles & 2) == 0, on);
+  }
+  // Taken away by a scene, the light no longer answers the key.
+  EXPECT_TRUE(items::inventory::remove_from(world, items::inventory::LIGHT_ITEM, true));
+  EXPECT_EQ(world.corve.item_bits, 0);
+  pad(game::testing::LIGHT);
+  play::play_states::run(world, io);
+  EXPECT_EQ(world.map.light_on & 1, 0);
 }
 
 TEST_F(Floor, TheStandUpWaitsForTheAnimationsEnd) {

@@ -4,6 +4,7 @@
 
 #include "game/src/files/queue.hpp"
 #include "game/src/play/play_states.hpp"
+#include "game/tests/carry.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game_play_game_over_test {
@@ -41,7 +42,7 @@ TEST(game_over, the_tip_is_chosen_by_weight_with_the_games_generator) {
     Play p;
     p.world.random.state = c.seed;
     p.world.options.tips_seen = c.seen;
-    p.world.corve.item_bits = c.items;
+    game::testing::carry(p.world, c.items);
     const auto tip = go::choose_tip(p.world);
     EXPECT_EQ(tip, expected_tip(c.seed, c.seen, (c.items & 3) == 0)) << c.seed;
     EXPECT_EQ((c.seen >> tip) & 1u, 0u);

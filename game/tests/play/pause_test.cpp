@@ -47,7 +47,7 @@ TEST(pause, the_rows_and_their_answers) {
     paused(p);
     for (auto k : c.keys) step(p, k);
     EXPECT_EQ(p.world.play_state, c.state) << c.what;
-    EXPECT_EQ(p.world.events.quit_to_title, c.quit) << c.what;
+    EXPECT_EQ(p.world.reset_request, c.quit ? 1 : 0) << c.what;
   }
 }
 

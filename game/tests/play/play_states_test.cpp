@@ -7,6 +7,9 @@
 #include "engine/core/src/log.hpp"
 #include "game/src/events.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/maps/flashlight.hpp"
+#include "game/src/maps/places/map6_s04.hpp"
+#include "game/tests/carry.hpp"
 #include "game/tests/play_fixture.hpp"
 
 namespace game_play_play_states_test {
@@ -121,11 +124,41 @@ TEST(play_states, the_light_key_toggles_the_carried_light_only_in_play) {
     Play p;
     p.map().events.clear();
     p.world.play_state = c.state;
-    p.world.corve.item_bits = c.items;
+    game::testing::carry(p.world, c.items);
+    game::maps::flashlight::set(p.world, false);
     p.pad(game::testing::LIGHT);
     ps::run(p.world, p.io);
     EXPECT_EQ(p.world.map.light_on, c.on_after) << static_cast<int>(c.state);
-    EXPECT_EQ((p.world.save.item_toggles & 2) != 0, c.on_after) << static_cast<int>(c.state);
+    // The save's bit 1 is set while the light is off.
+    EXPECT_EQ((p.world.save.item_toggles & 2) == 0, c.on_after) << static_cast<int>(c.state);
+  }
+}
+
+// A scene's start puts the light out and clears the save's bit, so the two
+// disagree; the light key sets the bit from the light it leaves, each press.
+TEST(play_states, after_a_scene_left_them_apart_the_light_key_makes_the_save_bit_follow_the_light) {
+  Play p;
+  p.map().events.clear();
+  game::testing::carry(p.world, 2);
+  game::maps::flashlight::set(p.world, true);
+  // The park's fight opening starts as every scene does.
+  namespace park = game::maps::places::map6_s04;
+  p.world.map.name = "map6_s04";
+  p.world.place = park::start_map_state();
+  p.world.play_state = PlayState::EventCall;
+  park::event(p.world, p.io, 3);
+  ASSERT_EQ(p.world.map.light_on & 1, 0);
+  ASSERT_EQ(p.world.save.item_toggles & 2, 0u);
+  // Back in play.
+  p.world.map.name = "map0_s00";
+  p.world.play_state = PlayState::Gameplay;
+  for (const bool on : {true, false, true}) {
+    p.pad(game::testing::LIGHT);
+    ps::run(p.world, p.io);
+    p.no_pad();
+    ps::run(p.world, p.io);
+    EXPECT_EQ((p.world.map.light_on & 1) != 0, on);
+    EXPECT_EQ((p.world.save.item_toggles & 2) == 0, on) << "bit 1 set while the light is off";
   }
 }
 
@@ -177,7 +210,7 @@ TEST(play_states, the_map_screen_opens_only_an_owned_map_that_can_be_read) {
     Play p;
     p.world.save.paper_map = c.map;
     p.world.save.paper_maps = c.maps;
-    p.world.corve.item_bits = 2;
+    game::testing::carry(p.world, 2);
     p.world.map.dark[1] = c.dark;
     p.world.play_state = PlayState::MapScreen;
     if (c.opens) {

@@ -227,7 +227,9 @@ TEST(OptionsFlow, MainPageSwitches) {
   o.options_step();
   EXPECT_TRUE(w.options.auto_load);
   EXPECT_EQ(o.effects(), (V{1305, 1305, 1305}));
-  EXPECT_TRUE(w.options_changed);
+  // The screen's own changes wait for the write-back's debounce or for the
+  // leaving: only changes made outside the screen raise the at-once flag.
+  EXPECT_FALSE(w.options_changed);
 }
 
 TEST(OptionsFlow, TheExtraPageRowsFollowTheUnlockedExtras) {

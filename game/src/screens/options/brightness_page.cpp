@@ -185,12 +185,10 @@ void level_and_leave(World& world, std::uint32_t slide_step) {
   auto& level = world.options.brightness;
   if ((r & input::GO_LEFT) && level > 0) {
     --level;
-    world.options_changed = true;
     menu_sound(world, SOUND_MOVE);
   }
   if ((r & input::GO_RIGHT) && level < 7) {
     ++level;
-    world.options_changed = true;
     menu_sound(world, SOUND_MOVE);
   }
   const std::uint32_t enter = world.options.control(Action::Enter), cancel = world.options.control(Action::Cancel);

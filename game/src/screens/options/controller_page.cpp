@@ -102,7 +102,6 @@ void cross(World& world) {
       sound(world, SOUND_END);
       return;
     }
-    world.options_changed = true;
     c.picking = false;
     sound(world, SOUND_CHOOSE);
   } else if (c.actions_column) {
@@ -120,7 +119,6 @@ void cross(World& world) {
     leave(world);
   } else {
     settings::restore_controls(controls, world.data->tables.default_controls, c.type_row - 1);
-    world.options_changed = true;
     sound(world, SOUND_CHOOSE);
   }
 }

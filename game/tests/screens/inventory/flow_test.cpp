@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/screens/inventory/draw.hpp"
+#include "game/tests/carry.hpp"
 #include "game/tests/screens/inventory/fixture.hpp"
 
 namespace game::screens::inventory {
@@ -79,14 +80,14 @@ TEST(Ring, AnEmptyListLaysEveryPlaceAtZeroAndOffersNothing) {
   EXPECT_TRUE(m.effects().empty());
 }
 
-TEST(Refusals, ItemHundredTheLockedLightAndTheRadioInMaps29And36) {
+TEST(Refusals, ItemHundredAndTheRadioInMaps29And36) {
   struct Case {
     std::uint8_t item;
     std::int32_t map;
     std::int32_t step;  // after the confirm
     std::int32_t text;  // the panel's mode after the step that follows
   };
-  for (const Case k : {Case{100, 1, 1, 0}, Case{224, 1, 1, 0}, Case{225, 29, 12, 3}, Case{225, 36, 12, 3}}) {
+  for (const Case k : {Case{100, 1, 1, 0}, Case{225, 29, 12, 3}, Case{225, 36, 12, 3}}) {
     Inventory m({{k.item, 1}});
     m.world.save.map = k.map;
     m.open();
@@ -111,6 +112,20 @@ TEST(Refusals, ItemHundredTheLockedLightAndTheRadioInMaps29And36) {
   m.press(ENTER);
   EXPECT_EQ(m.world.save.item_toggles & 1u, 0u);
   EXPECT_EQ(m.world.inventory.selection, 0);
+}
+
+// The light taken into the inventory is carried: enter offers its switch,
+// and on lights it, where an uncarried light was always refused.
+TEST(Commands, TheCarriedLightOffersItsSwitchAndOnLightsIt) {
+  Inventory m;
+  game::testing::carry(m.world, 2);
+  m.open();
+  m.press(ENTER);
+  EXPECT_EQ(m.effects(), (std::vector<std::uint16_t>{1307}));
+  EXPECT_EQ(m.world.inventory.selection, 5);
+  m.press(ENTER);  // on
+  EXPECT_EQ(m.world.map.light_on & 1, 1);
+  EXPECT_EQ(m.world.save.item_toggles & 2u, 0u);
 }
 
 TEST(Heal, ByItemWithTheClampAndTheSlotSpent) {
@@ -223,7 +238,7 @@ TEST(Map, NotHeldOrTooDarkShowsItsTextAndRefuses) {
     m.world.save.paper_map = 1;
     m.world.save.paper_maps = k.maps;
     if (k.dark) {
-      m.world.corve.item_bits = 2;
+      game::testing::carry(m.world, 2);
       m.world.map.dark[0] = true;
     }
     m.open();
