@@ -106,8 +106,12 @@ records::Ended Work::end(Work work) {
 
 std::vector<std::string> sweep(const fs::path& app_folder, const std::function<bool(std::uint32_t)>& running) {
   std::vector<std::string> lines;
-  for (const char* base : {"saves-chosen-", "saves.bringing-"}) {
-    for (std::string& line : leftovers::remove_left(app_folder, base, running, "an open cut short")) {
+  // Beside the saves folder: the staging of earlier releases.
+  const std::pair<fs::path, std::string_view> left[] = {{app_folder, "saves-chosen-"},
+                                                        {app_folder, "saves.bringing-"},
+                                                        {app_folder / "saves", saves_import::STAGING}};
+  for (const auto& [folder, base] : left) {
+    for (std::string& line : leftovers::remove_left(folder, base, running, "an open cut short")) {
       lines.push_back(std::move(line));
     }
   }

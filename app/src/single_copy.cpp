@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/src/command_line.hpp"
 #include "engine/core/src/log.hpp"
@@ -44,28 +47,36 @@ std::string read_all(int fd) {
   return text;
 }
 
-// Truncates and writes this process's number; the error number on failure.
-int write_own_number(int fd) {
-  int result;
-  do {
-    result = ::ftruncate(fd, 0);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return errno;
-  if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
-  std::string number = std::to_string(::getpid());
-  const char* at = number.data();
-  std::size_t left = number.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, at, left);
+}  // namespace
+
+int write_number(int fd, std::string_view number, const std::function<void()>& after_each_step) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  // Blanks to the old length (no further than a reader reads), cut after:
+  // never an empty file, nor old digits behind the new ones.
+  std::string text(number);
+  const auto old_length = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+  text.resize(std::max(text.size(), std::min<std::size_t>(old_length, 4096)), ' ');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    at += n;
-    left -= static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
   }
+  if (after_each_step) after_each_step();
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(number.size()));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno;
+  if (after_each_step) after_each_step();
   return 0;
 }
 
-}  // namespace
+std::string holder_words(std::uint32_t process) {
+  return process == 0 ? std::string("another copy") : fmt::format("process {}", process);
+}
 
 std::uint32_t process_in(std::string_view text) {
   auto number = whole_number(engine::setting_values::trim(text));
@@ -112,7 +123,7 @@ Holder hold(const std::filesystem::path& app_folder) {
     return not_held(error_text(error));
   }
 
-  if (int error = write_own_number(fd); error != 0) {
+  if (int error = write_number(fd, std::to_string(::getpid())); error != 0) {
     engine::log::line("app", "{}: {}: this copy's number not written", lock.string(), error_text(error));
   }
   std::lock_guard guard(held_mutex);
@@ -124,8 +135,8 @@ void open_already(std::uint32_t process, const std::filesystem::path& app_folder
   // The desktops reached through SDL give no way to raise another process's
   // window, so the running copy is never brought to the front from here.
   const bool brought = false;
-  engine::log::line("app", "{} is open already (process {}) on {}: {}; this copy quits", platform::menu::DISPLAY_NAME,
-                    process, app_folder.string(), brought ? "brought to the front" : "not found to bring to the front");
+  engine::log::line("app", "{} is open already ({}) on {}: {}; this copy quits", platform::menu::DISPLAY_NAME,
+                    holder_words(process), app_folder.string(), brought ? "brought to the front" : "not found to bring to the front");
   if (!brought && !deadline_given) {
     // The answer is not used: the copy quits whichever button is pressed.
     (void)platform::menu::ask(fmt::format("{} is open already", platform::menu::DISPLAY_NAME),
