@@ -8,6 +8,7 @@
 
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
+#include "app/src/opening_deadline.hpp"
 #include "app/src/places.hpp"
 #include "app/src/play.hpp"
 #include "app/src/saves_import.hpp"
@@ -594,8 +595,11 @@ engine::Status run(const fs::path& data, const std::optional<std::string>& app_d
 engine::Status mac::run(const fs::path& data, const fs::path& app_folder, std::optional<std::uint64_t> deadline_secs,
                         std::optional<std::string> reason) {
   platform::menu::name_app();
-  // A panel no one could see would wait for ever, holding the lock.
+  // A panel no one could see would wait for ever, holding the lock; a
+  // display that never answers would hold it past the deadline.
+  auto watch = opening_deadline::Watch::of_display("panel", deadline_secs);
   if (engine::Status shown = platform::menu::video_for("panel"); !shown) return shown;
+  watch.opened();
   auto start = [flow_state = real_flow(data, app_folder, deadline_secs, std::move(reason))]() mutable
       -> platform::shell::StartAnswer {
     Outcome outcome = flow(std::move(flow_state));

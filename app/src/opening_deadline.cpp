@@ -2,9 +2,12 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "app/src/leaving.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel::opening_deadline {
 
@@ -26,6 +29,13 @@ Watch Watch::start(std::optional<std::chrono::nanoseconds> within, std::string r
   }
   watch.tell_ = std::move(tell);
   return watch;
+}
+
+Watch Watch::of_display(std::string_view what, std::optional<std::uint64_t> deadline_secs) {
+  if (!deadline_secs) return Watch{};
+  return start(std::chrono::seconds(*deadline_secs),
+               fmt::format("no display to show the {} on: {} did not answer within the deadline of {} s", what,
+                           platform::menu::named_displays(), *deadline_secs));
 }
 
 void Watch::opened() {

@@ -561,11 +561,7 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     return std::move(opened).take_error();
   }
   // The deadline covers the window's opening: a display that never answers holds it.
-  auto watch = opening_deadline::Watch::start(
-      close_after, deadline_secs ? fmt::format("no display to show the window on: {} did not answer within the "
-                                               "deadline of {} s",
-                                               platform::menu::named_displays(), *deadline_secs)
-                                 : std::string());
+  auto watch = opening_deadline::Watch::of_display("window", deadline_secs);
   // A window no one could see would run on for ever, holding the lock: the
   // run ends here, before anything is written.
   if (engine::Status shown = platform::menu::video_for("window"); !shown) return shown;

@@ -510,19 +510,25 @@ TEST(saves_import, a_saves_folder_on_another_filesystem) {
       const auto expect = [&](bool holds, const std::string& what) {
         if (!holds) wrong += what + "\n";
       };
+      // The map of save `number` in the saves, -1 when it is not a readable save.
+      const auto map_of = [&](std::uint32_t number) {
+        auto bytes = engine::files::read_whole(engine::save_files::path(kept, number), 1 << 20);
+        auto save = bytes ? Save::from_bytes(*bytes) : engine::Result<Save>(engine::fail("not read"));
+        return save ? save->map : -1;
+      };
       if (read_only) {
         expect(!report, "the import did not fail");
         if (!report) expect(report.error() == saves.string() + ": Read-only file system", "failure: " + report.error());
-        expect(map_in(engine::save_files::path(kept, 2)) == 12, "save 2 changed");
+        expect(map_of(2) == 12, "save 2 changed");
         expect(!fs::exists(engine::save_files::path(kept, 3)), "a save 3 written");
       } else {
         expect(report.ok(), "failed: " + (report ? std::string() : report.error()));
         if (report) expect(report->written == std::vector<std::uint32_t>{2}, "not save 2 written");
-        expect(map_in(engine::save_files::path(kept, 2)) == 99, "save 2 not the brought-in one");
-        expect(map_in(engine::save_files::path(kept, 3)) == 12, "save 3 not the folder's old save 2");
+        expect(map_of(2) == 99, "save 2 not the brought-in one");
+        expect(map_of(3) == 12, "save 3 not the folder's old save 2");
         expect(file_date(engine::save_files::path(kept, 2)) == 1500, "save 2 not dated");
       }
-      expect(map_in(engine::save_files::path(kept, 1)) == 11, "save 1 changed");
+      expect(map_of(1) == 11, "save 1 changed");
       expect(!fs::exists(kept / fmt::format(".bringing-{}", ::getpid())), "the staging left in the saves");
       expect(!fs::exists(app / fmt::format("saves.bringing-{}", ::getpid())), "a staging beside the saves");
       std::fputs(wrong.c_str(), stderr);
