@@ -240,13 +240,15 @@ Result<CommandLine> CommandLine::parse(const std::vector<std::string>& all) {
       line.import_saves = std::move(paths);
       continue;
     }
-    if (i + 1 >= arguments.size()) return fail("{} wants a value", argument);
-    std::string_view value = arguments[i + 1];
     const ValuedOption* option = nullptr;
     for (const ValuedOption& candidate : valued_options()) {
       if (candidate.name == argument) option = &candidate;
     }
-    if (!option) return fail("unknown option {}", argument);
+    // Named for what it is, wherever it stands: an option's name misspelt, or a word that names none.
+    if (!option && starts_with(argument, "--")) return fail("unknown option {}", argument);
+    if (!option) return fail("{}: not an option", argument);
+    if (i + 1 >= arguments.size()) return fail("{} wants a value", argument);
+    std::string_view value = arguments[i + 1];
     if (Status read = option->read(line, argument, value); !read) return std::move(read).take_error();
     i += 2;
   }

@@ -8,6 +8,7 @@
 
 #include "app/src/grounding.hpp"
 #include "app/src/leftovers.hpp"
+#include "app/src/opening_deadline.hpp"
 #include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
 #include "app/src/play.hpp"
@@ -107,8 +108,13 @@ records::Ended Work::end(Work work) {
 
 std::vector<std::string> sweep(const fs::path& app_folder, const std::function<bool(std::uint32_t)>& running) {
   std::vector<std::string> lines;
-  for (std::string_view base : own_files::SAVES_WORK) {
-    for (std::string& line : leftovers::remove_left(app_folder, base, running, "an open cut short")) {
+  // Beside the saves folder: the saves chosen, and the staging of earlier
+  // releases; inside it, an import's staging.
+  std::vector<std::pair<fs::path, std::string_view>> left;
+  for (std::string_view base : own_files::SAVES_WORK) left.emplace_back(app_folder, base);
+  left.emplace_back(app_folder / own_files::SAVES, saves_import::STAGING);
+  for (const auto& [folder, base] : left) {
+    for (std::string& line : leftovers::remove_left(folder, base, running, "an open cut short")) {
       lines.push_back(std::move(line));
     }
   }
@@ -591,8 +597,11 @@ engine::Status run(const fs::path& data, const std::optional<std::string>& app_d
 engine::Status mac::run(const fs::path& data, const fs::path& app_folder, std::optional<std::uint64_t> deadline_secs,
                         std::optional<std::string> reason) {
   platform::menu::name_app();
-  // A panel no one could see would wait for ever, holding the lock.
+  // A panel no one could see would wait for ever, holding the lock; a
+  // display that never answers would hold it past the deadline.
+  auto watch = opening_deadline::Watch::of_display("panel", deadline_secs);
   if (engine::Status shown = platform::menu::video_for("panel"); !shown) return shown;
+  watch.opened();
   auto start = [flow_state = real_flow(data, app_folder, deadline_secs, std::move(reason))]() mutable
       -> platform::shell::StartAnswer {
     Outcome outcome = flow(std::move(flow_state));

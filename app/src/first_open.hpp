@@ -77,9 +77,9 @@ class Work {
   std::optional<std::string> not_started_;
 };
 
-// Removes the folders left in the application folder by cut-short opens
-// ("saves-chosen-" or "saves.bringing-" and a process number) and answers one
-// line per folder.
+// Removes the folders left by cut-short opens ("saves-chosen-" or
+// "saves.bringing-" and a process number in the application folder, the
+// import's staging in its saves folder) and answers one line per folder.
 std::vector<std::string> sweep(const std::filesystem::path& app_folder,
                                const std::function<bool(std::uint32_t)>& running);
 

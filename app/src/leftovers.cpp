@@ -10,11 +10,13 @@
 
 #include "app/src/first_open.hpp"
 #include "app/src/grounding.hpp"
+#include "app/src/own_files.hpp"
 #include "app/src/records.hpp"
 #include "app/src/window/prepared.hpp"
 #include "convert/src/convert.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/save_files.hpp"
 #include "engine/core/src/threads.hpp"
 
 namespace quellmoor_vantorel::leftovers {
@@ -83,7 +85,7 @@ std::vector<std::string> remove_left(const fs::path& folder, std::string_view ba
   return lines;
 }
 
-std::vector<std::string> remove_temporaries(const fs::path& folder, const Running& running) {
+std::vector<std::string> remove_temporaries(const fs::path& folder, const Running& running, const Ours& ours) {
   std::vector<std::string> lines;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -92,8 +94,10 @@ std::vector<std::string> remove_temporaries(const fs::path& folder, const Runnin
   std::vector<fs::path> found;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    const std::optional<std::uint32_t> owner = engine::files::temporary_owner(it->path().filename().native());
+    const std::string name = it->path().filename().native();
+    const std::optional<std::uint32_t> owner = engine::files::temporary_owner(name);
     if (!owner || *owner == own || running(*owner)) continue;
+    if (ours && !ours(*engine::files::temporary_target(name))) continue;
     // A file or a link, never a folder: a link is removed itself, not where it leads.
     std::error_code status_error;
     if (fs::is_directory(fs::symlink_status(it->path(), status_error))) continue;
@@ -114,12 +118,16 @@ std::vector<std::string> remove_temporaries(const fs::path& folder, const Runnin
 std::vector<std::string> sweep(const fs::path& app_folder, const fs::path& data, const Running& running,
                                const std::optional<fs::path>& store) {
   std::vector<std::string> lines;
-  // The folders this program writes files into in place: the settings', the
-  // saves', the records', the made programs' records.
-  std::vector<fs::path> folders{app_folder, app_folder / "saves", data};
-  if (store) folders.push_back(*store);
-  for (const fs::path& folder : folders) {
-    for (std::string& line : remove_temporaries(folder, running)) lines.push_back(std::move(line));
+  // The folders this program writes files into in place: the settings' and
+  // the saves', which may hold the player's own files too, so only the
+  // temporaries of the files it writes there go; the records' and the made
+  // programs' records, which it alone fills.
+  const auto app_file = [](std::string_view name) { return own_files::named(name); };
+  const auto save_file = [](std::string_view name) { return engine::save_files::number_of(name).has_value(); };
+  std::vector<std::pair<fs::path, Ours>> folders{{app_folder, app_file}, {app_folder / own_files::SAVES, save_file}, {data, {}}};
+  if (store) folders.emplace_back(*store, Ours{});
+  for (const auto& [folder, ours] : folders) {
+    for (std::string& line : remove_temporaries(folder, running, ours)) lines.push_back(std::move(line));
   }
   fs::path beside = data.parent_path();
   if (beside.empty()) beside = ".";

@@ -28,13 +28,18 @@ engine::Status remove_tree(const std::filesystem::path& path);
 std::vector<std::string> remove_left(const std::filesystem::path& folder, std::string_view base, const Running& running,
                                      std::string_view cut_short);
 
-// Removes the temporaries directly inside `folder` that a file write of an
-// ended run left (by their name, engine::files::temporary_owner), answering
-// "removed {}, left by a write cut short" for each.
-std::vector<std::string> remove_temporaries(const std::filesystem::path& folder, const Running& running);
+// Answers whether a file of this name is one the program writes.
+using Ours = std::function<bool(std::string_view)>;
 
-// One pass over the write temporaries of the application folder, its saves
-// folder, the data folder and the store of made GPU programs (`store`, when
+// Removes the temporaries directly inside `folder` that a file write of an
+// ended run left (by their name, engine::files::temporary_owner), of the
+// files `ours` names (of any file without it), answering "removed {}, left
+// by a write cut short" for each.
+std::vector<std::string> remove_temporaries(const std::filesystem::path& folder, const Running& running,
+                                            const Ours& ours = {});
+
+// One pass over the write temporaries of the application folder and its
+// saves folder (those of the files the program writes there), the data folder and the store of made GPU programs (`store`, when
 // there is one), then the conversion's, the grounding bake's and the first
 // open's leftovers, in that order; answers the lines to report.
 std::vector<std::string> sweep(const std::filesystem::path& app_folder, const std::filesystem::path& data,

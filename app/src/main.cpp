@@ -111,8 +111,8 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     single_copy::Holder holder = single_copy::hold(*folder);
     if (holder.by_other) {
       if (line.import_saves) {
-        return engine::fail("{} is open (process {}) on {}: quit it, then bring the saves in",
-                            platform::menu::DISPLAY_NAME, holder.process, folder->string());
+        return engine::fail("{} is open ({}) on {}: quit it, then bring the saves in", platform::menu::DISPLAY_NAME,
+                            single_copy::holder_words(holder.process), folder->string());
       }
       single_copy::open_already(holder.process, *folder, line.deadline.has_value());
       return {};

@@ -8,7 +8,6 @@
 #include "engine/core/src/files.hpp"
 
 namespace quellmoor_vantorel::own_files {
-namespace {
 
 bool named(std::string_view name) {
   for (std::string_view own : {DATA, SAVES, SETTINGS, ON_CORVE, LOCK, first_open::ASKED, first_open::SKIPPED}) {
@@ -17,17 +16,11 @@ bool named(std::string_view name) {
   return false;
 }
 
-// The target's name in a write temporary's name (".{target}.{process}-{count}.tmp").
-std::string_view temporary_target(std::string_view name) {
-  const std::size_t dot = name.rfind('.', name.rfind('-'));
-  return name.substr(1, dot - 1);
-}
-
-}  // namespace
-
 bool own(std::string_view name) {
   if (named(name)) return true;
-  if (engine::files::temporary_owner(name) && named(temporary_target(name))) return true;
+  if (const std::optional<std::string_view> target = engine::files::temporary_target(name); target && named(*target)) {
+    return true;
+  }
   for (std::string_view word : {"part", "old"}) {
     if (convert::run_number(name, convert::beside_name(DATA, word))) return true;
   }

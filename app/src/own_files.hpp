@@ -17,8 +17,13 @@ inline constexpr std::string_view SETTINGS = "settings.txt";
 inline constexpr std::string_view ON_CORVE = "on-corve";  // the companion tool's designs
 inline constexpr std::string_view LOCK = "running.lock";
 // The first open's work on the saves, each name followed by a process
-// number: the saves chosen, and an import's staging beside the saves.
+// number: the saves chosen, and the import's staging of earlier releases,
+// beside the saves folder.
 inline constexpr std::array<std::string_view, 2> SAVES_WORK = {"saves-chosen-", "saves.bringing-"};
+
+// Whether `name` is one of the program's named files and folders directly
+// in the application folder (these, and the saves question's two files).
+bool named(std::string_view name);
 
 // Whether the entry `name` directly in the application folder is the
 // program's: one of its named files and folders (these, and the saves

@@ -143,6 +143,10 @@ bool exists_no_follow(const fs::path& path) {
 
 std::optional<std::uint32_t> vantorel_number(std::string_view name) { return engine::save_files::number_of(name); }
 
+fs::path staging_folder(const fs::path& saves_folder) {
+  return saves_folder / fmt::format("{}{}", STAGING, ::getpid());
+}
+
 std::int64_t file_date(const fs::path& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return 0;
@@ -515,36 +519,43 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const fs::
 
   // 6.-9. Stage and commit.
   if (!to_write.empty()) {
-    const std::string base = saves_folder.filename().empty() ? std::string("saves") : saves_folder.filename().string();
-    const fs::path staging = saves_folder.parent_path() / fmt::format("{}.bringing-{}", base, ::getpid());
+    const std::string folder_text = saves_folder.string();
+    const fs::path staging = staging_folder(saves_folder);
     std::error_code ec;
+    bool made_folder = false;
     fs::remove_all(staging, ec);
     const auto staged_path = [&](const ToWrite& w) { return engine::save_files::path(staging, w.number); };
     const auto committed = [&]() -> engine::Status {
+      // The saves folder first: the staging is inside it.
+      made_folder = fs::create_directories(saves_folder, ec);
+      if (ec) return engine::fail("{}: {}", folder_text, ec.message());
+      // Made here, never one in its place: a link there is not followed.
+      if (::mkdir(staging.c_str(), 0700) != 0) return engine::fail("{}: {}", folder_text, system_error(errno));
       // Stage.
-      fs::create_directories(staging, ec);
-      if (ec) return engine::fail("{}: {}", staging.string(), ec.message());
       const auto write_file = engine::save_files::replacing_write();
+      std::vector<std::optional<std::string>> not_written;
       for (const ToWrite& w : to_write) {
-        (void)engine::save_files::write(staging, engine::save_files::Write{sources.found[w.found].bytes, w.number, {}},
-                                        write_file);
+        const engine::save_files::Answer answer = engine::save_files::write(
+            staging, engine::save_files::Write{sources.found[w.found].bytes, w.number, {}}, write_file);
+        const auto* failed = std::get_if<engine::save_files::NotWritten>(&answer);
+        not_written.push_back(failed ? std::optional<std::string>(failed->error) : std::nullopt);
       }
       const engine::save_files::Listing staged = engine::save_files::list(staging);
-      for (const ToWrite& w : to_write) {
+      for (std::size_t k = 0; k < to_write.size(); ++k) {
+        const ToWrite& w = to_write[k];
         const Found& found = sources.found[w.found];
         const auto there = std::find_if(staged.entries.begin(), staged.entries.end(), [&](const auto& e) {
           return e.number == w.number && e.bytes == found.bytes;
         });
         if (there == staged.entries.end()) {
-          return engine::fail("save {} (from {}) was not written", w.number, found.from);
+          return engine::fail("save {} (from {}) was not written to {}: {}", w.number, found.from, folder_text,
+                              not_written[k].value_or("not there as written"));
         }
         if (auto dated = set_date(staged_path(w), found.date); !dated) {
           return engine::fail("{}: its date saved: {}", staged_path(w).string(), dated.error());
         }
       }
       // Commit.
-      fs::create_directories(saves_folder, ec);
-      if (ec) return engine::fail("{}: {}", saves_folder.string(), ec.message());
       std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
       std::vector<std::uint32_t> brought;
       const auto undo = [&] {
@@ -582,14 +593,16 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const fs::
         fs::rename(staged_path(w), to, ec);
         if (ec) {
           undo();
-          return engine::fail("save {} (from {}): {}", w.number, found.from, ec.message());
+          return engine::fail("save {} (from {}): {}: {}", w.number, found.from, folder_text, ec.message());
         }
         brought.push_back(w.number);
       }
       return {};
     }();
-    if (auto folder = engine::files::Contents::open(saves_folder)) (void)folder->sync();
     fs::remove_all(staging, ec);
+    if (auto folder = engine::files::Contents::open(saves_folder)) (void)folder->sync();
+    // A saves folder this import made goes again with the import that failed (only while empty).
+    if (!committed && made_folder) ::rmdir(saves_folder.c_str());
     if (!committed) return engine::Error{committed.error()};
     for (const ToWrite& w : to_write) report.written.push_back(w.number);
     std::sort(report.written.begin(), report.written.end());

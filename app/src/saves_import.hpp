@@ -84,8 +84,16 @@ struct Entry {
 // larger; fails when no number is left.
 engine::Result<std::vector<std::uint32_t>> numbered(const std::vector<Entry>& sorted);
 
+// The staging folder of an import: "{STAGING}{process number}" inside the
+// saves folder, wherever a link `saves` leads, so that its renames into the
+// folder never cross filesystems. The sweep of cut-short opens removes those
+// of ended processes.
+inline constexpr std::string_view STAGING = ".bringing-";
+std::filesystem::path staging_folder(const std::filesystem::path& saves_folder);
+
 // Brings the saves of the chosen files and folders into the saves folder and
-// the extras found into the settings file.
+// the extras found into the settings file. Every failure to write names the
+// saves folder.
 engine::Result<Report> import(const std::vector<std::string>& chosen, const std::filesystem::path& saves_folder,
                               const std::filesystem::path& settings_file,
                               const Layout& layout = convert::card_saves::supported());

@@ -17,6 +17,7 @@
 #include "app/src/leaving.hpp"
 #include "app/src/live.hpp"
 #include "app/src/on_corve.hpp"
+#include "app/src/opening_deadline.hpp"
 #include "app/src/places.hpp"
 #include "app/src/uninstall.hpp"
 #include "app/src/window/drawing.hpp"
@@ -157,7 +158,8 @@ Shape shape_of(const engine::settings::Settings& settings) {
     }
   }
   engine::log::line("settings", "window {}x{} points, full screen {} ({})", plain_number(shape.width),
-                    plain_number(shape.height), shape.full_screen ? "on" : "off", settings.path().string());
+                    plain_number(shape.height), shape.full_screen ? "on" : "off",
+                    settings.had_file() ? settings.path().string() : "defaults: no settings file yet");
   return shape;
 }
 
@@ -558,13 +560,16 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     }
     return std::move(opened).take_error();
   }
+  // The deadline covers the window's opening: a display that never answers holds it.
+  auto watch = opening_deadline::Watch::of_display("window", deadline_secs);
   // A window no one could see would run on for ever, holding the lock: the
   // run ends here, before anything is written.
   if (engine::Status shown = platform::menu::video_for("window"); !shown) return shown;
   running = true;
   // The menu's items of the application once the window exists, then the opening's own work.
-  auto on_open = [app_folder = *folder, next = std::move(opened->on_open)](
+  auto on_open = [app_folder = *folder, next = std::move(opened->on_open), watch = &watch](
                      SDL_Window* window, std::shared_ptr<platform::asks::WindowAsks> asks) mutable {
+    watch->opened();
     first_open::add_to_menu(app_folder);
     uninstall::add_to_menu(app_folder);
     return left_at_the_end(next(window, std::move(asks)));

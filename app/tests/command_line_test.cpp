@@ -104,13 +104,17 @@ TEST(CommandLine, ParsesEveryOptionAndValueForm) {
 
 TEST(CommandLine, RefusesWithTheExactMessage) {
   const std::vector<std::pair<Args, std::string>> cases = {
-      {{"-psn"}, "-psn wants a value"},
-      {{"game.cue"}, "game.cue wants a value"},
-      {{"game.cue", "--headless"}, "unknown option game.cue"},
+      {{"-psn"}, "-psn: not an option"},
+      {{"game.cue"}, "game.cue: not an option"},
+      {{"stray"}, "stray: not an option"},
+      {{"-x", "3"}, "-x: not an option"},
+      {{"game.cue", "--headless"}, "game.cue: not an option"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--help"}, "unknown option --help"},
       {{"--frames"}, "--frames wants a value"},
       {{"--headless", "--frames"}, "--frames wants a value"},
       {{"--Frames", "3"}, "unknown option --Frames"},
-      {{"--frames=3"}, "--frames=3 wants a value"},
+      {{"--frames=3"}, "unknown option --frames=3"},
       {{"--frames=3", "x"}, "unknown option --frames=3"},
       {{"--frame", "3"}, "unknown option --frame"},
       {{"--frames", "-25"}, "--frames: not a whole number: -25"},
@@ -147,7 +151,7 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
       {{"--import-saves", "a", "--x-note", "b"}, "--x-note takes no value: b"},
       {{"--readout-left", "--Frames", "3"}, "unknown option --Frames"},
       {{"--readout-left", "--frames"}, "--frames wants a value"},
-      {{"--out", "--headless", "x"}, "x wants a value"},
+      {{"--out", "--headless", "x"}, "x: not an option"},
       // The first failure ends the parse.
       {{"--frames", "x", "--size", "y"}, "--frames: not a whole number: x"},
   };

@@ -508,11 +508,16 @@ TEST(first_open, the_sweep_leaves_running_and_unnamed_folders) {
                                  fmt::format("saves-chosen-{}", own), "saves-chosen-12x"}) {
     fs::create_directories(app / name / "inside");
   }
+  // An import's staging inside the saves folder: an ended one's goes, a running one's stays.
+  fs::create_directories(app / "saves/.bringing-114/inside");
+  fs::create_directories(app / "saves/.bringing-222");
   ASSERT_TRUE(engine::files::write_replacing(app / "saves-chosen-113", std::string_view("a file")));
   const auto lines = sweep(app, [](std::uint32_t pid) { return pid == 222; });
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], fmt::format("removed {}, left by an open cut short", (app / "saves-chosen-111").string()));
   EXPECT_EQ(lines[1], fmt::format("removed {}, left by an open cut short", (app / "saves.bringing-112").string()));
+  EXPECT_EQ(lines[2], fmt::format("removed {}, left by an open cut short", (app / "saves/.bringing-114").string()));
+  EXPECT_TRUE(fs::exists(app / "saves/.bringing-222"));
   EXPECT_TRUE(fs::exists(app / "saves-chosen-222"));
   EXPECT_TRUE(fs::exists(app / fmt::format("saves-chosen-{}", own)));
   EXPECT_TRUE(fs::exists(app / "saves-chosen-12x"));

@@ -96,7 +96,8 @@ TEST(Leftovers, RemovesOnlyFoldersOfEndedRunsWithTheirLines) {
 
 // A save, the settings or a record written when the process was killed
 // leaves its hidden temporary beside the file: the next start removes those
-// of ended runs from our own folders, by their name alone.
+// of ended runs from our own folders, by their name alone; among the
+// settings and the saves only those of the files the program writes there.
 TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
   auto root = fresh_folder("temporaries");
   auto app = root / "app";
@@ -112,6 +113,10 @@ TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
   file(saves / (".save-5.save." + own + "-2.tmp"));  // this run's own
   file(saves / "save-3.save");
   file(app / ".settings.txt.18-5.tmp");
+  file(app / ".settings.txt.99999-0.tmp");
+  file(app / ".saves-skipped.txt.17-0.tmp");
+  file(app / ".letters.txt.99999-0.tmp");  // the player's: the program writes no letters.txt
+  file(saves / ".notes.txt.17-0.tmp");     // nor notes.txt among the saves
   file(app / ".settings.txt.x-5.tmp");
   file(app / ".settings.txt.18-.tmp");
   file(app / ".settings.txt.18-5.tmp.old");
@@ -131,16 +136,19 @@ TEST(Leftovers, WriteTemporariesOfEndedRunsGoFromOurFoldersOnly) {
 
   auto lines = sweep(app, data, only_4242_runs, store);
   EXPECT_EQ(lines, (std::vector<std::string>{
+                       "removed " + (app / ".saves-skipped.txt.17-0.tmp").string() + ", left by a write cut short",
                        "removed " + (app / ".settings.txt.18-5.tmp").string() + ", left by a write cut short",
+                       "removed " + (app / ".settings.txt.99999-0.tmp").string() + ", left by a write cut short",
                        "removed " + (saves / ".save-3.save.17-0.tmp").string() + ", left by a write cut short",
                        "removed " + (data / ".converted.txt.20-1.tmp").string() + ", left by a write cut short",
                        "removed " + (data / ".link.22-1.tmp").string() + ", left by a write cut short",
                        "removed " + (store / ".prepared.txt.28-3.tmp").string() + ", left by a write cut short",
                    }));
   EXPECT_EQ(names_in(store), (std::vector<std::string>{".programs.txt.4242-0.tmp", ".x.123-4abc.tmp", "prepared.txt"}));
-  EXPECT_EQ(names_in(saves), (std::vector<std::string>{".save-4.save.4242-0.tmp", ".save-5.save." + own + "-2.tmp",
-                                                       "save-3.save"}));
-  EXPECT_EQ(names_in(app), (std::vector<std::string>{"..19-1.tmp", ".settings.txt.18-.tmp", ".settings.txt.18-5.tmp.old",
+  EXPECT_EQ(names_in(saves), (std::vector<std::string>{".notes.txt.17-0.tmp", ".save-4.save.4242-0.tmp",
+                                                       ".save-5.save." + own + "-2.tmp", "save-3.save"}));
+  EXPECT_EQ(names_in(app), (std::vector<std::string>{"..19-1.tmp", ".letters.txt.99999-0.tmp", ".settings.txt.18-.tmp",
+                                                     ".settings.txt.18-5.tmp.old",
                                                      ".settings.txt.99999999999-1.tmp", ".settings.txt.x-5.tmp",
                                                      ".x.123-4.tmp.tmp", ".x.123-4abc.tmp", "data", "on-corve",
                                                      "saves", "settings.txt.18-5.tmp"}));

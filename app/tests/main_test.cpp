@@ -79,8 +79,9 @@ fs::path current_data(const fs::path& root) {
 TEST(Main, ParseFailuresEndWithStatusOneAndTheirLine) {
   auto root = fresh_folder("parse");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"-psn"}, "-psn wants a value"},
-      {{"game.cue", "--headless"}, "unknown option game.cue"},
+      {{"-psn"}, "-psn: not an option"},
+      {{"game.cue", "--headless"}, "game.cue: not an option"},
+      {{"--bogus"}, "unknown option --bogus"},
       {{"--frames", "-25"}, "--frames: not a whole number: -25"},
       {{"--import-saves", "--list-saves"}, "--import-saves wants one folder or file or more"},
       {{"--readout", "Full"}, "--readout: off, simple or full: Full"},
@@ -222,12 +223,12 @@ TEST(Main, ProgramsArePackedThenCheckedInTheTerminal) {
   fs::remove_all(root);
 }
 
-// What a window opening over records without the game's tables says.
-std::string window_failure(const fs::path& app, const std::string& records) {
+// What a window opening over records without the game's tables says, with
+// no settings file in the application folder yet.
+std::string window_failure(const std::string& records) {
   return "[settings] controller feel on (the owner's built in: no feel-playing.txt; the settings' feel.* keys over "
-         "it)\n[settings] window 896x672 points, full screen off (" +
-         (app / "settings.txt").string() +
-         ")\n[app] the game's tables in " + records + ": the record tables/files: " + records +
+         "it)\n[settings] window 896x672 points, full screen off (defaults: no settings file yet)"
+         "\n[app] the game's tables in " + records + ": the record tables/files: " + records +
          "/tables/files.rec: not read (No such file or directory)\n";
 }
 
@@ -262,7 +263,7 @@ TEST(Main, DataRoadsInTheirOrder) {
   // program with the play driver's own text (not a plain start: no panel).
   Ended window = entry(root, {"--records", records, "--app-dir", app.string()});
   EXPECT_EQ(window.status, 1);
-  EXPECT_EQ(window.err, window_failure(app, records));
+  EXPECT_EQ(window.err, window_failure(records));
 }
 
 TEST(Main, ImportSavesReportsWhatItCouldNotRead) {
@@ -582,7 +583,7 @@ TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
   fs::rename(current_data(root), app / "data");
   Ended ended = entry(root, {"--app-dir", app.string()}, [] { ::setenv("QM_DISC", "/no/such.cue", 1); });
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, window_failure(app, (app / "data").string()));
+  EXPECT_EQ(ended.err, window_failure((app / "data").string()));
 }
 
 TEST(Main, TheBundleNamesTheAppFolderAndSeedsTheSettings) {

@@ -1,8 +1,12 @@
 #include "app/src/saves_import.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -11,6 +15,7 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "engine/core/src/settings.hpp"
+#include "app/tests/child.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace quellmoor_vantorel::saves_import {
@@ -226,6 +231,7 @@ TEST(saves_import, an_older_save_brought_in_moves_the_folders_save_up) {
     EXPECT_EQ(map_in(engine::save_files::path(saves, 1)), 11);
     // The brought-in save carries the date it was saved.
     EXPECT_EQ(file_date(engine::save_files::path(saves, older ? 2 : 3)), older ? 1500 : 2500);
+    EXPECT_FALSE(fs::exists(saves / fmt::format(".bringing-{}", ::getpid())));
     EXPECT_FALSE(fs::exists(app / fmt::format("saves.bringing-{}", ::getpid())));
   }
 }
@@ -467,7 +473,70 @@ TEST(saves_import, a_name_in_the_way_puts_the_folder_back) {
                                         engine::save_files::path(saves, 3).string()));
   EXPECT_EQ(map_in(engine::save_files::path(saves, 1)), 11);
   EXPECT_EQ(map_in(engine::save_files::path(saves, 2)), 12);
+  EXPECT_FALSE(fs::exists(saves / fmt::format(".bringing-{}", ::getpid())));
   EXPECT_FALSE(fs::exists(app / fmt::format("saves.bringing-{}", ::getpid())));
+}
+
+// The saves folder a link to another filesystem (a tmpfs mounted in a mount
+// namespace of a child's own): the import brings saves in and moves the
+// folder's own as on one filesystem, leaving no staging; a read-only one
+// fails with the folder named and changes nothing.
+TEST(saves_import, a_saves_folder_on_another_filesystem) {
+  constexpr int SKIPPED = 77;
+  for (const bool read_only : {false, true}) {
+    Folder app;
+    const fs::path other = app / "other";
+    fs::create_directories(other);
+    const fs::path chosen = app / "in/c.mcr";
+    write(chosen, card(0, "QMTEST-00", save_blocks(2, 99)));
+    date(chosen, 1500);
+    const auto ended = testing_child::in_child(app / "child", [&]() -> int {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        std::fprintf(stderr, "no tmpfs mounted: %s", std::strerror(errno));
+        return SKIPPED;
+      }
+      const fs::path kept = other / "kept";
+      own(kept, 1, 11, 1000);
+      own(kept, 2, 12, 2000);
+      if (read_only && ::mount(nullptr, other.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        std::fprintf(stderr, "the tmpfs not made read-only: %s", std::strerror(errno));
+        return SKIPPED;
+      }
+      fs::create_directory_symlink(kept, app / "saves");
+      const fs::path saves = app / "saves";
+      auto report = import({chosen.string()}, saves, app / "settings.txt", test_layout());
+      std::string wrong;
+      const auto expect = [&](bool holds, const std::string& what) {
+        if (!holds) wrong += what + "\n";
+      };
+      // The map of save `number` in the saves, -1 when it is not a readable save.
+      const auto map_of = [&](std::uint32_t number) {
+        auto bytes = engine::files::read_whole(engine::save_files::path(kept, number), 1 << 20);
+        auto save = bytes ? Save::from_bytes(*bytes) : engine::Result<Save>(engine::fail("not read"));
+        return save ? save->map : -1;
+      };
+      if (read_only) {
+        expect(!report, "the import did not fail");
+        if (!report) expect(report.error() == saves.string() + ": Read-only file system", "failure: " + report.error());
+        expect(map_of(2) == 12, "save 2 changed");
+        expect(!fs::exists(engine::save_files::path(kept, 3)), "a save 3 written");
+      } else {
+        expect(report.ok(), "failed: " + (report ? std::string() : report.error()));
+        if (report) expect(report->written == std::vector<std::uint32_t>{2}, "not save 2 written");
+        expect(map_of(2) == 99, "save 2 not the brought-in one");
+        expect(map_of(3) == 12, "save 3 not the folder's old save 2");
+        expect(file_date(engine::save_files::path(kept, 2)) == 1500, "save 2 not dated");
+      }
+      expect(map_of(1) == 11, "save 1 changed");
+      expect(!fs::exists(kept / fmt::format(".bringing-{}", ::getpid())), "the staging left in the saves");
+      expect(!fs::exists(app / fmt::format("saves.bringing-{}", ::getpid())), "a staging beside the saves");
+      std::fputs(wrong.c_str(), stderr);
+      return wrong.empty() ? 0 : 1;
+    });
+    if (ended.status == SKIPPED) GTEST_SKIP() << ended.err;
+    EXPECT_EQ(ended.status, 0) << (read_only ? "read-only: " : "writable: ") << ended.err;
+  }
 }
 
 TEST(saves_import, extras_found_join_the_settings) {

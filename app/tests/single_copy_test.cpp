@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "app/tests/child.hpp"
 #include "engine/core/src/log.hpp"
 
@@ -112,6 +114,54 @@ TEST(SingleCopy, AHolderWithNoNumberReadsAsProcessZero) {
   ::close(fd);
 }
 
+// Whatever the lock file held, a reader looking after each step of the
+// writing reads the old holder or the new one, and the file ends as the
+// number alone.
+TEST(SingleCopy, TheNumberIsWrittenSoAReaderSeesTheOldOrTheNewWhole) {
+  auto folder = fresh_folder("write");
+  const std::vector<std::pair<std::string, std::uint32_t>> olds = {
+      {"", 0}, {"7", 7}, {"123456", 123456}, {"99999999 and more\n", 0}, {std::string(5000, '9'), 0}};
+  for (const auto& [old, old_process] : olds) {
+    const auto path = folder / "running.lock";
+    { std::ofstream(path, std::ios::trunc) << old; }
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint32_t> seen;
+    EXPECT_EQ(write_number(fd, "4242", [&] { seen.push_back(process_in(read_file(path).substr(0, 300))); }), 0);
+    ::close(fd);
+    EXPECT_EQ(read_file(path), "4242") << old.size();
+    EXPECT_FALSE(seen.empty());
+    for (const std::uint32_t process : seen) {
+      EXPECT_TRUE(process == 4242 || (process == old_process && process != 0)) << old.size() << ": " << process;
+    }
+  }
+}
+
+// A holder whose number is not there yet (an empty file, or 0) is named as
+// another copy, never as process 0.
+TEST(SingleCopy, AHolderWithoutANumberIsAnotherCopy) {
+  const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+      {0, "another copy"}, {1, "process 1"}, {4242, "process 4242"}};
+  for (const auto& [process, words] : cases) EXPECT_EQ(holder_words(process), words);
+  for (const std::string text : {"", "0", " 0\n"}) {
+    auto folder = fresh_folder("empty");
+    { std::ofstream(folder / "running.lock") << text; }
+    int fd = ::open((folder / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto ended = in_child(folder / "scratch", [&] {
+      const Holder holder = hold(folder);
+      open_already(holder.process, folder, true);
+      return holder.by_other ? 0 : 1;
+    });
+    ::close(fd);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "[app] Quellmoor Tavik Vantorel is open already (another copy) on " + folder.path().string() +
+                             ": not found to bring to the front; this copy quits\n")
+        << text;
+  }
+}
+
 TEST(SingleCopy, AFileInPlaceOfTheFolderLeavesTheLockNotHeld) {
   const auto root = fresh_folder("file");
   const auto folder = root / "app";
@@ -187,6 +237,27 @@ TEST(SingleCopy, OpenAlreadyWithoutADisplayWritesTheAlertsText) {
   EXPECT_EQ(lines[1],
             "[alert] Quellmoor Tavik Vantorel is open already: Only one copy of it runs at a time, so your saves are "
             "never written twice. Find its window, or quit it and open the app again. (OK)");
+}
+
+// A lock file removed between a copy's opening and its locking (a failed
+// start taking back the file it made) is opened again: the lock is held on
+// the file the folder names, which the next copy then finds held.
+TEST(SingleCopy, ALockFileRemovedBeforeItsLockingIsOpenedAgain) {
+  auto folder = fresh_folder("removed");
+  auto ended = in_child(folder / "scratch", [&] {
+    int opened = 0;
+    const Holder holder = hold(folder, [&] {
+      if (++opened == 1) std::filesystem::remove(folder / "running.lock");
+    });
+    if (holder != Holder{} || opened != 2) return 1;
+    if (read_file(folder / "running.lock") != std::to_string(::getpid())) return 2;
+    const int other = ::open((folder / "running.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (other < 0) return 3;
+    const bool held = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(other);
+    return held ? 0 : 4;
+  });
+  EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 }  // namespace

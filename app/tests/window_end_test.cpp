@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,9 +71,40 @@ bool served_with_its_cookie(const refusing::Display& server) {
   return display != nullptr;
 }
 
+// An X server of the test's own that takes every connection and never
+// answers: a socket listening at a free display's name (the abstract one the
+// X library tries first) that nothing ever reads or writes.
+struct SilentDisplay {
+  int fd = -1;
+  std::string name;  // ":N", empty when no name was free
+  SilentDisplay() {
+    for (int number = 900; number < 1000 && fd < 0; ++number) {
+      const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (listening < 0) return;
+      sockaddr_un at{};
+      at.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+      std::memcpy(at.sun_path + 1, path.data(), path.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (::bind(listening, reinterpret_cast<const sockaddr*>(&at), length) == 0 && ::listen(listening, 16) == 0) {
+        fd = listening;
+        name = ":" + std::to_string(number);
+      } else {
+        ::close(listening);
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (fd >= 0) ::close(fd);
+  }
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+};
+
 // A window run, or a plain start, that can show no window (no display
 // named, or a display that refuses it for want of its authority) ends at
-// once with status 1 and the reason, the single-copy lock let go and the
+// once with status 1 and the reason (one that never answers, at the
+// deadline), the single-copy lock let go and the
 // settings and the save never written; before, it ran on unseen and held
 // the lock. The bound on its end is only against a hang.
 TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWritten) {
@@ -77,6 +113,8 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
   ASSERT_FALSE(server.name.empty()) << "no Xvfb of the test's own came up\n"
                                     << ::testing::whole_file::read(server.said);
   ASSERT_TRUE(served_with_its_cookie(server));
+  const SilentDisplay silent;
+  ASSERT_FALSE(silent.name.empty()) << "no display name free for a server that never answers";
   const std::string refused = "DISPLAY=" + server.name + " would not open";
   const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
   struct Case {
@@ -95,6 +133,13 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
       {"a display and a wrong cookie",
        {true, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
        "no display to show the window on: " + refused},
+      // The deadline covers the window's opening.
+      {"a display that never answers, a deadline given",
+       {true, {"--deadline-secs", "5"}, no_display, {"DISPLAY=" + silent.name}},
+       "no display to show the window on: DISPLAY=" + silent.name + " did not answer within the deadline of 5 s"},
+      {"a plain start, a display that never answers, a deadline given",
+       {false, {"--deadline-secs", "5"}, no_display, {"DISPLAY=" + silent.name}},
+       "no display to show the panel on: DISPLAY=" + silent.name + " did not answer within the deadline of 5 s"},
       {"a plain start, a display and a wrong cookie",
        {false, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
        "no display to show the panel on: " + refused},

@@ -111,6 +111,14 @@ TEST(WindowSettings, SizesAndFullScreen) {
                                         fmt::format("{}", c.width), fmt::format("{}", c.height), c.full ? "on" : "off",
                                         (folder.root / "settings.txt").string()));
   }
+  // No file yet: the line names none.
+  Folder folder;
+  auto settings = engine::settings::Settings::open(folder.root / "settings.txt");
+  engine::log::Capture capture;
+  const Shape shape = shape_of(settings);
+  EXPECT_EQ(shape.width, 896);
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{"[settings] window 896x672 points, full screen off (defaults: no settings file yet)"});
 }
 
 TEST(WindowSettings, FinerMapsFolder) {

@@ -75,9 +75,8 @@ constexpr std::array<KindWords, 6> KINDS = {{
     {"Compressed", "This disc image is compressed",
      "The Vantorel reads the .cue and .bin of a disc. Turn this image back into a .bin and .cue, then choose the .cue."},
     {"NotQuellmoor", "This disc image isn't Quellmoor", "It holds another disc. Choose the image of your Quellmoor disc."},
-    {"OtherRelease", "This is another release of Quellmoor",
-     "For now the Vantorel is built from the US disc of Quellmoor, version 1.1. This image is another country's release "
-     "or another version."},
+    {"OtherRelease", "This isn't the release of Quellmoor the Vantorel reads",
+     "For now the Vantorel is built from the US disc of Quellmoor, version 1.1, and does not know this image."},
     {"Damaged", "This copy of Quellmoor is damaged or incomplete",
      "It is the right disc, but some of its files don't read as they should. Make a fresh copy of your disc and choose "
      "it."},

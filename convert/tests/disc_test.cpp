@@ -449,6 +449,10 @@ TEST(disc, refusals_show_their_kind_sentence_then_the_detail) {
   EXPECT_EQ(fmt::format("{}", refusal), refusal.text());
   EXPECT_EQ(title_of(Kind::Unopened), "The Vantorel could not open the .bin beside this .cue");
   EXPECT_EQ(title_of(Kind::Damaged), "This copy of Quellmoor is damaged or incomplete");
+  // A disc it does not know is said to be so, with no guess at where it comes from.
+  EXPECT_EQ(title_of(Kind::OtherRelease), "This isn't the release of Quellmoor the Vantorel reads");
+  EXPECT_EQ(sentence_of(Kind::OtherRelease),
+            "For now the Vantorel is built from the US disc of Quellmoor, version 1.1, and does not know this image.");
 }
 
 TEST(disc, crc32_is_the_standard_one) {

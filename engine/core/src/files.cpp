@@ -94,6 +94,12 @@ std::optional<std::uint32_t> temporary_owner(std::string_view name) {
   return process->first;
 }
 
+std::optional<std::string_view> temporary_target(std::string_view name) {
+  if (!temporary_owner(name)) return std::nullopt;
+  name.remove_suffix(TEMPORARY_END.size());
+  return name.substr(1, name.rfind('.', name.rfind('-')) - 1);
+}
+
 Opened::Opened(Opened&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
 
 Opened& Opened::operator=(Opened&& other) noexcept {

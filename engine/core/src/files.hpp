@@ -51,6 +51,9 @@ Status write_replacing_by(const std::filesystem::path& path, const std::function
 // process killed while writing leaves one behind: the next start removes
 // those of ended processes from its own folders.
 std::optional<std::uint32_t> temporary_owner(std::string_view file_name);
+// The target's name in the name of such a temporary (a part of `file_name`);
+// none for any other name.
+std::optional<std::string_view> temporary_target(std::string_view file_name);
 
 // A folder whose contents are written with `Sync::later` and then made
 // durable together by one sync of the file system that holds it. Opened

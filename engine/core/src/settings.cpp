@@ -215,6 +215,7 @@ Settings Settings::open(fs::path path) {
   std::error_code ec;
   const auto status = fs::symlink_status(settings.path_, ec);
   if (!fs::exists(status)) return settings;
+  settings.had_file_ = true;
   auto text = files::read_text(settings.path_, files::TEXT_BOUND);
   if (!text) {
     log::line("settings", "{}: every key at its default", text.error());
@@ -270,6 +271,7 @@ Settings Settings::clone() const {
   Settings copy;
   copy.path_ = path_;
   copy.keys_ = keys_;
+  copy.had_file_ = had_file_;
   copy.write_ = write_;
   return copy;
 }

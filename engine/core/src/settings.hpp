@@ -170,6 +170,8 @@ class Settings {
   void write_through(WriteFile write) { write_ = std::move(write); }
 
   const std::filesystem::path& path() const { return path_; }
+  // Whether `open` found a file at the path (read or not).
+  bool had_file() const { return had_file_; }
   const std::map<std::string, std::string>& keys() const { return keys_; }
   const std::map<std::string, std::optional<std::string>>& pending() const { return pending_; }
 
@@ -181,6 +183,7 @@ class Settings {
 
   std::filesystem::path path_;
   std::map<std::string, std::string> keys_;
+  bool had_file_ = false;
   // Changes not yet handed to a file, the newest for each key.
   std::map<std::string, std::optional<std::string>> pending_;
   WriteFile write_ = replacing_write();

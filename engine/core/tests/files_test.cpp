@@ -74,6 +74,15 @@ TEST(files, a_temporary_is_known_by_the_name_its_writer_makes_and_no_other) {
   EXPECT_EQ(seen, std::nullopt) << "no temporary stays after a whole write";
 }
 
+TEST(files, a_temporary_names_its_target) {
+  const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> table = {
+      {".settings.txt.18-5.tmp", "settings.txt"}, {".save-3.save.17-0.tmp", "save-3.save"},
+      {".a.b.1-2.tmp", "a.b"},                    {".x.1-0.tmp", "x"},
+      {"x.1-2.tmp", std::nullopt},                {".settings.txt.18-.tmp", std::nullopt},
+  };
+  for (const auto& [name, target] : table) EXPECT_EQ(temporary_target(name), target) << name;
+}
+
 TEST(files, contents_open_only_a_folder_itself_and_sync_it) {
   Folder folder;
   const fs::path ours = folder.path / "ours";

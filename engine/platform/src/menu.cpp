@@ -21,7 +21,8 @@ constexpr std::size_t ALERT_COLUMNS = 64;
 // one of them when no display lets it in.
 constexpr std::string_view UNSEEN[] = {"offscreen", "dummy", "evdev"};
 
-// The displays named, as the environment names them.
+}  // namespace
+
 std::string named_displays() {
   std::string named;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -32,7 +33,6 @@ std::string named_displays() {
   }
   return named;
 }
-}  // namespace
 
 bool has_display() {
   const char* x = std::getenv("DISPLAY");

@@ -26,6 +26,10 @@ inline constexpr std::string_view DISPLAY_NAME = "Quellmoor Tavik Vantorel";
 // Whether a display is named (DISPLAY or WAYLAND_DISPLAY) to show windows on.
 bool has_display();
 
+// The displays named, as the environment names them ("DISPLAY=:1 nor
+// WAYLAND_DISPLAY=wayland-0").
+std::string named_displays();
+
 // Brings SDL's video up to show the `what` (the window, the panel) on a
 // display, or fails with "no display to show the {what} on": when no
 // display is named; followed by SDL's words when its video will not come
