@@ -18,7 +18,7 @@ namespace quellmoor_vantorel::road_runs {
 
 // The game frames heard in each room: the last two seconds the player
 // stood in it, the song playing, before he left it (by then the fade
-// into it is done: it takes about one).
+// into it is done: it takes two at most).
 constexpr std::uint64_t LAYER_HEARD = 120;
 
 struct Stay {

@@ -32,8 +32,8 @@ inline constexpr std::string_view LAYERED_PLACE = "map7_s01";
 
 // The layered place's two rooms, south and north of the grid's row border
 // across the middle of its room: entered in the south one. The routine
-// sets the layers of room 21 at once and fades those of room 36 in about
-// a second (2048 a step against the default 409, which takes ten), so
+// sets the layers of room 21 at once and fades those of room 36 in one to
+// two seconds (2048 a step, against the default 409's five to ten), so
 // that the walk from one to the other is heard within the run.
 inline constexpr std::uint8_t SOUTH_ROOM = 21, NORTH_ROOM = 36;
 // Their words: room 21 sounds layer 1, room 36 layer 2; every other room
