@@ -3,6 +3,7 @@
 // spawns, its pictures' code and its song.
 #include <gtest/gtest.h>
 
+#include "app/tests/road/layers.hpp"
 #include "app/tests/road/runs.hpp"
 
 namespace quellmoor_vantorel {
@@ -192,6 +193,10 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     } else {
       EXPECT_EQ(grid.cells, std::vector<std::uint8_t>{}) << "a room grid the disc does not hold";
     }
+    // And its rooms' music layer words.
+    std::vector<std::vector<std::uint16_t>> words;
+    for (const auto& layers : record->music_room_layers) words.push_back(layers.layers);
+    EXPECT_EQ(words, std::vector<std::vector<std::uint16_t>>{plan_place.room_layers}) << "the rooms' music layers as converted";
     const bool scene_at_once = std::any_of(plan_place.events.begin(), plan_place.events.end(),
                                            [](const auto& e) { return e.needed_flag == 0; });
     const PlaceRun place = play_place(m, scene_at_once);
@@ -321,6 +326,11 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       const Heard heard = song_heard(sound, p.planned.d.sounds.pitches);
       EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
       EXPECT_GT(heard.strength, 2 * heard.next);
+    }
+    // The layered place: its song's layers heard as the rooms' words choose.
+    if (name == plan::LAYERED_PLACE) {
+      expect_layers_heard(run, std::vector<Step>(place.steps.begin(), place.steps.end()), plan_place,
+                          p.planned.d.sounds.pitches);
     }
     // ROAD_KEEP=FOLDER keeps each place's pictures and sound there.
     if (const char* keep = std::getenv("ROAD_KEEP")) {

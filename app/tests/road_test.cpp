@@ -810,6 +810,29 @@ engine::Status whole_app(const fs::path& app) {
   return {};
 }
 
+// The game frames in play (not paused nor in a menu) after `from` up to `to`.
+std::uint64_t frames_in_play(const fs::path& named, double from, double to) {
+  std::uint64_t n = 0;
+  each_step_line(named, [&](const std::string& line) {
+    const double t = std::stod(field(line, "time").value_or("0"));
+    if (t >= from && t < to && field(line, "event.play_state") == "gameplay") ++n;
+  });
+  return n;
+}
+
+// The room the disc's grid puts over the whole save's place: its room lies
+// whole in one cell of the grid, so wherever the walls hold him the save
+// must name that cell's room.
+int room_of_save_place() {
+  const auto& laid = prepared().planned.places[SAVE_PLACE];
+  const plan::Room& r = laid.room;
+  const plan::Rooms grid{.bounds = laid.room_bounds, .cells = laid.rooms};
+  std::set<int> rooms;
+  for (const std::int32_t x : {r.x0, r.x1 - 1})
+    for (const std::int32_t z : {r.z0, r.z1 - 1}) rooms.insert(plan::room_at(grid, 16 * x, 16 * z));
+  return rooms.size() == 1 ? *rooms.begin() : -1;
+}
+
 RoadRun play_whole(std::string_view name, const fs::path& app, int processors = 0) {
   return play_with(name, Ask{.pads = SAVE_WHOLE_PADS, .frames = SAVE_WHOLE_FRAMES, .app = app, .load_save = std::nullopt,
                              .processors = processors,
@@ -820,8 +843,6 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
   const fs::path app = prepared().root.path() / "whole-app";
   ASSERT_TRUE(whole_app(app));
   const game::saves::record::Save first = far_save();
-
-  const std::string place = prepared().planned.places[SAVE_PLACE].name;
 
   game::saves::record::Save previous = first;
   // What each load is to find, as the save held it before it was written:
@@ -874,14 +895,31 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     for (std::size_t n : set_in(previous.story_flags)) EXPECT_TRUE(written.story_flag(static_cast<std::int32_t>(n))) << "flag " << n;
     EXPECT_GT(written.play_time, previous.play_time);
     EXPECT_GT(written.walk_distance, previous.walk_distance);
-    // His health as he was saved: the loaded save's, healed by as much
-    // saturation as he spent (the last step's heal may pass it by one step's time).
+    // The disc lays no event in the place: the walk sets no flag in play
+    // (those it holds beyond the loaded save's its entry set).
+    if (prepared().planned.places[SAVE_PLACE].events.empty()) {
+      std::vector<std::string> walked;
+      for (const auto& [t, m] : moments_of(run.named))
+        if (t > *in && t <= *wrote && m.starts_with("flag.")) walked.push_back(fmt::format("{} at {}", m, t));
+      EXPECT_EQ(walked, std::vector<std::string>{}) << "flags the walk set in a place the disc lays no event in";
+    }
+    // His health as he was saved: the loaded save's, healed while he was in
+    // play by 4096 a second of the saturation the save held, until it is
+    // spent (one game step's heal, 4096 / 30, either way at each end).
+    const std::int64_t heal = std::min<std::int64_t>(
+        {previous.health_saturation, std::int64_t{4096} * static_cast<std::int64_t>(frames_in_play(run.named, *in, *wrote)) / 60,
+         std::int64_t{409600} - previous.health});
+    EXPECT_NEAR(written.health, previous.health + heal, 2 * 4096 / 30)
+        << "health " << previous.health << " loaded with " << previous.health_saturation << " saturation, " << written.health
+        << " written";
+    EXPECT_NEAR(written.health_saturation, previous.health_saturation - heal, 2 * 4096 / 30) << "the saturation written";
+    // And by as much as he spent (the last step's heal may pass it by one step's time).
     const std::int64_t healed = std::int64_t{written.health} - previous.health;
     const std::int64_t spent = std::int64_t{previous.health_saturation} - written.health_saturation;
     EXPECT_GE(healed, spent) << "health " << previous.health << " loaded, " << written.health << " written";
     EXPECT_LT(healed, spent + 4096 / 30) << "health " << previous.health << " loaded, " << written.health << " written";
-    // And as the game held it when it wrote it: where he stood, as he
-    // faced, and the room the disc's grid of the place puts there.
+    // And as the game held it when it wrote it: where he stood and as he
+    // faced; and the room the disc's grid puts over the place's room.
     const auto at_write = named_save(run.named, *wrote);
     const auto stored = fields_of(written);
     for (const auto& [k, v] : at_write) {
@@ -893,9 +931,7 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     EXPECT_EQ(written.corve.x, writing->x);
     EXPECT_EQ(written.corve.z, writing->z);
     EXPECT_EQ(written.corve.heading, writing->heading);
-    const int room = plan::room_at(plan::rooms_of(SAVE_PLACE, place), static_cast<std::int32_t>(writing->x),
-                                   static_cast<std::int32_t>(writing->z));
-    EXPECT_EQ(written.room, room) << "the room the disc's grid puts at " << writing->x << "," << writing->z;
+    EXPECT_EQ(written.room, room_of_save_place()) << "the room the disc's grid puts over the place's room";
 
     // The program's own listing shows it.
     auto lines = saves_listing::lines(app / "saves", saves_listing::shown_of);

@@ -34,7 +34,6 @@
 #include "engine/core/src/settings.hpp"
 #include "game/src/data.hpp"
 #include "game/src/saves/record.hpp"
-#include "game/src/sound/notes/pitch.hpp"
 #include "testing/src/processors.hpp"
 #include "testing/src/road/content.hpp"
 #include "testing/src/road/disc.hpp"
@@ -353,12 +352,19 @@ struct Heard {
   int song = -1;
   double strength = 0, next = 0;
 };
-// The pitch a key sounds at, by the game's own pitch table: the banks' one
-// sample, a square wave 8 of its samples long, is played at 44100 samples a
-// second where the table gives 4096 (its centre key, 60).
+// The pitch a key sounds at, by the disc's pitch table and the test's own
+// sum: the table holds one octave up from a tone's centre key (60) in
+// 128ths of a semitone, 4096 the sample's own rate; a key k semitones from
+// the centre takes the table's entry for k mod 12 semitones, doubled for
+// each octave above and halved for each below. The banks' one sample, a
+// sine wave 8 of its samples long, is played at 44100 samples a second
+// where the table gives 4096.
 inline double key_hertz(std::span<const std::uint16_t> pitches, std::uint8_t key) {
-  const std::uint16_t p = game::sound::notes::pitch::from(pitches, static_cast<std::uint16_t>(key * 128), 0, 60);
-  return 44100.0 / 8.0 * p / 4096.0;
+  const int from_centre = key - 60;
+  const int octaves = from_centre >= 0 ? from_centre / 12 : -((11 - from_centre) / 12);
+  const auto semitone = static_cast<std::size_t>(from_centre - 12 * octaves);
+  const double entry = 128 * semitone < pitches.size() ? pitches[128 * semitone] : 0;
+  return 44100.0 / 8.0 * std::ldexp(entry, octaves) / 4096.0;
 }
 
 inline Heard song_heard(std::span<const float> stereo, std::span<const std::uint16_t> pitches) {

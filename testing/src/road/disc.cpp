@@ -63,6 +63,10 @@ std::string upper(std::string s) {
 
 Content content() {
   Content c;
+  // The release's places, their names, kinds and which parts each holds,
+  // from the converter's own facts of the release: the release's data, which
+  // a second copy would only restate. Where each part lies in a place's file
+  // is the generator's own (`lay`), not the converter's offsets.
   for (const auto& release : convert::facts::supported().place_facts) c.places.push_back(parts_of(release));
   tables(c);
   casts(c);

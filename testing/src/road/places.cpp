@@ -96,6 +96,10 @@ void common(Place& p, std::size_t map) {
   // models map entry loads, one of each coming in the place's own room:
   // the two far corners, then by the east wall. The place's other
   // characters come by its scripts.
+  // The kinds come from the game's own place table: which characters a
+  // place runs is that table's data, restated by no second copy; the
+  // spawns laid from them are checked against their conversion and their
+  // coming in play.
   p.anims.clear();
   p.spawns.clear();
   p.group_kinds = {0, 0, 0, 0};

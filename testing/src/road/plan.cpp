@@ -5,6 +5,7 @@
 
 #include "game/src/maps/music.hpp"
 #include "game/src/maps/places.hpp"
+#include "testing/src/road/plan_layers.hpp"
 
 namespace testing::road::plan {
 namespace {
@@ -14,7 +15,10 @@ namespace {
 constexpr std::int32_t PITCH = 3584, FIRST = 1536, REACH = 1792;
 
 // The music routine a place runs: its table entry's own, else the one its
-// name gives.
+// name gives. Kept from the game's own tables: which routine a place runs
+// is a row of the release's place table, data a second copy here would only
+// restate; what the road checks is what the routine then sounds, worked
+// out below by the test's own reading of each routine's rooms and songs.
 game::maps::music::Routine routine_of(std::string_view name) {
   for (const auto& entry : game::maps::places::PLACE_TABLE)
     if (entry.name == name && entry.room_music) return entry.room_music;
@@ -57,6 +61,12 @@ Music music_of(std::size_t m, std::string_view name) {
       out.room = 3;
       out.room_layers = {0, 0, 0, 2};
     }
+    // The layered song's place: entered in a room whose word sounds one
+    // of its layers, walked into one whose word sounds the other.
+    if (name == LAYERED_PLACE) {
+      out.room = SOUTH_ROOM;
+      out.room_layers = layered_room_layers();
+    }
   }
   // No music routine; the cafe's, which waits for its creature scene's
   // flags; the Gorvane fight's, for the Gorvane; the school's after it, for
@@ -67,6 +77,7 @@ Music music_of(std::size_t m, std::string_view name) {
 }
 
 Rooms rooms_of(std::size_t m, std::string_view name) {
+  if (name == LAYERED_PLACE) return layered_rooms();
   return Rooms{.bounds = {-40, 40, -40, 40}, .cells = {1, 2, 3, music_of(m, name).room}};
 }
 

@@ -93,7 +93,8 @@ struct Rooms {
 // Every place's grid: the four cells about the origin, rooms 1, 2 and 3
 // and, north-east of the origin, the room its music sounds in. Every
 // place's room but the opening place's lies whole in that cell; the
-// opening place's reaches just past the origin to the south and west.
+// opening place's reaches just past the origin to the south and west. The
+// layered place's grid is its own (plan_layers.hpp).
 Rooms rooms_of(std::size_t m, std::string_view name);
 // The room a point (world units) lies in by the grid; 0 off the grid.
 std::uint8_t room_at(const Rooms& rooms, std::int32_t x, std::int32_t z);

@@ -7,6 +7,7 @@
 #include "convert/tests/sound_maker.hpp"
 #include "testing/src/road/content.hpp"
 #include "testing/src/road/plan.hpp"
+#include "testing/src/road/plan_layers.hpp"
 
 namespace testing::road {
 namespace {
@@ -55,31 +56,36 @@ std::vector<std::uint8_t> bank(std::uint8_t pitch) {
   return vab.bytes;
 }
 
-// A song of a few bars, played over and over: one track on channel 0,
-// program `program`, a beat a note, every note the song's own key.
-std::vector<std::uint8_t> song(std::uint8_t program, std::uint8_t key) {
-  std::vector<std::uint8_t> t = {0, 0x80 | 70, 0, 0, 0x80 | 72, program, 0, 0x80 | 7, 100};
-  // The loop's start.
-  t.push_back(0);
-  t.push_back(0x80 | 99);
-  t.push_back(20);
-  for (std::uint8_t n = 0; n < 16; ++n) {
+// A song of a few bars, played over and over: a track a channel, each on
+// its channel, program `program`, a beat a note, every note the channel's
+// own key.
+std::vector<std::uint8_t> song(std::uint8_t program, const std::vector<plan::Channel>& channels) {
+  std::vector<std::vector<std::uint8_t>> tracks;
+  for (std::size_t j = 0; j < channels.size(); ++j) {
+    std::vector<std::uint8_t> t = {0, 0x80 | 70, static_cast<std::uint8_t>(j), 0, 0x80 | 72, program, 0, 0x80 | 7, 100};
+    // The loop's start.
     t.push_back(0);
-    t.push_back(key);
-    t.push_back(96);
-    // A beat of 480 ticks, as two delta bytes.
-    t.push_back(0x80 | (480 >> 7));
-    t.push_back(480 & 0x7F);
-    t.push_back(0x80 | 74);
+    t.push_back(0x80 | 99);
+    t.push_back(20);
+    for (std::uint8_t n = 0; n < 16; ++n) {
+      t.push_back(0);
+      t.push_back(channels[j].key);
+      t.push_back(96);
+      // A beat of 480 ticks, as two delta bytes.
+      t.push_back(0x80 | (480 >> 7));
+      t.push_back(480 & 0x7F);
+      t.push_back(0x80 | 74);
+    }
+    // Back to the loop's start, for ever.
+    t.push_back(0);
+    t.push_back(0x80 | 99);
+    t.push_back(30);
+    t.push_back(0);
+    t.push_back(0x80 | 127);
+    t.push_back(0);
+    tracks.push_back(std::move(t));
   }
-  // Back to the loop's start, for ever.
-  t.push_back(0);
-  t.push_back(0x80 | 99);
-  t.push_back(30);
-  t.push_back(0);
-  t.push_back(0x80 | 127);
-  t.push_back(0);
-  return tests::song('1', {t});
+  return tests::song('1', tracks);
 }
 
 }  // namespace
@@ -89,11 +95,11 @@ void sounds(Content& c) {
   std::array<std::uint32_t, 4> banks{};
   for (std::uint8_t s = 0; s < 4; ++s) banks[s] = c.add(file_of(fmt::format("SND/BANK{}.VAB", s), bank(s)));
   // A song file for each song code, each on a key of its own below every
-  // effect's (48 and up): song n sounds its key.
+  // effect's (48 and up): song n sounds its key, and the layered song its
+  // layers' keys beside it.
   std::array<std::uint32_t, SONG_COUNT> songs{};
   for (std::uint8_t s = 0; s < SONG_COUNT; ++s) {
-    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s),
-                             song(static_cast<std::uint8_t>(s % PROGRAMS), static_cast<std::uint8_t>(plan::SONG_KEY + s))));
+    songs[s] = c.add(file_of(fmt::format("SND/SONG{}.KDT", s), song(static_cast<std::uint8_t>(s % PROGRAMS), plan::channels_of(s))));
   }
   auto& audio = c.d.sounds.audio;
   audio.assign(AUDIO_ENTRIES, {});
@@ -125,7 +131,12 @@ void sounds(Content& c) {
   }
   sounds.ambience_loads.clear();
   for (std::uint16_t i = 0; i < 16; ++i) sounds.ambience_loads.push_back(static_cast<std::uint16_t>(160 + i));
+  // Song n starts as number 768 + n, whose low byte picks its channels' layers.
   sounds.song_layers.assign(256, {std::vector<std::uint8_t>(16, 0)});
+  for (std::size_t n = 0; n < SONG_COUNT; ++n) {
+    const auto channels = plan::channels_of(n);
+    for (std::size_t j = 0; j < channels.size(); ++j) sounds.song_layers[n].channels[j] = channels[j].layer;
+  }
 
   // The voice file: eight channels of stream 1 taking turns, two sectors
   // each; voice line n plays channel n mod 8 from its first sector, for
