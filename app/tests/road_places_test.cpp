@@ -93,7 +93,7 @@ constexpr std::uint64_t PLACE_FRAMES = PLACE_WALK + PLACE_NORTH + PLACE_TURN + P
 constexpr std::uint64_t PLACE_STANDING = PLACE_WALK, PLACE_WALKED = PLACE_FRAMES - 4;
 
 // A place whose scene starts as it is entered (an event that needs no
-// flag) has it skipped first.
+// flag and fires at once, in no shape) has it skipped first.
 std::string place_pads(bool scene_at_once) {
   return fmt::format("0 SOUTH\n400 NONE\n{}{} UP\n{} UP+RIGHT\n{} UP\n{} NONE\n",
                      scene_at_once ? fmt::format("{} START\n{} NONE\n", PLACE_WALK - 40, PLACE_WALK - 36) : "",
@@ -193,7 +193,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       EXPECT_EQ(grid.cells, std::vector<std::uint8_t>{}) << "a room grid the disc does not hold";
     }
     const bool scene_at_once = std::any_of(plan_place.events.begin(), plan_place.events.end(),
-                                           [](const auto& e) { return e.needed_flag == 0; });
+                                           [](const auto& e) { return e.needed_flag == 0 && e.trigger == 0; });
     const PlaceRun place = play_place(m, scene_at_once);
     const RoadRun& run = place.run;
     ASSERT_TRUE(run.status) << run.status.error();
