@@ -36,7 +36,8 @@ constexpr std::uint64_t LIGHT_KEY = LIGHT_ITEM + TAKEN;
 constexpr std::uint64_t FRAMES = LIGHT_KEY + 60;
 
 // A button held over one refresh of the run's 15 Hz screen, when the pads
-// are read.
+// are read. By the game's default controls SOUTH is the action button and
+// the messages' enter, EAST the light key.
 constexpr std::uint64_t HELD = 6;
 std::string press(std::uint64_t at, std::string_view button) {
   return fmt::format("{} {}\n{} NONE\n", at, button, at + HELD);
