@@ -94,7 +94,7 @@ constexpr std::uint64_t PLACE_FRAMES = PLACE_WALK + PLACE_NORTH + PLACE_TURN + P
 constexpr std::uint64_t PLACE_STANDING = PLACE_WALK, PLACE_WALKED = PLACE_FRAMES - 4;
 
 // A place whose scene starts as it is entered (an event that needs no
-// flag) has it skipped first.
+// flag and fires at once, in no shape) has it skipped first.
 std::string place_pads(bool scene_at_once) {
   return fmt::format("0 SOUTH\n400 NONE\n{}{} UP\n{} UP+RIGHT\n{} UP\n{} NONE\n",
                      scene_at_once ? fmt::format("{} START\n{} NONE\n", PLACE_WALK - 40, PLACE_WALK - 36) : "",
@@ -198,7 +198,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     for (const auto& layers : record->music_room_layers) words.push_back(layers.layers);
     EXPECT_EQ(words, std::vector<std::vector<std::uint16_t>>{plan_place.room_layers}) << "the rooms' music layers as converted";
     const bool scene_at_once = std::any_of(plan_place.events.begin(), plan_place.events.end(),
-                                           [](const auto& e) { return e.needed_flag == 0; });
+                                           [](const auto& e) { return e.needed_flag == 0 && e.trigger == 0; });
     const PlaceRun place = play_place(m, scene_at_once);
     const RoadRun& run = place.run;
     ASSERT_TRUE(run.status) << run.status.error();

@@ -228,6 +228,9 @@ void clear_room_effects(World& world) { effects::enter_room(world); }
 void go_on(World& world) {
   world.steps[3] = 0;  // frames waiting
   world.steps[1] = world.steps[2] = 0;
+  // The song's and the ambience's starts count their stages with the
+  // step's own counter: each entry starts both again from their first.
+  world.sound.requests.place_step = 0;
   world.steps[0] = maths::add(world.steps[0], 1);
 }
 

@@ -468,5 +468,35 @@ TEST(entry_roads, a_door_to_another_map_takes_it_over_and_places_the_player) {
   EXPECT_TRUE(e.recorded(1301));
 }
 
+TEST(entry_roads, a_door_after_an_entry_starts_the_song_and_ambience_of_the_place_it_leads_to) {
+  Entry e;
+  // Each place its own song and ambience, each loaded by its own request.
+  e.data->maps.maps[0].song = 2;
+  e.data->maps.maps[0].ambience = 0;
+  e.data->maps.maps[1].song = 3;
+  e.data->maps.maps[1].ambience = 1;
+  e.data->sounds.song_loads = {0, 0, 36, 37};
+  e.data->sounds.ambience_loads = {50, 51};
+  new_save(e.world, 1);
+  init_world(e.world, e.io);
+  e.world.entry_mode = NEW_GAME;
+  take_over_map(e.world, 0);
+  states::go_to(e.world, GameState::LoadScreen);
+  e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  ASSERT_TRUE(e.recorded(36));
+  e.world.sound.requests.recorded.clear();
+  // Through a door to the second place.
+  e.world.save.map = 1;
+  e.world.entry_mode = MAP_CHANGE;
+  e.world.events.current.flags = 0;
+  states::go_to(e.world, GameState::LoadScreen);
+  e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  EXPECT_EQ(e.world.map.name, "map0_s01");
+  EXPECT_TRUE(e.recorded(37)) << "the second place's song was never loaded";
+  EXPECT_TRUE(e.recorded(51)) << "the second place's ambience was never loaded";
+}
+
 }  // namespace
 }  // namespace game::map::enter

@@ -14,6 +14,7 @@
 #include "convert/tests/tables_disc.hpp"
 #include "testing/src/road/content.hpp"
 #include "testing/src/road/letters.hpp"
+#include "testing/src/road/walks.hpp"
 
 namespace testing::road {
 namespace {
@@ -81,6 +82,7 @@ Content content() {
   map5(c);
   map6(c);
   map7(c);
+  walks::lay(c);
   return c;
 }
 

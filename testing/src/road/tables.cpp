@@ -8,6 +8,11 @@ namespace testing::road {
 void tables(Content& c) {
   c.d = ::testing::data_folder::game_data();
   c.d.sources.clear();
+  // A sort key for every item from 32 on, up to the empty slot's 255: the
+  // inventory keys each slot it packs by its item.
+  auto& keys = c.d.tables.item_sort_keys;
+  keys.resize(256 - 32);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<std::uint8_t>(i);
   // The recorded demo's two files.
   const std::uint32_t start = c.add(file_of("MISC/DEMO0000.DAT"));
   const std::uint32_t play = c.add(file_of("MISC/DEMO0001.DAT"));

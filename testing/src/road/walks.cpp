@@ -1,0 +1,124 @@
+#include "testing/src/road/walks.hpp"
+
+#include <stdexcept>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "convert/src/facts.hpp"
+#include "testing/src/road/content.hpp"
+
+namespace testing::road::walks {
+namespace {
+
+namespace maps = game::records::maps;
+
+// The event shapes, activations and play states the walk's events use.
+constexpr std::int8_t BOX = 1;
+constexpr std::uint8_t ACTION = 2;
+constexpr std::uint8_t PLACE_SCRIPT = 10, MAP_CHANGE = 5;
+
+// A metre in world units.
+constexpr std::int32_t METRE = 4096;
+
+// The map number of a place of the release by its name.
+std::size_t number_of(std::string_view name) {
+  const auto& places = convert::facts::supported().place_facts;
+  for (std::size_t m = 0; m < places.size(); ++m)
+    if (places[m].name == name) return m;
+  throw std::logic_error(fmt::format("the release has no place {}", name));
+}
+
+// Where a door into place `m` leaves the player: half a metre in from its
+// west wall, halfway between its south and north walls (away from where
+// its start save puts him).
+std::array<std::int32_t, 2> arrival(const plan::Layout& layout, std::size_t m) {
+  const plan::Room r = layout.room(m);
+  return {16 * r.x0 + METRE / 2, 16 * (r.z0 + r.z1) / 2};
+}
+
+// A point of the map file: a box's middle and half-sizes, or a door's entry
+// point and its heading in sixteenths.
+maps::MapPoint box_point(const Box& b) {
+  return {.x = b.at[0], .z = b.at[1], .parameter_0 = b.half, .parameter_1 = b.half};
+}
+maps::MapPoint entry_point(const Door& d) {
+  return {.x = d.entry[0], .z = d.entry[1], .parameter_0 = static_cast<std::uint8_t>(d.heading / 16)};
+}
+
+std::uint8_t add_point(Place& p, const maps::MapPoint& point) {
+  p.points.push_back(point);
+  return static_cast<std::uint8_t>(p.points.size() - 1);
+}
+
+// The place's message `n` asks whether to take the item, its two answers
+// the messages after it.
+void ask(Place& p, std::size_t n) {
+  while (p.messages.size() < n + 3) p.messages.push_back(fmt::format("Message_{}", p.messages.size()));
+  p.messages[n] = "Take_the_item~S2";
+  p.messages[n + 1] = "Yes";
+  p.messages[n + 2] = "No";
+}
+
+void lay_item(Place& p, const FloorItem& item) {
+  const std::uint8_t at = add_point(p, box_point(item.box));
+  p.events.push_back(maps::Event{.needed_flag = 0, .done_flag = item.flag, .trigger = BOX, .start = ACTION, .point = at,
+                                 .play_state = PLACE_SCRIPT, .parameter = item.script, .transition_flags = 1});
+  ask(p, item.message);
+}
+
+void lay_door(Place& p, const Door& door) {
+  const std::uint8_t at = add_point(p, box_point(door.box));
+  const std::uint8_t entry = add_point(p, entry_point(door));
+  p.events.push_back(maps::Event{.trigger = BOX, .start = ACTION, .point = at, .play_state = MAP_CHANGE,
+                                 .parameter = entry, .sound_pair = door.pair,
+                                 .map = static_cast<std::uint8_t>(door.to)});
+}
+
+}  // namespace
+
+plan::Layout release_layout() {
+  plan::Layout layout;
+  for (const auto& place : convert::facts::supported().place_facts) layout.kinds.push_back(place.kind);
+  return layout;
+}
+
+Walk walk(const plan::Layout& layout) {
+  // A school place (its key item), another school place of its kind, and
+  // the cafe of the first kind (the flashlight).
+  const std::size_t first = number_of("map1_s01"), second = number_of("map1_s00"), third = number_of("map0_s01");
+  const auto start = layout.entry(first);
+  Walk w;
+  // The key item lies where the start save leaves the player; its door a
+  // metre and a quarter north, the way he faces.
+  w.key_item = {.place = first, .box = {start}, .script = 5, .item = 96, .count = 1, .flag = 68, .message = 18};
+  w.same_kind = {.from = first, .to = second, .box = {{start[0], start[1] + 5 * METRE / 4}},
+                 .entry = arrival(layout, second), .heading = 2048, .pair = 2, .sounds = {1765, 1766}};
+  // The second door four fifths of a metre south of where the first leaves
+  // the player, the way he faces.
+  const auto in_second = w.same_kind.entry;
+  w.other_kind = {.from = second, .to = third, .box = {{in_second[0], in_second[1] - 4 * METRE / 5}},
+                  .entry = arrival(layout, third), .heading = 1024, .pair = 3, .sounds = {1767, 1768}};
+  // The flashlight lies where that door leaves him.
+  w.light = {.place = third, .box = {w.other_kind.entry}, .script = 7, .item = FLASHLIGHT, .count = 1, .flag = 36,
+             .message = 61};
+  return w;
+}
+
+void lay(Content& c) {
+  plan::Layout layout;
+  for (const Place& p : c.places) layout.kinds.push_back(p.kind);
+  const Walk w = walk(layout);
+  lay_item(c.places[w.key_item.place], w.key_item);
+  lay_door(c.places[w.same_kind.from], w.same_kind);
+  lay_door(c.places[w.other_kind.from], w.other_kind);
+  lay_item(c.places[w.light.place], w.light);
+  // The doors' sound pairs after the ones the tables hold.
+  auto& pairs = c.d.tables.sound_pairs;
+  for (const Door* d : {&w.same_kind, &w.other_kind}) {
+    if (pairs.size() <= d->pair) pairs.resize(d->pair + 1u, {0, 0});
+    pairs[d->pair] = d->sounds;
+  }
+}
+
+}  // namespace testing::road::walks

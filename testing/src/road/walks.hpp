@@ -1,0 +1,74 @@
+#pragma once
+// The road's walk between places: two doors and two items lying on the
+// floor, laid into three places' map files, and what the walk through them
+// must come to. The walk starts from the first place's start save, takes
+// its key item, goes through a door into a place of the same map kind,
+// through another into a place of another kind, and takes the flashlight
+// there. Every door and item opens with the action button inside its box,
+// so that a place's run that presses no button passes them by.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "testing/src/road/plan.hpp"
+
+namespace testing::road {
+struct Content;
+}
+
+namespace testing::road::walks {
+
+// An event's box: its middle (world units) and its half-size both ways, in
+// the box shape's units of 1024.
+struct Box {
+  std::array<std::int32_t, 2> at{};
+  std::uint8_t half = 2;
+};
+
+// A door of place `from` to place `to`: it leaves the player at `entry`
+// facing `heading` (a 12-bit turn, a multiple of 16), and plays the door
+// sound pair `pair` of the game's tables, whose sounds are `sounds`: the
+// first at the door, the second on arrival.
+struct Door {
+  std::size_t from = 0, to = 0;
+  Box box;
+  std::array<std::int32_t, 2> entry{};
+  std::int32_t heading = 0;
+  std::uint8_t pair = 0;
+  std::array<std::uint16_t, 2> sounds{};
+};
+
+// An item lying in place `place`: the place's script `script` takes `count`
+// of item `item`, asking with map message `message`. These are the numbers
+// the place's own script takes, written here as the test's own figures.
+struct FloorItem {
+  std::size_t place = 0;
+  Box box;
+  std::uint8_t script = 0;
+  std::uint8_t item = 0, count = 1;
+  std::int16_t flag = 0;  // the story flag that marks it taken
+  std::size_t message = 0;
+};
+
+// The item the light key switches on once it is carried.
+inline constexpr std::uint8_t FLASHLIGHT = 224;
+
+// The walk, in the order it is walked.
+struct Walk {
+  FloorItem key_item;
+  Door same_kind;   // into a place of the same map kind
+  Door other_kind;  // into a place of another map kind
+  FloorItem light;  // the flashlight
+};
+Walk walk(const plan::Layout& layout);
+
+// The places laid as the release's kinds give them.
+plan::Layout release_layout();
+
+// Lays the walk's doors, items, points and messages into the places' map
+// files and its sound pairs into the game's tables.
+void lay(Content& c);
+
+}  // namespace testing::road::walks
