@@ -49,9 +49,16 @@ def main():
         build = os.path.join(folder, "build")
         shutil.copytree(os.path.join(HERE, "fixture"), source)
         os.makedirs(build)
+        # As the build lists a source: with its precompiled header, which
+        # holds the fixture's header (its template's functions are then
+        # instantiated by the source, outside what the header's reading sees).
+        pch = os.path.join(build, "cmake_pch.hxx")
+        with open(pch, "w") as f:
+            f.write('#include "state.hpp"\n')
         with open(os.path.join(build, "compile_commands.json"), "w") as f:
             json.dump([{"directory": build, "file": os.path.join(source, "uses.cpp"),
-                        "command": "c++ -I%s -std=c++20 -O1 -Wall -c %s" % (source, os.path.join(source, "uses.cpp"))}], f)
+                        "command": "c++ -I%s -std=c++20 -O1 -Wall -include %s -c %s" %
+                                   (source, pch, os.path.join(source, "uses.cpp"))}], f)
         allowed = os.path.join(folder, "allowed.txt")
 
         done, found = run(args, source, build, allowed)
@@ -61,8 +68,8 @@ def main():
                             (sorted(found), sorted(EXPECTED), sorted(EXPECTED - found), sorted(found - EXPECTED)))
         if done.returncode != 1:
             failures.append("a finding not allowed gave exit code %d, not 1" % done.returncode)
-        if "1 read now" not in done.stdout:
-            failures.append("the first run did not read the source once")
+        if "2 read now" not in done.stdout:
+            failures.append("the first run did not read the source and its header's text once each")
 
         with open(allowed, "w") as f:
             f.write("# reasons\n")
@@ -85,8 +92,8 @@ def main():
         with open(os.path.join(source, "state.hpp"), "a") as f:
             f.write("// changed\n")
         done, _ = run(args, source, build, allowed)
-        if "1 read now" not in done.stdout:
-            failures.append("a changed header did not make its source read again:\n" + done.stdout)
+        if "2 read now" not in done.stdout:
+            failures.append("a changed header did not make its source and the header's text read again:\n" + done.stdout)
     for f in failures:
         print("FAILED: " + f)
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

@@ -115,10 +115,19 @@ class Reader : public RecursiveASTVisitor<Reader> {
 
   bool shouldVisitTemplateInstantiations() const { return true; }
 
+  // A function whose body was instantiated here, though its declaration
+  // (a member of a class the precompiled header holds) was read from there.
+  bool TraverseInstantiated(FunctionDecl* d) {
+    instantiated_ = d;
+    bool ok = TraverseDecl(d);
+    instantiated_ = nullptr;
+    return ok;
+  }
+
   bool TraverseDecl(Decl* d) {
     if (d == nullptr) return true;
     if (!isa<TranslationUnitDecl>(d)) {
-      if (d->isFromASTFile()) return true;
+      if (d->isFromASTFile() && d != instantiated_) return true;
       SourceLocation loc = sm_.getExpansionLoc(d->getLocation());
       if (loc.isValid() && sm_.isInSystemHeader(loc)) return true;
       if (loc.isValid() && !in_root(loc)) return true;
@@ -188,6 +197,15 @@ class Reader : public RecursiveASTVisitor<Reader> {
   bool VisitInitListExpr(InitListExpr* e) {
     const InitListExpr* semantic = e->isSemanticForm() ? e : e->getSemanticForm();
     if (semantic != nullptr) aggregate_writes(semantic);
+    return true;
+  }
+
+  // A member's default that is built (a made object, a table's view, a
+  // copy of a value) is its writer; a constant default is only its start.
+  bool VisitFieldDecl(FieldDecl* f) {
+    const Expr* init = f->getInClassInitializer();
+    if (init == nullptr || init->isValueDependent() || init->isConstantInitializer(context_, false)) return true;
+    record(f, Use::Write, init->getBeginLoc());
     return true;
   }
 
@@ -664,6 +682,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
   std::map<std::string, std::string> records_;
   std::map<std::tuple<std::string, std::string, Use>, std::pair<std::string, unsigned>> uses_;
   std::set<const InitListExpr*> seen_lists_;
+  const FunctionDecl* instantiated_ = nullptr;
 };
 
 // Counts the errors clang finds (a source clang cannot read whole is still
@@ -699,12 +718,20 @@ class Consumer : public ASTConsumer {
   // Functions of templates instantiated here: those of a class the
   // precompiled header holds are not under any declaration read here.
   void HandleCXXImplicitFunctionInstantiation(FunctionDecl* d) override { instantiated_.push_back(d); }
+  // constexpr functions are instantiated at once, and handed on as
+  // declarations of the top level.
+  bool HandleTopLevelDecl(DeclGroupRef group) override {
+    for (Decl* d : group)
+      if (auto* f = dyn_cast<FunctionDecl>(d); f != nullptr && f->isFromASTFile() && f->isTemplateInstantiation())
+        instantiated_.push_back(f);
+    return true;
+  }
 
   Consumer(const Options& options, Errors& errors, Outcome& outcome) : options_(options), errors_(errors), outcome_(outcome) {}
   void HandleTranslationUnit(ASTContext& context) override {
     Reader reader(context, options_);
     reader.TraverseDecl(context.getTranslationUnitDecl());
-    for (FunctionDecl* d : instantiated_) reader.TraverseDecl(d);
+    for (FunctionDecl* d : instantiated_) reader.TraverseInstantiated(d);
     std::ofstream os(options_.out + ".part");
     reader.write(os, errors_.getNumErrors(), errors_.first);
     os.close();
