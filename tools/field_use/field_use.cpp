@@ -389,6 +389,27 @@ class Reader : public RecursiveASTVisitor<Reader> {
     }
   }
 
+  // An element of a braced list: bound to a member that is a non-const
+  // reference, it is handed on; otherwise its value is read.
+  static Use list_element_use(const InitListExpr* list, const Expr* element) {
+    const InitListExpr* semantic = list->isSemanticForm() ? list : list->getSemanticForm();
+    if (semantic == nullptr || element == nullptr) return Use::Read;
+    const CXXRecordDecl* rd = semantic->getType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition() || rd->isUnion()) return Use::Read;
+    unsigned index = 0;
+    for (; index < semantic->getNumInits(); ++index) {
+      const Expr* init = semantic->getInit(index);
+      if (init == element || (init != nullptr && init->IgnoreImplicit() == element->IgnoreImplicit())) break;
+    }
+    if (index == semantic->getNumInits() || index < rd->getNumBases()) return Use::Read;
+    unsigned i = rd->getNumBases();
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      if (i++ == index) return non_const_lvalue_ref(f->getType()) ? Use::Ref : Use::Read;
+    }
+    return Use::Read;
+  }
+
   static bool non_const_lvalue_ref(QualType t) {
     return t->isLValueReferenceType() && !t.getNonReferenceType().isConstQualified();
   }
@@ -663,6 +684,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
         const VarDecl* v = r->getLoopVariable();
         return v != nullptr && non_const_lvalue_ref(v->getType()) ? Use::Ref : Use::Read;
       }
+      if (const auto* list = dyn_cast<InitListExpr>(p)) return list_element_use(list, dyn_cast<Expr>(child));
       if (isa<CXXDependentScopeMemberExpr, CXXUnresolvedConstructExpr, UnresolvedLookupExpr, ParenListExpr>(p))
         return Use::Ignore;
       if (isa<Expr>(p)) return Use::Read;
