@@ -35,7 +35,7 @@ RECORD_DIRS = ["game/src/", "app/src/"]
 ROOTS = ["game::world::World", "quellmoor_vantorel::play::Play"]
 KINDS = ("read-never-written", "written-never-read")
 # Bumped when the tool's reading changes, so that kept readings are read again.
-VERSION = "5"
+VERSION = "6"
 
 
 def sha(text):

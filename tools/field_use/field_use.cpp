@@ -166,6 +166,31 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return true;
   }
 
+  // A defaulted comparison reads every member of the records it compares.
+  bool VisitCallExpr(CallExpr* e) {
+    const auto* f = dyn_cast_or_null<FunctionDecl>(e->getCalleeDecl());
+    if (f == nullptr || !f->isDefaulted() || !f->isOverloadedOperator()) return true;
+    switch (f->getOverloadedOperator()) {
+      case OO_EqualEqual: case OO_ExclaimEqual: case OO_Less: case OO_Greater: case OO_LessEqual:
+      case OO_GreaterEqual: case OO_Spaceship:
+        break;
+      default:
+        return true;
+    }
+    const CXXRecordDecl* rd = nullptr;
+    if (const auto* m = dyn_cast<CXXMethodDecl>(f)) rd = m->getParent();
+    else if (f->getNumParams() > 0) rd = f->getParamDecl(0)->getType().getNonReferenceType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition()) return true;
+    for (const FieldDecl* field : rd->fields()) record(field, Use::Read, e->getBeginLoc());
+    return true;
+  }
+  bool VisitCXXRewrittenBinaryOperator(CXXRewrittenBinaryOperator* e) {
+    if (auto* call = dyn_cast<CallExpr>(e->getSemanticForm()->IgnoreImplicit())) VisitCallExpr(call);
+    else if (auto* u = dyn_cast<UnaryOperator>(e->getSemanticForm()->IgnoreImplicit()))
+      if (auto* call = dyn_cast<CallExpr>(u->getSubExpr()->IgnoreImplicit())) VisitCallExpr(call);
+    return true;
+  }
+
   bool VisitMemberExpr(MemberExpr* e) {
     const auto* field = dyn_cast<FieldDecl>(e->getMemberDecl());
     if (field == nullptr) return true;
@@ -501,15 +526,20 @@ class Reader : public RecursiveASTVisitor<Reader> {
   Use non_const_method(const CXXMethodDecl* m, size_t call_frame) const {
     QualType r = m->getReturnType();
     bool twin = has_const_twin(m);
-    if (twin && (r->isReferenceType() || r->isPointerType())) {
+    if (r->isReferenceType() || r->isPointerType()) {
       Use u = classify_from(call_frame);
-      return u == Use::Ignore ? Use::Write : u;
+      if (u == Use::Ignore) return Use::Write;
+      // Without a const twin the call may change the object as it hands out the part.
+      return !twin && u == Use::Read ? Use::Ref : u;
     }
     if (twin) {
       std::string name = m->getNameAsString();
       if (name == "begin" || name == "end" || name == "rbegin" || name == "rend") return Use::Ref;
       return Use::Read;
     }
+    // A call whose answer is used both changes the object and reads it (an
+    // object that works, not a value kept); one whose answer is dropped writes.
+    if (!r->isVoidType() && classify_from(call_frame) != Use::Ignore) return Use::Ref;
     return Use::Write;
   }
 
@@ -586,7 +616,8 @@ class Reader : public RecursiveASTVisitor<Reader> {
         continue;
       }
       if (const auto* u = dyn_cast<UnaryOperator>(p)) {
-        if (u->isIncrementDecrementOp()) return Use::Modify;
+        // Counted on, and its new or old value used: read as well.
+        if (u->isIncrementDecrementOp()) return classify_from(j) == Use::Ignore ? Use::Modify : Use::Ref;
         if (u->getOpcode() == UO_AddrOf) {
           // Reads when the address is taken as a pointer to const.
           QualType t = u->getType();
@@ -611,7 +642,8 @@ class Reader : public RecursiveASTVisitor<Reader> {
         }
         if (b->isAssignmentOp()) {
           if (b->getLHS() != child) return Use::Read;
-          return b->isCompoundAssignmentOp() ? Use::Modify : Use::Write;
+          if (!b->isCompoundAssignmentOp()) return Use::Write;
+          return classify_from(j) == Use::Ignore ? Use::Modify : Use::Ref;
         }
         if (b->isPtrMemOp()) return Use::Ref;
         return Use::Read;
