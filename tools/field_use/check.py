@@ -35,7 +35,7 @@ RECORD_DIRS = ["game/src/", "app/src/"]
 ROOTS = ["game::world::World", "quellmoor_vantorel::play::Play"]
 KINDS = ("read-never-written", "written-never-read")
 # Bumped when the tool's reading changes, so that kept readings are read again.
-VERSION = "6"
+VERSION = "7"
 
 
 def sha(text):
@@ -296,6 +296,8 @@ def main():
     parser.add_argument("--allowed", default=os.path.join(HERE, "allowed.txt"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--scope", action="store_true", help="list the records read as the state, and stop")
+    parser.add_argument("--propose", action="store_true",
+                        help="print an allow-list line for each finding not allowed, for its reason to be written in")
     # The tool's own test reads a small source of its own with these.
     parser.add_argument("--roots", default=",".join(ROOTS), help="the state's root records")
     parser.add_argument("--use-dirs", default=",".join(USE_DIRS), help="where the uses that count lie")
@@ -347,6 +349,12 @@ def main():
         print("[field-use] note: allowed but no longer found (the entry can go): %s %s" % (field, kind))
     for p in problems:
         print("[field-use] " + p)
+    if args.propose:
+        for field, kind, where, _ in new:
+            side = "written" if kind == "written-never-read" else "read"
+            other = "read" if kind == "written-never-read" else "set"
+            print("%s %s: untraced: %s in %s, %s by nothing outside the tests" %
+                  (field, kind, side, where.rsplit(":", 1)[0], other))
     if new or problems:
         print("[field-use] %d finding(s) not in %s: give each field its writer and its reader, or allow it with a reason"
               % (len(new), os.path.relpath(args.allowed, args.source)))

@@ -540,6 +540,12 @@ class Reader : public RecursiveASTVisitor<Reader> {
     // A call whose answer is used both changes the object and reads it (an
     // object that works, not a value kept); one whose answer is dropped writes.
     if (!r->isVoidType() && classify_from(call_frame) != Use::Ignore) return Use::Ref;
+    // An object of the engine's or the converter's: a service its own code
+    // reads, not a value the state keeps.
+    std::string file;
+    unsigned line = 0;
+    if (record_place(m->getParent()->getLocation(), file, line) && !starts_with_any(file, options_.record_dirs))
+      return Use::Ref;
     return Use::Write;
   }
 
