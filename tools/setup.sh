@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth xorriso sox ffmpeg
   # The mutation sweep (tools/mutants) and its test.
   python3
+  # The check of the state's fields (tools/field_use): clang's own reading of the sources.
+  clang-14 libclang-14-dev libclang-cpp14-dev llvm-14-dev
   # The X server's core fonts: SDL's alerts are drawn with them, and show nowhere without.
   xfonts-base
 )

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The field check's own test: check.py over a small fixture (fixture/), as a
+build folder would list it, finds exactly the fields each comment of
+fixture/state.hpp names; the allow-list quiets them; a second run reads
+nothing again, and a change to the header reads its source again."""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+EXPECTED = {
+    ("fixture::State::read_only", "read-never-written"),
+    ("fixture::State::write_only", "written-never-read"),
+    ("fixture::State::looks_written", "read-never-written"),
+    ("fixture::State::counted", "written-never-read"),
+    ("fixture::State::items", "written-never-read"),
+    ("fixture::State::sizes", "read-never-written"),
+    ("fixture::State::request", "read-never-written"),
+}
+
+
+def run(args, source, build, allowed):
+    command = [sys.executable, os.path.join(HERE, "check.py"), "--tool", args.tool, "--clang", args.clang,
+               "--build", build, "--source", source, "--allowed", allowed, "--jobs", "2",
+               "--roots", "fixture::Root", "--use-dirs", "uses.cpp,state.hpp", "--record-dirs", "state.hpp"]
+    done = subprocess.run(command, capture_output=True, text=True)
+    found = set()
+    for line in done.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 3 and words[0] in ("FOUND", "allowed"):
+            found.add((words[1], words[2]))
+    return done, found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--clang", default="clang++-14")
+    args = parser.parse_args()
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "source")
+        build = os.path.join(folder, "build")
+        shutil.copytree(os.path.join(HERE, "fixture"), source)
+        os.makedirs(build)
+        # As the build lists a source: with its precompiled header, which
+        # holds the fixture's header (its template's functions are then
+        # instantiated by the source, outside what the header's reading sees).
+        pch = os.path.join(build, "cmake_pch.hxx")
+        with open(pch, "w") as f:
+            f.write('#include "state.hpp"\n')
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": build, "file": os.path.join(source, "uses.cpp"),
+                        "command": "c++ -I%s -std=c++20 -O1 -Wall -include %s -c %s" %
+                                   (source, pch, os.path.join(source, "uses.cpp"))}], f)
+        allowed = os.path.join(folder, "allowed.txt")
+
+        done, found = run(args, source, build, allowed)
+        sys.stdout.write(done.stdout + done.stderr)
+        if found != EXPECTED:
+            failures.append("found %s, expected %s (missing %s, extra %s)" %
+                            (sorted(found), sorted(EXPECTED), sorted(EXPECTED - found), sorted(found - EXPECTED)))
+        if done.returncode != 1:
+            failures.append("a finding not allowed gave exit code %d, not 1" % done.returncode)
+        if "2 read now" not in done.stdout:
+            failures.append("the first run did not read the source and its header's text once each")
+
+        with open(allowed, "w") as f:
+            f.write("# reasons\n")
+            for field, kind in sorted(EXPECTED):
+                f.write("%s %s: the fixture's\n" % (field, kind))
+        done, _ = run(args, source, build, allowed)
+        if done.returncode != 0:
+            failures.append("with every finding allowed the check failed:\n" + done.stdout + done.stderr)
+        if "0 read now" not in done.stdout:
+            failures.append("a second run read the source again:\n" + done.stdout)
+
+        # An entry without a reason is refused.
+        with open(allowed, "a") as f:
+            f.write("fixture::State::both read-never-written:\n")
+        done, _ = run(args, source, build, allowed)
+        if done.returncode != 1 or "not \"Record::field kind: reason\"" not in done.stdout:
+            failures.append("an entry without a reason was taken:\n" + done.stdout)
+
+        # A header the source reads changed: the source is read again.
+        with open(os.path.join(source, "state.hpp"), "a") as f:
+            f.write("// changed\n")
+        done, _ = run(args, source, build, allowed)
+        if "2 read now" not in done.stdout:
+            failures.append("a changed header did not make its source and the header's text read again:\n" + done.stdout)
+    for f in failures:
+        print("FAILED: " + f)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

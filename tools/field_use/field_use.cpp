@@ -1,0 +1,887 @@
+// Reads one translation unit through clang and writes, as JSON, every use of
+// a data member of the project's records (read, written, modified or handed
+// on by non-const reference), with where it happens, and the records
+// themselves with the records their members hold. check.py gathers these over
+// all the program's sources and reports the members one side never touches.
+//
+//   field-use --root DIR --records DIR[,DIR...] --uses DIR[,DIR...] --out FILE
+//             [--resource-dir DIR] -- CLANG-ARGS... SOURCE
+//
+// Declarations from a precompiled header are not read again: the header is
+// read once as a translation unit of its own.
+
+#include <clang/AST/ASTConsumer.h>
+#include <clang/AST/ASTContext.h>
+#include <clang/AST/DeclCXX.h>
+#include <clang/AST/DeclTemplate.h>
+#include <clang/AST/ExprCXX.h>
+#include <clang/AST/RecursiveASTVisitor.h>
+#include <clang/Basic/Diagnostic.h>
+#include <clang/Basic/SourceManager.h>
+#include <clang/Frontend/CompilerInstance.h>
+#include <clang/Frontend/FrontendAction.h>
+#include <clang/Tooling/Tooling.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace clang;
+
+namespace {
+
+enum class Use { Ignore, Read, Write, Modify, Ref };
+
+const char* use_name(Use u) {
+  switch (u) {
+    case Use::Read: return "read";
+    case Use::Write: return "write";
+    case Use::Modify: return "modify";
+    case Use::Ref: return "ref";
+    default: return "ignore";
+  }
+}
+
+struct Options {
+  std::string root;  // ends with '/'
+  std::vector<std::string> record_dirs;  // relative, end with '/'
+  std::vector<std::string> use_dirs;  // relative prefixes (folders end with '/', files do not)
+  std::string out;
+};
+
+std::string json_escape(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      r += buf;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+bool starts_with_any(const std::string& s, const std::vector<std::string>& prefixes) {
+  for (const auto& p : prefixes)
+    if (s.compare(0, p.size(), p) == 0) return true;
+  return false;
+}
+
+// A record's name without the template arguments of its own or of its
+// enclosing classes: one key for every specialization.
+std::string record_name(const RecordDecl* rd) {
+  std::string name;
+  if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(rd)) {
+    name = spec->getSpecializedTemplate()->getQualifiedNameAsString();
+  } else if (rd->getIdentifier() == nullptr && rd->getTypedefNameForAnonDecl() != nullptr) {
+    name = rd->getTypedefNameForAnonDecl()->getQualifiedNameAsString();
+  } else if (rd->getIdentifier() == nullptr) {
+    const auto* parent = dyn_cast<RecordDecl>(rd->getDeclContext());
+    name = (parent ? record_name(parent) : std::string("?")) + "::(anonymous)";
+    return name;
+  } else {
+    name = rd->getQualifiedNameAsString();
+  }
+  std::string out;
+  int depth = 0;
+  for (char c : name) {
+    if (c == '<') ++depth;
+    else if (c == '>') --depth;
+    else if (depth == 0) out += c;
+  }
+  return out;
+}
+
+struct Frame {
+  const Stmt* stmt = nullptr;
+  const Decl* decl = nullptr;
+  const CXXCtorInitializer* init = nullptr;
+};
+
+class Reader : public RecursiveASTVisitor<Reader> {
+ public:
+  Reader(ASTContext& context, const Options& options) : context_(context), sm_(context.getSourceManager()), options_(options) {}
+
+  bool shouldVisitTemplateInstantiations() const { return true; }
+
+  // A function whose body was instantiated here, though its declaration
+  // (a member of a class the precompiled header holds) was read from there.
+  bool TraverseInstantiated(FunctionDecl* d) {
+    instantiated_ = d;
+    bool ok = TraverseDecl(d);
+    instantiated_ = nullptr;
+    return ok;
+  }
+
+  bool TraverseDecl(Decl* d) {
+    if (d == nullptr) return true;
+    if (!isa<TranslationUnitDecl>(d)) {
+      if (d->isFromASTFile() && d != instantiated_) return true;
+      SourceLocation loc = sm_.getExpansionLoc(d->getLocation());
+      if (loc.isValid() && sm_.isInSystemHeader(loc)) return true;
+      if (loc.isValid() && !in_root(loc)) return true;
+    }
+    if (isa<StaticAssertDecl>(d)) return true;  // compile-time checks read nothing at run time
+    frames_.push_back(Frame{nullptr, d, nullptr});
+    bool ok = RecursiveASTVisitor::TraverseDecl(d);
+    frames_.pop_back();
+    return ok;
+  }
+
+  bool TraverseStmt(Stmt* s, DataRecursionQueue* = nullptr) {
+    if (s == nullptr) return true;
+    frames_.push_back(Frame{s, nullptr, nullptr});
+    bool ok = RecursiveASTVisitor::TraverseStmt(s);
+    frames_.pop_back();
+    return ok;
+  }
+
+  bool TraverseConstructorInitializer(CXXCtorInitializer* init) {
+    if (init->isMemberInitializer() && init->isWritten()) record(init->getMember(), Use::Write, init->getSourceLocation());
+    frames_.push_back(Frame{nullptr, nullptr, init});
+    bool ok = RecursiveASTVisitor::TraverseConstructorInitializer(init);
+    frames_.pop_back();
+    return ok;
+  }
+
+  // Operands that are never evaluated read nothing.
+  bool TraverseUnaryExprOrTypeTraitExpr(UnaryExprOrTypeTraitExpr*, DataRecursionQueue* = nullptr) { return true; }
+  bool TraverseCXXNoexceptExpr(CXXNoexceptExpr*, DataRecursionQueue* = nullptr) { return true; }
+  bool TraverseDecltypeTypeLoc(DecltypeTypeLoc) { return true; }
+  bool TraverseTypeOfExprTypeLoc(TypeOfExprTypeLoc) { return true; }
+  bool TraverseRequiresExpr(RequiresExpr*, DataRecursionQueue* = nullptr) { return true; }
+  bool TraverseCXXTypeidExpr(CXXTypeidExpr* e, DataRecursionQueue* = nullptr) {
+    if (e->isPotentiallyEvaluated()) return RecursiveASTVisitor::TraverseCXXTypeidExpr(e);
+    return true;
+  }
+
+  // A defaulted comparison reads every member of the records it compares.
+  bool VisitCallExpr(CallExpr* e) {
+    const auto* f = dyn_cast_or_null<FunctionDecl>(e->getCalleeDecl());
+    if (f == nullptr || !f->isDefaulted() || !f->isOverloadedOperator()) return true;
+    switch (f->getOverloadedOperator()) {
+      case OO_EqualEqual: case OO_ExclaimEqual: case OO_Less: case OO_Greater: case OO_LessEqual:
+      case OO_GreaterEqual: case OO_Spaceship:
+        break;
+      default:
+        return true;
+    }
+    const CXXRecordDecl* rd = nullptr;
+    if (const auto* m = dyn_cast<CXXMethodDecl>(f)) rd = m->getParent();
+    else if (f->getNumParams() > 0) rd = f->getParamDecl(0)->getType().getNonReferenceType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition()) return true;
+    for (const FieldDecl* field : rd->fields()) record(field, Use::Read, e->getBeginLoc());
+    return true;
+  }
+  bool VisitCXXRewrittenBinaryOperator(CXXRewrittenBinaryOperator* e) {
+    if (auto* call = dyn_cast<CallExpr>(e->getSemanticForm()->IgnoreImplicit())) VisitCallExpr(call);
+    else if (auto* u = dyn_cast<UnaryOperator>(e->getSemanticForm()->IgnoreImplicit()))
+      if (auto* call = dyn_cast<CallExpr>(u->getSubExpr()->IgnoreImplicit())) VisitCallExpr(call);
+    return true;
+  }
+
+  bool VisitMemberExpr(MemberExpr* e) {
+    const auto* field = dyn_cast<FieldDecl>(e->getMemberDecl());
+    if (field == nullptr) return true;
+    record(field, classify(), e->getMemberLoc());
+    return true;
+  }
+
+  // A pointer to a member: whatever it is used for, the tool cannot follow it.
+  bool VisitDeclRefExpr(DeclRefExpr* e) {
+    if (const auto* field = dyn_cast<FieldDecl>(e->getDecl())) record(field, Use::Ref, e->getLocation());
+    return true;
+  }
+
+  // Structured bindings of a record's members: each bound name reads its member.
+  bool VisitDecompositionDecl(DecompositionDecl* d) {
+    QualType t = d->getType();
+    bool by_ref = t->isLValueReferenceType() && !t.getNonReferenceType().isConstQualified();
+    for (const BindingDecl* b : d->bindings()) {
+      const Expr* binding = b->getBinding();
+      if (binding == nullptr) continue;
+      if (const auto* m = dyn_cast<MemberExpr>(binding->IgnoreImplicit()))
+        if (const auto* field = dyn_cast<FieldDecl>(m->getMemberDecl()))
+          record(field, by_ref ? Use::Ref : Use::Read, b->getLocation());
+    }
+    return true;
+  }
+
+  // Braced initialization of an aggregate writes each member it names.
+  bool VisitInitListExpr(InitListExpr* e) {
+    const InitListExpr* semantic = e->isSemanticForm() ? e : e->getSemanticForm();
+    if (semantic != nullptr) aggregate_writes(semantic);
+    return true;
+  }
+
+  // A member's default that is built (a made object, a table's view, a
+  // copy of a value) is its writer; a constant default is only its start.
+  bool VisitFieldDecl(FieldDecl* f) {
+    const Expr* init = f->getInClassInitializer();
+    if (init == nullptr || init->isValueDependent() || init->isConstantInitializer(context_, false)) return true;
+    record(f, Use::Write, init->getBeginLoc());
+    return true;
+  }
+
+  bool VisitCXXRecordDecl(CXXRecordDecl* rd) {
+    if (!rd->isThisDeclarationADefinition() || rd->isLambda()) return true;
+    if (isa<ClassTemplateSpecializationDecl>(rd)) return true;  // the pattern stands for it
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(rd->getLocation(), file, line)) return true;
+    if (!starts_with_any(file, options_.record_dirs)) return true;
+    std::string name = record_name(rd);
+    if (records_.count(name)) return true;
+    std::string& out = records_[name];
+    out = "{\"file\":\"" + json_escape(file) + "\",\"line\":" + std::to_string(line) + ",\"bases\":[";
+    bool first = true;
+    for (const CXXBaseSpecifier& base : rd->bases()) {
+      std::set<std::pair<std::string, bool>> held;
+      held_records(base.getType(), true, held);
+      for (const auto& h : held) {
+        out += std::string(first ? "" : ",") + "\"" + json_escape(h.first) + "\"";
+        first = false;
+      }
+    }
+    out += "],\"fields\":[";
+    first = true;
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      std::string ffile;
+      unsigned fline = 0;
+      record_place(f->getLocation(), ffile, fline);
+      std::set<std::pair<std::string, bool>> held;
+      held_records(f->getType(), true, held);
+      out += std::string(first ? "" : ",") + "{\"name\":\"" + json_escape(f->getNameAsString()) + "\",\"line\":" +
+             std::to_string(fline) + ",\"type\":\"" + json_escape(f->getType().getAsString()) + "\",\"holds\":[";
+      bool hfirst = true;
+      for (const auto& h : held) {
+        out += std::string(hfirst ? "" : ",") + "[\"" + json_escape(h.first) + "\"," + (h.second ? "true" : "false") + "]";
+        hfirst = false;
+      }
+      out += "]}";
+      first = false;
+    }
+    out += "]}";
+    return true;
+  }
+
+  void write(std::ostream& os, unsigned errors, const std::vector<std::string>& first_errors) const {
+    os << "{\"records\":{";
+    bool first = true;
+    for (const auto& [name, text] : records_) {
+      os << (first ? "" : ",") << "\n\"" << json_escape(name) << "\":" << text;
+      first = false;
+    }
+    os << "},\n\"uses\":[";
+    first = true;
+    for (const auto& [key, where] : uses_) {
+      os << (first ? "" : ",") << "\n[\"" << json_escape(std::get<0>(key)) << "\",\"" << json_escape(std::get<1>(key))
+         << "\",\"" << use_name(std::get<2>(key)) << "\",\"" << json_escape(where.first) << "\"," << where.second << "]";
+      first = false;
+    }
+    os << "],\n\"errors\":" << errors << ",\"first_errors\":[";
+    first = true;
+    for (const auto& e : first_errors) {
+      os << (first ? "" : ",") << "\"" << json_escape(e) << "\"";
+      first = false;
+    }
+    os << "]}\n";
+  }
+
+ private:
+  bool in_root(SourceLocation loc) const {
+    const FileEntry* fe = sm_.getFileEntryForID(sm_.getFileID(loc));
+    if (fe == nullptr) return true;  // built-in and command-line text
+    std::string name = fe->tryGetRealPathName().str();
+    if (name.empty()) name = fe->getName().str();
+    return name.compare(0, options_.root.size(), options_.root) == 0;
+  }
+
+  // The file (relative to the root) and line of a location; false outside the root.
+  bool record_place(SourceLocation loc, std::string& file, unsigned& line) const {
+    loc = sm_.getExpansionLoc(loc);
+    if (loc.isInvalid()) return false;
+    const FileEntry* fe = sm_.getFileEntryForID(sm_.getFileID(loc));
+    if (fe == nullptr) return false;
+    std::string name = fe->tryGetRealPathName().str();
+    if (name.empty()) name = fe->getName().str();
+    if (name.compare(0, options_.root.size(), options_.root) != 0) return false;
+    file = name.substr(options_.root.size());
+    line = sm_.getExpansionLineNumber(loc);
+    return true;
+  }
+
+  void record(const FieldDecl* field, Use use, SourceLocation where) {
+    if (use == Use::Ignore) return;
+    const RecordDecl* parent = field->getParent();
+    std::string dfile;
+    unsigned dline = 0;
+    const RecordDecl* pattern = parent;
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(parent))
+      pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
+    if (!record_place(pattern->getLocation(), dfile, dline)) return;
+    if (!starts_with_any(dfile, options_.record_dirs)) return;
+    std::string ufile;
+    unsigned uline = 0;
+    if (!record_place(where, ufile, uline)) return;
+    if (!starts_with_any(ufile, options_.use_dirs)) return;
+    auto key = std::make_tuple(record_name(parent), field->getNameAsString(), use);
+    auto it = uses_.find(key);
+    if (it == uses_.end() || std::make_pair(ufile, uline) < it->second) uses_[key] = {ufile, uline};
+  }
+
+  // The project records a type holds, and whether it owns them (false through
+  // a pointer, a reference or a view to a const value).
+  void held_records(QualType t, bool owned, std::set<std::pair<std::string, bool>>& out, int depth = 0) const {
+    if (t.isNull() || depth > 12) return;
+    t = t.getCanonicalType();
+    if (const auto* r = t->getAs<ReferenceType>()) {
+      QualType p = r->getPointeeType();
+      held_records(p, owned && !p.isConstQualified(), out, depth + 1);
+      return;
+    }
+    if (const auto* p = t->getAs<PointerType>()) {
+      QualType q = p->getPointeeType();
+      held_records(q, owned && !q.isConstQualified(), out, depth + 1);
+      return;
+    }
+    if (const auto* a = dyn_cast<ArrayType>(t.getTypePtr())) {
+      held_records(a->getElementType(), owned, out, depth + 1);
+      return;
+    }
+    const CXXRecordDecl* rd = t->getAsCXXRecordDecl();
+    if (rd == nullptr) return;
+    const RecordDecl* pattern = rd;
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(rd)) {
+      pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
+      std::string tname = spec->getSpecializedTemplate()->getQualifiedNameAsString();
+      bool view = tname == "std::shared_ptr" || tname == "std::span" || tname == "std::weak_ptr" ||
+                  tname == "std::reference_wrapper" || tname == "std::basic_string_view";
+      for (const TemplateArgument& arg : spec->getTemplateArgs().asArray()) {
+        auto one = [&](const TemplateArgument& a) {
+          if (a.getKind() != TemplateArgument::Type) return;
+          QualType at = a.getAsType();
+          bool o = owned && !(view && at.isConstQualified());
+          held_records(at, o, out, depth + 1);
+        };
+        if (arg.getKind() == TemplateArgument::Pack) {
+          for (const TemplateArgument& p : arg.pack_elements()) one(p);
+        } else {
+          one(arg);
+        }
+      }
+    }
+    std::string file;
+    unsigned line = 0;
+    if (record_place(pattern->getLocation(), file, line) && starts_with_any(file, options_.record_dirs))
+      out.insert({record_name(rd), owned});
+  }
+
+  void aggregate_writes(const InitListExpr* e) {
+    if (!seen_lists_.insert(e).second) return;
+    for (unsigned i = 0; i < e->getNumInits(); ++i)
+      if (const auto* inner = dyn_cast_or_null<InitListExpr>(e->getInit(i)->IgnoreImplicit())) aggregate_writes(inner);
+    const CXXRecordDecl* rd = e->getType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition()) return;
+    if (rd->isUnion()) {
+      if (const FieldDecl* f = e->getInitializedFieldInUnion())
+        if (e->getNumInits() > 0 && !isa<ImplicitValueInitExpr>(e->getInit(0))) record(f, Use::Write, e->getInit(0)->getBeginLoc());
+      return;
+    }
+    unsigned index = rd->getNumBases();
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      if (index >= e->getNumInits()) break;
+      const Expr* init = e->getInit(index++);
+      if (init == nullptr || isa<ImplicitValueInitExpr>(init) || isa<CXXDefaultInitExpr>(init)) continue;
+      // A member the list leaves out, of a class type: made by its default constructor.
+      if (const auto* c = dyn_cast<CXXConstructExpr>(init->IgnoreImplicit()); c != nullptr && c->getNumArgs() == 0) continue;
+      SourceLocation loc = init->getBeginLoc();
+      if (loc.isInvalid()) loc = e->getBeginLoc();
+      record(f, Use::Write, loc);
+    }
+  }
+
+  // An element of a braced list: bound to a member that is a non-const
+  // reference, it is handed on; otherwise its value is read.
+  static Use list_element_use(const InitListExpr* list, const Expr* element) {
+    const InitListExpr* semantic = list->isSemanticForm() ? list : list->getSemanticForm();
+    if (semantic == nullptr || element == nullptr) return Use::Read;
+    const CXXRecordDecl* rd = semantic->getType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition() || rd->isUnion()) return Use::Read;
+    unsigned index = 0;
+    for (; index < semantic->getNumInits(); ++index) {
+      const Expr* init = semantic->getInit(index);
+      if (init == element || (init != nullptr && init->IgnoreImplicit() == element->IgnoreImplicit())) break;
+    }
+    if (index == semantic->getNumInits() || index < rd->getNumBases()) return Use::Read;
+    unsigned i = rd->getNumBases();
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      if (i++ == index) return non_const_lvalue_ref(f->getType()) ? Use::Ref : Use::Read;
+    }
+    return Use::Read;
+  }
+
+  static bool non_const_lvalue_ref(QualType t) {
+    return t->isLValueReferenceType() && !t.getNonReferenceType().isConstQualified();
+  }
+
+  static bool is_std(const NamedDecl* d) {
+    return d != nullptr && d->getDeclContext()->isStdNamespace();
+  }
+
+  // What passing `arg` as argument `index` of `callee` does to it.
+  Use argument_use(const FunctionDecl* callee, unsigned index, const Expr* arg) const {
+    if (callee == nullptr || index >= callee->getNumParams()) return Use::Read;
+    QualType t = callee->getParamDecl(index)->getType();
+    if (t->isLValueReferenceType()) {
+      if (t.getNonReferenceType().isConstQualified()) return Use::Read;
+      if (forwarding(callee, index)) return Use::Read;
+      return Use::Ref;
+    }
+    if (t->isPointerType() && !t->getPointeeType().isConstQualified()) {
+      const auto* cast = dyn_cast<ImplicitCastExpr>(arg);
+      if (cast != nullptr && cast->getCastKind() == CK_ArrayToPointerDecay) return Use::Ref;
+      if (isa<UnaryOperator>(arg)) return Use::Ref;
+    }
+    if (const CXXRecordDecl* rd = t->getAsCXXRecordDecl()) {
+      if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(rd)) {
+        std::string n = spec->getSpecializedTemplate()->getQualifiedNameAsString();
+        if ((n == "std::span" || n == "std::reference_wrapper") && spec->getTemplateArgs().size() > 0 &&
+            spec->getTemplateArgs()[0].getKind() == TemplateArgument::Type &&
+            !spec->getTemplateArgs()[0].getAsType().isConstQualified())
+          return Use::Ref;
+      }
+    }
+    return Use::Read;
+  }
+
+  // Whether parameter `index` of an instantiated function is a forwarding
+  // reference in its template (it binds to whatever it is given, and reads it).
+  static bool forwarding(const FunctionDecl* callee, unsigned index) {
+    const FunctionDecl* pattern = callee->getTemplateInstantiationPattern();
+    if (pattern == nullptr) return false;
+    unsigned i = 0;
+    for (const ParmVarDecl* p : pattern->parameters()) {
+      QualType t = p->getType();
+      if (p->isParameterPack()) {
+        if (const auto* exp = t->getAs<PackExpansionType>()) t = exp->getPattern();
+        if (const auto* r = t->getAs<RValueReferenceType>()) return r->getPointeeType()->isTemplateTypeParmType();
+        return false;
+      }
+      if (i == index) {
+        if (const auto* r = t->getAs<RValueReferenceType>())
+          return r->getPointeeType()->isTemplateTypeParmType() && !r->getPointeeType().isConstQualified();
+        return false;
+      }
+      ++i;
+    }
+    return false;
+  }
+
+  static bool assignment_operator(OverloadedOperatorKind k) { return k == OO_Equal; }
+  static bool compound_operator(OverloadedOperatorKind k) {
+    switch (k) {
+      case OO_PlusEqual: case OO_MinusEqual: case OO_StarEqual: case OO_SlashEqual: case OO_PercentEqual:
+      case OO_CaretEqual: case OO_AmpEqual: case OO_PipeEqual: case OO_LessLessEqual: case OO_GreaterGreaterEqual:
+      case OO_PlusPlus: case OO_MinusMinus:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Whether the class of a non-const method also has a const one of that
+  // name: the non-const one then only gives access, chosen because the
+  // object is not const.
+  static bool has_const_twin(const CXXMethodDecl* m) {
+    if (m->getIdentifier() == nullptr && !m->isOverloadedOperator()) return false;
+    for (const NamedDecl* d : m->getParent()->lookup(m->getDeclName())) {
+      const auto* other = dyn_cast<CXXMethodDecl>(d->getUnderlyingDecl());
+      if (other == nullptr) {
+        if (const auto* t = dyn_cast<FunctionTemplateDecl>(d)) other = dyn_cast<CXXMethodDecl>(t->getTemplatedDecl());
+      }
+      if (other != nullptr && other != m && other->isConst()) return true;
+    }
+    return false;
+  }
+
+  // What a use of the object of a non-const method does: a method that
+  // hands out a reference or pointer to a part is as its result is used;
+  // one that has a const twin and returns a value (an iterator, a count)
+  // reads; any other changes the object.
+  Use non_const_method(const CXXMethodDecl* m, size_t call_frame) const {
+    QualType r = m->getReturnType();
+    bool twin = has_const_twin(m);
+    if (r->isReferenceType() || r->isPointerType()) {
+      Use u = classify_from(call_frame);
+      if (u == Use::Ignore) return Use::Write;
+      // Without a const twin the call may change the object as it hands out the part.
+      return !twin && u == Use::Read ? Use::Ref : u;
+    }
+    if (twin) {
+      std::string name = m->getNameAsString();
+      if (name == "begin" || name == "end" || name == "rbegin" || name == "rend") return Use::Ref;
+      return Use::Read;
+    }
+    // A call whose answer is used both changes the object and reads it (an
+    // object that works, not a value kept); one whose answer is dropped writes.
+    if (!r->isVoidType() && classify_from(call_frame) != Use::Ignore) return Use::Ref;
+    // An object of the engine's or the converter's: a service its own code
+    // reads, not a value the state keeps.
+    std::string file;
+    unsigned line = 0;
+    if (record_place(m->getParent()->getLocation(), file, line) && !starts_with_any(file, options_.record_dirs))
+      return Use::Ref;
+    return Use::Write;
+  }
+
+  const FunctionDecl* enclosing_function(size_t from) const {
+    for (size_t j = from; j-- > 0;) {
+      if (frames_[j].decl != nullptr)
+        if (const auto* f = dyn_cast<FunctionDecl>(frames_[j].decl)) return f;
+      if (frames_[j].stmt != nullptr)
+        if (const auto* l = dyn_cast<LambdaExpr>(frames_[j].stmt)) return l->getCallOperator();
+    }
+    return nullptr;
+  }
+
+  Use classify() const { return classify_from(frames_.size() - 1); }
+
+  // What the context of the expression in frame `i` does with it.
+  Use classify_from(size_t i) const {
+    const Stmt* child = frames_[i].stmt;
+    for (size_t j = i; j-- > 0;) {
+      const Frame& f = frames_[j];
+      if (f.init != nullptr) {
+        const FieldDecl* m = f.init->getMember();
+        return m != nullptr && non_const_lvalue_ref(m->getType()) ? Use::Ref : Use::Read;
+      }
+      if (f.decl != nullptr) {
+        if (const auto* v = dyn_cast<VarDecl>(f.decl)) return non_const_lvalue_ref(v->getType()) ? Use::Ref : Use::Read;
+        return Use::Read;
+      }
+      const Stmt* p = f.stmt;
+      if (const auto* e = dyn_cast<Expr>(p); e != nullptr && (e->isTypeDependent() || e->isValueDependent()))
+        return Use::Ignore;  // the instantiations say what happens
+      if (isa<ParenExpr, ExprWithCleanups, MaterializeTemporaryExpr, CXXBindTemporaryExpr, ConstantExpr,
+              SubstNonTypeTemplateParmExpr>(p)) {
+        child = p;
+        continue;
+      }
+      if (const auto* c = dyn_cast<ImplicitCastExpr>(p)) {
+        switch (c->getCastKind()) {
+          case CK_LValueToRValue: return Use::Read;
+          case CK_ToVoid: return Use::Ignore;
+          case CK_NoOp: case CK_DerivedToBase: case CK_UncheckedDerivedToBase: case CK_BaseToDerived:
+          case CK_ArrayToPointerDecay: case CK_LValueBitCast:
+            child = p;
+            continue;
+          default: return Use::Read;
+        }
+      }
+      if (const auto* c = dyn_cast<ExplicitCastExpr>(p)) {
+        if (c->getCastKind() == CK_ToVoid) return Use::Ignore;
+        QualType t = c->getTypeAsWritten();
+        if (non_const_lvalue_ref(t)) return Use::Ref;
+        return Use::Read;
+      }
+      if (const auto* m = dyn_cast<MemberExpr>(p)) {
+        if (const auto* method = dyn_cast<CXXMethodDecl>(m->getMemberDecl())) {
+          if (method->isStatic()) return Use::Ignore;
+          if (method->isConst()) return Use::Read;
+          // The call is the next frame up.
+          size_t call = j;
+          if (call > 0 && frames_[call - 1].stmt != nullptr && isa<CXXMemberCallExpr>(frames_[call - 1].stmt)) --call;
+          return non_const_method(method, call);
+        }
+        if (m->isArrow()) {
+          // A pointer value: a decayed array or a part's pointer handed out by a method.
+          child = p;
+          continue;
+        }
+        child = p;
+        continue;
+      }
+      if (const auto* a = dyn_cast<ArraySubscriptExpr>(p)) {
+        if (a->getIdx() == child) return Use::Read;
+        child = p;
+        continue;
+      }
+      if (const auto* u = dyn_cast<UnaryOperator>(p)) {
+        // Counted on, and its new or old value used: read as well.
+        if (u->isIncrementDecrementOp()) return classify_from(j) == Use::Ignore ? Use::Modify : Use::Ref;
+        if (u->getOpcode() == UO_AddrOf) {
+          // Reads when the address is taken as a pointer to const.
+          QualType t = u->getType();
+          if (j > 0 && frames_[j - 1].stmt != nullptr) {
+            if (const auto* c = dyn_cast<ImplicitCastExpr>(frames_[j - 1].stmt)) t = c->getType();
+          } else if (j > 0 && frames_[j - 1].decl != nullptr) {
+            if (const auto* v = dyn_cast<VarDecl>(frames_[j - 1].decl)) t = v->getType();
+          }
+          return t->isPointerType() && t->getPointeeType().isConstQualified() ? Use::Read : Use::Ref;
+        }
+        if (u->getOpcode() == UO_Deref || u->getOpcode() == UO_Extension) {
+          child = p;
+          continue;
+        }
+        return Use::Read;
+      }
+      if (const auto* b = dyn_cast<BinaryOperator>(p)) {
+        if (b->getOpcode() == BO_Comma) {
+          if (b->getLHS() == child) return Use::Ignore;
+          child = p;
+          continue;
+        }
+        if (b->isAssignmentOp()) {
+          if (b->getLHS() != child) return Use::Read;
+          if (!b->isCompoundAssignmentOp()) return Use::Write;
+          return classify_from(j) == Use::Ignore ? Use::Modify : Use::Ref;
+        }
+        if (b->isPtrMemOp()) return Use::Ref;
+        return Use::Read;
+      }
+      if (const auto* c = dyn_cast<AbstractConditionalOperator>(p)) {
+        if (c->getCond() == child) return Use::Read;
+        if (isa<BinaryConditionalOperator>(p)) return Use::Read;
+        child = p;
+        continue;
+      }
+      if (const auto* op = dyn_cast<CXXOperatorCallExpr>(p)) {
+        unsigned index = 0;
+        bool found = false;
+        for (; index < op->getNumArgs(); ++index)
+          if (op->getArg(index) == child) {
+            found = true;
+            break;
+          }
+        if (!found) return Use::Read;  // the callee
+        const auto* callee = dyn_cast_or_null<FunctionDecl>(op->getCalleeDecl());
+        OverloadedOperatorKind k = op->getOperator();
+        if (const auto* method = dyn_cast_or_null<CXXMethodDecl>(callee)) {
+          if (index == 0) {
+            if (assignment_operator(k)) return Use::Write;
+            if (compound_operator(k)) return Use::Modify;
+            if (method->isConst()) return Use::Read;
+            return non_const_method(method, j);
+          }
+          return argument_use(callee, index - 1, dyn_cast<Expr>(child));
+        }
+        if (index == 0 && callee != nullptr && callee->getNumParams() > 0 &&
+            non_const_lvalue_ref(callee->getParamDecl(0)->getType())) {
+          if (assignment_operator(k)) return Use::Write;
+          if (compound_operator(k)) return Use::Modify;
+        }
+        return argument_use(callee, index, dyn_cast<Expr>(child));
+      }
+      if (const auto* call = dyn_cast<CallExpr>(p)) {
+        if (call->getCallee() == child) return Use::Read;
+        const FunctionDecl* callee = call->getDirectCallee();
+        if (callee != nullptr && is_std(callee)) {
+          std::string n = callee->getNameAsString();
+          if (n == "move" || n == "forward") {
+            child = p;
+            continue;
+          }
+          if (n == "as_const") return Use::Read;
+          // Taking a value and leaving another: the reader consuming what a
+          // writer set (a request, a changed flag), not a writer of its own.
+          if (n == "exchange" && call->getNumArgs() > 0 && call->getArg(0) == child) return Use::Read;
+        }
+        unsigned index = 0;
+        for (; index < call->getNumArgs(); ++index)
+          if (call->getArg(index) == child) break;
+        return argument_use(callee, index, dyn_cast<Expr>(child));
+      }
+      if (const auto* c = dyn_cast<CXXConstructExpr>(p)) {
+        unsigned index = 0;
+        for (; index < c->getNumArgs(); ++index)
+          if (c->getArg(index) == child) break;
+        return argument_use(c->getConstructor(), index, dyn_cast<Expr>(child));
+      }
+      if (isa<ReturnStmt>(p)) {
+        const FunctionDecl* fn = enclosing_function(j);
+        if (fn != nullptr && non_const_lvalue_ref(fn->getReturnType())) return Use::Ref;
+        return Use::Read;
+      }
+      if (const auto* r = dyn_cast<CXXForRangeStmt>(p)) {
+        if (r->getRangeInit() != child) return Use::Read;
+        const VarDecl* v = r->getLoopVariable();
+        return v != nullptr && non_const_lvalue_ref(v->getType()) ? Use::Ref : Use::Read;
+      }
+      if (const auto* list = dyn_cast<InitListExpr>(p)) return list_element_use(list, dyn_cast<Expr>(child));
+      if (isa<CXXDependentScopeMemberExpr, CXXUnresolvedConstructExpr, UnresolvedLookupExpr, ParenListExpr>(p))
+        return Use::Ignore;
+      if (isa<Expr>(p)) return Use::Read;
+      // A statement of its own: its value is thrown away. A condition is
+      // read (its value reached it through a cast above).
+      if (const auto* s = dyn_cast<IfStmt>(p); s != nullptr && s->getCond() == child) return Use::Read;
+      if (const auto* s = dyn_cast<SwitchStmt>(p); s != nullptr && s->getCond() == child) return Use::Read;
+      return Use::Ignore;
+    }
+    return Use::Ignore;
+  }
+
+  ASTContext& context_;
+  SourceManager& sm_;
+  const Options& options_;
+  std::vector<Frame> frames_;
+  std::map<std::string, std::string> records_;
+  std::map<std::tuple<std::string, std::string, Use>, std::pair<std::string, unsigned>> uses_;
+  std::set<const InitListExpr*> seen_lists_;
+  const FunctionDecl* instantiated_ = nullptr;
+};
+
+// Counts the errors clang finds (a source clang cannot read whole is still
+// read as far as it can) and keeps the first few.
+class Errors : public DiagnosticConsumer {
+ public:
+  void HandleDiagnostic(DiagnosticsEngine::Level level, const Diagnostic& info) override {
+    DiagnosticConsumer::HandleDiagnostic(level, info);
+    if (level < DiagnosticsEngine::Error) return;
+    if (first.size() < 5) {
+      llvm::SmallString<200> text;
+      info.FormatDiagnostic(text);
+      std::string where;
+      if (info.hasSourceManager() && info.getLocation().isValid()) {
+        PresumedLoc p = info.getSourceManager().getPresumedLoc(info.getLocation());
+        if (p.isValid()) where = std::string(p.getFilename()) + ":" + std::to_string(p.getLine()) + ": ";
+      }
+      first.push_back(where + text.str().str());
+    }
+  }
+  std::vector<std::string> first;
+};
+
+// Whether the reading reached its end and its output was written; kept by
+// main, since the consumer ends with the run.
+struct Outcome {
+  bool written = false;
+  bool failed = false;
+};
+
+class Consumer : public ASTConsumer {
+ public:
+  // Functions of templates instantiated here: those of a class the
+  // precompiled header holds are not under any declaration read here.
+  void HandleCXXImplicitFunctionInstantiation(FunctionDecl* d) override { instantiated_.push_back(d); }
+  // constexpr functions are instantiated at once, and handed on as
+  // declarations of the top level.
+  bool HandleTopLevelDecl(DeclGroupRef group) override {
+    for (Decl* d : group)
+      if (auto* f = dyn_cast<FunctionDecl>(d); f != nullptr && f->isFromASTFile() && f->isTemplateInstantiation())
+        instantiated_.push_back(f);
+    return true;
+  }
+
+  Consumer(const Options& options, Errors& errors, Outcome& outcome) : options_(options), errors_(errors), outcome_(outcome) {}
+  void HandleTranslationUnit(ASTContext& context) override {
+    Reader reader(context, options_);
+    reader.TraverseDecl(context.getTranslationUnitDecl());
+    for (FunctionDecl* d : instantiated_) reader.TraverseInstantiated(d);
+    std::ofstream os(options_.out + ".part");
+    reader.write(os, errors_.getNumErrors(), errors_.first);
+    os.close();
+    if (!os || std::rename((options_.out + ".part").c_str(), options_.out.c_str()) != 0) {
+      std::cerr << "[field-use] cannot write " << options_.out << "\n";
+      outcome_.failed = true;
+    }
+    outcome_.written = true;
+  }
+
+ private:
+  const Options& options_;
+  Errors& errors_;
+  Outcome& outcome_;
+  std::vector<FunctionDecl*> instantiated_;
+};
+
+class Action : public ASTFrontendAction {
+ public:
+  Action(const Options& options, Errors& errors, Outcome& outcome) : options_(options), errors_(errors), outcome_(outcome) {}
+  std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance&, llvm::StringRef) override {
+    return std::make_unique<Consumer>(options_, errors_, outcome_);
+  }
+
+ private:
+  const Options& options_;
+  Errors& errors_;
+  Outcome& outcome_;
+};
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    if (comma == std::string::npos) comma = s.size();
+    if (comma > start) out.push_back(s.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string resource_dir;
+  std::vector<std::string> args{"clang++"};
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "[field-use] " << a << " needs a value\n";
+      return 2;
+    }
+    std::string v = argv[++i];
+    if (a == "--root") options.root = v.back() == '/' ? v : v + "/";
+    else if (a == "--records") options.record_dirs = split(v);
+    else if (a == "--uses") options.use_dirs = split(v);
+    else if (a == "--out") options.out = v;
+    else if (a == "--resource-dir") resource_dir = v;
+    else {
+      std::cerr << "[field-use] unknown option " << a << "\n";
+      return 2;
+    }
+  }
+  for (; i < argc; ++i) args.push_back(argv[i]);
+  if (options.root.empty() || options.out.empty() || args.size() < 2) {
+    std::cerr << "usage: field-use --root DIR --records DIRS --uses DIRS --out FILE [--resource-dir DIR] -- ARGS... SOURCE\n";
+    return 2;
+  }
+  args.insert(args.begin() + 1, "-fsyntax-only");
+  if (!resource_dir.empty()) {
+    args.insert(args.begin() + 1, resource_dir);
+    args.insert(args.begin() + 1, "-resource-dir");
+  }
+  Errors errors;
+  Outcome outcome;
+  auto files = llvm::makeIntrusiveRefCnt<FileManager>(FileSystemOptions());
+  tooling::ToolInvocation invocation(args, std::make_unique<Action>(options, errors, outcome), files.get());
+  invocation.setDiagnosticConsumer(&errors);
+  invocation.run();
+  if (!outcome.written || outcome.failed) {
+    std::cerr << "[field-use] no reading of " << args.back() << "\n";
+    for (const auto& e : errors.first) std::cerr << "  " << e << "\n";
+    return 1;
+  }
+  return 0;
+}
