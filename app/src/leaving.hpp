@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/thread_checked.hpp"
 
 namespace quellmoor_vantorel::leaving {
 
@@ -26,18 +27,6 @@ void leave_behind(std::unique_ptr<T> part) {
 
 // How many parts were left behind so far.
 std::size_t left_behind();
-
-// Whether this build runs under the thread checker (ThreadSanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define QM_THREAD_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QM_THREAD_CHECKED 1
-#endif
-#endif
-#ifndef QM_THREAD_CHECKED
-#define QM_THREAD_CHECKED 0
-#endif
 
 // Whether this build starts the memory's holder. The thread checker takes
 // `clone` over as if every call made a copy of the process: it hands the new

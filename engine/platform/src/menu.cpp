@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/thread_checked.hpp"
 #include "engine/platform/src/text.hpp"
 
 namespace platform::menu {
@@ -52,6 +53,19 @@ engine::Status video_for(std::string_view what) {
   }
   if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return engine::fail("no display to show the {} on: {} would not open", what, named_displays());
+}
+
+SDL_Renderer* software_renderer(SDL_Window* window) {
+#if QM_THREAD_CHECKED
+  // The renderer shows its pixels through the window's surface, which SDL
+  // otherwise hands to its OpenGL renderer: on the software GL driver, whose
+  // raster threads the checker cannot see ordered, a lock the driver
+  // destroys while its own thread takes it was reported in every panel.
+  // Under the checker the surface goes to the display as it is; the pixels
+  // drawn are the same. SDL reads it when its video makes its first surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void name_app() {
@@ -246,7 +260,7 @@ engine::Result<PopUp> PopUp::open(SDL_Window* over, AppMenu& menu) {
                                  SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
                                      SDL_WINDOW_SKIP_TASKBAR);
   if (!pop.window_) return engine::fail("no window for the menu: {}", SDL_GetError());
-  pop.renderer_ = SDL_CreateRenderer(pop.window_, -1, SDL_RENDERER_SOFTWARE);
+  pop.renderer_ = software_renderer(pop.window_);
   if (!pop.renderer_) return engine::fail("no renderer for the menu: {}", SDL_GetError());
   SDL_RaiseWindow(pop.window_);
   return pop;

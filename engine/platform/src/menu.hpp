@@ -38,6 +38,10 @@ std::string named_displays();
 // a program without its authority). Left up when it serves.
 engine::Status video_for(std::string_view what);
 
+// Makes the software renderer the panel and the pop-ups draw `window` with;
+// null, with SDL's error, when it will not come.
+SDL_Renderer* software_renderer(SDL_Window* window);
+
 // Gives the process the application's display name: the name SDL hands the
 // desktop, and the process name the system shows (cut to its 15 bytes).
 void name_app();

@@ -245,7 +245,7 @@ engine::Result<Panel> Panel::make(std::optional<std::chrono::nanoseconds> answer
   state->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WIDTH, HEIGHT,
                                    SDL_WINDOW_SHOWN);
   if (!state->window) return engine::fail("no window for the panel: {}", SDL_GetError());
-  state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+  state->renderer = menu::software_renderer(state->window);
   if (!state->renderer) return engine::fail("no renderer for the panel: {}", SDL_GetError());
   if (icon) {
     std::error_code error;

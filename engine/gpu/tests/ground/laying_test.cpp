@@ -388,10 +388,19 @@ class Floored : public Laid {
 };
 
 TEST_F(Floored, FramesAskLayAndDrawStillObjectsFromTheirSecondStep) {
+  // The room's reader answers only once the first frame is checked: a frame
+  // lays what came before it, and a reader left to its own pace may have
+  // come already.
+  std::promise<void> first_checked;
+  std::shared_future<void> checked = first_checked.get_future().share();
+  const gpu::slowed::Slowing slowing([checked](gpu::slowed::Making making) {
+    if (making == gpu::slowed::Making::room_ground) checked.wait_for(::testing::hang::BOUND);
+  });
   auto drawn = show(1);
   EXPECT_EQ(g.next_ask, 1u);  // the room's reader
   EXPECT_EQ(drawn.rooms, (std::vector<std::uint32_t>{NO_PLACES}));
   EXPECT_EQ(drawn.models, (std::vector<std::uint32_t>{NO_PLACES, NO_PLACES}));
+  first_checked.set_value();
   show(1);
   EXPECT_TRUE(g.asked.empty());  // not before its second step
   show(2);
