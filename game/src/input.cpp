@@ -64,9 +64,13 @@ void update_pad(PadState& pad, const PadReading& reading, std::int32_t frames) {
     pad.hold_counter = 27;
   }
 
-  Buttons menu = cancel_opposites(pad.repeat);
+  pad.menu_repeat = menu_word(pad.repeat);
+}
+
+Buttons menu_word(Buttons repeat) {
+  Buttons menu = cancel_opposites(repeat);
   if (menu & (GO_UP | GO_DOWN)) menu &= ~(GO_LEFT | GO_RIGHT);
-  pad.menu_repeat = menu;
+  return menu;
 }
 
 void read_pads(std::vector<PadState>& pads, std::span<const PadReading> readings, std::int32_t frames) {

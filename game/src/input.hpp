@@ -56,6 +56,9 @@ struct PadState {
 // Updates one pad from its reading; `frames` is the number of console frames
 // this step stands for (the hold counter counts frames).
 void update_pad(PadState& pad, const PadReading& reading, std::int32_t frames);
+// The menu repeat word of a repeat word: opposite directions cancelled, and
+// left and right dropped while up or down remains.
+Buttons menu_word(Buttons repeat);
 
 // Updates the pad list from the step's readings: it grows to the readings'
 // count (at least one entry); pads without a reading read nothing.

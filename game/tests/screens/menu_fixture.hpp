@@ -40,6 +40,7 @@ struct Menu : Host {
     p.pressed = pressed;
     p.held = held | pressed;
     p.repeat = repeat | pressed;
+    p.menu_repeat = input::menu_word(p.repeat);
   }
 
   // One step of the options screen; the pad is let go afterwards.

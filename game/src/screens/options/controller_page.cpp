@@ -143,7 +143,8 @@ void input(World& world) {
   const auto& pad = world.pads[0];
   if (pad.pressed & ctl::CROSS) return cross(world);
   if (pad.pressed & ctl::CIRCLE) return circle(world);
-  const std::uint32_t r = pad.repeat;
+  // The menu repeat word: at most one direction, vertical first.
+  const std::uint32_t r = pad.menu_repeat;
   if (r & (input::GO_UP | input::GO_DOWN | input::GO_LEFT | input::GO_RIGHT)) {
     for (const auto& [bit, move] : {std::pair{input::GO_UP, -1}, std::pair{input::GO_DOWN, 1}}) {
       if ((r & bit) == 0 || c.picking) continue;

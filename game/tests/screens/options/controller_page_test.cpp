@@ -354,6 +354,19 @@ TEST(ControllerFlow, PickingAndGiving) {
   EXPECT_FALSE(o.c().picking);
 }
 
+// Up and right pressed together on the d-pad, read the way the game step
+// reads the pad: the menu repeat word keeps only the up, so the row moves and
+// the column stays.
+TEST(ControllerFlow, DirectionsGoByTheMenuRepeatWord) {
+  ControllerOpen o;
+  o.c().action_row = 4;
+  game::input::update_pad(o.world.pads[0], {ctl::UP | ctl::RIGHT, 0, 0, 0, 0, 1}, 1);
+  o.options_step();
+  EXPECT_EQ(o.c().action_row, 3u);
+  EXPECT_TRUE(o.c().actions_column);
+  EXPECT_EQ(o.requests(), (V{1305}));
+}
+
 TEST(ControllerFlow, PresetsShowTheCreateButtonAlsoAsTouchPad) {
   ControllerOpen o;
   o.press(0, LEFT);  // to the types column, "Type_1" highlighted
