@@ -398,19 +398,6 @@ struct Weather {
   friend bool operator==(const Weather&, const Weather&) = default;
 };
 
-// The arclance beam as the player's attack leaves it for the drawing: state 1
-// one streak from `start` to `second`; any other state but 2 a chain of
-// `count` segments stepping by `second` (in 16ths) and ending at `end`.
-struct Beam {
-  std::uint32_t stamp = 0;
-  std::uint32_t state = 2;
-  std::array<std::int32_t, 3> start{}, second{};  // world units
-  std::int32_t count = 0;
-  std::array<std::int32_t, 3> end{};
-  std::uint8_t look = 0;  // 0 red, 1 red and green, 2 green, 3 none
-  friend bool operator==(const Beam&, const Beam&) = default;
-};
-
 // The boss lightning (game/src/effects/bolts).
 using bolts::Bolts;
 
@@ -429,7 +416,9 @@ struct Effects {
   std::vector<gunfire::Shot> shots;
 
   std::array<std::uint8_t, 124> ramp{};  // the per-map byte ramp of the colour levels
-  Beam beam;
+  // The arclance chain's look: 0 red, 1 red and green, 2 green, 3 none. The
+  // beam's line itself is the player's aim record (`corve::Aim` shot fields).
+  std::uint8_t beam_look = 0;
   Weather weather;
   Bolts bolts;
   ending::Ending ending;  // the endings' light shows (game/src/effects/ending)

@@ -125,6 +125,7 @@ void start_lightning(world::World& w, StepIo& io, const Character& self, std::in
   b.owner_kind = static_cast<std::uint32_t>(self.kind);
   b.corve_at_start = {w.corve.x, w.corve.y, w.corve.z};
   b.owner = mode;
+  b.harmless = 0;  // a creature's bolts strike
   b.pieces.clear();
   bolts::start_bolts(w);
 }

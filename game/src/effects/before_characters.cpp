@@ -70,8 +70,11 @@ float width_of(std::int32_t d, std::int32_t projection) {
 }
 
 void beam(const world::World& world, Frame& frame) {
-  const auto& bm = world.effects.beam;
-  if (bm.state == 2 || bm.stamp != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  // The player's attack leaves the line it cast in his aim record: kind 1 one
+  // streak from `shot_from` to `shot_to`; 0 a chain of `shot_length` segments
+  // stepping by `shot_to` (in 16ths) and ending at `shot_hit`; 2 none.
+  const auto& bm = world.corve.aim;
+  if (bm.shot_kind == 2 || bm.shot_frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
   const view::Camera cam = view::camera_of(world);
   const auto depth = [&](const std::array<std::int32_t, 3>& p) {
     const auto q = sixteenths(p);
@@ -79,8 +82,8 @@ void beam(const world::World& world, Frame& frame) {
   };
   const std::array<engine::scene::Place, 4> beam_places{engine::scene::Place{10, 116.5f}, {13, 116.5f}, {10, 116.5f},
                                                         {13, 116.5f}};
-  if (bm.state == 1) {
-    const std::int32_t d = depth(bm.start);
+  if (bm.shot_kind == 1) {
+    const std::int32_t d = depth(bm.shot_from);
     if (d < 8 || d > 1271) return;
     const auto* record = world.data->map(world.map.name);
     std::array<std::uint8_t, 3> colour{};
@@ -92,27 +95,28 @@ void beam(const world::World& world, Frame& frame) {
     }
     Streak st;
     st.colours = {Rgb{128, 128, 128}, Rgb{128, 128, 128}};
-    st.near_end = items::point(bm.start[0], bm.start[1], bm.start[2], 4096);
-    st.far_end = items::point(bm.second[0], bm.second[1], bm.second[2], 4096);
+    st.near_end = items::point(bm.shot_from[0], bm.shot_from[1], bm.shot_from[2], 4096);
+    st.far_end = items::point(bm.shot_to[0], bm.shot_to[1], bm.shot_to[2], 4096);
     st.width = width_of(d, cam.projection);
     st.places = beam_places;
     frame.hand_item(beams::item(17, st, band_picture(d >> 8), colour, Blend::Opaque, d, false));
     return;
   }
-  if (bm.count < 1 || bm.look > 2) return;
-  const bool red = bm.look <= 1, green = bm.look >= 1;
+  const std::uint8_t look = world.effects.beam_look;
+  if (bm.shot_length < 1 || look > 2) return;
+  const bool red = look <= 1, green = look >= 1;
   const float glow_red = red ? 1.5f : 0.0f, glow_green = green ? 1.5f : 0.0f;
   const auto point_at = [&](std::int32_t j) {
     std::array<std::int32_t, 3> p{};
-    for (std::size_t r = 0; r < 3; ++r) p[r] = bm.start[r] + ((j * bm.second[r]) >> 4);
+    for (std::size_t r = 0; r < 3; ++r) p[r] = bm.shot_from[r] + ((j * bm.shot_to[r]) >> 4);
     return p;
   };
   bool last_in = false;
   std::int32_t last_d1 = 0, last_d2 = 0;
   std::array<std::int32_t, 3> last_far{};
-  for (std::int32_t j = 0; j < bm.count; ++j) {
+  for (std::int32_t j = 0; j < bm.shot_length; ++j) {
     const auto near = point_at(j);
-    const auto far = j == bm.count - 1 ? bm.end : point_at(j + 1);
+    const auto far = j == bm.shot_length - 1 ? bm.shot_hit : point_at(j + 1);
     const std::int32_t d1 = depth(near), d2 = depth(far);
     const bool in = d1 >= 8 && d1 <= 2039 && d2 >= 8 && d2 <= 2039;
     last_in = d1 >= 8 && d1 <= 2039;

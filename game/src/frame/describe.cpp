@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
@@ -173,10 +174,12 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   e.draw_limit = s.fog_on ? static_cast<float>(world.environment.final.fog_distance) / 4096.0f : 0.0f;
   e.fog_intensity = 0;
   e.ambient = static_cast<float>(s.world_light) / 4096.0f;
+  // A flame's first step asks for the flash once: this hand-over takes it.
+  const bool gunfire = (std::exchange(world.effects.gunfire_flash, std::uint8_t{0}) & 1) != 0;
   if (s.light_kind != 1 && s.light_kind != 2) return;
   engine::scene::Light light;
   const bool carries = (world.corve.item_bits & 2) != 0;
-  light.kind_name = Name::fixed(player_light_name(s.light_kind, false, carries, false, world.map.name));
+  light.kind_name = Name::fixed(player_light_name(s.light_kind, gunfire, carries, false, world.map.name));
   light.kind = s.light_kind == 2 ? 1 : 0;  // daylight comes from one way, the flashlight from a place
   for (std::size_t i = 0; i < 3; ++i) {
     light.place[i] = static_cast<float>(s.position[i]) / 4096.0f;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/src/scene.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/combat.hpp"
+#include "game/src/effects.hpp"
 #include "game/src/corve/upper_weapon.hpp"
 #include "game/src/moments.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
@@ -110,6 +113,30 @@ TEST(UpdateAttack, TheBeamIsNotCastOnTheFirstMap) {
       EXPECT_EQ(t.c().aim.shot_to, (Point{0, 0, 0xF000}));
     }
   }
+}
+
+// The line the beam's cast leaves is what the effects draw in that step: an
+// arclance chain in front of a camera at the origin looking down +z.
+TEST(UpdateAttack, TheCastBeamIsDrawnAsTheArclanceChain) {
+  Attacking t;
+  t.game_data().tables.attack_kinds[35].reach = 0xF000;
+  t.world.map.name = "map1_s02";
+  t.weapon(35);
+  t.c().aiming = 1;
+  t.c().control_state = 1;
+  t.c().upper_anim.keyframe = 580;
+  t.c().upper_anim.status = 57;
+  t.c().aim.pitch = 1024;
+  t.world.clock.ticks = 77;
+  game::camera::follow::publish(t.world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, 0, 0}}, true);
+  t.world.projection_distance = 256;
+  t.step();
+  engine::scene::Frame frame;
+  game::effects::hand_over_before_characters(t.world, frame);
+  std::size_t arclance = 0;
+  for (const auto& it : frame.items) arclance += it.light && *it.light == "arclance" ? 1 : 0;
+  // From depth 137 by 240 a segment: the first seven lie within 2039.
+  EXPECT_EQ(arclance, 7u);
 }
 
 TEST(UpdateAttack, AGunFiresFromLastStepsHand) {

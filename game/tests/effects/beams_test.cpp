@@ -34,7 +34,20 @@ struct Scene : EffectsWorld {
     world.view.eye = {0, 0, 0};
     world.projection_distance = 256;
   }
-  fx::Beam& beam() { return world.effects.beam; }
+  // The line the player's attack leaves in his aim record: kind 1 a streak,
+  // 0 a chain, 2 none.
+  using P = std::array<std::int32_t, 3>;
+  void beam(std::uint32_t frame, std::uint32_t kind, P from, P to, std::int32_t length = 0, P hit = {},
+            std::uint8_t look = 0) {
+    auto& a = world.corve.aim;
+    a.shot_frame = frame;
+    a.shot_kind = kind;
+    a.shot_from = from;
+    a.shot_to = to;
+    a.shot_length = length;
+    a.shot_hit = hit;
+    world.effects.beam_look = look;
+  }
   std::vector<std::string> hand() {
     frame.clear();
     fx::hand_over_before_characters(world, frame);
@@ -59,7 +72,7 @@ TEST(beams, a_single_streak_is_handed_up_to_depth_1271_with_its_band_picture) {
   };
   for (const auto& c : {Case{7, false}, Case{8, true}, Case{1271, true}, Case{1272, false}}) {
     Scene s;
-    s.beam() = fx::Beam{.stamp = 7, .state = 1, .start = {0, 0, c.depth * 16}, .second = {4096, 0, c.depth * 16}};
+    s.beam(7, 1, {0, 0, c.depth * 16}, {4096, 0, c.depth * 16});
     const auto lines = s.hand();
     ASSERT_EQ(lines.size(), c.handed ? 1u : 0u) << c.depth;
     if (c.depth == 1271) { EXPECT_NE(lines[0].find("pictures3d/rain_band_4"), std::string::npos); }
@@ -68,23 +81,21 @@ TEST(beams, a_single_streak_is_handed_up_to_depth_1271_with_its_band_picture) {
 
 TEST(beams, state_2_a_stale_stamp_a_dark_kind_or_look_3_hand_nothing) {
   Scene s;
-  s.beam() = fx::Beam{.stamp = 7, .state = 2, .start = {0, 0, 4096}, .second = {0, 0, 8192}, .count = 3};
+  s.beam(7, 2, {0, 0, 4096}, {0, 0, 8192}, 3);
   EXPECT_TRUE(s.hand().empty());
-  s.beam().state = 1;
-  s.beam().stamp = 6;
+  s.beam(6, 1, {0, 0, 4096}, {0, 0, 8192}, 3);
   EXPECT_TRUE(s.hand().empty());
   Scene unlit(0);
-  unlit.beam() = fx::Beam{.stamp = 7, .state = 1, .start = {0, 0, 4096}, .second = {0, 0, 8192}};
+  unlit.beam(7, 1, {0, 0, 4096}, {0, 0, 8192});
   EXPECT_TRUE(unlit.hand().empty());
-  s.beam() = fx::Beam{.stamp = 7, .state = 0, .start = {0, 0, 4096}, .second = {0, 0, 4096}, .count = 3, .look = 3};
+  s.beam(7, 0, {0, 0, 4096}, {0, 0, 4096}, 3, {}, 3);
   EXPECT_TRUE(s.hand().empty());
 }
 
 TEST(beams, a_chain_whose_last_near_end_is_outside_gets_no_end_sprite) {
   Scene s;
   // Segments step 1000 units of 16 deeper: 64 to 1064, then 1064 to 2064 (past 2039), then from 2064.
-  s.beam() = fx::Beam{.stamp = 7, .state = 0, .start = {0, 0, 1024}, .second = {0, 0, 1000 * 16 * 16}, .count = 3,
-                      .end = {0, 0, 6000 * 16}, .look = 1};
+  s.beam(7, 0, {0, 0, 1024}, {0, 0, 1000 * 16 * 16}, 3, {0, 0, 6000 * 16}, 1);
   const auto lines = s.hand();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("streak", 0), 0u);
@@ -136,11 +147,10 @@ TEST(beams, weather_beams_and_the_lighter_golden) {
   // A single beam at depth 1271 and a red and green chain of three.
   s.world.scene_light.flare_on = false;
   pool.stepped_frame = 6;
-  s.beam() = fx::Beam{.stamp = 7, .state = 1, .start = {0, 0, 1271 * 16}, .second = {8192, 0, 1300 * 16}};
+  s.beam(7, 1, {0, 0, 1271 * 16}, {8192, 0, 1300 * 16});
   lines.push_back("-- single beam");
   for (const auto& l : s.hand()) lines.push_back(l);
-  s.beam() = fx::Beam{.stamp = 7, .state = 0, .start = {0, 0, 4096}, .second = {0, 0, 300 * 16 * 16}, .count = 3,
-                      .end = {4096, 0, 1000 * 16}, .look = 1};
+  s.beam(7, 0, {0, 0, 4096}, {0, 0, 300 * 16 * 16}, 3, {4096, 0, 1000 * 16}, 1);
   lines.push_back("-- chain");
   for (const auto& l : s.hand()) lines.push_back(l);
   game::testing::golden("weather_boss_items.txt", lines);

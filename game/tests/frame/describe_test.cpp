@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/effects.hpp"
+#include "game/src/effects/slots.hpp"
 #include "game/src/frame/marks.hpp"
 #include "game/tests/carry.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -236,6 +238,31 @@ TEST(describe, the_step_light_and_the_player_light_reach_the_frame_when_restampe
     EXPECT_EQ(l.kind_name, c.light);
     EXPECT_EQ(l.place[1], -2.0f);
     EXPECT_EQ(l.direction[2], 1.0f);
+  }
+}
+
+// A shot's flame, at its first step, names the player's light
+// "gunfire-flash" in the frame of that step; the next frame has the
+// flashlight again.
+TEST(describe, a_shot_names_the_players_light_gunfire_flash_for_one_frame) {
+  Play p;
+  p.world.map.name = "map0_s00";
+  game::testing::carry(p.world, 2);
+  p.world.scene_light.light_kind = 1;
+  p.world.effects.slots.assign(4, game::effects::Free{});
+  game::effects::gunfire::shot(p.world, 32, 0, 0, 0, 0);  // the player's handgun
+  game::effects::StepContext c;
+  c.dt = 68;
+  game::effects::slots::step_on(p.world, c);
+  const char* expected[] = {"gunfire-flash", "flashlight"};
+  for (std::uint32_t step = 0; step < 2; ++step) {
+    p.world.clock.ticks = 9 + step;
+    p.world.map.light_changed = true;
+    p.world.map.light_stamp = 9 + step;
+    p.frame.clear();
+    d::fill(p.world, p.io);
+    ASSERT_EQ(p.frame.lights.size(), 1u) << step;
+    EXPECT_EQ(p.frame.lights[0].kind_name, expected[step]) << step;
   }
 }
 

@@ -193,7 +193,8 @@ void start_lightning(world::World& world, StepIo& io, const std::array<std::int3
   auto& b = world.effects.bolts;
   b.place = corner;
   b.corve_at_start = {world.corve.x, world.corve.y, world.corve.z};
-  b.owner = 2;  // a scene's bolts: they strike no one
+  b.owner = 2;
+  b.harmless = 1;  // a scene's bolts pass through the player
   effects::bolts::start_bolts(world);
 }
 

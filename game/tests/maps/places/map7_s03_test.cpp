@@ -223,6 +223,37 @@ TEST_F(Place, MinusOneStopsThePhaseWorkAndTheClocks) {
   EXPECT_TRUE(host.canvas.draws.empty());
 }
 
+// The place's lightning passes through the player: a bolt grown across his
+// bone 1 is neither cut nor marked and does no harm.
+TEST_F(Place, TheScenesBoltsPassThroughThePlayer) {
+  world.sound.requests.recording = true;
+  start_lightning(world, host.io, {524288, -262144});
+  auto& b = world.effects.bolts;
+  auto& bones = world.corve.bones;
+  bones.grow(2);
+  bones.list[1].rotation = anim::bones::IDENTITY;
+  bones.list[1].translation = {0, -1000, 0};
+  bones.list[1].fresh = 0;
+  auto& bolt = b.list[0];
+  bolt.active = 1;
+  bolt.kind = 4;
+  bolt.life = 4096;
+  bolt.time_left = 2048;
+  bolt.point_count = 3;
+  for (std::int32_t k = 0; k < 3; ++k) {
+    auto& p = bolt.points[static_cast<std::size_t>(k)];
+    p.x = -(b.place[0] >> 4) + (k - 1) * 40;
+    p.y = -1000;
+    p.z = -(b.place[1] >> 4);
+    p.colour = 0xC0C0C0;
+  }
+  world.corve.damage = 0;
+  effects::bolts::update_bolts(world);
+  EXPECT_EQ(world.corve.damage, 0);
+  EXPECT_EQ(b.list[0].hit_done, 0);
+  EXPECT_EQ(b.list[0].point_count, 3);
+}
+
 TEST_F(Place, TheSongByTheSeenFlag) {
   room_music(world, 1);
   EXPECT_EQ(world.sound.requests.chosen_song, 35);
