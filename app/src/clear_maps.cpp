@@ -199,7 +199,9 @@ void ClearMaps::step(bool on, const std::vector<Wanted>& wanted, engine::draw2d:
     std::lock_guard lock(reads->mutex);
     arrived.swap(reads->done);
   }
-  for (auto& [pair, read] : arrived) {
+  for (auto& one : arrived) {
+    const Pair& pair = one.first;
+    Read& read = one.second;
     if (auto card = std::find_if(on_card.begin(), on_card.end(), [&](const OnCard& c) { return c.pair == pair; });
         card != on_card.end()) {
       textures.remove(card->id);

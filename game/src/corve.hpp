@@ -63,7 +63,6 @@ struct Aim {
   std::int32_t aim_timer = 0;
   std::array<std::int32_t, 3> target_place{}, hand{}, last_hand{};
   std::int32_t attack_from = 0, attack_to = 0, attack_mode = 0, attack_status = 0;
-  std::int32_t aim_walk = 0;
   std::int16_t pitch = 0;  // 1024 is level
   std::int16_t closer_heading = -1, closer_pitch = -1;
   std::int16_t attack_heading = 0, attack_pitch = 0;
@@ -142,13 +141,14 @@ struct Corve {
   std::int32_t script_speed = 0, script_turn = 0;
   physics::Collided collision_alt;
   std::uint16_t move_heading = 0;
-  std::uint16_t push_heading = 0;  // of a creature's push
   std::int32_t crush_total = 0;  // the Gorvane's crushing, frame after frame
   std::uint8_t crush_guard = 0;  // bit 0: his lower body's state keeps the crush from hurting him
   std::array<std::int16_t, 3> angles{};  // the root's turns; y is the heading
   std::int16_t turn_rate = 0;
   std::int16_t step_speed = 0;
   std::uint16_t turn_start = 0;
+  // The heading of the Gorvane's crushing push, which knock-down states 29
+  // and 30 turn toward or away from.
   std::int16_t face_target = 0;
   std::int16_t aim_pitch = 0, aim_yaw = 0;
   std::uint16_t aim_heading = 0x400;

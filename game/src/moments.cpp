@@ -59,8 +59,10 @@ List list_of(const T* first, std::size_t n) {
 
 Value number(std::int64_t n) { return Value(n); }
 
-// The player's aim record, field by field in its order.
-List aim_values(const corve::Aim& a) {
+// The player's aim record, field by field in its order; its walk asked
+// while aiming is the player's own `aim_walk`, kept once.
+List aim_values(const corve::Corve& c) {
+  const corve::Aim& a = c.aim;
   List out;
   auto put = [&](std::int64_t v) { out.emplace_back(v); };
   auto put3 = [&](const std::array<std::int32_t, 3>& p) {
@@ -80,7 +82,7 @@ List aim_values(const corve::Aim& a) {
   put3(a.target_place);
   put3(a.hand);
   put3(a.last_hand);
-  for (auto v : {a.attack_from, a.attack_to, a.attack_mode, a.attack_status, a.aim_walk}) put(v);
+  for (auto v : {a.attack_from, a.attack_to, a.attack_mode, a.attack_status, c.aim_walk}) put(v);
   for (auto v : {a.pitch, a.closer_heading, a.closer_pitch, a.attack_heading, a.attack_pitch, a.aim_height}) put(v);
   put(a.follow_up);
   return out;
@@ -309,7 +311,7 @@ Values values(const world::World& world) {
   add(out, "corve.lower_state", number(c.lower_state));
   add(out, "corve.aiming", number(c.aiming));
   add(out, "corve.target", Value(List{number(c.target.present), number(c.target.id)}));
-  add(out, "corve.aim", Value(aim_values(c.aim)));
+  add(out, "corve.aim", Value(aim_values(c)));
   List slots;
   for (const auto& slot : world.save.items) slots.emplace_back(std::int64_t{slot.item});
   add(out, "items.slots", Value(std::move(slots)));

@@ -1,8 +1,12 @@
 #include "game/src/corve.hpp"
 
+#include <algorithm>
+#include <variant>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/src/controller.hpp"
+#include "game/src/moments.hpp"
 #include "game/tests/corve/corve_fixture.hpp"
 
 namespace game_corve_test {
@@ -190,6 +194,28 @@ TEST(CorvePad, TheStickAndTheDirectionPad) {
   EXPECT_EQ(t.c().forward, 1);
   game::corve::decode_pad(t.world);
   EXPECT_EQ(t.c().forward, 3);  // this step and the last
+}
+
+// The walk asked while aiming a weapon of class 2, as the readout of the
+// aim record shows it (its 31st value): forward +1, back -1, neither 0.
+TEST(CorvePad, TheAimRecordShowsTheWalkAskedWhileAiming) {
+  struct Case {
+    float stick_y;
+    std::int64_t walk;
+  };
+  for (const Case c : {Case{-1.0f, 1}, Case{1.0f, -1}, Case{0.0f, 0}}) {
+    CorveWorld t;
+    t.world.held.weapon = 2;
+    t.c().aiming = 1;
+    t.world.pads[0].left_y = c.stick_y;
+    game::corve::decode_pad(t.world);
+    const auto values = game::moments::values(t.world);
+    const auto aim = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "corve.aim"; });
+    ASSERT_NE(aim, values.end());
+    const auto& list = std::get<std::vector<engine::named::Value>>(aim->second.held);
+    ASSERT_GT(list.size(), 30u);
+    EXPECT_EQ(list[30], engine::named::Value(c.walk)) << c.stick_y;
+  }
 }
 
 TEST(CorveStep, TheMapTenTargetWaitsInItsBox) {

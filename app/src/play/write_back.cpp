@@ -52,7 +52,8 @@ DisplayChanges display_changes(State& s, const engine::settings::Settings& setti
   DisplayChanges out;
   // Black level: its keys vary with the colours set.
   const Pairs ours = s.black_level.keys();
-  for (const auto& [key, value] : s.file_black_level) {
+  for (const auto& file_pair : s.file_black_level) {
+    const auto& key = file_pair.first;
     if (std::none_of(ours.begin(), ours.end(), [&](const auto& p) { return p.first == key; }))
       out.removals.push_back(key);
   }

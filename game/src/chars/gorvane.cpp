@@ -782,7 +782,7 @@ void crush(world::World& world, std::size_t slot, const Flat& first, const Flat&
   const bool jaw = v && v->jaw_push;
   const Flat S = jaw ? Flat{} : Flat{crushing(second[0]), crushing(second[1])};
   if (S[0] == 0 && S[1] == 0) p.crush_total = 0;
-  else p.push_heading = static_cast<std::uint16_t>(maths::atan2(S[0], S[1]) & 4095);
+  else p.face_target = static_cast<std::int16_t>(maths::atan2(S[0], S[1]) & 4095);
   if (T[0] == 0 && T[1] == 0) return;
   p.push = T;
   if (g.health < 1 || (p.crush_guard & 1) != 0 || p.health < 1) return;

@@ -52,7 +52,9 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
   }
   for (const auto& r : drawn.records) {
     engine::scene::Character ch;
-    for (const auto& [part, bone] : r.parts) {
+    for (const auto& part_bone : r.parts) {
+      const auto& part = part_bone.first;
+      const auto& bone = part_bone.second;
       auto swapped = std::find_if(r.swaps.begin(), r.swaps.end(), [&](const auto& s) { return s.first == part; });
       ch.parts.push_back({swapped != r.swaps.end() ? swapped->second
                                                    : Name("meshes/" + r.name + "." + std::to_string(part)),

@@ -1,6 +1,7 @@
 #include "game/src/chars/gorvane.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/chars/models.hpp"
+#include "game/src/corve/logic.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/golden.hpp"
@@ -766,6 +768,34 @@ TEST(Crush, NoPushOutsideTheYard) {
     const bool pushed = b.world().corve.push != std::array<std::int32_t, 2>{0, 0};
     const bool first_push = first != gv::Flat{0, 0};
     EXPECT_EQ(pushed, map == "map1_s05" && first_push) << map;
+  }
+}
+
+// Thrown down by the crush, the player turns by the push's own heading:
+// toward it in state 29 (pushed from ahead), away from it in state 30.
+TEST(Crush, TheKnockDownTurnsByThePushsHeading) {
+  // second = (200, 400) scales to S = (100, 529): a heading of about 122,
+  // between the turn's step of 64 and a quarter turn.
+  const double a = std::atan2(100.0, 529.0) * 4096.0 / (2.0 * 3.14159265358979);
+  ASSERT_GT(a, 64.0);
+  ASSERT_LT(a, 1024.0 - 64.0);
+  struct Case {
+    std::int16_t facing;
+    std::int32_t state;
+    std::int16_t heading_after;  // one step of 64 toward the push's heading, or away from it
+  };
+  for (const Case c : {Case{0, 29, 64}, Case{2048, 30, 2048 + 64}}) {
+    cr::Bench b(with_table(0, "map1_s05"));
+    const std::size_t j = waiting(b, {96000, 0, 40000, 0});
+    auto& p = b.world().corve;
+    p.health = 409600;
+    p.control_state = 0;
+    p.angles[1] = c.facing;
+    p.crush_total = 7168;
+    gv::crush(b.world(), j, {0, 0}, {200, 400});
+    ASSERT_EQ(p.control_state, c.state) << c.facing;
+    corve::logic::knocked(b.world());
+    EXPECT_EQ(p.heading(), c.heading_after) << c.facing;
   }
 }
 

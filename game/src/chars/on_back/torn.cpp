@@ -1074,7 +1074,6 @@ Making::Making(Inputs in, std::vector<std::pair<std::uint8_t, std::string>> want
 
 bool Making::step() {
   if (stage_ == DONE) return true;
-  ++shares;
   if (stage_ < SHARED) {
     if (!shared_share(back_, in_, stage_, why)) {
       stage_ = DONE;

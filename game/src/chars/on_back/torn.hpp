@@ -149,7 +149,6 @@ struct Making {
   };
   std::vector<Look> looks;  // in the order asked
   std::string why;  // why the back is not made
-  std::size_t shares = 0;  // shares done so far
 
   // The rows of a look's picture painted in one share.
   static constexpr std::uint32_t ROWS = 256;

@@ -380,8 +380,7 @@ TEST(Making, TheLooksMadeByBandsAreThoseMadeAtOnce) {
   while (!m.step()) ++steps;
   ASSERT_TRUE(m.made());
   const std::size_t bands = (back->height + Making::ROWS - 1) / Making::ROWS;
-  EXPECT_EQ(m.shares, 3 + 2 * (bands + 1));
-  EXPECT_EQ(steps + 1, m.shares);
+  EXPECT_EQ(steps + 1, 3 + 2 * (bands + 1));  // every share a call of its own
   for (const auto& look : m.looks) {
     EXPECT_TRUE(look.done);
     EXPECT_EQ(look.picture, picture(*back, look.key));
