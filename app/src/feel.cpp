@@ -347,12 +347,12 @@ bool Steps::replace(std::optional<Feel> next) {
 }
 
 void Steps::after(Steps& steps, const game::input::feel::Moment& moment, std::uint8_t small_on, std::uint8_t large,
-                  Hand& hand, play::feel::State& copies) {
+                  Hand& hand, play::feel::State& copies, game::sound::FeelPairs& levels) {
   hand.small_on = small_on;
   hand.large = large;
   const bool changed = std::exchange(steps.changed, false);
-  const auto clear = [&copies] {
-    copies.sound_levels.clear();
+  const auto clear = [&copies, &levels] {
+    levels.clear();
     copies.sound_feels.clear();
     copies.effects.reset();
   };
@@ -408,11 +408,11 @@ void Steps::after(Steps& steps, const game::input::feel::Moment& moment, std::ui
       clear();
       return;
     }
-    copies.sound_levels.clear();
+    levels.clear();
     for (std::size_t i = 0; i < SOUNDS.size(); ++i) {
       const Sound& s = feel.sounds[i];
       if (s.speaker == 0 && s.feel == 0 && s.shape == 0) continue;
-      copies.sound_levels.push_back({SOUNDS[i].number, s.speaker / 100.0f, s.feel / 100.0f});
+      levels.push_back({SOUNDS[i].number, {s.speaker / 100.0f, s.feel / 100.0f}});
     }
     copies.sound_feels.clear();
     for (const Touch& t : feel.touches_with_sound()) {
@@ -429,7 +429,7 @@ void Steps::after_step(Steps& steps, play::Play& play, platform::controllers::ru
   const auto& vibration = play.world.vibration;
   Hand hand;
   after(steps, game::input::feel::moment(play.world), vibration.motor0_on ? 1 : 0, vibration.motor1_level, hand,
-        play.feel);
+        play.feel, play.world.sound.requests.feel_pairs);
   wishes.small_on = hand.small_on;
   wishes.large = hand.large;
   wishes.feel = state_of(hand);

@@ -147,10 +147,11 @@ struct Steps {
   // Puts a new feel (or none) in force; false when it equals the one in force.
   bool replace(std::optional<Feel> next);
 
-  // After a game step: the moment into the record, and the game's copies of
-  // the feel's tables rebuilt when they must be.
+  // After a game step: the moment into the record, and the copies of the
+  // feel's tables rebuilt when they must be: the touches and parts into the
+  // play driver's, the sound levels into the game's sound requests.
   static void after(Steps& steps, const game::input::feel::Moment& moment, std::uint8_t small_on,
-                    std::uint8_t large, Hand& hand, play::feel::State& copies);
+                    std::uint8_t large, Hand& hand, play::feel::State& copies, game::sound::FeelPairs& levels);
   // The same over the play driver, into the controllers' wishes.
   static void after_step(Steps& steps, play::Play& play, platform::controllers::rumble::PadWishes& wishes);
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/log.hpp"
+#include "game/src/sound/requests.hpp"
+#include "game/tests/sound/sound_fixture.hpp"
 
 namespace quellmoor_vantorel::feel {
 namespace {
@@ -124,25 +126,49 @@ TEST(feel, touches_and_copies) {
   ASSERT_TRUE(steps.replace(feel));
   Hand hand;
   play::feel::State copies;
+  game::sound::FeelPairs levels;
   game::input::feel::Moment moment;
   moment.vibration_on = true;
-  Steps::after(steps, moment, 0, 0, hand, copies);
+  Steps::after(steps, moment, 0, 0, hand, copies, levels);
   // A sound with only a shape is in both lists; one with a speaker level only in the levels.
-  EXPECT_EQ(copies.sound_levels.size(), 6u);
-  EXPECT_EQ(copies.sound_levels[0].sound, 1300);
-  EXPECT_EQ(copies.sound_levels[1], (play::feel::SoundLevel{1326, 0.5f, 0.0f}));
+  EXPECT_EQ(levels.size(), 6u);
+  EXPECT_EQ(levels[0].first, 1300);
+  EXPECT_EQ(levels[1], (std::pair<std::uint16_t, std::array<float, 2>>{1326, {0.5f, 0.0f}}));
   EXPECT_EQ(copies.sound_feels.size(), 5u);
   ASSERT_TRUE(copies.effects);
   // Off: the copies go once.
   ASSERT_TRUE(steps.replace(std::nullopt));
-  Steps::after(steps, moment, 0, 0, hand, copies);
-  EXPECT_TRUE(copies.sound_levels.empty());
+  Steps::after(steps, moment, 0, 0, hand, copies, levels);
+  EXPECT_TRUE(levels.empty());
   EXPECT_FALSE(copies.effects);
   EXPECT_EQ(hand.first.light.tag, 255);
   EXPECT_FALSE(state_of(hand));
-  copies.sound_levels.push_back({1, 1, 1});
-  Steps::after(steps, moment, 0, 0, hand, copies);
-  EXPECT_EQ(copies.sound_levels.size(), 1u);  // later steps leave them alone
+  levels.push_back({1, {1, 1}});
+  Steps::after(steps, moment, 0, 0, hand, copies, levels);
+  EXPECT_EQ(levels.size(), 1u);  // later steps leave them alone
+}
+
+// The feel steps' sound levels reach the game's sound requests: a felt sound
+// that the game plays hands its levels to the key-on and is listed among the
+// step's started sounds, which the play driver's feel stage sends on.
+TEST(feel, a_felt_sound_the_game_plays_is_started_with_its_levels) {
+  Feel feel = Feel::base();
+  ASSERT_TRUE(Feel::set(feel, "sound", "hurt", "speaker 50"));
+  Steps steps;
+  ASSERT_TRUE(steps.replace(feel));
+  auto data = game::sound::testing::sound_data();
+  data->sounds.sound_effects.resize(64, game::data::SoundEffect{.tone = 0, .bank = 3, .program = 0, .note = 60});
+  game::world::World world{data};
+  world.sound.requests.first_use_done = true;
+  Hand hand;
+  play::feel::State copies;
+  game::input::feel::Moment moment;
+  moment.vibration_on = true;
+  Steps::after(steps, moment, 0, 0, hand, copies, world.sound.requests.feel_pairs);
+  game::sound::requests::sfx::play(world, 1326);
+  game::sound::requests::sfx::play(world, 1310);  // a sound the feel leaves alone
+  EXPECT_EQ(world.sound.started, (std::vector<std::uint16_t>{1326}));
+  EXPECT_EQ(world.sound.voices.feel_pair, (std::array<float, 2>{0.5f, 0.0f}));
 }
 
 TEST(feel, shots_are_counted_from_the_second_step_and_only_for_firearms) {
@@ -152,20 +178,21 @@ TEST(feel, shots_are_counted_from_the_second_step_and_only_for_firearms) {
   ASSERT_TRUE(steps.replace(feel));
   Hand hand;
   play::feel::State copies;
+  game::sound::FeelPairs levels;
   game::input::feel::Moment moment;
   moment.vibration_on = true;
   moment.last_start = 1;  // the shotgun
   moment.starts = 5;
   moment.motor1 = {true, 1};
   moment.gun = {true, 1};
-  Steps::after(steps, moment, 0, 200, hand, copies);
+  Steps::after(steps, moment, 0, 200, hand, copies, levels);
   EXPECT_EQ(hand.shot_number, 0u);  // a fresh feel only learns the counter
   EXPECT_EQ(hand.kick.pull, 255);
   EXPECT_EQ(hand.first.light.tag, 2);
   EXPECT_EQ(hand.second_index, 1);
   EXPECT_EQ(hand.trigger.kick, 7);
   moment.starts = 6;
-  Steps::after(steps, moment, 0, 200, hand, copies);
+  Steps::after(steps, moment, 0, 200, hand, copies, levels);
   EXPECT_EQ(hand.shot_number, 1u);
   EXPECT_EQ(hand.kick.kick, 7);
   auto state = state_of(hand);
@@ -177,7 +204,7 @@ TEST(feel, shots_are_counted_from_the_second_step_and_only_for_firearms) {
   // A knife swing moves the counter but counts no shot.
   moment.last_start = 4;
   moment.starts = 7;
-  Steps::after(steps, moment, 0, 200, hand, copies);
+  Steps::after(steps, moment, 0, 200, hand, copies, levels);
   EXPECT_EQ(hand.shot_number, 1u);
   // Another feel keeps counting.
   Feel other = feel;
@@ -186,7 +213,7 @@ TEST(feel, shots_are_counted_from_the_second_step_and_only_for_firearms) {
   EXPECT_FALSE(steps.replace(other));
   moment.last_start = 0;
   moment.starts = 8;
-  Steps::after(steps, moment, 0, 200, hand, copies);
+  Steps::after(steps, moment, 0, 200, hand, copies, levels);
   EXPECT_EQ(hand.shot_number, 2u);
   EXPECT_EQ(hand.kick, other.triggers[0]);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/src/loads.hpp"
@@ -17,6 +18,9 @@
 namespace engine::mixer { class Mixer; }
 
 namespace game::sound {
+
+// A sound number with its speaker and feel levels.
+using FeelPairs = std::vector<std::pair<std::uint16_t, std::array<float, 2>>>;
 
 // The engine services the sound side sends to: set by the game step for its
 // length (the mixer is absent in runs without sound).
@@ -63,7 +67,9 @@ struct Requests {
   std::vector<std::uint16_t> start_pitches;   // by voice
   std::int32_t last_voice = -1;
   std::uint16_t kept_sound = 0;
-  std::vector<std::pair<std::uint16_t, std::array<float, 2>>> feel_pairs;
+  // Written by the application's feel steps: for each felt sound, its
+  // speaker and feel levels (1.0 for 100 %).
+  FeelPairs feel_pairs;
   std::vector<std::pair<std::uint64_t, std::uint16_t>> recorded_effects;
   std::optional<std::vector<LogRecord>> log;
   // voice lines
@@ -104,7 +110,6 @@ struct Sound {
   std::uint8_t master = 127;
   std::uint8_t music = 127;
   std::uint8_t effects = 127;
-  bool reset_done = false;
   std::uint32_t music_handled = 0;  // layers updated this frame
   std::uint64_t room_state[2] = {0, 0};  // the radio's two words
   std::vector<std::uint16_t> started;  // feel sounds played in this step

@@ -129,7 +129,6 @@ void warm_boot(world::World& world, StepIo& io) {
       case 3: {
         if (!files::wait_until_empty(world.files, io.loads, io.textures)) return;
         tasks::reset(world);
-        world.sound.reset_done = true;
         const auto& sounds = world.data->tables.startup_sounds;
         tasks::request(world, sounds.size() >= 2 ? sounds[1] : 0);
         world.warm_boot_stage = 4;

@@ -172,7 +172,6 @@ TEST(WarmBoot, AsksSoundToStopThenRestartsTheStartUpSound) {
   // 19, 20, then entry 1 of the start-up sounds (the synthetic list is 1, 2).
   EXPECT_EQ(game::sound::requests::tasks::asked, (std::vector<std::uint16_t>{19, 20, 2}));
   EXPECT_EQ(game::sound::requests::tasks::resets, 1);
-  EXPECT_TRUE(h.world.sound.reset_done);
   // Vibration pattern 4 started, after the first update.
   EXPECT_TRUE(h.world.vibration.initialised);
 }

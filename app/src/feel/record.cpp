@@ -167,7 +167,7 @@ void Recorder::after_step(play::Play& play) {
   const auto& vibration = play.world.vibration;
   Hand hand;
   Steps::after(steps, game::input::feel::moment(play.world), vibration.motor0_on ? 1 : 0, vibration.motor1_level, hand,
-               play.feel);
+               play.feel, play.world.sound.requests.feel_pairs);
   hands.push_back(hand);
 }
 

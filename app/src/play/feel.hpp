@@ -72,18 +72,8 @@ using Tones = std::pair<Tone, Tone> (*)(bool motor0_on, std::uint8_t motor1_leve
 // each slot's feel index as its id.
 std::pair<Tone, Tone> tones(bool motor0_on, std::uint8_t motor1_level, const Slot& a, const Slot& b);
 
-// How loud a felt sound plays on the controller's speaker and how strongly
-// it is felt (1.0 for 100 %).
-struct SoundLevel {
-  std::uint16_t sound = 0;
-  float speaker = 0;
-  float feel = 0;
-  bool operator==(const SoundLevel&) const = default;
-};
-
 // What the feel steps leave in the play driver, and what it last sent.
 struct State {
-  std::vector<SoundLevel> sound_levels;
   std::vector<SoundFeel> sound_feels;
   std::optional<std::array<Effect, FEEL_INDEXES>> effects;  // absent while the feel is off
   std::array<Tone, 2> last_sent{};

@@ -51,7 +51,8 @@ TEST(record, a_step_with_a_running_motor_shows_its_part) {
   moment.last_start = 0;
   Hand hand;
   play::feel::State copies;
-  Steps::after(steps, moment, 0, 180, hand, copies);
+  game::sound::FeelPairs levels;
+  Steps::after(steps, moment, 0, 180, hand, copies, levels);
   std::vector<Hand> hands{hand};
   std::vector<engine::mixer::StepCommands> commands(1);
   engine::mixer::Samples samples;

@@ -239,11 +239,11 @@ void extra_input(World& world) {
 
 // The title's preparing view in place of the menu.
 void preparing_view(World& world, StepIo& io) {
-  const auto& s = world.options_screen;
+  // The application reports its making once, to the title; the options
+  // show the same progress.
+  const auto& made = world.title.preparing;
   title::Progress progress;
-  if (s.preparing_progress && s.preparing_progress->first < s.preparing_progress->second) {
-    progress = {true, s.preparing_progress->first, s.preparing_progress->second};
-  }
+  if (made.known && made.done < made.total) progress = made;
   title::draw_preparing(world, io.canvas, progress, 92, world.title.first_start);
 }
 

@@ -200,9 +200,8 @@ struct Screen {
   Graphics graphics;
   Controller controller;
   // Written by the application each step: the picture for the current
-  // settings is still being prepared, and how far (done, total).
+  // settings is still being prepared (how far is the title's `preparing`).
   bool picture_preparing = false;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> preparing_progress;
   // The look of the game behind the menu: a 16-bit fade word and a flash
   // (the brightness page drives them).
   std::uint16_t fade_word = 4096;

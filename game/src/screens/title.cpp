@@ -13,6 +13,7 @@
 #include "game/src/map.hpp"
 #include "game/src/saves/screen.hpp"
 #include "game/src/screens/logos.hpp"
+#include "game/src/screens/options.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
@@ -27,7 +28,6 @@ using world::World;
 
 constexpr std::size_t ROW = 21;
 constexpr std::uint32_t TITLE_PICTURE = 1980;
-constexpr std::uint32_t OPTIONS_PICTURE = 1919;
 constexpr std::uint16_t SOUND_MOVE = 1305, SOUND_BACK = 1306, SOUND_CHOOSE = 1307, SOUND_START = 1281;
 constexpr std::int32_t IDLE_LIMIT = 1740;  // idle steps past this in a menu turn start the intro
 constexpr std::int32_t ENTRY_NEW_GAME = 4, ENTRY_CONTINUE = 16, ENTRY_DEMO = 32;
@@ -155,7 +155,10 @@ void confirm(World& world, StepIo& io) {
       world.fade.status = 0;
       t.state = DIFFICULTY;
       break;
-    default: t.options_ticket = logos::read_picture(world, io, OPTIONS_PICTURE); break;
+    default:
+      // Into the options screen's picture slot, which its drawing reads.
+      world.options_screen.background = {true, logos::read_picture(world, io, options::BACKGROUND_FILE)};
+      break;
   }
 }
 

@@ -41,7 +41,6 @@ struct Title {
   std::int32_t saves_seen = 0;  // saves listed at the previous step
   bool pause_start = false;  // the starting step asked the main pass to skip a step
   bool pause_wait = false;   // so did the leaving wait
-  std::optional<std::uint32_t> options_ticket;  // the options screen's picture, asked on leaving for it
   std::vector<std::uint8_t> fog;  // 22 rows of 21 cells; the last row is the source
   std::uint32_t fog_generator = 0;
   std::int32_t fog_phase = 0;  // an index into the wave table

@@ -384,6 +384,22 @@ TEST(OptionsFlow, PagesLeftWithCancelHandBackToTheMainPage) {
   }
 }
 
+// The preparing view shows the making's progress the application hands to
+// the title: 3 of 12 done fills a quarter of the 160-wide bar.
+TEST(OptionsFlow, ThePreparingViewShowsTheMakingsProgress) {
+  Open o;
+  o.world.options_screen.picture_preparing = true;
+  o.world.title.preparing = {true, 3, 12};
+  o.world.steps[0] = options::LEAVE;
+  for (int i = 0; i < 31; ++i) o.options_step();
+  ASSERT_EQ(o.world.options_screen.waiting, 31u);
+  std::vector<std::int32_t> bars;
+  for (const auto& d : o.canvas.draws) {
+    if (d.kind == engine::draw2d::Kind::Rectangle && d.rect.height == 4) bars.push_back(d.rect.width);
+  }
+  EXPECT_EQ(bars, (std::vector<std::int32_t>{160, 40}));
+}
+
 TEST(OptionsFlow, ThePreparingViewAfterThirtyWaitingSteps) {
   Open o;
   auto& s = o.world.options_screen;

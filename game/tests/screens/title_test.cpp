@@ -269,7 +269,10 @@ TEST(Title, ChoosingLeadsWhereEachEntrySays) {
       EXPECT_EQ(r.host.world.save.map, 5) << c.what;
       EXPECT_EQ(r.host.world.entry_mode, 16) << c.what;
     }
-    if (c.to == GameState::Options) { EXPECT_TRUE(r.title().options_ticket.has_value()); }
+    if (c.to == GameState::Options) {
+      // The options picture is asked into the slot the options screen draws from.
+      EXPECT_TRUE(r.host.world.options_screen.background.asked) << c.what;
+    }
   }
 }
 

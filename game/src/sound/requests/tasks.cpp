@@ -49,7 +49,6 @@ void reset(world::World& w) {
   r.music_target = r.music_level = 40;
   const auto v = static_cast<std::uint8_t>((w.sound.music * 5) >> 4);
   w.song_player.songs.set_volume(v, v);
-  w.sound.reset_done = true;
 }
 
 void request(world::World& w, std::uint16_t n) {
