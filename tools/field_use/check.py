@@ -345,8 +345,9 @@ def main():
     for field, kind, where, declared in found:
         mark = "allowed" if (field, kind) in allowed else "FOUND"
         print("%-8s %s %s  (declared %s, e.g. %s)" % (mark, field, kind, declared, where))
+    # An entry left behind would let the field's fault come back unseen.
     for field, kind in sorted(stale):
-        print("[field-use] note: allowed but no longer found (the entry can go): %s %s" % (field, kind))
+        print("[field-use] allowed but no longer found (take the entry out): %s %s" % (field, kind))
     for p in problems:
         print("[field-use] " + p)
     if args.propose:
@@ -358,6 +359,11 @@ def main():
     if new or problems:
         print("[field-use] %d finding(s) not in %s: give each field its writer and its reader, or allow it with a reason"
               % (len(new), os.path.relpath(args.allowed, args.source)))
+        return 1
+    if stale:
+        print("[field-use] %d entr%s of %s no longer found: take %s out"
+              % (len(stale), "y" if len(stale) == 1 else "ies", os.path.relpath(args.allowed, args.source),
+                 "it" if len(stale) == 1 else "them"))
         return 1
     print("[field-use] %d findings, all allowed" % len(found))
     return 0

@@ -81,6 +81,18 @@ def main():
         if "0 read now" not in done.stdout:
             failures.append("a second run read the source again:\n" + done.stdout)
 
+        # An entry for a field no longer found fails: left in, it would let
+        # the field's fault come back unseen.
+        with open(allowed) as f:
+            every = f.read()
+        with open(allowed, "a") as f:
+            f.write("fixture::State::both read-never-written: mended since\n")
+        done, _ = run(args, source, build, allowed)
+        if done.returncode != 1 or "no longer found" not in done.stdout:
+            failures.append("an entry no longer found was passed over:\n" + done.stdout)
+        with open(allowed, "w") as f:
+            f.write(every)
+
         # An entry without a reason is refused.
         with open(allowed, "a") as f:
             f.write("fixture::State::both read-never-written:\n")
