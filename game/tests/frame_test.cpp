@@ -671,6 +671,72 @@ TEST(Flare, NotReadyAtTheStepsStartIsWaitedForAtTheFinishForItsOwnStamp) {
   }
 }
 
+// The flare's draws among a canvas's: pictures on free corners with no picture of their own.
+std::vector<engine::draw2d::Draw> flare_draws(const engine::draw2d::Canvas& canvas) {
+  std::vector<engine::draw2d::Draw> out;
+  for (const auto& d : canvas.draws) {
+    if (d.kind == engine::draw2d::Kind::FreePicture && d.texture == 0) out.push_back(d);
+  }
+  return out;
+}
+
+TEST(Flare, TheMainPassHandsThePiecesBuiltInThisStepToTheCanvas) {
+  using engine::draw2d::Blend;
+  using engine::draw2d::Point;
+  struct Case {
+    const char* what;
+    std::int32_t x;  // beyond half the screen width when `past_edge` is set
+    bool past_edge;
+    bool placed;
+    std::size_t draws;
+  };
+  // Pieces are built up to half the screen width plus 512 from the centre.
+  const Case cases[] = {{"built on screen", 10, false, true, 22},
+                        {"built at the edge", 512, true, true, 22},
+                        {"past the edge: an empty list", 513, true, true, 0},
+                        {"not placed: none built", 10, false, false, 0}};
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    auto& f = h.world.flare;
+    f.placed = c.placed ? 1 : 0;
+    const std::int32_t at = c.past_edge ? h.world.screen_width / 2 + c.x : c.x;
+    f.x = at;
+    f.y = 20;
+    f.level = 2000;  // unseen: halved to 1000
+    h.canvas.clear_step();
+    game::frame::finish_pass(h.world, h.io);
+    game::frame::hand_over(h.world, h.io);
+    const auto draws = flare_draws(h.canvas);
+    ASSERT_EQ(draws.size(), c.draws) << c.what;
+    if (draws.empty()) continue;
+    // The canvas's centre is (160, 112).
+    const float x = 160.0f + static_cast<float>(at), y = 112.0f + 20.0f;
+    // The second piece: an 11-unit square, grey 16, added.
+    const auto& two = draws[1];
+    EXPECT_EQ(two.corners, (std::array<Point, 4>{Point{x - 11, y - 11}, {x + 11, y - 11}, {x - 11, y + 11},
+                                                 {x + 11, y + 11}}));
+    EXPECT_EQ(two.places, (std::array<Point, 4>{Point{0, 0}, {63, 0}, {0, 63}, {63, 63}}));
+    EXPECT_EQ(two.tint, (std::array<float, 3>{16 / 128.0f, 16 / 128.0f, 16 / 128.0f}));
+    EXPECT_EQ(two.blend, Blend::Add);
+    // The last: a 10-unit square in its own colour for a glow of 1000, in mode 5.
+    const auto& last = draws.back();
+    EXPECT_EQ(last.corners, (std::array<Point, 4>{Point{x - 10, y - 10}, {x + 10, y - 10}, {x - 10, y + 10},
+                                                  {x + 10, y + 10}}));
+    EXPECT_EQ(last.tint, (std::array<float, 3>{15 / 128.0f, 5 / 128.0f, 22 / 128.0f}));
+    EXPECT_EQ(static_cast<int>(last.blend), 5);
+    // The next pass builds none: the list kept from this one is stale.
+    const std::int32_t stamp = f.step;
+    const auto handed = [&] {
+      return h.world.clock.ticks != stamp && h.frame.step == static_cast<std::uint64_t>(h.world.clock.ticks);
+    };
+    for (int i = 0; i < 32 && !handed(); ++i) h.step();
+    ASSERT_TRUE(handed()) << c.what;
+    EXPECT_FALSE(f.pieces.empty());
+    EXPECT_TRUE(flare_draws(h.canvas).empty()) << c.what;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/core/src/draw2d.hpp"
 #include "game/src/world.hpp"
 
 namespace game::effects::flare {
@@ -138,6 +139,29 @@ void place(world::World& world) {
     f.id = static_cast<std::uint32_t>(world.clock.ticks);
   }
   water_test(world);
+}
+
+void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas) {
+  const auto& f = world.flare;
+  if (!f.fresh || f.step != world.clock.ticks || f.pieces.empty()) return;
+  using engine::draw2d::Blend;
+  // Screen places have (0, 0) at the centre; the canvas's origin is its top left.
+  const float cx = static_cast<float>(canvas.width / 2), cy = static_cast<float>(canvas.height / 2);
+  for (const Piece& p : f.pieces) {
+    engine::draw2d::Draw d;
+    d.kind = engine::draw2d::Kind::FreePicture;
+    d.quad = true;
+    for (std::size_t k = 0; k < 4; ++k) {
+      d.corners[k] = {cx + static_cast<float>(p.corners[k][0]), cy + static_cast<float>(p.corners[k][1])};
+      d.places[k] = {static_cast<float>(p.texture[k][0]), static_cast<float>(p.texture[k][1])};
+    }
+    // A colour byte of 128 leaves the texel unchanged.
+    for (std::size_t k = 0; k < 3; ++k) d.tint[k] = static_cast<float>(p.colour[k]) / 128.0f;
+    d.blend = p.mode <= static_cast<std::uint8_t>(Blend::HoldWhite) ? static_cast<Blend>(p.mode) : Blend::Opaque;
+    // Drawn before the screen fade (order 5) so that the fade covers it.
+    d.order = 6;
+    canvas.draws.push_back(d);
+  }
 }
 
 }  // namespace game::effects::flare

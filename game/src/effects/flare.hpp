@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace engine::draw2d { struct Canvas; }
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -48,6 +49,12 @@ struct Piece {
 // target brightness, the question to ask, and whether the flashlight is over
 // water (the shine and the running water's wave counter).
 void place(world::World& world);
+
+// Hands the glow pieces that the finish pass built in this very step (and
+// only when there are some) to the 2D layer: each a picture on its four
+// corners, its texture places, its colour as the tint and its mode as the
+// blend.
+void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas);
 
 // Whether an answer counts as seen for the question (asked, stamp).
 inline bool counts_as_seen(const Answers::Answer& answer, std::uint32_t asked, std::uint32_t stamp) {

@@ -8,6 +8,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/chars/tendrak/dirt.hpp"
 #include "game/src/effects.hpp"
+#include "game/src/effects/flare.hpp"
 #include "game/src/effects/water.hpp"
 #include "game/src/frame/marks.hpp"
 #include "game/src/items/view.hpp"
@@ -323,6 +324,8 @@ void fill(world::World& world, StepIo& io) {
   if (world.effects.last_stepped == static_cast<std::uint32_t>(world.clock.ticks)) {
     effects::water::hand_over_shine(world, world.effects.context, f);
   }
+  // The flare's glow pieces, when built in this step.
+  effects::flare::hand_over_pieces(world, io.canvas);
   // 11: the world items come with the effects.
   // 12. the items on show
   if (world.game_state == GameState::InGame) items::view::hand_over(world, f);
