@@ -1,3 +1,4 @@
+#include "game/src/items/inventory.hpp"
 #include "game/src/events.hpp"
 
 #include <cstdlib>
@@ -97,7 +98,8 @@ void warm_reset(world::World& world) {
 }
 
 bool too_dark(const world::World& world) {
-  return (world.corve.item_bits & 2) != 0 && (world.map.light_on & 1u) == 0 && (world.map.dark[0] || world.map.dark[1]);
+  return (world.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0 && (world.map.light_on & 1u) == 0 &&
+         (world.map.dark[0] || world.map.dark[1]);
 }
 
 bool in_box(const world::World& world, const Point& area) {

@@ -1,3 +1,4 @@
+#include "game/src/items/inventory.hpp"
 #include "game/src/frame/describe.hpp"
 
 #include <algorithm>
@@ -181,7 +182,7 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   const bool gunfire = (std::exchange(world.effects.gunfire_flash, std::uint8_t{0}) & 1) != 0;
   if (s.light_kind != 1 && s.light_kind != 2) return;
   engine::scene::Light light;
-  const bool carries = (world.corve.item_bits & 2) != 0;
+  const bool carries = (world.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0;
   light.kind_name = Name::fixed(player_light_name(s.light_kind, gunfire, carries, false, world.map.name));
   light.kind = s.light_kind == 2 ? 1 : 0;  // daylight comes from one way, the flashlight from a place
   for (std::size_t i = 0; i < 3; ++i) {

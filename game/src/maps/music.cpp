@@ -58,7 +58,7 @@ std::int32_t song(const World& w) { return w.sound.requests.song_in_place; }
 bool flag(const World& w, std::int32_t n) { return w.save.story_flag(n); }
 void raise(World& w, std::int32_t n) { w.save.set_story_flag(n); }
 void lower(World& w, std::int32_t n) { w.save.clear_story_flag(n); }
-bool light(const World& w) { return (w.corve.item_bits & 2) != 0; }
+bool light(const World& w) { return (w.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0; }
 bool between(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; }
 std::uint8_t byte(std::int64_t v) { return static_cast<std::uint8_t>(v); }
 

@@ -1,3 +1,4 @@
+#include "game/src/items/inventory.hpp"
 #include "game/src/play/game_over.hpp"
 
 #include "game/src/corve.hpp"
@@ -57,7 +58,7 @@ std::uint8_t choose_tip(world::World& world) {
     world.options_changed = true;
   }
   // Without the light and the radio the first tips fit better.
-  const bool bare = (world.corve.item_bits & 3) == 0;
+  const bool bare = (world.corve.item_bits & (items::inventory::CARRIES_RADIO | items::inventory::CARRIES_LIGHT)) == 0;
   std::uint32_t weights[TIPS];
   std::uint32_t sum = 0;
   for (std::int32_t k = 0; k < TIPS; ++k) {

@@ -328,7 +328,8 @@ void menu(World& w, StepIo& io) {
         leave(w, io, 20);
       } else if (enter && settled && inside(w.ring_selected)) {
         const SlotView v = slot(w, w.ring_selected);
-        if (v.item == 100 || (v.item == 224 && (w.corve.item_bits & 2) == 0)) {
+        const bool unlit = (w.corve.item_bits & items::inventory::CARRIES_LIGHT) == 0;
+        if (v.item == 100 || (v.item == items::inventory::LIGHT_ITEM && unlit)) {
           sound(w, REFUSE, 0);
         } else if (v.set == 10) {
           w.steps[0] = 12;
