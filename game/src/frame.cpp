@@ -466,7 +466,7 @@ void after_state(World& world, engine::loads::Loads& loads) {
   input::demo::take_loaded(world, loads);
   d.previous_fade = d.fade_now;
   d.fade_now = world.fade.status;
-  const bool skip = std::exchange(d.skip, 0) != 0;
+  const bool skip = std::exchange(d.ready_tested, false);
   if (!world::demo_plays(world)) {
     d.current.use = input::demo::NO_FRAME;
     d.frame_index = 0;

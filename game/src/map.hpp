@@ -56,7 +56,6 @@ struct Map {
   chunks::Asked items_asked;  // asked by place scripts
   // What the chunk drawing made, with the frame number it belongs to.
   std::optional<std::pair<std::uint32_t, std::vector<chunks::ShownChunk>>> shown_list;
-  bool ready_tested = false;  // the ready test ran this step (the demo playback reads and clears it)
   std::optional<files::Asked> global_library;  // the global model library's request
   bool dark[2] = {false, false};  // the place's two darkness flags
   // The light byte: bit 0 the player's carried light is on; bit 1 no built

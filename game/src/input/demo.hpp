@@ -52,7 +52,9 @@ struct Demo {
   std::int32_t step_counter = 0;
   std::int32_t previous_fade = 0;  // the fade status seen by the previous pass
   std::int32_t fade_now = 0;
-  std::uint8_t skip = 0;  // asks to skip this pass
+  // A ready test of the chunks was made in this pass (the chunks set it):
+  // the pass waited on loading, so it takes no recorded frame.
+  bool ready_tested = false;
 };
 
 // The next demo of the game data's list (none when it is empty).

@@ -527,7 +527,7 @@ void keep_loaded(world::World& world, engine::loads::Loads& loads, std::int32_t 
 }
 
 bool chunks_loaded(world::World& world, engine::loads::Loads& loads) {
-  world.map.ready_tested = true;
+  world.demo.ready_tested = true;
   if (!world.files.empty()) return false;
   choose_chunks(world, loads);
   const Chunks& c = world.map.chunks;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/src/frame.hpp"
+#include "game/src/map/chunks.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 namespace game_input_demo_test {
@@ -132,6 +133,24 @@ TEST(Demo, AFadeHoldsTheIndex) {
     game::frame::after_state(h.world, h.loads);
     EXPECT_EQ(h.world.demo.frame_index, 1u) << status;
   }
+}
+
+// A pass whose work asked whether the chunks are ready waited on loading:
+// it takes no recorded frame, and the next pass takes the frame it left.
+TEST(Demo, APassThatMadeAReadyTestTakesNoFrame) {
+  Host h(false);
+  playing(h);
+  auto& w = h.world;
+  game::map::chunks::chunks_loaded(w, h.loads);
+  game::frame::after_state(w, h.loads);
+  EXPECT_EQ(w.demo.frame_index, 0u);
+  EXPECT_EQ(w.demo.current.use, demo::NO_FRAME);
+  EXPECT_EQ(w.random.state, 99u);  // the demo's seed
+  // No ready test in this pass: the mark was read and cleared.
+  game::frame::after_state(w, h.loads);
+  EXPECT_EQ(w.demo.frame_index, 1u);
+  EXPECT_EQ(w.demo.current.buttons, 0x10u);
+  EXPECT_EQ(w.random.state, 1000u);
 }
 
 TEST(Demo, AGameOverOrAStartFromTheSaveScreenEndsIt) {

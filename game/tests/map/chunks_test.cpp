@@ -230,7 +230,7 @@ TEST(Loading, TheCentreChunkIsAskedHeldBackThenTakenWithItsModelsAndPictures) {
   EXPECT_EQ(g.chunks().pictures.at("ground").state, ch::Picture::READY);
   EXPECT_EQ(slot.content->library.pictures, std::vector<std::string>{"ground"});
   EXPECT_EQ(slot.marked, 1u);  // "GROUNDH"
-  EXPECT_TRUE(g.w().map.ready_tested);
+  EXPECT_TRUE(g.w().demo.ready_tested);
 
   // Shown: the view point (5120, 5121) lies in the whole-chunk group only.
   game::map::draw_world_chunks(g.w());
