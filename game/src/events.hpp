@@ -174,8 +174,7 @@ struct Events {
   std::uint16_t path_heading = 0;
   Walk path_walk;
   std::int32_t target_x = 0, target_z = 0;  // where the area change places the player
-  std::int32_t area_sounds = 0;
-  std::uint8_t pair_7_byte = 0;  // cleared by an area change with sound pair 7  // the sound set of the area being entered
+  std::uint8_t pair_7_byte = 0;  // cleared by an area change with sound pair 7
   std::uint8_t load_kind = 0;
   std::int32_t next_area = 0;
   std::int32_t loading_screen = -1;  // none

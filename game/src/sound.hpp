@@ -66,6 +66,8 @@ struct Requests {
   std::vector<std::uint16_t> effect_numbers;  // by voice
   std::vector<std::uint16_t> start_pitches;   // by voice
   std::int32_t last_voice = -1;
+  // The area's sound set, whose voices cutting every effect leaves alone: an
+  // area change sets it, the arrival at the map clears it.
   std::uint16_t kept_sound = 0;
   // Written by the application's feel steps: for each felt sound, its
   // speaker and feel levels (1.0 for 100 %).

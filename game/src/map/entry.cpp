@@ -400,7 +400,7 @@ void play_arrival_sound(World& world, StepIo&) {
   const auto& pairs = world.data->tables.sound_pairs;
   const std::uint8_t pair = world.events.current.sound_pair;
   sound::requests::tasks::request(world, pair < pairs.size() ? pairs[pair][1] : 0);
-  world.events.area_sounds = 0;
+  world.sound.requests.kept_sound = 0;
 }
 
 void enter_map(World& world, StepIo& io) {

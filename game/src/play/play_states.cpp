@@ -200,7 +200,7 @@ void area_change(world::World& world, StepIo& io, bool next) {
   const auto& pairs = world.data->tables.sound_pairs;
   const std::uint16_t sound = sound_pair < pairs.size() ? pairs[sound_pair][0] : 0;
   sound::requests::tasks::request(world, sound);
-  ev.area_sounds = sound;
+  world.sound.requests.kept_sound = sound;  // the area's sound set: cutting every effect spares it
   if (sound_pair == 7) {
     ev.pair_7_byte = 0;
     world.play_flags.set(flag_words::play::DOOR_SOUNDS_PENDING);

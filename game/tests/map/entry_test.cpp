@@ -15,8 +15,11 @@
 #include "game/src/map/chunks.hpp"
 #include "game/src/map.hpp"
 #include "game/src/maps/places.hpp"
+#include "game/src/play/play_states.hpp"
+#include "game/src/sound/requests/tasks.hpp"
 #include "game/src/states.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/tests/sound/sound_fixture.hpp"
 
 namespace game::map::enter {
 namespace {
@@ -48,6 +51,15 @@ struct Entry : Host {
       if (i < seen.size() && seen[i] == w) ++i;
     }
     return i == seen.size();
+  }
+  // A new game run into play in the first place.
+  void new_game_in_play() {
+    new_save(world, 1);
+    init_world(world, io);
+    world.entry_mode = NEW_GAME;
+    take_over_map(world, 0);
+    states::go_to(world, GameState::LoadScreen);
+    run_to_play();
   }
   bool recorded(std::uint16_t n) const {
     const auto& r = world.sound.requests.recorded;
@@ -477,12 +489,7 @@ TEST(entry_roads, a_door_after_an_entry_starts_the_song_and_ambience_of_the_plac
   e.data->maps.maps[1].ambience = 1;
   e.data->sounds.song_loads = {0, 0, 36, 37};
   e.data->sounds.ambience_loads = {50, 51};
-  new_save(e.world, 1);
-  init_world(e.world, e.io);
-  e.world.entry_mode = NEW_GAME;
-  take_over_map(e.world, 0);
-  states::go_to(e.world, GameState::LoadScreen);
-  e.run_to_play();
+  e.new_game_in_play();
   ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
   ASSERT_TRUE(e.recorded(36));
   e.world.sound.requests.recorded.clear();
@@ -496,6 +503,91 @@ TEST(entry_roads, a_door_after_an_entry_starts_the_song_and_ambience_of_the_plac
   EXPECT_EQ(e.world.map.name, "map0_s01");
   EXPECT_TRUE(e.recorded(37)) << "the second place's song was never loaded";
   EXPECT_TRUE(e.recorded(51)) << "the second place's ambience was never loaded";
+}
+
+}  // namespace
+}  // namespace game::map::enter
+
+namespace game::map::enter {
+namespace {
+
+constexpr std::uint16_t DOOR = 1290, ARRIVAL = 1291, OTHER = 1281;
+
+// The voice that effect n last started on (past the list when none).
+std::size_t voice_of(const Entry& e, std::uint16_t n) {
+  const auto& numbers = e.world.sound.requests.effect_numbers;
+  return static_cast<std::size_t>(std::find(numbers.begin(), numbers.end(), n) - numbers.begin());
+}
+
+// In play in the first place, with a bank to sound from and every effect on
+// one key but the door's own (the weapons' loops, stopped on each entry,
+// share the others'); then through a door of sound pair 1 by the play state
+// `door`, up to the load screen. Answers the door sound's voice.
+std::size_t through_door(Entry& e, PlayState door) {
+  e.data->tables.sound_pairs = {{1300, 1301}, {DOOR, ARRIVAL}};
+  e.data->maps.maps[0].ambience = 0;
+  e.data->maps.maps[1].ambience = 1;
+  e.data->sounds.ambience_loads = {0, 0};  // the ambience loads ask for nothing
+  e.data->sounds.sound_effects.assign(24, data::SoundEffect{.tone = 0, .bank = 3, .program = 0, .note = 60});
+  e.data->sounds.sound_effects[DOOR - 1280].note = 64;
+  e.new_game_in_play();
+  EXPECT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  e.world.sound.voices.open_bank(3, sound::testing::bank({sound::testing::tone()}));
+  sound::requests::tasks::request(e.world, OTHER);  // an effect of the place left
+  auto& ev = e.world.events;
+  ev.running = 0;
+  ev.current = {};
+  ev.current.sound_pair = 1;
+  ev.current.map = 1;
+  e.world.play_state = door;
+  play::play_states::run(e.world, e.io);
+  EXPECT_EQ(e.world.game_state, GameState::LoadScreen);
+  e.world.sound.requests.recorded.clear();
+  return voice_of(e, DOOR);
+}
+
+// A door into a place of other ambience. The area change plays the door's
+// sound and keeps it as the area's sound set; the next place's ambience
+// start cuts every effect but that one, which sounds on until the arrival
+// at the map lets it go: a cut after the arrival takes it too.
+TEST(entry_roads, a_doors_sound_outlasts_the_next_places_ambience_cut_until_the_arrival) {
+  Entry e;
+  const std::size_t door = through_door(e, PlayState::LoadArea);
+  const std::size_t other = voice_of(e, OTHER);
+  auto& voices = e.world.sound.voices.voices;
+  ASSERT_LT(door, voices.size());
+  ASSERT_LT(other, voices.size());
+  ASSERT_EQ(voices[door].sounding, 1);
+  for (int i = 0; i < 4000 && e.world.steps[0] < 11; ++i) e.step();
+  ASSERT_EQ(e.world.steps[0], 11) << "the entry never passed the ambience start";
+  ASSERT_TRUE(e.recorded(17)) << "the second place's ambience cut nothing";
+  EXPECT_EQ(voices[other].sounding, 0) << "the cut spared an effect of the place left";
+  EXPECT_EQ(voices[door].sounding, 1) << "the ambience's cut stopped the door's own sound";
+  e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  EXPECT_TRUE(e.recorded(ARRIVAL));
+  EXPECT_EQ(voices[door].sounding, 1);
+  sound::requests::tasks::request(e.world, 17);
+  EXPECT_EQ(voices[door].sounding, 0) << "the door's sound is still kept after the arrival";
+}
+
+// The door into the next area of the same map keeps its sound the same
+// way: a cut of every effect during the entry spares it, one after the
+// arrival does not.
+TEST(entry_roads, the_next_areas_door_keeps_its_sound_through_the_entry_until_the_arrival) {
+  Entry e;
+  const std::size_t door = through_door(e, PlayState::LoadAreaNext);
+  auto& voices = e.world.sound.voices.voices;
+  ASSERT_LT(door, voices.size());
+  for (int i = 0; i < 4000 && e.world.steps[0] < 11; ++i) e.step();
+  ASSERT_EQ(e.world.steps[0], 11);
+  sound::requests::tasks::request(e.world, 17);
+  EXPECT_EQ(voices[door].sounding, 1) << "a cut during the entry stopped the door's sound";
+  e.run_to_play();
+  ASSERT_EQ(e.world.game_state, GameState::InGame) << "stuck at step " << e.world.steps[0];
+  ASSERT_TRUE(e.recorded(ARRIVAL));
+  sound::requests::tasks::request(e.world, 17);
+  EXPECT_EQ(voices[door].sounding, 0) << "the door's sound is still kept after the arrival";
 }
 
 }  // namespace

@@ -65,7 +65,12 @@ void release_direct(world::World& w) {
   auto& list = w.sound.voices.voices;
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i].sounding != 0 && !list[i].song_voice) notes::notes::release(w, m, i);
-  if (list.size() >= 24 && list[23].sounding != 0 && !list[23].song_voice) notes::notes::release(w, m, 23);
+  release_last_voice(w);
+}
+
+void release_last_voice(world::World& w) {
+  auto& list = w.sound.voices.voices;
+  if (list.size() >= 24 && list[23].sounding != 0 && !list[23].song_voice) notes::notes::release(w, mixer_of(w), 23);
 }
 
 namespace {
@@ -279,8 +284,10 @@ void control(world::World& w, std::uint16_t code) {
     case 4: r.hold = false; return;
     case 16: release_direct(w); return;
     case 17:
+      // Only voice 23 is released after the cut: the kept sound that the cut
+      // spared goes on sounding.
       sfx::cut_all(w);
-      release_direct(w);
+      release_last_voice(w);
       return;
     case 18:
       r.current_song = 0xFFFF;

@@ -16,6 +16,8 @@ void send_now(world::World& world, engine::mixer::Command command);
 void send_reverb(world::World& world, float left, float right);
 // Releases every sounding direct voice, then voice 23.
 void release_direct(world::World& world);
+// Releases voice 23 alone, when it exists, sounds and plays no song.
+void release_last_voice(world::World& world);
 // The music level's frame (fades and moves toward the target).
 void music_level(world::World& world);
 

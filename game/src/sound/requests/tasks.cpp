@@ -4,7 +4,6 @@
 
 #include "engine/core/src/log.hpp"
 #include "game/src/sound/notes.hpp"
-#include "game/src/sound/notes/notes.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/sound/requests/runner.hpp"
 #include "game/src/sound/voice.hpp"
@@ -71,9 +70,7 @@ void request(world::World& w, std::uint16_t n) {
     }
     notes::direct::key_off(w, w.sound.links.mixer, e->bank, e->program, e->note);
   } else if (n >= 2816 && n <= 3327) {
-    auto& list = w.sound.voices.voices;
-    if (list.size() >= 24 && list[23].sounding != 0 && !list[23].song_voice)
-      notes::notes::release(w, w.sound.links.mixer, 23);
+    release_last_voice(w);
   } else if (n >= 4096 && n <= 5887) {
     voice::request_line(w, static_cast<std::uint16_t>(n & 0xFFF));
   }
