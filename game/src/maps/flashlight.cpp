@@ -34,6 +34,8 @@ void light_only(world::World& world, bool on) {
   light = static_cast<std::uint8_t>(on ? light | 1u : light & ~1u);
 }
 
+bool is_on(const world::World& world) { return (world.map.light_on & 1u) != 0; }
+
 void set(world::World& world, bool on) {
   light_only(world, on);
   if (on) {

@@ -24,5 +24,7 @@ void on_player(world::World& world, std::int16_t strength = 4096);
 void set(world::World& world, bool on);
 // Bit 0 of the light byte alone, the save's toggle left as it is.
 void light_only(world::World& world, bool on);
+// Whether the light is on (bit 0 of the light byte), carried or not.
+bool is_on(const world::World& world);
 
 }  // namespace game::maps::flashlight

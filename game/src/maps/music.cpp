@@ -6,6 +6,7 @@
 #include <span>
 
 #include "game/src/items/inventory.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/sound/requests/changes.hpp"
 #include "game/src/sound/requests/music.hpp"
 #include "game/src/world.hpp"
@@ -58,7 +59,9 @@ std::int32_t song(const World& w) { return w.sound.requests.song_in_place; }
 bool flag(const World& w, std::int32_t n) { return w.save.story_flag(n); }
 void raise(World& w, std::int32_t n) { w.save.set_story_flag(n); }
 void lower(World& w, std::int32_t n) { w.save.clear_story_flag(n); }
-bool light(const World& w) { return (w.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0; }
+// The light switched on, not merely carried: a carried light switched off
+// leaves the dark's layers.
+bool light(const World& w) { return flashlight::is_on(w); }
 bool between(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; }
 std::uint8_t byte(std::int64_t v) { return static_cast<std::uint8_t>(v); }
 

@@ -66,7 +66,7 @@ void light_key(world::World& world) {
   if (world.pads.empty()) return;
   if ((world.pads[0].pressed & world.options.control(Action::Light)) == 0) return;
   if ((world.corve.item_bits & items::inventory::CARRIES_LIGHT) == 0) return;
-  maps::flashlight::set(world, (world.map.light_on & 1u) == 0);
+  maps::flashlight::set(world, !maps::flashlight::is_on(world));
 }
 
 void gameplay(world::World& world, StepIo& io) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
@@ -128,6 +129,16 @@ TEST(Choose, TheChoosingFunctionsPickTheirSongsAndMoveNoLayers) {
   }
 }
 
+// The player's light: not carried, carried and switched off, switched on.
+enum class Light { NONE, OFF, ON };
+
+// Carries the light the inventory's way and switches it as a scene does.
+void hold_light(World& world, Light light) {
+  if (light == Light::NONE) return;
+  game::testing::carry(world, 2);
+  flashlight::set(world, light == Light::ON);
+}
+
 struct LayerCase {
   Routine fn;
   const char* map;
@@ -135,7 +146,7 @@ struct LayerCase {
   std::int8_t song;
   std::vector<std::int32_t> flags;
   Layers want;
-  bool light = false;
+  Light light = Light::NONE;
   std::int32_t z = 0;
 };
 
@@ -143,7 +154,7 @@ void check(const LayerCase& k) {
   Music m(k.map);
   m.at(k.room, k.song);
   for (auto f : k.flags) m.flags({f});
-  if (k.light) game::testing::carry(m.world, 2);
+  hold_light(m.world, k.light);
   m.world.corve.z = k.z;
   const auto got = m.layers(k.fn);
   ASSERT_TRUE(got);
@@ -159,7 +170,10 @@ TEST(Layers, TheRoadsByRoomStoryAndSong) {
       {town_road, "map0_s02", 1, 0, {}, {513, 983040, t(0)}},
       {town_road, "map0_s02", 1, 0, {182}, {254, 983040, t(0)}},
       {town_road, "map0_s02", 3, 0, {}, {1, 409, t(1)}},
-      {town_road, "map0_s02", 4, 0, {}, {2, 409, t(1)}, true},
+      {town_road, "map0_s02", 4, 0, {}, {2, 409, t(1)}, Light::ON},
+      {town_road, "map0_s02", 2, 0, {}, {2, 409, t(1)}, Light::ON},
+      {town_road, "map0_s02", 2, 0, {}, {1, 409, t(1)}, Light::OFF},  // carried, but off
+      {town_road, "map0_s02", 4, 0, {}, {1, 409, t(1)}, Light::OFF},
       {town_road, "map0_s02", 5, 0, {}, {1, 409, t(0)}},
       {town_road, "map0_s02", 6, 34, {}, {513, 409, t(0)}},
       {town_road, "map0_s02", 7, 34, {395}, {254, 983040, t(0)}},
@@ -213,9 +227,9 @@ TEST(Layers, TheSchoolHospitalTownAndSewers) {
       {school_after, "map1_s06", 0, 0, {133}, {254, 409, V1}},
       {school_after, "map1_s06", 0, 0, {}, {1, 409, V1}},
       {hospital_fog, "map3_s00", 3, 16, {}, {20, 614, std::nullopt}},
-      {hospital_fog, "map3_s00", 1, 16, {}, {14, 614, std::nullopt}, false, 586547},
-      {hospital_fog, "map3_s00", 1, 16, {}, {6, 614, std::nullopt}, false, 586548},
-      {hospital_fog, "map3_s00", 1, 16, {197}, {4, 614, std::nullopt}, false, 586548},
+      {hospital_fog, "map3_s00", 1, 16, {}, {14, 614, std::nullopt}, Light::NONE, 586547},
+      {hospital_fog, "map3_s00", 1, 16, {}, {6, 614, std::nullopt}, Light::NONE, 586548},
+      {hospital_fog, "map3_s00", 1, 16, {197}, {4, 614, std::nullopt}, Light::NONE, 586548},
       {hospital_fog, "map3_s00", 17, 16, {211}, {100, 614, std::nullopt}},
       {hospital_fog, "map3_s00", 0, 16, {1552, 1558}, {286, 614, std::nullopt}},
       {hospital_fog, "map3_s00", 0, 25, {}, {510, 983040, std::nullopt}},
@@ -367,17 +381,19 @@ TEST(Layers, TheOldTownTakesItsRecordsVolumesUnderTheValueList) {
   struct Case {
     std::uint32_t room;
     std::vector<std::int32_t> flags;
-    bool light;
+    Light light;
     std::uint32_t want;
   };
-  const Case cases[] = {{0, {}, false, 2},     {0, {}, true, 4},     {27, {}, true, 6},     {30, {}, false, 2},
-                        {33, {}, false, 2},    {33, {165}, true, 20}, {33, {165, 195}, true, 4},
-                        {35, {}, true, 6},     {37, {}, true, 2},    {38, {}, false, 1}};
+  using enum Light;
+  const Case cases[] = {{0, {}, NONE, 2},       {0, {}, ON, 4},         {0, {}, OFF, 2},   {27, {}, ON, 6},
+                        {27, {}, OFF, 2},       {30, {}, NONE, 2},      {33, {}, NONE, 2}, {33, {165}, ON, 20},
+                        {33, {165}, OFF, 18},   {33, {165, 195}, ON, 4}, {35, {}, ON, 6},  {37, {}, ON, 2},
+                        {37, {}, OFF, 1},       {38, {}, NONE, 1}};
   for (const auto& k : cases) {
     Music c("map2_s00");
     c.at(k.room);
     for (auto f : k.flags) c.flags({f});
-    game::testing::carry(c.world, k.light ? 2 : 0);
+    hold_light(c.world, k.light);
     EXPECT_EQ(c.layers(old_town)->flags, k.want) << k.room;
   }
   m.world.map_music.set(0, 2, 99);
