@@ -116,10 +116,11 @@ void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
 }
 
 void camera_moves_from_own(world::World& world) {
-  auto& camera = world.camera;
-  camera.move_override = camera.tables.auto_move;
-  camera.turn_override = camera.tables.auto_turn;
+  world.camera.move_override = world.camera.tables.auto_move;
+  camera_turns_from_own(world);
 }
+
+void camera_turns_from_own(world::World& world) { world.camera.turn_override = world.camera.tables.auto_turn; }
 
 void camera_back(world::World& world) {
   auto& camera = world.camera;

@@ -72,6 +72,8 @@ void camera_loose(world::World& world);
 // The scripted move and turn values the camera glides by start again from
 // its own (a fixed view does this; a scene may then change them).
 void camera_moves_from_own(world::World& world);
+// The scripted turn values alone start again from the camera's own.
+void camera_turns_from_own(world::World& world);
 
 // The held weapon put aside for a scene (hidden, kept, none held) and given
 // back from where it was kept.

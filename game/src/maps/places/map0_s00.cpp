@@ -50,9 +50,18 @@ void play(world::World& world, std::uint32_t n, std::int32_t level) {
 }
 void key_off(world::World& world, std::uint32_t n) { sound::notes::direct::key_off(world, n); }
 
-void fixed_camera(world::World& world, const Point& place, const Point& aim) {
+void place_camera(world::World& world, const Point& place, const Point& aim) {
   world.camera.goal = place;
   world.camera.look = aim;
+}
+void fixed_camera(world::World& world, const Point& place, const Point& aim) {
+  place_camera(world, place, aim);
+  camera_moves_from_own(world);
+  world.camera.top_offset = 0;
+}
+void turn_afresh(world::World& world) {
+  camera_turns_from_own(world);
+  world.camera.top_offset = 0;
 }
 void cut(world::World& world) {
   world.camera.force_cut = 1;
@@ -205,7 +214,8 @@ void alley_camera(world::World& world) {
     other_ran = s.alley_camera == 0;
     const std::int32_t h2 = c.angles[1];
     const std::int32_t ch = cos(world, h2);
-    fixed_camera(world, {std::clamp(px, -260096, -251904), ((ch * 0x333) >> 12) - 0x1CCC, pz + 2 * ch + 0x4000},
+    // The following camera is placed only: it glides on the values it has.
+    place_camera(world, {std::clamp(px, -260096, -251904), ((ch * 0x333) >> 12) - 0x1CCC, pz + 2 * ch + 0x4000},
                  {px, -2867, pz - 0x5000});
     s.alley_camera = 1;
   } else {

@@ -113,6 +113,7 @@ void bone_camera(world::World& world) {
     }
   }
   fixed_camera(world, at, {-1013473, -4218, 890224});
+  world.camera.move_override.accel_y = 0x3000;  // it keeps up with the bone's rise and fall
   mode_3(world);
 }
 
@@ -133,6 +134,8 @@ void wheel_camera(world::World& world) {
       }
       world.camera.look = raised;
       mode_2(world);
+      turn_afresh(world);
+      world.camera.turn_override.max_speed_y = 159;  // the view turns slowly after the player
       break;
     case 4:
       if (s.scene_cameras == 1) {

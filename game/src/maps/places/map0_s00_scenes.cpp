@@ -308,6 +308,7 @@ void sighting_camera(world::World& world) {
     case 3:
       world.camera.look = aim;
       mode_2(world);
+      turn_afresh(world);
       break;
     case 4:
     case 5:

@@ -23,8 +23,13 @@ std::int32_t cos(const world::World& world, std::int32_t a);
 void play(world::World& world, std::uint32_t n, std::int32_t level);
 void key_off(world::World& world, std::uint32_t n);
 
-// The camera goes to P aimed at A, starting its move from where it is.
+// The camera's goal becomes P and its look A; its move and turn values stay.
+void place_camera(world::World& world, const Point& place, const Point& aim);
+// The camera placed at P aimed at A, its move and turn values started again
+// from the camera's own, without tilt.
 void fixed_camera(world::World& world, const Point& place, const Point& aim);
+// Its turn values alone started again from its own, without tilt.
+void turn_afresh(world::World& world);
 void cut(world::World& world);
 // Mode words: +F with no plain follow, +2, +3 (a glide).
 void mode_f(world::World& world);

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/named.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/corve.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/maps/places/map0_s00.hpp"
 #include "game/src/maps/places/map0_s02.hpp"
 #include "game/src/maps/script.hpp"
+#include "game/tests/camera_fixture.hpp"
 #include "game/tests/golden.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -315,6 +317,95 @@ TEST_F(Scene, TheWheelScenesBoneCameraFollowsAfterItsTwoFixedCameras) {
   EXPECT_EQ(world.camera.goal, (Point{0, 0, 0}));  // fewer than three bones
   EXPECT_EQ(world.camera.look, (Point{-1013473, -4218, 890224}));
   EXPECT_EQ(world.camera.flags & 0x87u, 0x03u);
+}
+
+// The wheel scene's cameras glide by their own start values, read by the
+// camera's step: the turn after the player at most 159 a second, the bone
+// camera's rise at its own 0x3000, and neither tilted by a view left over.
+// The alley camera's fixed view then starts them all again from the
+// camera's own.
+TEST_F(Scene, TheWheelScenesCamerasGlideByTheirOwnStartValues) {
+  data->tables3d.camera = game::testing::camera_tables();
+  const auto& own = data->tables3d.camera;
+  world.screen_width = 320;
+  world.screen_height = 240;
+  world.corve.bones.list.clear();  // the bone camera at (0, 0, 0)
+  world.corve.x = -1030000;  // by the wheel, near the scene's first camera
+  world.corve.z = 890000;
+  camera::follow::start_corve_in_map(world);
+  const auto step = [&](std::uint32_t script) {
+    frame(script);
+    camera::follow::follow(world, 0);
+  };
+  const auto untilted = [&](const char* what) {
+    EXPECT_EQ(world.camera.flags & camera::TOP_OFFSET, 0u) << what;
+    EXPECT_EQ(world.camera.subject_top, world.corve.y) << what;
+  };
+  auto& camera = world.camera;
+  camera.top_offset = 2048;  // a tilted view left by a place before
+  world.steps[5] = 3;
+  step(15);  // the first fixed camera: a cut
+  untilted("the first fixed camera");
+  world.corve.x += 0x4000;  // the aim moves off: the view turns after it
+  step(15);
+  EXPECT_EQ(camera.turn_tuning.max_speed_y, 159);
+  // It grows by 16384 x 68 >> 12 = 272 a step, held to 159.
+  EXPECT_EQ(std::abs(camera.angle_speeds[1]), 159);
+  EXPECT_EQ(camera.turn_tuning.max_speed_x, own.auto_turn.max_speed_x);
+
+  world.steps[5] = 4;
+  step(15);  // the second fixed camera: a cut, the eye at its place
+  ASSERT_EQ(st(world).scene_cameras, 2);
+  camera.top_offset = 2048;
+  const auto rise = [&](std::int32_t accel) {
+    // One step of the eye's height speed toward the goal at `accel`, held to
+    // the most speed and to the slowing near the goal.
+    const std::int32_t dy = camera.goal[1] - camera.eye[1];
+    const std::int32_t sign = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+    std::int32_t w = camera.eye_speed[1] + sign * static_cast<std::int32_t>(std::int64_t{68} * accel / 4096);
+    w = std::clamp(w, -own.auto_move.max_speed_y, own.auto_move.max_speed_y);
+    const auto most = static_cast<std::int32_t>((std::int64_t{accel} * std::abs(dy)) >> 12);
+    if (dy != 0 && (w > 0) == (dy > 0) && std::abs(w) > most) w = sign * most;
+    return w;
+  };
+  frame(15);  // the bone camera
+  std::int32_t want = rise(0x3000);
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(camera.eye_speed[1], want) << "the bone camera rises at its own 0x3000";
+  untilted("the bone camera");
+
+  // Back in play along the alley: its mouth's fixed camera glides in (no
+  // cut) on the camera's own move again.
+  world.play_state = PlayState::Gameplay;
+  world.save.set_story_flag(8);
+  world.corve.x = -240000;
+  world.corve.z = 0x20000;
+  st(world).alley_camera = 0;
+  update_world_objects(world, io);
+  ASSERT_EQ(camera.flags & 0x87u, 0x03u);
+  want = rise(own.auto_move.accel_y);
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(camera.eye_speed[1], want) << "the fixed camera kept the bone camera's rise";
+  EXPECT_EQ(camera.turn_tuning.max_speed_y, own.auto_turn.max_speed_y);
+}
+
+// The first sighting's glide after Wyndra turns on the camera's own turn
+// values, whatever turn a scene before left, and untilted.
+TEST_F(Scene, TheFirstSightingsTurnStartsAgainFromTheCamerasOwn) {
+  data->tables3d.camera = game::testing::camera_tables();
+  world.screen_width = 320;
+  world.screen_height = 240;
+  camera::follow::start_corve_in_map(world);
+  world.steps[5] = 3;
+  frame(15);
+  frame(15);  // the wheel scene's slow turn
+  ASSERT_EQ(world.camera.turn_override.max_speed_y, 159);
+  world.camera.top_offset = 2048;
+  world.steps[5] = 3;
+  frame(6);
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(world.camera.turn_tuning.max_speed_y, data->tables3d.camera.auto_turn.max_speed_y);
+  EXPECT_EQ(world.camera.flags & camera::TOP_OFFSET, 0u);
 }
 
 TEST_F(Scene, TheAlleysEndStopsItsSoundsInOneCall) {
