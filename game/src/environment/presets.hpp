@@ -73,6 +73,9 @@ struct Environment {
   std::uint8_t refreshed = 0;
   std::uint8_t same_preset = 0;
   std::size_t preset_off = 0, preset_on = 0;  // the preset numbers last changed to
+  // The look byte, apart from the effects' own: 2 hides the alley's flies and
+  // bugs, bit 0 keeps the flies dimly lit in more weathers.
+  std::uint8_t look = 0;
 
   // Heads for the presets `off` and `on` of `list` (an index past it gives a
   // zero light), from the lights now in force.

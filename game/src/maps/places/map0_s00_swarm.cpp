@@ -276,7 +276,7 @@ void particles(world::World& world, StepIo&, bool set_up) {
     }
   }
   s.stamp = {static_cast<std::uint32_t>(world.clock.ticks), static_cast<std::uint32_t>(world.clock.frame_sum),
-             weather::look(world), weather::paused(world), world.effects.look};
+             weather::look(world), weather::paused(world), world.environment.look};
 }
 
 void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t index, const Point& place,

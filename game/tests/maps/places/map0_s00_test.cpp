@@ -382,5 +382,35 @@ TEST_F(Alley, TheBugsAndFliesAreHandedAsPictureItemsWhenInDepth) {
   EXPECT_TRUE(later.items.empty());
 }
 
+// The environment's look byte hides the flies and bugs at 2; the effects'
+// own look byte, another byte, does not.
+TEST_F(Alley, TheEnvironmentsLookHidesTheFliesAndBugsAndTheEffectsLookDoesNot) {
+  struct Case {
+    std::uint8_t environment, effects;
+    bool shown;
+  };
+  const Case cases[] = {{0, 0, true}, {2, 0, false}, {0, 2, true}, {1, 0, true}, {2, 2, false}};
+  particles(world, host.io, true);
+  at(-1042432, 903168);
+  auto& context = world.effects.context;
+  context.matrix = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+  context.projection = 256;
+  std::uint32_t tick = 20;
+  for (const Case& c : cases) {
+    world.environment.look = c.environment;
+    world.effects.look = c.effects;
+    world.clock.ticks = ++tick;
+    particles(world, host.io, false);
+    State& s = st(world);
+    // Every bug and fly in depth from the reference point at 0.
+    context.ref_x = context.ref_y = context.ref_z = 0;
+    for (auto& b : s.bugs) b.z = 300 << 4;
+    for (auto& f : s.flies) f.z = 100 << 4;
+    engine::scene::Frame frame;
+    hand_over(world, frame);
+    EXPECT_EQ(!frame.items.empty(), c.shown) << int{c.environment} << "," << int{c.effects};
+  }
+}
+
 }  // namespace
 }  // namespace game::maps::places::map0_s00
