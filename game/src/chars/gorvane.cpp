@@ -359,7 +359,11 @@ void fit_open(const Step& s, const Point& A, const Point& B) {
   auto& v = s.c().shape.values;
   v[0] = s16(A[1]);
   v[2] = s16(B[1]);
-  v[3] = s16((v[0] + v[2]) >> 1);  // the middle, as when closed
+  // A departure: the open head's fitting proper leaves level 3 as the last
+  // closed-head frame set it. Here it is the middle of the levels just fitted,
+  // as when closed, so the sight and blood heights read from it follow the
+  // open head instead of staying at the height of an older frame.
+  v[3] = s16((v[0] + v[2]) >> 1);
   v[5] = 2457;
   v[6] = s16(3 * maths::sub(A[0], s.c().position[0]) / 4);
   v[7] = s16(3 * maths::sub(A[2], s.c().position[2]) / 4);
