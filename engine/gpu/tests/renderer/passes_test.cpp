@@ -538,6 +538,59 @@ TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
   }
 }
 
+// A character's see-through mode and blend override work as a model's: a
+// body part of see-through texels (a see-through material whose own blend
+// is `Add`) over a wall of 96 is drawn solid when the whole character is
+// made solid, and as one quad of solid texels when its materials go their
+// own way without an override (as a see-through surface the console drew
+// whole); with an override its see-through texels blend over the wall.
+TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
+  struct Case {
+    const char* name;
+    std::uint8_t see_through;
+    Blend blend_override;  // Opaque: none
+    int sign;              // the front's level over the wall: 0 instead of it, 1 added, -1 taken away
+  };
+  const Case cases[] = {
+      {"wholly solid", 0, Blend::Opaque, 0},
+      {"each material's own", 2, Blend::Opaque, 0},
+      {"each material's own, added", 2, Blend::Add, 1},
+      {"each material's own, subtracted", 2, Blend::Subtract, -1},
+      {"wholly see-through, added", 1, Blend::Add, 1},
+  };
+  Renderer& r = build();
+  put("pictures3d/wall96", plain_picture(96, 96, 96, 255));
+  put("meshes/wall96", mesh_of({wall(4.0f)}, textured("pictures3d/wall96")));
+  put("pictures3d/veil", plain_picture(64, 64, 64, 128));
+  put("meshes/veil", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/veil", Blend::Add, true)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame f = frame_with_camera();
+    f.rooms = {room("meshes/wall96")};
+    engine::scene::Character body;
+    engine::scene::Transform bone;
+    bone.move = {0.4f, 0, 2};
+    body.bones = {bone};
+    body.parts = {{engine::scene::Name("meshes/veil"), 0}};
+    body.see_through = c.see_through;
+    body.blend_override = static_cast<std::uint8_t>(c.blend_override);
+    f.characters.push_back(body);
+    settle(r, f, 64, 48);
+    gpu::lighting::CornerIn in;
+    in.lighting = gpu::lighting::Lighting::Character;
+    in.middle = bone.move;
+    in.middle_depth = 2;
+    in.normal = {0, 0, -1};
+    const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+    ASSERT_EQ(level, 128);
+    const int front = written(64, level, false);
+    const Scene s = scene(r);
+    const auto [x, y] = pixel_of(f, bone.move, 64, 48);
+    EXPECT_EQ(s.whole(x, y), grey(c.sign == 0 ? front : 96 + c.sign * front));
+    EXPECT_EQ(s.whole(1, 1), grey(96));  // the wall beside it
+  }
+}
+
 // ---- placing and facing --------------------------------------------------------
 
 TEST_F(Passes, ACornerByTheCameraIsDrawnWithoutMoving) {
