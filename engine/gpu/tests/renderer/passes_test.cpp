@@ -540,38 +540,44 @@ TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
 
 // A character's see-through mode and blend override work as a model's: a
 // body part of see-through texels (a see-through material whose own blend
-// is `Add`) over a wall of 96 is drawn solid when the whole character is
-// made solid, and as one quad of solid texels when its materials go their
-// own way without an override (as a see-through surface the console drew
-// whole); with an override its see-through texels blend over the wall.
+// is `Add`) over a wall of 96. Made wholly solid, its texels lose their
+// marks (a black one is then clear and the wall shows); with each
+// material's own way and no override it is one quad of texels drawn as they
+// are (a see-through surface the console drew whole, black included); with
+// an override its see-through texels blend over the wall.
 TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
+  enum class Seen { Solid, Whole, Added, TakenAway };
   struct Case {
     const char* name;
+    std::uint8_t veil;  // the texels' grey, all marked see-through
     std::uint8_t see_through;
     Blend blend_override;  // Opaque: none
-    int sign;              // the front's level over the wall: 0 instead of it, 1 added, -1 taken away
+    Seen seen;
   };
   const Case cases[] = {
-      {"wholly solid", 0, Blend::Opaque, 0},
-      {"each material's own", 2, Blend::Opaque, 0},
-      {"each material's own, added", 2, Blend::Add, 1},
-      {"each material's own, subtracted", 2, Blend::Subtract, -1},
-      {"wholly see-through, added", 1, Blend::Add, 1},
+      {"wholly solid", 64, 0, Blend::Opaque, Seen::Solid},
+      {"wholly solid, black", 0, 0, Blend::Opaque, Seen::Solid},
+      {"each material's own", 64, 2, Blend::Opaque, Seen::Whole},
+      {"each material's own, black", 0, 2, Blend::Opaque, Seen::Whole},
+      {"each material's own, added", 64, 2, Blend::Add, Seen::Added},
+      {"each material's own, subtracted", 64, 2, Blend::Subtract, Seen::TakenAway},
+      {"wholly see-through, added", 64, 1, Blend::Add, Seen::Added},
   };
   Renderer& r = build();
   put("pictures3d/wall96", plain_picture(96, 96, 96, 255));
   put("meshes/wall96", mesh_of({wall(4.0f)}, textured("pictures3d/wall96")));
-  put("pictures3d/veil", plain_picture(64, 64, 64, 128));
-  put("meshes/veil", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/veil", Blend::Add, true)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string picture = "pictures3d/veil" + std::to_string(c.veil), mesh = "meshes/veil" + std::to_string(c.veil);
+    put(picture, plain_picture(c.veil, c.veil, c.veil, 128));
+    put(mesh, mesh_of({wall(0.0f, 128, 0.5f)}, textured(picture, Blend::Add, true)));
     Frame f = frame_with_camera();
     f.rooms = {room("meshes/wall96")};
     engine::scene::Character body;
     engine::scene::Transform bone;
     bone.move = {0.4f, 0, 2};
     body.bones = {bone};
-    body.parts = {{engine::scene::Name("meshes/veil"), 0}};
+    body.parts = {{engine::scene::Name(mesh), 0}};
     body.see_through = c.see_through;
     body.blend_override = static_cast<std::uint8_t>(c.blend_override);
     f.characters.push_back(body);
@@ -583,10 +589,14 @@ TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
     in.normal = {0, 0, -1};
     const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
     ASSERT_EQ(level, 128);
-    const int front = written(64, level, false);
+    const int front = written(c.veil, level, false);
+    int expected = front;
+    if (c.seen == Seen::Solid && c.veil == 0) expected = 96;
+    if (c.seen == Seen::Added) expected = 96 + front;
+    if (c.seen == Seen::TakenAway) expected = 96 - front;
     const Scene s = scene(r);
     const auto [x, y] = pixel_of(f, bone.move, 64, 48);
-    EXPECT_EQ(s.whole(x, y), grey(c.sign == 0 ? front : 96 + c.sign * front));
+    EXPECT_EQ(s.whole(x, y), grey(expected));
     EXPECT_EQ(s.whole(1, 1), grey(96));  // the wall beside it
   }
 }
