@@ -200,6 +200,27 @@ std::pair<std::uint32_t, std::uint32_t> pixel_of(const Frame& f, const Vec3& v, 
   return {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
 }
 
+// A character of one part, carried by its one bone standing at `place`.
+engine::scene::Character body_at(const std::string& mesh, const Vec3& place) {
+  engine::scene::Character c;
+  engine::scene::Transform bone;
+  bone.move = place;
+  c.bones = {bone};
+  c.parts = {{engine::scene::Name(mesh), 0}};
+  return c;
+}
+
+// The reference's character light on a body facing the camera, its middle
+// at `place`, with no light but the environment's.
+int facing_level(const engine::scene::Environment& e, const Vec3& place) {
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::Character;
+  in.middle = place;
+  in.middle_depth = place[2];
+  in.normal = {0, 0, -1};
+  return gpu::lighting::game_corner(e, nullptr, in).lit[0];
+}
+
 // ---- texels times corner colours ---------------------------------------------
 
 TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
@@ -305,19 +326,9 @@ TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
   put("meshes/body", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/skin")));
   Frame f = frame_with_camera();
   f.environment.ambient = 0.5f;
-  engine::scene::Character c;
-  engine::scene::Transform bone;
-  bone.move = {0.4f, 0, 2};  // the body stands 2 m ahead, a little right
-  c.bones = {bone};
-  c.parts = {{engine::scene::Name("meshes/body"), 0}};
-  f.characters.push_back(c);
+  f.characters.push_back(body_at("meshes/body", {0.4f, 0, 2}));  // 2 m ahead, a little right
   settle(r, f, 64, 48);
-  gpu::lighting::CornerIn in;
-  in.lighting = gpu::lighting::Lighting::Character;
-  in.middle = bone.move;
-  in.middle_depth = 2;
-  in.normal = {0, 0, -1};
-  const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+  const int level = facing_level(f.environment, {0.4f, 0, 2});
   EXPECT_EQ(level, 64);
   const Scene s = scene(r);
   const auto [x, y] = pixel_of(f, {0.4f, 0, 2}, 64, 48);
@@ -573,21 +584,13 @@ TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
     put(mesh, mesh_of({wall(0.0f, 128, 0.5f)}, textured(picture, Blend::Add, true)));
     Frame f = frame_with_camera();
     f.rooms = {room("meshes/wall96")};
-    engine::scene::Character body;
-    engine::scene::Transform bone;
-    bone.move = {0.4f, 0, 2};
-    body.bones = {bone};
-    body.parts = {{engine::scene::Name(mesh), 0}};
+    const Vec3 place{0.4f, 0, 2};
+    engine::scene::Character body = body_at(mesh, place);
     body.see_through = c.see_through;
     body.blend_override = static_cast<std::uint8_t>(c.blend_override);
     f.characters.push_back(body);
     settle(r, f, 64, 48);
-    gpu::lighting::CornerIn in;
-    in.lighting = gpu::lighting::Lighting::Character;
-    in.middle = bone.move;
-    in.middle_depth = 2;
-    in.normal = {0, 0, -1};
-    const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+    const int level = facing_level(f.environment, place);
     ASSERT_EQ(level, 128);
     const int front = written(c.veil, level, false);
     int expected = front;
@@ -595,7 +598,7 @@ TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
     if (c.seen == Seen::Added) expected = 96 + front;
     if (c.seen == Seen::TakenAway) expected = 96 - front;
     const Scene s = scene(r);
-    const auto [x, y] = pixel_of(f, bone.move, 64, 48);
+    const auto [x, y] = pixel_of(f, place, 64, 48);
     EXPECT_EQ(s.whole(x, y), grey(expected));
     EXPECT_EQ(s.whole(1, 1), grey(96));  // the wall beside it
   }
