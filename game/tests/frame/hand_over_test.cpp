@@ -204,5 +204,27 @@ TEST(hand_over, a_picture_that_cuts_is_marked_not_to_blend) {
   EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 0, 0, 1, 0, 0}));
 }
 
+// Switching to a camera road that cuts (flag bit 1) cuts the picture in the
+// step of the switch; following on it does not.
+TEST(hand_over, switching_to_a_road_that_cuts_is_marked_not_to_blend) {
+  Drawing d;
+  using game::testing::road;
+  d.map().camera_roads = {road({-100, 100, -100, 100}, {-200, 200, -200, 200}),
+                          road({300, 500, -100, 100}, {200, 600, -200, 200}, 0, 0, 0x02)};
+  d.world.corve.x = 4096;
+  d.world.corve.z = 8192;
+  game::camera::follow::start_corve_in_map(d.world);
+  std::vector<int> marks, roads;
+  for (int i = 0; i < 40 && marks.size() < 6; ++i) {
+    if (marks.size() == 3) d.world.corve.x = 400 * 256;  // into the second road's boxes
+    d.no_pad();
+    if (d.step()) continue;
+    marks.push_back(d.frame.no_blend);
+    roads.push_back(static_cast<int>(d.world.camera.current.index));
+  }
+  EXPECT_EQ(roads, (std::vector<int>{0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 1, 0, 0}));
+}
+
 }  // namespace
 }  // namespace game_frame_hand_over_test
