@@ -42,8 +42,8 @@ engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
   return transform_of(b.rotation, b.translation, 4096.0f);
 }
 
-// The see-through mode of a model no Part makes wholly solid or wholly
-// see-through: each material's own, as a room's.
+// The see-through mode of the models the game never makes wholly solid or
+// wholly see-through: each material's own, as a room's.
 constexpr std::uint8_t MATERIALS_OWN = 2;
 
 // A drawn part's mesh: the model's mesh of that part, in the record's
