@@ -111,7 +111,7 @@ void draw(world::World& world, std::size_t j) {
   if (!record) return;
   record->jumped = jumped;
   record->mode = model->mode;
-  record->shade = model->shade.value_or(0);
+  record->shade = models::shade_of(world.data->tables3d.characters, c.kind, model->shade, model->mode);
   world.chars.drawn.add(static_cast<std::uint32_t>(world.clock.ticks), std::move(*record));
 }
 

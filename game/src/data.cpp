@@ -103,6 +103,12 @@ std::int16_t GameData::sine(std::int64_t i) const {
   return tables.sine[static_cast<std::size_t>(i)];
 }
 
+bool GameData::converted(std::string_view record) const {
+  const auto found = std::lower_bound(sources.begin(), sources.end(), record,
+                                      [](const Source& s, std::string_view n) { return s.record < n; });
+  return found != sources.end() && found->record == record;
+}
+
 std::vector<std::string_view> GameData::records_from(std::uint32_t n, std::string_view kind) const {
   std::vector<std::string_view> names;
   for (const Source& s : sources) {

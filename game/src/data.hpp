@@ -323,6 +323,8 @@ struct GameData {
   const SoundEffect* sound_effect(std::uint32_t sound) const;
   // The magazine size of a weapon; beyond the table says so and answers 0.
   std::uint8_t magazine(std::int32_t weapon) const;
+  // Whether the conversion made the record of that name ("meshes/hero.3.p1").
+  bool converted(std::string_view record) const;
   // The records made from disc file n whose names begin with `kind` ("pictures3d/"), in name order.
   std::vector<std::string_view> records_from(std::uint32_t n, std::string_view kind) const;
   // The number of demos.

@@ -79,6 +79,9 @@ void pair_by_id(const List<T>& previous, const List<T>& current, List<std::uint3
   }
 }
 
+// Whether a camera gives a 3D view: a picture of at least one whole pixel each way.
+bool has_view(const Camera& camera) { return camera.screen_width >= 1.0f && camera.screen_height >= 1.0f; }
+
 // Moves the four corners of an item of a shape that has them.
 template <typename Shape>
 void mix_corners(Item& out, const Item& a, const Item& b, float f) {
@@ -215,8 +218,11 @@ void Frames::blend_into(Frame& dest, float fraction) const {
 
   if (current.no_blend != 1) {
     mix_into(dest.view, previous.view, current.view, f);
-    mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
-    mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
+    // A frame without a 3D view (a screen's) has no camera to come from.
+    if (has_view(previous.camera)) {
+      mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
+      mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
+    }
   }
   // A pairing made for other frames (frames changed by hand) is not used.
   auto paired = [](const List<std::uint32_t>& pairs, std::size_t count) { return pairs.size() == count; };
@@ -237,7 +243,7 @@ void Frames::blend_into(Frame& dest, float fraction) const {
   if (paired(pairing.characters, current.characters.size())) {
     for (std::size_t i = 0; i < current.characters.size(); ++i) {
       const std::uint32_t p = pairing.characters[i];
-      if (p == NO_PARTNER || p >= previous.characters.size()) continue;
+      if (p == NO_PARTNER || p >= previous.characters.size() || current.characters[i].jumped != 0) continue;
       const auto& a = previous.characters[p].bones;
       const auto& b = current.characters[i].bones;
       // Bones blend one by one only when the skeletons match.

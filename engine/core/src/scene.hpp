@@ -236,6 +236,7 @@ struct Character {
   std::uint8_t see_through = 0;
   std::uint8_t dither = 0;
   Id id = 0;
+  std::uint8_t jumped = 0;  // moved by a jump this step: not blended from the previous frame
 
   void clear();
   bool operator==(const Character&) const = default;
@@ -549,8 +550,10 @@ struct Frames {
 
   // Overwrites `dest` with the two frames blended at `fraction` (0 the
   // previous frame's places, 1 the current frame), reusing its memory.
-  // Paired things move between their two places; every other value is the
-  // current frame's.
+  // Paired things move between their two places, but for a character that
+  // jumped; the view and the camera move unless the current frame is marked
+  // not to blend, and the camera only from a frame that had a 3D view.
+  // Every other value is the current frame's.
   void blend_into(Frame& dest, float fraction) const;
 
  private:

@@ -293,6 +293,8 @@ Frames two_steps() {
   spare.hand_item(decal(11, 0));
   spare.view = moved(0, 0, 0);
   spare.camera.place = {0, 0, 0};
+  spare.camera.screen_width = 320;
+  spare.camera.screen_height = 224;
   frames.hand_over(spare);
 
   spare.step = 2;
@@ -308,6 +310,8 @@ Frames two_steps() {
   spare.hand_item(sprite(12, {8, 8, 8}));  // new: no partner
   spare.view = moved(4, 0, 0);
   spare.camera.place = {0, 0, 8};
+  spare.camera.screen_width = 320;
+  spare.camera.screen_height = 224;
   frames.hand_over(spare);
   return frames;
 }
@@ -358,6 +362,41 @@ TEST(scene, a_frame_marked_not_to_blend_keeps_its_own_view) {
   EXPECT_EQ(dest.view, frames.current.view);
   EXPECT_EQ(dest.camera, frames.current.camera);
   EXPECT_EQ(dest.rooms[0].transform.move[0], 0.0f) << "things still blend";
+}
+
+// Halfway between two steps, what cut or jumped in the newer step is shown
+// at its new place, never between its two: a character moved by a jump (its
+// bones), the view and the camera of a frame marked not to blend, and the
+// camera of a frame that follows one without a 3D view (a screen's).
+TEST(scene, halfway_a_jump_and_a_cut_show_their_new_place) {
+  struct Case {
+    const char* name;
+    std::uint8_t jumped;       // the first character of the newer frame
+    std::uint8_t no_blend;     // the newer frame's mark
+    float earlier_screen;      // the earlier frame's picture width and height (0: no 3D view)
+    float bone_x, view_x, camera_z;  // halfway, with the earlier place 0 and the newer 4, 4 and 8
+  };
+  const Case cases[] = {
+      {"nothing cut", 0, 0, 320, 2 + 1, 2, 4},
+      {"a jump", 1, 0, 320, 4 + 1, 2, 4},
+      {"a cut", 0, 1, 320, 2 + 1, 4, 8},
+      {"a jump and a cut", 1, 1, 320, 4 + 1, 4, 8},
+      {"after a screen", 0, 0, 0, 2 + 1, 2, 8},
+      {"a picture less than a pixel across", 0, 0, 0.5f, 2 + 1, 2, 8},
+  };
+  for (const Case& c : cases) {
+    Frames frames = two_steps();
+    frames.previous.camera.screen_width = frames.previous.camera.screen_height = c.earlier_screen;
+    frames.current.characters[0].jumped = c.jumped;
+    frames.current.no_blend = c.no_blend;
+    Frame dest;
+    frames.blend_into(dest, 0.5f);
+    EXPECT_EQ(dest.characters[0].bones[1].move[0], c.bone_x) << c.name;
+    EXPECT_EQ(dest.characters[0].jumped, c.jumped) << c.name;
+    EXPECT_EQ(dest.view.move[0], c.view_x) << c.name;
+    EXPECT_EQ(dest.camera.place[2], c.camera_z) << c.name;
+    EXPECT_EQ(dest.rooms[0].transform.move[0], 1.0f) << c.name << ": the rooms blend all the same";
+  }
 }
 
 TEST(scene, a_shape_that_changed_kind_is_not_blended) {

@@ -1,6 +1,7 @@
 #include "game/src/chars/drawn.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "game/src/chars.hpp"
 #include "game/src/step.hpp"
@@ -58,6 +59,18 @@ std::optional<DrawnCharacter> draw_model(const std::vector<records::tables3d::Ch
   out.palette = palette;
   out.fade = fade;
   return out;
+}
+
+std::uint8_t shade_of(const std::vector<records::tables3d::Character>& characters, std::int32_t kind,
+                      std::optional<std::uint8_t> shade, std::uint8_t mode) {
+  using engine::scene::Blend;
+  if (mode == 0) return 0;
+  if (shade) return *shade;
+  constexpr std::array<Blend, 4> BY_BLEND = {Blend::Average, Blend::Add, Blend::Subtract, Blend::AddQuarter};
+  const Blend blend = kind >= 0 && static_cast<std::size_t>(kind) < characters.size()
+                          ? BY_BLEND[characters[static_cast<std::size_t>(kind)].blend & 3]
+                          : Blend::Average;
+  return static_cast<std::uint8_t>(blend);
 }
 
 void draw_corve(world::World& world, StepIo& io) {

@@ -73,4 +73,13 @@ std::optional<DrawnCharacter> draw_model(const std::vector<records::tables3d::Ch
                                          anim::bones::Bones& bones, std::int32_t kind, std::uint16_t fade,
                                          std::int32_t palette, std::uint64_t key);
 
+// The shade a drawn record of a kind's model hands on: the blend its
+// see-through faces are drawn with, an `engine::scene::Blend` number (0
+// none). The model's override when it has one, else the kind's `blend`
+// byte of the characters table by its two low bits: 0 averaged, 1 added, 2
+// subtracted, 3 a quarter added (a kind outside the table: averaged); a
+// model drawn wholly solid (mode 0) has none.
+std::uint8_t shade_of(const std::vector<records::tables3d::Character>& characters, std::int32_t kind,
+                      std::optional<std::uint8_t> shade, std::uint8_t mode);
+
 }  // namespace game::chars::models

@@ -263,10 +263,7 @@ std::uint8_t bone_of(std::string_view group_name) {
 }
 
 bool palette_animated(const data::GameData& data, std::string_view name, std::size_t group) {
-  const std::string mesh = fmt::format("meshes/{}.{}.p1", name, group);
-  const auto found = std::lower_bound(data.sources.begin(), data.sources.end(), mesh,
-                                      [](const data::Source& s, const std::string& n) { return s.record < n; });
-  return found != data.sources.end() && found->record == mesh;
+  return data.converted(fmt::format("meshes/{}.{}.p1", name, group));
 }
 
 std::vector<std::string> picture_list(const Models& model, const Pictures3d& index,

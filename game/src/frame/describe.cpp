@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/src/chars/tendrak/dirt.hpp"
+#include "game/src/data.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/flare.hpp"
 #include "game/src/effects/water.hpp"
@@ -40,8 +42,27 @@ engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
   return transform_of(b.rotation, b.translation, 4096.0f);
 }
 
+// The see-through mode of the models the game never makes wholly solid or
+// wholly see-through: each material's own, as a room's.
+constexpr std::uint8_t MATERIALS_OWN = 2;
+
+// A drawn part's mesh: the model's mesh of that part, in the record's
+// palette variant when that is not the first (the conversion makes each
+// variant a mesh of its own, whose materials name the variant's pictures),
+// the plain one where the conversion made no such variant.
+Name part_mesh(const data::GameData& data, const std::string& model, std::int32_t part, std::int32_t palette) {
+  std::string plain = "meshes/" + model + "." + std::to_string(part);
+  if (palette > 0) {
+    std::string variant = plain + ".p" + std::to_string(palette);
+    if (data.converted(variant)) return Name(variant);
+  }
+  return Name(plain);
+}
+
 // The drawn characters, when their list was rebuilt in this step: the held
-// mesh as a model, then each drawn record as a character.
+// mesh as a model, then each drawn record as a character, with its model's
+// see-through mode, its shade as the blend of its see-through faces and
+// whether it jumped.
 void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
   const auto& drawn = world.chars.drawn;
   if (!drawn.frame || *drawn.frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
@@ -50,6 +71,7 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
     m.mesh = *drawn.held_mesh;
     m.transform = transform_of(drawn.held_transform);
     m.held = 1;
+    m.see_through = MATERIALS_OWN;
     f.hand_model(m);
   }
   for (const auto& r : drawn.records) {
@@ -58,13 +80,15 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
       const auto& part = part_bone.first;
       const auto& bone = part_bone.second;
       auto swapped = std::find_if(r.swaps.begin(), r.swaps.end(), [&](const auto& s) { return s.first == part; });
-      ch.parts.push_back({swapped != r.swaps.end() ? swapped->second
-                                                   : Name("meshes/" + r.name + "." + std::to_string(part)),
-                          bone});
+      ch.parts.push_back(
+          {swapped != r.swaps.end() ? swapped->second : part_mesh(*world.data, r.name, part, r.palette), bone});
     }
     for (const auto& e : r.extra) ch.parts.push_back(e);
     for (const auto& b : r.bones) ch.bones.push_back(transform_of(b));
     ch.light = static_cast<float>(4096 - r.fade) / 4096.0f;
+    ch.see_through = r.mode;
+    ch.blend_override = r.shade;
+    ch.jumped = r.jumped;
     ch.id = r.key;
     f.hand_character(ch);
   }
@@ -81,6 +105,7 @@ void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
     m.mesh = d.mesh;
     m.id = d.key;
     m.transform = transform_of(d.rotation, d.position, 256.0f);
+    m.see_through = MATERIALS_OWN;
     f.hand_model(m);
   }
 }
@@ -280,6 +305,8 @@ void hand_over_camera(const world::World& world, engine::scene::Frame& frame) {
   camera.projection = static_cast<float>(world.projection_distance);
   camera.screen_width = static_cast<float>(world.screen_width);
   camera.screen_height = static_cast<float>(world.screen_height);
+  // A picture that cuts in this step is not blended from the one before.
+  frame.no_blend = world.camera.cut != 0 ? 1 : 0;
 }
 
 void fill(world::World& world, StepIo& io) {

@@ -47,8 +47,9 @@ void fill(world::World& world, StepIo& io);
 
 // The frame's camera: in play, while the camera's view is in force, its
 // own turn (the camera's axes in the world, the columns), its eye in frame
-// units, the projection distance and the picture's size; otherwise none
-// (a frame without a 3D view).
+// units, the projection distance and the picture's size, and the frame
+// marked not to blend its view when the camera cut in this step; otherwise
+// none (a frame without a 3D view).
 void hand_over_camera(const world::World& world, engine::scene::Frame& frame);
 
 // The screen fade's grey level and colour to every 2D view of the canvas.

@@ -496,7 +496,9 @@ struct Gathering {
       scratch.blended.push_back(cmd);
       return;
     }
-    cmd.cuts = rule == 4 ? (thing.reaches_limit ? 1 : 0) : cuts_of(false);
+    // A whole thing made solid leaves out its black see-through texels too:
+    // only a part of solid texels alone draws every one.
+    cmd.cuts = rule == 4 ? (thing.reaches_limit ? 1 : 0) : cuts_of(rule == 5);
     cmd.record = record(rule, 0);
     scratch.opaque.push_back(cmd);
   }

@@ -200,6 +200,27 @@ std::pair<std::uint32_t, std::uint32_t> pixel_of(const Frame& f, const Vec3& v, 
   return {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
 }
 
+// A character of one part, carried by its one bone standing at `place`.
+engine::scene::Character body_at(const std::string& mesh, const Vec3& place) {
+  engine::scene::Character c;
+  engine::scene::Transform bone;
+  bone.move = place;
+  c.bones = {bone};
+  c.parts = {{engine::scene::Name(mesh), 0}};
+  return c;
+}
+
+// The reference's character light on a body facing the camera, its middle
+// at `place`, with no light but the environment's.
+int facing_level(const engine::scene::Environment& e, const Vec3& place) {
+  gpu::lighting::CornerIn in;
+  in.lighting = gpu::lighting::Lighting::Character;
+  in.middle = place;
+  in.middle_depth = place[2];
+  in.normal = {0, 0, -1};
+  return gpu::lighting::game_corner(e, nullptr, in).lit[0];
+}
+
 // ---- texels times corner colours ---------------------------------------------
 
 TEST_F(Passes, ATexelTimesItsCornerColourAsTheConsoleWroteIt) {
@@ -305,19 +326,9 @@ TEST_F(Passes, ACharacterIsPlacedByItsBonesAndLitByTheCharacterLight) {
   put("meshes/body", mesh_of({wall(0.0f, 128, 0.5f)}, textured("pictures3d/skin")));
   Frame f = frame_with_camera();
   f.environment.ambient = 0.5f;
-  engine::scene::Character c;
-  engine::scene::Transform bone;
-  bone.move = {0.4f, 0, 2};  // the body stands 2 m ahead, a little right
-  c.bones = {bone};
-  c.parts = {{engine::scene::Name("meshes/body"), 0}};
-  f.characters.push_back(c);
+  f.characters.push_back(body_at("meshes/body", {0.4f, 0, 2}));  // 2 m ahead, a little right
   settle(r, f, 64, 48);
-  gpu::lighting::CornerIn in;
-  in.lighting = gpu::lighting::Lighting::Character;
-  in.middle = bone.move;
-  in.middle_depth = 2;
-  in.normal = {0, 0, -1};
-  const int level = gpu::lighting::game_corner(f.environment, nullptr, in).lit[0];
+  const int level = facing_level(f.environment, {0.4f, 0, 2});
   EXPECT_EQ(level, 64);
   const Scene s = scene(r);
   const auto [x, y] = pixel_of(f, {0.4f, 0, 2}, 64, 48);
@@ -535,6 +546,61 @@ TEST_F(Passes, BlendsOverAnOpaqueWallWithTheirHolds) {
     const Scene s = scene(r);
     EXPECT_EQ(s.whole(8, 6), grey(c.expected));
     EXPECT_EQ(s.whole(0, 0), grey(96));  // outside the front
+  }
+}
+
+// A character's see-through mode and blend override work as a model's: a
+// body part of see-through texels (a see-through material whose own blend
+// is `Add`) over a wall of 96. Made wholly solid, its texels lose their
+// marks (a black one is then clear and the wall shows); with each
+// material's own way and no override it is one quad of texels drawn as they
+// are (a see-through surface the console drew whole, black included); with
+// an override its see-through texels blend over the wall.
+TEST_F(Passes, ACharactersSeeThroughModeAndBlendOverrideWorkAsAModels) {
+  enum class Seen { Solid, Whole, Added, TakenAway };
+  struct Case {
+    const char* name;
+    std::uint8_t veil;  // the texels' grey, all marked see-through
+    std::uint8_t see_through;
+    Blend blend_override;  // Opaque: none
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"wholly solid", 64, 0, Blend::Opaque, Seen::Solid},
+      {"wholly solid, black", 0, 0, Blend::Opaque, Seen::Solid},
+      {"each material's own", 64, 2, Blend::Opaque, Seen::Whole},
+      {"each material's own, black", 0, 2, Blend::Opaque, Seen::Whole},
+      {"each material's own, added", 64, 2, Blend::Add, Seen::Added},
+      {"each material's own, subtracted", 64, 2, Blend::Subtract, Seen::TakenAway},
+      {"wholly see-through, added", 64, 1, Blend::Add, Seen::Added},
+  };
+  Renderer& r = build();
+  put("pictures3d/wall96", plain_picture(96, 96, 96, 255));
+  put("meshes/wall96", mesh_of({wall(4.0f)}, textured("pictures3d/wall96")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = "pictures3d/veil" + std::to_string(c.veil), mesh = "meshes/veil" + std::to_string(c.veil);
+    put(picture, plain_picture(c.veil, c.veil, c.veil, 128));
+    put(mesh, mesh_of({wall(0.0f, 128, 0.5f)}, textured(picture, Blend::Add, true)));
+    Frame f = frame_with_camera();
+    f.rooms = {room("meshes/wall96")};
+    const Vec3 place{0.4f, 0, 2};
+    engine::scene::Character body = body_at(mesh, place);
+    body.see_through = c.see_through;
+    body.blend_override = static_cast<std::uint8_t>(c.blend_override);
+    f.characters.push_back(body);
+    settle(r, f, 64, 48);
+    const int level = facing_level(f.environment, place);
+    ASSERT_EQ(level, 128);
+    const int front = written(c.veil, level, false);
+    int expected = front;
+    if (c.seen == Seen::Solid && c.veil == 0) expected = 96;
+    if (c.seen == Seen::Added) expected = 96 + front;
+    if (c.seen == Seen::TakenAway) expected = 96 - front;
+    const Scene s = scene(r);
+    const auto [x, y] = pixel_of(f, place, 64, 48);
+    EXPECT_EQ(s.whole(x, y), grey(expected));
+    EXPECT_EQ(s.whole(1, 1), grey(96));  // the wall beside it
   }
 }
 
