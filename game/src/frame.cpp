@@ -549,8 +549,10 @@ void finish_pass(World& world, StepIo& io) {
         f.answer_state = 2;
         f.seen = seen ? 1 : 0;
       }
-      const auto toward = seen ? f.target : std::int16_t{0};
-      f.level = static_cast<std::int16_t>(f.level + static_cast<std::int16_t>((toward - f.level) / 2));
+      // Half-way by a shift, which rounds down: an unseen flare's level of 1
+      // reaches 0 and its rays stop being built.
+      const std::int32_t toward = seen ? f.target : 0;
+      f.level = static_cast<std::int16_t>(maths::wrap16(f.level + toward) >> 1);
       f.dim = !seen;
       if (world.camera.light == 0) {
         f.level = 0;

@@ -10,7 +10,10 @@
 
 #include "engine/core/src/controller.hpp"
 #include "engine/core/src/log.hpp"
+#include "game/src/camera/follow.hpp"
+#include "game/src/effects/flare.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/maps/flashlight.hpp"
 #include "game/tests/boot_fixture.hpp"
 
 // A recording stand-in for the sound requests, linked in place of the
@@ -671,11 +674,11 @@ TEST(Flare, NotReadyAtTheStepsStartIsWaitedForAtTheFinishForItsOwnStamp) {
   }
 }
 
-// The flare's draws among a canvas's: pictures on free corners with no picture of their own.
+// The flare's draws among a canvas's: pictures on free corners of the texture pages.
 std::vector<engine::draw2d::Draw> flare_draws(const engine::draw2d::Canvas& canvas) {
   std::vector<engine::draw2d::Draw> out;
   for (const auto& d : canvas.draws) {
-    if (d.kind == engine::draw2d::Kind::FreePicture && d.texture == 0) out.push_back(d);
+    if (d.kind == engine::draw2d::Kind::FreePicture && d.texture >= engine::draw2d::PAGES) out.push_back(d);
   }
   return out;
 }
@@ -717,6 +720,11 @@ TEST(Flare, TheMainPassHandsThePiecesBuiltInThisStepToTheCanvas) {
     EXPECT_EQ(two.corners, (std::array<Point, 4>{Point{x - 11, y - 11}, {x + 11, y - 11}, {x - 11, y + 11},
                                                  {x + 11, y + 11}}));
     EXPECT_EQ(two.places, (std::array<Point, 4>{Point{0, 0}, {63, 0}, {0, 63}, {63, 63}}));
+    // Its page, 6, and each piece's own: 6, 6, 6, then 5 for the sixteen rays, 7, 7 and 6.
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const std::uint32_t page = i < 3 ? 6 : i < 19 ? 5 : i < 21 ? 7 : 6;
+      EXPECT_EQ(draws[i].texture, engine::draw2d::PAGES + page) << c.what << " piece " << i + 1;
+    }
     EXPECT_EQ(two.tint, (std::array<float, 3>{16 / 128.0f, 16 / 128.0f, 16 / 128.0f}));
     EXPECT_EQ(two.blend, Blend::Add);
     // The last: a 10-unit square in its own colour for a glow of 1000, in mode 5.
@@ -735,6 +743,128 @@ TEST(Flare, TheMainPassHandsThePiecesBuiltInThisStepToTheCanvas) {
     EXPECT_FALSE(f.pieces.empty());
     EXPECT_TRUE(flare_draws(h.canvas).empty()) << c.what;
   }
+}
+
+// The finish pass moves the glow half-way with a shift, which rounds down:
+// an unseen flare goes out, and then only its three halo pieces are built.
+TEST(Flare, TheGlowMovesHalfWayRoundedDownAndAnUnseenOneGoesOut) {
+  struct Case {
+    const char* what;
+    bool seen;
+    std::int16_t level, target, next;
+  };
+  const Case cases[] = {{"unseen 1 goes out", false, 1, 3000, 0},
+                        {"unseen 3", false, 3, 3000, 1},
+                        {"unseen 2001", false, 2001, 3000, 1000},
+                        {"seen, below its target", true, 0, 3001, 1500},
+                        {"seen, above its target", true, 5, 2, 3},
+                        {"seen at the most", true, 6144, 6144, 6144}};
+  for (const auto& c : cases) {
+    Host h(false);
+    in_title(h);
+    auto answers = std::make_unique<ScriptedAnswers>();
+    answers->waited = {7, static_cast<std::uint8_t>(c.seen ? 1 : 0)};
+    h.world.answers = std::move(answers);
+    auto& f = h.world.flare;
+    f.previous_asked = 1;  // carried by the last frame, waited for at the finish
+    f.answer_state = 1;
+    f.copied_id = 7;
+    f.placed = 1;
+    f.level = c.level;
+    f.target = c.target;
+    game::frame::finish_pass(h.world, h.io);
+    EXPECT_EQ(f.level, c.next) << c.what;
+    EXPECT_EQ(f.pieces.size(), c.next == 0 ? 3u : 22u) << c.what;
+  }
+  // Passes that never see the flare bring the brightest glow down to 0 in
+  // thirteen halvings (6144 = 3 · 2^11), and the rays stop being built.
+  Host h(false);
+  in_title(h);
+  auto& f = h.world.flare;
+  f.level = 6144;
+  f.target = 6144;
+  int passes = 0;
+  for (; passes < 20 && f.level != 0; ++passes) {
+    f.placed = 1;
+    game::frame::finish_pass(h.world, h.io);
+  }
+  EXPECT_EQ(passes, 13);
+  EXPECT_EQ(f.level, 0);
+  EXPECT_EQ(f.pieces.size(), 3u);
+}
+
+// The hand-over carries the flare's question of this very pass: the scene
+// point on the view ray through its screen place, two units of 16 past the
+// flashlight; the console's view puts it back there.
+TEST(Flare, TheHandOverAsksAboutThePointBehindTheFlaresPlace) {
+  struct Camera {
+    const char* name;
+    game::maths::Matrix turn;  // camera to world, its columns right, down and ahead
+  };
+  const Camera cameras[] = {{"straight", {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+                            {"a quarter turn", {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}}},
+                            {"pitched down", {{{4096, 0, 0}, {0, 3547, 2048}, {0, -2048, 3547}}}}};
+  const game::camera::Point eye{300, -200, 500};  // units of 16
+  for (const auto& cam : cameras) {
+    Host h(false);
+    in_title(h);
+    auto& w = h.world;
+    game::maps::flashlight::set(w, true);
+    w.environment.flashlight_weight = 4096;
+    game::camera::follow::publish(w.view, game::camera::ViewRecord{cam.turn, eye}, true);
+    w.projection_distance = 256;
+    w.screen_width = 320;
+    w.screen_height = 224;
+    // The flashlight 1000 ahead, 120 right and 40 up, pointing back along the view.
+    std::array<std::int64_t, 3> at{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      at[k] = eye[k] + (std::int64_t{cam.turn[k][0]} * 120 - std::int64_t{cam.turn[k][1]} * 40 +
+                        std::int64_t{cam.turn[k][2]} * 1000) / 4096;
+      w.scene_light.position[k] = static_cast<std::int32_t>(at[k] * 16);
+      w.scene_light.direction[k] = static_cast<std::int16_t>(-cam.turn[k][2]);
+    }
+    game::effects::flare::place(w);
+    const auto& f = w.flare;
+    ASSERT_EQ(f.asked, 1) << cam.name;
+    game::frame::finish_pass(w, h.io);
+    game::frame::hand_over(w, h.io);
+    ASSERT_TRUE(h.frame.sight_question) << cam.name;
+    // Back through the view the flare is placed with (units of 16 from the
+    // eye, turned by its rows), then onto the screen.
+    std::array<double, 3> d{};
+    for (std::size_t k = 0; k < 3; ++k) d[k] = (*h.frame.sight_question)[k] * 256.0 - eye[k];
+    std::array<double, 3> view{};
+    for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t k = 0; k < 3; ++k) view[r] += w.view.console[r][k] * d[k] / 4096;
+    }
+    EXPECT_NEAR(view[2], f.a + 2, 0.01) << cam.name;
+    EXPECT_NEAR(view[0] * 256 / view[2], f.x, 0.01) << cam.name;
+    EXPECT_NEAR(view[1] * 256 / view[2], f.y, 0.01) << cam.name;
+    // A pass that does not place the flare asks nothing: the question it
+    // left pending is no longer this pass's.
+    h.frame.clear();
+    w.clock.ticks += 1;
+    game::frame::finish_pass(w, h.io);
+    game::frame::hand_over(w, h.io);
+    EXPECT_FALSE(h.frame.sight_question) << cam.name;
+  }
+  // A flashlight turned from the camera is not asked about.
+  Host h(false);
+  in_title(h);
+  auto& w = h.world;
+  game::maps::flashlight::set(w, true);
+  w.environment.flashlight_weight = 4096;
+  game::camera::follow::publish(w.view, game::camera::ViewRecord{{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {}},
+                                true);
+  w.projection_distance = 256;
+  w.scene_light.position = {0, 0, 16000};
+  w.scene_light.direction = {0, 0, 4096};
+  game::effects::flare::place(w);
+  ASSERT_EQ(w.flare.placed, 1);
+  ASSERT_EQ(w.flare.asked, 0);
+  game::frame::finish_pass(w, h.io);
+  game::frame::hand_over(w, h.io);
+  EXPECT_FALSE(h.frame.sight_question);
 }
 
 }  // namespace

@@ -70,9 +70,11 @@ TexId Textures::add(std::vector<std::uint8_t> texels, std::uint32_t width, std::
     texels.resize(static_cast<std::size_t>(wanted), 0);
   }
   const TexId id = next;
-  // Ids are never 0 and never handed out twice while the table holds them.
-  next = next == 0xFFFF'FFFFu ? 1 : next + 1;
-  while (pictures.count(next) != 0 || next == 0) next = next == 0xFFFF'FFFFu ? 1 : next + 1;
+  // Ids are never 0, never a page's and never handed out twice while the
+  // table holds them.
+  const auto after = [](TexId t) { return t + 1 >= PAGES ? 1 : t + 1; };
+  next = after(next);
+  while (pictures.count(next) != 0 || next == 0) next = after(next);
   pictures[id] = Texture{width, height, std::move(texels)};
   changes.push_back(TextureChange{true, id});
   return id;

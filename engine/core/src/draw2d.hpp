@@ -19,6 +19,11 @@ namespace engine::draw2d {
 // canvas pictures). 0 is never handed out.
 using TexId = std::uint32_t;
 
+// The console's texture pages whose pictures the renderer keeps itself: a
+// draw names page n by `page_texture(n)`. The table never hands these out.
+inline constexpr TexId PAGES = 0xFFFF'FF00u;
+constexpr TexId page_texture(std::uint32_t page) { return PAGES | (page & 0xFFu); }
+
 enum class Kind : std::uint8_t {
   Rectangle = 0,    // a rectangle of its own colour
   Picture = 1,      // a picture in a rectangle or on four corners

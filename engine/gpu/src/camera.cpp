@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/src/matrix3.hpp"
+
 namespace gpu::camera {
 
 namespace {
@@ -27,28 +29,18 @@ std::optional<ViewRows> world_to_view(const engine::scene::Camera& camera) {
   if (q <= 0) return std::nullopt;
   const double b = q / 4096.0;
   const auto& t = camera.turn;
-  double m[3][3];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m[r][c] = t[static_cast<std::size_t>(r * 3 + c)];
+  engine::matrix3::Matrix3 m{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) m[r][c] = t[r * 3 + c];
   }
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
-  double inv[3][3];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      // The cofactor of (c, r) over the determinant.
-      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-      inv[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
-    }
-  }
+  const std::optional<engine::matrix3::Matrix3> inv = engine::matrix3::inverse(m);
+  if (!inv) return std::nullopt;
   const double d[3] = {1.0, b, 1.0};
   ViewRows rows{};
   for (int r = 0; r < 3; ++r) {
     double move = 0;
     for (int c = 0; c < 3; ++c) {
-      const double v = inv[r][c] * d[c] / d[r];
+      const double v = (*inv)[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] * d[c] / d[r];
       rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<float>(v);
       move -= v * camera.place[static_cast<std::size_t>(c)];
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/gpu/src/pages.hpp"
 #include "engine/gpu/src/renderer/states.hpp"
 
 namespace gpu::renderer {
@@ -168,12 +169,17 @@ Renderer Renderer::with(gpu::device::Gpu gpu, gpu::resources::Resources resource
   if (!area_marks) area_marks = marks();
   std::optional<ScenePipelines> general_hdr = hdr_thread.take();
 
+  // The texture pages the renderer keeps itself.
+  std::map<engine::draw2d::TexId, gpu::resources::GpuPicture> pages =
+      gpu::pages::made(device, gpu.queue, resources.picture_layout);
+
   // 13. Assembly.
   return Renderer{
       .ending = ending,
       .gpu = gpu,
       .general_hdr = std::move(general_hdr),
       .resources = std::move(resources),
+      .pages = std::move(pages),
       .scene_group = scene_group,
       .marks_group = marks_group,
       .final_group = final_group,

@@ -91,6 +91,9 @@ struct Renderer {
   gpu::device::Gpu gpu;
   std::optional<ScenePipelines> general_hdr;
   gpu::resources::Resources resources;
+  // The console's texture pages the game's draws name by number (the
+  // flare's glow), pictures of the renderer's own.
+  std::map<engine::draw2d::TexId, gpu::resources::GpuPicture> pages;
   std::optional<gpu::timing::Timer> timer;
   gpu_backend::BindGroupLayout scene_group;  // "scene"
   gpu_backend::BindGroupLayout marks_group;  // "marks"

@@ -6,6 +6,8 @@
 #include <bit>
 
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/matrix3.hpp"
+#include "engine/core/src/scene.hpp"
 #include "game/src/world.hpp"
 
 namespace game::effects::flare {
@@ -150,6 +152,7 @@ void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas)
   for (const Piece& p : f.pieces) {
     engine::draw2d::Draw d;
     d.kind = engine::draw2d::Kind::FreePicture;
+    d.texture = engine::draw2d::page_texture(p.page);
     d.quad = true;
     for (std::size_t k = 0; k < 4; ++k) {
       d.corners[k] = {cx + static_cast<float>(p.corners[k][0]), cy + static_cast<float>(p.corners[k][1])};
@@ -162,6 +165,32 @@ void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas)
     d.order = 6;
     canvas.draws.push_back(d);
   }
+}
+
+void hand_over_question(const world::World& world, engine::scene::Frame& frame) {
+  const auto& f = world.flare;
+  if (f.previous_asked != 1 || f.previous_id != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  // Without a projection distance no screen place has a ray; the renderer
+  // then answers the frame that asks nothing as not seen.
+  const std::int32_t p = world.projection_distance;
+  if (p <= 0) return;
+  // The point in view space, in units of 16: the screen place at depth D + 2.
+  const double depth = static_cast<double>(f.a) + 2;
+  const double v[3] = {f.x * depth / p, f.y * depth / p, depth};
+  // Undoing the view the flare was placed with: its rows, then the eye.
+  engine::matrix3::Matrix3 m{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) m[r][c] = world.view.console[r][c] / 4096.0;
+  }
+  const std::optional<engine::matrix3::Matrix3> inv = engine::matrix3::inverse(m);
+  if (!inv) return;
+  engine::scene::Vec3 point{};
+  for (std::size_t r = 0; r < 3; ++r) {
+    const double q = (*inv)[r][0] * v[0] + (*inv)[r][1] * v[1] + (*inv)[r][2] * v[2];
+    // Units of 16 world units: 256 of them to a metre of the frame.
+    point[r] = static_cast<float>((q + world.view.eye[r]) / 256.0);
+  }
+  frame.sight_question = point;
 }
 
 }  // namespace game::effects::flare

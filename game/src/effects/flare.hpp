@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace engine::draw2d { struct Canvas; }
+namespace engine::scene { struct Frame; }
 namespace game::world { struct World; }
 namespace game { struct StepIo; }
 
@@ -51,10 +52,15 @@ struct Piece {
 void place(world::World& world);
 
 // Hands the glow pieces that the finish pass built in this very step (and
-// only when there are some) to the 2D layer: each a picture on its four
-// corners, its texture places, its colour as the tint and its mode as the
-// blend.
+// only when there are some) to the 2D layer: each a picture of its texture
+// page on its four corners, its texture places, its colour as the tint and
+// its mode as the blend.
 void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas);
+
+// Hands the renderer the question the finish pass made pending, when it was
+// asked in this very step: the scene point on the view ray through the
+// flare's screen place, two units of 16 beyond the flashlight's depth.
+void hand_over_question(const world::World& world, engine::scene::Frame& frame);
 
 // Whether an answer counts as seen for the question (asked, stamp).
 inline bool counts_as_seen(const Answers::Answer& answer, std::uint32_t asked, std::uint32_t stamp) {

@@ -352,7 +352,8 @@ void fill(world::World& world, StepIo& io) {
   if (world.effects.last_stepped == static_cast<std::uint32_t>(world.clock.ticks)) {
     effects::water::hand_over_shine(world, world.effects.context, f);
   }
-  // The flare's glow pieces, when built in this step.
+  // The flare's question, when asked in this step, and its glow pieces, when built in it.
+  effects::flare::hand_over_question(world, f);
   effects::flare::hand_over_pieces(world, io.canvas);
   // 11: the world items come with the effects.
   // 12. the items on show

@@ -186,6 +186,12 @@ std::array<float, 4> steady_numbers(const engine::picture::Picture& picture, con
 
 // ---- Geometry and targets ---------------------------------------------------
 
+const gpu::resources::GpuPicture* canvas_picture(const Renderer& r, engine::draw2d::TexId id) {
+  if (const auto it = r.resources.canvas.find(id); it != r.resources.canvas.end()) return &it->second;
+  if (const auto it = r.pages.find(id); it != r.pages.end()) return &it->second;
+  return nullptr;
+}
+
 Geometry geometry_of(const Renderer& r, const engine::draw2d::Canvas& canvas, std::uint32_t width,
                      std::uint32_t height, std::uint8_t set) {
   Geometry g;
@@ -195,9 +201,9 @@ Geometry geometry_of(const Renderer& r, const engine::draw2d::Canvas& canvas, st
   }
   for (const auto& d : canvas.draws) {
     if (d.kind != engine::draw2d::Kind::Picture && d.kind != engine::draw2d::Kind::FreePicture) continue;
-    const auto it = r.resources.canvas.find(d.texture);
-    if (it == r.resources.canvas.end()) continue;
-    g.largest_factor = std::max({g.largest_factor, it->second.detail[0], it->second.detail[1]});
+    const gpu::resources::GpuPicture* picture = canvas_picture(r, d.texture);
+    if (!picture) continue;
+    g.largest_factor = std::max({g.largest_factor, picture->detail[0], picture->detail[1]});
   }
   const std::uint32_t W0 = std::max<std::uint32_t>(width, 1), H = std::max<std::uint32_t>(height, 1);
   std::uint32_t W = W0;
@@ -329,8 +335,8 @@ void logged(Renderer& r, const char* label) {
 const BindGroup* canvas_group(const Renderer& r, std::uint32_t source, engine::draw2d::TexId tex) {
   switch (source) {
     case gpu::canvas::FROM_TABLE: {
-      const auto it = r.resources.canvas.find(tex);
-      return it == r.resources.canvas.end() ? nullptr : &it->second.bind_group;
+      const gpu::resources::GpuPicture* picture = canvas_picture(r, tex);
+      return picture ? &picture->bind_group : nullptr;
     }
     case gpu::canvas::FROM_WHITE:
       return &r.resources.white.bind_group;
@@ -724,9 +730,9 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
     in.area = game_rect;
     if (r.item_views.drawn) in.item_view = frame.item_view.order;
     in.scale_of = [&r](engine::draw2d::TexId id) -> std::optional<std::array<std::uint32_t, 2>> {
-      const auto it = r.resources.canvas.find(id);
-      if (it == r.resources.canvas.end()) return std::nullopt;
-      return it->second.detail;
+      const gpu::resources::GpuPicture* picture = canvas_picture(r, id);
+      if (!picture) return std::nullopt;
+      return picture->detail;
     };
     in.hdr_only = std::span(frame.hdr_only_lights.begin(), frame.hdr_only_lights.end());
     gpu::canvas::paint(r.painting, canvas, in);

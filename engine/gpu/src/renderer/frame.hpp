@@ -20,6 +20,8 @@
 #include "engine/gpu/src/renderer/records.hpp"
 #include "engine/gpu/src/renderer/variants.hpp"
 
+namespace gpu::resources { struct GpuPicture; }
+
 namespace gpu::renderer {
 
 // The frame's targets at the scene size, kept until that size changes.
@@ -159,6 +161,9 @@ void logged(Renderer& renderer, const char* label);
 
 void upload_scene(Renderer& renderer, Scratch& scratch, const engine::scene::Frame& frame,
                   gpu_backend::CommandEncoder& encoder);
+// A 2D draw's picture: the game's texture table's, or a texture page of the
+// renderer's own (none: not on the card).
+const gpu::resources::GpuPicture* canvas_picture(const Renderer& renderer, engine::draw2d::TexId id);
 // The group of a 2D draw's picture by its source (none: not on the card).
 const gpu_backend::BindGroup* canvas_group(const Renderer& renderer, std::uint32_t source, engine::draw2d::TexId tex);
 // Draws the coming frame (set 0, receiving), then keeps it as the drawn frame.
