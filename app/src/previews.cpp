@@ -10,6 +10,7 @@
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
 #include "game/src/data.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/world.hpp"
 
 namespace quellmoor_vantorel::previews {
@@ -28,7 +29,7 @@ constexpr std::chrono::milliseconds STOP_LOOK{50};
 // The game screen a preview's brightness rectangle covers, and the tag the
 // game step gives the Brightness Level grey.
 constexpr std::int32_t SCREEN_W = 320, SCREEN_H = 224;
-constexpr std::int16_t GREY_TAG = 160;
+constexpr std::int16_t GREY_TAG = game::frame::describe::GREY_TAG;
 
 // A renderer over the card's device and queue reading the data folder, made
 // under `stop`.

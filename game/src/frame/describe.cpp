@@ -132,8 +132,7 @@ constexpr std::array<Glow, 10> GLOWS = {Glow{"map1_s00", "boiler-lamps"}, {"map1
 constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "map2_s02", "map4_s02",
                                                       "map4_s05", "map5_s01", "map6_s00"};
 
-// The 2D layer the kept picture leaves out, and the mode that ends it.
-constexpr std::uint16_t LEFT_OUT_LAYER = 160;
+// The mode that ends the kept picture's 2D draws.
 constexpr std::uint8_t ENDS_KEPT = 2;
 
 void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
@@ -209,10 +208,8 @@ void hand_over_grey(const world::World& world, engine::scene::Frame& f) {
   f.lit_places = s.darkness == 0;
 }
 
-// The canvas's tag and layer of the game's own brightness rectangle; the
-// greatest order paints it first, under every other 2D draw.
-constexpr std::int16_t GREY_TAG = 160;
-constexpr std::uint16_t GREY_LAYER = 160;
+// The greatest order paints the brightness rectangle first, under every
+// other 2D draw.
 constexpr std::uint16_t GREY_ORDER = 0xFFFF;
 
 // The frame's grey, when it lays one above 0, as the game draws it: a grey
@@ -249,7 +246,7 @@ void keep(world::World& world, StepIo& io) {
   kept->height = io.canvas.height;
   for (const auto& d : io.canvas.draws) {
     if (d.flags == ENDS_KEPT) break;
-    if (d.layer != LEFT_OUT_LAYER) kept->draws.push_back(d);
+    if (d.layer != GREY_LAYER) kept->draws.push_back(d);
   }
 }
 

@@ -4,8 +4,8 @@
 // bits 32 to 39, the look kind in bits 40 to 47, a cut mark in bit 48), and
 // asks again in every step it wants the look; the hand-over turns a request
 // of its own step into the frame's look. The level is the Brightness Level
-// grey of that step, in place of the place's own: a look that lays an
-// earlier picture again must not lay the grey over a picture that holds it.
+// grey of that step, in place of the place's own: the places ask the blur
+// with none, as the picture it draws again holds the last grey already.
 
 #include <cstdint>
 
