@@ -267,7 +267,6 @@ void Play::write_shown(const game::world::World& w) {
   v.black_level = host.write_back.black_level;
   v.hdr = host.write_back.hdr;
   v.picture = host.write_back.picture;
-  v.brightness = w.options.brightness;
   v.readout = host.write_back.readout;
   v.readout_left = host.write_back.readout_left;
   v.in_options = w.game_state == GameState::Options;

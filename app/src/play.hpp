@@ -63,7 +63,6 @@ struct ForDrawing {
   engine::black_level::BlackLevel black_level;
   engine::hdr::Hdr hdr;  // mode and peak
   engine::picture::Picture picture;
-  std::uint8_t brightness = 0;  // the options' level, 0 … 7
   std::uint8_t readout = 0;     // 0 off, 1 simple, 2 full
   bool readout_left = false;
   bool in_options = false;

@@ -10,6 +10,7 @@
 #include "engine/core/src/threads.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
 #include "game/src/data.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/world.hpp"
 
 namespace quellmoor_vantorel::previews {
@@ -28,7 +29,7 @@ constexpr std::chrono::milliseconds STOP_LOOK{50};
 // The game screen a preview's brightness rectangle covers, and the tag the
 // game step gives the Brightness Level grey.
 constexpr std::int32_t SCREEN_W = 320, SCREEN_H = 224;
-constexpr std::int16_t GREY_TAG = 160;
+constexpr std::int16_t GREY_TAG = game::frame::describe::GREY_TAG;
 
 // A renderer over the card's device and queue reading the data folder, made
 // under `stop`.
@@ -105,10 +106,12 @@ bool complete(Renderer& r) {
   return !s.variants_pending && s.counts.left_out == 0 && !s.rooms_out && r.resources.wait(std::chrono::nanoseconds{0});
 }
 
-// One picture of a kept place at a lift into the slot's target.
-void draw_slot(Renderer& r, const game::previews::Made& made, std::uint8_t lift, Slot& slot) {
+// One picture of a kept place at a brightness level and its lift into the
+// slot's target: the lift is the frame's grey, the level its brightness step.
+void draw_slot(Renderer& r, const game::previews::Made& made, std::uint8_t level, std::uint8_t lift, Slot& slot) {
   engine::scene::Frame frame = made.frame;
-  frame.brightness_lift = static_cast<float>(lift) / 255.0f;
+  frame.grey_level = static_cast<float>(lift) / 255.0f;
+  frame.brightness_step = level;
   engine::draw2d::Canvas canvas;
   if ((frame.scene_flag & 1) != 0 && lift > 0) {
     // The game's own brightness rectangle: an added grey over the screen.
@@ -354,6 +357,8 @@ void Previews::draw(Renderer& window, const engine::draw2d::Canvas& canvas, cons
   const float scale = static_cast<float>(on.width) / static_cast<float>(canvas.width);
   if (!(scale > 0)) return;
   const float fx = scale, fy = static_cast<float>(on.height) / static_cast<float>(canvas.height);
+  // The previews move with the game's picture on the output.
+  const std::array<float, 2> moved = gpu::renderer::shift_of(g, window.drawn_frame.picture_offset);
   // 9. Each view's picture, drawn when something that shows in it changed.
   std::vector<Laid> laid;
   for (const engine::draw2d::View& v : canvas.views) {
@@ -373,21 +378,21 @@ void Previews::draw(Renderer& window, const engine::draw2d::Canvas& canvas, cons
       slot.target = gpu::device::Offscreen::make(r.gpu.device, w, h, output.format);
       slot.marked = true;
     }
-    const std::array<float, 4> rect{static_cast<float>(on.x) + fx * static_cast<float>(v.laid_x),
-                                    static_cast<float>(on.y) + fy * static_cast<float>(v.laid_y),
+    const std::array<float, 4> rect{static_cast<float>(on.x) + moved[0] + fx * static_cast<float>(v.laid_x),
+                                    static_cast<float>(on.y) + moved[1] + fy * static_cast<float>(v.laid_y),
                                     fx * static_cast<float>(v.laid_width), fy * static_cast<float>(v.laid_height)};
     if (slot.marked || slot.laid != rect || slot.level != v.brightness || !slot.complete) {
       const game::previews::Made& place = *made[v.place];
       const std::uint8_t lift = lift_of(v.brightness, place.brightness_scale);
       std::uint64_t delivered = r.resources.arrivals;
-      draw_slot(r, place, lift, slot);
+      draw_slot(r, place, v.brightness, lift, slot);
       ++drawings;
       // The headless run draws again while loads came in for what was left out.
       while (wait && !complete(r)) {
         (void)r.resources.wait(*wait);
         if (r.resources.arrivals <= delivered) break;
         delivered = r.resources.arrivals;
-        draw_slot(r, place, lift, slot);
+        draw_slot(r, place, v.brightness, lift, slot);
         ++drawings;
       }
       slot.complete = complete(r);

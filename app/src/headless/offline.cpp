@@ -187,7 +187,6 @@ void Offline::follow_settings(play::TwoD& t) {
   if (!std::exchange(held_.changed, false)) return;
   renderer.picture_settings = held_.picture;
   renderer.frame_state.black_level = held_.black_level;
-  renderer.frame_state.brightness = held_.brightness;
   if (held_.look) renderer.looks = *held_.look;
   renderer.frame_state.note = window::note_in(held_.note);
   renderer.changed = true;

@@ -8,10 +8,8 @@
 namespace quellmoor_vantorel::window {
 
 void black_level_and_picture(InForce& held, const play::ForDrawing& values) {
-  bool changed = held.brightness != values.brightness;
-  changed = changed || !(held.black_level == values.black_level);
+  bool changed = !(held.black_level == values.black_level);
   changed = changed || !(held.picture == values.picture);
-  held.brightness = values.brightness;
   held.black_level = values.black_level;
   held.picture = values.picture;
   if (changed) held.changed = true;

@@ -1,6 +1,6 @@
 #pragma once
 // The display settings on their way from the game to the renderer, once a
-// refresh: the black level, the picture and the brightness level, the looks
+// refresh: the black level and the picture, the looks
 // of play, the side bars beside the 4:3 picture (and the height a 2D
 // picture gets), the flames and the HDR state. Each is compared with the
 // copy the renderer holds and handed over only when it differs; every
@@ -52,7 +52,6 @@ struct BarsInForce {
 // The renderer's copies of the display looks, and the flag that tells it
 // they changed.
 struct InForce {
-  std::uint8_t brightness = 0;
   engine::black_level::BlackLevel black_level;
   engine::picture::Picture picture;
   std::optional<engine::looks::Looks> look;
@@ -62,7 +61,7 @@ struct InForce {
   bool changed = false;
 };
 
-// Hands the black level, the picture and the brightness level over.
+// Hands the black level and the picture over.
 void black_level_and_picture(InForce& held, const play::ForDrawing& values);
 
 // The last (lighting on, lighting way, grounding) the looks were made for;

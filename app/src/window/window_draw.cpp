@@ -163,7 +163,6 @@ class RendererDrawer final : public Drawer {
   void hand_over_held() {
     renderer_.picture_settings = held.picture;
     renderer_.frame_state.black_level = held.black_level;
-    renderer_.frame_state.brightness = held.brightness;
     if (held.look) renderer_.looks = *held.look;
     renderer_.frame_state.picture_widths.clear();
     if (held.bars.applies) renderer_.frame_state.picture_widths.emplace_back(held.bars.size, held.bars.width);

@@ -158,7 +158,6 @@ TEST(DisplaySettings, WhatMarksTheRendererChanged) {
   };
   const Case cases[] = {
       {"nothing", [](play::ForDrawing&) {}, false},
-      {"brightness", [](play::ForDrawing& v) { v.brightness = 3; }, true},
       {"an amount set", [](play::ForDrawing& v) { v.black_level.colour[2] = 0; }, true},
       {"the switch", [](play::ForDrawing& v) { v.black_level.on = false; }, true},
       {"lit places", [](play::ForDrawing& v) { v.black_level.lit_places = false; }, true},
@@ -174,7 +173,7 @@ TEST(DisplaySettings, WhatMarksTheRendererChanged) {
     c.change(values);
     black_level_and_picture(held, values);
     EXPECT_EQ(held.changed, c.changed) << c.what;
-    EXPECT_EQ(held.brightness, values.brightness) << c.what;
+    EXPECT_EQ(held.black_level, values.black_level) << c.what;
   }
 }
 

@@ -489,7 +489,7 @@ struct Frame {
   ItemView item_view;
   std::optional<Vec3> sight_question;  // metres
   bool grey = false;  // the Brightness Level grey's switch
-  float grey_level = 0;
+  float grey_level = 0;  // 0 to 1
   bool lit_places = false;
   std::uint8_t brightness_step = 0;
   bool grounding_skip = false;
@@ -506,7 +506,9 @@ struct Frame {
   std::optional<OneStepFlag> one_step_flag;
   std::optional<Vec3> position;  // the optional 3D position
   std::uint32_t game_frame = 0;
-  float brightness_lift = 0;  // 0 to 1
+  // The game's screen position: the whole picture moved right and down by
+  // these steps, each a pixel of the 320 × 224 game screen.
+  std::array<std::int32_t, 2> picture_offset{0, 0};
 
   // Empties the frame for a new step: every list emptied (keeping its
   // memory), every value back to its default, the one-step fields none.

@@ -139,12 +139,12 @@ Frame full_frame() {
   f.one_step_flag = OneStepFlag{false, 1};
   f.position = Vec3{4, 5, 6};
   f.game_frame = 99;
-  f.brightness_lift = 0.5f;
+  f.picture_offset = {-3, 2};
   return f;
 }
 
 // A reminder that a new member of Frame needs a line in full_frame().
-static_assert(sizeof(Frame) == 1000, "a member was added to Frame: fill it in full_frame() too");
+static_assert(sizeof(Frame) == 1008, "a member was added to Frame: fill it in full_frame() too");
 
 TEST(scene, clearing_a_frame_leaves_no_member_of_the_previous_step_behind) {
   Frame frame = full_frame();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/effects/flare.hpp"
 #include "game/src/effects/water.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/frame/marks.hpp"
 #include "game/src/items/view.hpp"
 #include "game/src/map/chunks.hpp"
@@ -155,8 +157,7 @@ constexpr std::array<Glow, 10> GLOWS = {Glow{"map1_s00", "boiler-lamps"}, {"map1
 constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "map2_s02", "map4_s02",
                                                       "map4_s05", "map5_s01", "map6_s00"};
 
-// The 2D layer the kept picture leaves out, and the mode that ends it.
-constexpr std::uint16_t LEFT_OUT_LAYER = 160;
+// The mode that ends the kept picture's 2D draws.
 constexpr std::uint8_t ENDS_KEPT = 2;
 
 void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
@@ -182,10 +183,13 @@ bool drawn_this_step(const world::World& world) {
          (!drawn.records.empty() || drawn.held_mesh.has_value());
 }
 
+// Whether the step's light goes into the frame.
+bool environment_handed(const world::World& world) { return light_restamped(world) || drawn_this_step(world); }
+
 // The step's light and fog in the frame's units: levels and colour bytes to
 // 0..1, world units to metres (1/4096), the fog table as a ramp by depth.
 void hand_over_environment(world::World& world, engine::scene::Frame& f) {
-  if (!light_restamped(world) && !drawn_this_step(world)) return;
+  if (!environment_handed(world)) return;
   const auto& s = world.scene_light;
   const auto& fog = world.fog;
   auto& e = f.environment;
@@ -218,6 +222,44 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   f.lights.push_back(light);
 }
 
+// The place's Brightness Level grey with its light: its level the
+// environment's dimming by the brightness option, and the lit-places switch
+// for a place without darkness.
+void hand_over_grey(const world::World& world, engine::scene::Frame& f) {
+  if (!environment_handed(world)) return;
+  const auto& s = world.scene_light;
+  f.grey = true;
+  f.grey_level = static_cast<float>(s.dimming) / 255.0f;
+  f.lit_places = s.darkness == 0;
+}
+
+// The greatest order paints the brightness rectangle first, under every
+// other 2D draw.
+constexpr std::uint16_t GREY_ORDER = 0xFFFF;
+
+// The frame's grey, when it lays one above 0, as the game draws it: a grey
+// added over the whole canvas.
+void draw_grey(const engine::scene::Frame& f, engine::draw2d::Canvas& canvas) {
+  const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(f.grey_level * 255.0f), 0l, 255l));
+  if (!f.grey || level == 0) return;
+  engine::draw2d::Draw d;
+  d.kind = engine::draw2d::Kind::Rectangle;
+  d.colour = {level, level, level};
+  d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
+  d.blend = engine::draw2d::Blend::Add;
+  d.tag = GREY_TAG;
+  d.order = GREY_ORDER;
+  d.layer = GREY_LAYER;
+  canvas.draws.push_back(d);
+}
+
+// What the World holds of the screen for every frame: the picture's offset
+// (the screen position) and the brightness option as the frame's step.
+void hand_over_screen(const world::World& world, engine::scene::Frame& f) {
+  f.picture_offset = {world.offset_x, world.offset_y};
+  f.brightness_step = world.options.brightness;
+}
+
 // Keeps the frame just built and its 2D draws for the options' backdrop.
 void keep(world::World& world, StepIo& io) {
   auto& kept = world.show_game;
@@ -229,7 +271,7 @@ void keep(world::World& world, StepIo& io) {
   kept->height = io.canvas.height;
   for (const auto& d : io.canvas.draws) {
     if (d.flags == ENDS_KEPT) break;
-    if (d.layer != LEFT_OUT_LAYER) kept->draws.push_back(d);
+    if (d.layer != GREY_LAYER) kept->draws.push_back(d);
   }
 }
 
@@ -244,6 +286,7 @@ void show_behind(world::World& world, StepIo& io, const screens::options::Backdr
     io.canvas.draws.insert(io.canvas.draws.end(), kept.draws.begin(), kept.draws.end());
   }
   const std::int32_t level = dimming(world.options.brightness, backdrop.fade);
+  io.frame.grey_level = static_cast<float>(level) / 255.0f;
   if (backdrop.flash && level > 0) flash(io.canvas, level);
 }
 
@@ -323,8 +366,12 @@ void fill(world::World& world, StepIo& io) {
   // The camera the frame is seen through, and the marks a place asked for.
   hand_over_camera(world, f);
   marks::hand_over(world, f);
-  // 2, 3. the environment and the player's light
+  // 2, 3. the environment and the player's light; the place's grey, or the
+  // grey of the look a place asked for
   hand_over_environment(world, f);
+  hand_over_grey(world, f);
+  looks::hand_over(world, f);
+  draw_grey(f, io.canvas);
   // 4. the effects drawn before the characters
   effects::hand_over_before_characters(world, io);
   // 5. the drawn characters
@@ -370,6 +417,7 @@ void fill(world::World& world, StepIo& io) {
     }
   }
   if (world.game_state == GameState::MainMenu) world.show_game.reset();
+  hand_over_screen(world, io.frame);
   // 14. the screen fade's level to the canvas's views
   fade_views(io.canvas);
 }

@@ -16,6 +16,12 @@ namespace game { struct StepIo; }
 
 namespace game::frame::describe {
 
+// The canvas's tag of the Brightness Level grey, the game's own brightness
+// rectangle, and the 2D layer it lies on (which the game kept behind the
+// options leaves out).
+inline constexpr std::int16_t GREY_TAG = 160;
+inline constexpr std::uint16_t GREY_LAYER = 160;
+
 // The light kinds of the player's light.
 enum class LightKind : std::uint8_t { None = 0, Place = 1, Daylight = 2 };
 

@@ -313,4 +313,79 @@ TEST(describe, the_camera_reaches_the_frame_in_play) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace pr = game::environment::presets;
+
+// A place of one light preset: its flags (fade B lays the grey) and darkness.
+struct Place : Play {
+  Place(std::uint8_t flags, std::uint8_t darkness, std::uint8_t brightness) {
+    pr::LightPreset p;
+    p.flags = flags;
+    p.darkness = darkness;
+    p.world_light = 1024;
+    data->tables3d.light.presets = {p};
+    world.options.brightness = brightness;
+    world.clock.ticks = 12;
+    game::environment::set_presets(world, 0, 0);
+  }
+  // The frame's grey rectangles: full-canvas added draws with the grey's tag.
+  std::vector<engine::draw2d::Draw> greys() const {
+    std::vector<engine::draw2d::Draw> out;
+    for (const auto& d : canvas.draws)
+      if (d.tag == 160) out.push_back(d);
+    return out;
+  }
+};
+
+// A dark place (fade B on) lays the Brightness Level grey at 8b + 4 for the
+// brightness option b, a place without fade B at 0; the grey is the frame's
+// level and the game's own rectangle, added over the whole canvas and
+// painted before every other 2D draw; a place without darkness is a lit one.
+TEST(describe, a_places_grey_follows_the_brightness_option) {
+  struct Case {
+    std::uint8_t flags, darkness, brightness;
+    std::int32_t grey;  // the byte: 8b + 4 in a dark place
+    bool lit;
+  };
+  const Case cases[] = {{pr::FADE_B | pr::DARK, 90, 0, 4, false}, {pr::FADE_B | pr::DARK, 90, 3, 28, false},
+                        {pr::FADE_B | pr::DARK, 90, 7, 60, false}, {pr::FADE_B, 0, 5, 44, true},
+                        {pr::DARK, 90, 5, 0, false},               {0, 0, 5, 0, true}};
+  for (const Case& c : cases) {
+    Place p(c.flags, c.darkness, c.brightness);
+    d::fill(p.world, p.io);
+    const auto& f = p.frame;
+    EXPECT_TRUE(f.grey) << int{c.brightness};
+    EXPECT_FLOAT_EQ(f.grey_level, static_cast<float>(c.grey) / 255.0f) << int{c.brightness};
+    EXPECT_EQ(f.brightness_step, c.brightness);
+    EXPECT_EQ(f.lit_places, c.lit) << int{c.flags};
+    const auto greys = p.greys();
+    if (c.grey == 0) {
+      EXPECT_TRUE(greys.empty());
+      continue;
+    }
+    ASSERT_EQ(greys.size(), 1u);
+    const auto& g = greys[0];
+    EXPECT_EQ(g.colour, (engine::scene::Rgb{static_cast<std::uint8_t>(c.grey), static_cast<std::uint8_t>(c.grey),
+                                            static_cast<std::uint8_t>(c.grey)}));
+    EXPECT_EQ(g.blend, engine::draw2d::Blend::Add);
+    EXPECT_EQ(g.rect.width, static_cast<std::int32_t>(p.canvas.width));
+    EXPECT_EQ(g.rect.height, static_cast<std::int32_t>(p.canvas.height));
+    EXPECT_EQ(g.order, 0xFFFF);
+    EXPECT_EQ(g.layer, 160);  // left out of the game kept behind the options
+  }
+}
+
+// Out of play the step's light is not handed: no grey, whatever the place.
+TEST(describe, no_grey_without_the_steps_light) {
+  Place p(pr::FADE_B | pr::DARK, 90, 3);
+  p.world.map.light_stamp = 11;
+  d::fill(p.world, p.io);
+  EXPECT_FALSE(p.frame.grey);
+  EXPECT_TRUE(p.greys().empty());
+  EXPECT_EQ(p.frame.brightness_step, 3);  // the step goes with every frame
+}
+
+}  // namespace
 }  // namespace game_frame_describe_test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/src/frame/describe.hpp"
 #include "game/src/screens/options/brightness_rows.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 #include "engine/core/src/log.hpp"
@@ -495,6 +496,24 @@ TEST(ScreenPosition, MovesClampsAndSounds) {
     EXPECT_EQ(p.world.offset_x, c.to_x);
     EXPECT_EQ(p.world.offset_y, c.to_y);
   }
+}
+
+// The moved values reach the frame the game hands over as its picture's
+// offset, and stay with the frames of play after the options.
+TEST(ScreenPosition, TheFramesPictureMovesWithThePage) {
+  Position p;
+  p.world.options.screen_x = 10;
+  p.world.options.screen_y = -2;
+  p.options_step();
+  p.pad(0, 0, RIGHT | UP);
+  p.options_step();
+  p.options_step();
+  game::frame::describe::fill(p.world, p.io);
+  EXPECT_EQ(p.frame.picture_offset, (std::array<std::int32_t, 2>{11, -3}));
+  p.world.game_state = GameState::InGame;
+  p.frame.clear();
+  game::frame::describe::fill(p.world, p.io);
+  EXPECT_EQ(p.frame.picture_offset, (std::array<std::int32_t, 2>{11, -3}));
 }
 
 TEST(ScreenPosition, StoredValuesOutOfRangeAreClamped) {

@@ -646,7 +646,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   }
   // 5. Geometry, targets, the "final" pipeline.
   const std::uint32_t tw = std::max<std::uint32_t>(target.width, 1), th = std::max<std::uint32_t>(target.height, 1);
-  const Geometry g = geometry_of(r, canvas, tw, th, set);
+  Geometry g = geometry_of(r, canvas, tw, th, set);
+  g.shift = shift_of(g, frame.picture_offset);
   // The blur reads the picture last shown, from the old targets when they are remade.
   std::optional<Targets> old_targets;
   if (!r.targets || r.targets->width != g.scene_width || r.targets->height != g.scene_height) {
@@ -798,7 +799,8 @@ void draw_as(Renderer& r, const engine::scene::Frame& frame, const engine::draw2
   keys.over = keys.game_light && (hdr_paths & gpu::picture::OutputPaths::HDR_GREY);
   keys.lit_area = hdr_paths & gpu::picture::OutputPaths::HDR_LIT_AREA;
   keys.marks = Lists{scratch.opaque, scratch.blended, false}.checks();
-  keys.may_show = g.own_pixels && r.painting.runs.empty();
+  // A moved picture is laid by the final pass, which leaves black what it uncovers.
+  keys.may_show = g.own_pixels && r.painting.runs.empty() && !(look.laid[2] > 0);
   keys.area = area_mode == gpu::area::Mode::own_picture;
   keys.dots = gpu::area::dots_of(r.picture_settings);
   keys.jitter_2d = look.how[1] > 0;

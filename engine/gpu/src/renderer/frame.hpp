@@ -105,7 +105,6 @@ struct FrameState {
   float ease = 0;
   bool scene_was_empty = false;
   engine::black_level::BlackLevel black_level;
-  std::uint8_t brightness = 0;  // the game's brightness level beside it, 0 … 7 (the window's copy)
   BlackLevelKept black_kept;
   std::optional<std::array<float, 4>> fixed_rect;  // the previews' picture rectangle
   bool fixed_on = false;

@@ -63,13 +63,19 @@ LookNumbers look_numbers(const engine::picture::Picture& picture, const Geometry
   const auto f = [](std::uint32_t v) { return static_cast<float>(v); };
   engine::picture::Area drawn = g.area;
   if (!g.own_pixels) {
-    n.laid = {f(g.placing.x), f(g.placing.y), f(g.placing.width), f(g.placing.height)};
+    n.laid = {f(g.placing.x) + g.shift[0], f(g.placing.y) + g.shift[1], f(g.placing.width), f(g.placing.height)};
     drawn = engine::picture::area_of(g.scene_width, g.scene_height);
   }
   (void)target_width;
   (void)target_height;
   n.drawn = {f(drawn.x), f(drawn.y), f(drawn.width), f(drawn.height)};
   const gpu::picture::TargetArea area{f(drawn.x), f(drawn.y), f(drawn.width), f(drawn.height)};
+  if (g.own_pixels && (g.shift[0] != 0 || g.shift[1] != 0)) {
+    // A moved picture at the target's own pixels is laid one for one, the
+    // whole scene moved by the shift and black where it uncovers the target.
+    n.laid = {g.shift[0], g.shift[1], f(g.scene_width), f(g.scene_height)};
+    n.drawn = {0, 0, f(g.scene_width), f(g.scene_height)};
+  }
   const auto j = gpu::picture::jitter_numbers(picture, area, g.canvas_width, g.canvas_height);
   const bool original = j[3] > 2.5f;
   n.how = {picture.scale == engine::picture::Scale::Fill ? 1.0f : 0.0f, j[0], j[1], j[2]};
@@ -84,6 +90,15 @@ LookNumbers look_numbers(const engine::picture::Picture& picture, const Geometry
   }
   n.area = {picture.effects == Effects::Full ? 1.0f : (picture.effects == Effects::Dither ? 2.0f : 0.0f), j[6], 0, 0};
   return n;
+}
+
+std::array<float, 2> shift_of(const Geometry& g, const std::array<std::int32_t, 2>& offset) {
+  const float across = static_cast<float>(g.own_pixels ? g.area.width : g.placing.width);
+  const float down = static_cast<float>(g.own_pixels ? g.area.height : g.placing.height);
+  const auto step = [](std::int32_t n, float size, std::uint32_t steps) {
+    return std::round(static_cast<float>(n) * size / static_cast<float>(steps));
+  };
+  return {step(offset[0], across, engine::draw2d::Canvas::WIDTH), step(offset[1], down, engine::draw2d::Canvas::HEIGHT)};
 }
 
 std::array<float, 4> lit_area(const engine::hdr::Look& look, const engine::scene::Frame& frame) {

@@ -67,7 +67,13 @@ struct Geometry {
   std::uint32_t scene_width = 1, scene_height = 1;
   std::uint32_t largest_factor = 1;
   bool own_pixels = true;  // the scene is drawn at the target's own pixels
+  std::array<float, 2> shift{0, 0};  // the game's screen position, in whole target pixels
 };
+
+// The frame's picture offset in whole target pixels: a step is one pixel of
+// the 320 × 224 game screen on the picture as laid on the target, rounded so
+// that the moved picture stays texel for texel.
+std::array<float, 2> shift_of(const Geometry& geometry, const std::array<std::int32_t, 2>& offset);
 
 LookNumbers look_numbers(const engine::picture::Picture& picture, const Geometry& geometry, std::uint32_t target_width,
                          std::uint32_t target_height, const std::optional<gpu::canvas::Grey>& grey);

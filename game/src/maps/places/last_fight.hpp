@@ -92,6 +92,7 @@ struct LastFight {
   // ---- the scenes ----
   std::uint8_t scene_phase = 0;
   std::uint8_t voice_count = 0;
+  std::uint8_t look_stamp = 0;  // 1: the opening asks the motion blur every step
   std::array<std::uint8_t, SCENE_FLAGS> scene_flags{};
   std::uint8_t broodel_left = 0;
   std::uint8_t last_model = 0;

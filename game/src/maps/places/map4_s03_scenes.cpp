@@ -16,6 +16,7 @@
 #include "game/src/events/items.hpp"
 #include "game/src/events/screen.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/input.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/pickups.hpp"
@@ -322,6 +323,8 @@ void screens_on(world::World& world) {
     case 1: until_still(world); break;
     case 2:
       if (count_time(world) > 9011) go_to_step(world, 3);
+      // The camera's turn to the screens is drawn blurred, with no grey.
+      frame::looks::ask(world, 0, frame::looks::MOTION_BLUR, false);
       camera.flags = (camera.flags & ~0x80u) | 0x02u;
       camera.look = SCREENS_LOOK;
       camera.turn_override.accel_x = 1536;

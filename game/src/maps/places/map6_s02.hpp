@@ -84,6 +84,8 @@ inline constexpr std::array<std::int32_t, 15> LIGHTS_OUT = {28672, 29081, 29491,
                                                             30310, 31129, 31539, 31129, 31948, 32358, 31539};
 // The lamp's axis.
 inline constexpr std::int32_t LAMP_X = 245760, LAMP_Z = -81920;
+// The story flag that is on in the step a scene cuts to a new view.
+inline constexpr std::int32_t SCENE_CUT = 412;
 inline constexpr std::uint16_t LAMP_HUM = 1611, LIGHTS_HUM = 1467, CLOSING_HUM = 1613;
 
 // The stair's cell and the lamp room's (x, z in world units).

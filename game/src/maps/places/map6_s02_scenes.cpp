@@ -33,7 +33,6 @@ namespace game::maps::places::map6_s02 {
 namespace {
 
 constexpr std::int32_t BRINNE = 34;
-constexpr std::int32_t CUT = 412;  // on in the step a scene cuts to a new view
 constexpr std::int32_t BORDERS_SHOWN = 20, BORDERS_IN = 18, BORDERS_OUT = 22;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -61,7 +60,7 @@ constexpr View VIEW_D{{265707, -22118, -60702}, {255139, -13762, -70000}};
 
 void cut_to(world::World& world, const View& v) {
   fix_camera(world, v.eye, v.target);
-  world.save.set_story_flag(CUT);
+  world.save.set_story_flag(SCENE_CUT);
 }
 
 void corve_at(world::World& world, std::int32_t x, std::int32_t z, std::int32_t heading) {
@@ -362,7 +361,7 @@ void lights_work(world::World& world, StepIo& io) {
       hover_lights(world, 614);
       if (timed(world, 10241, true)) {
         next_step(world);
-        world.save.set_story_flag(CUT);
+        world.save.set_story_flag(SCENE_CUT);
       }
       break;
     case 10:
@@ -401,7 +400,7 @@ void brinne_arrives(world::World& world) {
 }
 
 void brinne_scene(world::World& world, StepIo& io) {
-  world.save.clear_story_flag(CUT);
+  world.save.clear_story_flag(SCENE_CUT);
   const std::int32_t n = step(world);
   if (n >= 2 && n <= 19 && skip_pressed(world)) {
     go_to_step(world, 20);

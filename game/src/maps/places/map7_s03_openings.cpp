@@ -12,6 +12,7 @@
 #include "game/src/effects/ending.hpp"
 #include "game/src/effects/heat.hpp"
 #include "game/src/events/actors.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/maps/places/hospital_steps.hpp"
 #include "game/src/maps/places/last_area.hpp"
@@ -114,6 +115,7 @@ void bound_opening(world::World& world, StepIo& io) {
   switch (step) {
     case 0:
       f.voice_count = 0;
+      f.look_stamp = 0;
       for (const std::int32_t kind : {27, 34, 31}) chars::models::load_model(world, io.loads, kind);
       if (!place(world, io, 0, 27)) break;
       clear_character(world, 1, 31);
@@ -183,6 +185,7 @@ void bound_opening(world::World& world, StepIo& io) {
       // one more whatever it answered.
       say(23);
       world.environment.spot_gain = 2457;
+      f.look_stamp = 1;
       go_to_step(world, step + 1);
       window(world, 61, 91);
       break;
@@ -197,6 +200,8 @@ void bound_opening(world::World& world, StepIo& io) {
       f.scene_flags[endings::VESSA] = 0;
       break;
   }
+  // From Vessa's last move on the opening is drawn blurred, with no grey.
+  if (f.look_stamp == 1) frame::looks::ask(world, 0, frame::looks::MOTION_BLUR, false);
 }
 
 void first_opening(world::World& world, StepIo& io) {

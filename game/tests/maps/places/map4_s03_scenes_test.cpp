@@ -7,6 +7,7 @@
 
 #include "game/src/chars.hpp"
 #include "game/src/fade.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 
@@ -175,6 +176,32 @@ TEST_F(Scene, TheScreensSwitchOnAndTheSceneEndsOnceEveryScreenIsOn) {
   EXPECT_EQ(world.corve.x, 666705);
   EXPECT_EQ(world.corve.heading(), 2048);
   EXPECT_LE(st(world).scene_timers[0], 26624);
+}
+
+// While the camera turns to the screens (the screens' step 2, also in the
+// call that moves it on) the frame is drawn with the motion blur and no
+// grey; before and after, without.
+TEST_F(Scene, TheTurnToTheScreensIsDrawnBlurredWithNoGrey) {
+  struct Case {
+    std::int32_t step, time;
+    bool blurred;
+  };
+  const Case cases[] = {{1, 0, false}, {2, 68, true}, {2, 9012, true}, {4, 0, false}};
+  for (const Case& c : cases) {
+    again();
+    world.steps[5] = c.step;
+    world.steps[9] = c.time - 68;
+    world.clock.delta_time = world.clock.delta_time_uncapped = 68;
+    world.clock.ticks = 300 + c.step;
+    pad(0);
+    event(world, io, 6);
+    io.frame.clear();
+    game::frame::describe::fill(world, io);
+    EXPECT_EQ(io.frame.blur, c.blurred) << c.step << " " << c.time;
+    EXPECT_EQ(io.frame.blur_level, c.blurred ? 128 : 0);
+    EXPECT_FALSE(io.frame.grey);
+    EXPECT_FALSE(io.frame.relit);
+  }
 }
 
 TEST_F(Scene, TheScreensMessageStartsTheTableAndItsSkipEndsAtOnce) {

@@ -10,6 +10,7 @@
 
 #include "game/src/effects.hpp"
 #include "game/src/effects/items.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/maps/script.hpp"
 #include "game/src/sound.hpp"
 #include "game/src/sound/requests.hpp"
@@ -426,6 +427,44 @@ TEST(Haze, AfterManyStepsItStaysWithinItsCells) {
     EXPECT_TRUE(std::any_of(c.corners.begin(), c.corners.end(), [](std::uint8_t b) { return b > 3; }));
     EXPECT_LT(c.r, 16);
     EXPECT_LT(c.c, 16);
+  }
+}
+
+// Every step of the lamp room asks its haze lit over itself, with the grey
+// of the brightness option as far as the screen's fade shows the picture:
+// ((4096 - the fade's last level) x (8b + 4)) >> 12; at a scene's cut the
+// look starts again and the picture is not blended across it.
+TEST_F(Place, TheLampRoomAsksItsLookWithTheGreyOfTheFadeAndStartsItAgainAtACut) {
+  struct Case {
+    std::uint8_t brightness;
+    std::int32_t faded;  // the fade's level before its last update
+    bool cut;
+    std::int32_t grey;
+  };
+  const Case cases[] = {{3, 0, false, 28}, {3, 2048, false, 14}, {7, 4095, false, 0},
+                        {0, 1024, false, 3}, {5, 0, true, 44}};
+  for (const Case& c : cases) {
+    world.options.brightness = c.brightness;
+    world.fade.previous = c.faded;
+    if (c.cut) {
+      world.save.set_story_flag(412);
+    } else {
+      world.save.clear_story_flag(412);
+    }
+    world.clock.ticks = 70;
+    beam_step(world);
+    frame.clear();
+    game::frame::describe::fill(world, io);
+    EXPECT_EQ(frame.relit, !c.cut) << int{c.brightness} << " " << c.faded;
+    EXPECT_EQ(frame.no_blend, c.cut ? 1 : 0);
+    EXPECT_FALSE(frame.blur);
+    EXPECT_EQ(frame.grey, c.grey > 0);
+    EXPECT_FLOAT_EQ(frame.grey_level, static_cast<float>(c.grey) / 255.0f) << int{c.brightness} << " " << c.faded;
+    // The next step without the room's step: no look.
+    world.clock.ticks = 71;
+    frame.clear();
+    game::frame::describe::fill(world, io);
+    EXPECT_FALSE(frame.relit);
   }
 }
 

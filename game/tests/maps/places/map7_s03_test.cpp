@@ -13,6 +13,7 @@
 #include "game/src/effects/bolts.hpp"
 #include "game/src/effects/ending.hpp"
 #include "game/src/effects/heat.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map7_s03_before_fight.hpp"
 #include "game/src/maps/places/map7_s03_endings.hpp"
@@ -90,6 +91,29 @@ TEST_F(Place, TheFightIsOnFromTheEndOfTheSceneBeforeItUntilTheNextEntry) {
   }
   init_world_objects(world, host.io);
   EXPECT_EQ(world.last_fight, 0);
+}
+
+// The opening with Vessa is drawn with the motion blur and no grey from
+// her last move (step 15) to its end, and not before; a new opening starts
+// without it.
+TEST_F(Place, TheOpeningIsBlurredFromVessasLastMove) {
+  struct Case {
+    std::int32_t step;
+    bool blurred;
+  };
+  const Case cases[] = {{9, false}, {14, false}, {15, true}, {16, true}, {17, true}, {0, false}};
+  world.save.set_story_flag(449);
+  for (const Case& c : cases) {
+    world.fight.scene_phase = before_fight::OPENING;
+    world.steps[5] = c.step;
+    world.clock.ticks = 500 + c.step;
+    before_fight::before_last_fight(world, host.io);
+    host.frame.clear();
+    game::frame::describe::fill(world, host.io);
+    EXPECT_EQ(host.frame.blur, c.blurred) << c.step;
+    EXPECT_EQ(host.frame.blur_level, c.blurred ? 128 : 0) << c.step;
+    EXPECT_FALSE(host.frame.grey) << c.step;
+  }
 }
 
 TEST_F(Place, TheRandomPairFromItsSeed) {

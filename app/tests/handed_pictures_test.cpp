@@ -1,0 +1,202 @@
+// What the game hands the renderer is seen in its picture, from the game's
+// own hand-over to the pixels on the software GPU: a dark place's
+// Brightness Level grey at two brightness settings, the whole picture moved
+// by the screen position, and the motion blur a place asks for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/renderer.hpp"
+#include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/tests/built.hpp"
+#include "game/src/environment.hpp"
+#include "game/src/fade.hpp"
+#include "game/src/frame/describe.hpp"
+#include "game/src/maps/places/map4_s03.hpp"
+#include "game/tests/maps/places/scenes.hpp"
+#include "game/tests/screens/menu_fixture.hpp"
+
+namespace quellmoor_vantorel::handed_pictures {
+namespace {
+
+using engine::draw2d::Canvas;
+using engine::scene::Frame;
+namespace pr = game::environment::presets;
+
+class Handed : public gpu::testing::BuiltRenderer {
+ protected:
+  // The frame and canvas drawn into a fresh W × H picture, its RGBA bytes.
+  std::vector<std::uint8_t> drawn(gpu::renderer::Renderer& r, const Frame& frame, const Canvas& canvas,
+                                  std::uint32_t w, std::uint32_t h) {
+    auto out = gpu::device::Offscreen::make(gpu().device, w, h, gpu_backend::TextureFormat::rgba8unorm);
+    gpu::renderer::draw_as(r, frame, canvas, {out.view, out.format, out.width, out.height}, 0, true);
+    auto back = gpu::device::read_texture(gpu(), out.texture, out.format, out.width, out.height);
+    EXPECT_TRUE(back.came_back);
+    return back.bytes;
+  }
+};
+
+// The byte the screen shows for a whole value v of the game (its 32 values
+// of a run rise one for one for 24, then 9 each).
+int on_screen(int v) { return v + v / 32 + std::max(v % 32 - 24, 0) / 8; }
+
+// A dark place's game step at brightness b: the place's light with the
+// grey's fade on, handed over as the play driver runs the step.
+struct DarkPlace : game::testing::Play {
+  explicit DarkPlace(std::uint8_t brightness) {
+    pr::LightPreset p;
+    p.flags = pr::FADE_B | pr::DARK;
+    p.darkness = 90;
+    data->tables3d.light.presets = {p};
+    world.options.brightness = brightness;
+    world.map.name = "map0_s00";
+    game::environment::set_presets(world, 0, 0);
+    // Play's first steps fade the screen in; the grey is looked at after.
+    for (int i = 0; i < 100 && (i == 0 || world.fade.status != game::fade::IDLE); ++i) step();
+  }
+};
+
+// Over a black picture the grey shows as the console writes it: 8b + 4 cut
+// to its 5-bit step, brighter for the brighter option; with Black Level the
+// grey the game laid is taken away again and black stays black.
+TEST_F(Handed, ADarkPlacesGreyShowsByTheBrightnessOptionAndBlackLevelTakesItBack) {
+  constexpr std::uint32_t W = 320, H = 240;
+  std::vector<int> shown;
+  for (const std::uint8_t b : {1, 6}) {
+    DarkPlace p(b);
+    ASSERT_TRUE(p.frame.grey) << "the step handed its light";
+    gpu::renderer::Renderer r = build();
+    r.frame_state.black_level.on = false;
+    const auto plain = drawn(r, p.frame, p.canvas, W, H);
+    const int grey = 8 * b + 4, written = grey / 8 * 8;
+    const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << int{b} << "/" << k;
+    shown.push_back(plain[middle]);
+    r.frame_state.black_level.on = true;
+    const auto taken = drawn(r, p.frame, p.canvas, W, H);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
+  }
+  EXPECT_LT(shown[0], shown[1]);
+}
+
+// The screen position page's frame: moved right by 11 and up by 3 steps of
+// the 320 × 224 game screen, its picture is the unmoved one moved by as
+// many whole pixels, black where it leaves the target uncovered; at the
+// target's own pixels and laid at the console's.
+TEST_F(Handed, TheScreenPositionMovesTheWholePicture) {
+  struct Position : game::testing::Menu {
+    Position() : Menu(game::GameState::Options, game::GameState::MainMenu) {
+      namespace options = game::screens::options;
+      for (int i = 0; i < 20 && world.steps[0] != options::MAIN_OPTIONS; ++i) {
+        world.skip_count = 0;
+        options_step();
+      }
+      for (int i = 0; i < 8; ++i) options_step();
+      world.steps[options::MAIN_ROW] = 3;
+      pad(game::testing::ENTER);
+      options_step();
+      world.fade.status = 5;  // faded out: the page opens
+      options_step();
+      options_step();
+      for (int i = 0; i < 400 && world.fade.status != game::fade::IDLE; ++i) options_step();
+      world.options.screen_x = 11;
+      world.options.screen_y = -3;
+      options_step();
+      game::frame::describe::fill(world, io);
+    }
+  };
+  Position p;
+  ASSERT_EQ(p.world.steps[0], game::screens::options::SCREEN_POS);
+  ASSERT_EQ(p.frame.picture_offset, (std::array<std::int32_t, 2>{11, -3}));
+  ASSERT_FALSE(p.canvas.draws.empty());
+  Frame unmoved = p.frame;
+  unmoved.picture_offset = {0, 0};
+  for (const bool own : {true, false}) {
+    gpu::renderer::Renderer r = build();
+    if (!own) r.picture_settings.resolution = engine::picture::Resolution::times(1);
+    constexpr std::uint32_t W = 800, H = 600;
+    const auto g = gpu::renderer::geometry_of(r, p.canvas, W, H, 0);
+    ASSERT_EQ(g.own_pixels, own);
+    // The laid picture's size on the target: a step is its width / 320 across and height / 224 down.
+    const float across = static_cast<float>(own ? g.area.width : g.placing.width);
+    const float down = static_cast<float>(own ? g.area.height : g.placing.height);
+    const int dx = static_cast<int>(std::lround(11 * across / 320.0f));
+    const int dy = static_cast<int>(std::lround(-3 * down / 224.0f));
+    ASSERT_GT(dx, 10);
+    ASSERT_LT(dy, -2);
+    const auto without = drawn(r, unmoved, p.canvas, W, H);
+    const auto with = drawn(r, p.frame, p.canvas, W, H);
+    ASSERT_NE(with, without);
+    int wrong = 0, lit_edge = 0;
+    for (std::uint32_t y = 0; y < H && wrong < 10; ++y)
+      for (std::uint32_t x = 0; x < W && wrong < 10; ++x) {
+        const int fx = static_cast<int>(x) - dx, fy = static_cast<int>(y) - dy;
+        const bool inside = fx >= 0 && fy >= 0 && fx < static_cast<int>(W) && fy < static_cast<int>(H);
+        for (int k = 0; k < 3; ++k) {
+          const int want = inside ? without[(static_cast<std::size_t>(fy) * W + fx) * 4 + k] : 0;
+          const int got = with[(std::size_t{y} * W + x) * 4 + k];
+          if (got != want) {
+            ++wrong;
+            ADD_FAILURE() << own << " " << x << "," << y << "/" << k << ": " << got << " not " << want;
+          }
+        }
+        // The band the move uncovers at the laid picture's left edge.
+        const int left = own ? 0 : static_cast<int>(g.placing.x);
+        const bool band = static_cast<int>(x) >= left && static_cast<int>(x) < left + dx;
+        if (band && without[(std::size_t{y} * W + x) * 4] > 0) ++lit_edge;
+      }
+    EXPECT_GT(lit_edge, 0) << "the left edge the move uncovers shows something unmoved";
+  }
+}
+
+// The town's end: while the camera turns to the screens, the picture last
+// shown is drawn again behind the step's; a step without the blur shows
+// only its own.
+TEST_F(Handed, TheTurnToTheScreensShowsThePictureBeforeBehindItsOwn) {
+  struct Scene : game::testing::SceneRun {
+    Scene() : SceneRun(game::maps::places::map4_s03::MODULE, {}) {}
+    // Script 6 at step `step`, its frame handed over at tick `tick`.
+    void at(std::int32_t step, std::int32_t tick) {
+      world.play_state = game::PlayState::EventCall;
+      world.steps = {};
+      world.steps[5] = step;
+      world.clock.ticks = tick;
+      pad(0);
+      game::maps::places::map4_s03::event(world, io, 6);
+      io.frame.clear();
+      game::frame::describe::fill(world, io);
+    }
+  };
+  Scene s;
+  constexpr std::uint32_t W = 320, H = 240;
+  // Something shown before: a white left half of the game's screen.
+  Canvas before;
+  engine::draw2d::Draw d;
+  d.kind = engine::draw2d::Kind::Rectangle;
+  d.rect = {0, 0, 160, 224};
+  d.colour = {248, 248, 248};
+  before.draws.push_back(d);
+  const Canvas nothing;
+  const std::size_t left = (std::size_t{H / 2} * W + W / 4) * 4, right = (std::size_t{H / 2} * W + 3 * W / 4) * 4;
+  for (const bool blurred : {true, false}) {
+    gpu::renderer::Renderer r = build();
+    const std::int32_t tick = blurred ? 40 : 50;
+    s.at(1, tick);
+    ASSERT_FALSE(s.io.frame.blur);
+    const auto first = drawn(r, s.io.frame, before, W, H);
+    ASSERT_GT(first[left], 200);
+    s.at(blurred ? 2 : 1, tick + 1);
+    ASSERT_EQ(s.io.frame.blur, blurred);
+    const auto next = drawn(r, s.io.frame, nothing, W, H);
+    EXPECT_EQ(next[left], blurred ? first[left] : 0) << blurred;
+    EXPECT_EQ(next[right], 0) << blurred;
+  }
+}
+
+}  // namespace
+}  // namespace quellmoor_vantorel::handed_pictures

@@ -1,0 +1,61 @@
+// The frame looks as the places ask for them: a request holds for the step
+// whose tick it names only; its kind gives the look, its level the step's
+// Brightness Level grey in place of the place's, and its cut mark the
+// frame's no-blend mark with no look laid across the cut.
+#include "game/src/frame/looks.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/src/frame/describe.hpp"
+#include "game/tests/play_fixture.hpp"
+
+namespace game_frame_looks_test {
+namespace {
+
+namespace looks = game::frame::looks;
+using game::testing::Play;
+
+// The word as the places' descriptions lay it out.
+TEST(looks, the_request_word_holds_tick_level_kind_and_cut) {
+  EXPECT_EQ(looks::request(0x12345678u, 0x2C, 0x70, true), 0x0001'702C'1234'5678ull);
+  EXPECT_EQ(looks::request(41, 0, 0x80, false), (1ull << 47) | 41u);  // the frame count with bit 47 set
+}
+
+TEST(looks, a_request_of_this_step_gives_the_frame_its_look_and_grey) {
+  struct Case {
+    std::int32_t asked_at;  // from the step's own tick
+    std::uint8_t level, kind;
+    bool cut;
+    bool relit, blur, grey;
+    std::uint8_t no_blend;
+  };
+  const Case cases[] = {
+      {0, 28, 0x70, false, true, false, true, 0},  {0, 0, 0x70, false, true, false, false, 0},
+      {0, 28, 0x70, true, false, false, true, 1},  {0, 0, 0x80, false, false, true, false, 0},
+      {0, 40, 0x80, false, false, true, true, 0},  {0, 0, 0x80, true, false, false, false, 1},
+      {-1, 28, 0x70, false, false, false, true, 0}, {1, 0, 0x80, false, false, false, true, 0},
+      {0, 28, 0x10, true, false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    Play p;
+    // The place's own grey: a frame restamped with a dimming of 12.
+    p.world.clock.ticks = 20 + c.asked_at;
+    looks::ask(p.world, c.level, c.kind, c.cut);
+    p.world.clock.ticks = 20;
+    p.world.map.light_changed = true;
+    p.world.map.light_stamp = 20;
+    p.world.scene_light.dimming = 12;
+    game::frame::describe::fill(p.world, p.io);
+    const auto& f = p.frame;
+    const bool asked = c.asked_at == 0 && (c.kind == 0x70 || c.kind == 0x80);
+    EXPECT_EQ(f.relit, c.relit) << c.asked_at << " " << int{c.kind};
+    EXPECT_EQ(f.blur, c.blur) << c.asked_at << " " << int{c.kind};
+    EXPECT_EQ(f.blur_level, c.blur ? 128 : 0);
+    EXPECT_EQ(f.no_blend, c.no_blend);
+    EXPECT_EQ(f.grey, c.grey);
+    EXPECT_FLOAT_EQ(f.grey_level, static_cast<float>(asked ? c.level : 12) / 255.0f) << int{c.kind};
+  }
+}
+
+}  // namespace
+}  // namespace game_frame_looks_test
