@@ -107,12 +107,10 @@ PlaceRun play_place(std::size_t m, bool scene_at_once) {
   const fs::path folder = p.root.path() / fmt::format("place-{}", m);
   const fs::path app = folder / "app";
   fs::create_directories(app / "saves");
-  auto bytes = ::testing::road::start_of(m).to_bytes();
-  if (!bytes) {
-    out.run.status = engine::fail("{}", bytes.error());
-    return out;
-  }
-  engine::save_files::write(app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
+  // The start save laid by the road's own reading of a save's bytes.
+  engine::save_files::write(app / "saves",
+                            engine::save_files::Write{.bytes = ::testing::road::saves::bytes_of(::testing::road::start_of(m)),
+                                                      .number = 1, .replaces = std::nullopt},
                             engine::save_files::replacing_write());
   std::ofstream(app / "settings.txt") << "looks.lighting = off\n";
   std::ofstream(folder / "pads.txt") << place_pads(scene_at_once);

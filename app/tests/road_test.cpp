@@ -1,12 +1,16 @@
 // The whole road: the road's synthetic disc prepared as a first open
 // prepares it, then played by the program's own headless run: the logos, the
 // title, a new game and the opening place walked; a save written in play and
-// play going on from it; each ending from a save before the last fight; every
-// run the same to the bit, whether the process has all the machine's
-// processors, two or four. Every place: road_places_test.cpp.
+// play going on from it; each ending from a save before the last fight that
+// holds the endings cleared before it, to the results page and the clear
+// save; every run the same to the bit, whether the process has all the
+// machine's processors, two or four. The saves are laid and read by the
+// road's own reading of their bytes (testing/src/road/saves.hpp). Every
+// place: road_places_test.cpp; the walk between places: road_walks_test.cpp.
 #include <gtest/gtest.h>
 
 #include "app/tests/road/runs.hpp"
+#include "testing/src/road/listing.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
@@ -20,6 +24,8 @@ std::string digest_of(const fs::path& file);
 std::map<std::string, std::string> outputs(const RoadRun& run);
 std::optional<std::map<std::string, std::string>>& kept_ending();
 std::optional<std::map<std::string, std::string>>& kept_place();
+// The saves of an application folder, as the road reads them.
+std::map<std::uint32_t, ::testing::road::saves::Save> saves_in(const fs::path& app);
 
 
 // ---- 1. the first open's preparation ----
@@ -269,16 +275,17 @@ TEST(road, a_save_written_in_play_is_loaded_again_and_play_goes_on_from_it) {
   ASSERT_TRUE(saves.listed());
   ASSERT_EQ(saves.entries().size(), 1u);
   const std::uint32_t number = saves.entries()[0].number;
-  auto save = game::saves::record::Save::from_bytes(saves.entries()[0].bytes);
+  // Read by the road's own reading of a save's bytes.
+  auto save = ::testing::road::saves::read(saves.entries()[0].bytes);
   ASSERT_TRUE(save) << save.error();
   // Saved where he stood and as he faced when he paused, in the room the
   // disc's grid of the opening place puts there.
   const Step* paused = run.at(1150);
   ASSERT_TRUE(paused);
-  EXPECT_EQ(save->map, 0);
-  EXPECT_EQ(save->corve.x, paused->x);
-  EXPECT_EQ(save->corve.z, paused->z);
-  EXPECT_EQ(save->corve.heading, paused->heading);
+  EXPECT_EQ(save->map, 0) << "the save's place";
+  EXPECT_EQ(save->corve.x, paused->x) << "the save's x against where he stood at the pause";
+  EXPECT_EQ(save->corve.z, paused->z) << "the save's z against where he stood at the pause";
+  EXPECT_EQ(save->corve.heading, paused->heading) << "the save's heading against his at the pause";
   const auto& opening = prepared().planned.places[0];
   const int room = plan::room_at(plan::rooms_of(0, opening.name), static_cast<std::int32_t>(paused->x),
                                  static_cast<std::int32_t>(paused->z));
@@ -324,9 +331,9 @@ std::size_t last_place() {
 // The save before the last fight: at the last place's start with no gun,
 // story flag 391 (he saw the Vexarch) choosing the boss: the Vexarch when
 // set, the Broodel when clear.
-game::saves::record::Save before_last_fight(std::size_t map, bool saw) {
-  game::saves::record::Save save = ::testing::road::start_of(map);
-  if (saw) save.set_story_flag(391);
+::testing::road::saves::Save before_last_fight(std::size_t map, bool saw) {
+  ::testing::road::saves::Save save = ::testing::road::start_of(map);
+  if (saw) save.set_flag(391);
   return save;
 }
 
@@ -342,22 +349,22 @@ std::string ending_pads(std::uint64_t until) {
   return pads + fmt::format("{} NONE\n", until);
 }
 
-// The moments of a run's named values, in order: "game_state=in_game",
-// "flag.577=1", ... with the game frame each came at.
-std::vector<std::pair<double, std::string>> moments_of(const fs::path& named) {
-  std::vector<std::pair<double, std::string>> out;
-  std::ifstream in(named);
-  for (std::string line; std::getline(in, line);) {
-    const auto moment = field(line, "moment");
-    if (!moment || *moment == "step") continue;
-    out.emplace_back(std::stod(field(line, "time").value_or("0")), *moment);
-  }
-  return out;
+// After the results page is read: the page left, its question to save the
+// next game answered yes (the first answer), the save screen it opens
+// writing that save on its new row; the run ends once it is written.
+constexpr std::uint64_t PAGE_LEFT = 10, SAVE_ANSWERED = 50, CLEAR_WRITTEN = 200, CLEAR_SAVED = 300;
+std::string clear_save_pads(std::uint64_t read_by) {
+  std::string pads;
+  for (const std::uint64_t t : {PAGE_LEFT, SAVE_ANSWERED, CLEAR_WRITTEN})
+    pads += fmt::format("{} SOUTH\n{} NONE\n", read_by + t, read_by + t + 4);
+  return pads;
 }
 
 struct Ending {
   bool saw, bound;  // story flags 391 and 449 in the save
-  // The game frame the credits begin at, from which no pad is pressed, and the run's length.
+  // The game frame the credits begin at, from which no pad is pressed, and
+  // the frame by which the results page is read, after which the clear
+  // save is written.
   std::uint64_t credits, frames;
   // The scripts that ran, by the done flags of the map's triggers (851 the
   // scene before the fight; 870, 871 after the Vexarch; 869, 873 after the
@@ -390,30 +397,41 @@ constexpr std::uint32_t ENDING_PLAY_TIME = (3600 + 2 * 60 + 3) * 4096;
 constexpr std::int16_t ENDING_SAVES = 3;
 constexpr std::uint8_t ENDING_CONTINUES = 2;
 
-// The save before the last fight of an ending.
-game::saves::record::Save ending_save(std::size_t map, const Ending& e) {
-  game::saves::record::Save save = before_last_fight(map, e.saw);
-  if (e.bound) save.set_story_flag(449);
+// The save before the last fight of an ending, the endings whose bits
+// `before` holds cleared already, a game each.
+::testing::road::saves::Save ending_save(std::size_t map, const Ending& e, std::uint8_t before) {
+  ::testing::road::saves::Save save = before_last_fight(map, e.saw);
+  if (e.bound) save.set_flag(449);
   save.play_time = ENDING_PLAY_TIME;
   save.stats.saves_made = ENDING_SAVES;
   save.stats.continues = ENDING_CONTINUES;
+  save.stats.endings_cleared = before;
+  save.stats.games_cleared = static_cast<std::uint8_t>(std::popcount(before));
   return save;
 }
 
 // An ending's run in an application folder: its save written as save 1, the
+// folder's only save, and taken by the automatic load (a run that loads a
+// save by its number would keep the clear save it writes to itself), the
 // pictures kept at 320 x 240 (the results page's letters are sixteen of the
 // console's 448 rows high), the display at 15 Hz.
-RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e, int processors = 0) {
+RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e, std::uint8_t before, int processors = 0) {
   const std::size_t map = last_place();
-  auto bytes = ending_save(map, e).to_bytes();
   RoadRun failed;
-  if (!bytes) {
-    failed.status = engine::fail("{}", bytes.error());
-    return failed;
-  }
   fs::create_directories(app / "saves");
+  {
+    engine::settings::Settings options = engine::settings::Settings::open(app / "settings.txt");
+    options.set("looks.lighting", "off");
+    options.set("game.auto_load", "true");
+    if (auto kept = options.keep_or_drop({}); !kept) {
+      failed.status = kept;
+      return failed;
+    }
+  }
   const auto written = engine::save_files::write(
-      app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
+      app / "saves",
+      engine::save_files::Write{.bytes = ::testing::road::saves::bytes_of(ending_save(map, e, before)), .number = 1,
+                                .replaces = std::nullopt},
       engine::save_files::replacing_write());
   if (!std::holds_alternative<engine::save_files::Written>(written)) {
     failed.status = engine::fail("save 1 not written");
@@ -424,7 +442,8 @@ RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e,
     for (std::uint64_t f = e.credits; f < e.credits + 300; f += 1) pictures.push_back(f);
     for (std::uint64_t f = e.frames - 80; f < e.frames; f += 1) pictures.push_back(f);
   }
-  return play_with(name, Ask{.pads = ending_pads(e.credits), .frames = e.frames, .app = app, .load_save = 1u,
+  const std::string pads = ending_pads(e.credits) + clear_save_pads(e.frames);
+  return play_with(name, Ask{.pads = pads, .frames = e.frames + CLEAR_SAVED, .app = app, .load_save = std::nullopt,
                              .processors = processors, .screen_hz = 15, .pictures = pictures, .width = 320, .height = 240});
 }
 
@@ -487,8 +506,10 @@ std::optional<double> requested(const fs::path& named, const std::set<std::int64
 // another in one application folder: the scene skipped, the fight outlasted
 // (its timer ends it) with no game over, the scenes after it fired by the
 // map's own triggers, the credits rolling with their song, the bookkeeping,
-// the statistics and the results page with the ending's bit and the save's
-// figures; the bits of the endings before kept in the options file. The
+// the statistics and the results page with the ending's bit, the save's
+// figures and the play time the road works out; the bits of the endings
+// before kept in the options file and in the save, and the clear save
+// written after the page keeping them beside the ending's own. The
 // runs refresh a 15 Hz display, a picture every four game steps: the game's
 // steps do not depend on the refresh rate, and drawing is the dearer part of
 // a step on the software card.
@@ -506,6 +527,19 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
   const fs::path app = prepared().root.path() / "endings-app";
   int seen_bits = 0;
   for (const Ending& e : endings()) {
+    // ROAD_ENDINGS="4 2" plays only the endings of those bits, the ones
+    // before them counted as cleared all the same.
+    if (const char* only = std::getenv("ROAD_ENDINGS")) {
+      std::istringstream in(only);
+      bool chosen = false;
+      for (int bit; in >> bit;) chosen = chosen || bit == e.bit;
+      if (!chosen) {
+        seen_bits |= e.bit;
+        continue;
+      }
+    }
+    // The endings cleared before this one, in its save and in the options.
+    const auto before = static_cast<std::uint8_t>(seen_bits);
     SCOPED_TRACE(fmt::format("ending {}", e.bit));
     // The endings seen before, in the options file as the game window's
     // write-back leaves them (a headless run reads the file, never writes it).
@@ -515,7 +549,7 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
       options.set("game.extras_unlocked", std::to_string(seen_bits));
       ASSERT_TRUE(options.keep_or_drop({}));
     }
-    const RoadRun run = play_ending(fmt::format("ending-{}", e.bit), app, e);
+    const RoadRun run = play_ending(fmt::format("ending-{}", e.bit), app, e, before);
     ASSERT_TRUE(run.status) << run.status.error();
     EXPECT_EQ(run.refusals, std::vector<std::string>{});
     const auto moments = moments_of(run.named);
@@ -557,7 +591,7 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     const Step* entered = run.at(static_cast<std::uint64_t>(run.first("in_game").value_or(0)));
     ASSERT_TRUE(entered);
     EXPECT_EQ(entered->extras, seen_bits) << "the endings seen before, as play began";
-    EXPECT_EQ(entered->heading, ending_save(map, e).corve.heading) << "the heading after the load";
+    EXPECT_EQ(entered->heading, ending_save(map, e, before).corve.heading) << "the heading after the load";
     const auto file_bits = engine::settings::Settings::open(app / "settings.txt").get("game.extras_unlocked");
     EXPECT_EQ(file_bits.value_or("0"), std::to_string(seen_bits)) << "the headless run leaves the options file as it was";
     seen_bits |= e.bit;
@@ -609,12 +643,9 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     ASSERT_TRUE(at_results);
     EXPECT_EQ(at_results->game_state, "inventory");
     EXPECT_EQ(at_results->inventory_step, 22);
-    // The play clock as the page scored it, the step before the page opened.
-    const Step* scored = nullptr;
-    for (const Step& st : run.steps)
-      if (st.inventory_step < 21 && st.time < *results) scored = &st;
-    ASSERT_TRUE(scored);
-    const std::int64_t seconds = scored->laps * 1044000 + scored->play_time / 4096;
+    // The play clock as the road works it out: the save's, and the run's in
+    // play and paused up to the page.
+    const Clock clock = clock_between(run.named, 0, *results);
     const auto page = rows_of(run, e.results_at, text, 320, 448, 20, 300);
     std::set<std::string> rows;
     for (const auto& r : page) rows.insert(::testing::road::reading::packed(r.text));
@@ -623,9 +654,31 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     const auto label = [&](std::size_t i) { return ::testing::road::reading::packed(labels[i]); };
     const int b = std::countr_zero(static_cast<unsigned>(e.bit));
     for (const std::string& want_row : {label(0), label(5) + std::to_string(ENDING_SAVES), label(6) + std::to_string(ENDING_CONTINUES),
-                                        label(19) + label(20 + static_cast<std::size_t>(b)),
-                                        fmt::format("{}{}{}{}{}{}{}", label(7), seconds / 3600, label(8), seconds / 60 % 60, label(9), seconds % 60, label(10))})
+                                        label(19) + label(20 + static_cast<std::size_t>(b))})
       EXPECT_TRUE(rows.count(want_row)) << want_row << " not on the page: " << rows_text(page);
+    std::set<std::string> times;
+    for (const std::uint64_t seconds : seconds_within(ENDING_PLAY_TIME, clock))
+      times.insert(fmt::format("{}{}{}{}{}{}{}", label(7), seconds / 3600, label(8), seconds / 60 % 60, label(9), seconds % 60, label(10)));
+    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](const std::string& t) { return rows.count(t) != 0; }))
+        << "the play time " << fmt::format("{}", fmt::join(times, " or ")) << " not on the page: " << rows_text(page);
+
+    // The clear save: the page's question answered yes, the save screen
+    // writes the next game's save on a new row. It keeps the endings cleared
+    // before beside this one's (the next game reads them) and counts one
+    // game cleared more; the road reads it by its own reading of the bytes.
+    {
+      const auto saved = saves_in(app);
+      ASSERT_EQ(saved.size(), 2u) << "the ending's save and its clear save";
+      const auto& [number, clear] = *saved.rbegin();
+      EXPECT_GT(number, 1u);
+      EXPECT_EQ(int{clear.stats.endings_cleared}, before | e.bit)
+          << "the clear save's endings cleared: " << int{clear.stats.endings_cleared} << ", where the save held "
+          << int{before} << " before this ending's " << e.bit;
+      EXPECT_EQ(int{clear.stats.games_cleared}, std::popcount(before) + 1) << "the clear save's games cleared";
+      EXPECT_EQ(clear.renfold, 1) << "the clear save is the next game's";
+      // Gone again, so that the next ending's automatic load takes its own save.
+      fs::remove(engine::save_files::path(app / "saves", number));
+    }
     if (&e == &endings().front()) kept_ending() = outputs(run);
     // A run this long keeps a few hundred megabytes of named values and sound.
     fs::remove_all(run.out.parent_path());
@@ -635,55 +688,11 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
 // ---- 5. the save whole ----
 
 // Every field of a save by its name ("corve.x", "items[3].count",
-// "story_flags"), as its record's text.
-class Flat final : public engine::named::Visitor {
- public:
-  std::map<std::string, std::string> fields;
-
-  void leaf(std::string_view name, engine::named::LeafRef value) override {
-    std::string text;
-    switch (value.type) {
-      case engine::named::Type::I8: text = std::to_string(*static_cast<std::int8_t*>(value.at)); break;
-      case engine::named::Type::I16: text = std::to_string(*static_cast<std::int16_t*>(value.at)); break;
-      case engine::named::Type::I32: text = std::to_string(*static_cast<std::int32_t*>(value.at)); break;
-      case engine::named::Type::I64: text = std::to_string(*static_cast<std::int64_t*>(value.at)); break;
-      case engine::named::Type::U8: text = std::to_string(*static_cast<std::uint8_t*>(value.at)); break;
-      case engine::named::Type::U16: text = std::to_string(*static_cast<std::uint16_t*>(value.at)); break;
-      case engine::named::Type::U32: text = std::to_string(*static_cast<std::uint32_t*>(value.at)); break;
-      case engine::named::Type::U64: text = std::to_string(*static_cast<std::uint64_t*>(value.at)); break;
-      case engine::named::Type::F32: text = std::to_string(*static_cast<float*>(value.at)); break;
-      case engine::named::Type::Bool: text = *static_cast<bool*>(value.at) ? "1" : "0"; break;
-      case engine::named::Type::Text: text = *static_cast<std::string*>(value.at); break;
-      case engine::named::Type::Bytes: {
-        for (std::uint8_t b : *static_cast<std::vector<std::uint8_t>*>(value.at)) text += fmt::format("{:02x}", b);
-        break;
-      }
-    }
-    fields[path(name)] = text;
-  }
-  void enter(std::string_view name) override { stack_.push_back(path(name)); }
-  void leave() override { stack_.pop_back(); }
-  void list(std::string_view name, std::size_t& count) override { lists_[path(name)] = 0, listing_ = std::string(name); }
-
- private:
-  std::string path(std::string_view name) {
-    std::string p = stack_.empty() ? std::string(name) : stack_.back() + "." + std::string(name);
-    if (auto it = lists_.find(p); it != lists_.end()) p += fmt::format("[{}]", it->second++);
-    return p;
-  }
-  std::vector<std::string> stack_;
-  std::map<std::string, std::size_t> lists_;
-  std::string listing_;
-};
-
-std::map<std::string, std::string> fields_of(game::saves::record::Save save) {
-  Flat flat;
-  save.visit(flat);
-  return flat.fields;
-}
+// "story_flags"), as the road reads the save's layout.
+std::map<std::string, std::string> fields_of(const ::testing::road::saves::Save& save) { return ::testing::road::saves::fields(save); }
 
 // The names of the fields two saves differ in.
-std::set<std::string> differing(const game::saves::record::Save& a, const game::saves::record::Save& b) {
+std::set<std::string> differing(const ::testing::road::saves::Save& a, const ::testing::road::saves::Save& b) {
   const auto fa = fields_of(a), fb = fields_of(b);
   std::set<std::string> out;
   for (const auto& [k, v] : fa)
@@ -700,8 +709,8 @@ constexpr std::size_t SAVE_PLACE = 3;
 // its default: hurt, carrying items, story flags set, an hour and a lap on
 // the clock, statistics, turned a quarter round, the hard difficulty and
 // paper maps held.
-game::saves::record::Save far_save() {
-  game::saves::record::Save s = ::testing::road::start_of(SAVE_PLACE);
+::testing::road::saves::Save far_save() {
+  ::testing::road::saves::Save s = ::testing::road::start_of(SAVE_PLACE);
   s.health = 300000;
   s.items[0] = {2, 1, 0, 1};
   s.items[1] = {7, 12, 0, 2};
@@ -709,7 +718,7 @@ game::saves::record::Save far_save() {
   s.slots_used = 10;
   s.inventory_flags = 5;
   s.item_toggles = 1;
-  for (std::int32_t flag : {3, 99, 1200, 2047}) s.set_story_flag(flag);
+  for (std::size_t flag : {3, 99, 1200, 2047}) s.set_flag(flag);
   s.corve.heading = 1024;
   s.enemy_states[SAVE_PLACE] = 0xFFFF00FFu;
   s.enemy_states[0] = 0x0F0F0F0Fu;
@@ -736,18 +745,6 @@ game::saves::record::Save far_save() {
 const std::set<std::string> PLAYED = {"corve.x", "corve.z", "corve.heading", "room", "play_time", "walk_distance",
                                       "run_distance", "health", "health_saturation", "location", "stats.saves_made",
                                       "story_flags"};
-
-// The story flags `flags` with those play set and cleared up to game frame `until`.
-std::vector<std::uint8_t> flags_after(std::vector<std::uint8_t> flags, const fs::path& named, double until) {
-  for (const auto& [t, m] : moments_of(named)) {
-    if (t > until || !m.starts_with("flag.")) continue;
-    const std::size_t eq = m.find('=');
-    const std::int32_t n = std::stoi(m.substr(5, eq - 5));
-    if (m.substr(eq + 1) == "1") game::saves::record::Save::set_story_flag(flags, n);
-    else game::saves::record::Save::clear_story_flag(flags, n);
-  }
-  return flags;
-}
 
 // The pads of a run from the newest save (the automatic load after the
 // logos): a walk, the save chord from the pause screen, the save written on
@@ -779,22 +776,17 @@ std::map<std::string, std::string> named_save(const fs::path& named, double fram
   return out;
 }
 
-// The frame the save screen wrote its save at: its message turned to done.
-std::optional<double> written_at(const fs::path& named) {
-  std::ifstream in(named);
-  for (std::string line; std::getline(in, line);)
-    if (field(line, "moment") == "step" && field(line, "save_screen.message") == "Saving.Done")
-      return std::stod(field(line, "time").value_or("0"));
-  return std::nullopt;
-}
-
-// The saves of an application folder, by number.
-std::map<std::uint32_t, game::saves::record::Save> saves_in(const fs::path& app) {
-  std::map<std::uint32_t, game::saves::record::Save> out;
+// The saves of an application folder, by number, as the road reads their
+// bytes; one it cannot read fails the test with what in it differs.
+std::map<std::uint32_t, ::testing::road::saves::Save> saves_in(const fs::path& app) {
+  std::map<std::uint32_t, ::testing::road::saves::Save> out;
   engine::save_files::Saves saves = engine::save_files::Saves::open(app / "saves");
   saves.settle();
-  for (const auto& e : saves.entries())
-    if (auto s = game::saves::record::Save::from_bytes(e.bytes)) out.emplace(e.number, std::move(*s));
+  for (const auto& e : saves.entries()) {
+    auto s = ::testing::road::saves::read(e.bytes);
+    if (s) out.emplace(e.number, std::move(*s));
+    else ADD_FAILURE() << "save " << e.number << " of " << app << ": " << s.error();
+  }
   return out;
 }
 
@@ -802,10 +794,10 @@ std::map<std::uint32_t, game::saves::record::Save> saves_in(const fs::path& app)
 engine::Status whole_app(const fs::path& app) {
   fs::create_directories(app / "saves");
   std::ofstream(app / "settings.txt") << "looks.lighting = off\ngame.auto_load = true\n";
-  auto bytes = far_save().to_bytes();
-  if (!bytes) return engine::fail("{}", bytes.error());
-  const auto written = engine::save_files::write(app / "saves", engine::save_files::Write{.bytes = *bytes, .number = 1, .replaces = std::nullopt},
-                                                 engine::save_files::replacing_write());
+  const auto written = engine::save_files::write(
+      app / "saves",
+      engine::save_files::Write{.bytes = ::testing::road::saves::bytes_of(far_save()), .number = 1, .replaces = std::nullopt},
+      engine::save_files::replacing_write());
   if (!std::holds_alternative<engine::save_files::Written>(written)) return engine::fail("save 1 not written");
   return {};
 }
@@ -842,13 +834,13 @@ RoadRun play_whole(std::string_view name, const fs::path& app, int processors = 
 TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_the_write_the_load_and_the_round_trip) {
   const fs::path app = prepared().root.path() / "whole-app";
   ASSERT_TRUE(whole_app(app));
-  const game::saves::record::Save first = far_save();
+  const ::testing::road::saves::Save first = far_save();
 
-  game::saves::record::Save previous = first;
+  ::testing::road::saves::Save previous = first;
   // What each load is to find, as the save held it before it was written:
   // the far save itself, then the game's state as it wrote the save loaded.
   std::map<std::string, std::string> held = fields_of(first);
-  game::saves::record::Corve held_corve = first.corve;
+  ::testing::road::saves::Corve held_corve = first.corve;
   for (std::uint32_t round = 1; round <= 2; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     const RoadRun run = play_whole(fmt::format("whole-{}", round), app);
@@ -874,25 +866,25 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     EXPECT_EQ(entered->heading, held_corve.heading) << "the heading after the load";
 
     // The write: a new save, differing from the one loaded only where play changes a save.
-    const auto wrote = written_at(run.named);
+    const auto wrote = written_after(run.named, *in);
     ASSERT_TRUE(wrote) << "no save written";
     const auto saves = saves_in(app);
     ASSERT_EQ(saves.size(), round + 1);
-    const game::saves::record::Save& written = saves.rbegin()->second;
+    const ::testing::road::saves::Save& written = saves.rbegin()->second;
     std::set<std::string> changed = differing(previous, written);
     std::set<std::string> beyond;
     for (const std::string& k : changed) if (!PLAYED.count(k)) beyond.insert(k);
     EXPECT_EQ(beyond, std::set<std::string>{}) << "fields the write did not keep";
     EXPECT_EQ(written.map, static_cast<std::int32_t>(SAVE_PLACE));
     // The flags the save came with, and those play changed, as the named values tell them.
-    const auto flags = flags_after(previous.story_flags, run.named, *wrote);
+    const auto flags = flags_after(previous, run.named, *wrote).story_flags;
     const auto set_in = [](const std::vector<std::uint8_t>& f) {
       std::set<std::size_t> out;
       for (std::size_t i = 0; i < f.size(); ++i) if (f[i] & 1) out.insert(i);
       return out;
     };
     EXPECT_EQ(set_in(written.story_flags), set_in(flags));
-    for (std::size_t n : set_in(previous.story_flags)) EXPECT_TRUE(written.story_flag(static_cast<std::int32_t>(n))) << "flag " << n;
+    for (std::size_t n : set_in(previous.story_flags)) EXPECT_TRUE(written.flag(n)) << "flag " << n;
     EXPECT_GT(written.play_time, previous.play_time);
     EXPECT_GT(written.walk_distance, previous.walk_distance);
     // The disc lays no event in the place: the walk sets no flag in play
@@ -933,15 +925,28 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
     EXPECT_EQ(written.corve.heading, writing->heading);
     EXPECT_EQ(written.room, room_of_save_place()) << "the room the disc's grid puts over the place's room";
 
-    // The program's own listing shows it.
+    // The play clock: the loaded save's, and the run's in play and paused
+    // up to the write.
+    const Clock clock = clock_between(run.named, *in, *wrote);
+    EXPECT_NEAR(static_cast<double>(written.play_time), static_cast<double>(previous.play_time + clock.time), static_cast<double>(clock.slack))
+        << "the play time written against the loaded save's and the run's time in play";
+    EXPECT_EQ(written.play_time_laps, previous.play_time_laps);
+
+    // The program's own listing shows it as the road works its line out:
+    // the pause's save names no save point; the place, the flags, the clock,
+    // the saves made one more, the difficulty as loaded.
     auto lines = saves_listing::lines(app / "saves", saves_listing::shown_of);
     ASSERT_TRUE(lines) << lines.error();
     ASSERT_EQ(lines->size(), round + 1);
-    const saves_listing::Shown shown{.location = written.location, .map = static_cast<std::int32_t>(SAVE_PLACE), .story_flags_set = set_in(flags).size(),
-                                     .play_time = written.play_time, .play_time_laps = 1, .saves_made = written.stats.saves_made,
-                                     .difficulty = 1, .renfold = false};
     const std::uint32_t number = saves.rbegin()->first;
-    EXPECT_EQ(lines->back(), saves_listing::line(number, shown, saves_listing::date_text(saves_listing::modified(engine::save_files::path(app / "saves", number)))));
+    std::set<std::string> listed;
+    for (const std::uint64_t seconds : seconds_within(previous.play_time, clock, previous.play_time_laps))
+      listed.insert(::testing::road::listing::line(
+          {.number = number, .location = 0, .place = prepared().planned.places[SAVE_PLACE].name, .flags = set_in(flags).size(),
+           .seconds = seconds, .saves_made = static_cast<std::int16_t>(previous.stats.saves_made + 1),
+           .difficulty = previous.difficulty, .renfold = previous.renfold != 0,
+           .modified = ::testing::road::listing::modified(engine::save_files::path(app / "saves", number))}));
+    EXPECT_TRUE(listed.count(lines->back())) << lines->back() << "\nnot one of\n" << fmt::format("{}", fmt::join(listed, "\n"));
     previous = written;
     held = at_write;
     held_corve = {static_cast<std::int32_t>(writing->x), static_cast<std::int32_t>(writing->z),
@@ -1020,12 +1025,12 @@ TEST(road, a_place_s_run_and_an_ending_s_run_on_two_processors_give_the_same_pic
   ASSERT_TRUE(whole_app(root / "whole-two-app"));
   compare("the place", *kept_place(), play_whole("whole-two", root / "whole-two-app", 2));
   if (!kept_ending()) {
-    const RoadRun all = play_ending("ending-all", root / "ending-all-app", endings().front());
+    const RoadRun all = play_ending("ending-all", root / "ending-all-app", endings().front(), 0);
     ASSERT_TRUE(all.status) << all.status.error();
     kept_ending() = outputs(all);
     fs::remove_all(all.out.parent_path());
   }
-  const RoadRun two = play_ending("ending-two", root / "ending-two-app", endings().front(), 2);
+  const RoadRun two = play_ending("ending-two", root / "ending-two-app", endings().front(), 0, 2);
   compare("the ending", *kept_ending(), two);
   fs::remove_all(two.out.parent_path());
 }

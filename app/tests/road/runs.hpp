@@ -42,6 +42,7 @@
 #include "testing/src/road/plan.hpp"
 #include "testing/src/road/prepare.hpp"
 #include "testing/src/road/reading.hpp"
+#include "testing/src/road/saves.hpp"
 #include "testing/src/road/visit.hpp"
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
@@ -176,6 +177,80 @@ inline Step step_of(const std::string& line) {
   s.extras = std::stoll(field(line, "options.extras_unlocked").value_or("0"));
   s.inventory_step = std::stoll(field(line, "inventory.step").value_or("-1"));
   return s;
+}
+
+// The moments of a run's named values, in order: "game_state=in_game",
+// "flag.577=1", ... with the game frame each came at.
+inline std::vector<std::pair<double, std::string>> moments_of(const fs::path& named) {
+  std::vector<std::pair<double, std::string>> out;
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);) {
+    const auto moment = field(line, "moment");
+    if (!moment || *moment == "step") continue;
+    out.emplace_back(std::stod(field(line, "time").value_or("0")), *moment);
+  }
+  return out;
+}
+
+// The story flags of `save` with those play set and cleared up to game frame `until`.
+inline ::testing::road::saves::Save flags_after(::testing::road::saves::Save save, const fs::path& named, double until) {
+  for (const auto& [t, m] : moments_of(named)) {
+    if (t > until || !m.starts_with("flag.")) continue;
+    const std::size_t eq = m.find('=');
+    const auto n = static_cast<std::size_t>(std::stoul(m.substr(5, eq - 5)));
+    if (m.substr(eq + 1) == "1") save.set_flag(n);
+    else save.clear_flag(n);
+  }
+  return save;
+}
+
+// The play clock a run adds after game frame `from` up to `to`, as the
+// road works it out: a sixtieth of a second (68 of its 4096ths, rounded
+// down) for each game frame that begins in play or paused, that is whose
+// step line before it shows the game so (a line shows the state a frame
+// ends in); scenes, menus and loads stop it. The game steps two frames at a
+// time, and the first step after a stop may take in two frames more: the
+// slack is two frames at the end and two for each time the clock starts.
+struct Clock {
+  std::int64_t time = 0, slack = 0;
+};
+inline constexpr std::int64_t CLOCK_FRAME = 68;
+inline Clock clock_between(const fs::path& named, double from, double to) {
+  std::int64_t frames = 0, starts = 0;
+  bool running = false;
+  each_step_line(named, [&](const std::string& line) {
+    const double t = std::stod(field(line, "time").value_or("0"));
+    const auto state = field(line, "event.play_state");
+    const bool in_play = field(line, "game_state") == "in_game" && (state == "gameplay" || state == "paused");
+    if (t > from && t <= to) {
+      frames += running;
+      starts += in_play && !running;
+    }
+    running = in_play;
+  });
+  return {CLOCK_FRAME * frames, 2 * CLOCK_FRAME * (1 + starts)};
+}
+
+// The game frame a save screen wrote a save at after game frame `after`:
+// its message turned to done.
+inline std::optional<double> written_after(const fs::path& named, double after) {
+  std::ifstream in(named);
+  for (std::string line; std::getline(in, line);) {
+    if (field(line, "moment") != "step" || field(line, "save_screen.message") != "Saving.Done") continue;
+    const double t = std::stod(field(line, "time").value_or("0"));
+    if (t > after) return t;
+  }
+  return std::nullopt;
+}
+
+// The whole seconds a play time shows (after `laps` laps of 1044000 s), for
+// each time within the clock's slack of `base` and the clock.
+inline std::set<std::uint64_t> seconds_within(std::int64_t base, const Clock& clock, std::uint64_t laps = 0) {
+  std::set<std::uint64_t> out;
+  const std::int64_t t = base + clock.time;
+  for (std::int64_t s = std::max<std::int64_t>(0, t - clock.slack) / 4096; s <= (t + clock.slack) / 4096; ++s)
+    out.insert(laps * 1044000 + static_cast<std::uint64_t>(s));
+  return out;
 }
 
 inline std::vector<Step> steps_of(const fs::path& named) {

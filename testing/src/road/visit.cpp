@@ -28,14 +28,12 @@ bool refusal(std::string_view line) {
                      [&](std::string_view word) { return line.find(word) != std::string_view::npos; });
 }
 
-game::saves::record::Save start_of(std::size_t map) {
+saves::Save start_of(std::size_t map) {
   // The layout of the release's places, as the road's disc lays them.
   plan::Layout layout;
   for (const auto& place : convert::facts::supported().place_facts) layout.kinds.push_back(place.kind);
   const auto entry = layout.entry(map);
-  game::saves::record::Save s;
-  for (auto& slot : s.items) slot = game::saves::record::ItemSlot{255, 0, 0, 0};
-  s.enemy_states.fill(~0u);
+  saves::Save s;
   s.map = static_cast<std::int32_t>(map);
   s.location = static_cast<std::int8_t>(map);
   s.corve = {entry[0], entry[1], 0};

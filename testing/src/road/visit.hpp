@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "game/src/saves/record.hpp"
+#include "testing/src/road/saves.hpp"
 
 namespace testing::road {
 
@@ -18,7 +18,7 @@ bool refusal(std::string_view line);
 
 // The save a place is entered from: at its map number, the player at the
 // place's entry point facing along z.
-game::saves::record::Save start_of(std::size_t map);
+saves::Save start_of(std::size_t map);
 
 // The strength of a pitch in interleaved stereo samples at `rate` a second
 // (a single-frequency transform of the channels' sum over each quarter

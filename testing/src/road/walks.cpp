@@ -67,6 +67,17 @@ void lay_item(Place& p, const FloorItem& item) {
   ask(p, item.message);
 }
 
+void lay_rounds(Place& p, const Rounds& r) {
+  // The pickup reads its row by the event's point: the points before it
+  // are never an event's.
+  while (p.points.size() < r.point) p.points.push_back(maps::MapPoint{.x = p.entry[0], .z = p.entry[1]});
+  if (p.points.size() != r.point) throw std::logic_error(fmt::format("{} has its point {} taken", p.name, r.point));
+  const std::uint8_t at = add_point(p, box_point(r.box));
+  p.events.push_back(maps::Event{.needed_flag = 0, .done_flag = r.flag, .trigger = BOX, .start = ACTION, .point = at,
+                                 .play_state = PLACE_SCRIPT, .parameter = r.script, .transition_flags = 1});
+  ask(p, r.message);
+}
+
 void lay_door(Place& p, const Door& door) {
   const std::uint8_t at = add_point(p, box_point(door.box));
   const std::uint8_t entry = add_point(p, entry_point(door));
@@ -76,6 +87,12 @@ void lay_door(Place& p, const Door& door) {
 }
 
 }  // namespace
+
+std::int32_t rounds_given(const Rounds& rounds, std::int32_t more_ammo, std::int32_t difficulty) {
+  std::int32_t factor = more_ammo + 1;
+  if (difficulty == -1 && factor < 2) factor = 2;
+  return rounds.base * factor;
+}
 
 plan::Layout release_layout() {
   plan::Layout layout;
@@ -89,9 +106,14 @@ Walk walk(const plan::Layout& layout) {
   const std::size_t first = number_of("map1_s01"), second = number_of("map1_s00"), third = number_of("map0_s01");
   const auto start = layout.entry(first);
   Walk w;
-  // The key item lies where the start save leaves the player; its door a
-  // metre and a quarter north, the way he faces.
+  // The key item lies where the start save leaves the player, and beside it
+  // an item the place's script 11 takes by the other floor-item routine and
+  // a box of rounds (its pickup table's first row, from point 96: 15 rounds
+  // of item 192); their door a metre and a quarter north, the way he faces.
   w.key_item = {.place = first, .box = {start}, .script = 5, .item = 96, .count = 1, .flag = 68, .message = 18};
+  w.floor_item = {.place = first, .box = {start}, .script = 11, .item = 98, .count = 1, .flag = 70, .message = 30};
+  w.rounds = {.place = first, .box = {start}, .script = 3, .point = 96, .first = 96, .item = 192, .base = 15, .flag = 610,
+              .message = 8};
   w.same_kind = {.from = first, .to = second, .box = {{start[0], start[1] + 5 * METRE / 4}},
                  .entry = arrival(layout, second), .heading = 2048, .pair = 2, .sounds = {1765, 1766}};
   // The second door four fifths of a metre south of where the first leaves
@@ -111,6 +133,8 @@ void lay(Content& c) {
   const Walk w = walk(layout);
   lay_item(c.places[w.key_item.place], w.key_item);
   lay_door(c.places[w.same_kind.from], w.same_kind);
+  lay_item(c.places[w.floor_item.place], w.floor_item);
+  lay_rounds(c.places[w.rounds.place], w.rounds);
   lay_door(c.places[w.other_kind.from], w.other_kind);
   lay_item(c.places[w.light.place], w.light);
   // The doors' sound pairs after the ones the tables hold.

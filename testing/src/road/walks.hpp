@@ -1,11 +1,12 @@
 #pragma once
-// The road's walk between places: two doors and two items lying on the
+// The road's walk between places: two doors and four items lying on the
 // floor, laid into three places' map files, and what the walk through them
 // must come to. The walk starts from the first place's start save, takes
-// its key item, goes through a door into a place of the same map kind,
-// through another into a place of another kind, and takes the flashlight
-// there. Every door and item opens with the action button inside its box,
-// so that a place's run that presses no button passes them by.
+// its key item, another item that the place's other floor-item routine
+// gives, and a box of rounds, goes through a door into a place of the same
+// map kind, through another into a place of another kind, and takes the
+// flashlight there. Every door and item opens with the action button inside
+// its box, so that a place's run that presses no button passes them by.
 
 #include <array>
 #include <cstddef>
@@ -52,12 +53,36 @@ struct FloorItem {
   std::size_t message = 0;
 };
 
+// A box of rounds lying in place `place`: its common pickup (script
+// `script`) takes the row `point` - `first` of the place's pickup table by
+// the event's point `point`; that row gives story flag `flag` and a box of
+// rounds: `base` rounds of item `item` times the ammunition factor, asking
+// with message `message`. These are the place's own table's figures,
+// written here as the test's own.
+struct Rounds {
+  std::size_t place = 0;
+  Box box;
+  std::uint8_t script = 0;
+  std::uint8_t point = 0, first = 0;
+  std::uint8_t item = 0;
+  std::int32_t base = 0;
+  std::int16_t flag = 0;
+  std::size_t message = 0;
+};
+
+// The rounds a box gives: its base times the ammunition factor, the
+// more-ammo option plus one, raised to two on the easy setting (difficulty
+// -1).
+std::int32_t rounds_given(const Rounds& rounds, std::int32_t more_ammo, std::int32_t difficulty);
+
 // The item the light key switches on once it is carried.
 inline constexpr std::uint8_t FLASHLIGHT = 224;
 
 // The walk, in the order it is walked.
 struct Walk {
   FloorItem key_item;
+  FloorItem floor_item;  // by the place's other floor-item routine
+  Rounds rounds;
   Door same_kind;   // into a place of the same map kind
   Door other_kind;  // into a place of another map kind
   FloorItem light;  // the flashlight
