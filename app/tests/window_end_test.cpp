@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,16 +174,19 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
   }
 }
 
-// The program's children that share none of its memory: copies forked
-// from it (its memory's holder shares it).
+// The copies forked from the program: its children that run the program
+// itself (no other program started) and share none of its memory (its
+// memory's holder shares it).
 std::vector<pid_t> copies_of(pid_t pid) {
   std::vector<pid_t> found;
   const std::vector<pid_t> holders = ::testing::memory_holders::of(pid);
   std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
+  const fs::path program = fs::read_symlink(fmt::format("/proc/{}/exe", pid), error);
+  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
     std::istringstream children(::testing::whole_file::read(task.path() / "children"));
     for (pid_t child = 0; children >> child;) {
-      if (std::find(holders.begin(), holders.end(), child) == holders.end()) found.push_back(child);
+      if (std::find(holders.begin(), holders.end(), child) != holders.end()) continue;
+      if (fs::read_symlink(fmt::format("/proc/{}/exe", child), error) == program) found.push_back(child);
     }
   }
   return found;
@@ -236,6 +240,11 @@ TEST(WindowEnd, AQuestionsCopyEndsWithItsProgramHoweverItEnds) {
     std::vector<pid_t> copies;
     ASSERT_TRUE(::testing::hang::eventually([&] { return !(copies = copies_of(program.pid)).empty(); }, 5ms, 60s))
         << name << ": no question's copy\n" << program.said();
+    // Copies that outlived their program are ended however the case ends.
+    const std::unique_ptr<const std::vector<pid_t>, void (*)(const std::vector<pid_t>*)> ended_after(
+        &copies, [](const std::vector<pid_t>* left) {
+          for (const pid_t copy : *left) ::kill(copy, SIGKILL);
+        });
     const std::vector<pid_t> holders = ::testing::memory_holders::of(program.pid);
     ::kill(program.pid, signal);
     const std::optional<int> status = ::testing::hang::child_ended(program.pid);
@@ -254,7 +263,6 @@ TEST(WindowEnd, AQuestionsCopyEndsWithItsProgramHoweverItEnds) {
           << program.said();
     }
     EXPECT_EQ(::testing::whole_file::read(program.save_path()), end::KEPT_SAVE) << name;
-    for (const pid_t copy : copies) ::kill(copy, SIGKILL);
   }
   XCloseDisplay(display);
 }
