@@ -233,6 +233,11 @@ TEST(WindowEnd, AQuestionsCopyEndsWithItsProgramHoweverItEnds) {
     ASSERT_GT(program.pid, 0);
     const ::Window window = window_once_open(display, program);
     ASSERT_NE(window, 0u) << name << "\n" << program.said();
+    // Its loop serves the window's keys once the drawing is made (the window
+    // is named before it takes keys).
+    ASSERT_TRUE(::testing::hang::eventually(
+        [&] { return !program.running() || program.said().find("[app] the drawing made ") != std::string::npos; },
+        5ms, 300s));
     // The menu's first item, Bring Saves…: the game runs, so it asks first.
     press(display, window, XK_F10);
     press(display, window, XK_Down);
