@@ -1,5 +1,6 @@
 #include "app/src/leaving.hpp"
 #include "app/src/main.hpp"
+#include "app/src/told_to_end.hpp"
 #include "engine/core/src/log.hpp"
 
 #if QM_THREAD_CHECKED
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     if (auto held = leaving::hold_memory_beside(); !held)
       engine::log::line("app", "{}: the memory is freed by the process's own end", held.error());
   }
+  if (auto watched = quellmoor_vantorel::told_to_end::watch(); !watched) engine::log::line("app", "{}", watched.error());
   return quellmoor_vantorel::main(argc, argv);
 }

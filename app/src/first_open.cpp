@@ -598,7 +598,7 @@ engine::Status mac::run(const fs::path& data, const fs::path& app_folder, std::o
                         std::optional<std::string> reason) {
   platform::menu::name_app();
   // A panel no one could see would wait for ever, holding the lock; a
-  // display that never answers would hold it past the deadline.
+  // display that never answers would hold it too: the watch bounds it.
   auto watch = opening_deadline::Watch::of_display("panel", deadline_secs);
   if (engine::Status shown = platform::menu::video_for("panel"); !shown) return shown;
   watch.opened();

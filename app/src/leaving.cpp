@@ -15,6 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/src/forked_copies.hpp"
+#include "engine/core/src/log.hpp"
+
 namespace quellmoor_vantorel::leaving {
 namespace {
 
@@ -86,7 +89,9 @@ engine::Result<pid_t> hold_memory_beside() {
     return engine::fail("no memory's holder: {}", error_text(error));
   }
   // The writing end stays open for the process's life: the system closes it
-  // after its last thread.
+  // after its last thread. A copy forked without exec (an alert's) closes
+  // its own at once, so that the holder never waits for a copy.
+  engine::forked_copies::close_in_copies(pipe_ends[1]);
   return holder;
 }
 
@@ -105,6 +110,32 @@ void end_now(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   ::_exit(status);
+}
+
+namespace {
+
+// Never destroyed: a cut holds it to the process's end.
+std::mutex& start_mutex = *new std::mutex;
+auto& start_take_back = *new std::function<void()>;
+
+}  // namespace
+
+void take_back_if_cut(std::function<void()> take_back) {
+  std::lock_guard lock(start_mutex);
+  start_take_back = std::move(take_back);
+}
+
+bool start_under_way() {
+  std::lock_guard lock(start_mutex);
+  return static_cast<bool>(start_take_back);
+}
+
+void cut_short(int status, std::string_view line) {
+  // Held to the end: the roads change nothing more, and a second cut waits.
+  start_mutex.lock();
+  engine::log::line("app", "{}", line);
+  if (start_take_back) start_take_back();
+  end_now(status);
 }
 
 }  // namespace quellmoor_vantorel::leaving

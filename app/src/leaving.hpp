@@ -11,7 +11,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/src/result.hpp"
 #include "engine/core/src/thread_checked.hpp"
@@ -54,5 +56,21 @@ engine::Result<pid_t> hold_memory_beside();
 // `status` at once: no static object's end and no exit handler runs, since
 // one may wait for a thread that works for a part left behind.
 [[noreturn]] void end_now(int status);
+
+// What a start ended early from another thread (a signal, the opening's
+// bound) takes back, as a start that fails takes it back itself: the lock
+// file and the folders it made. Set by the start-up roads each time what
+// they made grows; cleared (empty) once the window or the panel is open, so
+// that the start has done its part, and when the roads end.
+void take_back_if_cut(std::function<void()> take_back);
+
+// Whether a start's take-back is set now.
+bool start_under_way();
+
+// Ends the process from any thread: writes "[app] {line}", runs the start's
+// take-back when one is set, and ends with `status` at once. The first call
+// wins; a later one, and a change to the take-back meanwhile, waits for the
+// end.
+[[noreturn]] void cut_short(int status, std::string_view line);
 
 }  // namespace quellmoor_vantorel::leaving

@@ -83,6 +83,14 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
 
 namespace {
 
+// Makes the application folder, and keeps what the start made for an end
+// from another thread (a signal, the opening's bound) to take back.
+Status made_app_folder(const fs::path& folder, Made& made) {
+  Status usable = make_app_folder(folder, made);
+  leaving::take_back_if_cut([made] { made.take_back(); });
+  return usable;
+}
+
 // The roads once the bundle has said what it names.
 Status roads(const CommandLine& line, const std::optional<fs::path>& resources, const records::Work& work,
              Made& made) {
@@ -104,7 +112,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
     // Refused here, before the panel or the window would carry on without it.
-    if (Status usable = make_app_folder(*folder, made); !usable) return usable;
+    if (Status usable = made_app_folder(*folder, made); !usable) return usable;
     const fs::path lock = *folder / own_files::LOCK;
     std::error_code ec;
     const bool lock_there = fs::exists(fs::symlink_status(lock, ec));
@@ -118,6 +126,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
       return {};
     }
     made.file_made(lock, lock_there);
+    leaving::take_back_if_cut([made] { made.take_back(); });
     inside::seed_settings_from(resources, *folder);
   }
 
@@ -125,7 +134,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
     // A listing only reads: the folder is looked at, not made.
-    if (Status usable = line.import_saves ? make_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
+    if (Status usable = line.import_saves ? made_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
       return usable;
     const fs::path saves = *folder / own_files::SAVES;
     Status imported;
@@ -156,7 +165,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
   } else {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
-    if (Status usable = make_app_folder(*folder, made); !usable) return usable;
+    if (Status usable = made_app_folder(*folder, made); !usable) return usable;
     data = *folder / own_files::DATA;
   }
   // A headless run keeps its settings and saves in a given application
@@ -164,7 +173,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
   if (line.headless && !line.bake_grounding && (line.app_dir || line.load_save)) {
     auto folder = app_folder(line.app_dir);
     if (!folder) return std::move(folder).take_error();
-    if (Status usable = line.app_dir ? make_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
+    if (Status usable = line.app_dir ? made_app_folder(*folder, made) : usable_app_folder(*folder); !usable)
       return usable;
   }
   const bool plain = !line.records && !disc && !line.headless && !line.bake_grounding;
@@ -227,6 +236,7 @@ Status follow_roads(CommandLine line, const std::optional<fs::path>& resources, 
   // itself, those left empty.
   Made made;
   Status ran = roads(line, resources, work, made);
+  leaving::take_back_if_cut({});
   if (!ran) made.take_back();
   return ran;
 }

@@ -20,8 +20,7 @@ Watch Watch::start(std::optional<std::chrono::nanoseconds> within, std::string r
     engine::threads::start("opening watch", [told = std::move(told), until, reason = std::move(reason)]() mutable {
       // A word, or the watch let go, before the deadline: the window opened or the start ended by itself.
       if (told.recv_until(until) || std::chrono::steady_clock::now() < until) return;
-      engine::log::line("app", "{}", reason);
-      leaving::end_now(1);
+      leaving::cut_short(1, reason);
     }).detach();
   } catch (const std::system_error& error) {
     engine::log::line("app", "the window's opening not watched ({}): its deadline counts from its opening", error.what());
@@ -32,16 +31,24 @@ Watch Watch::start(std::optional<std::chrono::nanoseconds> within, std::string r
 }
 
 Watch Watch::of_display(std::string_view what, std::optional<std::uint64_t> deadline_secs) {
-  if (!deadline_secs) return Watch{};
-  return start(std::chrono::seconds(*deadline_secs),
-               fmt::format("no display to show the {} on: {} did not answer within the deadline of {} s", what,
-                           platform::menu::named_displays(), *deadline_secs));
+  const auto bound = static_cast<std::uint64_t>(DISPLAY_BOUND.count());
+  const bool deadline_first = deadline_secs && *deadline_secs < bound;
+  const std::uint64_t secs = deadline_first ? *deadline_secs : bound;
+  const std::string within =
+      deadline_first ? fmt::format("within the deadline of {} s", secs) : fmt::format("within {} s", secs);
+  return start(std::chrono::seconds(secs), fmt::format("no display to show the {} on: {} did not answer {}", what,
+                                                       platform::menu::named_displays(), within));
 }
 
-void Watch::opened() {
+void Watch::let_go() {
   if (!tell_) return;
   (void)tell_->send(true);
   tell_.reset();
+}
+
+void Watch::opened() {
+  let_go();
+  leaving::take_back_if_cut({});
 }
 
 }  // namespace quellmoor_vantorel::opening_deadline

@@ -17,6 +17,7 @@
 
 #include "app/src/command_line.hpp"
 #include "app/src/own_files.hpp"
+#include "engine/core/src/forked_copies.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/platform/src/menu.hpp"
 #include "engine/core/src/setting_values.hpp"
@@ -100,7 +101,8 @@ Holder hold(const std::filesystem::path& app_folder, const std::function<void()>
   // makes a new one. A few tries, as each removal needs another failed start.
   int fd = -1;
   for (int tries = 0;; ++tries) {
-    // Not inherited by child processes, which would otherwise share the lock.
+    // Not inherited by programs started from here, which would otherwise
+    // share the lock (a copy forked without exec lets go of it, below).
     // A link in its place is not followed (the write would land where it
     // leads), and a pipe or device in its place neither blocks nor is written.
     fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
@@ -137,6 +139,9 @@ Holder hold(const std::filesystem::path& app_folder, const std::function<void()>
   if (int error = write_number(fd, std::to_string(::getpid())); error != 0) {
     engine::log::line("app", "{}: {}: this copy's number not written", lock.string(), error_text(error));
   }
+  // A copy forked without exec (an alert's) would share the lock and keep it
+  // past the program's end: it lets go of the file as it begins.
+  engine::forked_copies::close_in_copies(fd);
   std::lock_guard guard(held_mutex);
   held_files.push_back(fd);
   return Holder{};

@@ -560,7 +560,8 @@ engine::Status open(const fs::path& data, const std::optional<std::string>& app_
     }
     return std::move(opened).take_error();
   }
-  // The deadline covers the window's opening: a display that never answers holds it.
+  // A display that never answers holds the window's opening: the watch
+  // bounds it (the deadline, when that comes first).
   auto watch = opening_deadline::Watch::of_display("window", deadline_secs);
   // A window no one could see would run on for ever, holding the lock: the
   // run ends here, before anything is written.

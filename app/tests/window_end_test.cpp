@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +23,13 @@
 // Xlib's macros (None, Bool, Status) clash with other headers: it comes last.
 #include "testing/src/program_end.hpp"
 
+#include <X11/keysym.h>
+
 namespace quellmoor_vantorel::window {
 namespace {
 
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 namespace end = ::testing::program_end;
 namespace refusing = ::testing::refusing_display;
 
@@ -161,6 +171,198 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
                                                                                    << program.said();
     EXPECT_TRUE(program.lock_free()) << c.name;
     EXPECT_TRUE(program.untouched()) << c.name;
+  }
+}
+
+// The copies forked from the program: its children that run the program
+// itself (no other program started) and share none of its memory (its
+// memory's holder shares it).
+std::vector<pid_t> copies_of(pid_t pid) {
+  std::vector<pid_t> found;
+  const std::vector<pid_t> holders = ::testing::memory_holders::of(pid);
+  std::error_code error;
+  const fs::path program = fs::read_symlink(fmt::format("/proc/{}/exe", pid), error);
+  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
+    std::istringstream children(::testing::whole_file::read(task.path() / "children"));
+    for (pid_t child = 0; children >> child;) {
+      if (std::find(holders.begin(), holders.end(), child) != holders.end()) continue;
+      if (fs::read_symlink(fmt::format("/proc/{}/exe", child), error) == program) found.push_back(child);
+    }
+  }
+  return found;
+}
+
+// The program's window once it is open; none when it ended first.
+::Window window_once_open(Display* display, const end::Program& program) {
+  ::Window window = 0;
+  (void)::testing::hang::eventually(
+      [&] { return !program.running() || (window = end::window_of(display, program.pid)) != 0; }, 5ms, 180s);
+  return window;
+}
+
+// A key pressed and let go in the window, through the X server.
+void press(Display* display, ::Window window, KeySym symbol) {
+  XKeyEvent key{};
+  key.display = display;
+  key.window = window;
+  key.root = DefaultRootWindow(display);
+  key.time = CurrentTime;
+  key.keycode = XKeysymToKeycode(display, symbol);
+  key.same_screen = True;
+  for (const int type : {KeyPress, KeyRelease}) {
+    key.type = type;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&key));
+  }
+  XFlush(display);
+}
+
+// A question asked in the window (Bring Saves…, from the menu key F10) is
+// shown by a copy of the program. The program killed while it is up, or
+// told to end by SIGTERM: the copy ends with it, the single-copy lock is
+// free and the holder of the program's memory ends too; SIGTERM ends the
+// program at once with its line and status 1. Before, the copy stayed,
+// showing the question, holding the lock and the dead program's memory.
+TEST(WindowEnd, AQuestionsCopyEndsWithItsProgramHoweverItEnds) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(platform::testing_events::first_display().c_str());
+  ASSERT_NE(display, nullptr);
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    const std::string name = signal == SIGKILL ? "killed" : "SIGTERM";
+    end::Program program(QM_PROGRAM);
+    ASSERT_GT(program.pid, 0);
+    const ::Window window = window_once_open(display, program);
+    ASSERT_NE(window, 0u) << name << "\n" << program.said();
+    // Its loop serves the window's keys once the drawing is made (the window
+    // is named before it takes keys).
+    ASSERT_TRUE(::testing::hang::eventually(
+        [&] { return !program.running() || program.said().find("[app] the drawing made ") != std::string::npos; },
+        5ms, 300s));
+    // The menu's first item, Bring Saves…: the game runs, so it asks first.
+    press(display, window, XK_F10);
+    press(display, window, XK_Down);
+    press(display, window, XK_Return);
+    std::vector<pid_t> copies;
+    ASSERT_TRUE(::testing::hang::eventually([&] { return !(copies = copies_of(program.pid)).empty(); }, 5ms, 60s))
+        << name << ": no question's copy\n" << program.said();
+    // Copies that outlived their program are ended however the case ends.
+    const std::unique_ptr<const std::vector<pid_t>, void (*)(const std::vector<pid_t>*)> ended_after(
+        &copies, [](const std::vector<pid_t>* left) {
+          for (const pid_t copy : *left) ::kill(copy, SIGKILL);
+        });
+    const std::vector<pid_t> holders = ::testing::memory_holders::of(program.pid);
+    ::kill(program.pid, signal);
+    const std::optional<int> status = ::testing::hang::child_ended(program.pid);
+    program.pid = 0;
+    ASSERT_TRUE(status) << name << ": no end within a minute\n" << program.said();
+    const auto all_gone = [](const std::vector<pid_t>& pids) {
+      return std::all_of(pids.begin(), pids.end(), end::gone);
+    };
+    EXPECT_TRUE(::testing::hang::eventually([&] { return all_gone(copies); }, 5ms, 30s)) << name;
+    EXPECT_TRUE(::testing::hang::eventually([&] { return all_gone(holders); }, 5ms, 30s)) << name;
+    EXPECT_TRUE(program.lock_free()) << name;
+    if (signal == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << program.said();
+      EXPECT_NE(program.said().find("[app] SIGTERM: the app ends at once, its question left unanswered\n"),
+                std::string::npos)
+          << program.said();
+    }
+    EXPECT_EQ(::testing::whole_file::read(program.save_path()), end::KEPT_SAVE) << name;
+  }
+  XCloseDisplay(display);
+}
+
+// SIGINT or SIGTERM while the window plays: the program quits as its Quit
+// does, says so in one line and ends with status 0, the lock free and the
+// settings and the save that were there whole. Before, the window library
+// caught them and the window closed without a word.
+TEST(WindowEnd, SigintAndSigtermInPlayQuitAsQuitDoes) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(platform::testing_events::first_display().c_str());
+  ASSERT_NE(display, nullptr);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    // One ignored by whoever started the tests stays ignored in the program.
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    end::Program program(QM_PROGRAM);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_NE(window_once_open(display, program), 0u) << name << "\n" << program.said();
+    ::kill(program.pid, signal);
+    const std::optional<int> status = ::testing::hang::child_ended(program.pid);
+    program.pid = 0;
+    ASSERT_TRUE(status) << name << ": no end within a minute\n" << program.said();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << name << "\n" << program.said();
+    EXPECT_NE(program.said().find("[app] " + name + ": the app quits as its Quit does\n"), std::string::npos)
+        << program.said();
+    EXPECT_TRUE(program.lock_free()) << name;
+    EXPECT_NE(::testing::whole_file::read(program.settings_path()).find(end::KEPT_SETTING), std::string::npos) << name;
+    EXPECT_EQ(::testing::whole_file::read(program.save_path()), end::KEPT_SAVE) << name;
+  }
+  XCloseDisplay(display);
+}
+
+// A display that takes the connection and never answers, with no
+// deadline given: the window's and the panel's openings end by their own
+// bound (10 s), or at once at SIGTERM, with their line and status 1, the
+// lock free and the folders the start made taken back. Before, the start
+// waited for ever and SIGTERM did nothing. The bound here is only against
+// a hang; which end came is told by its line.
+TEST(WindowEnd, ADisplayThatNeverAnswersEndsTheStartByItsOwnBoundOrAtSigterm) {
+  const SilentDisplay silent;
+  ASSERT_FALSE(silent.name.empty()) << "no display name free for a server that never answers";
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
+  struct Case {
+    const char* name;
+    bool records;  // the window's road, else a plain start (the panel's)
+    bool sigterm;
+    std::vector<std::string> more;
+    std::string line;
+  };
+  const std::string window_bound =
+      "no display to show the window on: DISPLAY=" + silent.name + " did not answer within 10 s";
+  const std::string panel_bound = "no display to show the panel on: DISPLAY=" + silent.name + " did not answer within 10 s";
+  const std::string at_sigterm = "SIGTERM: the app ends at once, what this start made taken back";
+  const std::vector<Case> cases = {
+      {"the window, no deadline", true, false, {}, window_bound},
+      {"the panel, no deadline", false, false, {}, panel_bound},
+      // A deadline later than the display's own bound leaves it in force.
+      {"the window, a later deadline", true, false, {"--deadline-secs", "600"}, window_bound},
+      {"the window, SIGTERM", true, true, {}, at_sigterm},
+      {"the panel, SIGTERM", false, true, {}, at_sigterm},
+  };
+  for (const Case& c : cases) {
+    const ::testing::temp_folder::Folder fresh("qm-app-fresh");
+    // The application folder this start makes, two levels of it; the one
+    // given last counts.
+    const fs::path made = fresh.path() / "made";
+    end::Start start{c.records, c.more, no_display, {"DISPLAY=" + silent.name}};
+    start.more.insert(start.more.end(), {"--app-dir", (made / "app").string()});
+    start.without.push_back("DBUS_SESSION_BUS_ADDRESS");
+    start.with.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (fresh.path() / "no-bus").string());
+    end::Program program(QM_PROGRAM, start);
+    ASSERT_GT(program.pid, 0) << c.name;
+    if (c.sigterm) {
+      // Told to end once it waits for the display: its connection is there.
+      pollfd waiting{silent.fd, POLLIN, 0};
+      ASSERT_TRUE(::testing::hang::eventually([&] { return ::poll(&waiting, 1, 0) == 1 || !program.running(); }))
+          << c.name << "\n" << program.said();
+      ::kill(program.pid, SIGTERM);
+    }
+    const std::optional<int> status = ::testing::hang::child_ended(program.pid);
+    program.pid = 0;
+    ASSERT_TRUE(status) << c.name << ": no end within a minute\n" << program.said();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.name << "\n" << program.said();
+    EXPECT_NE(program.said().find("[app] " + c.line + "\n"), std::string::npos) << c.name << "\n" << program.said();
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(made, error)) << c.name << ": the folders it made stayed";
+    EXPECT_TRUE(program.untouched()) << c.name;
+    // Connections of this start, never answered, are let go.
+    for (pollfd pending{silent.fd, POLLIN, 0}; ::poll(&pending, 1, 0) == 1;) {
+      const int fd = ::accept4(silent.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      ::close(fd);
+    }
   }
 }
 

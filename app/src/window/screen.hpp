@@ -26,9 +26,11 @@ inline constexpr gpu_backend::TextureFormat PICTURE_FORMAT = gpu_backend::Textur
 struct Screen {
   SDL_Window* window = nullptr;
   gpu_backend::Instance instance;
-  gpu_backend::Surface surface;
   gpu_backend::Adapter adapter;
   gpu::device::Gpu gpu;
+  // After the card: its end (thread and swapchain) comes before the card's
+  // last handle goes, whose end waits for the queue the thread shows on.
+  gpu_backend::Surface surface;
   gpu_backend::TextureFormat format = gpu_backend::TextureFormat::bgra8unorm;
   gpu_backend::PresentMode mode = gpu_backend::PresentMode::fifo;
   std::uint32_t width = 0;

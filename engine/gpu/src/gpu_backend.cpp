@@ -463,7 +463,8 @@ DeviceShared::~DeviceShared() {
   if (!device) {
     return;
   }
-  vkDeviceWaitIdle(device);
+  // A card that stalled keeps everything it may still use, the device too.
+  if (!finished_within()) return;
   // Everything still waiting runs now: callbacks learn their end, and the
   // objects kept for the card are let go.
   std::deque<Later> rest;
@@ -489,11 +490,13 @@ DeviceShared::~DeviceShared() {
 
 void DeviceShared::let_go() {
   orphaned.store(true);
-  {
-    std::lock_guard lock(queue_mutex);
-    if (writes) submit_locked({});
+  // The pending writes go to the card with the mark.
+  if (!finished_within()) {
+    engine::log::line("gpu", "{}: the card has not finished its work within {} s: what it works on is left to the "
+                      "process's end, its pipelines not kept",
+                      label, seconds_words(close_bound));
+    return;
   }
-  vkDeviceWaitIdle(device);
   for (;;) {
     std::deque<Later> rest;
     {
@@ -527,6 +530,47 @@ void DeviceShared::raise(const std::string& text) const {
   std::abort();
 }
 
+std::string seconds_words(std::chrono::nanoseconds bound) {
+  return fmt::format("{:g}", std::chrono::duration<double>(bound).count());
+}
+
+VkResult DeviceShared::wait_timeline(std::uint64_t value, std::uint64_t timeout_ns) const {
+  if (wait_for_tests) return wait_for_tests(value, timeout_ns);
+  VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+  wait.semaphoreCount = 1;
+  wait.pSemaphores = &timeline;
+  wait.pValues = &value;
+  return vkWaitSemaphores(device, &wait, timeout_ns);
+}
+
+bool DeviceShared::finished_within() {
+  if (stalled.load()) return false;
+  // Opened only in part: nothing was handed to the card.
+  if (!timeline) return true;
+  std::uint64_t mark = 0;
+  {
+    std::lock_guard lock(queue_mutex);
+    mark = submit_locked({});
+  }
+  const auto bound = std::chrono::duration_cast<std::chrono::nanoseconds>(close_bound).count();
+  if (mark == 0 || wait_timeline(mark, static_cast<std::uint64_t>(bound)) == VK_SUCCESS) return true;
+  stalled.store(true);
+  return false;
+}
+
+VkResult DeviceShared::submit_one_locked(const VkSubmitInfo2& submit) {
+  if (submit_for_tests) return submit_for_tests(submit);
+  return vkQueueSubmit2(queue, 1, &submit, VK_NULL_HANDLE);
+}
+
+void DeviceShared::refused(VkResult result) {
+  if (result == VK_ERROR_DEVICE_LOST) lost = true;
+  if (!refusal_said.exchange(true)) {
+    engine::log::line("gpu", "{}: the card refused work handed to it ({}): that work is not done", label,
+                      vk_text(result));
+  }
+}
+
 std::uint64_t DeviceShared::completed() const {
   std::uint64_t value = 0;
   if (vkGetSemaphoreCounterValue(device, timeline, &value) != VK_SUCCESS) return 0;
@@ -536,12 +580,13 @@ std::uint64_t DeviceShared::completed() const {
 void DeviceShared::after_current(std::function<void()> run) {
   if (orphaned.load()) {
     // No handle is left to poll: wait for the card here and run it now.
+    // A card that stalled never runs it: what it lets go may still be in use.
     const std::uint64_t target = last_submitted.load();
-    VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-    wait.semaphoreCount = 1;
-    wait.pSemaphores = &timeline;
-    wait.pValues = &target;
-    if (target > 0) vkWaitSemaphores(device, &wait, UINT64_MAX);
+    const auto bound = std::chrono::duration_cast<std::chrono::nanoseconds>(close_bound).count();
+    if (target > 0 && (stalled.load() || wait_timeline(target, static_cast<std::uint64_t>(bound)) != VK_SUCCESS)) {
+      stalled.store(true);
+      return;
+    }
     if (run) run();
     return;
   }
@@ -665,9 +710,14 @@ std::uint64_t DeviceShared::submit_locked(std::span<const VkCommandBuffer> buffe
   submit.pCommandBufferInfos = infos.data();
   submit.signalSemaphoreInfoCount = 1;
   submit.pSignalSemaphoreInfos = &signal;
-  VkResult r = vkQueueSubmit2(queue, 1, &submit, VK_NULL_HANDLE);
-  if (r == VK_ERROR_DEVICE_LOST) lost = true;
-  last_submitted.store(value);
+  if (const VkResult r = submit_one_locked(submit); r != VK_SUCCESS) {
+    // Not on the card: its buffers are let go after the work before them,
+    // and no one waits for a value the card will never reach.
+    refused(r);
+    value = last_submitted.load();
+  } else {
+    last_submitted.store(value);
+  }
   if (own || !keep.empty()) {
     std::lock_guard lock(later_mutex);
     later.push_back(Later{value, [this, own, pool = own_pool, keep = std::move(keep)]() mutable {
@@ -710,11 +760,7 @@ PollResult Device::poll(Maintain maintain) const {
   PollResult result;
   std::uint64_t target = shared->last_submitted.load();
   if (maintain == Maintain::wait && target > 0) {
-    VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-    wait.semaphoreCount = 1;
-    wait.pSemaphores = &shared->timeline;
-    wait.pValues = &target;
-    VkResult r = vkWaitSemaphores(shared->device, &wait, UINT64_MAX);
+    VkResult r = shared->wait_timeline(target, UINT64_MAX);
     if (r == VK_ERROR_DEVICE_LOST) shared->lost = true;
   }
   std::uint64_t done = 0;

@@ -5,15 +5,21 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
+#include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/tests/support.hpp"
 
 namespace gpu::device {
@@ -344,6 +350,110 @@ TEST_F(Device, AShowingThatNeverEndsHoldsOnlyTheSurfacesThread) {
   on.surface->before_show({});
   on.clear(*next);
   next->present();
+}
+
+// Whether `run` ends within `bound`, run on a thread of its own: one that
+// hangs fails the test instead of holding it (the thread is then left).
+bool ends_within(std::chrono::seconds bound, std::function<void()> run) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread([done, run = std::move(run)] {
+    run();
+    done->set_value();
+  }).detach();
+  return ended.wait_for(bound) == std::future_status::ready;
+}
+
+// A submission the card refuses (a fake in the layer's hand-over) counts no
+// value on the card's timeline: a wait for all the work handed over ends
+// (before, it waited for ever for a value the card would never reach), the
+// refusal is said once, and the work after it is done as usual.
+TEST_F(Device, ASubmissionTheCardRefusesIsWaitedForByNoOne) {
+  Opened opened = Gpu::open(lavapipe_adapter());
+  ASSERT_TRUE(std::holds_alternative<Gpu>(opened));
+  auto g = std::make_shared<Gpu>(std::move(std::get<Gpu>(opened)));
+  gpu_backend::DeviceShared& d = *g->device.shared;
+  auto refusals = std::make_shared<std::atomic<int>>(2);
+  d.submit_for_tests = [&d, refusals](const VkSubmitInfo2& submit) {
+    if (refusals->fetch_sub(1) > 0) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    return vkQueueSubmit2(d.queue, 1, &submit, VK_NULL_HANDLE);
+  };
+  engine::log::Capture capture;
+  const std::uint64_t before = d.last_submitted.load();
+  for (int refused = 0; refused < 2; ++refused) {
+    g->queue.submit({g->device.create_command_encoder("refused").finish()});
+    EXPECT_EQ(d.last_submitted.load(), before);
+    EXPECT_TRUE(ends_within(60s, [g] { g->device.poll(gpu_backend::Maintain::wait); })) << "waited for the refused";
+  }
+  g->queue.submit({g->device.create_command_encoder("taken").finish()});
+  EXPECT_EQ(d.last_submitted.load(), before + 1);
+  EXPECT_TRUE(ends_within(60s, [g] { g->device.poll(gpu_backend::Maintain::wait); }));
+  EXPECT_EQ(d.completed(), before + 1);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[gpu] engine gpu: the card refused work handed to it (out of "
+                                                       "device memory): that work is not done"}));
+}
+
+// A driver that never signals the values of a picture's work (a fake in the
+// layer's wait on the card): the surface's end, then the device's, wait for
+// it no longer than their bound, each says in one line what it gave up, and
+// what the card may still use is left to the process's end. Before, the
+// surface's end waited for the presenting thread for ever.
+TEST_F(Device, ACloseWhoseCardNeverSignalsEndsAtItsBoundAndSaysWhatItGaveUp) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the tests run under xvfb-run)";
+  auto on = std::make_unique<OnWindow>();
+  ASSERT_TRUE(on->gpu);
+  if (on->adapter->info.device_type != gpu_backend::DeviceType::cpu) GTEST_SKIP() << "a card that draws on its own";
+  // Never freed: the presenting thread waits on it to the process's end.
+  struct Stall {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> order;
+    std::uint64_t from = 0;
+  };
+  Stall& stall = *new Stall;
+  gpu_backend::DeviceShared& d = *on->gpu->device.shared;
+  // The verdict is the same at any bound: the fake never signals.
+  d.close_bound = 1s;
+  stall.from = d.last_submitted.load() + 1;
+  d.wait_for_tests = [&stall, &d](std::uint64_t value, std::uint64_t timeout) -> VkResult {
+    if (value < stall.from) {
+      VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+      wait.semaphoreCount = 1;
+      wait.pSemaphores = &d.timeline;
+      wait.pValues = &value;
+      return vkWaitSemaphores(d.device, &wait, timeout);
+    }
+    std::unique_lock lock(stall.mutex);
+    stall.order.push_back(engine::threads::name_of_this() == "presenting" ? "the picture's wait" : "an end's wait");
+    stall.changed.notify_all();
+    // Never signalled: the wait ends at its timeout alone.
+    if (timeout == UINT64_MAX) {
+      stall.changed.wait(lock, [] { return false; });
+    } else {
+      stall.changed.wait_for(lock, std::chrono::nanoseconds(timeout), [] { return false; });
+    }
+    return VK_TIMEOUT;
+  };
+  {
+    auto picture = on->surface->get_current_texture();
+    ASSERT_TRUE(picture) << picture.error();
+    on->clear(*picture);
+    picture->present();
+  }
+  {
+    std::unique_lock lock(stall.mutex);
+    ASSERT_TRUE(stall.changed.wait_for(lock, 60s, [&] { return !stall.order.empty(); })) << "never shown";
+  }
+  engine::log::Capture capture;
+  EXPECT_TRUE(ends_within(60s, [&] { on->surface.reset(); })) << "the surface's end waited for the card";
+  EXPECT_TRUE(capture.contains("[gpu] the window's last picture not finished by the card within 1 s: the window's "
+                               "pictures are left to the process's end"));
+  EXPECT_TRUE(ends_within(60s, [&] { on->gpu.reset(); })) << "the device's end waited for the card";
+  EXPECT_TRUE(capture.contains("[gpu] engine gpu: the card has not finished its work within 1 s: what it works on is "
+                               "left to the process's end, its pipelines not kept"));
+  std::lock_guard lock(stall.mutex);
+  // The device's end knew the card had stalled: it waited no more.
+  EXPECT_EQ(stall.order, (std::vector<std::string>{"the picture's wait"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +22,9 @@ constexpr std::size_t ALERT_COLUMNS = 64;
 // SDL's video drivers that show nothing on any screen: SDL falls back to
 // one of them when no display lets it in.
 constexpr std::string_view UNSEEN[] = {"offscreen", "dummy", "evdev"};
+
+// The alerts up now.
+std::atomic<int> questions{0};
 
 }  // namespace
 
@@ -139,12 +143,18 @@ engine::Result<std::size_t> ask(std::string_view message, std::string_view detai
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
-    // SDL brings its own video up for the box when nothing else has.
-    if (SDL_ShowMessageBox(&box, &pressed) == 0) return static_cast<std::size_t>(pressed < 0 ? 0 : pressed);
+    // SDL brings its own video up for the box when nothing else has; it
+    // shows the box from a copy of the process (forked_copies.hpp).
+    questions.fetch_add(1);
+    const int shown = SDL_ShowMessageBox(&box, &pressed);
+    questions.fetch_sub(1);
+    if (shown == 0) return static_cast<std::size_t>(pressed < 0 ? 0 : pressed);
   }
   engine::log::write("alert", alert_text(message, details, buttons));
   return engine::fail("no display to ask on");
 }
+
+bool question_open() { return questions.load() > 0; }
 
 Item Item::separator_line() {
   Item item;

@@ -58,6 +58,10 @@ void name_app();
 engine::Result<std::size_t> ask(std::string_view message, std::string_view details,
                                 const std::vector<std::string>& buttons, bool second_destructive);
 
+// Whether an alert of `ask` is up now: its thread waits for the desktop's
+// answer and serves nothing else meanwhile.
+bool question_open();
+
 // `text` broken at its spaces into lines of at most `columns` code points
 // (a longer word across lines), its own line breaks kept: the desktop's alert
 // lays each line out whole, however wide.

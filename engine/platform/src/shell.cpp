@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -380,8 +381,25 @@ std::optional<std::string> rate_line(std::optional<std::uint32_t> frame_rate, st
   return fmt::format("{} pictures a second ({})", plain_number(*preferred), reason);
 }
 
+namespace {
+
+std::atomic<int> runs{0};
+
+// `run_app` runs while it lives.
+struct Running {
+  Running() { runs.fetch_add(1); }
+  ~Running() { runs.fetch_sub(1); }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+}  // namespace
+
+bool running() { return runs.load() > 0; }
+
 engine::Status run_app(WindowOptions options, Opening opening, Start start, timer::Clock* clock) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return engine::fail("{}", SDL_GetError());
+  const Running in_loop;
   x_errors::quiet_lost_window_sends();
   timer::SteadyClock steady;
   WindowApp app(clock ? *clock : steady);

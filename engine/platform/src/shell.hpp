@@ -57,6 +57,10 @@ using Start = std::function<StartAnswer()>;
 // error recorded while running. `clock` stands in for the monotonic clock.
 engine::Status run_app(WindowOptions options, Opening opening, Start start = {}, timer::Clock* clock = nullptr);
 
+// Whether `run_app` runs now (its start callback's panels included): SDL's
+// quit event, which any thread may push, then ends it as Quit does.
+bool running();
+
 // The refresh rate of the window's screen in Hz; none when SDL gives none.
 std::optional<double> screen_rate(SDL_Window* window);
 

@@ -48,6 +48,14 @@ struct Later {
   std::function<void()> run;
 };
 
+// The longest an end (a surface's, the device's) waits for the card: a
+// driver that stalls must not hold the program's end. Past it, what the card
+// may still work on is left to the process's end, never let go under it.
+inline constexpr std::chrono::seconds CLOSE_BOUND{10};
+
+// The bound in words: "10", "0.5".
+std::string seconds_words(std::chrono::nanoseconds bound);
+
 struct DeviceShared {
   std::shared_ptr<InstanceShared> instance;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
@@ -63,8 +71,22 @@ struct DeviceShared {
   bool swapchain = false;
 
   VkSemaphore timeline = VK_NULL_HANDLE;
+  // The last value a submission that the card took signals on `timeline`
+  // (queue_mutex held to change it); one it refused counts nothing, so that
+  // no wait is ever for a value the card will never reach.
   std::atomic<std::uint64_t> last_submitted{0};
   std::atomic<bool> lost{false};
+  std::atomic<bool> refusal_said{false};
+
+  // The ends' bound on their waits (tests shorten it), and whether one gave
+  // up waiting: from then on nothing the card may still use is let go.
+  std::chrono::milliseconds close_bound = CLOSE_BOUND;
+  std::atomic<bool> stalled{false};
+  // Tests: stands in for the driver's wait on `timeline` (one that never
+  // signals); set before any work is handed to the card.
+  std::function<VkResult(std::uint64_t value, std::uint64_t timeout_ns)> wait_for_tests;
+  // Tests: stands in for the driver's taking of a submission (one it refuses).
+  std::function<VkResult(const VkSubmitInfo2& submit)> submit_for_tests;
 
   // Submission and the queue's own writes.
   std::mutex queue_mutex;
@@ -120,6 +142,16 @@ struct DeviceShared {
   // Runs `run` once the card has finished everything submitted so far.
   void after_current(std::function<void()> run);
   std::uint64_t completed() const;
+  // Waits until `timeline` reaches `value`, at most `timeout_ns`.
+  VkResult wait_timeline(std::uint64_t value, std::uint64_t timeout_ns) const;
+  // Waits, at most `close_bound`, until the card has done everything handed
+  // to it so far (a mark submitted behind it all, the window system's own
+  // work included); false, and `stalled`, when it has not (queue_mutex not held).
+  bool finished_within();
+  // Hands one submission to the card (queue_mutex held).
+  VkResult submit_one_locked(const VkSubmitInfo2& submit);
+  // A submission the card refused: said once per device, the loss noted.
+  void refused(VkResult result);
   // The queue's own command buffer, opened when needed (queue_mutex held).
   VkCommandBuffer writes_locked();
   // Room for `size` bytes of staging (queue_mutex held).
@@ -337,8 +369,17 @@ struct SurfaceInner {
   std::optional<Taken> next;
   // Tests: run on the presenting thread just before each picture is shown.
   std::function<void()> before_show;
-  ~SurfaceInner();
-  void drop_swapchain();
+  // Set once an end gave up waiting for the thread or the card: the
+  // swapchain and everything the thread uses stay to the process's end.
+  bool given_up = false;
+  // The surface's end (its handle's last copy gone): the swapchain, the
+  // thread, the fence and the surface let go; false, with all of them left
+  // as they are, when the thread or the card did not finish within the
+  // device's bound, so that the object must then never be freed.
+  bool end();
+  // Lets go of the swapchain and its pictures once the thread and the card
+  // are done with them; false, keeping them, past the device's bound.
+  bool drop_swapchain();
   // Hands the thread a job; it answers with the next picture.
   void hand(Job job);
   // Takes the thread's answer if it came; true while none has.

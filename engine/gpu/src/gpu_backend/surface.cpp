@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/threads.hpp"
@@ -20,33 +22,67 @@ namespace gpu_backend {
 
 // ---- Surfaces ---------------------------------------------------------------
 
+namespace {
+
+// Surfaces whose end gave up waiting: kept, never freed, while their thread
+// or the card may still use them.
+std::mutex left_mutex;
+std::vector<SurfaceInner*>& left_behind() {
+  static auto* left = new std::vector<SurfaceInner*>;
+  return *left;
+}
+
+}  // namespace
+
 engine::Result<Surface> Instance::create_surface(SDL_Window* window) const {
-  auto inner = std::make_shared<SurfaceInner>();
+  std::shared_ptr<SurfaceInner> inner(new SurfaceInner, [](SurfaceInner* s) {
+    if (s->end()) {
+      delete s;
+      return;
+    }
+    std::lock_guard lock(left_mutex);
+    left_behind().push_back(s);
+  });
   inner->instance = shared;
   if (!SDL_Vulkan_CreateSurface(window, shared->instance, &inner->surface))
     return engine::fail("the window gives no Vulkan surface: {}", SDL_GetError());
   return Surface{inner};
 }
 
-void SurfaceInner::drop_swapchain() {
-  if (!device) return;
-  // The thread may be using the swapchain: it is done first.
-  wait_answer();
+bool SurfaceInner::drop_swapchain() {
+  if (!device) return true;
+  if (given_up) return false;
+  // The thread may be using the swapchain: it is done first, then the card
+  // with every picture of it. A driver that stalls (a value it never
+  // signals) holds neither wait past the bound.
+  if (!wait_answer(device->close_bound) || !device->finished_within()) {
+    // The card's work may still use the pictures: the device's own end
+    // then waits no more and lets go of nothing either.
+    given_up = true;
+    device->stalled.store(true);
+    engine::log::line("gpu", "the window's last picture not finished by the card within {} s: the window's pictures "
+                      "are left to the process's end",
+                      seconds_words(device->close_bound));
+    return false;
+  }
   next.reset();
-  vkDeviceWaitIdle(device->device);
   images.clear();
   for (VkSemaphore s : ready) vkDestroySemaphore(device->device, s, nullptr);
   ready.clear();
   if (swapchain) vkDestroySwapchainKHR(device->device, swapchain, nullptr);
   swapchain = VK_NULL_HANDLE;
+  return true;
 }
 
-SurfaceInner::~SurfaceInner() {
-  drop_swapchain();
+bool SurfaceInner::end() {
+  if (!drop_swapchain()) return false;
   jobs.reset();  // the thread's end
   if (presenting && presenting->joinable()) presenting->join();
   if (acquired && device) vkDestroyFence(device->device, acquired, nullptr);
+  acquired = VK_NULL_HANDLE;
   if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
+  surface = VK_NULL_HANDLE;
+  return true;
 }
 
 SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
@@ -76,7 +112,9 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
 engine::Status Surface::configure(const Device& device, const SurfaceConfiguration& configuration) const {
   SurfaceInner& s = *inner;
   if (!device.shared->swapchain) return engine::fail("the device was opened without a window");
-  s.drop_swapchain();
+  if (!s.drop_swapchain()) {
+    return engine::fail("the window's pictures not made again: the card has not finished the last ones");
+  }
   s.device = device.shared;
   s.configuration = configuration;
   VkPhysicalDeviceProperties card;
@@ -220,9 +258,16 @@ void SurfaceTexture::present() {
   submit.pCommandBufferInfos = infos.data();
   submit.signalSemaphoreInfoCount = 2;
   submit.pSignalSemaphoreInfos = signals;
-  vkQueueSubmit2(d.queue, 1, &submit, VK_NULL_HANDLE);
-  d.last_submitted.store(value);
-  s.hand(SurfaceInner::Job{true, image, value});
+  if (const VkResult r = d.submit_one_locked(submit); r != VK_SUCCESS) {
+    // Not on the card: the picture is not shown but stays the next one to
+    // draw into, and nothing waits for a value the card will never reach.
+    d.refused(r);
+    value = d.last_submitted.load();
+    s.next = SurfaceInner::Taken{VK_SUCCESS, image};
+  } else {
+    d.last_submitted.store(value);
+    s.hand(SurfaceInner::Job{true, image, value});
+  }
   {
     std::lock_guard later_lock(d.later_mutex);
     DeviceShared* dp = &d;
@@ -263,11 +308,7 @@ void SurfaceInner::serve(SurfaceInner* s, engine::channel::Receiver<Job> jobs,
       if (s->drawn_on_host) {
         // Drawn before the queue is taken: a software card's present would
         // wait for the drawing with the queue held.
-        VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-        wait.semaphoreCount = 1;
-        wait.pSemaphores = &d.timeline;
-        wait.pValues = &job->value;
-        vkWaitSemaphores(d.device, &wait, UINT64_MAX);
+        d.wait_timeline(job->value, UINT64_MAX);
       }
       if (s->before_show) s->before_show();
       VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
