@@ -14,6 +14,19 @@ members' members and so on (values, arrays, optionals, containers, unique or
 shared pointers; not what they only point to as const: the game data, the
 tables): the World, and the play driver's own records. Tests are not read.
 
+What the game and the play driver hand the engine each step is a second
+root of its own: the frame description, the 2D canvas and its pictures, the
+mixer's commands. Its records are the engine's; a write counts only in the
+game's and the application's code, a read only in the engine's and the
+application's. A use inside a method of one of those records (or of the
+mixer, through which the game sends its commands) counts where the method
+is called from.
+
+A value read only to be stored in another field of the state (or its
+frame), directly or through a local that does nothing else, is read only if
+that field is read: a value that ends in a field nothing reads is a finding
+("read only into X, which nothing reads").
+
 Fails on a finding not in the allow-list (allowed.txt), each of whose lines
 is "Record::field kind: reason".
 """
@@ -33,9 +46,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 USE_DIRS = ["game/src/", "app/src/", "convert/src/", "app/main.cpp"]
 RECORD_DIRS = ["game/src/", "app/src/"]
 ROOTS = ["game::world::World", "quellmoor_vantorel::play::Play"]
-KINDS = ("read-never-written", "written-never-read")
+# What the game and the play driver hand the engine each step: the frame
+# description, the 2D canvas and its texture table, the mixer's step of
+# commands and the mixer they are sent through; the display values the play
+# driver hands the drawing with every shown frame.
+HANDED_ROOTS = ["engine::scene::Frame", "engine::draw2d::Canvas", "engine::draw2d::Textures",
+                "engine::mixer::StepCommands", "engine::picture::Picture", "engine::hdr::Hdr",
+                "engine::black_level::BlackLevel"]
+# The engine's services the game hands those records through: not records
+# of their own, but what their methods do counts where they are called.
+HANDED_THROUGH = ["engine::mixer::Mixer"]
+ENGINE = ["engine/core/src/", "engine/gpu/src/", "engine/platform/src/", "engine/sound/src/"]
+HANDED_RECORD_DIRS = list(ENGINE)
+HANDED_WRITE_DIRS = ["game/src/", "app/src/"]
+HANDED_READ_DIRS = ENGINE + ["app/src/"]
+KINDS = ("read-never-written", "written-never-read", "read-only-into-unread")
+READS = ("read", "ref")
+WRITES = ("write", "modify", "ref")
 # Bumped when the tool's reading changes, so that kept readings are read again.
-VERSION = "7"
+VERSION = "8"
 
 
 def sha(text):
@@ -84,6 +113,19 @@ def write_file(path, text):
     os.replace(tmp, path)
 
 
+def under(path, dirs):
+    return any(path.startswith(d) if d.endswith("/") else path == d for d in dirs)
+
+
+def read_dirs():
+    """Every folder whose sources are read."""
+    out = []
+    for d in USE_DIRS + HANDED_READ_DIRS + HANDED_WRITE_DIRS:
+        if d not in out:
+            out.append(d)
+    return out
+
+
 def sources_of(build, source):
     """Each source of the program with its flags and its precompiled header."""
     with open(os.path.join(build, "compile_commands.json")) as f:
@@ -114,7 +156,7 @@ def sources_of(build, source):
                 files = re.findall(r'^#include "([^"]+)"', f.read(), re.M)
         for f in files:
             rel = os.path.relpath(f, source)
-            if any(rel.startswith(d) if d.endswith("/") else rel == d for d in USE_DIRS):
+            if under(rel, read_dirs()):
                 out[rel] = (flags, pch)
     return out
 
@@ -170,8 +212,10 @@ class Reader:
         if self.valid(kept, flags, pch_key):
             return kept["result"]
         out = base + ".out.json"
-        command = [self.args.tool, "--root", self.args.source, "--records", ",".join(RECORD_DIRS), "--uses",
-                   ",".join(USE_DIRS), "--out", out, "--resource-dir", self.resource_dir, "--"] + flags
+        records = RECORD_DIRS + [d for d in HANDED_RECORD_DIRS if d not in RECORD_DIRS]
+        command = [self.args.tool, "--root", self.args.source, "--records", ",".join(records), "--uses",
+                   ",".join(read_dirs()), "--attributed", ",".join(HANDED_RECORD_DIRS), "--own",
+                   ",".join(RECORD_DIRS), "--out", out, "--resource-dir", self.resource_dir, "--"] + flags
         if pch_path is not None:
             command += ["-include-pch", pch_path + ".pch"]
         elif path.endswith(".hxx"):
@@ -219,54 +263,159 @@ class Reader:
 
 
 def gather(results):
-    records, uses, errors, failed = {}, {}, {}, {}
+    records, errors, failed = {}, {}, {}
+    uses, copies, calls, returns = {}, {}, {}, {}
     for rel, result in sorted(results.items()):
         if "failed" in result:
             failed[rel] = result["failed"]
             continue
         for name, record in result["records"].items():
             records.setdefault(name, record)
-        for record, field, kind, file, line in result["uses"]:
-            where = uses.setdefault((record, field), {}).setdefault(kind, (file, line))
-            if (file, line) < where:
-                uses[(record, field)][kind] = (file, line)
+        for record, field, kind, file, line, via, maker in result["uses"]:
+            uses.setdefault((record, field), set()).add((kind, file, line, via, maker))
+        for record, field, to_record, to_field, file, line, via in result["copies"]:
+            copies.setdefault((record, field), set()).add(((to_record, to_field), file, line, via))
+        for callee, file, line, via in result["calls"]:
+            calls.setdefault(callee, set()).add((file, line, via))
+        for function, source in result["returns"]:
+            returns.setdefault(function, set()).add(source)
         if result["errors"]:
             errors[rel] = result["first_errors"]
-    return records, uses, errors, failed
+    return records, uses, copies, calls, returns, errors, failed
 
 
-def state_records(records):
-    """The records the roots hold, through owned members and bases."""
-    seen, todo = set(), [r for r in ROOTS if r in records]
+def walk(records, roots, dirs, closed_stop):
+    """The records the roots hold, through owned members and bases, declared
+    under `dirs`; with `closed_stop`, a record that keeps its members to
+    itself (a list, a name) is met but not looked into. Answers
+    (the open records, the closed ones)."""
+    seen, closed, todo = set(), set(), [r for r in roots if r in records]
     while todo:
         name = todo.pop()
-        if name in seen:
+        if name in seen or name in closed:
+            continue
+        record = records[name]
+        if not under(record["file"], dirs):
+            continue
+        if closed_stop and record.get("closed"):
+            closed.add(name)
             continue
         seen.add(name)
-        record = records[name]
         held = list(record["bases"])
         for field in record["fields"]:
             held += [h for h, owned in field["holds"] if owned]
         todo += [h for h in held if h in records and h not in seen]
-    return seen
+    return seen, closed
 
 
-def findings(records, uses, scope):
+class Counting:
+    """Which uses of a field count, and where."""
+
+    def __init__(self, calls, returns, attributed, read_dirs, write_dirs, seen_makers, compare_reads):
+        self.calls = calls
+        self.returns = returns
+        # A record assigned whole writes its members when the value comes
+        # from outside the counted records (a table of the game's data), or
+        # was made by code outside these folders, whose writes do not count.
+        self.seen_makers = seen_makers
+        # Whether comparing a whole record reads its members (for what the
+        # engine is handed, a comparison only tells whether a frame changed).
+        self.compare_reads = compare_reads
+        self.attributed = attributed  # None: every use counts where it is
+        self.read_dirs = read_dirs
+        self.write_dirs = write_dirs
+        self.known = {}
+
+    def method_places(self, method, going=()):
+        """Where a method of a handed record is called from, through such methods."""
+        if method in self.known:
+            return self.known[method]
+        if method in going:
+            return set()
+        out = set()
+        for file, line, via in self.calls.get(method, ()):
+            if via and via.rsplit("::", 1)[0] in self.attributed:
+                out |= self.method_places(via, going + (method,))
+            else:
+                out.add((file, line))
+        if not going:
+            self.known[method] = out
+        return out
+
+    def places(self, file, line, via):
+        if self.attributed is not None and via and via.rsplit("::", 1)[0] in self.attributed:
+            return self.method_places(via)
+        return {(file, line)}
+
+    def whole_writes(self, source, counted, going=()):
+        """Whether a whole value from `source` brings writes the check sees nowhere else."""
+        kind, _, rest = source.partition(":")
+        if kind == "field":
+            return not rest.endswith(":ref") and rest not in counted
+        if kind != "call" or rest in going:
+            return False
+        file = rest.rsplit("@", 1)[1]
+        answers = self.returns.get(rest)
+        # Made outside the counted code, or by a function whose body is read nowhere.
+        if not file or not under(file, self.seen_makers) or not answers:
+            return True
+        return any(self.whole_writes(s, counted, going + (rest,)) for s in answers)
+
+    def reads(self, file, line, via):
+        return sorted(p for p in self.places(file, line, via) if self.read_dirs is None or under(p[0], self.read_dirs))
+
+    def writes(self, file, line, via):
+        return sorted(p for p in self.places(file, line, via) if self.write_dirs is None or under(p[0], self.write_dirs))
+
+
+def findings(records, uses, copies, scopes):
+    """Each field of the scopes one side never touches; `scopes` pairs a
+    scope's records with its Counting."""
+    counting_of = {}
+    for scope, counting in scopes:
+        for name in scope:
+            counting_of.setdefault(name, counting)
+    reads, writes, edges = {}, {}, {}
+    for name, counting in counting_of.items():
+        for field in records[name]["fields"]:
+            key = (name, field["name"])
+            r, w, e = [], [], []
+            for kind, file, line, via, source in uses.get(key, ()):
+                if kind in READS or (kind == "compare" and counting.compare_reads):
+                    r += counting.reads(file, line, via)
+                if kind in WRITES or (kind == "whole" and counting.whole_writes(source, counting_of)):
+                    w += counting.writes(file, line, via)
+            for target, file, line, via in copies.get(key, ()):
+                for place in counting.reads(file, line, via):
+                    # Stored outside the state: a read like any other.
+                    (e.append((target, place)) if target[0] in counting_of else r.append(place))
+            reads[key], writes[key], edges[key] = r, w, e
+    live = {k for k, r in reads.items() if r}
+    changed = True
+    while changed:
+        changed = False
+        for key, e in edges.items():
+            if key not in live and any(t != key and t in live for t, _ in e):
+                live.add(key)
+                changed = True
     out = []
-    for name in sorted(scope):
+    for name in sorted(counting_of):
         record = records[name]
         for field in record["fields"]:
-            used = uses.get((name, field["name"]), {})
-            reads = {k: v for k, v in used.items() if k in ("read", "ref")}
-            writes = {k: v for k, v in used.items() if k in ("write", "modify", "ref")}
-            if reads and not writes:
-                kind, where = "read-never-written", min(reads.values())
-            elif writes and not reads:
-                kind, where = "written-never-read", min(writes.values())
-            else:
-                continue
-            out.append((name + "::" + field["name"], kind, "%s:%d" % where,
-                        "%s:%d" % (record["file"], field["line"])))
+            key = (name, field["name"])
+            r, w, e = reads[key], writes[key], edges[key]
+            declared = "%s:%d" % (record["file"], field["line"])
+            if not w and (r or e):
+                where = min(r + [p for _, p in e])
+                out.append((name + "::" + field["name"], "read-never-written", "%s:%d" % where, declared, ""))
+            elif w and key not in live:
+                if e:
+                    targets = sorted({"::".join(t) for t, _ in e})
+                    where = min(p for _, p in e)
+                    out.append((name + "::" + field["name"], "read-only-into-unread", "%s:%d" % where, declared,
+                                "read only into %s, which nothing reads" % ", ".join(targets)))
+                else:
+                    out.append((name + "::" + field["name"], "written-never-read", "%s:%d" % min(w), declared, ""))
     return out
 
 
@@ -279,7 +428,7 @@ def read_allowed(path):
             text = line.strip()
             if not text or text.startswith("#"):
                 continue
-            m = re.match(r"^(\S+)\s+(read-never-written|written-never-read):\s*(.*)$", text)
+            m = re.match(r"^(\S+)\s+(read-never-written|written-never-read|read-only-into-unread):\s*(.*)$", text)
             if not m or not m.group(3).strip():
                 problems.append("%s:%d: not \"Record::field kind: reason\": %s" % (path, number, text))
                 continue
@@ -302,10 +451,24 @@ def main():
     parser.add_argument("--roots", default=",".join(ROOTS), help="the state's root records")
     parser.add_argument("--use-dirs", default=",".join(USE_DIRS), help="where the uses that count lie")
     parser.add_argument("--record-dirs", default=",".join(RECORD_DIRS), help="where the records that count lie")
+    parser.add_argument("--handed-roots", default=",".join(HANDED_ROOTS), help="the records handed to the engine")
+    parser.add_argument("--handed-through", default=",".join(HANDED_THROUGH),
+                        help="the services the handed records go through")
+    parser.add_argument("--handed-record-dirs", default=",".join(HANDED_RECORD_DIRS),
+                        help="where the handed records lie")
+    parser.add_argument("--handed-write-dirs", default=",".join(HANDED_WRITE_DIRS),
+                        help="where a write of a handed record counts")
+    parser.add_argument("--handed-read-dirs", default=",".join(HANDED_READ_DIRS),
+                        help="where a read of a handed record counts")
     args = parser.parse_args()
     ROOTS[:] = args.roots.split(",")
     USE_DIRS[:] = args.use_dirs.split(",")
     RECORD_DIRS[:] = args.record_dirs.split(",")
+    HANDED_ROOTS[:] = [r for r in args.handed_roots.split(",") if r]
+    HANDED_THROUGH[:] = [r for r in args.handed_through.split(",") if r]
+    HANDED_RECORD_DIRS[:] = [d for d in args.handed_record_dirs.split(",") if d]
+    HANDED_WRITE_DIRS[:] = [d for d in args.handed_write_dirs.split(",") if d]
+    HANDED_READ_DIRS[:] = [d for d in args.handed_read_dirs.split(",") if d]
     args.source = os.path.realpath(args.source)
     args.build = os.path.realpath(args.build)
 
@@ -315,7 +478,7 @@ def main():
         return 1
     reader = Reader(args)
     results = reader.read_all(sources)
-    records, uses, errors, failed = gather(results)
+    records, uses, copies, calls, returns, errors, failed = gather(results)
     print("[field-use] %d sources, %d read now, %d kept from an earlier run" %
           (len(results), reader.read_count, len(results) - reader.read_count - len(failed)))
     if failed:
@@ -326,36 +489,46 @@ def main():
         # clang 14 refuses a little of the C++20 the build's compiler takes:
         # the rest of such a source is still read.
         print("[field-use] note: clang read %s with errors: %s" % (rel, "; ".join(first[:2])))
-    missing = [r for r in ROOTS if r not in records]
+    missing = [r for r in ROOTS + HANDED_ROOTS if r not in records]
     if missing:
-        print("[field-use] the state's roots are not found: %s" % ", ".join(missing))
+        print("[field-use] the roots are not found: %s" % ", ".join(missing))
         return 1
-    scope = state_records(records)
+    scope, _ = walk(records, ROOTS, RECORD_DIRS, False)
+    handed, closed = walk(records, HANDED_ROOTS, HANDED_RECORD_DIRS, True)
+    handed -= scope
     if args.scope:
         for name in sorted(scope):
             print(name, records[name]["file"])
+        for name in sorted(handed):
+            print(name, records[name]["file"], "(handed to the engine)")
         return 0
-    found = findings(records, uses, scope)
+    state_counting = Counting(calls, returns, None, None, None, USE_DIRS, True)
+    handed_counting = Counting(calls, returns, handed | closed | set(HANDED_THROUGH), HANDED_READ_DIRS,
+                               HANDED_WRITE_DIRS, HANDED_WRITE_DIRS, False)
+    found = findings(records, uses, copies, [(scope, state_counting), (handed, handed_counting)])
     allowed, problems = read_allowed(args.allowed)
     fields = sum(len(records[n]["fields"]) for n in scope)
     print("[field-use] %d records of the state, %d fields" % (len(scope), fields))
+    fields = sum(len(records[n]["fields"]) for n in handed)
+    print("[field-use] %d records handed to the engine, %d fields" % (len(handed), fields))
     new = [f for f in found if (f[0], f[1]) not in allowed]
     keys = {(f[0], f[1]) for f in found}
     stale = [k for k in allowed if k not in keys]
-    for field, kind, where, declared in found:
+    for field, kind, where, declared, detail in found:
         mark = "allowed" if (field, kind) in allowed else "FOUND"
-        print("%-8s %s %s  (declared %s, e.g. %s)" % (mark, field, kind, declared, where))
+        print("%-8s %s %s  (declared %s, e.g. %s%s)" % (mark, field, kind, declared, where,
+                                                        ": " + detail if detail else ""))
     # An entry left behind would let the field's fault come back unseen.
     for field, kind in sorted(stale):
         print("[field-use] allowed but no longer found (take the entry out): %s %s" % (field, kind))
     for p in problems:
         print("[field-use] " + p)
     if args.propose:
-        for field, kind, where, _ in new:
-            side = "written" if kind == "written-never-read" else "read"
-            other = "read" if kind == "written-never-read" else "set"
-            print("%s %s: untraced: %s in %s, %s by nothing outside the tests" %
-                  (field, kind, side, where.rsplit(":", 1)[0], other))
+        for field, kind, where, _, detail in new:
+            side = "read" if kind == "read-never-written" else "written"
+            other = "set" if kind == "read-never-written" else "read"
+            print("%s %s: untraced: %s in %s, %s by nothing outside the tests%s" %
+                  (field, kind, side, where.rsplit(":", 1)[0], other, " (" + detail + ")" if detail else ""))
     if new or problems:
         print("[field-use] %d finding(s) not in %s: give each field its writer and its reader, or allow it with a reason"
               % (len(new), os.path.relpath(args.allowed, args.source)))

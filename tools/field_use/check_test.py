@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The field check's own test: check.py over a small fixture (fixture/), as a
 build folder would list it, finds exactly the fields each comment of
-fixture/state.hpp names; the allow-list quiets them; a second run reads
+fixture/state.hpp and fixture/engine/hand.hpp names (the second the record
+the game hands its engine); the allow-list quiets them; a second run reads
 nothing again, and a change to the header reads its source again."""
 
 import argparse
@@ -22,13 +23,28 @@ EXPECTED = {
     ("fixture::State::items", "written-never-read"),
     ("fixture::State::sizes", "read-never-written"),
     ("fixture::State::request", "read-never-written"),
+    # A value that ends in a field nothing reads, directly or through a local.
+    ("fixture::State::source", "read-only-into-unread"),
+    ("fixture::State::relayed", "read-only-into-unread"),
+    ("fixture::State::sink", "written-never-read"),
+    # An array only filled by std::fill.
+    ("fixture::State::filled", "written-never-read"),
+    # A record assigned whole from a call's value; one copied whole within the state.
+    ("fixture::Whole::b", "written-never-read"),
+    ("fixture::Kept::c", "read-never-written"),
+    # What the game hands the engine: read by the engine only, written by the game only.
+    ("fixture::engine::Hand::asked", "read-never-written"),
+    ("fixture::engine::Hand::given", "written-never-read"),
+    ("fixture::engine::Hand::compared", "written-never-read"),
 }
 
 
 def run(args, source, build, allowed):
     command = [sys.executable, os.path.join(HERE, "check.py"), "--tool", args.tool, "--clang", args.clang,
                "--build", build, "--source", source, "--allowed", allowed, "--jobs", "2",
-               "--roots", "fixture::Root", "--use-dirs", "uses.cpp,state.hpp", "--record-dirs", "state.hpp"]
+               "--roots", "fixture::Root", "--use-dirs", "uses.cpp,state.hpp", "--record-dirs", "state.hpp",
+               "--handed-roots", "fixture::engine::Hand", "--handed-through", "", "--handed-record-dirs", "engine/",
+               "--handed-write-dirs", "uses.cpp", "--handed-read-dirs", "engine/"]
     done = subprocess.run(command, capture_output=True, text=True)
     found = set()
     for line in done.stdout.splitlines():
@@ -58,7 +74,10 @@ def main():
         with open(os.path.join(build, "compile_commands.json"), "w") as f:
             json.dump([{"directory": build, "file": os.path.join(source, "uses.cpp"),
                         "command": "c++ -I%s -std=c++20 -O1 -Wall -include %s -c %s" %
-                                   (source, pch, os.path.join(source, "uses.cpp"))}], f)
+                                   (source, pch, os.path.join(source, "uses.cpp"))},
+                       {"directory": build, "file": os.path.join(source, "engine", "draw.cpp"),
+                        "command": "c++ -I%s -std=c++20 -O1 -Wall -c %s" %
+                                   (source, os.path.join(source, "engine", "draw.cpp"))}], f)
         allowed = os.path.join(folder, "allowed.txt")
 
         done, found = run(args, source, build, allowed)
@@ -68,8 +87,8 @@ def main():
                             (sorted(found), sorted(EXPECTED), sorted(EXPECTED - found), sorted(found - EXPECTED)))
         if done.returncode != 1:
             failures.append("a finding not allowed gave exit code %d, not 1" % done.returncode)
-        if "2 read now" not in done.stdout:
-            failures.append("the first run did not read the source and its header's text once each")
+        if "3 read now" not in done.stdout:
+            failures.append("the first run did not read the two sources and the header's text once each")
 
         with open(allowed, "w") as f:
             f.write("# reasons\n")

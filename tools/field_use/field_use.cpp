@@ -5,7 +5,13 @@
 // all the program's sources and reports the members one side never touches.
 //
 //   field-use --root DIR --records DIR[,DIR...] --uses DIR[,DIR...] --out FILE
-//             [--resource-dir DIR] -- CLANG-ARGS... SOURCE
+//             [--attributed DIR[,DIR...]] [--own DIR[,DIR...]] [--resource-dir DIR] -- CLANG-ARGS... SOURCE
+//
+// Besides the uses it writes the copies (a member's value read only to be
+// stored in another member, directly or through a local that does nothing
+// else) and, for the records of the --attributed folders, which of their
+// methods each use lies in and where each method is called from, so that
+// check.py can count a use inside such a method where the method is called.
 //
 // Declarations from a precompiled header are not read again: the header is
 // read once as a translation unit of its own.
@@ -25,8 +31,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -36,7 +44,7 @@ using namespace clang;
 
 namespace {
 
-enum class Use { Ignore, Read, Write, Modify, Ref };
+enum class Use { Ignore, Read, Write, Modify, Ref, Whole, Compare };
 
 const char* use_name(Use u) {
   switch (u) {
@@ -44,6 +52,8 @@ const char* use_name(Use u) {
     case Use::Write: return "write";
     case Use::Modify: return "modify";
     case Use::Ref: return "ref";
+    case Use::Whole: return "whole";
+    case Use::Compare: return "compare";
     default: return "ignore";
   }
 }
@@ -52,6 +62,8 @@ struct Options {
   std::string root;  // ends with '/'
   std::vector<std::string> record_dirs;  // relative, end with '/'
   std::vector<std::string> use_dirs;  // relative prefixes (folders end with '/', files do not)
+  std::vector<std::string> attributed;  // records whose methods' uses are told apart
+  std::vector<std::string> own_dirs;  // the state's own records (others are services); default: record_dirs
   std::string out;
 };
 
@@ -109,6 +121,27 @@ struct Frame {
   const CXXCtorInitializer* init = nullptr;
 };
 
+// Where a value read is stored, when it is only stored: a member, or a local.
+struct Target {
+  const FieldDecl* field = nullptr;
+  const VarDecl* local = nullptr;
+};
+
+// A member read into a local, or the local's value stored into a member.
+struct Source {
+  const FieldDecl* field = nullptr;
+  SourceLocation where;
+  std::string via;
+};
+
+// A local that holds a member's value: what it was read from, and where it
+// went; `used` when it was used any other way.
+struct Local {
+  std::vector<Source> sources;
+  std::vector<Source> into;
+  bool used = false;
+};
+
 class Reader : public RecursiveASTVisitor<Reader> {
  public:
   Reader(ASTContext& context, const Options& options) : context_(context), sm_(context.getSourceManager()), options_(options) {}
@@ -139,6 +172,17 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return ok;
   }
 
+  // A generic lambda's body is a template: its instantiations say what it
+  // does with each type it is called with (std::visit's alternatives).
+  bool TraverseLambdaExpr(LambdaExpr* e, DataRecursionQueue* = nullptr) {
+    bool ok = RecursiveASTVisitor::TraverseLambdaExpr(e);
+    if (ok && e->isGenericLambda())
+      if (FunctionTemplateDecl* t = e->getLambdaClass()->getDependentLambdaCallOperator())
+        for (FunctionDecl* spec : t->specializations())
+          if (spec->doesThisDeclarationHaveABody() && !(ok = TraverseDecl(spec))) break;
+    return ok;
+  }
+
   bool TraverseStmt(Stmt* s, DataRecursionQueue* = nullptr) {
     if (s == nullptr) return true;
     frames_.push_back(Frame{s, nullptr, nullptr});
@@ -148,7 +192,12 @@ class Reader : public RecursiveASTVisitor<Reader> {
   }
 
   bool TraverseConstructorInitializer(CXXCtorInitializer* init) {
-    if (init->isMemberInitializer() && init->isWritten()) record(init->getMember(), Use::Write, init->getSourceLocation());
+    if (init->isMemberInitializer() && init->isWritten()) {
+      record(init->getMember(), Use::Write, init->getSourceLocation());
+      if (!init->getMember()->getType()->isReferenceType())
+        if (auto source = source_of(init->getInit()))
+          whole_write(init->getMember()->getType(), init->getSourceLocation(), *source);
+    }
     frames_.push_back(Frame{nullptr, nullptr, init});
     bool ok = RecursiveASTVisitor::TraverseConstructorInitializer(init);
     frames_.pop_back();
@@ -181,7 +230,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
     if (const auto* m = dyn_cast<CXXMethodDecl>(f)) rd = m->getParent();
     else if (f->getNumParams() > 0) rd = f->getParamDecl(0)->getType().getNonReferenceType()->getAsCXXRecordDecl();
     if (rd == nullptr || !rd->hasDefinition()) return true;
-    for (const FieldDecl* field : rd->fields()) record(field, Use::Read, e->getBeginLoc());
+    for (const FieldDecl* field : rd->fields()) record(field, Use::Compare, e->getBeginLoc());
     return true;
   }
   bool VisitCXXRewrittenBinaryOperator(CXXRewrittenBinaryOperator* e) {
@@ -194,13 +243,60 @@ class Reader : public RecursiveASTVisitor<Reader> {
   bool VisitMemberExpr(MemberExpr* e) {
     const auto* field = dyn_cast<FieldDecl>(e->getMemberDecl());
     if (field == nullptr) return true;
-    record(field, classify(), e->getMemberLoc());
+    Use use = classify();
+    if (use == Use::Read) {
+      // Read only to be stored: into a member, a copy; into a local, a copy
+      // if the local does nothing but pass it on (settled at the end).
+      Target t = copy_target(frames_.size() - 1);
+      if (t.field != nullptr && copy(field, t.field, e->getMemberLoc())) return true;
+      if (t.local != nullptr) {
+        locals_[t.local].sources.push_back({field, e->getMemberLoc(), via()});
+        return true;
+      }
+    }
+    record(field, use, e->getMemberLoc());
     return true;
   }
 
-  // A pointer to a member: whatever it is used for, the tool cannot follow it.
+  // A pointer to a member: whatever it is used for, the tool cannot follow
+  // it. A local holding a member's value: what it is used for.
   bool VisitDeclRefExpr(DeclRefExpr* e) {
     if (const auto* field = dyn_cast<FieldDecl>(e->getDecl())) record(field, Use::Ref, e->getLocation());
+    if (const auto* v = dyn_cast<VarDecl>(e->getDecl())) {
+      auto it = locals_.find(v);
+      if (it == locals_.end()) return true;
+      Local& local = it->second;
+      Target t = copy_target(frames_.size() - 1);
+      if (t.field != nullptr && in_records(t.field)) {
+        local.into.push_back({t.field, e->getLocation(), via()});
+      } else if (classify() != Use::Ignore) {
+        local.used = true;
+      }
+    }
+    return true;
+  }
+
+  // A call of a method of a record whose uses are told apart by method.
+  bool VisitCXXMemberCallExpr(CXXMemberCallExpr* e) {
+    const CXXMethodDecl* m = e->getMethodDecl();
+    if (m == nullptr) return true;
+    std::string key = method_key(m);
+    if (key.empty()) return true;
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(e->getExprLoc(), file, line) || !starts_with_any(file, options_.use_dirs)) return true;
+    auto k = std::make_tuple(key, file, via());
+    auto it = calls_.find(k);
+    if (it == calls_.end() || line < it->second) calls_[k] = line;
+    return true;
+  }
+
+  // A record assigned whole from a value made here (a local, a call's
+  // answer) writes each member; from another member it is a copy.
+  bool VisitCXXOperatorCallExpr(CXXOperatorCallExpr* e) {
+    if (e->getOperator() != OO_Equal || e->getNumArgs() != 2) return true;
+    if (field_of(e->getArg(0)) == nullptr) return true;
+    if (auto source = source_of(e->getArg(1))) whole_write(e->getArg(0)->getType(), e->getOperatorLoc(), *source);
     return true;
   }
 
@@ -254,7 +350,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
         first = false;
       }
     }
-    out += "],\"fields\":[";
+    out += "],\"closed\":" + std::string(closed(rd) ? "true" : "false") + ",\"fields\":[";
     first = true;
     for (const FieldDecl* f : rd->fields()) {
       if (f->isUnnamedBitfield()) continue;
@@ -277,6 +373,39 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return true;
   }
 
+  // The locals that only passed a member's value on: copies; the others: reads.
+  void finish() {
+    for (const auto& [var, local] : locals_) {
+      for (const Source& source : local.sources) {
+        if (local.used || local.into.empty()) {
+          record(source.field, Use::Read, source.where, &source.via);
+          continue;
+        }
+        for (const Source& into : local.into) copy(source.field, into.field, source.where, &source.via);
+      }
+    }
+    locals_.clear();
+  }
+
+  // One cell of an output row: a text, or a number written as it is.
+  struct Cell {
+    std::string text;
+    bool number = false;
+  };
+  // One row of an output list, on a line of its own.
+  static void write_row(std::ostream& os, bool& first, std::initializer_list<Cell> cells) {
+    os << (first ? "" : ",") << "\n[";
+    bool first_cell = true;
+    for (const Cell& c : cells) {
+      os << (first_cell ? "" : ",");
+      if (c.number) os << c.text;
+      else os << "\"" << json_escape(c.text) << "\"";
+      first_cell = false;
+    }
+    os << "]";
+    first = false;
+  }
+
   void write(std::ostream& os, unsigned errors, const std::vector<std::string>& first_errors) const {
     os << "{\"records\":{";
     bool first = true;
@@ -286,11 +415,26 @@ class Reader : public RecursiveASTVisitor<Reader> {
     }
     os << "},\n\"uses\":[";
     first = true;
-    for (const auto& [key, where] : uses_) {
-      os << (first ? "" : ",") << "\n[\"" << json_escape(std::get<0>(key)) << "\",\"" << json_escape(std::get<1>(key))
-         << "\",\"" << use_name(std::get<2>(key)) << "\",\"" << json_escape(where.first) << "\"," << where.second << "]";
-      first = false;
+    for (const auto& [key, line] : uses_) {
+      const auto& [record, field, use, file, via, maker] = key;
+      write_row(os, first, {{record}, {field}, {use_name(use)}, {file}, {std::to_string(line), true}, {via}, {maker}});
     }
+    os << "],\n\"copies\":[";
+    first = true;
+    for (const auto& [key, line] : copies_) {
+      const auto& [from_record, from_field, to_record, to_field, file, via] = key;
+      write_row(os, first,
+                {{from_record}, {from_field}, {to_record}, {to_field}, {file}, {std::to_string(line), true}, {via}});
+    }
+    os << "],\n\"calls\":[";
+    first = true;
+    for (const auto& [key, line] : calls_) {
+      const auto& [callee, file, via] = key;
+      write_row(os, first, {{callee}, {file}, {std::to_string(line), true}, {via}});
+    }
+    os << "],\n\"returns\":[";
+    first = true;
+    for (const auto& [function, source] : returns_) write_row(os, first, {{function}, {source}});
     os << "],\n\"errors\":" << errors << ",\"first_errors\":[";
     first = true;
     for (const auto& e : first_errors) {
@@ -323,23 +467,247 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return true;
   }
 
-  void record(const FieldDecl* field, Use use, SourceLocation where) {
-    if (use == Use::Ignore) return;
-    const RecordDecl* parent = field->getParent();
-    std::string dfile;
-    unsigned dline = 0;
-    const RecordDecl* pattern = parent;
-    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(parent))
+  // Whether a member's record is one of the records that count.
+  bool in_records(const FieldDecl* field) const {
+    const RecordDecl* pattern = field->getParent();
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(pattern))
       pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
-    if (!record_place(pattern->getLocation(), dfile, dline)) return;
-    if (!starts_with_any(dfile, options_.record_dirs)) return;
+    std::string file;
+    unsigned line = 0;
+    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, options_.record_dirs);
+  }
+
+  // `via`: the method the use lies in, when it was settled before (a local's).
+  void record(const FieldDecl* field, Use use, SourceLocation where, const std::string* known_via = nullptr,
+              const std::string* maker = nullptr) {
+    if (use == Use::Ignore) return;
+    if (!in_records(field)) return;
     std::string ufile;
     unsigned uline = 0;
     if (!record_place(where, ufile, uline)) return;
     if (!starts_with_any(ufile, options_.use_dirs)) return;
-    auto key = std::make_tuple(record_name(parent), field->getNameAsString(), use);
+    auto key = std::make_tuple(record_name(field->getParent()), field->getNameAsString(), use, ufile,
+                               known_via ? *known_via : via(), maker ? *maker : std::string());
     auto it = uses_.find(key);
-    if (it == uses_.end() || std::make_pair(ufile, uline) < it->second) uses_[key] = {ufile, uline};
+    if (it == uses_.end() || uline < it->second) uses_[key] = uline;
+  }
+
+  // A member's value stored in another member; false when the other is not
+  // one of the records that count (the value is then read).
+  bool copy(const FieldDecl* from, const FieldDecl* to, SourceLocation where, const std::string* known_via = nullptr) {
+    if (!in_records(from)) return true;
+    if (!in_records(to)) return false;
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(where, file, line) || !starts_with_any(file, options_.use_dirs)) return true;
+    auto key = std::make_tuple(record_name(from->getParent()), from->getNameAsString(), record_name(to->getParent()),
+                               to->getNameAsString(), file, known_via ? *known_via : via());
+    auto it = copies_.find(key);
+    if (it == copies_.end() || line < it->second) copies_[key] = line;
+    return true;
+  }
+
+  // "Record::method" of a method of a record the uses are told apart for, else "".
+  std::string method_key(const CXXMethodDecl* m) const {
+    if (m->isStatic() || m->getParent()->isLambda() || options_.attributed.empty()) return "";
+    const CXXRecordDecl* parent = m->getParent();
+    const RecordDecl* pattern = parent;
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(parent))
+      pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(pattern->getLocation(), file, line) || !starts_with_any(file, options_.attributed)) return "";
+    return record_name(parent) + "::" + m->getNameAsString();
+  }
+
+  // The method of such a record that the current use lies in (through any
+  // lambdas), or "".
+  std::string via() const {
+    for (size_t j = frames_.size(); j-- > 0;) {
+      const auto* f = frames_[j].decl != nullptr ? dyn_cast<FunctionDecl>(frames_[j].decl) : nullptr;
+      if (f == nullptr) continue;
+      const auto* m = dyn_cast<CXXMethodDecl>(f);
+      if (m == nullptr) return "";
+      if (m->getParent()->isLambda()) continue;
+      if (isa<CXXConstructorDecl, CXXDestructorDecl>(m)) return "";
+      return method_key(m);
+    }
+    return "";
+  }
+
+  // Whether a record keeps every member to itself: a value with an
+  // interface of its own (a name, a list), not a record of plain members.
+  static bool closed(const RecordDecl* rd) {
+    bool any = false;
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->getAccess() == AS_public) return false;
+      any = true;
+    }
+    return any;
+  }
+
+  // The member an expression stores into: a member, or an element of one.
+  static const FieldDecl* field_of(const Expr* e) {
+    while (e != nullptr) {
+      e = e->IgnoreParenImpCasts();
+      if (const auto* m = dyn_cast<MemberExpr>(e)) return dyn_cast<FieldDecl>(m->getMemberDecl());
+      if (const auto* a = dyn_cast<ArraySubscriptExpr>(e)) {
+        e = a->getBase();
+        continue;
+      }
+      if (const auto* op = dyn_cast<CXXOperatorCallExpr>(e); op != nullptr && op->getNumArgs() > 0 &&
+          (op->getOperator() == OO_Subscript || op->getOperator() == OO_Star || op->getOperator() == OO_Arrow)) {
+        e = op->getArg(0);
+        continue;
+      }
+      if (const auto* u = dyn_cast<UnaryOperator>(e); u != nullptr && u->getOpcode() == UO_Deref) {
+        e = u->getSubExpr();
+        continue;
+      }
+      return nullptr;
+    }
+    return nullptr;
+  }
+
+  static const Expr* strip_value(const Expr* e) {
+    while (e != nullptr) {
+      e = e->IgnoreParenImpCasts();
+      if (const auto* m = dyn_cast<MaterializeTemporaryExpr>(e)) e = m->getSubExpr();
+      else if (const auto* b = dyn_cast<CXXBindTemporaryExpr>(e)) e = b->getSubExpr();
+      else if (const auto* w = dyn_cast<ExprWithCleanups>(e)) e = w->getSubExpr();
+      else if (const auto* c = dyn_cast<CXXConstructExpr>(e);
+               c != nullptr && c->getNumArgs() == 1 && c->getConstructor()->isCopyOrMoveConstructor())
+        e = c->getArg(0);
+      else if (const auto* call = dyn_cast<CallExpr>(e); call != nullptr && call->getNumArgs() == 1 &&
+               is_std(call->getDirectCallee()) && (call->getDirectCallee()->getNameAsString() == "move" ||
+                                                   call->getDirectCallee()->getNameAsString() == "forward"))
+        e = call->getArg(0);
+      else return e;
+    }
+    return e;
+  }
+
+  // Where a whole value comes from, as check.py weighs it: "call:F@FILE"
+  // (made by function F, defined in FILE, "" outside the root), or
+  // "field:R" (a member of record R: a table of the game's data, the
+  // state itself), "field:R:ref" for a member that refers to a value held
+  // elsewhere; directly or through the local it initialized (a loop's
+  // element through its range). None for what writes nothing of its own
+  // (a default, a braced list, which writes what it names, a parameter).
+  std::optional<std::string> source_of(const Expr* e, int depth = 0) const {
+    e = strip_value(e);
+    if (e == nullptr || depth > 6) return std::nullopt;
+    if (const auto* d = dyn_cast<DeclRefExpr>(e)) {
+      const auto* v = dyn_cast<VarDecl>(d->getDecl());
+      if (v == nullptr || isa<ParmVarDecl>(v) || !v->isLocalVarDecl()) return std::nullopt;
+      if (auto it = loop_ranges_.find(v); it != loop_ranges_.end()) return source_of(it->second, depth + 1);
+      if (v->getInit() == nullptr) return std::nullopt;
+      return source_of(v->getInit(), depth + 1);
+    }
+    if (const FieldDecl* f = field_of(e)) {
+      std::string file;
+      unsigned line = 0;
+      const RecordDecl* pattern = f->getParent();
+      if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(pattern))
+        pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
+      if (!record_place(pattern->getLocation(), file, line)) return std::nullopt;
+      return "field:" + record_name(f->getParent()) + (f->getType()->isReferenceType() ? ":ref" : "");
+    }
+    if (isa<CXXOperatorCallExpr>(e)) return std::nullopt;
+    const auto* call = dyn_cast<CallExpr>(e);
+    if (call == nullptr || !call->isPRValue()) return std::nullopt;
+    const FunctionDecl* callee = call->getDirectCallee();
+    if (callee == nullptr) return std::nullopt;
+    // The value std::exchange takes out is the one its first argument held.
+    if (is_std(callee) && callee->getNameAsString() == "exchange" && call->getNumArgs() > 0)
+      return source_of(call->getArg(0), depth + 1);
+    return "call:" + function_key(callee);
+  }
+
+  // "NAME@FILE" of a function (its template's, where its body lies).
+  std::string function_key(const FunctionDecl* f) const {
+    if (const FunctionDecl* pattern = f->getTemplateInstantiationPattern()) f = pattern;
+    const FunctionDecl* body = nullptr;
+    if (f->hasBody(body) && body != nullptr) f = body;
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(f->getLocation(), file, line)) file.clear();
+    std::string name = f->getQualifiedNameAsString();
+    if (const auto* m = dyn_cast<CXXMethodDecl>(f)) name = record_name(m->getParent()) + "::" + f->getNameAsString();
+    return name + "@" + file;
+  }
+
+  // A loop's element: where it comes from is its range.
+ public:
+  bool TraverseCXXForRangeStmt(CXXForRangeStmt* s, DataRecursionQueue* = nullptr) {
+    if (s->getLoopVariable() != nullptr && s->getRangeInit() != nullptr) loop_ranges_[s->getLoopVariable()] = s->getRangeInit();
+    return RecursiveASTVisitor::TraverseCXXForRangeStmt(s);
+  }
+
+  // What a function that answers a record gives back, so that a value it
+  // made is weighed by where its own parts come from.
+  bool VisitReturnStmt(ReturnStmt* r) {
+    const FunctionDecl* f = enclosing_function(frames_.size() - 1);
+    if (f == nullptr || r->getRetValue() == nullptr) return true;
+    QualType t = f->getReturnType();
+    if (t->isReferenceType() || t->isDependentType() || t->getAsCXXRecordDecl() == nullptr) return true;
+    if (const auto* m = dyn_cast<CXXMethodDecl>(f); m != nullptr && m->getParent()->isLambda()) return true;
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(r->getReturnLoc(), file, line) || !starts_with_any(file, options_.use_dirs)) return true;
+    // "made": built here (by member writes or a braced list), which the check sees.
+    returns_.insert({function_key(f), source_of(r->getRetValue()).value_or("made")});
+    return true;
+  }
+ private:
+
+  // A record assigned whole: each of its members (and of the records
+  // declared with it that it holds) is written, with where the value came
+  // from (check.py decides whether that is a write: a copy within the state
+  // is none, nor a value made where the check sees its members written).
+  void whole_write(QualType t, SourceLocation where, const std::string& maker) {
+    std::set<const CXXRecordDecl*> seen;
+    whole_write(t, where, maker, "", seen, 0);
+  }
+  void whole_write(QualType t, SourceLocation where, const std::string& maker, const std::string& holder_file,
+                   std::set<const CXXRecordDecl*>& seen, int depth) {
+    if (t.isNull() || depth > 12) return;
+    t = t.getNonReferenceType().getCanonicalType();
+    if (const auto* a = dyn_cast<ArrayType>(t.getTypePtr()))
+      return whole_write(a->getElementType(), where, maker, holder_file, seen, depth + 1);
+    const CXXRecordDecl* rd = t->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition() || !seen.insert(rd).second) return;
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(rd)) {
+      // A container's elements: the standard library's, or a list of our own
+      // (not what a pointer or a view only points at).
+      static const std::set<std::string> containers = {"std::optional", "std::vector", "std::array", "std::variant",
+                                                       "std::deque", "std::pair", "std::tuple", "std::map"};
+      if (containers.count(spec->getSpecializedTemplate()->getQualifiedNameAsString()) || closed(rd->getDefinition())) {
+        for (const TemplateArgument& arg : spec->getTemplateArgs().asArray()) {
+          if (arg.getKind() == TemplateArgument::Type)
+            whole_write(arg.getAsType(), where, maker, holder_file, seen, depth + 1);
+          if (arg.getKind() == TemplateArgument::Pack)
+            for (const TemplateArgument& p : arg.pack_elements())
+              if (p.getKind() == TemplateArgument::Type)
+                whole_write(p.getAsType(), where, maker, holder_file, seen, depth + 1);
+        }
+        return;
+      }
+    }
+    if (closed(rd->getDefinition())) return;
+    const RecordDecl* pattern = rd;
+    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(rd))
+      pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
+    std::string file;
+    unsigned line = 0;
+    if (!record_place(pattern->getLocation(), file, line)) return;
+    // A record declared elsewhere is a value of its own kind, made by its own writers.
+    if (!holder_file.empty() && file != holder_file) return;
+    for (const FieldDecl* f : rd->getDefinition()->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      record(f, Use::Whole, where, nullptr, &maker);
+      whole_write(f->getType(), where, maker, file, seen, depth + 1);
+    }
   }
 
   // The project records a type holds, and whether it owns them (false through
@@ -411,6 +779,8 @@ class Reader : public RecursiveASTVisitor<Reader> {
       SourceLocation loc = init->getBeginLoc();
       if (loc.isInvalid()) loc = e->getBeginLoc();
       record(f, Use::Write, loc);
+      if (!f->getType()->isReferenceType())
+        if (auto source = source_of(init)) whole_write(f->getType(), loc, *source);
     }
   }
 
@@ -433,6 +803,26 @@ class Reader : public RecursiveASTVisitor<Reader> {
       if (i++ == index) return non_const_lvalue_ref(f->getType()) ? Use::Ref : Use::Read;
     }
     return Use::Read;
+  }
+
+  // The member of a braced list's record that an element of it initializes.
+  static const FieldDecl* list_element_field(const InitListExpr* list, const Expr* element) {
+    const InitListExpr* semantic = list->isSemanticForm() ? list : list->getSemanticForm();
+    if (semantic == nullptr || element == nullptr) return nullptr;
+    const CXXRecordDecl* rd = semantic->getType()->getAsCXXRecordDecl();
+    if (rd == nullptr || !rd->hasDefinition() || rd->isUnion()) return nullptr;
+    unsigned index = 0;
+    for (; index < semantic->getNumInits(); ++index) {
+      const Expr* init = semantic->getInit(index);
+      if (init == element || (init != nullptr && init->IgnoreImplicit() == element->IgnoreImplicit())) break;
+    }
+    if (index == semantic->getNumInits() || index < rd->getNumBases()) return nullptr;
+    unsigned i = rd->getNumBases();
+    for (const FieldDecl* f : rd->fields()) {
+      if (f->isUnnamedBitfield()) continue;
+      if (i++ == index) return f->getType()->isReferenceType() ? nullptr : f;
+    }
+    return nullptr;
   }
 
   static bool non_const_lvalue_ref(QualType t) {
@@ -544,7 +934,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
     // reads, not a value the state keeps.
     std::string file;
     unsigned line = 0;
-    if (record_place(m->getParent()->getLocation(), file, line) && !starts_with_any(file, options_.record_dirs))
+    if (record_place(m->getParent()->getLocation(), file, line) && !starts_with_any(file, options_.own_dirs))
       return Use::Ref;
     return Use::Write;
   }
@@ -560,6 +950,171 @@ class Reader : public RecursiveASTVisitor<Reader> {
   }
 
   Use classify() const { return classify_from(frames_.size() - 1); }
+
+  static bool range_access(const std::string& n) {
+    return n == "begin" || n == "end" || n == "data" || n == "rbegin" || n == "rend" || n == "cbegin" || n == "cend";
+  }
+
+  // The algorithm's name when `f` is the call operator of one of the ranges
+  // algorithms (std::ranges::__fill_fn and the like), else "".
+  static std::string ranges_algorithm(const FunctionDecl* f) {
+    const auto* m = dyn_cast_or_null<CXXMethodDecl>(f);
+    if (m == nullptr || m->getOverloadedOperator() != OO_Call) return "";
+    const CXXRecordDecl* rd = m->getParent();
+    const auto* ns = dyn_cast<NamespaceDecl>(rd->getDeclContext());
+    if (ns == nullptr || ns->getName() != "ranges" || !ns->getParent()->isStdNamespace()) return "";
+    std::string n = rd->getNameAsString();
+    if (n.size() > 5 && n.compare(0, 2, "__") == 0 && n.compare(n.size() - 3, 3, "_fn") == 0) return n.substr(2, n.size() - 5);
+    return "";
+  }
+
+  // What an algorithm of the standard library (or the C library's memset,
+  // memcpy, memmove) does with its argument `index` (counted after the
+  // function object for the ranges ones): fills and copies write their
+  // destination and read their source; sorts and the like change their
+  // range in place; none for an algorithm it does not know.
+  static std::optional<Use> algorithm_use(const std::string& name, bool ranges, const CallExpr* call, unsigned index) {
+    unsigned first = ranges ? 1 : 0;  // the ranges algorithms' call operator counts its object first
+    if (index < first || index >= call->getNumArgs()) return std::nullopt;
+    unsigned i = index - first, n = call->getNumArgs() - first;
+    auto type_of = [&](unsigned k) { return call->getArg(first + k)->getType().getCanonicalType().getUnqualifiedType(); };
+    // Whether the first two arguments are an iterator pair (else a range and the next).
+    bool pair = n >= 2 && type_of(0) == type_of(1);
+    static const std::set<std::string> fills = {"fill", "fill_n", "generate", "generate_n", "iota",
+                                                "uninitialized_fill", "uninitialized_fill_n", "memset"};
+    static const std::set<std::string> in_place = {
+        "sort", "stable_sort", "partial_sort", "nth_element", "reverse", "rotate", "shuffle", "replace", "replace_if",
+        "remove", "remove_if", "unique", "partition", "stable_partition", "make_heap", "push_heap", "pop_heap",
+        "sort_heap", "next_permutation", "prev_permutation", "swap_ranges"};
+    // The destination's place in the iterator form.
+    static const std::map<std::string, unsigned> copies = {
+        {"copy", 2}, {"copy_n", 2}, {"copy_if", 2}, {"copy_backward", 2}, {"move", 2}, {"move_backward", 2},
+        {"replace_copy", 2}, {"replace_copy_if", 2}, {"reverse_copy", 2}, {"remove_copy", 2},
+        {"remove_copy_if", 2}, {"unique_copy", 2}, {"rotate_copy", 3}, {"memcpy", 0}, {"memmove", 0}};
+    if (fills.count(name)) {
+      if (i == 0 || (i == 1 && pair && name != "memset")) return Use::Write;
+      return Use::Read;
+    }
+    if (in_place.count(name)) {
+      if (i == 0 || (i == 1 && pair)) return Use::Modify;
+      return name == "swap_ranges" ? Use::Modify : Use::Read;
+    }
+    unsigned out;
+    if (name == "transform") {
+      // (first, last, out, op) or (first1, last1, first2, out, op); a range form drops each last.
+      out = ranges && !pair ? (n == 3 ? 1 : 2) : (n == 4 ? 2 : 3);
+    } else if (auto it = copies.find(name); it != copies.end()) {
+      out = it->second;
+      if (ranges && !pair && name != "copy_n") out -= 1;
+    } else {
+      return std::nullopt;
+    }
+    return i == out ? Use::Write : Use::Read;
+  }
+
+  // Whether the iterator, pointer or range made by the expression in frame
+  // `j` goes straight into an algorithm's argument, and what it does there.
+  std::optional<Use> algorithm_use_above(size_t j) const {
+    const Stmt* child = frames_[j].stmt;
+    for (size_t k = j; k-- > 0;) {
+      const Stmt* p = frames_[k].stmt;
+      if (p == nullptr) return std::nullopt;
+      if (isa<ParenExpr, ImplicitCastExpr, MaterializeTemporaryExpr, CXXBindTemporaryExpr, ExprWithCleanups>(p)) {
+        child = p;
+        continue;
+      }
+      if (const auto* c = dyn_cast<CXXConstructExpr>(p); c != nullptr && c->getNumArgs() == 1) {
+        child = p;
+        continue;
+      }
+      const auto* call = dyn_cast<CallExpr>(p);
+      if (call == nullptr) return std::nullopt;
+      unsigned index = 0;
+      for (; index < call->getNumArgs(); ++index)
+        if (call->getArg(index) == child) break;
+      if (index == call->getNumArgs()) return std::nullopt;
+      const FunctionDecl* callee = call->getDirectCallee();
+      if (std::string name = ranges_algorithm(callee); !name.empty()) return algorithm_use(name, true, call, index);
+      if (callee == nullptr || isa<CXXMethodDecl>(callee)) return std::nullopt;
+      std::string name = callee->getNameAsString();
+      bool c_library = (name == "memset" || name == "memcpy" || name == "memmove") &&
+                       (is_std(callee) || callee->getDeclContext()->isTranslationUnit() || callee->isExternC());
+      if (!is_std(callee) && !c_library) return std::nullopt;
+      return algorithm_use(name, false, call, index);
+    }
+    return std::nullopt;
+  }
+
+  // Whether a conversion keeps the value it converts (a copy through it is a copy).
+  static bool keeps_value(CastKind k) {
+    switch (k) {
+      case CK_LValueToRValue: case CK_NoOp: case CK_IntegralCast: case CK_FloatingCast: case CK_IntegralToFloating:
+      case CK_FloatingToIntegral: case CK_IntegralToBoolean: case CK_FloatingToBoolean:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Where the value of the expression in frame `i` goes when it is only
+  // stored: the right side of a plain assignment, an element of a braced
+  // list, a member's initializer, a local's initializer; through
+  // conversions that keep the value and std::move.
+  Target copy_target(size_t i) const {
+    const Stmt* child = frames_[i].stmt;
+    for (size_t j = i; j-- > 0;) {
+      const Frame& f = frames_[j];
+      if (f.init != nullptr) {
+        const FieldDecl* m = f.init->getMember();
+        if (m != nullptr && !m->getType()->isReferenceType()) return Target{m, nullptr};
+        return {};
+      }
+      if (f.decl != nullptr) {
+        const auto* v = dyn_cast<VarDecl>(f.decl);
+        if (v != nullptr && v->isLocalVarDecl() && !v->isStaticLocal() && !isa<ParmVarDecl>(v) &&
+            !isa<DecompositionDecl>(v) && !v->getType()->isReferenceType() && v->getInit() != nullptr)
+          return Target{nullptr, v};
+        return {};
+      }
+      const Stmt* p = f.stmt;
+      if (isa<ParenExpr, ExprWithCleanups, MaterializeTemporaryExpr, CXXBindTemporaryExpr, ConstantExpr>(p)) {
+        child = p;
+        continue;
+      }
+      if (const auto* c = dyn_cast<CastExpr>(p)) {
+        if (!keeps_value(c->getCastKind())) return {};
+        child = p;
+        continue;
+      }
+      if (const auto* c = dyn_cast<CXXConstructExpr>(p)) {
+        if (c->getNumArgs() != 1 || !c->getConstructor()->isCopyOrMoveConstructor()) return {};
+        child = p;
+        continue;
+      }
+      if (const auto* op = dyn_cast<CXXOperatorCallExpr>(p)) {
+        if (op->getOperator() == OO_Equal && op->getNumArgs() == 2 && op->getArg(1) == child)
+          return Target{field_of(op->getArg(0)), nullptr};
+        return {};
+      }
+      if (const auto* call = dyn_cast<CallExpr>(p)) {
+        const FunctionDecl* callee = call->getDirectCallee();
+        if (callee != nullptr && is_std(callee) && call->getNumArgs() == 1 &&
+            (callee->getNameAsString() == "move" || callee->getNameAsString() == "forward")) {
+          child = p;
+          continue;
+        }
+        return {};
+      }
+      if (const auto* b = dyn_cast<BinaryOperator>(p)) {
+        if (b->getOpcode() == BO_Assign && b->getRHS() == child) return Target{field_of(b->getLHS()), nullptr};
+        return {};
+      }
+      if (isa<DesignatedInitExpr>(p)) continue;  // the list finds its element by the value
+      if (const auto* list = dyn_cast<InitListExpr>(p)) return Target{list_element_field(list, dyn_cast<Expr>(child)), nullptr};
+      return {};
+    }
+    return {};
+  }
 
   // What the context of the expression in frame `i` does with it.
   Use classify_from(size_t i) const {
@@ -586,8 +1141,12 @@ class Reader : public RecursiveASTVisitor<Reader> {
         switch (c->getCastKind()) {
           case CK_LValueToRValue: return Use::Read;
           case CK_ToVoid: return Use::Ignore;
+          case CK_ArrayToPointerDecay:
+            if (auto u = algorithm_use_above(j)) return *u;
+            child = p;
+            continue;
           case CK_NoOp: case CK_DerivedToBase: case CK_UncheckedDerivedToBase: case CK_BaseToDerived:
-          case CK_ArrayToPointerDecay: case CK_LValueBitCast:
+          case CK_LValueBitCast:
             child = p;
             continue;
           default: return Use::Read;
@@ -602,10 +1161,13 @@ class Reader : public RecursiveASTVisitor<Reader> {
       if (const auto* m = dyn_cast<MemberExpr>(p)) {
         if (const auto* method = dyn_cast<CXXMethodDecl>(m->getMemberDecl())) {
           if (method->isStatic()) return Use::Ignore;
-          if (method->isConst()) return Use::Read;
           // The call is the next frame up.
           size_t call = j;
           if (call > 0 && frames_[call - 1].stmt != nullptr && isa<CXXMemberCallExpr>(frames_[call - 1].stmt)) --call;
+          // Its range handed to an algorithm: as the algorithm uses it.
+          if (range_access(method->getNameAsString()) && call != j)
+            if (auto u = algorithm_use_above(call)) return *u;
+          if (method->isConst()) return Use::Read;
           return non_const_method(method, call);
         }
         if (m->isArrow()) {
@@ -625,6 +1187,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
         // Counted on, and its new or old value used: read as well.
         if (u->isIncrementDecrementOp()) return classify_from(j) == Use::Ignore ? Use::Modify : Use::Ref;
         if (u->getOpcode() == UO_AddrOf) {
+          if (auto a = algorithm_use_above(j)) return *a;
           // Reads when the address is taken as a pointer to const.
           QualType t = u->getType();
           if (j > 0 && frames_[j - 1].stmt != nullptr) {
@@ -670,6 +1233,9 @@ class Reader : public RecursiveASTVisitor<Reader> {
           }
         if (!found) return Use::Read;  // the callee
         const auto* callee = dyn_cast_or_null<FunctionDecl>(op->getCalleeDecl());
+        // A range handed whole to one of the ranges algorithms.
+        if (std::string name = ranges_algorithm(callee); !name.empty() && index > 0)
+          if (auto u = algorithm_use(name, true, op, index)) return *u;
         OverloadedOperatorKind k = op->getOperator();
         if (const auto* method = dyn_cast_or_null<CXXMethodDecl>(callee)) {
           if (index == 0) {
@@ -700,6 +1266,9 @@ class Reader : public RecursiveASTVisitor<Reader> {
           // Taking a value and leaving another: the reader consuming what a
           // writer set (a request, a changed flag), not a writer of its own.
           if (n == "exchange" && call->getNumArgs() > 0 && call->getArg(0) == child) return Use::Read;
+          // std::begin(x) and the like: as what takes the iterator uses it.
+          if (range_access(n) && call->getNumArgs() == 1)
+            if (auto u = algorithm_use_above(j)) return *u;
         }
         unsigned index = 0;
         for (; index < call->getNumArgs(); ++index)
@@ -740,7 +1309,15 @@ class Reader : public RecursiveASTVisitor<Reader> {
   const Options& options_;
   std::vector<Frame> frames_;
   std::map<std::string, std::string> records_;
-  std::map<std::tuple<std::string, std::string, Use>, std::pair<std::string, unsigned>> uses_;
+  // (record, field, use, file, method, maker of a whole value) and (from record, from field, to
+  // record, to field, file, method), each with its first line; (method
+  // called, file, method it is called from) with its first line.
+  std::map<std::tuple<std::string, std::string, Use, std::string, std::string, std::string>, unsigned> uses_;
+  std::map<std::tuple<std::string, std::string, std::string, std::string, std::string, std::string>, unsigned> copies_;
+  std::map<std::tuple<std::string, std::string, std::string>, unsigned> calls_;
+  std::map<const VarDecl*, Local> locals_;
+  std::map<const VarDecl*, const Expr*> loop_ranges_;
+  std::set<std::pair<std::string, std::string>> returns_;  // (function, where what it answers comes from)
   std::set<const InitListExpr*> seen_lists_;
   const FunctionDecl* instantiated_ = nullptr;
 };
@@ -792,6 +1369,7 @@ class Consumer : public ASTConsumer {
     Reader reader(context, options_);
     reader.TraverseDecl(context.getTranslationUnitDecl());
     for (FunctionDecl* d : instantiated_) reader.TraverseInstantiated(d);
+    reader.finish();
     std::ofstream os(options_.out + ".part");
     reader.write(os, errors_.getNumErrors(), errors_.first);
     os.close();
@@ -855,6 +1433,8 @@ int main(int argc, char** argv) {
     if (a == "--root") options.root = v.back() == '/' ? v : v + "/";
     else if (a == "--records") options.record_dirs = split(v);
     else if (a == "--uses") options.use_dirs = split(v);
+    else if (a == "--attributed") options.attributed = split(v);
+    else if (a == "--own") options.own_dirs = split(v);
     else if (a == "--out") options.out = v;
     else if (a == "--resource-dir") resource_dir = v;
     else {
@@ -863,8 +1443,10 @@ int main(int argc, char** argv) {
     }
   }
   for (; i < argc; ++i) args.push_back(argv[i]);
+  if (options.own_dirs.empty()) options.own_dirs = options.record_dirs;
   if (options.root.empty() || options.out.empty() || args.size() < 2) {
-    std::cerr << "usage: field-use --root DIR --records DIRS --uses DIRS --out FILE [--resource-dir DIR] -- ARGS... SOURCE\n";
+    std::cerr << "usage: field-use --root DIR --records DIRS --uses DIRS --out FILE [--attributed DIRS] [--own DIRS]\n"
+                 "                 [--resource-dir DIR] -- ARGS... SOURCE\n";
     return 2;
   }
   args.insert(args.begin() + 1, "-fsyntax-only");

@@ -155,9 +155,10 @@ void GameControllers::read(std::vector<runner::PadInput>& readings) {
     SDL_GameControllerClose(p.controller);
     return true;
   });
-  for (const auto& [id, index] : listed_) {
+  for (const auto& listed : listed_) {
+    const auto& id = listed.first;
     if (std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.id == id; })) continue;
-    SDL_GameController* c = SDL_GameControllerOpen(index);
+    SDL_GameController* c = SDL_GameControllerOpen(listed.second);
     if (!c) continue;
     pads_.push_back(Pad{id, c});
   }
