@@ -146,16 +146,18 @@ std::vector<std::string> empty_folder(const fs::path& given, const EmptyOwn& emp
   return kept;
 }
 
+// What of a folder's contents is the program's: its files, and folders it
+// made whole (removed with all they hold).
+struct Own {
+  std::function<bool(const fs::path&)> file;
+  std::function<bool(const fs::path&)> whole = [](const fs::path&) { return false; };
+};
+
 // Removes the files in `folder`, at any depth, that `own` takes for the
 // program's, then each folder left empty, the deepest first; answers true
 // when `folder` itself is left empty. What stays is added to `left` by its
 // path inside `top`; a removal that failed, to `failed`. Links are never the
 // program's: they stay, and are not followed.
-struct Own {
-  std::function<bool(const fs::path&)> file;
-  // A folder that is the program's whole, removed with all it holds.
-  std::function<bool(const fs::path&)> whole = [](const fs::path&) { return false; };
-};
 bool clear(const fs::path& folder, const fs::path& top, const Own& own, std::vector<std::string>& left,
            std::error_code& failed) {
   std::error_code ec;
