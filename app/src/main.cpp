@@ -86,8 +86,9 @@ engine::Result<std::vector<std::string>> arguments_of(int argc, char** argv) {
 
 namespace {
 
-Status not_taken_over(const fs::path& folder, bool uses_data) {
-  const std::vector<std::string> theirs = own_files::not_own(folder, uses_data);
+Status not_taken_over(const fs::path& folder, bool uses_data, const std::optional<fs::path>& resources) {
+  const std::vector<std::string> theirs =
+      own_files::not_own(folder, uses_data, inside::file_in(resources, own_files::SETTINGS));
   if (theirs.empty()) return {};
   const bool one = theirs.size() == 1;
   return engine::fail("the application folder {} is refused: {} in it {} not the app's own, and the app would write "
@@ -120,7 +121,7 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     if (Status usable = make_app_folder(*folder, made); !usable) return usable;
     // Files and folders of the player's under the program's names are never
     // taken over: refused before the lock or anything else is written.
-    if (Status theirs = not_taken_over(*folder, !line.records && !line.import_saves); !theirs) return theirs;
+    if (Status theirs = not_taken_over(*folder, !line.records && !line.import_saves, resources); !theirs) return theirs;
     const fs::path lock = *folder / own_files::LOCK;
     std::error_code ec;
     const bool lock_there = fs::exists(fs::symlink_status(lock, ec));

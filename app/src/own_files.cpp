@@ -184,14 +184,25 @@ bool marked(const fs::path& app_folder) {
   return holds_own_saves(app_folder / SAVES);
 }
 
-std::vector<std::string> not_own(const fs::path& app_folder, bool uses_data) {
+bool own_settings(const fs::path& app_folder, const std::optional<fs::path>& carried) {
+  if (marked(app_folder)) return true;
+  if (!carried) return false;
+  auto first = engine::files::read_whole(*carried, engine::files::TEXT_BOUND);
+  if (!first) return false;
+  const std::optional<std::string> held = first_bytes(app_folder / SETTINGS, first->size() + 1);
+  return held && std::equal(held->begin(), held->end(), first->begin(), first->end());
+}
+
+std::vector<std::string> not_own(const fs::path& app_folder, bool uses_data, const std::optional<fs::path>& carried) {
   std::vector<std::string> names;
   std::error_code ec;
   // A link or a folder in the lock's place is not written through: the lock
   // says so itself, and the start goes on without it.
   if (plain_file(app_folder / LOCK) && !own_lock(app_folder / LOCK)) names.emplace_back(LOCK);
   const bool mine = marked(app_folder);
-  if (!mine && fs::exists(fs::symlink_status(app_folder / SETTINGS, ec))) names.emplace_back(SETTINGS);
+  if (fs::exists(fs::symlink_status(app_folder / SETTINGS, ec)) && !own_settings(app_folder, carried)) {
+    names.emplace_back(SETTINGS);
+  }
   const auto folder = [&](std::string_view name, bool needs_own, const std::function<bool(const fs::path&)>& holds) {
     const fs::path path = app_folder / name;
     if (!fs::exists(fs::symlink_status(path, ec))) return;

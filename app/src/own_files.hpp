@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,16 +63,23 @@ bool own_work_in_saves(std::string_view name);
 
 // The application folder's marks: whether it is the program's own, named
 // for it or holding its lock file, its prepared game's stamp, one of its
-// saves or its answer to the saves question. A settings file there is the
-// program's; elsewhere it is the player's.
+// saves or its answer to the saves question.
 bool marked(const std::filesystem::path& app_folder);
+
+// Whether the settings file of `app_folder` is the program's: in a folder
+// with the marks, or byte for byte the first settings the app carries
+// (`carried`; a first start that failed leaves that copy behind); else it
+// is the player's.
+bool own_settings(const std::filesystem::path& app_folder, const std::optional<std::filesystem::path>& carried);
 
 // What a start that takes the lock would take over in `app_folder` that is
 // not the program's, by name, sorted: a lock file that holds anything but a
-// process number; in a folder without the marks, a settings file, or a
+// process number; a settings file not the program's (`own_settings`, with
+// the carried first settings `carried`); in a folder without the marks, a
 // saves folder with something in it; a saves or data folder that is no
 // folder; a data folder (looked at when `uses_data`) that holds something
 // and none of the program's records. Empty when nothing stands in the way.
-std::vector<std::string> not_own(const std::filesystem::path& app_folder, bool uses_data);
+std::vector<std::string> not_own(const std::filesystem::path& app_folder, bool uses_data,
+                                 const std::optional<std::filesystem::path>& carried);
 
 }  // namespace quellmoor_vantorel::own_files

@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "app/src/first_open.hpp"
+#include "app/src/inside.hpp"
 #include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
 #include "app/src/window/prepared.hpp"
@@ -228,7 +229,7 @@ std::vector<std::string> empty_within(const fs::path& folder, const Own& own) {
 // lose only the program's files.
 std::vector<std::string> empty_app_contents(const fs::path& folder, const std::optional<fs::path>& home) {
   // Looked at before anything goes: the lock file is one of the marks.
-  const bool settings_own = own_files::marked(folder);
+  const bool settings_own = own_files::own_settings(folder, inside::file(own_files::SETTINGS));
   std::vector<fs::path> whole;
   std::vector<std::string> kept;
   for (const fs::path& entry : own_files::in(folder)) {

@@ -708,6 +708,31 @@ TEST(Main, AStartNeverTakesOverThePlayersFilesUnderTheAppsNames) {
   EXPECT_EQ(read_file(mine / "data/notes.txt"), "their notes");
 }
 
+// A first start that failed after it gave a new player the carried first
+// settings leaves that copy, and no lock file: the next start takes the copy
+// for the app's own. A settings file one byte from it is the player's.
+TEST(Main, TheCarriedSettingsAFailedFirstStartLeftAreTheApps) {
+  auto root = fresh_folder("carried-left");
+  const fs::path resources = root / "share" / "quellmoor-vantorel", mine = root / "home" / "Documents";
+  ASSERT_TRUE(engine::files::write_replacing(resources / "inside" / "settings.txt",
+                                             std::string_view("# first\nlooks = warm\n")));
+  Ended first = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, "[settings] " + (mine / "settings.txt").string() +
+                           ": started as the app's own (a new player)\n[app] no display to show the panel on\n");
+  ASSERT_FALSE(fs::exists(mine / "running.lock"));
+  Ended again = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "[app] no display to show the panel on\n");
+  ASSERT_TRUE(engine::files::write_replacing(mine / "settings.txt", std::string_view("# first\nlooks = cold\n")));
+  Ended theirs = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(theirs.status, 1);
+  EXPECT_EQ(theirs.err.rfind("[app] the application folder " + mine.string() + " is refused: settings.txt in it", 0),
+            0u)
+      << theirs.err;
+  EXPECT_EQ(read_file(mine / "settings.txt"), "# first\nlooks = cold\n");
+}
+
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {
   auto root = fresh_folder("qmdisc");
   auto app = root / "app";
