@@ -40,19 +40,19 @@ bool stamped(const fs::path& file, std::string_view text) {
 
 // A folder in which a file was found damaged is baked again whole.
 bool is_baked(const fs::path& data) {
-  return stamped(data / "grounding" / "baked", ROOMS_RECIPE) && !gpu::ground::marked_damaged(data / "grounding");
+  return stamped(data / ROOMS_FOLDER / BAKED_STAMP, ROOMS_RECIPE) && !gpu::ground::marked_damaged(data / ROOMS_FOLDER);
 }
 
 bool objects_baked(const fs::path& data) {
-  return stamped(data / "grounding-objects" / "baked", OBJECTS_RECIPE) &&
-         !gpu::ground::marked_damaged(data / "grounding-objects");
+  return stamped(data / OBJECTS_FOLDER / BAKED_STAMP, OBJECTS_RECIPE) &&
+         !gpu::ground::marked_damaged(data / OBJECTS_FOLDER);
 }
 
 bool damage_found(const fs::path& data) {
   return gpu::ground::marked_damaged(data / "grounding") || gpu::ground::marked_damaged(data / "grounding-objects");
 }
 
-bool fades_baked(const fs::path& data, std::string_view kind) { return stamped(data / kind / "bus-roof", BUS_ROOF); }
+bool fades_baked(const fs::path& data, std::string_view kind) { return stamped(data / kind / ROOF_STAMP, BUS_ROOF); }
 
 engine::Status objects(const fs::path& data, bool only_roof, const Told& told) {
   return objects_listed(data, only_roof, told, listed);
@@ -196,7 +196,7 @@ engine::Result<std::uint64_t> move_in(const fs::path& from, const fs::path& to) 
       ++moved;
     }
   }
-  if (auto s = engine::files::write_replacing(to / "bus-roof", BUS_ROOF); !s)
+  if (auto s = engine::files::write_replacing(to / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
   return moved;
 }

@@ -24,6 +24,13 @@ inline constexpr std::string_view OBJECTS_RECIPE =
     "it, at its models' finest and its room's own, 16 starts, closed in with no way out along the face";
 inline constexpr std::string_view BUS_ROOF = "the bus's roof over it fading as it looks down (the owner's word, Nov 28)";
 
+// The bakes' two folders in the data folder, and the names of the stamps
+// each bake writes into its folder.
+inline constexpr std::string_view ROOMS_FOLDER = "grounding";
+inline constexpr std::string_view OBJECTS_FOLDER = "grounding-objects";
+inline constexpr std::string_view BAKED_STAMP = "baked";
+inline constexpr std::string_view ROOF_STAMP = "bus-roof";
+
 // Takes a report (the bake's step number and two counts) and answers success
 // or a failure text that stops the bake.
 using Told = std::function<engine::Status(std::uint8_t step, std::uint64_t first, std::uint64_t second)>;

@@ -154,6 +154,12 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     return engine::fail("--at 0: game frame 0 is never drawn; the first picture can be of game frame 1");
   }
 
+  // A screen's refresh rate, refused before anything is written: a screen
+  // that never refreshes, or one far faster than any made, has no time step.
+  if (o.screen_hz < 1 || o.screen_hz > SCREEN_HZ_MOST) {
+    return engine::fail("--screen-hz {}: a screen refreshes from 1 to {} times a second", o.screen_hz, SCREEN_HZ_MOST);
+  }
+
   // 0. The picture's size, refused before anything is written: no side of
   // 0, none past what the card makes (asked of the card, opened first).
   if (auto refused = size_refusal(o.width, o.height, std::numeric_limits<std::uint32_t>::max(), {}))

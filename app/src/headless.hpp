@@ -15,6 +15,9 @@
 
 namespace quellmoor_vantorel::headless {
 
+// The fastest screen the run imitates: none made refreshes more often.
+inline constexpr std::uint32_t SCREEN_HZ_MOST = 1000;
+
 // The headless record, in the order start-up fills it.
 struct Options {
   std::filesystem::path data;
@@ -39,7 +42,7 @@ struct Options {
   std::uint32_t width = 960;
   std::uint32_t height = 720;
   std::optional<std::pair<float, float>> hdr;
-  std::uint32_t screen_hz = 60;
+  std::uint32_t screen_hz = 60;  // 1 to SCREEN_HZ_MOST
   bool x_note = false;
   bool readout_left = false;
   bool check_again = false;

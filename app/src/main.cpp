@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "app/src/first_open.hpp"
 #include "app/src/grounding.hpp"
 #include "app/src/headless.hpp"
@@ -91,6 +94,17 @@ Status made_app_folder(const fs::path& folder, Made& made) {
   return usable;
 }
 
+Status not_taken_over(const fs::path& folder, bool uses_data, const std::optional<fs::path>& resources) {
+  const std::vector<std::string> theirs =
+      own_files::not_own(folder, uses_data, inside::file_in(resources, own_files::SETTINGS));
+  if (theirs.empty()) return {};
+  const bool one = theirs.size() == 1;
+  return engine::fail("the application folder {} is refused: {} in it {} not the app's own, and the app would write "
+                      "over {} (move {} elsewhere, or name another folder)",
+                      folder.string(), fmt::format("{}", fmt::join(theirs, ", ")), one ? "is" : "are",
+                      one ? "it" : "them", one ? "it" : "them");
+}
+
 // The roads once the bundle has said what it names.
 Status roads(const CommandLine& line, const std::optional<fs::path>& resources, const records::Work& work,
              Made& made) {
@@ -113,6 +127,9 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     if (!folder) return std::move(folder).take_error();
     // Refused here, before the panel or the window would carry on without it.
     if (Status usable = made_app_folder(*folder, made); !usable) return usable;
+    // Files and folders of the player's under the program's names are never
+    // taken over: refused before the lock or anything else is written.
+    if (Status theirs = not_taken_over(*folder, !line.records && !line.import_saves, resources); !theirs) return theirs;
     const fs::path lock = *folder / own_files::LOCK;
     std::error_code ec;
     const bool lock_there = fs::exists(fs::symlink_status(lock, ec));
@@ -139,6 +156,8 @@ Status roads(const CommandLine& line, const std::optional<fs::path>& resources, 
     const fs::path saves = *folder / own_files::SAVES;
     Status imported;
     if (line.import_saves) {
+      // An import cut short left its staging in the saves folder: gone before this one stages.
+      for (const std::string& swept : first_open::sweep(*folder, records::running)) engine::log::write("app", swept);
       auto report = saves_import::import(*line.import_saves, saves, *folder / own_files::SETTINGS);
       if (!report) return std::move(report).take_error();
       for (const std::string& text : saves_import::report_lines(*report, saves)) print_line(text);

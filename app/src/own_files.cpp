@@ -1,13 +1,91 @@
 #include "app/src/own_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <system_error>
 
+#include "app/src/command_line.hpp"
 #include "app/src/first_open.hpp"
+#include "app/src/grounding.hpp"
+#include "app/src/saves_import.hpp"
 #include "convert/src/convert.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/named.hpp"
+#include "engine/core/src/save_files.hpp"
+#include "engine/core/src/setting_values.hpp"
+#include "engine/gpu/src/ground/damaged.hpp"
+#include "engine/gpu/src/ground/placement_file.hpp"
+#include "engine/gpu/src/ground/room_file.hpp"
+#include "engine/platform/src/menu.hpp"
 
 namespace quellmoor_vantorel::own_files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lock file's text is a number: more than this is not one.
+constexpr std::size_t LOCK_MOST = 4096;
+// Entries looked at for one of the program's files in a folder that may be
+// the player's: a prepared game shows one among its first.
+constexpr std::size_t LOOKED_AT_MOST = std::size_t{1} << 16;
+
+// The first `count` bytes (fewer when the file is shorter) of `file` when it
+// is a regular file and not a link; none otherwise.
+std::optional<std::string> first_bytes(const fs::path& file, std::size_t count) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
+}
+
+bool plain_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// Whether `folder` holds anything.
+bool holds_anything(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  return !ec && it != fs::directory_iterator();
+}
+
+// Whether a regular file somewhere in `folder` (links not followed) is one
+// `own` takes for the program's.
+template <typename Own>
+bool holds_own(const fs::path& folder, const Own& own) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  std::size_t looked = 0;
+  for (; !ec && it != fs::recursive_directory_iterator() && looked < LOOKED_AT_MOST; it.increment(ec), ++looked) {
+    std::error_code status_error;
+    if (fs::is_regular_file(it->symlink_status(status_error)) && own(it->path())) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool named(std::string_view name) {
   for (std::string_view own : {DATA, SAVES, SETTINGS, ON_CORVE, LOCK, first_open::ASKED, first_open::SKIPPED}) {
@@ -28,15 +106,122 @@ bool own(std::string_view name) {
                      [&](std::string_view base) { return convert::run_number(name, base).has_value(); });
 }
 
-std::vector<std::filesystem::path> in(const std::filesystem::path& app_folder) {
-  std::vector<std::filesystem::path> found;
+std::vector<fs::path> in(const fs::path& app_folder) {
+  std::vector<fs::path> found;
   std::error_code ec;
-  std::filesystem::directory_iterator it(app_folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  fs::directory_iterator it(app_folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (own(it->path().filename().native())) found.push_back(it->path());
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+bool own_lock(const fs::path& file) {
+  const std::optional<std::string> text = first_bytes(file, LOCK_MOST + 1);
+  if (!text || text->size() > LOCK_MOST) return false;
+  const std::string_view number = engine::setting_values::trim(*text);
+  if (number.empty()) return true;
+  const std::optional<std::uint64_t> read = whole_number(number);
+  return read && *read <= std::numeric_limits<std::uint32_t>::max();
+}
+
+bool own_in_data(const fs::path& file, const fs::path& data) {
+  const std::string name = file.filename().string();
+  // The program alone fills its data folder: every write temporary there is its own.
+  if (engine::files::temporary_owner(name)) return true;
+  const std::optional<std::string> head = first_bytes(file, 8);
+  if (!head) return false;
+  for (std::string_view magic :
+       {engine::named::MAGIC, gpu::ground::ROOM_MAGIC, gpu::ground::objects::PLACEMENT_MAGIC}) {
+    if (*head == magic) return true;
+  }
+  const fs::path parent = file.parent_path();
+  if (parent == data && name == convert::disc::STAMP) return convert::disc::records_of(data).ok();
+  const std::string folder = parent.filename().string();
+  if (folder != grounding::ROOMS_FOLDER && folder != grounding::OBJECTS_FOLDER) return false;
+  return name == grounding::BAKED_STAMP || name == grounding::ROOF_STAMP || name == gpu::ground::DAMAGED_MARK;
+}
+
+bool own_in_saves(const fs::path& file) {
+  const std::string name = file.filename().string();
+  if (const std::optional<std::string_view> target = engine::files::temporary_target(name);
+      target && engine::save_files::number_of(*target)) {
+    return true;
+  }
+  if (!engine::save_files::number_of(name)) return false;
+  const std::optional<std::string> head = first_bytes(file, engine::named::MAGIC.size());
+  return head && *head == engine::named::MAGIC;
+}
+
+bool own_work_in_saves(std::string_view name) { return convert::run_number(name, saves_import::STAGING).has_value(); }
+
+namespace {
+
+// Whether the saves folder holds one of the program's saves, or the staging
+// of an import, directly in it.
+bool holds_own_saves(const fs::path& saves) {
+  std::error_code ec;
+  fs::directory_iterator it(saves, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    if (fs::is_regular_file(status) && own_in_saves(it->path())) return true;
+    if (fs::is_directory(status) && own_work_in_saves(it->path().filename().string())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool marked(const fs::path& app_folder) {
+  if (app_folder.filename() == platform::menu::DISPLAY_NAME) return true;
+  if (own_lock(app_folder / LOCK)) return true;
+  if (convert::disc::records_of(app_folder / DATA)) return true;
+  for (std::string_view answer : {first_open::ASKED, first_open::SKIPPED}) {
+    if (plain_file(app_folder / answer)) return true;
+  }
+  return holds_own_saves(app_folder / SAVES);
+}
+
+bool own_settings(const fs::path& app_folder, const std::optional<fs::path>& carried) {
+  if (marked(app_folder)) return true;
+  if (!carried) return false;
+  auto first = engine::files::read_whole(*carried, engine::files::TEXT_BOUND);
+  if (!first) return false;
+  const std::optional<std::string> held = first_bytes(app_folder / SETTINGS, first->size() + 1);
+  return held && std::equal(held->begin(), held->end(), first->begin(), first->end());
+}
+
+std::vector<std::string> not_own(const fs::path& app_folder, bool uses_data, const std::optional<fs::path>& carried) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  // A link or a folder in the lock's place is not written through: the lock
+  // says so itself, and the start goes on without it.
+  if (plain_file(app_folder / LOCK) && !own_lock(app_folder / LOCK)) names.emplace_back(LOCK);
+  const bool mine = marked(app_folder);
+  if (fs::exists(fs::symlink_status(app_folder / SETTINGS, ec)) && !own_settings(app_folder, carried)) {
+    names.emplace_back(SETTINGS);
+  }
+  const auto folder = [&](std::string_view name, bool needs_own, const std::function<bool(const fs::path&)>& holds) {
+    const fs::path path = app_folder / name;
+    if (!fs::exists(fs::symlink_status(path, ec))) return;
+    // A link to a folder serves as the folder, as the player may have put it there.
+    if (!fs::is_directory(fs::status(path, ec)) || (needs_own && holds_anything(path) && !holds(path))) {
+      names.emplace_back(name);
+    }
+  };
+  // The data folder is replaced whole by a conversion: one that holds
+  // something must hold the program's records, whatever the marks say.
+  if (uses_data) {
+    const fs::path data = app_folder / DATA;
+    folder(DATA, !convert::disc::records_of(data), [&](const fs::path& path) {
+      return holds_own(path, [&](const fs::path& file) { return own_in_data(file, data); });
+    });
+  }
+  folder(SAVES, !mine, holds_own_saves);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace quellmoor_vantorel::own_files

@@ -39,11 +39,33 @@ std::optional<std::filesystem::path> data_home() {
   return *home / ".local" / "share";
 }
 
+std::filesystem::path real_folder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path whole = fs::absolute(folder, error);
+  if (error) return folder;
+  // A last "/" or "." names the folder before it.
+  while (whole.has_relative_path() && (whole.filename().empty() || whole.filename() == ".")) {
+    whole = whole.parent_path();
+  }
+  const fs::path name = whole.filename();
+  if (!name.empty() && name != ".." && fs::is_symlink(fs::symlink_status(whole, error))) {
+    const fs::path parent = fs::weakly_canonical(whole.parent_path(), error);
+    return error ? whole : parent / name;
+  }
+  // Not normal as text: that would take "link/.." for the folder holding the link.
+  fs::path real = fs::weakly_canonical(whole, error);
+  if (error) return whole;
+  // A ".." in the part not there yet leaves a last "/".
+  if (!real.has_filename() && real.has_parent_path() && real != real.root_path()) real = real.parent_path();
+  return real;
+}
+
 engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given) {
-  if (given) return std::filesystem::path(*given);
+  if (given) return real_folder(*given);
   auto home = data_home();
   if (!home) return engine::fail("no home folder (HOME)");
-  return *home / std::string(platform::menu::DISPLAY_NAME);
+  return real_folder(*home / std::string(platform::menu::DISPLAY_NAME));
 }
 
 namespace {

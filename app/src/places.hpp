@@ -27,9 +27,17 @@ std::optional<std::filesystem::path> resources_folder();
 // $HOME/.local/share; none without either.
 std::optional<std::filesystem::path> data_home();
 
-// The application folder: `given` unchanged when there is one; else the
-// display name joined onto $XDG_DATA_HOME when that is an absolute path, else
-// onto $HOME/.local/share. Without either: "no home folder (HOME)".
+// A folder as the system reaches it: made absolute, each link and ".." of
+// the part that is there resolved ("a/link/../b" is the "b" beside the
+// folder the link leads to, wherever the text would put it), what is not
+// there yet taken as written. A last name that is itself a link stays: the
+// player's link to the folder it leads to. The one rule by which the start
+// names the application folder and Uninstall names what it removes.
+std::filesystem::path real_folder(const std::filesystem::path& folder);
+
+// The application folder, by `real_folder`: `given` when there is one; else
+// the display name joined onto $XDG_DATA_HOME when that is an absolute path,
+// else onto $HOME/.local/share. Without either: "no home folder (HOME)".
 engine::Result<std::filesystem::path> app_folder(const std::optional<std::string>& given);
 
 // The home folder: $HOME when it is set and not empty; else none.

@@ -422,13 +422,17 @@ engine::Result<Report> import(const std::vector<std::string>& chosen, const fs::
         continue;
       }
       std::sort(names->begin(), names->end());
+      std::size_t files = 0;
       for (const std::string& name : *names) {
         const fs::path inside = path / name;
         struct stat entry{};
         // Only regular files are read; a link is looked at where it leads.
         if (::stat(inside.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+        ++files;
         counted([&] { sources.file(inside, name, static_cast<std::uint64_t>(entry.st_size), false, report); });
       }
+      // Its files that are not saves pass quietly; a folder with none at all is said, as a chosen file would be.
+      if (files == 0) counted([&] { report.reasons.push_back(fmt::format("{}: a folder with no file in it", text)); });
     } else {
       const std::string name = path.filename().string();
       if (!S_ISREG(st.st_mode)) {

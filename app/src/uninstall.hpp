@@ -43,12 +43,15 @@ std::vector<std::filesystem::path> store_files(const std::filesystem::path& stor
 std::vector<std::string> empty_store(const std::filesystem::path& store,
                                      const std::optional<std::filesystem::path>& home);
 
-// Removes what the program keeps in the application folder (own_files),
-// then the folder itself when nothing else is in it; answers the lines kept
-// for the player, among them the folder's, naming what else is in it, when
-// that keeps it. A folder too wide for the program's own (places::too_wide)
-// loses nothing; a link to a folder loses the program's files in it and
-// stays.
+// Removes what the program keeps in the application folder, as the system
+// reaches it (places::real_folder): its entries by name, its lock file and
+// settings when they are its own, and in its data and saves folders the
+// files it wrote there, each folder going when that leaves it empty
+// (own_files); then the folder itself when nothing else is in it. Answers
+// the lines kept for the player, each naming what stayed and why, the
+// folders' naming what else is in them. A folder too wide for the program's
+// own (places::too_wide) loses nothing; a link to a folder loses the
+// program's files in it and stays, as does a link under one of its names.
 std::vector<std::string> empty_app_folder(const std::filesystem::path& app_folder,
                                           const std::optional<std::filesystem::path>& home);
 

@@ -394,6 +394,7 @@ TEST(first_open, uninstall_chosen_twice_while_preparing_waits_for_the_step_and_r
   Harness h;
   h.current = true;
   ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/settings.txt", std::string_view("a=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(h.folder / "app/running.lock", std::string_view("4242")));
   h.bake = [](const grounding::Told& told) {
     while (true) {
       if (auto s = told(1, 1, 9); !s) return s;
@@ -423,14 +424,15 @@ TEST(first_open, uninstall_chosen_twice_while_preparing_waits_for_the_step_and_r
   EXPECT_NE(ended.err.find("[first open] preparing stopped for Uninstall: Unbaked(\"stopped by the player\")"),
             std::string::npos)
       << ended.err;
-  // Removed once: the folder's one file, then the folder, a line each.
+  // Removed once: the folder's two files, then the folder, a line each.
   std::size_t removed = 0;
   for (std::size_t at = ended.err.find("[uninstall] removed"); at != std::string::npos;
        at = ended.err.find("[uninstall] removed", at + 1)) {
     ++removed;
   }
-  EXPECT_EQ(removed, 2u) << ended.err;
-  for (const fs::path& place : {h.folder / "app" / "settings.txt", h.folder / "app"}) {
+  EXPECT_EQ(removed, 3u) << ended.err;
+  const fs::path app = h.folder / "app";
+  for (const fs::path& place : {app / "running.lock", app / "settings.txt", app}) {
     EXPECT_NE(ended.err.find(fmt::format("[uninstall] removed {}\n", place.string())), std::string::npos) << ended.err;
   }
   EXPECT_FALSE(fs::exists(h.folder / "app"));

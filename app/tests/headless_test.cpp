@@ -496,6 +496,29 @@ TEST(Headless, ListedFramesNoRefreshDrawsAreToldOrRefused) {
   }
 }
 
+// A refresh rate no screen has is refused in words before anything is
+// written; 1 and the fastest taken run.
+TEST(Headless, ARefreshRateNoScreenHasIsRefused) {
+  Folder f;
+  struct Case {
+    std::uint32_t hz;
+    bool runs;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{SCREEN_HZ_MOST, true}, Case{SCREEN_HZ_MOST + 1, false},
+                        Case{4294967295u, false}}) {
+    Options o = f.options(2);
+    o.out = f.root / fmt::format("out-{}", c.hz);
+    o.screen_hz = c.hz;
+    o.width = 64, o.height = 48;
+    const engine::Status ran = run(o);
+    EXPECT_EQ(ran.ok(), c.runs) << c.hz << ": " << (ran ? "" : ran.error());
+    if (!c.runs) {
+      EXPECT_EQ(ran.error(), fmt::format("--screen-hz {}: a screen refreshes from 1 to 1000 times a second", c.hz));
+      EXPECT_FALSE(fs::exists(o.out));
+    }
+  }
+}
+
 // A watched run: the watch's pictures folder is made with the folders above
 // it (the synthetic places draw nothing in 3D, so the file stays empty); a
 // watch file that cannot be made ends the run before it starts.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "app/src/single_copy.hpp"
 #include "app/src/grounding.hpp"
@@ -574,6 +575,162 @@ TEST(Main, ATopFolderOrTheHomeFolderIsRefusedAsTheAppFolder) {
     EXPECT_EQ(ended.err, refused(home)) << testing::PrintToString(args);
   }
   EXPECT_TRUE(fs::is_empty(home));
+}
+
+// An import cut short left its staging in the saves folder: the next
+// import removes it before staging its own, and says so.
+TEST(Main, AnImportSweepsTheStagingAnImportCutShortLeft) {
+  auto root = fresh_folder("import-sweep");
+  const fs::path app = root / "app", other = root / "other";
+  ASSERT_TRUE(write_save_one(other));
+  // The number of a process that has ended.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path staging = app / "saves" / (".bringing-" + std::to_string(gone));
+  ASSERT_TRUE(engine::files::write_replacing(staging / "save-1.save", std::string_view("half a save")));
+  Ended ended = entry(root, {"--app-dir", app.string(), "--import-saves", (other / "saves" / "save-1.save").string()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_NE(ended.err.find("[app] removed " + staging.string() + ", left by an open cut short\n"), std::string::npos)
+      << ended.err;
+  EXPECT_TRUE(fs::is_regular_file(app / "saves" / "save-1.save"));
+}
+
+// Every file under `folder` with its bytes, and every folder, by path.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string at = entry.path().lexically_relative(folder).string();
+    seen[at] = entry.is_regular_file() ? read_file(entry.path()) : std::string("(folder)");
+  }
+  return seen;
+}
+
+// A folder of the player's that holds, under the program's names, a lock
+// file, a settings file, a saves or a data folder of their own is refused
+// by every start that takes the lock, in words, with nothing in it written
+// or changed; the same through a link to it. A folder the program made
+// (an earlier version's among them), or one whose folders of those names are
+// empty, is taken, and the player's files the program's folders hold stay.
+TEST(Main, AStartNeverTakesOverThePlayersFilesUnderTheAppsNames) {
+  auto root = fresh_folder("theirs-named");
+  const fs::path mine = root / "home" / "Documents", linked = root / "home" / "Games";
+  const fs::path chosen = root / "nothing-here";
+  ASSERT_TRUE(engine::files::write_replacing(chosen, std::string_view("no save in these bytes")));
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const Files players = {{"settings.txt", "fullscreen = maybe\n"},
+                         {"running.lock", "my own lock\n"},
+                         {"saves/photo.jpg", "their photo"},
+                         {"data/notes.txt", "their notes"}};
+  const std::string save = std::string("NAMEDREC\2") + " a save";
+  struct Case {
+    std::string what;
+    Files files;
+    std::vector<std::string> refused;  // empty: the start goes on
+  };
+  const std::vector<Case> cases = {
+      {"their settings", {players[0]}, {"settings.txt"}},
+      {"their lock", {players[1]}, {"running.lock"}},
+      {"their saves folder", {players[2]}, {"saves"}},
+      {"their data folder", {players[3]}, {"data"}},
+      {"all four", players, {"data", "running.lock", "saves", "settings.txt"}},
+      {"their lock in the program's folder", {players[1], {"saves/save-1.save", save}}, {"running.lock"}},
+      {"a data folder with none of the program's records in the program's folder",
+       {{"running.lock", "4242"}, players[3]},
+       {"data"}},
+      {"an earlier version's folder",
+       {{"running.lock", "4242"},
+        players[0],
+        {"data/converted.txt", "disc=1234 0000abcd\nconverter=1\n"},
+        {"saves/save-1.save", save}},
+       {}},
+      {"the player's photo among the program's saves", {players[2], {"saves/save-1.save", save}, players[0]}, {}},
+      {"the program's lock alone marks its settings", {{"running.lock", "4242"}, players[0], players[2]}, {}},
+      {"empty folders of those names", {{"saves/.keep-none", ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool through_link : {false, true}) {
+      fs::remove_all(root / "home");
+      fs::create_directories(mine);
+      for (const auto& [name, bytes] : c.files) ASSERT_TRUE(engine::files::write_replacing(mine / name, bytes));
+      if (c.what == "empty folders of those names") {
+        fs::remove(mine / "saves/.keep-none");
+        fs::create_directories(mine / "data");
+      }
+      if (through_link) fs::create_directory_symlink(mine, linked);
+      const fs::path app = through_link ? linked : mine;
+      const auto before = snapshot(mine);
+      for (const std::vector<std::string>& road :
+           {std::vector<std::string>{"--app-dir", app.string()},
+            std::vector<std::string>{"--app-dir", app.string(), "--import-saves", chosen.string()}}) {
+        const std::string what = c.what + (through_link ? " through a link" : "") + " " + testing::PrintToString(road);
+        // An import leaves the data folder alone, and does not look at it.
+        std::vector<std::string> refused = c.refused;
+        if (road.size() > 2) std::erase(refused, "data");
+        Ended ended = entry(root, road);
+        EXPECT_EQ(ended.status, 1) << what;
+        if (!refused.empty()) {
+          const bool one = refused.size() == 1;
+          std::string names;
+          for (const std::string& name : refused) names += (names.empty() ? "" : ", ") + name;
+          EXPECT_EQ(ended.err, "[app] the application folder " + app.string() + " is refused: " + names + " in it " +
+                                   (one ? "is" : "are") + " not the app's own, and the app would write over " +
+                                   (one ? "it" : "them") + " (move " + (one ? "it" : "them") +
+                                   " elsewhere, or name another folder)\n")
+              << what;
+          EXPECT_EQ(snapshot(mine), before) << what;
+        } else {
+          EXPECT_EQ(ended.err.find("is refused"), std::string::npos) << what << ": " << ended.err;
+          // The failed start takes back a lock file it made; one there before keeps its number.
+          bool lock_there = false;
+          for (const auto& [name, bytes] : c.files) {
+            if (name == "running.lock") {
+              lock_there = true;
+            } else {
+              EXPECT_EQ(read_file(mine / name), bytes) << what << ": " << name;
+            }
+          }
+          EXPECT_EQ(lock_there ? holds_a_number(mine / "running.lock") : !fs::exists(mine / "running.lock"), true)
+              << what;
+        }
+      }
+    }
+  }
+  // A window on records elsewhere leaves the folder's data folder alone, and does not look at it.
+  fs::remove_all(root / "home");
+  ASSERT_TRUE(engine::files::write_replacing(mine / "data/notes.txt", std::string_view("their notes")));
+  const fs::path records = current_data(root);
+  Ended elsewhere = entry(root, {"--app-dir", mine.string(), "--records", records.string()});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_EQ(elsewhere.err, window_failure(records.string()));
+  EXPECT_EQ(read_file(mine / "data/notes.txt"), "their notes");
+}
+
+// A first start that failed after it gave a new player the carried first
+// settings leaves that copy, and no lock file: the next start takes the copy
+// for the app's own. A settings file one byte from it is the player's.
+TEST(Main, TheCarriedSettingsAFailedFirstStartLeftAreTheApps) {
+  auto root = fresh_folder("carried-left");
+  const fs::path resources = root / "share" / "quellmoor-vantorel", mine = root / "home" / "Documents";
+  ASSERT_TRUE(engine::files::write_replacing(resources / "inside" / "settings.txt",
+                                             std::string_view("# first\nlooks = warm\n")));
+  Ended first = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, "[settings] " + (mine / "settings.txt").string() +
+                           ": started as the app's own (a new player)\n[app] no display to show the panel on\n");
+  ASSERT_FALSE(fs::exists(mine / "running.lock"));
+  Ended again = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "[app] no display to show the panel on\n");
+  ASSERT_TRUE(engine::files::write_replacing(mine / "settings.txt", std::string_view("# first\nlooks = cold\n")));
+  Ended theirs = roads(root, {"--app-dir", mine.string()}, resources);
+  EXPECT_EQ(theirs.status, 1);
+  EXPECT_EQ(theirs.err.rfind("[app] the application folder " + mine.string() + " is refused: settings.txt in it", 0),
+            0u)
+      << theirs.err;
+  EXPECT_EQ(read_file(mine / "settings.txt"), "# first\nlooks = cold\n");
 }
 
 TEST(Main, ADiscInTheEnvironmentMakesTheStartNotPlain) {

@@ -46,6 +46,37 @@ TEST(Places, TopFoldersAndTheHomeFolderAreTooWide) {
   EXPECT_TRUE(too_wide("/usr", std::nullopt));
 }
 
+// A folder as the system reaches it: a ".." after a link climbs from where
+// the link leads, not from where the text puts it; a last link stays, as
+// the player put it there; what is not there yet is taken as written.
+TEST(Places, TheRealFolderIsWhereTheSystemFindsIt) {
+  Folder root;
+  const fs::path real = fs::canonical(root.path());
+  fs::create_directories(real / "h" / "deep" / "inner");
+  fs::create_directory_symlink(real / "h" / "deep" / "inner", real / "h" / "link");
+  fs::create_directory_symlink(real / "h" / "deep", real / "h" / "to-deep");
+  struct Case {
+    fs::path given;
+    fs::path real;
+  };
+  const std::vector<Case> cases = {
+      {real / "h" / "link" / ".." / "App", real / "h" / "deep" / "App"},
+      {real / "h" / "link" / "..", real / "h" / "deep"},
+      {real / "h" / "link" / ".." / "App" / "", real / "h" / "deep" / "App"},
+      {real / "h" / "link" / "App", real / "h" / "deep" / "inner" / "App"},
+      {real / "h" / "to-deep", real / "h" / "to-deep"},              // a last link stays
+      {real / "h" / "to-deep" / ".", real / "h" / "to-deep"},
+      {real / "h" / "to-deep" / "inner", real / "h" / "deep" / "inner"},
+      {real / "h" / "missing" / ".." / "App", real / "h" / "App"},  // not there: as written
+      {real / "h" / "missing" / "deeper", real / "h" / "missing" / "deeper"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(real_folder(c.given), c.real) << c.given;
+  // A relative folder is taken from the working folder.
+  EXPECT_EQ(real_folder("x/.."), fs::current_path());
+  // The application folder is named by the same rule.
+  EXPECT_EQ(*app_folder((real / "h" / "link" / ".." / "App").string()), real / "h" / "deep" / "App");
+}
+
 // Making the application folder records the levels this process made, by
 // their real paths, and none that was there: with ".." below a missing
 // folder, the path as written names the player's folder.

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -400,6 +401,27 @@ TEST(saves_import, other_games_and_unknown_files) {
   ASSERT_TRUE(named);
   EXPECT_EQ(named->files_read, 0u);
   EXPECT_EQ(named->reasons.at(0), fmt::format("{}: not a save the import knows (672 bytes)", (app / "in/old.bin").string()));
+  EXPECT_FALSE(fs::exists(app / "saves"));
+}
+
+// A chosen folder with no file in it is said, as a chosen file that is no
+// save is, and counts among those not read; its folders and hidden files
+// are not looked into.
+TEST(saves_import, a_chosen_folder_with_no_file_in_it_is_said) {
+  Folder app;
+  const Layout layout = test_layout();
+  fs::create_directories(app / "empty");
+  fs::create_directories(app / "nested/inner");
+  write(app / "nested/.hidden", Bytes(8192, 'z'));
+  for (const fs::path& folder : {app / "empty", app / "nested"}) {
+    auto report = import({folder.string()}, app / "saves", app / "settings.txt", layout);
+    ASSERT_TRUE(report) << report.error();
+    const std::string said = fmt::format("{}: a folder with no file in it", folder.string());
+    EXPECT_EQ(report->reasons, std::vector<std::string>{said});
+    EXPECT_EQ(report->files_unread, 1u);
+    const auto lines = report_lines(*report, app / "saves");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "not imported: " + said), lines.end());
+  }
   EXPECT_FALSE(fs::exists(app / "saves"));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/src/places.hpp"
 #include "app/tests/child.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -68,6 +69,7 @@ TEST(uninstall, remove_and_quit_removes_the_application_folder_and_ends) {
   Folder root;
   const fs::path app = root / "a/b/app";
   ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(app / "running.lock", std::string_view("4242")));
   engine::log::Capture capture;
   int ended = -1;
   EXPECT_THROW(remove_and_quit(app,
@@ -90,6 +92,13 @@ TEST(uninstall, the_players_own_files_in_the_application_folder_stay) {
       "settings.txt", "saves/save-1.save", "data/converted.txt", "on-corve/picture.png", "running.lock",
       "saves-asked.txt", "saves-skipped.txt", ".settings.txt.4242-0.tmp", ".saves-asked.txt.7-12.tmp",
       "data.part-4242/x", "data.old-4294967295/x", "saves.bringing-4242/save-2.save", "saves-chosen-9/save-3.save"};
+  // Each as the program writes it: what the lock, the stamp and a save hold tells them the program's.
+  const auto written = [](const std::string& own) -> std::string_view {
+    if (own == "running.lock") return "4242";
+    if (own == "data/converted.txt") return "disc=1234 0000abcd\nconverter=1\n";
+    if (own == "saves/save-1.save") return "NAMEDREC\2\0\0\0 the program's";
+    return "the program's";
+  };
   struct Case {
     std::vector<std::string> players;
     std::string named;  // what the player is told is left, "" when the folder goes
@@ -110,9 +119,7 @@ TEST(uninstall, the_players_own_files_in_the_application_folder_stay) {
   for (const Case& c : cases) {
     Folder root;
     const fs::path home = root / "home", app = home / "Games";
-    for (const std::string& own : programs) {
-      ASSERT_TRUE(engine::files::write_replacing(app / own, std::string_view("the program's")));
-    }
+    for (const std::string& own : programs) ASSERT_TRUE(engine::files::write_replacing(app / own, written(own)));
     for (const std::string& theirs : c.players) {
       ASSERT_TRUE(engine::files::write_replacing(app / theirs, std::string_view("the player's")));
     }
@@ -145,7 +152,7 @@ TEST(uninstall, a_linked_or_too_wide_application_folder_keeps_the_players_things
   Folder root;
   const fs::path home = root / "home", real = root / "elsewhere" / "games", app = home / "Games";
   ASSERT_TRUE(engine::files::write_replacing(real / "settings.txt", std::string_view("x=1\n")));
-  ASSERT_TRUE(engine::files::write_replacing(real / "saves/save-1.save", std::string_view("1")));
+  ASSERT_TRUE(engine::files::write_replacing(real / "saves/save-1.save", std::string_view("NAMEDREC\2\0\0\0")));
   fs::create_directories(home);
   fs::create_directory_symlink(real, app);
   engine::log::Capture capture;
@@ -160,12 +167,141 @@ TEST(uninstall, a_linked_or_too_wide_application_folder_keeps_the_players_things
   EXPECT_TRUE(fs::exists(home / "settings.txt"));
 }
 
+// "h/link/../App" with the link leading to h/deep/inner is h/deep/App to
+// the system: the start keeps the program's files there, and Uninstall
+// empties that folder, never the h/App the text would name, which holds
+// the player's own saves and settings.
+TEST(uninstall, through_a_link_and_dot_dot_the_folder_the_program_used_is_emptied) {
+  Folder root;
+  const fs::path h = root / "h";
+  fs::create_directories(h / "deep" / "inner");
+  fs::create_directory_symlink(h / "deep" / "inner", h / "link");
+  const fs::path given = h / "link" / ".." / "App", used = h / "deep" / "App";
+  EXPECT_EQ(*app_folder(given.string()), used);
+  ASSERT_TRUE(engine::files::write_replacing(used / "running.lock", std::string_view("4242")));
+  ASSERT_TRUE(engine::files::write_replacing(used / "settings.txt", std::string_view("looks = warm\n")));
+  ASSERT_TRUE(engine::files::write_replacing(used / "saves/save-1.save", std::string_view("NAMEDREC\2\0\0\0")));
+  ASSERT_TRUE(engine::files::write_replacing(h / "App/saves/photo.jpg", std::string_view("the player's photo")));
+  ASSERT_TRUE(engine::files::write_replacing(h / "App/settings.txt", std::string_view("fullscreen = maybe\n")));
+  engine::log::Capture capture;
+  EXPECT_TRUE(empty_app_folder(given, root / "home").empty());
+  EXPECT_FALSE(fs::exists(used));
+  EXPECT_TRUE(fs::is_directory(h / "deep" / "inner"));
+  EXPECT_EQ(testing::whole_file::read(h / "App/saves/photo.jpg"), "the player's photo");
+  EXPECT_EQ(testing::whole_file::read(h / "App/settings.txt"), "fullscreen = maybe\n");
+  for (const fs::path& gone : {used / "running.lock", used / "saves", used / "settings.txt", used}) {
+    EXPECT_TRUE(has_line(capture, fmt::format("[uninstall] removed {}", gone.string()))) << gone;
+  }
+  EXPECT_FALSE(capture.contains((h / "App").string() + "/")) << testing::PrintToString(capture.lines());
+}
+
+// A folder of the player's that holds a data and a saves folder, a
+// settings file and a lock file of their own keeps every one of them whole;
+// where the program's files lie beside the player's in its data and saves
+// folders, only the program's go. Each place that stays is named, in the
+// log and for the player; the same through a link to the folder.
+TEST(uninstall, the_players_files_under_the_apps_names_stay) {
+  const std::vector<std::pair<std::string, std::string>> players = {
+      {"data/notes.txt", "their notes"},     {"data/meshes/photo.jpg", "their photo"},
+      {"saves/photo.jpg", "their photo"},    {"saves/save-9.save", "another game's save"},
+      {"settings.txt", "fullscreen = maybe\n"}, {"running.lock", "my own lock\n"}};
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"data/converted.txt", "disc=1234 0000abcd\nconverter=1\n"},
+      {"data/meshes/a.rec", "NAMEDREC\2\0\0\0"},
+      {"data/grounding/KA0000.bin", "GROUND01"},
+      {"data/grounding/baked", "grounding 5"},
+      {"data/grounding-objects/BG@0123", "GOBJ0001"},
+      {"data/grounding-objects/damaged", "BG@0123 did not read whole\n"},
+      {"data/tables/.items.rec.4242-0.tmp", "half"},
+      {"saves/save-1.save", "NAMEDREC\2\0\0\0"},
+      {"saves/.save-2.save.4242-0.tmp", "half"},
+      {"saves/.bringing-4242/save-3.save", "half a save"}};
+  struct Case {
+    std::string what;
+    bool programs;  // the program's files beside the player's
+    bool linked;    // the folder reached through a link
+    std::vector<std::string> gone;  // besides the program's files
+    std::vector<std::string> lines;  // after the folder's path
+  };
+  const std::vector<Case> cases = {
+      {"the player's alone", false, false, {},
+       {"/data: it also holds what the app did not put there, which is left as it is: meshes/photo.jpg, notes.txt",
+        "/running.lock: not the app's own, so left as it is",
+        "/saves: it also holds what the app did not put there, which is left as it is: photo.jpg, save-9.save",
+        "/settings.txt: not the app's own, so left as it is",
+        ": it also holds what the app did not put there, which is left as it is: data, running.lock, saves, "
+        "settings.txt"}},
+      {"the program's beside them", true, false, {"data/grounding", "data/grounding-objects", "data/tables"},
+       {"/data: it also holds what the app did not put there, which is left as it is: meshes/photo.jpg, notes.txt",
+        "/running.lock: not the app's own, so left as it is",
+        "/saves: it also holds what the app did not put there, which is left as it is: photo.jpg, save-9.save",
+        ": it also holds what the app did not put there, which is left as it is: data, running.lock, saves"}},
+      {"through a link", true, true, {"data/grounding", "data/grounding-objects", "data/tables"},
+       {"/data: it also holds what the app did not put there, which is left as it is: meshes/photo.jpg, notes.txt",
+        "/running.lock: not the app's own, so left as it is",
+        "/saves: it also holds what the app did not put there, which is left as it is: photo.jpg, save-9.save",
+        ": a link, left as it is with the folder it leads to"}},
+  };
+  for (const Case& c : cases) {
+    Folder root;
+    const fs::path mine = root / "home" / "Documents";
+    const fs::path app = c.linked ? root / "home" / "Games" : mine;
+    for (const auto& [name, bytes] : players) ASSERT_TRUE(engine::files::write_replacing(mine / name, bytes));
+    // The lock is the player's here: the program's settings are known by another mark, one of its saves.
+    if (c.programs) {
+      for (const auto& [name, bytes] : programs) ASSERT_TRUE(engine::files::write_replacing(mine / name, bytes));
+      ASSERT_TRUE(engine::files::write_replacing(mine / "settings.txt", std::string_view("looks = warm\n")));
+    }
+    if (c.linked) fs::create_directory_symlink(mine, app);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(app.string() + line);
+    {
+      engine::log::Capture capture;
+      const std::vector<std::string> kept = empty_app_folder(app, root / "home");
+      EXPECT_EQ(kept, expected) << c.what;
+      for (const auto& [name, bytes] : players) {
+        if (name == "settings.txt" && c.programs) continue;
+        EXPECT_EQ(testing::whole_file::read(mine / name), bytes) << c.what << ": " << name;
+      }
+      if (c.programs) {
+        for (const auto& [name, bytes] : programs) EXPECT_FALSE(fs::exists(mine / name)) << c.what << ": " << name;
+        EXPECT_FALSE(fs::exists(mine / "settings.txt")) << c.what;
+      }
+      for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(mine / name)) << c.what << ": " << name;
+      for (const std::string& line : expected) {
+        const std::size_t colon = line.find(": ", app.string().size());
+        EXPECT_TRUE(capture.contains(fmt::format("[uninstall] not removed {}: ", line.substr(0, colon)))) << c.what;
+      }
+    }
+    // What the player is shown: the same lines in the alert (no display here: its text on standard error).
+    const auto ended = testing_child::in_child(root / "scratch", [&] {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+      remove_and_quit(app, [](int status) {
+        std::fflush(stderr);
+        ::_exit(status);
+      });
+      return 3;
+    });
+    EXPECT_EQ(ended.status, 0) << c.what;
+    std::string lines;
+    for (const std::string& line : expected) lines += (lines.empty() ? "" : "\n") + line;
+    EXPECT_NE(ended.err.find(fmt::format("[alert] Quellmoor Tavik Vantorel is almost uninstalled: Everything else is "
+                                         "removed. These could not be:\n\n{} (Quit)\n",
+                                         lines)),
+              std::string::npos)
+        << c.what << ": " << ended.err;
+  }
+}
+
 // The working folder given as the application folder (`--app-dir .`): the
 // same, named by its whole path.
 TEST(uninstall, the_working_folder_as_the_application_folder_keeps_the_players_files) {
   Folder root;
   const fs::path app = root / "home" / "work";
   ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(app / "running.lock", std::string_view("4242\n")));
   ASSERT_TRUE(engine::files::write_replacing(app / "letters.txt", std::string_view("the player's")));
   const auto ended = testing_child::in_child(root / "scratch", [&] {
     if (::chdir(app.c_str()) != 0) return 2;
@@ -223,6 +359,7 @@ TEST(uninstall, remove_and_quit_empties_the_store_of_made_programs_too) {
   Folder root;
   const fs::path app = root / "a/b/app", cache = root / "cache";
   ASSERT_TRUE(engine::files::write_replacing(app / "settings.txt", std::string_view("x=1\n")));
+  ASSERT_TRUE(engine::files::write_replacing(app / "running.lock", std::string_view("")));
   ASSERT_TRUE(engine::files::write_replacing(cache / "quellmoor-vantorel/prepared.txt", std::string_view("made\n")));
   const char* before = std::getenv("XDG_CACHE_HOME");
   const std::optional<std::string> kept_value = before ? std::optional<std::string>(before) : std::nullopt;

@@ -91,7 +91,7 @@ std::string beside_name(const fs::path& data, std::string_view word) {
 }
 
 bool is_current(const fs::path& data) {
-  auto text = engine::files::read_text(data / "converted.txt", engine::files::LINES_BOUND);
+  auto text = engine::files::read_text(data / disc::STAMP, engine::files::LINES_BOUND);
   if (!text) return false;
   bool disc = false;
   bool converter = false;
@@ -149,7 +149,7 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
 
   const std::string stamp =
       fmt::format("disc={} {:08x}\nconverter={}\n", disc.image_bytes(), disc.main_crc32(), CONVERTER);
-  if (auto written = engine::files::write_replacing(part / "converted.txt", std::string_view(stamp)); !written) {
+  if (auto written = engine::files::write_replacing(part / disc::STAMP, std::string_view(stamp)); !written) {
     return failed(std::move(written));
   }
 

@@ -207,7 +207,7 @@ engine::Status check_program(const Disc& disc, std::string_view name, std::span<
 }
 
 engine::Result<std::pair<std::string, std::string>> records_of(const std::filesystem::path& folder) {
-  const std::filesystem::path path = folder / "converted.txt";
+  const std::filesystem::path path = folder / STAMP;
   auto text = engine::files::read_text(path, engine::files::LINES_BOUND);
   if (!text) return std::move(text).take_error();
   for (std::string_view line : stamp_lines(*text)) {

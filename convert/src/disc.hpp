@@ -142,6 +142,9 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes);
 engine::Status check_program(const facts::Release& release, std::string_view name, std::span<const std::uint8_t> bytes);
 engine::Status check_program(const Disc& disc, std::string_view name, std::span<const std::uint8_t> bytes);
 
+// The data folder's stamp, written last by a conversion that finished.
+inline constexpr std::string_view STAMP = "converted.txt";
+
 // The two values of the disc line of the folder's "converted.txt": the disc
 // image's size and its main program's CRC-32, as text.
 engine::Result<std::pair<std::string, std::string>> records_of(const std::filesystem::path& folder);

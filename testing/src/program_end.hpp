@@ -95,6 +95,9 @@ struct Program {
     if (save) std::fwrite(KEPT_SAVE.data(), 1, KEPT_SAVE.size(), save);
     if (settings) std::fclose(settings);
     if (save) std::fclose(save);
+    // The lock file an earlier start left: the folder is the program's, so
+    // its settings are too (the save's bytes are no record).
+    if (std::FILE* lock = std::fopen((root / "app" / "running.lock").c_str(), "w")) std::fclose(lock);
     settings_stamp = stamp_of(settings_path());
     save_stamp = stamp_of(save_path());
     std::vector<std::string> env_text;

@@ -265,9 +265,9 @@ engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& 
                       written, baked_list.size(), seconds());
     return {};
   }
-  if (auto s = engine::files::write_replacing(making_folder / "grounding-objects" / "baked", OBJECTS_RECIPE); !s)
+  if (auto s = engine::files::write_replacing(making_folder / OBJECTS_FOLDER / BAKED_STAMP, OBJECTS_RECIPE); !s)
     return engine::fail("the objects' grounding's stamp: {}", s.error());
-  if (auto s = engine::files::write_replacing(making_folder / "grounding-objects" / "bus-roof", BUS_ROOF); !s)
+  if (auto s = engine::files::write_replacing(making_folder / OBJECTS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
   fs::remove_all(data / "grounding-objects", ec);
   ec.clear();

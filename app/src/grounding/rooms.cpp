@@ -291,9 +291,9 @@ engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress)
                       written_roof, roof.size(), seconds);
     return {};
   }
-  if (auto s = engine::files::write_replacing(making_folder / "grounding" / "baked", ROOMS_RECIPE); !s)
+  if (auto s = engine::files::write_replacing(making_folder / ROOMS_FOLDER / BAKED_STAMP, ROOMS_RECIPE); !s)
     return engine::fail("the grounding's stamp: {}", s.error());
-  if (auto s = engine::files::write_replacing(making_folder / "grounding" / "bus-roof", BUS_ROOF); !s)
+  if (auto s = engine::files::write_replacing(making_folder / ROOMS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
   fs::remove_all(data / "grounding", ec);
   ec.clear();

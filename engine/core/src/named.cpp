@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "engine/core/src/files.hpp"
+#include "engine/core/src/log.hpp"
 
 // The body, before compression (all numbers little-endian):
 //   node    := tag u8, [name], payload          (list elements carry no name)
@@ -983,6 +986,24 @@ Result<std::filesystem::path> file_of(const std::filesystem::path& folder, std::
 
 Status write_into_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, files::Sync sync) {
   return files::write_replacing(path, bytes, sync);
+}
+
+void say_unread(std::string_view tag, const std::filesystem::path& file, std::string_view why) {
+  std::error_code missing;
+  if (std::filesystem::symlink_status(file, missing).type() == std::filesystem::file_type::not_found) return;
+  // Readers on several threads meet the same file: it is said once.
+  static std::mutex said_lock;
+  static std::set<std::filesystem::path> said;
+  {
+    std::lock_guard lock(said_lock);
+    if (!said.insert(file).second) return;
+  }
+  const std::string named = file.string();
+  if (why.starts_with(named)) {
+    log::line(tag, "{}: left out", why);
+  } else {
+    log::line(tag, "{}: {}: left out", named, why);
+  }
 }
 
 Result<std::vector<std::uint8_t>> read_record_bytes(const std::filesystem::path& folder, std::string_view name) {

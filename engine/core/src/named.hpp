@@ -289,6 +289,23 @@ Result<T> read_record(const std::filesystem::path& folder, std::string_view name
   return value;
 }
 
+// For a reader that goes on without a record it could not read: when the
+// file `file` is there, why is said once a process as "[{tag}] {file}:
+// {why}: left out" (a `why` that begins with the file's path is said as it
+// is); a file that is not there is a record the data lacks, and nothing is
+// said.
+void say_unread(std::string_view tag, const std::filesystem::path& file, std::string_view why);
+
+// `read_record` for such a reader: the record, or none, said as above.
+template <Record T>
+std::optional<T> read_or_say(const std::filesystem::path& folder, std::string_view name, std::string_view tag) {
+  auto read = read_record<T>(folder, name);
+  if (read) return std::move(*read);
+  auto path = file_of(folder, name);
+  say_unread(tag, path ? *path : std::filesystem::path(std::string(name)), read.error());
+  return std::nullopt;
+}
+
 // ---- named values and moment lines ---------------------------------------
 
 // A named state value: a signed 64-bit number, a text or a list of values.

@@ -153,7 +153,12 @@ std::optional<engine::assets::Mesh> Resources::mesh_record(MeshId id) const {
     return record;
   }
   auto bytes = record_bytes(folder, *name);
-  if (!bytes || !engine::named::decode_into(*bytes, record)) return std::nullopt;
+  const engine::Status read =
+      bytes ? engine::named::decode_into(*bytes, record) : engine::Status(std::move(bytes).take_error());
+  if (!read) {
+    if (const auto path = engine::named::file_of(folder, *name)) engine::named::say_unread("gpu", *path, read.error());
+    return std::nullopt;
+  }
   return record;
 }
 

@@ -382,9 +382,12 @@ std::vector<CellLibrary> kind_libraries(const std::filesystem::path& data_folder
     if (!path) continue;
     // The shared reader passes over what is not a regular file or is too large.
     auto bytes = engine::files::read_whole(*path, MOST_CHUNK_BYTES);
-    if (!bytes) continue;
     Chunk chunk;
-    if (!engine::named::decode_into(*bytes, chunk)) continue;
+    const engine::Status read = bytes ? engine::named::decode_into(*bytes, chunk) : engine::Status(engine::Error{bytes.error()});
+    if (!read) {
+      engine::named::say_unread("map", *path, read.error());
+      continue;
+    }
     out.push_back({cell.first, cell.second,
                    Library{stem, std::nullopt, std::make_shared<Models>(std::move(chunk.library)), false, true}});
   }

@@ -52,7 +52,7 @@ chunks::Library models_library(const data::GameData& data, const fs::path& folde
   if (file < 0 || static_cast<std::uint64_t>(file) >= data.files.size()) return library;
   const auto& entry = data.files[static_cast<std::size_t>(file)];
   library.name = entry.folder + "-" + entry.name;
-  if (auto models = engine::named::read_record<records::models::Models>(folder, "models/" + library.name)) {
+  if (auto models = engine::named::read_or_say<records::models::Models>(folder, "models/" + library.name, "map")) {
     library.models = std::make_shared<records::models::Models>(std::move(*models));
   }
   return library;
@@ -234,8 +234,8 @@ std::optional<chunks::Library> items_library(const data::GameData& data, const f
   constexpr std::int64_t ITEMS_FILE = 197;
   if (data.files.size() <= static_cast<std::size_t>(ITEMS_FILE)) return std::nullopt;
   const auto& entry = data.files[ITEMS_FILE];
-  auto models = engine::named::read_record<records::models::Models>(data_folder,
-                                                                      "models/" + entry.folder + "-" + entry.name);
+  auto models = engine::named::read_or_say<records::models::Models>(
+      data_folder, "models/" + entry.folder + "-" + entry.name, "map");
   if (!models) return std::nullopt;
   chunks::Library library;
   library.name = entry.folder + "-" + entry.name;

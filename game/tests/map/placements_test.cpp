@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/named.hpp"
 #include "game/src/data.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/records/chunks.hpp"
@@ -259,6 +261,26 @@ TEST_F(Placements, ASearchPastTheRunLimitIsCutShortOnce) {
   ASSERT_EQ(l.cut_short.size(), 1u);
   EXPECT_EQ(l.cut_short[0], (CutShort{"map0_s00", 0x5000, 0x5000}));
   EXPECT_EQ(RECORD.runs, 2u * RUN_LIMIT + 2u * (POINTS - 1));
+}
+
+// A chunk or a models record that does not read is said with its file and
+// left out; the listing goes on with the rest.
+TEST_F(Placements, ADamagedChunkOrModelsRecordIsSaidAndLeftOut) {
+  const fs::path models = *engine::named::file_of(folder, "models/MAPS-GLOBAL0");
+  auto bytes = engine::files::read_whole(models, std::uint64_t{1} << 20);
+  ASSERT_TRUE(bytes);
+  (*bytes)[bytes->size() / 2] ^= 0x01;
+  ASSERT_TRUE(engine::files::write_replacing(models, *bytes));
+  engine::log::Capture capture;
+  const auto l = over({{.name = "map0_s00", .init_world_objects = init_all, .update_world_objects = show_lamp}});
+  ASSERT_EQ(l.placements.size(), 1u);
+  EXPECT_EQ(l.placements[0].model, "LAMP");
+  const fs::path chunk = *engine::named::file_of(folder, "chunks/TOWN0500");
+  EXPECT_TRUE(capture.contains("[map] " + chunk.string() + ": not a record file: left out"))
+      << ::testing::PrintToString(capture.lines());
+  EXPECT_TRUE(capture.contains("[map] " + models.string() +
+                               ": a damaged record: its bytes do not match its check: left out"))
+      << ::testing::PrintToString(capture.lines());
 }
 
 TEST_F(Placements, TheItemsLibraryIsReadFromDiscFile197) {

@@ -14,7 +14,7 @@ using packed::put_u32;
 
 namespace {
 
-constexpr std::string_view MAGIC = "GOBJ0001";
+constexpr std::string_view MAGIC = PLACEMENT_MAGIC;
 
 void put_texels(std::vector<std::uint8_t>& out, const std::vector<std::uint16_t>& texels) {
   for (const std::uint16_t t : texels) {

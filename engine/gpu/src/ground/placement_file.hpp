@@ -17,6 +17,9 @@
 
 namespace gpu::ground::objects {
 
+// A placement's grounding file begins with these bytes.
+inline constexpr std::string_view PLACEMENT_MAGIC = "GOBJ0001";
+
 // The turn × 4096 and the place × 256, each to the nearest whole number
 // (halves away from zero); beyond 32 bits held at the ends, NaN gives 0.
 std::array<std::int32_t, 12> steps_of(const engine::scene::Transform& transform);

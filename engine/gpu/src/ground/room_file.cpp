@@ -13,7 +13,7 @@ using packed::u32_at;
 
 namespace {
 
-constexpr std::string_view MAGIC = "GROUND01";
+constexpr std::string_view MAGIC = ROOM_MAGIC;
 // Far more than any room's compressed file: the texels are at most 8 MiB
 // before compression.
 constexpr std::uint64_t FILE_MOST = std::uint64_t{256} << 20;

@@ -15,6 +15,8 @@
 namespace gpu::ground {
 
 inline constexpr std::uint32_t ROOM_SIDE_MOST = 2048;
+// A room's grounding file begins with these bytes.
+inline constexpr std::string_view ROOM_MAGIC = "GROUND01";
 
 struct RoomGround {
   std::uint32_t width = 0;

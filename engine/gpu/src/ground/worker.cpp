@@ -19,7 +19,7 @@ std::shared_ptr<const Shapes> shapes_for(const Job& job, Kept& kept) {
   std::optional<engine::assets::Mesh> read;
   const engine::assets::Mesh* mesh = job.mesh.get();
   if (!mesh && job.data) {
-    auto record = engine::named::read_record<engine::assets::Mesh>(*job.data, job.name);
+    auto record = engine::named::read_or_say<engine::assets::Mesh>(*job.data, job.name, "grounding");
     if (record) read = std::move(*record), mesh = &*read;
   }
   if (mesh) made = std::make_shared<const Shapes>(Shapes::of(*mesh, job.surfaces ? *job.surfaces : std::vector<Surface>{}));
