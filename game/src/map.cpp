@@ -5,6 +5,7 @@
 #include "game/src/corve/anims.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/events/places.hpp"
+#include "game/src/maps/scene.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -25,8 +26,7 @@ void show_player_first(world::World& world, StepIo& io) {
   cam.look = {c.x, -2457, c.z};
   cam.goal = {c.x - 2 * s, -4096, c.z - 2 * k};
   // The shot moves and turns by the automatic tuning, held as the scripted blocks.
-  cam.turn_override = cam.tables.auto_turn;
-  cam.move_override = cam.tables.auto_move;
+  maps::camera_moves_from_own(world);
   cam.flags = (cam.flags & ~camera::PLAIN_FOLLOW) | camera::SCRIPTED_MOVE | camera::SCRIPTED_TURN | camera::SNAP_EYE |
               camera::SNAP_ANGLES;
   cam.force_cut = 1;

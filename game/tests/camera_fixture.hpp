@@ -2,6 +2,8 @@
 // A camera over the synthetic game data with small hand-made camera tables
 // and roads, stepped without a World.
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "game/src/camera.hpp"
@@ -86,5 +88,18 @@ struct CameraRig {
 
   bool step() { return cam.run(data, subject, sighted, in); }
 };
+
+// The eye's height speed after one gliding step of `dt` toward a goal that
+// stays put, at the pace of `move`: the speed grows by the acceleration,
+// is held to the most speed and, toward the goal, to the slowing near it.
+inline std::int32_t eye_rise(const camera::Camera& cam, const camera::Move& move, std::int32_t dt = 68) {
+  const std::int32_t dy = cam.goal[1] - cam.eye[1];
+  const std::int32_t sign = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+  std::int32_t w = cam.eye_speed[1] + sign * static_cast<std::int32_t>(std::int64_t{dt} * move.accel_y / 4096);
+  w = std::clamp(w, -std::abs(move.max_speed_y), std::abs(move.max_speed_y));
+  const auto most = static_cast<std::int32_t>((std::int64_t{move.accel_y} * std::abs(dy)) >> 12);
+  if (dy != 0 && (w > 0) == (dy > 0) && std::abs(w) > most) w = sign * most;
+  return w;
+}
 
 }  // namespace game::testing

@@ -111,13 +111,17 @@ void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
   camera.flags = (camera.flags | set) & ~camera::PLAIN_FOLLOW;
   camera.force_cut = 1;
   camera.cut_key.tag = -1;
-  camera.top_offset = 0;  // no tilt: the subject's top is his own
-  camera_moves_from_own(world);
+  camera_starts_afresh(world);
 }
 
 void camera_moves_from_own(world::World& world) {
   world.camera.move_override = world.camera.tables.auto_move;
   camera_turns_from_own(world);
+}
+
+void camera_starts_afresh(world::World& world) {
+  camera_moves_from_own(world);
+  world.camera.top_offset = 0;  // no tilt: the subject's top is his own
 }
 
 void camera_turns_from_own(world::World& world) { world.camera.turn_override = world.camera.tables.auto_turn; }

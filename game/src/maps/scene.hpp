@@ -72,6 +72,9 @@ void camera_loose(world::World& world);
 // The scripted move and turn values the camera glides by start again from
 // its own (a fixed view does this; a scene may then change them).
 void camera_moves_from_own(world::World& world);
+// A fixed view's or a scene track's set-up of the camera: its move and turn
+// values start again from its own, and the view is untilted.
+void camera_starts_afresh(world::World& world);
 // The scripted turn values alone start again from the camera's own.
 void camera_turns_from_own(world::World& world);
 

@@ -146,6 +146,9 @@ anim::cutscene::CameraAt camera_along(world::World& world, const Cutscene& track
   camera.look = key.look_at;
   camera.projection = static_cast<std::int16_t>(key.projection);
   camera.flags = (camera.flags | 0x0F) & ~std::uint32_t{0x80};
+  // A scene that lets the camera glide on from the track's view does so on
+  // the camera's own values, untilted, whatever a scene before left.
+  camera_starts_afresh(world);
   // What the cut decision reads of the track: in a cut or not, which, of how
   // many, the track's keys and origin, and the time.
   const Cut cut = cut_at(track, time);

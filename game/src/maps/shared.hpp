@@ -67,7 +67,8 @@ struct Cut {
 };
 Cut cut_at(const records::anims::Cutscene& track, std::int32_t time);
 
-// Drives the game camera from the track; none without a track.
+// Drives the game camera from the track, its move and turn values started
+// again from its own and untilted, as a fixed view does; none without a track.
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world, std::int32_t time);
 // The same along a track the place keeps itself: none without one.
 std::optional<anim::cutscene::CameraAt> camera_along_track(world::World& world,

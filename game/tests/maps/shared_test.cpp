@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/camera/follow.hpp"
 #include "game/src/chars.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/tests/boot_fixture.hpp"
+#include "game/tests/camera_fixture.hpp"
 #include "game/tests/turned_cameras.hpp"
 
 namespace game::maps::shared {
@@ -215,6 +217,47 @@ TEST_F(Shared, TheTrackCameraKeepsItsCutAndTrack) {
     EXPECT_EQ(key.time, c.time);
     EXPECT_EQ(world.camera.track_origin, (camera::Point{1, 2, 3}));
   }
+}
+
+// The track camera hands the camera over as a fixed view does, for every
+// place that drives it from a script part's track: whatever a scene before
+// left (a slowed glide, a tilted view), the track's view turns by the
+// camera's own values, untilted, and a glide the scene lets follow from the
+// track's view rises at the camera's own pace, read by the camera's step.
+TEST_F(Shared, TheTrackCameraStartsTheCamerasOwnValuesAgain) {
+  host.data->tables3d.camera = game::testing::camera_tables();
+  const auto& own = host.data->tables3d.camera;
+  world.screen_width = 320;
+  world.screen_height = 240;
+  world.clock.delta_time = 68;
+  camera::follow::start_corve_in_map(world);
+  records::anims::Cutscene track;
+  track.segments = {{0, 2}};
+  records::anims::CameraKey key;
+  key.position = {0, -200, -400};
+  key.look_at = {0, -100, 100};
+  key.projection = 240;
+  track.camera.keyframes.assign(2, key);
+  part().track = track;
+  auto& camera = world.camera;
+  const camera::Move slowed{2048, 256, 1024, 64};
+  camera.move_override = slowed;
+  camera.turn_override = {1024, 1024, 20, 20};
+  camera.top_offset = 2048;
+  ASSERT_TRUE(camera_along_track(world, 0));
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(camera.turn_tuning, own.auto_turn) << "the track's view turns by the camera's own values";
+  EXPECT_EQ(camera.flags & camera::TOP_OFFSET, 0u);
+  EXPECT_EQ(camera.subject_top, world.corve.y) << "the track's view is untilted";
+  ASSERT_EQ(camera.eye, camera.goal) << "the track's view jumps";
+
+  // The scene holds the camera and moves its goal up: the eye glides there.
+  camera.goal[1] -= 16384;
+  ASSERT_EQ(camera.flags & 0x0Fu, 0x03u);
+  const std::int32_t want = game::testing::eye_rise(camera, own.auto_move);
+  ASSERT_NE(want, game::testing::eye_rise(camera, slowed)) << "the two paces tell apart";
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(camera.eye_speed[1], want) << "the glide from the track's view rises at the camera's own pace";
 }
 
 }  // namespace

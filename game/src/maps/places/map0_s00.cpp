@@ -56,8 +56,7 @@ void place_camera(world::World& world, const Point& place, const Point& aim) {
 }
 void fixed_camera(world::World& world, const Point& place, const Point& aim) {
   place_camera(world, place, aim);
-  camera_moves_from_own(world);
-  world.camera.top_offset = 0;
+  camera_starts_afresh(world);
 }
 void turn_afresh(world::World& world) {
   camera_turns_from_own(world);

@@ -217,7 +217,7 @@ void following_view(world::World& world, State& s, const Point& eye, const Point
     camera.cut_key.tag = -1;
   }
   camera.goal = eye;
-  camera_moves_from_own(world);
+  camera_starts_afresh(world);  // untilted, as a fixed view leaves it
   camera.flags = (camera.flags & ~0x80u) | 0x02u;
   if (fresh) {
     camera.flags |= 0x08u;
@@ -225,7 +225,6 @@ void following_view(world::World& world, State& s, const Point& eye, const Point
     camera.cut_key.tag = -1;
   }
   camera.look = look;
-  camera.top_offset = 0;  // the view's tilt, as a fixed view leaves it
   s.view_state = 1;
 }
 

@@ -358,15 +358,10 @@ TEST_F(Scene, TheWheelScenesCamerasGlideByTheirOwnStartValues) {
   ASSERT_EQ(st(world).scene_cameras, 2);
   camera.top_offset = 2048;
   const auto rise = [&](std::int32_t accel) {
-    // One step of the eye's height speed toward the goal at `accel`, held to
-    // the most speed and to the slowing near the goal.
-    const std::int32_t dy = camera.goal[1] - camera.eye[1];
-    const std::int32_t sign = dy > 0 ? 1 : dy < 0 ? -1 : 0;
-    std::int32_t w = camera.eye_speed[1] + sign * static_cast<std::int32_t>(std::int64_t{68} * accel / 4096);
-    w = std::clamp(w, -own.auto_move.max_speed_y, own.auto_move.max_speed_y);
-    const auto most = static_cast<std::int32_t>((std::int64_t{accel} * std::abs(dy)) >> 12);
-    if (dy != 0 && (w > 0) == (dy > 0) && std::abs(w) > most) w = sign * most;
-    return w;
+    // One step of the eye's height speed toward the goal at `accel`.
+    camera::Move move = own.auto_move;
+    move.accel_y = accel;
+    return game::testing::eye_rise(camera, move);
   };
   frame(15);  // the bone camera
   std::int32_t want = rise(0x3000);
@@ -406,6 +401,54 @@ TEST_F(Scene, TheFirstSightingsTurnStartsAgainFromTheCamerasOwn) {
   camera::follow::follow(world, 0);
   EXPECT_EQ(world.camera.turn_tuning.max_speed_y, data->tables3d.camera.auto_turn.max_speed_y);
   EXPECT_EQ(world.camera.flags & camera::TOP_OFFSET, 0u);
+}
+
+// The opening track hands the camera over as a fixed view does: whatever a
+// scene before left (a slowed glide, a tilted view), the track's view turns
+// by the camera's own values, untilted, and the following camera of the
+// alley, placed only, then glides on them: its eye rises at the camera's own
+// pace, read by the camera's step.
+TEST_F(Scene, TheOpeningTracksCameraStartsTheCamerasOwnValuesAgain) {
+  data->tables3d.camera = game::testing::camera_tables();
+  const auto& own = data->tables3d.camera;
+  world.screen_width = 320;
+  world.screen_height = 240;
+  camera::follow::start_corve_in_map(world);
+  auto& camera = world.camera;
+  const camera::Move slowed{own.auto_move.accel_xz / 8, 256, own.auto_move.max_speed_xz / 8, 64};
+  camera.move_override = slowed;
+  camera.turn_override = {1024, 1024, 20, 20};
+  ASSERT_NE(camera.turn_override, own.auto_turn);
+  camera.top_offset = 2048;
+  for (int n = 0; n < 10 && st(world).track_time < 0; ++n) {  // steps 0 to 2
+    frame(2);
+    camera::follow::follow(world, 0);
+  }
+  ASSERT_GE(st(world).track_time, 0) << dump();
+  EXPECT_EQ(camera.turn_tuning, own.auto_turn) << "the track's view turns by the camera's own values";
+  EXPECT_EQ(camera.flags & camera::TOP_OFFSET, 0u);
+  EXPECT_EQ(camera.subject_top, world.corve.y) << "the track's view is untilted";
+
+  // Skipped: the camera is given back and play goes on in the alley.
+  for (int n = 0; n < 5 && world.steps[5] < 3; ++n) frame(2);
+  frame(2, SKIP);
+  ASSERT_EQ(world.play_state, PlayState::Gameplay);
+  for (int n = 0; n < 20 && waits_for_loads(world); ++n) frame(2);
+  ASSERT_FALSE(waits_for_loads(world));
+  world.corve.x = -270000;  // down the alley, under the following camera
+  world.corve.y = 0;
+  world.corve.z = 0x40000;
+  camera::follow::follow(world, 0);  // the given-back camera's cut
+  world.save.set_story_flag(8);
+  update_world_objects(world, io);
+  ASSERT_EQ(camera.flags & 0x87u, 0x03u) << "a glide, no cut";
+  ASSERT_NE(camera.goal[1], camera.eye[1]);
+  const std::int32_t want = game::testing::eye_rise(camera, own.auto_move);
+  ASSERT_NE(want, game::testing::eye_rise(camera, slowed)) << "the two paces tell apart";
+  camera::follow::follow(world, 0);
+  EXPECT_EQ(camera.eye_speed[1], want) << "the glide after the track rises at the camera's own pace";
+  EXPECT_EQ(camera.turn_tuning, own.auto_turn);
+  EXPECT_EQ(camera.flags & camera::TOP_OFFSET, 0u);
 }
 
 TEST_F(Scene, TheAlleysEndStopsItsSoundsInOneCall) {
