@@ -1,11 +1,14 @@
 // What the game hands the renderer is seen in its picture, from the game's
 // own hand-over to the pixels on the software GPU: a dark place's
 // Brightness Level grey at two brightness settings, the whole picture moved
-// by the screen position, and the motion blur a place asks for.
+// by the screen position, the motion blur a place asks for, the elevator's
+// grey laid once where its step draws nothing, and the hidden room's kept
+// picture laid over the room at its share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/core/src/draw2d.hpp"
@@ -18,6 +21,8 @@
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
+#include "game/src/maps/places/map7_s00.hpp"
+#include "game/src/maps/places/map7_s02.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
@@ -154,35 +159,63 @@ TEST_F(Handed, TheScreenPositionMovesTheWholePicture) {
   }
 }
 
-// The town's end: while the camera turns to the screens, the picture last
-// shown is drawn again behind the step's; a step without the blur shows
-// only its own.
-TEST_F(Handed, TheTurnToTheScreensShowsThePictureBeforeBehindItsOwn) {
-  struct Scene : game::testing::SceneRun {
-    Scene() : SceneRun(game::maps::places::map4_s03::MODULE, {}) {}
-    // Script 6 at step `step`, its frame handed over at tick `tick`.
-    void at(std::int32_t step, std::int32_t tick) {
-      world.play_state = game::PlayState::EventCall;
-      world.steps = {};
-      world.steps[5] = step;
-      world.clock.ticks = tick;
-      pad(0);
-      game::maps::places::map4_s03::event(world, io, 6);
-      io.frame.clear();
-      game::frame::describe::fill(world, io);
-    }
-  };
-  Scene s;
-  constexpr std::uint32_t W = 320, H = 240;
-  // Something shown before: a white left half of the game's screen.
-  Canvas before;
+// Something shown before: a white left half of the game's screen.
+Canvas white_left_half() {
+  Canvas c;
   engine::draw2d::Draw d;
   d.kind = engine::draw2d::Kind::Rectangle;
   d.rect = {0, 0, 160, 224};
   d.colour = {248, 248, 248};
-  before.draws.push_back(d);
+  c.draws.push_back(d);
+  return c;
+}
+
+// The byte places of the middle pixels of a W × H picture's left and right halves.
+std::pair<std::size_t, std::size_t> halves(std::uint32_t w, std::uint32_t h) {
+  return {(std::size_t{h / 2} * w + w / 4) * 4, (std::size_t{h / 2} * w + 3 * w / 4) * 4};
+}
+
+// The camera's view in force, looking ahead along z from the middle of the
+// world with a projection of 256 on a 320 × 240 screen: a frame with a 3D
+// view, as every frame of play has.
+void seen_ahead(game::world::World& world) {
+  world.view.in_force = true;
+  world.view.matrix = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+  world.view.eye = {0, 0, 0};
+  world.projection_distance = 256;
+  world.screen_width = 320;
+  world.screen_height = 240;
+}
+
+// A place's script run at step `step`, its frame handed over at tick `tick`.
+struct ScriptAt : game::testing::SceneRun {
+  std::uint32_t script;
+  void (*event)(game::world::World&, game::StepIo&, std::uint32_t);
+  ScriptAt(const game::maps::places::PlaceEntry& place, std::uint32_t n,
+           void (*e)(game::world::World&, game::StepIo&, std::uint32_t))
+      : SceneRun(place, {}), script(n), event(e) {}
+  void at(std::int32_t step, std::int32_t tick) {
+    world.play_state = game::PlayState::EventCall;
+    world.steps = {};
+    world.steps[5] = step;
+    world.clock.ticks = tick;
+    pad(0);
+    canvas.clear_step();
+    event(world, io, script);
+    io.frame.clear();
+    game::frame::describe::fill(world, io);
+  }
+};
+
+// The town's end: while the camera turns to the screens, the picture last
+// shown is drawn again behind the step's; a step without the blur shows
+// only its own.
+TEST_F(Handed, TheTurnToTheScreensShowsThePictureBeforeBehindItsOwn) {
+  ScriptAt s(game::maps::places::map4_s03::MODULE, 6, game::maps::places::map4_s03::event);
+  constexpr std::uint32_t W = 320, H = 240;
+  const Canvas before = white_left_half();
   const Canvas nothing;
-  const std::size_t left = (std::size_t{H / 2} * W + W / 4) * 4, right = (std::size_t{H / 2} * W + 3 * W / 4) * 4;
+  const auto [left, right] = halves(W, H);
   for (const bool blurred : {true, false}) {
     gpu::renderer::Renderer r = build();
     const std::int32_t tick = blurred ? 40 : 50;
@@ -195,6 +228,109 @@ TEST_F(Handed, TheTurnToTheScreensShowsThePictureBeforeBehindItsOwn) {
     const auto next = drawn(r, s.io.frame, nothing, W, H);
     EXPECT_EQ(next[left], blurred ? first[left] : 0) << blurred;
     EXPECT_EQ(next[right], 0) << blurred;
+  }
+}
+
+// The elevator's walk out: the ride down shows the picture before behind its
+// own, with no grey; from the walk out on the step's brightness grey is laid
+// once over what the step draws, and where it draws nothing the picture
+// before is not laid again with that grey in it: the grey stays as it is,
+// step after step, over the white shown before as over the black.
+TEST_F(Handed, TheWalkOutOfTheElevatorLaysItsGreyOnceWhereTheStepDrawsNothing) {
+  ScriptAt s(game::maps::places::map7_s00::MODULE, 4, game::maps::places::map7_s00::event);
+  seen_ahead(s.world);
+  constexpr std::uint8_t b = 6;
+  s.world.options.brightness = b;
+  s.world.fade.previous = 0;
+  constexpr std::uint32_t W = 320, H = 240;
+  const Canvas before = white_left_half();
+  const auto [left, right] = halves(W, H);
+  gpu::renderer::Renderer r = build();
+  r.frame_state.black_level.on = false;
+  s.at(5, 40);
+  ASSERT_TRUE(s.io.frame.blur);
+  ASSERT_FALSE(s.io.frame.grey);
+  const auto first = drawn(r, s.io.frame, before, W, H);
+  ASSERT_GT(first[left], 200);
+  const int written = (8 * b + 4) / 8 * 8;
+  for (int k = 1; k <= 3; ++k) {
+    s.at(10, 40 + k);
+    ASSERT_TRUE(s.io.frame.grey) << k;
+    const auto next = drawn(r, s.io.frame, s.io.canvas, W, H);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(next[left + c], on_screen(written)) << k << "/" << c;
+      EXPECT_EQ(next[right + c], on_screen(written)) << k << "/" << c;
+    }
+  }
+}
+
+// The hidden room: the picture kept in step 4 is laid whole over the room
+// with the bed when the bed comes in, and at about half once the glow has
+// fallen to half: between the kept picture and the step's own, in each half;
+// after the scene the step's own picture alone.
+TEST_F(Handed, TheHiddenRoomLaysItsKeptPictureOverTheRoomAtItsShare) {
+  namespace map7_s02 = game::maps::places::map7_s02;
+  game::testing::SceneRun s(map7_s02::MODULE, {});
+  // One call of the scene in a step of its own, its frame handed over.
+  const auto call = [&] {
+    ++s.world.clock.ticks;
+    s.frame(20);
+    s.io.frame.clear();
+    game::frame::describe::fill(s.world, s.io);
+    return s.io.frame;
+  };
+  constexpr std::uint32_t W = 320, H = 240;
+  const auto [left, right] = halves(W, H);
+  // The 3D the steps draw: a bright quad over the left half when the picture
+  // is kept, a dim one over everything when it is laid.
+  seen_ahead(s.world);
+  const auto with_3d = [](Frame f, float x0, float x1, float z, float level) {
+    engine::scene::Item quad;
+    engine::scene::Decal shape;
+    shape.corners = {engine::scene::Vec3{x0, -3, z}, {x1, -3, z}, {x0, 3, z}, {x1, 3, z}};
+    quad.shape = shape;
+    quad.colour = {level, level, level, 0};
+    f.hand_item(quad);
+    return f;
+  };
+  const auto kept_3d = [&](const Frame& f) { return with_3d(f, -3, 0, 2, 1.5f); };
+  const auto own_3d = [&](const Frame& f) { return with_3d(f, -3, 3, 3, 0.5f); };
+  gpu::renderer::Renderer r = build();
+  r.frame_state.black_level.on = false;
+  ASSERT_TRUE(s.run_to(20, 4));
+  const Frame keep = call();
+  ASSERT_EQ(keep.kept, (engine::scene::Kept{0, 0}));
+  const auto kept = drawn(r, kept_3d(keep), Canvas{}, W, H);
+  ASSERT_GT(kept[left], 0);
+  ASSERT_EQ(kept[right], 0);
+  const Frame bed = call();  // the bed comes in: the glow at its whole
+  ASSERT_EQ(bed.kept, (engine::scene::Kept{1, 128}));
+  const auto whole = drawn(r, own_3d(bed), Canvas{}, W, H);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(whole[left + c], kept[left + c]) << c;
+    EXPECT_EQ(whole[right + c], kept[right + c]) << c;
+  }
+  Frame falling = bed;
+  while ((map7_s02::st(s.world).bed_glow >> 5) > 64) falling = call();
+  ASSERT_TRUE(falling.kept);
+  const auto half = drawn(r, own_3d(falling), Canvas{}, W, H);
+  // After the bed's steps: the step's own picture, as a renderer that never
+  // kept one draws it.
+  ASSERT_TRUE(s.run_to(20, 7));
+  const Frame after = call();
+  ASSERT_FALSE(after.kept);
+  gpu::renderer::Renderer fresh = build();
+  fresh.frame_state.black_level.on = false;
+  const auto own = drawn(fresh, own_3d(after), Canvas{}, W, H);
+  ASSERT_NE(own[left], kept[left]);
+  ASSERT_GT(own[right], 0);
+  EXPECT_EQ(drawn(r, own_3d(after), Canvas{}, W, H), own) << "nothing laid after the scene";
+  for (const std::size_t at : {left, right}) {
+    const int lo = std::min(own[at], kept[at]), hi = std::max(own[at], kept[at]);
+    EXPECT_GT(half[at], lo) << at;
+    EXPECT_LT(half[at], hi) << at;
+    // About half way: within a few of the console's steps of the middle.
+    EXPECT_NEAR(half[at], (lo + hi) / 2.0, 12.0) << at;
   }
 }
 

@@ -205,6 +205,7 @@ struct World {
   BootWarning warning;
   frame::marks::Marks frame_marks;  // the places' asks that a step's scene frame be marked
   std::uint64_t look_request = 0;  // a place's ask for the frame look of one step (frame::looks)
+  std::uint64_t kept_request = 0;  // a place's ask to keep or lay the kept 3D picture in one step (frame::looks)
 
   // ---- the screen ----
   std::int32_t screen_width = 0, screen_height = 0;  // kept equal to the canvas's

@@ -10,20 +10,13 @@ namespace {
 // The motion blur lays the last picture unchanged: 128 of 128.
 constexpr std::uint8_t WHOLE_LEVEL = 128;
 
-}  // namespace
-
-std::uint64_t request(std::uint32_t tick, std::uint8_t level, std::uint8_t kind, bool cut) {
-  return std::uint64_t{tick} | (std::uint64_t{level} << 32) | (std::uint64_t{kind} << 40) |
-         (std::uint64_t{cut ? 1u : 0u} << 48);
+bool of_this_step(std::uint64_t word, const world::World& world) {
+  return static_cast<std::uint32_t>(word) == static_cast<std::uint32_t>(world.clock.ticks);
 }
 
-void ask(world::World& world, std::uint8_t level, std::uint8_t kind, bool cut) {
-  world.look_request = request(static_cast<std::uint32_t>(world.clock.ticks), level, kind, cut);
-}
-
-void hand_over(const world::World& world, engine::scene::Frame& frame) {
+void hand_over_look(const world::World& world, engine::scene::Frame& frame) {
   const std::uint64_t r = world.look_request;
-  if (static_cast<std::uint32_t>(r) != static_cast<std::uint32_t>(world.clock.ticks)) return;
+  if (!of_this_step(r, world)) return;
   const auto level = static_cast<std::uint8_t>(r >> 32);
   const auto kind = static_cast<std::uint8_t>(r >> 40);
   const bool cut = ((r >> 48) & 1u) != 0;
@@ -38,10 +31,47 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
   }
   if (kind == LIT_OVER) {
     frame.relit = true;
-  } else {
+  } else if (level == 0) {
     frame.blur = true;
     frame.blur_level = WHOLE_LEVEL;
   }
+}
+
+void hand_over_kept(const world::World& world, engine::scene::Frame& frame) {
+  const std::uint64_t k = world.kept_request;
+  if (!of_this_step(k, world)) return;
+  const auto kind = static_cast<std::uint8_t>(k >> 32);
+  if (kind != KEEP && kind != LAY) return;
+  frame.kept = engine::scene::Kept{kind, static_cast<std::uint8_t>(k >> 40)};
+}
+
+}  // namespace
+
+std::uint64_t request(std::uint32_t tick, std::uint8_t level, std::uint8_t kind, bool cut) {
+  return std::uint64_t{tick} | (std::uint64_t{level} << 32) | (std::uint64_t{kind} << 40) |
+         (std::uint64_t{cut ? 1u : 0u} << 48);
+}
+
+void ask(world::World& world, std::uint8_t level, std::uint8_t kind, bool cut) {
+  world.look_request = request(static_cast<std::uint32_t>(world.clock.ticks), level, kind, cut);
+}
+
+std::uint8_t faded_grey(const world::World& world) {
+  const std::int64_t shown = 4096 - std::int64_t{world.fade.previous};
+  return static_cast<std::uint8_t>((shown * (std::int64_t{world.options.brightness} * 8 + 4)) >> 12);
+}
+
+std::uint64_t kept_request(std::uint32_t tick, std::uint8_t kind, std::uint8_t share) {
+  return std::uint64_t{tick} | (std::uint64_t{kind} << 32) | (std::uint64_t{share} << 40);
+}
+
+void ask_kept(world::World& world, std::uint8_t kind, std::uint8_t share) {
+  world.kept_request = kept_request(static_cast<std::uint32_t>(world.clock.ticks), kind, share);
+}
+
+void hand_over(const world::World& world, engine::scene::Frame& frame) {
+  hand_over_look(world, frame);
+  hand_over_kept(world, frame);
 }
 
 }  // namespace game::frame::looks

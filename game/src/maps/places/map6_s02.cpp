@@ -252,9 +252,7 @@ void step_haze(State& s, maths::Random& random, std::int32_t delta, std::uint32_
 void beam_step(world::World& world) {
   // The room's haze is lit over itself, its grey following the screen's
   // fade, and starts again at a scene's cut.
-  const std::int64_t shown = 4096 - std::int64_t{world.fade.previous};
-  const auto level = static_cast<std::uint8_t>((shown * (world.options.brightness * 8 + 4)) >> 12);
-  frame::looks::ask(world, level, frame::looks::LIT_OVER, flag(world, SCENE_CUT));
+  frame::looks::ask(world, frame::looks::faded_grey(world), frame::looks::LIT_OVER, flag(world, SCENE_CUT));
   step_haze(st(world), world.random, world.clock.delta_time, static_cast<std::uint32_t>(world.clock.ticks));
 }
 

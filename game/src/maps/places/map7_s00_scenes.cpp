@@ -7,6 +7,7 @@
 #include "game/src/events/actors.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/maps/doors.hpp"
 #include "game/src/maps/flashlight.hpp"
 #include "game/src/maps/places/last_area.hpp"
@@ -385,8 +386,11 @@ bool ride_step(world::World& world, StepIo& io) {
   return true;
 }
 
-// Script 4: the elevator ride.
+// Script 4: the elevator ride. Every call asks the motion blur: with no grey
+// on the ride down, with the brightness grey as the fade shows it from the
+// walk out on.
 void ride(world::World& world, StepIo& io) {
+  frame::looks::ask(world, step(world) <= 6 ? 0 : frame::looks::faded_grey(world), frame::looks::MOTION_BLUR, false);
   if (step(world) >= 3 && step(world) <= 11 && skip_pressed(world)) {
     skip_fade(world, RIDE_SKIP_TO);
     return;

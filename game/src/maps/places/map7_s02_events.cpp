@@ -11,6 +11,7 @@
 #include "game/src/events/items.hpp"
 #include "game/src/events/messages.hpp"
 #include "game/src/events/screen.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/doors.hpp"
@@ -318,6 +319,8 @@ void hidden_room(world::World& world, StepIo& io) {
     case 3: scenes::say(world, io, 47, HIDDEN_VOICES); break;
     case 4:
       cover();
+      // The room with the four still in it, kept to lay over the bed's steps.
+      frame::looks::ask_kept(world, frame::looks::KEEP, 0);
       go(world, 5);
       break;
     case 5:
@@ -327,6 +330,10 @@ void hidden_room(world::World& world, StepIo& io) {
     case 6:
       map::objects::add(world, st(world).objects[BED], std::nullopt, std::source_location::current(),
                         {571801, 0, -244121}, map::objects::pack_angles(0, 1024, 0));
+      // The kept room lies over the one with the bed at the glow's share, as
+      // it falls, and the step is drawn blurred with no grey.
+      frame::looks::ask_kept(world, frame::looks::LAY, static_cast<std::uint8_t>(st(world).bed_glow >> 5));
+      frame::looks::ask(world, 0, frame::looks::MOTION_BLUR, false);
       st(world).bed_glow = static_cast<std::uint16_t>(st(world).bed_glow - world.clock.delta_time / 2);
       if (static_cast<std::int16_t>(st(world).bed_glow) < 0) {
         go(world, 7);

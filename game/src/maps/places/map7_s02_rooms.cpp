@@ -16,6 +16,7 @@
 #include "game/src/events/messages.hpp"
 #include "game/src/events/screen.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/frame/looks.hpp"
 #include "game/src/items/files.hpp"
 #include "game/src/items/inventory.hpp"
 #include "game/src/map/chunks.hpp"
@@ -628,6 +629,8 @@ void kitchen(world::World& world, StepIo& io) {
       [[fallthrough]];
     case 6:
       st(world).track_time = corve_time(world);
+      // The Sanguel's drink is drawn blurred with no grey.
+      frame::looks::ask(world, 0, frame::looks::MOTION_BLUR, false);
       if (st(world).track_time > 0x27000) {
         st(world).track_time = 0x27000;
         go(world, 7);

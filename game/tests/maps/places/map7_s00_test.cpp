@@ -1,10 +1,11 @@
 // The hospital floor of the last area: the music choice, the hum, the entry
 // flags, Teyl's talk (its save, its track, its skip window) and the elevator
-// ride (its skip window and its doors).
+// ride (its skip window, its doors and its frame look).
 #include "game/src/maps/places/map7_s00.hpp"
 
 #include <gtest/gtest.h>
 
+#include "game/src/frame/describe.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/places/map0_s02.hpp"
 #include "game/tests/maps/places/shown.hpp"
@@ -251,6 +252,53 @@ TEST_F(Floor, TheRidesDoorsOpenToTheirStopsAndTheHumFalls) {
   EXPECT_EQ(s.door_leaves[0], -530227 - ((136 >> 2) * 1228 >> 12));
   EXPECT_EQ(s.door_leaves[1], -595763 + ((136 >> 2) * 1228 >> 12));
   EXPECT_EQ(s.door_leaves[2], -530227);
+}
+
+// Every call of the ride asks the motion blur, with no grey while its step is
+// 6 or less and from step 7 on with the brightness grey as far as the fade
+// shows the picture, ((4096 - the fade's shown level) x (8b + 4)) >> 12, in
+// place of the place's own. A grey above 0 is laid alone: the blur would lay
+// it again over the last picture, which holds it already.
+TEST_F(Floor, TheRideAsksTheBlurAndFromTheWalkOutTheGreyOfTheFade) {
+  struct Case {
+    std::int32_t step;
+    std::uint8_t brightness;
+    std::int32_t shown;  // the fade's level before its last update
+    std::int32_t grey;   // worked out by hand
+  };
+  const Case cases[] = {{3, 4, 0, 0},       {6, 7, 0, 0},  {7, 4, 0, 36}, {8, 7, 2048, 30},
+                        {10, 7, 0, 60},     {11, 0, 1024, 3}, {12, 2, 4095, 0}};
+  std::int32_t tick = 200;
+  for (const Case& c : cases) {
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = c.step;
+    world.steps[6] = world.steps[7] = world.steps[8] = world.steps[9] = 0;
+    world.options.brightness = c.brightness;
+    world.fade.previous = c.shown;
+    world.fade.status = 1;
+    world.clock.ticks = ++tick;
+    // The place's own grey, restamped in this step: a dimming of 12.
+    world.map.light_changed = true;
+    world.map.light_stamp = tick;
+    world.scene_light.dimming = 12;
+    host.no_pad();
+    run(4);
+    host.frame.clear();
+    game::frame::describe::fill(world, host.io);
+    const auto& f = host.frame;
+    EXPECT_EQ(f.blur, c.grey == 0) << c.step;
+    EXPECT_EQ(f.blur_level, c.grey == 0 ? 128 : 0) << c.step;
+    EXPECT_EQ(f.grey, c.grey > 0) << c.step;
+    EXPECT_FLOAT_EQ(f.grey_level, static_cast<float>(c.grey) / 255.0f) << c.step;
+    EXPECT_FALSE(f.relit);
+  }
+  // A step of no ride: the place's own grey, no look.
+  world.clock.ticks = ++tick;
+  world.map.light_stamp = tick;
+  host.frame.clear();
+  game::frame::describe::fill(world, host.io);
+  EXPECT_FALSE(host.frame.blur);
+  EXPECT_FLOAT_EQ(host.frame.grey_level, 12.0f / 255.0f);
 }
 
 TEST_F(Floor, ScriptsWithoutASceneEndTheEventAtOnce) {

@@ -2,18 +2,20 @@
 // characters' names, the look's tweens, the hidden room's half time step,
 // the picture panels and their drop, the switch panels' cancels, the keypad,
 // the talks with Teyl, the ghost child's and the hidden room's skips, the
-// kitchen's GameOver, the hum machine, the beans, the look-out's pan and the
-// five places.
+// kitchen's GameOver, the hum machine, the beans, the look-out's pan, the
+// five places, and the frame looks of the kitchen and the hidden room.
 #include "game/src/maps/places/map7_s02.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 #include "game/src/chars.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/maps/places/puzzles.hpp"
 #include "game/src/maps/shared.hpp"
 #include "game/src/sound.hpp"
 #include "game/src/sound/requests.hpp"
+#include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/maps/places/tracks.hpp"
 #include "game/tests/play_fixture.hpp"
 
@@ -213,6 +215,63 @@ TEST_F(Scenes, TheKitchenEndsInGameOver) {
   run(16);
   EXPECT_EQ(world.play_state, PlayState::GameOver);
   EXPECT_EQ(world.steps[5], 0);
+}
+
+// The kitchen's step 6, the Sanguel's drink, asks the motion blur with no
+// grey in every call; the steps before and after ask nothing.
+TEST_F(Scenes, TheKitchensDrinkIsDrawnBlurredWithNoGrey) {
+  const std::pair<std::int32_t, bool> cases[] = {{4, false}, {6, true}, {7, false}};
+  for (const auto& [at, blurred] : cases) {
+    at_step(at);
+    world.clock.ticks = 500 + at;
+    run(16);
+    host.frame.clear();
+    game::frame::describe::fill(world, host.io);
+    EXPECT_EQ(host.frame.blur, blurred) << at;
+    EXPECT_EQ(host.frame.blur_level, blurred ? 128 : 0) << at;
+    EXPECT_FALSE(host.frame.grey) << at;
+    EXPECT_FALSE(host.frame.kept) << at;
+  }
+}
+
+// The hidden room keeps its picture in step 4, the four still in it, and
+// from the call that brings the bed in lays it over the room at the bed's
+// glow level >> 5 (taken before the glow falls), with the motion blur and no
+// grey, until the glow has fallen below 0; before and after, neither.
+TEST(HiddenRoom, KeepsItsPictureAndLaysItAtTheGlowsShare) {
+  game::testing::SceneRun s(MODULE, {});
+  auto& world = s.world;
+  const auto call = [&] {
+    ++world.clock.ticks;
+    s.frame(20);
+    s.io.frame.clear();
+    game::frame::describe::fill(world, s.io);
+    return s.io.frame;
+  };
+  ASSERT_TRUE(s.run_to(20, 3));
+  EXPECT_FALSE(call().kept);
+  ASSERT_TRUE(s.run_to(20, 4));
+  const engine::scene::Frame keep = call();
+  ASSERT_EQ(world.steps[5], 5);
+  EXPECT_EQ(keep.kept, (engine::scene::Kept{0, 0}));
+  EXPECT_FALSE(keep.blur);
+  int laid = 0;
+  for (int i = 0; i < 400 && world.steps[5] <= 6; ++i) {
+    const std::uint16_t glow = st(world).bed_glow;
+    const engine::scene::Frame f = call();
+    const auto share = static_cast<std::uint8_t>(glow >> 5);
+    if (laid == 0) { EXPECT_EQ(share, 128); }  // the glow starts at 4096
+    EXPECT_EQ(f.kept, (engine::scene::Kept{1, share})) << i;
+    EXPECT_TRUE(f.blur) << i;
+    EXPECT_EQ(f.blur_level, 128);
+    EXPECT_FALSE(f.grey);
+    ++laid;
+  }
+  EXPECT_EQ(world.steps[5], 7);
+  EXPECT_EQ(laid, 4096 / 68 + 1);  // 68 a call: the frame time step 136, halved
+  const engine::scene::Frame after = call();
+  EXPECT_FALSE(after.kept);
+  EXPECT_FALSE(after.blur);
 }
 
 TEST_F(Scenes, TheHumMachineSwitchedOnAndOff) {
