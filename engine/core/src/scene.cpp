@@ -216,13 +216,10 @@ void Frames::blend_into(Frame& dest, float fraction) const {
   if (!(fraction < 1.0f)) return;
   const float f = fraction > 0.0f ? fraction : 0.0f;
 
-  if (current.no_blend != 1) {
-    mix_into(dest.view, previous.view, current.view, f);
-    // A frame without a 3D view (a screen's) has no camera to come from.
-    if (has_view(previous.camera)) {
-      mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
-      mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
-    }
+  // A frame without a 3D view (a screen's) has no camera to come from.
+  if (current.no_blend != 1 && has_view(previous.camera)) {
+    mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
+    mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
   }
   // A pairing made for other frames (frames changed by hand) is not used.
   auto paired = [](const List<std::uint32_t>& pairs, std::size_t count) { return pairs.size() == count; };

@@ -1,6 +1,6 @@
 #pragma once
 // The frame description: what one game step hands to the renderer (rooms,
-// models, characters, items, lights, the environment, the view and the
+// models, characters, items, lights, the environment, the camera and the
 // step's flags), and the last two descriptions blended for display.
 //
 // Frames are built once a step and blended once a refresh, so none of their
@@ -474,8 +474,9 @@ struct Frame {
   List<LightEntry> light_entries;
   List<std::uint32_t> in_order;  // items handed in order, by index
   List<Shown> shown;
+  // The view the frame is seen through; its turn and place are blended
+  // unless no_blend is 1 (the picture cut in this step).
   Camera camera;
-  Transform view;  // interpolated by blending unless no_blend is 1
   std::uint8_t no_blend = 0;
   List<std::uint16_t> today_texels;  // item kinds that keep today's texel rule
   List<Name> hdr_only_lights;  // light kinds drawn only as HDR's own layer
@@ -505,7 +506,6 @@ struct Frame {
   std::optional<OneStepRecord> one_step_record;
   std::optional<OneStepFlag> one_step_flag;
   std::optional<Vec3> position;  // the optional 3D position
-  std::uint32_t game_frame = 0;
   // The game's screen position: the whole picture moved right and down by
   // these steps, each a pixel of the 320 × 224 game screen.
   std::array<std::int32_t, 2> picture_offset{0, 0};
@@ -553,8 +553,8 @@ struct Frames {
   // Overwrites `dest` with the two frames blended at `fraction` (0 the
   // previous frame's places, 1 the current frame), reusing its memory.
   // Paired things move between their two places, but for a character that
-  // jumped; the view and the camera move unless the current frame is marked
-  // not to blend, and the camera only from a frame that had a 3D view.
+  // jumped; the camera moves unless the current frame is marked not to
+  // blend, and only from a frame that had a 3D view.
   // Every other value is the current frame's.
   void blend_into(Frame& dest, float fraction) const;
 
