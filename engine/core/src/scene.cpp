@@ -148,7 +148,7 @@ void Character::clear() { reset_keeping(*this, &Character::parts, &Character::bo
 
 void Environment::clear() { reset_keeping(*this, &Environment::fog_ramp); }
 
-void Item::clear() { reset_keeping(*this, &Item::bands, &Item::looks); }
+void Item::clear() { reset_keeping(*this, &Item::looks); }
 
 void Thing::clear() { reset_keeping(*this, &Thing::lights); }
 

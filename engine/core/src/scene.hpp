@@ -305,29 +305,19 @@ struct Shaded {
 // Tags 0 Sprite, 1 Streak, 2 Decal, 3 Shaded (the variant's index).
 using Shape = std::variant<Sprite, Streak, Decal, Shaded>;
 
-// One band of a weather item.
-struct Band {
-  MeshName picture;
-  std::uint32_t kind = 0;  // 1 when it carries texel corners
-  std::array<Place, 4> places{};
-  float number = 0;
-  float size = 0;
-  bool operator==(const Band&) const = default;
-};
-
-// One look of an item by distance.
+// One look of an item by distance: the picture, texel corners and size it
+// shows at a view depth from where the look before it ends.
 struct Look {
   PictureName picture;
-  std::array<Place, 4> places{};
+  std::optional<std::array<Place, 4>> places;  // none: the item's own
   float size = 0;
   bool size_on_screen = false;  // the size is in the game's screen pixels
-  float distance = 0;  // the look serves up to this view depth
+  float distance = 0;  // the look serves up to this view depth (metres)
   bool operator==(const Look&) const = default;
 };
 
 // One effect or picture quad.
 struct Item {
-  List<Band> bands;  // only weather items fill it; empty = none
   std::optional<float> ordered_at;  // a fixed view depth in the game's order
   std::optional<float> nearer;  // metres drawn nearer; none: colour[3] is the bias
   Shape shape;
@@ -341,7 +331,7 @@ struct Item {
   std::uint16_t flags = 0;
   std::uint8_t mode = 0;  // 0, 1 or 2
   Blend blend = Blend::Opaque;
-  List<Look> looks;
+  List<Look> looks;  // in order of distance; empty: the item's own picture at every depth
   bool burning = false;  // part of the burning
 
   void clear();

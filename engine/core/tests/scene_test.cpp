@@ -85,7 +85,7 @@ Frame full_frame() {
   f.environment.tint = {0.5f, 0.5f, 0.5f};
   f.environment.brightest = 0.75f;
   Item lit = sprite(id_of(0x34, 1), {1, 2, 3});
-  lit.bands.push_back(Band{Name("pictures3d/rain"), 1, {}, 2, 3});
+  lit.looks.push_back(Look{Name("pictures3d/near"), std::array<Place, 4>{}, 3, false, 2});
   lit.looks.push_back(Look{Name("pictures3d/far"), {}, 4, true, 10});
   lit.ordered_at = 2;
   lit.nearer = 0.5f;

@@ -368,7 +368,7 @@ TEST_F(Alley, TheBugsAndFliesAreHandedAsPictureItemsWhenInDepth) {
   EXPECT_EQ(bug.id, (std::uint64_t{54} << 48) | 0);
   EXPECT_EQ(bug.blend, engine::scene::Blend::Subtract);
   EXPECT_EQ(bug.picture, std::string_view("pictures3d/bugs"));
-  EXPECT_EQ(bug.bands.size(), 14u);
+  EXPECT_EQ(bug.looks.size(), 14u);
   const auto* sprite = std::get_if<engine::scene::Sprite>(&bug.shape);
   ASSERT_NE(sprite, nullptr);
   EXPECT_FLOAT_EQ(sprite->width, 300.0f / 256.0f * (16 - 300 / 64) / 256.0f);
