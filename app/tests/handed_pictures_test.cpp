@@ -15,6 +15,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
@@ -25,6 +26,7 @@
 #include "game/src/environment.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
+#include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/maps/places/scenes.hpp"
@@ -205,6 +207,31 @@ TEST_F(Handed, TheTurnToTheScreensShowsThePictureBeforeBehindItsOwn) {
     EXPECT_EQ(next[left], blurred ? first[left] : 0) << blurred;
     EXPECT_EQ(next[right], 0) << blurred;
   }
+}
+
+// The item the pick-up scene holds up reaches the drawing's item view: the
+// game's hand-over names its mesh, and the drawing asks for that mesh (here
+// no record, so the thing is left out by the item's number); a step after
+// the scene stopped marking it shows no item view.
+TEST_F(Handed, TheItemAPickUpHoldsUpIsTheItemViewsThing) {
+  game::testing::Play p;
+  p.world.screen_width = 320;
+  p.world.screen_height = 224;
+  p.world.projection_distance = 256;
+  constexpr std::int32_t ITEM = 193;
+  game::maps::pickups::set_up_view(p.world, ITEM);
+  game::maps::pickups::turn_view(p.world);
+  game::frame::describe::fill(p.world, p.io);
+  ASSERT_TRUE(p.frame.has_item_view);
+  gpu::renderer::Renderer r = build();
+  drawn(r, p.frame, p.canvas, 320, 240);
+  ASSERT_EQ(r.item_views.left_out.size(), 1u);
+  EXPECT_EQ(r.item_views.left_out[0].id, static_cast<engine::scene::Id>(ITEM));
+  EXPECT_EQ(r.item_views.left_out[0].mesh, r.resources.mesh_id(p.frame.item_view.things[0].mesh.text(), false));
+  ++p.world.clock.ticks;
+  p.frame.clear();
+  game::frame::describe::fill(p.world, p.io);
+  EXPECT_FALSE(p.frame.has_item_view);
 }
 
 // The weather's flakes and drops, as the game hands them before the

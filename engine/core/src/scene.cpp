@@ -154,7 +154,6 @@ void Thing::clear() { reset_keeping(*this, &Thing::lights); }
 
 void ItemView::clear() { reset_keeping(*this, &ItemView::things, &ItemView::swaps); }
 
-void Shown::clear() { reset_keeping(*this, &Shown::lights); }
 
 void Frame::clear() {
   // Every value goes back to a fresh frame's; only the lists' memory is
@@ -162,8 +161,8 @@ void Frame::clear() {
   // own). A list left out here would lose its memory, not keep stale
   // contents.
   reset_keeping(*this, &Frame::rooms, &Frame::models, &Frame::characters, &Frame::lights,
-                &Frame::environment, &Frame::items, &Frame::picture_layers, &Frame::picture_swaps,
-                &Frame::handed, &Frame::light_entries, &Frame::in_order, &Frame::shown,
+                &Frame::environment, &Frame::items, &Frame::picture_layers,
+                &Frame::handed, &Frame::light_entries, &Frame::in_order,
                 &Frame::today_texels, &Frame::hdr_only_lights, &Frame::out_of_order_meshes,
                 &Frame::item_view);
 }

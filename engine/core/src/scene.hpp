@@ -375,14 +375,15 @@ struct Camera {
   bool operator==(const Camera&) const = default;
 };
 
-// A shown item's light and the item view's lights: a way and a colour.
+// An item view thing's own light: a way and a colour.
 struct OwnLight {
   Vec3 way{0, 0, 0};
   Vec3 colour{0, 0, 0};
   bool operator==(const OwnLight&) const = default;
 };
 
-// One thing of the item view.
+// One thing of the item view: an item the game shows held up or laid out
+// before the view's own camera.
 struct Thing {
   Transform placement;  // turn and size, then move
   MeshName mesh;
@@ -407,18 +408,6 @@ struct ItemView {
 
   void clear();
   bool operator==(const ItemView&) const = default;
-};
-
-// One shown item.
-struct Shown {
-  std::vector<OwnLight> lights;
-  MeshName mesh;
-  std::uint64_t key = 0;
-  Transform transform;  // position in scene units (world units / 256)
-  std::uint8_t flags = 0;
-
-  void clear();
-  bool operator==(const Shown&) const = default;
 };
 
 struct Feedback {
@@ -459,11 +448,9 @@ struct Frame {
   Environment environment;
   List<Item> items;
   List<PictureLayer> picture_layers;
-  List<PictureSwap> picture_swaps;
   List<Handed> handed;  // the i-th tag of a kind stands for thing i of that kind
   List<LightEntry> light_entries;
   List<std::uint32_t> in_order;  // items handed in order, by index
-  List<Shown> shown;
   // The view the frame is seen through; its turn and place are blended
   // unless no_blend is 1 (the picture cut in this step).
   Camera camera;

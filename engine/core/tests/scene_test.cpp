@@ -94,12 +94,6 @@ Frame full_frame() {
   f.hand_light(lit, Name::fixed("fire"), 1);
   f.hand_item_in_order(decal(id_of(0x38, 2), 1));
   f.picture_layers.push_back(PictureLayer{Name("pictures3d/tv"), 2});
-  f.picture_swaps.push_back(PictureSwap{Name("pictures3d/a"), Name("pictures3d/b")});
-  Shown shown;
-  shown.lights.push_back(OwnLight{{0, 1, 0}, {1, 1, 1}});
-  shown.mesh = Name("meshes/ITEM.1");
-  shown.key = 12;
-  f.shown.push_back(shown);
   f.camera.place = {9, 9, 9};
   f.camera.projection = 256;
   f.camera.screen_width = 320;
@@ -142,7 +136,7 @@ Frame full_frame() {
 }
 
 // A reminder that a new member of Frame needs a line in full_frame().
-static_assert(sizeof(Frame) == 952, "a member was added to Frame: fill it in full_frame() too");
+static_assert(sizeof(Frame) == 888, "a member was added to Frame: fill it in full_frame() too");
 
 TEST(scene, clearing_a_frame_leaves_no_member_of_the_previous_step_behind) {
   Frame frame = full_frame();
