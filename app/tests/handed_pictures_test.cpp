@@ -2,27 +2,38 @@
 // own hand-over to the pixels on the software GPU: a dark place's
 // Brightness Level grey at two brightness settings, the whole picture moved
 // by the screen position, the motion blur a place asks for, the elevator's
-// grey laid once where its step draws nothing, and the hidden room's kept
-// picture laid over the room at its share.
+// grey laid once where its step draws nothing, the hidden room's kept
+// picture laid over the room at its share; and the look by distance the
+// drawing picks for each weather item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/device.hpp"
+#include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
+#include "engine/gpu/src/renderer/gather.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "game/src/camera/follow.hpp"
+#include "game/src/effects.hpp"
+#include "game/src/effects/particles.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
+#include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
+#include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
 
@@ -332,6 +343,98 @@ TEST_F(Handed, TheHiddenRoomLaysItsKeptPictureOverTheRoomAtItsShare) {
     // About half way: within a few of the console's steps of the middle.
     EXPECT_NEAR(half[at], (lo + hi) / 2.0, 12.0) << at;
   }
+// The item the pick-up scene holds up reaches the drawing's item view: the
+// game's hand-over names its mesh, and the drawing asks for that mesh (here
+// no record, so the thing is left out by the item's number); a step after
+// the scene stopped marking it shows no item view.
+TEST_F(Handed, TheItemAPickUpHoldsUpIsTheItemViewsThing) {
+  game::testing::Play p;
+  p.world.screen_width = 320;
+  p.world.screen_height = 224;
+  p.world.projection_distance = 256;
+  constexpr std::int32_t ITEM = 193;
+  game::maps::pickups::set_up_view(p.world, ITEM);
+  game::maps::pickups::turn_view(p.world);
+  game::frame::describe::fill(p.world, p.io);
+  ASSERT_TRUE(p.frame.has_item_view);
+  gpu::renderer::Renderer r = build();
+  drawn(r, p.frame, p.canvas, 320, 240);
+  ASSERT_EQ(r.item_views.left_out.size(), 1u);
+  EXPECT_EQ(r.item_views.left_out[0].id, static_cast<engine::scene::Id>(ITEM));
+  EXPECT_EQ(r.item_views.left_out[0].mesh, r.resources.mesh_id(p.frame.item_view.things[0].mesh.text(), false));
+  ++p.world.clock.ticks;
+  p.frame.clear();
+  game::frame::describe::fill(p.world, p.io);
+  EXPECT_FALSE(p.frame.has_item_view);
+}
+
+// The weather's flakes and drops, as the game hands them before the
+// characters, each show at its view depth the look the drawing picks from
+// its looks by distance: a flake the band picture its depth falls in, with
+// the band's texel corners and a size of so many screen pixels; a drop the
+// band picture with the streak's own corners.
+TEST(HandedLooks, EachWeatherItemShowsTheBandItsDepthFallsIn) {
+  game::testing::EffectsWorld w;
+  auto& world = w.world;
+  world.places = {};
+  // A camera at the origin looking down +z: a point's view depth is z.
+  game::camera::follow::publish(world.view, {{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {0, 0, 0}}, true);
+  world.view.eye = {0, 0, 0};
+  world.projection_distance = 256;
+  world.clock.ticks = 7;
+  auto& pool = world.effects.particles;
+  pool.look = 0;
+  pool.stepped_frame = 7;
+  pool.snow_map = 9;  // snow and rain
+  pool.colour = {200, 210, 220, 90, 100, 110};
+  pool.centre_x = pool.centre_z = 0;
+  // Depths in units of 16: either side of each band's edge.
+  const std::vector<std::int32_t> flakes{300, 511, 512, 767, 768, 1100, 2047, 2048, 3000};
+  const std::vector<std::int32_t> drops{300, 600, 1100};
+  pool.layer_count = {static_cast<std::int32_t>(flakes.size()), static_cast<std::int32_t>(drops.size())};
+  pool.size_to(flakes.size() + drops.size());
+  for (std::size_t i = 0; i < flakes.size(); ++i)
+    pool.particles[i] = {.x = 0, .y = 0, .z = flakes[i] * 16, .speed = 100, .state = 1, .kind = 1};
+  for (std::size_t i = 0; i < drops.size(); ++i)
+    pool.particles[flakes.size() + i] = {.x = 0, .y = -2048, .z = drops[i] * 16, .tail_x = 0, .tail_y = -2560,
+                                         .tail_z = drops[i] * 16, .speed = 150, .state = 1, .kind = 2};
+  engine::scene::Frame frame;
+  game::effects::hand_over_before_characters(world, frame);
+  std::size_t snow = 0, rain = 0;
+  for (const auto& item : frame.items) {
+    const auto kind = engine::scene::kind_of(item.id);
+    ASSERT_FALSE(item.looks.empty()) << kind;
+    if (kind == 0x32) {
+      const auto& sprite = std::get<engine::scene::Sprite>(item.shape);
+      const float metres = sprite.centre[2];
+      const int d = static_cast<int>(std::lround(metres * 256));  // units of 16
+      const auto* look = gpu::renderer::look_at(item, metres);
+      ASSERT_NE(look, nullptr);
+      // The bands by depth / 8: near below 64, far from 256, else band (d / 8) / 32.
+      const std::string wanted = d / 8 < 64    ? "pictures3d/snow_near"
+                                 : d / 8 > 255 ? "pictures3d/snow_far"
+                                               : fmt::format("pictures3d/snow_band_{}", d / 8 / 32);
+      EXPECT_EQ(look->picture.text(), wanted) << d;
+      ASSERT_TRUE(look->places.has_value()) << d;
+      EXPECT_EQ((*look->places)[0][0], d <= 511 ? 3.0f : 0.0f) << d;
+      EXPECT_TRUE(look->size_on_screen);
+      EXPECT_EQ(look->size, d / 8 < 64 ? 4.0f : d / 8 > 255 ? 1.0f : 3.0f) << d;
+      ++snow;
+    } else if (kind == 0x33) {
+      const auto& streak = std::get<engine::scene::Streak>(item.shape);
+      const float metres = streak.near_end[2];
+      const int d = static_cast<int>(std::lround(metres * 256));
+      const auto* look = gpu::renderer::look_at(item, metres);
+      ASSERT_NE(look, nullptr);
+      // Rain bands from 2 to 8 metres by the whole metre, the first below.
+      const std::string wanted = d < 512 ? "pictures3d/rain_band_1" : fmt::format("pictures3d/rain_band_{}", d / 256);
+      EXPECT_EQ(look->picture.text(), wanted) << d;
+      EXPECT_FALSE(look->places.has_value()) << "a rain band keeps the streak's corners";
+      ++rain;
+    }
+  }
+  EXPECT_EQ(snow, flakes.size());
+  EXPECT_EQ(rain, drops.size());
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/save_files.hpp"
+#include "game/src/camera/follow.hpp"
+#include "game/src/maps/places.hpp"
 #include "game/src/moments.hpp"
 #include "game/src/saves/record.hpp"
 #include "game/src/states.hpp"
@@ -36,6 +38,8 @@
 #include "app/src/watch.hpp"
 #include "engine/gpu/src/picture.hpp"
 #include "engine/core/src/picture.hpp"
+#include "game/tests/camera_fixture.hpp"
+#include "game/tests/play_fixture.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/hang.hpp"
 #include "testing/src/whole_file.hpp"
@@ -560,8 +564,8 @@ TEST(Headless, TheWatchTalliesEveryPicture) {
   frames.current.camera.projection = 256;
   frames.current.camera.screen_width = 320;
   frames.current.camera.screen_height = 224;
-  frames.current.game_frame = 41;
-  frames.current.view.move = {1.5f, 0, -2};
+  frames.current.step = 41;
+  frames.current.camera.place = {1.5f, 0, -2};
   engine::scene::Model model;
   model.mesh = engine::scene::MeshName("meshes/not-there");
   model.id = 0x2a;
@@ -582,6 +586,54 @@ TEST(Headless, TheWatchTalliesEveryPicture) {
   EXPECT_EQ(lines[3], "P 1 7 41 0.500 0 1.500 0.000 -2.000 0 0");
   // The drawing waited for the record after the first picture: it is known missing now.
   EXPECT_EQ(lines[4], "L 1 1 no-mesh-record");
+}
+
+// The picture line of the watch tells the newest frame's step and its
+// camera's place as the game's step hands them over: a player in the first
+// map, the camera placed behind him, two passes handed to the frames.
+TEST(Headless, TheWatchTellsTheGamesStepAndCamera) {
+  game::testing::Play d;
+  static constexpr game::maps::places::PlaceEntry QUIET[] = {{"map0_s00"}};
+  d.world.places = QUIET;
+  d.data->tables3d.camera = game::testing::camera_tables();
+  d.world.screen_width = 320;
+  d.world.screen_height = 240;
+  d.world.corve.x = 4096;
+  d.world.corve.z = 8192;
+  game::camera::follow::start_corve_in_map(d.world);
+  engine::scene::Frames frames;
+  for (int i = 0, handed = 0; i < 40 && handed < 2; ++i) {
+    d.no_pad();
+    if (d.step()) continue;
+    engine::scene::Frame spare = d.frame;
+    frames.hand_over(spare);
+    ++handed;
+  }
+  ASSERT_GT(frames.current.camera.screen_width, 0.0f) << "the game handed no 3D view";
+  // The eye in world units >> 4 and the step's number, as the world holds them.
+  const auto& eye = d.world.view.eye;
+  const std::string told =
+      fmt::format("{} 0.500 0 {:.3f} {:.3f} {:.3f} ", static_cast<std::uint32_t>(d.world.clock.ticks),
+                  eye[0] / 256.0, eye[1] / 256.0, eye[2] / 256.0);
+  ASSERT_TRUE(eye[0] != 0 || eye[1] != 0 || eye[2] != 0) << "a camera at the origin would tell nothing";
+  // A model whose mesh is no record, so that the watch has something to tell.
+  engine::scene::Model model;
+  model.mesh = engine::scene::MeshName("meshes/not-there");
+  model.id = 0x2a;
+  frames.current.models.push_back(model);
+
+  Folder f;
+  auto opened = gpu::device::Gpu::headless();
+  ASSERT_TRUE(std::holds_alternative<gpu::device::Gpu>(opened));
+  Offline offline(std::get<gpu::device::Gpu>(opened), f.root / "data", std::make_shared<play::TwoD>(),
+                  std::make_shared<std::uint64_t>(3), f.root / "out", Keep{{99}}, 32, 24, false, 0);
+  auto made = watch::Watch::make(f.root / "watch.txt", std::nullopt, offline.renderer);
+  ASSERT_TRUE(made.ok()) << made.error();
+  offline.watch = std::move(*made);
+  offline.draw(platform::runner::DrawArgs{platform::runner::Instant{0}, frames, 0.5f, false});
+  ASSERT_TRUE(offline.watch->end().ok());
+  const std::string text = ::testing::whole_file::read(f.root / "watch.txt");
+  EXPECT_EQ(text.rfind("P 0 3 " + told, 0), 0u) << text << "\nwanted P 0 3 " << told;
 }
 
 // The drawing follows the game's HDR setting at every refresh: one line

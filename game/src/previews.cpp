@@ -23,9 +23,7 @@ const std::vector<std::int32_t> LATE{355, 358, 359, 401, 402, 403, 411, 429, 431
 
 }  // namespace
 
-bool shows_scene(const engine::scene::Frame& frame) {
-  return (frame.scene_flag & 1) != 0 || (!frame.world_hidden() && !frame.rooms.empty());
-}
+bool shows_scene(const engine::scene::Frame& frame) { return (frame.scene_flag & 1) != 0; }
 
 const std::array<Place, 6>& PREVIEW_PLACES() {
   static const std::array<Place, 6> places{{

@@ -38,8 +38,7 @@ struct Place {
 // The six places, in their order (the row is the place number).
 const std::array<Place, 6>& PREVIEW_PLACES();
 
-// Whether the step shows the place's scene: its scene flag, or the world
-// not hidden with rooms handed.
+// Whether the step shows the place's scene: bit 0 of its scene flag.
 bool shows_scene(const engine::scene::Frame& frame);
 
 // The saved game a place's world starts from.

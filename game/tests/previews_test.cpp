@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/src/log.hpp"
+#include "game/src/states.hpp"
+#include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
@@ -51,6 +53,31 @@ TEST(Previews, ANegativeFlagIsSaidAndLeftAlone) {
   p.flags = {-3};
   EXPECT_EQ(flags_of(save_of(p)).size(), 50u);
   EXPECT_TRUE(capture.contains("[save] story flag -3 does not exist; left alone"));
+}
+
+// A place's world goes through its opening screens and the load into play;
+// its steps count in play by the scene flag its frame hands over, which no
+// step before the place's own light sets, and the kept frame is one of them.
+TEST(Previews, APlaceIsKeptFromStepsThatShowItsScene) {
+  ::testing::temp_folder::Folder folder{"qm-previews"};
+  auto written = ::testing::data_folder::stepping().write(folder.path() / "data");
+  ASSERT_TRUE(written.ok()) << written.error();
+  auto data = data::GameData::read(folder.path() / "data");
+  ASSERT_TRUE(data.ok()) << data.error();
+  const auto shared = std::make_shared<const data::GameData>(std::move(data).value());
+  std::uint32_t before_play = 0, shown_before_play = 0;
+  const Outcome made = make(shared, folder.path() / "data", save_of(PREVIEW_PLACES()[0]),
+                            std::chrono::steady_clock::now() + std::chrono::minutes(2),
+                            [&](world::World& w, const engine::scene::Frame& f) {
+                              if (w.game_state == GameState::InGame) return;
+                              ++before_play;
+                              if (f.scene_flag != 0) ++shown_before_play;
+                            });
+  ASSERT_TRUE(made.made.has_value()) << "in play " << made.in_play;
+  EXPECT_EQ(made.in_play, IN_PLAY);
+  EXPECT_EQ(made.made->frame.scene_flag & 1, 1);
+  EXPECT_GT(before_play, 0u) << "the world went into play at once: the test would tell nothing";
+  EXPECT_EQ(shown_before_play, 0u);
 }
 
 // Past the deadline a place gets no steps.

@@ -118,12 +118,13 @@ void Offline::watched(const platform::runner::DrawArgs& args, std::uint64_t game
     text += '\n';
     w.last_named = std::move(named);
   }
-  // 8. The picture line.
+  // 8. The picture line: the newest frame's step and its camera's place,
+  // the view the blend moves unless the frame cut.
   const engine::scene::Frame& newest = args.frames.current;
   std::uint64_t numbered_pixels = 0;
   for (const auto& [n, e] : entries) numbered_pixels += e.pixels;
-  text += fmt::format("P {} {} {} {:.3f} {} {:.3f} {:.3f} {:.3f} {} {}", drawn, game_frame, newest.game_frame,
-                      args.blend, newest.no_blend, newest.view.move[0], newest.view.move[1], newest.view.move[2],
+  text += fmt::format("P {} {} {} {:.3f} {} {:.3f} {:.3f} {:.3f} {} {}", drawn, game_frame, newest.step, args.blend,
+                      newest.no_blend, newest.camera.place[0], newest.camera.place[1], newest.camera.place[2],
                       numbered_pixels, all_differing);
   if (const Slot none = slot(0); none.differing > 0)
     text += fmt::format(" 0:{}:{}:{}:0", none.pixels, none.differing, none.lit);

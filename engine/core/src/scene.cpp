@@ -148,13 +148,12 @@ void Character::clear() { reset_keeping(*this, &Character::parts, &Character::bo
 
 void Environment::clear() { reset_keeping(*this, &Environment::fog_ramp); }
 
-void Item::clear() { reset_keeping(*this, &Item::bands, &Item::looks); }
+void Item::clear() { reset_keeping(*this, &Item::looks); }
 
 void Thing::clear() { reset_keeping(*this, &Thing::lights); }
 
 void ItemView::clear() { reset_keeping(*this, &ItemView::things, &ItemView::swaps); }
 
-void Shown::clear() { reset_keeping(*this, &Shown::lights); }
 
 void Frame::clear() {
   // Every value goes back to a fresh frame's; only the lists' memory is
@@ -162,8 +161,8 @@ void Frame::clear() {
   // own). A list left out here would lose its memory, not keep stale
   // contents.
   reset_keeping(*this, &Frame::rooms, &Frame::models, &Frame::characters, &Frame::lights,
-                &Frame::environment, &Frame::items, &Frame::picture_layers, &Frame::picture_swaps,
-                &Frame::handed, &Frame::light_entries, &Frame::in_order, &Frame::shown,
+                &Frame::environment, &Frame::items, &Frame::picture_layers,
+                &Frame::handed, &Frame::light_entries, &Frame::in_order,
                 &Frame::today_texels, &Frame::hdr_only_lights, &Frame::out_of_order_meshes,
                 &Frame::item_view);
 }
@@ -216,13 +215,10 @@ void Frames::blend_into(Frame& dest, float fraction) const {
   if (!(fraction < 1.0f)) return;
   const float f = fraction > 0.0f ? fraction : 0.0f;
 
-  if (current.no_blend != 1) {
-    mix_into(dest.view, previous.view, current.view, f);
-    // A frame without a 3D view (a screen's) has no camera to come from.
-    if (has_view(previous.camera)) {
-      mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
-      mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
-    }
+  // A frame without a 3D view (a screen's) has no camera to come from.
+  if (current.no_blend != 1 && has_view(previous.camera)) {
+    mix_into(dest.camera.turn, previous.camera.turn, current.camera.turn, f);
+    mix_into(dest.camera.place, previous.camera.place, current.camera.place, f);
   }
   // A pairing made for other frames (frames changed by hand) is not used.
   auto paired = [](const List<std::uint32_t>& pairs, std::size_t count) { return pairs.size() == count; };

@@ -1,6 +1,6 @@
 #pragma once
 // The frame description: what one game step hands to the renderer (rooms,
-// models, characters, items, lights, the environment, the view and the
+// models, characters, items, lights, the environment, the camera and the
 // step's flags), and the last two descriptions blended for display.
 //
 // Frames are built once a step and blended once a refresh, so none of their
@@ -305,29 +305,19 @@ struct Shaded {
 // Tags 0 Sprite, 1 Streak, 2 Decal, 3 Shaded (the variant's index).
 using Shape = std::variant<Sprite, Streak, Decal, Shaded>;
 
-// One band of a weather item.
-struct Band {
-  MeshName picture;
-  std::uint32_t kind = 0;  // 1 when it carries texel corners
-  std::array<Place, 4> places{};
-  float number = 0;
-  float size = 0;
-  bool operator==(const Band&) const = default;
-};
-
-// One look of an item by distance.
+// One look of an item by distance: the picture, texel corners and size it
+// shows at a view depth from where the look before it ends.
 struct Look {
   PictureName picture;
-  std::array<Place, 4> places{};
+  std::optional<std::array<Place, 4>> places;  // none: the item's own
   float size = 0;
   bool size_on_screen = false;  // the size is in the game's screen pixels
-  float distance = 0;  // the look serves up to this view depth
+  float distance = 0;  // the look serves up to this view depth (metres)
   bool operator==(const Look&) const = default;
 };
 
 // One effect or picture quad.
 struct Item {
-  List<Band> bands;  // only weather items fill it; empty = none
   std::optional<float> ordered_at;  // a fixed view depth in the game's order
   std::optional<float> nearer;  // metres drawn nearer; none: colour[3] is the bias
   Shape shape;
@@ -341,7 +331,7 @@ struct Item {
   std::uint16_t flags = 0;
   std::uint8_t mode = 0;  // 0, 1 or 2
   Blend blend = Blend::Opaque;
-  List<Look> looks;
+  List<Look> looks;  // in order of distance; empty: the item's own picture at every depth
   bool burning = false;  // part of the burning
 
   void clear();
@@ -385,14 +375,15 @@ struct Camera {
   bool operator==(const Camera&) const = default;
 };
 
-// A shown item's light and the item view's lights: a way and a colour.
+// An item view thing's own light: a way and a colour.
 struct OwnLight {
   Vec3 way{0, 0, 0};
   Vec3 colour{0, 0, 0};
   bool operator==(const OwnLight&) const = default;
 };
 
-// One thing of the item view.
+// One thing of the item view: an item the game shows held up or laid out
+// before the view's own camera.
 struct Thing {
   Transform placement;  // turn and size, then move
   MeshName mesh;
@@ -417,18 +408,6 @@ struct ItemView {
 
   void clear();
   bool operator==(const ItemView&) const = default;
-};
-
-// One shown item.
-struct Shown {
-  std::vector<OwnLight> lights;
-  MeshName mesh;
-  std::uint64_t key = 0;
-  Transform transform;  // position in scene units (world units / 256)
-  std::uint8_t flags = 0;
-
-  void clear();
-  bool operator==(const Shown&) const = default;
 };
 
 struct Feedback {
@@ -469,13 +448,12 @@ struct Frame {
   Environment environment;
   List<Item> items;
   List<PictureLayer> picture_layers;
-  List<PictureSwap> picture_swaps;
   List<Handed> handed;  // the i-th tag of a kind stands for thing i of that kind
   List<LightEntry> light_entries;
   List<std::uint32_t> in_order;  // items handed in order, by index
-  List<Shown> shown;
+  // The view the frame is seen through; its turn and place are blended
+  // unless no_blend is 1 (the picture cut in this step).
   Camera camera;
-  Transform view;  // interpolated by blending unless no_blend is 1
   std::uint8_t no_blend = 0;
   List<std::uint16_t> today_texels;  // item kinds that keep today's texel rule
   List<Name> hdr_only_lights;  // light kinds drawn only as HDR's own layer
@@ -505,7 +483,6 @@ struct Frame {
   std::optional<OneStepRecord> one_step_record;
   std::optional<OneStepFlag> one_step_flag;
   std::optional<Vec3> position;  // the optional 3D position
-  std::uint32_t game_frame = 0;
   // The game's screen position: the whole picture moved right and down by
   // these steps, each a pixel of the 320 × 224 game screen.
   std::array<std::int32_t, 2> picture_offset{0, 0};
@@ -553,8 +530,8 @@ struct Frames {
   // Overwrites `dest` with the two frames blended at `fraction` (0 the
   // previous frame's places, 1 the current frame), reusing its memory.
   // Paired things move between their two places, but for a character that
-  // jumped; the view and the camera move unless the current frame is marked
-  // not to blend, and the camera only from a frame that had a 3D view.
+  // jumped; the camera moves unless the current frame is marked not to
+  // blend, and only from a frame that had a 3D view.
   // Every other value is the current frame's.
   void blend_into(Frame& dest, float fraction) const;
 

@@ -85,7 +85,7 @@ Frame full_frame() {
   f.environment.tint = {0.5f, 0.5f, 0.5f};
   f.environment.brightest = 0.75f;
   Item lit = sprite(id_of(0x34, 1), {1, 2, 3});
-  lit.bands.push_back(Band{Name("pictures3d/rain"), 1, {}, 2, 3});
+  lit.looks.push_back(Look{Name("pictures3d/near"), std::array<Place, 4>{}, 3, false, 2});
   lit.looks.push_back(Look{Name("pictures3d/far"), {}, 4, true, 10});
   lit.ordered_at = 2;
   lit.nearer = 0.5f;
@@ -94,17 +94,10 @@ Frame full_frame() {
   f.hand_light(lit, Name::fixed("fire"), 1);
   f.hand_item_in_order(decal(id_of(0x38, 2), 1));
   f.picture_layers.push_back(PictureLayer{Name("pictures3d/tv"), 2});
-  f.picture_swaps.push_back(PictureSwap{Name("pictures3d/a"), Name("pictures3d/b")});
-  Shown shown;
-  shown.lights.push_back(OwnLight{{0, 1, 0}, {1, 1, 1}});
-  shown.mesh = Name("meshes/ITEM.1");
-  shown.key = 12;
-  f.shown.push_back(shown);
   f.camera.place = {9, 9, 9};
   f.camera.projection = 256;
   f.camera.screen_width = 320;
   f.camera.screen_height = 224;
-  f.view = moved(1, 1, 1);
   f.no_blend = 1;
   f.today_texels = {50, 81, 97};
   f.hdr_only_lights = {Name::fixed("flashlight"), Name::fixed("lock")};
@@ -138,13 +131,12 @@ Frame full_frame() {
   f.one_step_record = OneStepRecord{true, {1, 2, 3}};
   f.one_step_flag = OneStepFlag{false, 1};
   f.position = Vec3{4, 5, 6};
-  f.game_frame = 99;
   f.picture_offset = {-3, 2};
   return f;
 }
 
 // A reminder that a new member of Frame needs a line in full_frame().
-static_assert(sizeof(Frame) == 1008, "a member was added to Frame: fill it in full_frame() too");
+static_assert(sizeof(Frame) == 888, "a member was added to Frame: fill it in full_frame() too");
 
 TEST(scene, clearing_a_frame_leaves_no_member_of_the_previous_step_behind) {
   Frame frame = full_frame();
@@ -291,7 +283,6 @@ Frames two_steps() {
   spare.hand_character(character(4, 2, 0));
   spare.hand_item(sprite(10, {0, 0, 0}));
   spare.hand_item(decal(11, 0));
-  spare.view = moved(0, 0, 0);
   spare.camera.place = {0, 0, 0};
   spare.camera.screen_width = 320;
   spare.camera.screen_height = 224;
@@ -308,7 +299,6 @@ Frames two_steps() {
   spare.hand_item(sprite(10, {2, 4, 6}));
   spare.hand_item(decal(11, 2));
   spare.hand_item(sprite(12, {8, 8, 8}));  // new: no partner
-  spare.view = moved(4, 0, 0);
   spare.camera.place = {0, 0, 8};
   spare.camera.screen_width = 320;
   spare.camera.screen_height = 224;
@@ -320,12 +310,12 @@ TEST(scene, blend_into_at_zero_half_and_one) {
   const Frames frames = two_steps();
   struct Case {
     float fraction;
-    float room_x, model_x, bone_x, sprite_y, decal_x, view_x, camera_z;
+    float room_x, model_x, bone_x, sprite_y, decal_x, camera_z;
   };
   const std::vector<Case> cases = {
-      {0.0f, 0, 10, 0, 0, 0, 0, 0},
-      {0.5f, 1, 15, 2, 2, 1, 2, 4},
-      {1.0f, 2, 20, 4, 4, 2, 4, 8},
+      {0.0f, 0, 10, 0, 0, 0, 0},
+      {0.5f, 1, 15, 2, 2, 1, 4},
+      {1.0f, 2, 20, 4, 4, 2, 8},
   };
   Frame dest = full_frame();  // its old contents must all go
   for (const Case& c : cases) {
@@ -337,7 +327,6 @@ TEST(scene, blend_into_at_zero_half_and_one) {
     EXPECT_EQ(dest.characters[0].bones[1].move[0], c.bone_x + 1) << c.fraction;
     EXPECT_EQ(std::get<Sprite>(dest.items[0].shape).centre[1], c.sprite_y) << c.fraction;
     EXPECT_EQ(std::get<Decal>(dest.items[1].shape).corners[3][0], c.decal_x + 3) << c.fraction;
-    EXPECT_EQ(dest.view.move[0], c.view_x) << c.fraction;
     EXPECT_EQ(dest.camera.place[2], c.camera_z) << c.fraction;
     // Unpaired and unmatched things are the current frame's at every fraction.
     EXPECT_EQ(dest.characters[1], frames.current.characters[1]) << c.fraction;
@@ -354,19 +343,18 @@ TEST(scene, blend_into_at_zero_half_and_one) {
   EXPECT_EQ(dest.rooms[0].transform.move[0], 0.0f) << "below 0 the previous places";
 }
 
-TEST(scene, a_frame_marked_not_to_blend_keeps_its_own_view) {
+TEST(scene, a_frame_marked_not_to_blend_keeps_its_own_camera) {
   Frames frames = two_steps();
   frames.current.no_blend = 1;
   Frame dest;
   frames.blend_into(dest, 0.0f);
-  EXPECT_EQ(dest.view, frames.current.view);
   EXPECT_EQ(dest.camera, frames.current.camera);
   EXPECT_EQ(dest.rooms[0].transform.move[0], 0.0f) << "things still blend";
 }
 
 // Halfway between two steps, what cut or jumped in the newer step is shown
 // at its new place, never between its two: a character moved by a jump (its
-// bones), the view and the camera of a frame marked not to blend, and the
+// bones), the camera of a frame marked not to blend, and the
 // camera of a frame that follows one without a 3D view (a screen's).
 TEST(scene, halfway_a_jump_and_a_cut_show_their_new_place) {
   struct Case {
@@ -374,15 +362,15 @@ TEST(scene, halfway_a_jump_and_a_cut_show_their_new_place) {
     std::uint8_t jumped;       // the first character of the newer frame
     std::uint8_t no_blend;     // the newer frame's mark
     float earlier_screen;      // the earlier frame's picture width and height (0: no 3D view)
-    float bone_x, view_x, camera_z;  // halfway, with the earlier place 0 and the newer 4, 4 and 8
+    float bone_x, camera_z;  // halfway, with the earlier place 0 and the newer 4 and 8
   };
   const Case cases[] = {
-      {"nothing cut", 0, 0, 320, 2 + 1, 2, 4},
-      {"a jump", 1, 0, 320, 4 + 1, 2, 4},
-      {"a cut", 0, 1, 320, 2 + 1, 4, 8},
-      {"a jump and a cut", 1, 1, 320, 4 + 1, 4, 8},
-      {"after a screen", 0, 0, 0, 2 + 1, 2, 8},
-      {"a picture less than a pixel across", 0, 0, 0.5f, 2 + 1, 2, 8},
+      {"nothing cut", 0, 0, 320, 2 + 1, 4},
+      {"a jump", 1, 0, 320, 4 + 1, 4},
+      {"a cut", 0, 1, 320, 2 + 1, 8},
+      {"a jump and a cut", 1, 1, 320, 4 + 1, 8},
+      {"after a screen", 0, 0, 0, 2 + 1, 8},
+      {"a picture less than a pixel across", 0, 0, 0.5f, 2 + 1, 8},
   };
   for (const Case& c : cases) {
     Frames frames = two_steps();
@@ -393,7 +381,6 @@ TEST(scene, halfway_a_jump_and_a_cut_show_their_new_place) {
     frames.blend_into(dest, 0.5f);
     EXPECT_EQ(dest.characters[0].bones[1].move[0], c.bone_x) << c.name;
     EXPECT_EQ(dest.characters[0].jumped, c.jumped) << c.name;
-    EXPECT_EQ(dest.view.move[0], c.view_x) << c.name;
     EXPECT_EQ(dest.camera.place[2], c.camera_z) << c.name;
     EXPECT_EQ(dest.rooms[0].transform.move[0], 1.0f) << c.name << ": the rooms blend all the same";
   }

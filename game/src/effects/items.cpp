@@ -2,10 +2,23 @@
 #include "game/src/effects/items.hpp"
 
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 
 namespace game::effects::items {
+
+void looks_of(std::span<const Band> bands, List<Look>& out) {
+  out.clear();
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    Look& look = out.add();
+    look.picture = bands[i].picture;
+    look.places = bands[i].places;
+    look.size = bands[i].size;
+    look.size_on_screen = true;
+    look.distance = i + 1 < bands.size() ? bands[i + 1].from : std::numeric_limits<float>::infinity();
+  }
+}
 
 Name picture(std::string_view name) {
   // The few dozen effect pictures are named once; their texts never move.

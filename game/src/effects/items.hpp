@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "engine/core/src/scene.hpp"
@@ -12,6 +14,8 @@
 namespace game::effects::items {
 
 using engine::scene::Item;
+using engine::scene::List;
+using engine::scene::Look;
 using engine::scene::Name;
 using engine::scene::Place;
 using engine::scene::Vec3;
@@ -46,6 +50,20 @@ inline std::array<float, 4> rgb(std::uint32_t colour, float bias = 0) {
   return {static_cast<float>((colour >> 16) & 0xFF) / 128.0f, static_cast<float>((colour >> 8) & 0xFF) / 128.0f,
           static_cast<float>(colour & 0xFF) / 128.0f, bias};
 }
+
+// One band of an item's looks by distance as the game lists them: its
+// picture, its texel corners when it carries them, the view depth (metres)
+// from which it serves, and its size in the game's screen pixels.
+struct Band {
+  Name picture;
+  std::optional<std::array<Place, 4>> places;
+  float from = 0;
+  float size = 0;
+};
+
+// The looks by distance of bands listed from the nearest: each serves up to
+// the depth where the next one begins, the last one beyond.
+void looks_of(std::span<const Band> bands, List<Look>& out);
 
 // The four texel corners of the 32 × 32 cell at (u, v), turned and mirrored
 // by the bits b2 b1 b0 in `turn`.

@@ -77,11 +77,11 @@ struct Particles {
   friend bool operator==(const Particles&, const Particles&) = default;
 };
 
-// One weather item into `out` (its band list's memory reused): the
-// particle's draw mark sets the extra flag word.
+// One weather item into `out` (its looks' memory reused), with its looks
+// by distance: the particle's draw mark sets the extra flag word.
 void hand_over(engine::scene::Item& out, const std::vector<std::uint8_t>& marks, std::size_t index,
                std::uint16_t kind, const engine::scene::Shape& shape, const engine::scene::PictureName& picture,
-               std::array<std::uint8_t, 3> colour, const engine::scene::List<engine::scene::Band>& bands,
+               std::array<std::uint8_t, 3> colour, const engine::scene::List<engine::scene::Look>& looks,
                engine::scene::Blend blend);
 
 // Hands the flakes and drops of the last full step (nothing when the pool

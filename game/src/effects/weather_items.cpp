@@ -3,6 +3,7 @@
 // one kept item's memory so that handing allocates nothing once warm.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/src/effects/items.hpp"
 #include "game/src/effects/particles.hpp"
@@ -14,19 +15,21 @@ namespace game::effects::particles {
 
 namespace {
 
-using engine::scene::Band;
 using engine::scene::Blend;
 using engine::scene::Decal;
 using engine::scene::Item;
 using engine::scene::List;
+using engine::scene::Look;
 using engine::scene::PictureName;
 using engine::scene::Sprite;
 using engine::scene::Streak;
 
 constexpr std::uint16_t SNOW_KIND = 0x32, RAIN_KIND = 0x33;
 
+// The snow's and the rain's looks by distance, and the pictures by band
+// number that the items themselves show.
 struct Bands {
-  List<Band> snow, rain;
+  List<Look> snow, rain;
   std::array<PictureName, 9> snow_pictures, rain_pictures;  // by band number: 0 near, 2-7, 8 far
 };
 
@@ -44,16 +47,19 @@ const Bands& bands() {
       out.snow_pictures[static_cast<std::size_t>(n)] = items::picture("snow_band_" + std::to_string(n));
       out.rain_pictures[static_cast<std::size_t>(n)] = items::picture("rain_band_" + std::to_string(n));
     }
-    out.snow.push_back(Band{out.snow_pictures[0], 1, corners(true), 0, 4});
+    // Each band serves from its number's view depth in metres; snow bands
+    // carry their texel corners, rain bands keep the streak's own.
+    std::vector<items::Band> snow, rain;
+    snow.push_back({out.snow_pictures[0], corners(true), 0, 4});
+    rain.push_back({out.rain_pictures[0], std::nullopt, 0, 1});
     for (int n = 2; n <= 7; ++n) {
-      out.snow.push_back(Band{out.snow_pictures[static_cast<std::size_t>(n)], 1, corners(false), float(n), 3});
+      snow.push_back({out.snow_pictures[static_cast<std::size_t>(n)], corners(false), float(n), 3});
+      rain.push_back({out.rain_pictures[static_cast<std::size_t>(n)], std::nullopt, float(n), 1});
     }
-    out.snow.push_back(Band{out.snow_pictures[8], 1, corners(false), 8, 1});
-    out.rain.push_back(Band{out.rain_pictures[0], 0, {}, 0, 1});
-    for (int n = 2; n <= 7; ++n) {
-      out.rain.push_back(Band{out.rain_pictures[static_cast<std::size_t>(n)], 0, {}, float(n), 1});
-    }
-    out.rain.push_back(Band{out.rain_pictures[8], 0, {}, 8, 1});
+    snow.push_back({out.snow_pictures[8], corners(false), 8, 1});
+    rain.push_back({out.rain_pictures[8], std::nullopt, 8, 1});
+    items::looks_of(snow, out.snow);
+    items::looks_of(rain, out.rain);
     return out;
   }();
   return b;
@@ -79,8 +85,8 @@ float width_of(std::int32_t factor, std::int32_t d, std::int32_t projection) {
 
 void hand_over(Item& out, const std::vector<std::uint8_t>& marks, std::size_t index, std::uint16_t kind,
                const engine::scene::Shape& shape, const PictureName& picture, std::array<std::uint8_t, 3> colour,
-               const List<Band>& band_list, Blend blend) {
-  out.bands = band_list;
+               const List<Look>& looks, Blend blend) {
+  out.looks = looks;
   out.ordered_at.reset();
   out.nearer.reset();
   out.shape = shape;
@@ -94,7 +100,6 @@ void hand_over(Item& out, const std::vector<std::uint8_t>& marks, std::size_t in
   out.flags = marks[index] == 1 ? 1 : 0;
   out.mode = 2;
   out.blend = blend;
-  out.looks.clear();
   out.burning = false;
 }
 

@@ -386,6 +386,9 @@ void fill(world::World& world, StepIo& io) {
     hand_over_rooms(world, f);
     hand_over_objects(world, f);
   }
+  // The place's scene shows when the in-game work reached its light this
+  // pass and no full-screen picture covers the world.
+  if (world.game_state == GameState::InGame && light_restamped(world) && !f.world_hidden()) f.scene_flag |= 1;
   // 9. the place: its name, glow light, grounded flag and the screen flash
   f.place_name = Name(world.map.name);
   if (auto glow = glow_light(world.map.name)) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "game/src/data.hpp"
 #include "game/src/items/files.hpp"
@@ -17,6 +19,10 @@ namespace {
 // The flashlight, whose view may be the made one with its case.
 constexpr std::uint8_t FLASHLIGHT = 224;
 
+// The held-up item lies under the screen's fade and the scene's message,
+// over the 2D drawn before them.
+constexpr std::uint16_t HELD_ORDER = 0x0A;
+
 }  // namespace
 
 engine::scene::MeshName model_of_file(std::span<const data::FileEntry> files, std::uint32_t file) {
@@ -25,19 +31,26 @@ engine::scene::MeshName model_of_file(std::span<const data::FileEntry> files, st
   return engine::scene::MeshName("meshes/" + row.folder + "-" + row.name.substr(0, row.name.find('.')) + ".0");
 }
 
-engine::scene::MeshName shown_item(engine::scene::Shown& out, const world::World& world, std::uint64_t key,
+engine::scene::Vec3 from_the_eye(const std::array<std::int32_t, 3>& place) {
+  const double dx = place[0], dy = place[1], dz = static_cast<double>(place[2]) + EYE_BACK;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0)) return {0, 0, 0};
+  return {static_cast<float>(dx / length), static_cast<float>(dy / length), static_cast<float>(dz / length)};
+}
+
+void swap_pictures(const world::World& world, engine::scene::ItemView& view) {
+  std::vector<std::pair<engine::scene::PictureName, engine::scene::PictureName>> swaps;
+  files::set_pictures_drawn_as(swaps, world);
+  for (auto& [picture, drawn_as] : swaps) view.swaps.push_back({std::move(picture), std::move(drawn_as)});
+}
+
+engine::scene::MeshName shown_item(engine::scene::Thing& out, const world::World& world, std::uint64_t key,
                                    std::uint8_t item, const std::array<std::int32_t, 3>& position,
                                    const std::array<std::int16_t, 3>& angles, std::int32_t scale, std::int32_t light,
                                    std::uint8_t flag) {
   const float l = static_cast<float>(light) / 4096.0f;
-  const double dx = position[0], dy = position[1], dz = static_cast<double>(position[2]) + 20000.0;
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  engine::scene::Vec3 way{0, 0, 0};
-  if (length > 0) {
-    way = {static_cast<float>(dx / length), static_cast<float>(dy / length), static_cast<float>(dz / length)};
-  }
   out.lights.clear();
-  out.lights.push_back({way, {l, l, l}});
+  out.lights.push_back({from_the_eye(position), {l, l, l}});
   out.lights.push_back({{1, 0, 0}, {l, l, l}});
 
   maths::Matrix m{};
@@ -46,31 +59,43 @@ engine::scene::MeshName shown_item(engine::scene::Shown& out, const world::World
   for (std::size_t r = 0; r < 3; ++r) {
     for (std::size_t c = 0; c < 3; ++c) {
       const std::int64_t sized = (std::int64_t{m[r][c]} * scale) >> 12;
-      out.transform.turn[r * 3 + c] = static_cast<float>(sized) / 4096.0f;
+      out.placement.turn[r * 3 + c] = static_cast<float>(sized) / 4096.0f;
     }
   }
-  for (std::size_t a = 0; a < 3; ++a) out.transform.move[a] = static_cast<float>(position[a]) / 256.0f;
+  for (std::size_t a = 0; a < 3; ++a) out.placement.move[a] = static_cast<float>(position[a]) / VIEW_UNIT;
 
   const auto* made = std::get_if<engine::scene::MeshName>(&world.chars.on_corve.item_view);
   out.mesh = item == FLASHLIGHT && made ? *made : model_of_file(world.data->files, picked_up::model_file(item));
-  out.key = key;
-  out.flags = flag;
+  out.id = key;
+  out.see_through = flag;
   return out.mesh;
 }
 
+engine::scene::ItemView& open_view(const world::World& world, engine::scene::Frame& frame, std::uint16_t order) {
+  auto& view = frame.item_view;
+  view.clear();
+  view.turn = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  view.place = {0, 0, -static_cast<float>(EYE_BACK) / VIEW_UNIT};
+  view.projection = static_cast<float>(world.projection_distance);
+  view.screen_width = static_cast<float>(world.screen_width);
+  view.screen_height = static_cast<float>(world.screen_height);
+  view.ambient = static_cast<float>(world.scene_light.world_light) / 4096.0f;
+  view.order = order;
+  frame.has_item_view = true;
+  return view;
+}
+
 void hand_over(world::World& world, engine::scene::Frame& frame) {
-  std::vector<std::pair<engine::scene::PictureName, engine::scene::PictureName>> swaps;
-  files::set_pictures_drawn_as(swaps, world);
-  for (auto& [picture, drawn_as] : swaps) frame.picture_swaps.push_back({std::move(picture), std::move(drawn_as)});
   const auto& shown = world.events.item_view;
-  if (!shown.shown) return;
-  // The held-up item turns where the player stands, at the scene's size.
-  const auto& c = world.corve;
-  engine::scene::Shown s;
-  shown_item(s, world, static_cast<std::uint64_t>(static_cast<std::uint32_t>(shown.item)),
-             static_cast<std::uint8_t>(shown.item), {c.x, c.y, c.z},
-             {0, static_cast<std::int16_t>(shown.spin), 0}, shown.scale, 4096, static_cast<std::uint8_t>(shown.flag));
-  frame.shown.push_back(std::move(s));
+  // The scene marks the view shown with the tick of each step that holds
+  // the item up; a view left marked from an earlier scene shows nothing.
+  if (!shown.shown || shown.tick != world.clock.ticks) return;
+  auto& view = open_view(world, frame, HELD_ORDER);
+  // The held-up item turns at the view's middle, at the scene's size.
+  shown_item(view.things.add(), world, static_cast<std::uint64_t>(static_cast<std::uint32_t>(shown.item)),
+             static_cast<std::uint8_t>(shown.item), {0, 0, 0}, {0, static_cast<std::int16_t>(shown.spin), 0},
+             shown.scale, 4096, shown.flag);
+  swap_pictures(world, view);
 }
 
 }  // namespace game::items::view

@@ -55,9 +55,9 @@ struct Scene : EffectsWorld {
     for (const auto& it : frame.items) {
       std::string l = ::testing::frame_items::line(it);
       if (it.ordered_at) l += fmt::format(" at={:g}", *it.ordered_at);
-      if (!it.bands.empty()) {
-        l += fmt::format(" bands={}:{}..{}", it.bands.size(), it.bands[0].picture.text(),
-                         it.bands[it.bands.size() - 1].picture.text());
+      if (!it.looks.empty()) {
+        l += fmt::format(" looks={}:{}..{}", it.looks.size(), it.looks[0].picture.text(),
+                         it.looks[it.looks.size() - 1].picture.text());
       }
       out.push_back(l);
     }

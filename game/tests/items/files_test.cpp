@@ -97,12 +97,12 @@ TEST_F(Items, mesh_names_of_disc_files) {
 }
 
 TEST_F(Items, a_shown_item_is_lit_turned_sized_and_placed) {
-  engine::scene::Shown s;
+  engine::scene::Thing s;
   const auto mesh = view::shown_item(s, world, 77, 161, {256, 512, -20000}, {0, 1024, 0}, 2048, 2048, 5);
   EXPECT_EQ(mesh.text(), "meshes/ITEM-F1584.0");
   EXPECT_EQ(s.mesh, mesh);
-  EXPECT_EQ(s.key, 77u);
-  EXPECT_EQ(s.flags, 5);
+  EXPECT_EQ(s.id, 77u);
+  EXPECT_EQ(s.see_through, 5);
   ASSERT_EQ(s.lights.size(), 2u);
   const float x = 256.0f / std::sqrt(256.0f * 256 + 512 * 512), y = 512.0f / std::sqrt(256.0f * 256 + 512 * 512);
   EXPECT_NEAR(s.lights[0].way[0], x, 1e-6);
@@ -113,8 +113,8 @@ TEST_F(Items, a_shown_item_is_lit_turned_sized_and_placed) {
   EXPECT_EQ(s.lights[1].colour, (engine::scene::Vec3{0.5f, 0.5f, 0.5f}));
   // A quarter turn about y at half size.
   const std::array<float, 9> turn{0, 0, 0.5f, 0, 0.5f, 0, -0.5f, 0, 0};
-  for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(s.transform.turn[i], turn[i], 1e-3) << i;
-  EXPECT_EQ(s.transform.move, (engine::scene::Vec3{1, 2, -20000.0f / 256}));
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(s.placement.turn[i], turn[i], 1e-3) << i;
+  EXPECT_EQ(s.placement.move, (engine::scene::Vec3{1, 2, -20000.0f / 256}));
   // At (0, 0, -20000) the first light has no direction.
   view::shown_item(s, world, 0, 161, {0, 0, -20000}, {0, 0, 0}, 4096, 4096, 0);
   EXPECT_EQ(s.lights[0].way, (engine::scene::Vec3{0, 0, 0}));
@@ -122,25 +122,37 @@ TEST_F(Items, a_shown_item_is_lit_turned_sized_and_placed) {
 }
 
 TEST_F(Items, the_flashlight_shows_the_made_view_when_there_is_one) {
-  engine::scene::Shown s;
+  engine::scene::Thing s;
   EXPECT_EQ(view::shown_item(s, world, 0, 224, {}, {}, 4096, 4096, 0).text(), "meshes/ITEM-F1590.0");
   world.chars.on_corve.item_view = engine::scene::MeshName("meshes/made-view");
   EXPECT_EQ(view::shown_item(s, world, 0, 224, {}, {}, 4096, 4096, 0).text(), "meshes/made-view");
   EXPECT_EQ(view::shown_item(s, world, 0, 161, {}, {}, 4096, 4096, 0).text(), "meshes/ITEM-F1584.0");
 }
 
-TEST_F(Items, the_frame_gets_the_pictures_drawn_as_and_the_held_up_item) {
+// The item the take-item scene holds up in this step is the frame's item
+// view, with the pictures drawn as the loaded one; a view the scene left
+// marked in an earlier step shows nothing.
+TEST_F(Items, the_frame_gets_the_held_up_item_in_its_item_view_with_the_pictures_drawn_as) {
   engine::scene::Frame frame;
   world.item_pictures = 0x80 | 0x04;
+  world.clock.ticks = 30;
   view::hand_over(world, frame);
-  EXPECT_EQ(frame.picture_swaps.size(), 5u);
-  EXPECT_TRUE(frame.shown.empty());
+  EXPECT_FALSE(frame.has_item_view);
   world.events.item_view.shown = true;
+  world.events.item_view.tick = 30;
   world.events.item_view.item = 193;
+  world.events.item_view.flag = 1;
   frame.clear();
   view::hand_over(world, frame);
-  ASSERT_EQ(frame.shown.size(), 1u);
-  EXPECT_EQ(frame.shown[0].mesh.text(), "meshes/ITEM-F1588.0");
+  ASSERT_TRUE(frame.has_item_view);
+  ASSERT_EQ(frame.item_view.things.size(), 1u);
+  EXPECT_EQ(frame.item_view.things[0].mesh.text(), "meshes/ITEM-F1588.0");
+  EXPECT_EQ(frame.item_view.things[0].see_through, 1);
+  EXPECT_EQ(frame.item_view.swaps.size(), 5u);
+  world.clock.ticks = 31;
+  frame.clear();
+  view::hand_over(world, frame);
+  EXPECT_FALSE(frame.has_item_view) << "shown in an earlier step only";
 }
 
 }  // namespace

@@ -533,7 +533,7 @@ struct Gathering {
       }
       if (size) out.quad = quad_of(*shaped, camera, size);
       out.picture = &chosen->picture;
-      out.quad.places = chosen->places;
+      if (chosen->places) out.quad.places = *chosen->places;
     }
     return out;
   }

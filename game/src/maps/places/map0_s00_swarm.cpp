@@ -284,15 +284,14 @@ void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t 
                     std::int32_t size_scale, std::uint32_t colour, std::uint8_t blend) {
   namespace items = effects::items;
   out = items::base();
-  out.bands.clear();
-  for (std::uint32_t j = 0; j < 14; ++j) {
-    engine::scene::Band band;
-    band.picture = picture;
-    band.kind = 0;
-    band.number = static_cast<float>(j / 4);
-    band.size = static_cast<float>(j <= 12 ? 16 - j : 3);
-    out.bands.push_back(band);
+  // Band j serves from a quarter metre of view depth for each step, at
+  // 16 - j of the game's screen pixels (3 for the last), on the item's own
+  // texel corners.
+  std::array<items::Band, 14> bands;
+  for (std::uint32_t j = 0; j < bands.size(); ++j) {
+    bands[j] = {picture, std::nullopt, static_cast<float>(j) / 4.0f, static_cast<float>(j <= 12 ? 16 - j : 3)};
   }
+  items::looks_of(bands, out.looks);
   const std::int32_t m = depth < 832 ? 16 - depth / 64 : 3;
   const float size = static_cast<float>(depth) / 256.0f * static_cast<float>(m) / static_cast<float>(size_scale);
   engine::scene::Sprite sprite;

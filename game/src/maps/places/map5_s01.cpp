@@ -10,7 +10,7 @@
 #include "engine/core/src/scene.hpp"
 #include "game/src/data.hpp"
 #include "game/src/effects.hpp"
-#include "game/src/items/files.hpp"
+#include "game/src/items/view.hpp"
 #include "game/src/map/objects.hpp"
 #include "game/src/maps/objects.hpp"
 #include "game/src/maps/pickups.hpp"
@@ -29,10 +29,6 @@ constexpr std::array<std::int32_t, 3> SIGN_PLACE{-190464, 0, 10240};
 constexpr std::array<std::int32_t, 3> HOOK_PLACE{213606, -5566, -237260};
 constexpr std::array<std::int16_t, 3> HOOK_ANGLES{0, 0, 0x41};
 
-// The lock's pieces stand before the item view's eye, which sits this far
-// back along z; their light comes from it.
-constexpr std::int32_t EYE_BACK = 20000;
-constexpr float SCENE_UNIT = 256.0f;  // world units a scene unit
 // The pieces lie over the lock's glow disc and under its two markers.
 constexpr std::uint16_t VIEW_ORDER = 0x0A;
 
@@ -112,9 +108,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     for (std::size_t n = 0; n < LOCK_PIECES; ++n) out[n] = engine::scene::MeshName(std::string(LOCK_MESHES[n]));
     return out;
   }();
-  auto& view = frame.item_view;
-  view.things.clear();
-  view.swaps.clear();
+  auto& view = items::view::open_view(world, frame, VIEW_ORDER);
   const float lit = static_cast<float>(s->hook_light) / 255.0f;
   for (std::size_t n = 0; n < LOCK_PIECES; ++n) {
     engine::scene::Thing& thing = view.things.add();
@@ -125,26 +119,12 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
       for (std::size_t c = 0; c < 3; ++c) thing.placement.turn[r * 3 + c] = static_cast<float>(m[r][c]) / 4096.0f;
     }
     const auto& at = s->hook_positions[n];
-    for (std::size_t a = 0; a < 3; ++a) thing.placement.move[a] = static_cast<float>(at[a]) / SCENE_UNIT;
-    const double dx = at[0], dy = at[1], dz = static_cast<double>(at[2]) + EYE_BACK;
-    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    engine::scene::Vec3 way{0, 0, 0};
-    if (length > 0) way = {static_cast<float>(dx / length), static_cast<float>(dy / length), static_cast<float>(dz / length)};
-    thing.lights.push_back({way, {lit, lit, lit}});
+    for (std::size_t a = 0; a < 3; ++a) thing.placement.move[a] = static_cast<float>(at[a]) / items::view::VIEW_UNIT;
+    thing.lights.push_back({items::view::from_the_eye(at), {lit, lit, lit}});
     thing.mesh = meshes[n];
     thing.id = n;
   }
-  std::vector<std::pair<engine::scene::PictureName, engine::scene::PictureName>> swaps;
-  items::files::set_pictures_drawn_as(swaps, world);
-  for (auto& [picture, drawn_as] : swaps) view.swaps.push_back({std::move(picture), std::move(drawn_as)});
-  view.turn = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  view.place = {0, 0, -static_cast<float>(EYE_BACK) / SCENE_UNIT};
-  view.projection = static_cast<float>(world.projection_distance);
-  view.screen_width = static_cast<float>(world.screen_width);
-  view.screen_height = static_cast<float>(world.screen_height);
-  view.ambient = static_cast<float>(world.scene_light.world_light) / 4096.0f;
-  view.order = VIEW_ORDER;
-  frame.has_item_view = true;
+  items::view::swap_pictures(world, view);
 }
 
 std::optional<std::uint8_t> key_at(std::int32_t x, std::int32_t y) {

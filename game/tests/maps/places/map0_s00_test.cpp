@@ -368,7 +368,16 @@ TEST_F(Alley, TheBugsAndFliesAreHandedAsPictureItemsWhenInDepth) {
   EXPECT_EQ(bug.id, (std::uint64_t{54} << 48) | 0);
   EXPECT_EQ(bug.blend, engine::scene::Blend::Subtract);
   EXPECT_EQ(bug.picture, std::string_view("pictures3d/bugs"));
-  EXPECT_EQ(bug.bands.size(), 14u);
+  EXPECT_EQ(bug.looks.size(), 14u);
+  // The look the drawing takes 300 units of 16 deep (the first whose bound
+  // lies beyond): the size the bug's own sprite has there, 16 - 300 / 64
+  // screen pixels, on its own texel corners.
+  const auto serving = std::find_if(bug.looks.begin(), bug.looks.end(),
+                                    [](const engine::scene::Look& l) { return l.distance > 300.0f / 256.0f; });
+  ASSERT_NE(serving, bug.looks.end());
+  EXPECT_EQ(serving->size, 16.0f - 300 / 64);
+  EXPECT_TRUE(serving->size_on_screen);
+  EXPECT_FALSE(serving->places.has_value());
   const auto* sprite = std::get_if<engine::scene::Sprite>(&bug.shape);
   ASSERT_NE(sprite, nullptr);
   EXPECT_FLOAT_EQ(sprite->width, 300.0f / 256.0f * (16 - 300 / 64) / 256.0f);
