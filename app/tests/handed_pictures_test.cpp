@@ -343,6 +343,8 @@ TEST_F(Handed, TheHiddenRoomLaysItsKeptPictureOverTheRoomAtItsShare) {
     // About half way: within a few of the console's steps of the middle.
     EXPECT_NEAR(half[at], (lo + hi) / 2.0, 12.0) << at;
   }
+}
+
 // The item the pick-up scene holds up reaches the drawing's item view: the
 // game's hand-over names its mesh, and the drawing asks for that mesh (here
 // no record, so the thing is left out by the item's number); a step after
