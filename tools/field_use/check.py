@@ -4,10 +4,11 @@ never reads.
 
 Reads every source of the game, the application and the converter once
 through clang (field-use, beside this file), as the build compiles it (its
-compile_commands.json, its unity batches taken apart, its precompiled
-header made again for clang), and keeps each source's reading in the build
-folder, keyed by the contents of the source, of every header it read and of
-its flags, so that a run after a change reads only what the change reached.
+compile_commands.json, each unity batch read whole as it is compiled, its
+precompiled header made again for clang), and keeps each reading in the
+build folder, keyed by the contents of the sources, of every header they
+read and of their flags, so that a run after a change reads only what the
+change reached.
 
 The state is every record the roots hold, through their members, the
 members' members and so on (values, arrays, optionals, containers, unique or
@@ -64,7 +65,7 @@ KINDS = ("read-never-written", "written-never-read", "read-only-into-unread")
 READS = ("read", "ref")
 WRITES = ("write", "modify", "ref")
 # Bumped when the tool's reading changes, so that kept readings are read again.
-VERSION = "8"
+VERSION = "9"
 
 
 def sha(text):
@@ -154,10 +155,15 @@ def sources_of(build, source):
         if re.search(r"/Unity/unity_[^/]*\.cxx$", file):
             with open(file) as f:
                 files = re.findall(r'^#include "([^"]+)"', f.read(), re.M)
-        for f in files:
-            rel = os.path.relpath(f, source)
+        rels = [os.path.relpath(f, source) for f in files]
+        if len(files) > 1 and all(under(rel, read_dirs()) for rel in rels):
+            # A batch read whole, as the build compiles it: the templates its
+            # sources share are instantiated once, not once per source.
+            out[os.path.relpath(file, build)] = (flags, pch, file)
+            continue
+        for f, rel in zip(files, rels):
             if under(rel, read_dirs()):
-                out[rel] = (flags, pch)
+                out[rel] = (flags, pch, os.path.join(source, rel))
     return out
 
 
@@ -215,7 +221,9 @@ class Reader:
         records = RECORD_DIRS + [d for d in HANDED_RECORD_DIRS if d not in RECORD_DIRS]
         command = [self.args.tool, "--root", self.args.source, "--records", ",".join(records), "--uses",
                    ",".join(read_dirs()), "--attributed", ",".join(HANDED_RECORD_DIRS), "--own",
-                   ",".join(RECORD_DIRS), "--out", out, "--resource-dir", self.resource_dir, "--"] + flags
+                   ",".join(RECORD_DIRS), "--out", out, "--resource-dir", self.resource_dir, "--",
+                   # A batch holds many sources: clang's stop after 20 errors would leave the rest unread.
+                   "-ferror-limit=0"] + flags
         if pch_path is not None:
             command += ["-include-pch", pch_path + ".pch"]
         elif path.endswith(".hxx"):
@@ -234,8 +242,8 @@ class Reader:
 
     def read_all(self, sources):
         groups = {}
-        for rel, (flags, pch) in sources.items():
-            groups.setdefault((pch, tuple(flags)), []).append(rel)
+        for rel, (flags, pch, path) in sources.items():
+            groups.setdefault((pch, tuple(flags)), []).append((rel, path))
         results = {}
         with concurrent.futures.ThreadPoolExecutor(self.args.jobs) as pool:
             pchs = {}
@@ -254,8 +262,7 @@ class Reader:
                     # The header's own text, read once: the inline code of the headers it holds.
                     jobs[pool.submit(self.read, pch_path, pch_path + ".hxx", list(flags), pch_key, None)] = \
                         "(precompiled header of %s)" % os.path.relpath(pch, self.args.build)
-                for rel in rels:
-                    path = os.path.join(self.args.source, rel)
+                for rel, path in rels:
                     jobs[pool.submit(self.read, rel, path, list(flags), pch_key, pch_path)] = rel
             for job, rel in jobs.items():
                 results[rel] = job.result()
@@ -479,7 +486,7 @@ def main():
     reader = Reader(args)
     results = reader.read_all(sources)
     records, uses, copies, calls, returns, errors, failed = gather(results)
-    print("[field-use] %d sources, %d read now, %d kept from an earlier run" %
+    print("[field-use] %d readings (a source, or a batch of the build's), %d read now, %d kept from an earlier run" %
           (len(results), reader.read_count, len(results) - reader.read_count - len(failed)))
     if failed:
         for rel, why in failed.items():

@@ -2,8 +2,8 @@
 """The field check's own test: check.py over a small fixture (fixture/), as a
 build folder would list it, finds exactly the fields each comment of
 fixture/state.hpp and fixture/engine/hand.hpp names (the second the record
-the game hands its engine); the allow-list quiets them; a second run reads
-nothing again, and a change to the header reads its source again."""
+the game hands its engine); the allow-list quiets them; a unity batch is read whole; a second run
+reads nothing again, and a change to the header reads its source again."""
 
 import argparse
 import json
@@ -71,13 +71,18 @@ def main():
         pch = os.path.join(build, "cmake_pch.hxx")
         with open(pch, "w") as f:
             f.write('#include "state.hpp"\n')
+        # The engine's two sources as one unity batch, read whole.
+        batch = os.path.join(build, "Unity", "unity_engine_0_cxx.cxx")
+        os.makedirs(os.path.dirname(batch))
+        with open(batch, "w") as f:
+            for name in ("draw.cpp", "show.cpp"):
+                f.write('#include "%s"\n' % os.path.join(source, "engine", name))
         with open(os.path.join(build, "compile_commands.json"), "w") as f:
             json.dump([{"directory": build, "file": os.path.join(source, "uses.cpp"),
                         "command": "c++ -I%s -std=c++20 -O1 -Wall -include %s -c %s" %
                                    (source, pch, os.path.join(source, "uses.cpp"))},
-                       {"directory": build, "file": os.path.join(source, "engine", "draw.cpp"),
-                        "command": "c++ -I%s -std=c++20 -O1 -Wall -c %s" %
-                                   (source, os.path.join(source, "engine", "draw.cpp"))}], f)
+                       {"directory": build, "file": batch,
+                        "command": "c++ -I%s -std=c++20 -O1 -Wall -c %s" % (source, batch)}], f)
         allowed = os.path.join(folder, "allowed.txt")
 
         done, found = run(args, source, build, allowed)
@@ -88,7 +93,7 @@ def main():
         if done.returncode != 1:
             failures.append("a finding not allowed gave exit code %d, not 1" % done.returncode)
         if "3 read now" not in done.stdout:
-            failures.append("the first run did not read the two sources and the header's text once each")
+            failures.append("the first run did not read the source, the batch and the header's text once each")
 
         with open(allowed, "w") as f:
             f.write("# reasons\n")
