@@ -1,11 +1,6 @@
 #include "app/src/own_files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -35,29 +30,6 @@ constexpr std::size_t LOCK_MOST = 4096;
 // Entries looked at for one of the program's files in a folder that may be
 // the player's: a prepared game shows one among its first.
 constexpr std::size_t LOOKED_AT_MOST = std::size_t{1} << 16;
-
-// The first `count` bytes (fewer when the file is shorter) of `file` when it
-// is a regular file and not a link; none otherwise.
-std::optional<std::string> first_bytes(const fs::path& file, std::size_t count) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(count, '\0');
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  return bytes;
-}
 
 bool plain_file(const fs::path& path) {
   std::error_code ec;
@@ -118,7 +90,7 @@ std::vector<fs::path> in(const fs::path& app_folder) {
 }
 
 bool own_lock(const fs::path& file) {
-  const std::optional<std::string> text = first_bytes(file, LOCK_MOST + 1);
+  const auto text = engine::files::read_start(file, LOCK_MOST + 1);
   if (!text || text->size() > LOCK_MOST) return false;
   const std::string_view number = engine::setting_values::trim(*text);
   if (number.empty()) return true;
@@ -130,7 +102,7 @@ bool own_in_data(const fs::path& file, const fs::path& data) {
   const std::string name = file.filename().string();
   // The program alone fills its data folder: every write temporary there is its own.
   if (engine::files::temporary_owner(name)) return true;
-  const std::optional<std::string> head = first_bytes(file, 8);
+  const auto head = engine::files::read_start(file, 8);
   if (!head) return false;
   for (std::string_view magic :
        {engine::named::MAGIC, gpu::ground::ROOM_MAGIC, gpu::ground::objects::PLACEMENT_MAGIC}) {
@@ -150,7 +122,7 @@ bool own_in_saves(const fs::path& file) {
     return true;
   }
   if (!engine::save_files::number_of(name)) return false;
-  const std::optional<std::string> head = first_bytes(file, engine::named::MAGIC.size());
+  const auto head = engine::files::read_start(file, engine::named::MAGIC.size());
   return head && *head == engine::named::MAGIC;
 }
 
@@ -189,7 +161,7 @@ bool own_settings(const fs::path& app_folder, const std::optional<fs::path>& car
   if (!carried) return false;
   auto first = engine::files::read_whole(*carried, engine::files::TEXT_BOUND);
   if (!first) return false;
-  const std::optional<std::string> held = first_bytes(app_folder / SETTINGS, first->size() + 1);
+  const auto held = engine::files::read_start(app_folder / SETTINGS, first->size() + 1);
   return held && std::equal(held->begin(), held->end(), first->begin(), first->end());
 }
 

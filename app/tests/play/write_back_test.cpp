@@ -197,7 +197,6 @@ TEST(WriteBack, BadDisplayValuesInTheFileAreReportedOnce) {
   const Change bad[] = {Change::set("picture.scale", "wide")};
   ASSERT_TRUE(f.settings.keep_or_drop(bad));
   State s;
-  bool changed = false;  // the World's options-changed flag
   s.picture.scale = engine::picture::Scale::Sharpest;
   engine::log::Capture log;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(display_changes(s, f.settings).sets, (Pairs{{"picture.scale", "sharpest"}}));

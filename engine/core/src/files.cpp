@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -117,10 +118,11 @@ Opened::~Opened() {
 
 int Opened::release() { return std::exchange(fd, -1); }
 
-Result<Opened> open_regular(const fs::path& path, std::uint64_t most) {
+Result<Opened> open_regular(const fs::path& path, std::uint64_t most, Links links) {
   // Not blocking and no controlling terminal, so that a pipe or a device in
   // place of the file cannot hang or take over the program.
-  Opened opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
+  const int no_link = links == Links::not_followed ? O_NOFOLLOW : 0;
+  Opened opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_link), 0);
   if (opened.fd < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
   struct stat info {};
   if (::fstat(opened.fd, &info) != 0) return fail("{}: not read ({})", path.string(), system_error(errno));
@@ -218,6 +220,22 @@ Result<std::string> read_text(const fs::path& path, std::uint64_t most) {
   std::string text;
   if (Status read = read_into(path, most, text); !read) return std::move(read).take_error();
   return text;
+}
+
+Result<std::string> read_start(const fs::path& path, std::size_t count) {
+  auto opened = open_regular(path, std::numeric_limits<std::uint64_t>::max(), Links::not_followed);
+  if (!opened) return std::move(opened).take_error();
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(opened->fd, bytes.data() + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("{}: not read ({})", path.string(), system_error(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 }  // namespace engine::files

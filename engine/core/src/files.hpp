@@ -99,7 +99,9 @@ struct Opened {
 // without taking a terminal ("{path}: not read ({why})", "{path}: not a
 // file"); a file larger than `most` is refused, naming its size. The
 // whole-file readers below open through it.
-Result<Opened> open_regular(const std::filesystem::path& path, std::uint64_t most);
+// With `Links::not_followed` a link in place of the file is refused too.
+enum class Links : std::uint8_t { followed, not_followed };
+Result<Opened> open_regular(const std::filesystem::path& path, std::uint64_t most, Links links = Links::followed);
 
 // Reads a whole regular file of at most `most` bytes. Without blocking on a
 // pipe or device ("{path}: not a file"); a larger file is refused, naming its
@@ -108,5 +110,9 @@ Result<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path, 
 
 // Reads a whole file as text, as read_whole does.
 Result<std::string> read_text(const std::filesystem::path& path, std::uint64_t most);
+
+// The first `count` bytes (fewer when the file is shorter) of a regular file
+// that is not itself a link, whatever its size, opened as open_regular does.
+Result<std::string> read_start(const std::filesystem::path& path, std::size_t count);
 
 }  // namespace engine::files

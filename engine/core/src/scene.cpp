@@ -154,7 +154,6 @@ void Thing::clear() { reset_keeping(*this, &Thing::lights); }
 
 void ItemView::clear() { reset_keeping(*this, &ItemView::things, &ItemView::swaps); }
 
-
 void Frame::clear() {
   // Every value goes back to a fresh frame's; only the lists' memory is
   // carried over, emptied (the environment and the item view clear their

@@ -233,6 +233,14 @@ TEST(files, each_reader_refuses_what_is_not_a_small_regular_file_without_blockin
     const auto expected = shape.read_error(at);
     auto bytes = read_whole(at, TEXT_BOUND);
     auto text = read_text(at, TEXT_BOUND);
+    // The start of a file is read whatever the file's size, but never through a link.
+    auto start = read_start(at, 4);
+    if (shape.what == "a huge sparse file") {
+      ASSERT_TRUE(start) << start.error();
+      EXPECT_EQ(*start, std::string(4, '\0'));
+    } else {
+      EXPECT_FALSE(start) << shape.what;
+    }
     if (expected) {
       ASSERT_FALSE(bytes) << shape.what;
       EXPECT_EQ(bytes.error(), *expected) << shape.what;
@@ -245,6 +253,19 @@ TEST(files, each_reader_refuses_what_is_not_a_small_regular_file_without_blockin
       EXPECT_EQ(*text, "theirs") << shape.what;
     }
   }
+}
+
+// The start of a file, whatever its size: fewer bytes when it is shorter.
+TEST(files, the_start_of_a_file_is_as_much_of_it_as_is_asked) {
+  Folder folder;
+  ASSERT_TRUE(write_replacing(folder.path / "short", std::string_view("ab")));
+  ASSERT_TRUE(write_replacing(folder.path / "long", std::string_view("abcdefgh")));
+  const auto whole = read_start(folder.path / "short", 4);
+  const auto part = read_start(folder.path / "long", 4);
+  ASSERT_TRUE(whole && part);
+  EXPECT_EQ(*whole, "ab");
+  EXPECT_EQ(*part, "abcd");
+  EXPECT_FALSE(read_start(folder.path / "missing", 4));
 }
 
 TEST(files, the_writer_replaces_whatever_stands_at_the_target_and_writes_nothing_outside) {

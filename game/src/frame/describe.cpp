@@ -160,16 +160,20 @@ constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "m
 // The mode that ends the kept picture's 2D draws.
 constexpr std::uint8_t ENDS_KEPT = 2;
 
-void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
-  const auto l = static_cast<std::uint8_t>(std::min(level, 255));
-  engine::draw2d::Draw d;
+// A grey of `level` added over the whole canvas.
+engine::draw2d::Draw& added_grey(engine::draw2d::Canvas& canvas, std::uint8_t level) {
+  engine::draw2d::Draw& d = canvas.draws.emplace_back();
   d.kind = engine::draw2d::Kind::Rectangle;
-  d.colour = {l, l, l};
+  d.colour = {level, level, level};
   d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
   d.blend = engine::draw2d::Blend::Add;
+  return d;
+}
+
+void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
+  engine::draw2d::Draw& d = added_grey(canvas, static_cast<std::uint8_t>(std::min(level, 255)));
   d.order = 18;
   d.layer = 10;
-  canvas.draws.push_back(d);
 }
 
 bool light_restamped(const world::World& world) {
@@ -242,15 +246,10 @@ constexpr std::uint16_t GREY_ORDER = 0xFFFF;
 void draw_grey(const engine::scene::Frame& f, engine::draw2d::Canvas& canvas) {
   const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(f.grey_level * 255.0f), 0l, 255l));
   if (!f.grey || level == 0) return;
-  engine::draw2d::Draw d;
-  d.kind = engine::draw2d::Kind::Rectangle;
-  d.colour = {level, level, level};
-  d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
-  d.blend = engine::draw2d::Blend::Add;
+  engine::draw2d::Draw& d = added_grey(canvas, level);
   d.tag = GREY_TAG;
   d.order = GREY_ORDER;
   d.layer = GREY_LAYER;
-  canvas.draws.push_back(d);
 }
 
 // What the World holds of the screen for every frame: the picture's offset

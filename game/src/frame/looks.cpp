@@ -1,6 +1,7 @@
 #include "game/src/frame/looks.hpp"
 
 #include "engine/core/src/scene.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/world.hpp"
 
 namespace game::frame::looks {
@@ -57,8 +58,7 @@ void ask(world::World& world, std::uint8_t level, std::uint8_t kind, bool cut) {
 }
 
 std::uint8_t faded_grey(const world::World& world) {
-  const std::int64_t shown = 4096 - std::int64_t{world.fade.previous};
-  return static_cast<std::uint8_t>((shown * (std::int64_t{world.options.brightness} * 8 + 4)) >> 12);
+  return static_cast<std::uint8_t>(describe::dimming(world.options.brightness, 4096 - world.fade.previous));
 }
 
 std::uint64_t kept_request(std::uint32_t tick, std::uint8_t kind, std::uint8_t share) {

@@ -36,8 +36,8 @@ std::uint64_t request(std::uint32_t tick, std::uint8_t level, std::uint8_t kind,
 void ask(world::World& world, std::uint8_t level, std::uint8_t kind, bool cut);
 
 // The grey of the brightness option as far as the screen's fade shows the
-// picture, ((4096 - the fade's shown level) x (8 b + 4)) >> 12 in its low
-// eight bits: the level the places give their looks' steps.
+// picture: the dimming (describe::dimming) of 4096 - the fade's shown
+// level, the level the places give their looks' steps.
 std::uint8_t faded_grey(const world::World& world);
 
 // The kept picture's request word of step `tick`.
