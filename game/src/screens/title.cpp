@@ -295,6 +295,8 @@ void update(World& world, StepIo& io) {
   const bool menu_turn = (t.attract + 1) % 3 == 0;
   if (world.steps[0] == 0) {
     t.state = STARTING;
+    // A play starts from here: the flashlight put away in the last one shows again.
+    world.chars.on_corve.put_away = 0;
     if (menu_turn) {
       world.steps[0] = 1;
     } else {
