@@ -85,6 +85,50 @@ TEST(Hover, GoingForThePlayerOnlyTheLandingItselfHoldsOn) {
   }
 }
 
+// Searching from the air, a Skrell waiting on step 3 for the steady hover
+// to land from still gives up as the flight does: strayed from its ground
+// it goes back (27), the player seen it goes for him (23), the timer run
+// out and the player out of reach a coin that comes up clear calms it to
+// the alert watch (21); else it stays.
+TEST(Hover, TheSearchWaitingToLandStillSensesAndGivesUp) {
+  enum Coin { NONE, CLEAR, SET };
+  struct Case {
+    bool seen, strayed;
+    std::uint32_t timer;
+    Coin coin;
+    std::uint8_t want;
+  };
+  const Case cases[] = {{true, false, 0x4000, NONE, 23}, {false, true, 0x4000, NONE, 27},
+                        {true, true, 0x4000, NONE, 27},  {false, false, 0x4000, NONE, 26},
+                        {false, false, 0, CLEAR, 21},    {false, false, 0, SET, 26}};
+  for (const Case& c : cases) {
+    cr::Bench b(open_sight_setup());
+    const std::size_t j = b.spawn(SKRELL, 3, {96000, -16000, 150000, 2048});
+    b.step(2);
+    auto& w = b.world();
+    w.corve.noise = 0;
+    slot(b, j).position = {96000, -16000, 150000};
+    slot(b, j).rotation[1] = c.seen ? 2048 : 0;
+    fields(b, j).variant = c.strayed ? 1 : 0;
+    b.put_corve({96000, 0, c.seen ? 120000 : 50000, 0});
+    slot(b, j).control_state = 26;
+    slot(b, j).state_step = 3;
+    fields(b, j).timer = c.timer;
+    fields(b, j).target = slot(b, j).position;
+    pose(b, j, 29);  // not the steady hover
+    // The coin: bit 14 of ((r >> 17) ^ (r >> 16)) of its draw.
+    const bool clear = c.coin == CLEAR;
+    if (c.coin != NONE) b.force({[clear](std::uint32_t r) { return ((((r >> 17) ^ (r >> 16)) >> 14) & 1) == !clear; }});
+    b.step(2);
+    EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen);
+    if (c.coin != NONE) {
+      EXPECT_EQ(w.chars.air_skrells.sensed & 2, 0u) << "the player beyond its reach";
+      EXPECT_EQ(b.draws(), 1u) << "the coin, the step's one draw";
+    }
+    EXPECT_EQ(slot(b, j).control_state, c.want) << c.seen << " " << c.strayed << " " << c.timer << " " << c.coin;
+  }
+}
+
 TEST(Hover, ALandingSetsStatus46OnlyWithinAFifthOfAUnit) {
   struct Case {
     std::int32_t y;
