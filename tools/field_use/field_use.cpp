@@ -471,15 +471,18 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return true;
   }
 
-  // Whether a member's record is one of the records that count.
-  bool in_records(const FieldDecl* field) const {
+  // Whether a member's record (its template's, for a specialization) is declared under `dirs`.
+  bool declared_under(const FieldDecl* field, const std::vector<std::string>& dirs) const {
     const RecordDecl* pattern = field->getParent();
     if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(pattern))
       pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
     std::string file;
     unsigned line = 0;
-    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, options_.record_dirs);
+    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, dirs);
   }
+
+  // Whether a member's record is one of the records that count.
+  bool in_records(const FieldDecl* field) const { return declared_under(field, options_.record_dirs); }
 
   // `via`: the method the use lies in, when it was settled before (a local's).
   void record(const FieldDecl* field, Use use, SourceLocation where, const std::string* known_via = nullptr,
@@ -493,7 +496,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
     // Who writes a member of a record the uses are told apart for: the
     // listing of what each field the engine reads is given by.
     std::string function;
-    if (use != Use::Read && use != Use::Compare && known_via == nullptr && attributed_record(field))
+    if (use != Use::Read && use != Use::Compare && known_via == nullptr && declared_under(field, options_.attributed))
       function = function_name();
     auto key = std::make_tuple(record_name(field->getParent()), field->getNameAsString(), use, ufile,
                                known_via ? *known_via : via(), maker ? *maker : std::string(), function);
@@ -514,17 +517,6 @@ class Reader : public RecursiveASTVisitor<Reader> {
     auto it = copies_.find(key);
     if (it == copies_.end() || line < it->second) copies_[key] = line;
     return true;
-  }
-
-  // Whether a member's record lies in the folders whose records' uses are told apart.
-  bool attributed_record(const FieldDecl* field) const {
-    if (options_.attributed.empty()) return false;
-    const RecordDecl* pattern = field->getParent();
-    if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(pattern))
-      pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
-    std::string file;
-    unsigned line = 0;
-    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, options_.attributed);
   }
 
   // The function the current use lies in (through any lambdas), by its
