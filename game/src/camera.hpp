@@ -81,11 +81,19 @@ struct Sighted {
   std::uint8_t aimed = 0;  // the player aims at it
 };
 
+// Which scene track drives the view: its count of camera keys and its
+// origin, so that two tracks of as many keys at other places are two.
+struct TrackIdentity {
+  std::uint64_t keys = 0;
+  Point origin{};
+  bool operator==(const TrackIdentity&) const = default;
+};
+
 // What drives the view this step.
 struct CutKey {
   std::int64_t tag = -1;  // -1 none, 0 or 1 a scene track, 2 self view, 3 a named view
   std::int32_t segment = 0, segments = 0;
-  std::uint64_t track = 0;
+  TrackIdentity track;
   std::int32_t time = 0;
   std::string name;
   bool operator==(const CutKey&) const = default;
@@ -207,7 +215,6 @@ struct Camera {
   std::uint16_t subject_facing = 0;
   std::int16_t follow_half = 0;  // 1365, set by the follow; read by no camera operation
   std::int16_t top_offset = 0;  // the view's tilt: set by place scripts, 0 in a fixed view
-  Point track_origin{};  // the origin of the scene track driving the camera
   std::uint16_t start_heading = 0;  // `warp_behind` places the camera behind this heading
   std::uint8_t active = 0;
   std::uint8_t roads_listed = 0;
