@@ -444,7 +444,7 @@ void enter_map(World& world, StepIo& io) {
   world.corve.map_keyframes.chosen = 0;
   world.corve.special_table.reset();
   corve_to_start(world);
-  world.map.entry.kept_map = {world.save.map, 32, 0};
+  combat::weapons::motor_as_at_start(world);
   {
     combat::WorldSound sound(world);
     combat::weapons::stop_weapon_sounds(world, &sound);
