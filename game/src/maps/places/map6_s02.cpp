@@ -351,7 +351,7 @@ void stairs_camera(world::World& world, bool reset) {
 }
 
 void brinne_scene_over(world::World& world) {
-  camera_follows(world);
+  camera_back(world);
   weapon_back(world);
   world.corve.x = 241664;
   world.corve.z = -79872;

@@ -61,7 +61,7 @@ void light_stands(world::World& world, std::int16_t strength) {
 }
 
 void camera_back_fight(world::World& world) {
-  maps::camera_follows(world);
+  maps::camera_back(world);
   fight::fight_camera(world, 1);
 }
 
@@ -137,7 +137,7 @@ void fight_opening(world::World& world, StepIo& io) {
       if (!world.files.empty()) break;
       st(world).track_time = -1;
       last_area::end_scene(world, false);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       chars::models::finish_loads(world, io.loads);
       vessa_spawned(world);
       fight::fight_camera(world, 1);
@@ -364,7 +364,7 @@ void fight_end(world::World& world, StepIo& io) {
       last_area::end_scene(world, false);
       set_flag(world, 447);
       set_flag(world, 450);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       flashlight::on_player(world);
       sound::requests::tasks::request(world, 19);
       last_area::remove_first(world);
