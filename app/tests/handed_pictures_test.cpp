@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -17,11 +18,13 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
+#include "engine/gpu/src/renderer/output.hpp"
 #include "engine/gpu/tests/built.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
@@ -98,6 +101,115 @@ TEST_F(Handed, ADarkPlacesGreyShowsByTheBrightnessOptionAndBlackLevelTakesItBack
     for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
   }
   EXPECT_LT(shown[0], shown[1]);
+}
+
+// The game kept behind the brightness page shows at the options'
+// brightness: its grey is drawn as the place's own was, brighter for the
+// brighter option, and with Black Level taken back, so black stays black.
+TEST_F(Handed, TheGameBehindTheBrightnessPageShowsAtItsGrey) {
+  constexpr std::uint32_t W = 320, H = 240;
+  std::vector<int> shown;
+  for (const std::uint8_t b : {1, 6}) {
+    DarkPlace p(b);
+    ASSERT_TRUE(p.world.show_game && p.world.show_game->frame) << "play kept its picture";
+    // The brightness page over the game, a step on from the kept one.
+    p.world.game_state = game::GameState::Options;
+    p.world.previous = game::GameState::InGame;
+    p.world.steps[0] = 3;
+    p.world.options_screen.token = 2;
+    ++p.world.clock.ticks;
+    p.canvas.clear_step();
+    p.frame.clear();
+    game::frame::describe::fill(p.world, p.io);
+    ASSERT_TRUE(p.frame.grey) << "the kept game is shown";
+    gpu::renderer::Renderer r = build();
+    r.frame_state.black_level.on = false;
+    const auto plain = drawn(r, p.frame, p.canvas, W, H);
+    const int written = (8 * b + 4) / 8 * 8;
+    const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << int{b} << "/" << k;
+    shown.push_back(plain[middle]);
+    r.frame_state.black_level.on = true;
+    const auto taken = drawn(r, p.frame, p.canvas, W, H);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
+  }
+  EXPECT_LT(shown[0], shown[1]);
+}
+
+// Black Level leaves the fog in lit places, and a place is lit when neither
+// of its two light presets is marked dark: a dark place with no darkness
+// keeps none, a place without the mark keeps it whatever its darkness. The
+// flashlight fading in halfway blends the grey below the brightness's own.
+TEST(HandedLook, BlackLevelLeavesTheFogInThePlacesNotMarkedDark) {
+  struct Case {
+    bool dark;
+    std::uint8_t darkness;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 90}, Case{true, 90}, Case{false, 0}}) {
+    game::testing::Play p;
+    pr::LightPreset off, on;
+    off.flags = pr::FADE_B | (c.dark ? pr::DARK : 0);
+    on.flags = c.dark ? pr::DARK : 0;
+    off.darkness = on.darkness = c.darkness;
+    p.data->tables3d.light.presets = {off, on};
+    p.world.options.brightness = 3;
+    p.world.map.name = "map0_s00";
+    game::environment::set_presets(p.world, 0, 1);
+    for (int i = 0; i < 100 && (i == 0 || p.world.fade.status != game::fade::IDLE); ++i) p.step();
+    p.world.map.light_on = 1;
+    p.step();
+    p.step();
+    ASSERT_TRUE(p.frame.grey);
+    const float g = std::round(p.frame.grey_level * 255.0f);
+    ASSERT_GT(g, 0.0f);
+    ASSERT_LT(g, 8.0f * 3 + 4) << "the grey blended below the brightness's";
+    engine::black_level::BlackLevel settings;
+    settings.lit_places = true;
+    gpu::renderer::BlackLevelKept kept;
+    const auto n = gpu::renderer::black_level_numbers(settings, p.frame, false, false, kept);
+    if (c.dark) {
+      EXPECT_EQ(n.how[3], 0.0f) << int{c.darkness};
+    } else {
+      EXPECT_FLOAT_EQ(n.how[3], 1.0f - g / 28.0f) << int{c.darkness};
+    }
+  }
+}
+
+// The character fog measures from the player's point the hand-over gives:
+// his place with y raised by his body's top offset, held within -2.0 … 0.
+// Seen from above, a point's view depth is its y.
+TEST(HandedLook, TheCharacterFogMeasuresFromThePlayersTop) {
+  engine::scene::Camera down;
+  down.turn = {1, 0, 0, 0, 0, 1, 0, -1, 0};  // its axes: x the world's x, z ahead down the world's y
+  down.projection = 256;
+  down.screen_width = 320;
+  down.screen_height = 240;
+  const auto rows = gpu::camera::world_to_view(down);
+  ASSERT_TRUE(rows);
+  std::vector<engine::scene::Transform> bones(2);
+  bones[0].move = {0, 10, 0};
+  bones[1].move = {0, 12, 0};
+  DarkPlace p(3);
+  for (const std::int16_t top : {-6553, -2000, -9000, 1000}) {
+    p.world.corve.shape.values[0] = top;
+    p.step();
+    ASSERT_EQ(p.world.corve.shape.values[0], top) << "the step keeps the shape";
+    auto environment = p.frame.environment;
+    ASSERT_TRUE(environment.fog_point_present) << top;
+    // A ramp that reads back the depth: a sixteenth a metre.
+    environment.fog_ramp = {0, 0.25f, 0.5f, 0.75f};
+    environment.metres_per_entry = 4;
+    environment.fog_intensity = 0;
+    const double point = (p.world.corve.y + std::clamp<int>(top, -8192, 0)) / 4096.0;
+    const double n = 10;
+    double m = 11;
+    if (point >= n - 4.1015625 && point < n - 0.1015625) {
+      m += (point - (n - 4.1015625)) * 0.25 * ((n - 0.19921875) - m);
+    } else if (point >= n - 0.1015625 && point < m) {
+      m = point;
+    }
+    EXPECT_NEAR(gpu::renderer::character_fog(environment, *rows, bones), m / 16, 1e-5) << top;
+  }
 }
 
 // The screen position page's frame: moved right by 11 and up by 3 steps of

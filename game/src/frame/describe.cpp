@@ -211,6 +211,13 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   e.draw_limit = s.fog_on ? static_cast<float>(world.environment.final.fog_distance) / 4096.0f : 0.0f;
   e.fog_intensity = 0;
   e.ambient = static_cast<float>(s.world_light) / 4096.0f;
+  // The player's point the character fog measures from: his place, y moved
+  // up by his body's top offset, which lies within -2.0 … 0.
+  const auto& corve = world.corve;
+  const std::int32_t top = std::clamp<std::int32_t>(corve.shape.values[0], -8192, 0);
+  e.fog_point_present = true;
+  e.fog_point = {static_cast<float>(corve.x) / 4096.0f, static_cast<float>(maths::add(corve.y, top)) / 4096.0f,
+                 static_cast<float>(corve.z) / 4096.0f};
   // A flame's first step asks for the flash once: this hand-over takes it.
   const bool gunfire = (std::exchange(world.effects.gunfire_flash, std::uint8_t{0}) & 1) != 0;
   if (s.light_kind != 1 && s.light_kind != 2) return;
@@ -228,13 +235,14 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
 
 // The place's Brightness Level grey with its light: its level the
 // environment's dimming by the brightness option, and the lit-places switch
-// for a place without darkness.
+// for a place neither of whose two dark flags is set (the flashlight does
+// not matter there).
 void hand_over_grey(const world::World& world, engine::scene::Frame& f) {
   if (!environment_handed(world)) return;
   const auto& s = world.scene_light;
   f.grey = true;
   f.grey_level = static_cast<float>(s.dimming) / 255.0f;
-  f.lit_places = s.darkness == 0;
+  f.lit_places = !world.map.dark[0] && !world.map.dark[1];
 }
 
 // The greatest order paints the brightness rectangle first, under every
@@ -275,12 +283,14 @@ void keep(world::World& world, StepIo& io) {
 }
 
 // Puts the kept game behind the options page: its frame, its 2D draws when
-// the canvas still has their size, and the page's flash.
+// the canvas still has their size, its grey at the options' brightness (the
+// kept draws leave the game's own out) and the page's flash.
 void show_behind(world::World& world, StepIo& io, const screens::options::Backdrop& backdrop) {
   const auto& kept = *world.show_game;
   const std::uint64_t step = io.frame.step;
   io.frame = *kept.frame;
   io.frame.step = step;
+  draw_grey(io.frame, io.canvas);
   if (kept.width == io.canvas.width && kept.height == io.canvas.height) {
     io.canvas.draws.insert(io.canvas.draws.end(), kept.draws.begin(), kept.draws.end());
   }
@@ -395,7 +405,7 @@ void fill(world::World& world, StepIo& io) {
   } else {
     f.light_source_kind.reset();
   }
-  f.grounding_skip = grounded(world.map.name);
+  f.grounded = grounded(world.map.name);
   if (world.effects.flash_level > 0) flash(io.canvas, world.effects.flash_level);
   // 10. the water's shine, when the effects were stepped in this step
   if (world.effects.last_stepped == static_cast<std::uint32_t>(world.clock.ticks)) {

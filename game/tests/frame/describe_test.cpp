@@ -341,17 +341,19 @@ struct Place : Play {
 
 // A dark place (fade B on) lays the Brightness Level grey at 8b + 4 for the
 // brightness option b, a place without fade B at 0; the grey is the frame's
-// level and the game's own rectangle, added over the whole canvas and
-// painted before every other 2D draw; a place without darkness is a lit one.
+// level and the game's own rectangle, added over the whole canvas on its
+// own layer; a place without its dark flag is a lit one.
 TEST(describe, a_places_grey_follows_the_brightness_option) {
   struct Case {
     std::uint8_t flags, darkness, brightness;
     std::int32_t grey;  // the byte: 8b + 4 in a dark place
     bool lit;
   };
+  // Lit or not by the dark flag alone: the darkness byte has no say.
   const Case cases[] = {{pr::FADE_B | pr::DARK, 90, 0, 4, false}, {pr::FADE_B | pr::DARK, 90, 3, 28, false},
                         {pr::FADE_B | pr::DARK, 90, 7, 60, false}, {pr::FADE_B, 0, 5, 44, true},
-                        {pr::DARK, 90, 5, 0, false},               {0, 0, 5, 0, true}};
+                        {pr::DARK, 90, 5, 0, false},               {0, 0, 5, 0, true},
+                        {pr::FADE_B | pr::DARK, 0, 5, 44, false},  {pr::FADE_B, 90, 5, 44, true}};
   for (const Case& c : cases) {
     Place p(c.flags, c.darkness, c.brightness);
     d::fill(p.world, p.io);
