@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/canvas.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/renderer.hpp"
@@ -36,6 +39,7 @@
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
+#include "game/src/screens/options.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
@@ -210,6 +214,54 @@ TEST(HandedLook, TheCharacterFogMeasuresFromThePlayersTop) {
     }
     EXPECT_NEAR(gpu::renderer::character_fog(environment, *rows, bones), m / 16, 1e-5) << top;
   }
+}
+
+// The painting's draw flags of corner i (its info.x).
+std::uint32_t corner_flags(const gpu::canvas::Painting& p, std::size_t i) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p.corners.data() + i * gpu::canvas::CORNER_BYTES + 36, 4);
+  return v;
+}
+
+// The controller page as the game steps it: every corner of its text
+// reaches the painting marked as the game's text and every corner of its
+// controller picture as a picture of full colour, by the canvas's tags.
+TEST(HandedCanvas, TheOptionsTextAndTheControllerPictureCarryTheirTags) {
+  struct Controller : game::testing::Menu {
+    Controller() : Menu(game::GameState::Options, game::GameState::MainMenu) {
+      world.text.texture = 999;  // the font, apart from the pictures the page asks for
+      to_main_page();
+      world.steps[game::screens::options::MAIN_ROW] = 2;
+      pad(game::testing::ENTER);
+      options_step();
+      world.fade.status = 5;
+      options_step();
+      step();  // a whole game step: the page and the canvas's tag switches
+    }
+  };
+  Controller c;
+  ASSERT_EQ(c.world.steps[0], game::screens::options::CONTROLLER);
+  gpu::canvas::Painting painting;
+  painting.clear(c.canvas.width, c.canvas.height);
+  gpu::canvas::PaintingInputs in;
+  in.area = {0, 0, static_cast<float>(c.canvas.width), static_cast<float>(c.canvas.height)};
+  in.scale_of = [](engine::draw2d::TexId) { return std::optional<std::array<std::uint32_t, 2>>{{1, 1}}; };
+  gpu::canvas::paint(painting, c.canvas, in);
+  const auto font = c.world.text.texture, atlas = c.world.options_screen.controller.atlas;
+  ASSERT_NE(font, atlas);
+  std::size_t text = 0, full = 0;
+  for (const auto& run : painting.runs) {
+    if (run.source != gpu::canvas::FROM_TABLE) continue;
+    for (std::uint32_t i = run.first; i < run.first + run.count; ++i) {
+      const std::uint32_t flags = corner_flags(painting, i);
+      EXPECT_EQ((flags & gpu::canvas::TEXT) != 0, run.tex == font) << run.tex;
+      EXPECT_EQ((flags & gpu::canvas::FULL_COLOUR) != 0, run.tex == atlas) << run.tex;
+      text += run.tex == font;
+      full += run.tex == atlas;
+    }
+  }
+  EXPECT_GT(text, 0u);
+  EXPECT_GT(full, 0u);
 }
 
 // The screen position page's frame: moved right by 11 and up by 3 steps of

@@ -161,7 +161,7 @@ void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas)
     // A colour byte of 128 leaves the texel unchanged.
     for (std::size_t k = 0; k < 3; ++k) d.tint[k] = static_cast<float>(p.colour[k]) / 128.0f;
     d.blend = p.mode <= static_cast<std::uint8_t>(Blend::HoldWhite) ? static_cast<Blend>(p.mode) : Blend::Opaque;
-    // Drawn before the screen fade (order 5) so that the fade covers it.
+    // Drawn before the screen fade (layer 3) so that the fade covers it.
     d.order = 6;
     canvas.draws.push_back(d);
   }

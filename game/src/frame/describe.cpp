@@ -157,7 +157,7 @@ constexpr std::array<Glow, 10> GLOWS = {Glow{"map1_s00", "boiler-lamps"}, {"map1
 constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "map2_s02", "map4_s02",
                                                       "map4_s05", "map5_s01", "map6_s00"};
 
-// The mode that ends the kept picture's 2D draws.
+// The byte after the blend that ends the kept picture's 2D draws.
 constexpr std::uint8_t ENDS_KEPT = 2;
 
 // A grey of `level` added over the whole canvas.
@@ -172,8 +172,8 @@ engine::draw2d::Draw& added_grey(engine::draw2d::Canvas& canvas, std::uint8_t le
 
 void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
   engine::draw2d::Draw& d = added_grey(canvas, static_cast<std::uint8_t>(std::min(level, 255)));
-  d.order = 18;
-  d.layer = 10;
+  d.tag = 18;
+  d.order = 10;
 }
 
 bool light_restamped(const world::World& world) {
@@ -245,19 +245,14 @@ void hand_over_grey(const world::World& world, engine::scene::Frame& f) {
   f.lit_places = !world.map.dark[0] && !world.map.dark[1];
 }
 
-// The greatest order paints the brightness rectangle first, under every
-// other 2D draw.
-constexpr std::uint16_t GREY_ORDER = 0xFFFF;
-
 // The frame's grey, when it lays one above 0, as the game draws it: a grey
-// added over the whole canvas.
+// added over the whole canvas, on its own layer.
 void draw_grey(const engine::scene::Frame& f, engine::draw2d::Canvas& canvas) {
   const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(f.grey_level * 255.0f), 0l, 255l));
   if (!f.grey || level == 0) return;
   engine::draw2d::Draw& d = added_grey(canvas, level);
   d.tag = GREY_TAG;
-  d.order = GREY_ORDER;
-  d.layer = GREY_LAYER;
+  d.order = GREY_LAYER;
 }
 
 // What the World holds of the screen for every frame: the picture's offset
@@ -277,8 +272,8 @@ void keep(world::World& world, StepIo& io) {
   kept->width = io.canvas.width;
   kept->height = io.canvas.height;
   for (const auto& d : io.canvas.draws) {
-    if (d.flags == ENDS_KEPT) break;
-    if (d.layer != GREY_LAYER) kept->draws.push_back(d);
+    if (d.dither == ENDS_KEPT) break;
+    if (d.order != GREY_LAYER) kept->draws.push_back(d);
   }
 }
 
@@ -290,12 +285,12 @@ void show_behind(world::World& world, StepIo& io, const screens::options::Backdr
   const std::uint64_t step = io.frame.step;
   io.frame = *kept.frame;
   io.frame.step = step;
-  draw_grey(io.frame, io.canvas);
   if (kept.width == io.canvas.width && kept.height == io.canvas.height) {
     io.canvas.draws.insert(io.canvas.draws.end(), kept.draws.begin(), kept.draws.end());
   }
   const std::int32_t level = dimming(world.options.brightness, backdrop.fade);
   io.frame.grey_level = static_cast<float>(level) / 255.0f;
+  draw_grey(io.frame, io.canvas);
   if (backdrop.flash && level > 0) flash(io.canvas, level);
 }
 
@@ -335,7 +330,7 @@ std::int32_t dimming(std::int32_t brightness, std::int32_t fade_word) {
 void fade_views(engine::draw2d::Canvas& canvas) {
   const engine::draw2d::Draw* fade = nullptr;
   for (const auto& d : canvas.draws) {
-    if (d.kind == engine::draw2d::Kind::Rectangle && d.layer == 3) {
+    if (d.kind == engine::draw2d::Kind::Rectangle && d.order == 3) {
       fade = &d;
       break;
     }

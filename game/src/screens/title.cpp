@@ -397,7 +397,7 @@ void draw_preparing(World& world, engine::draw2d::Canvas& canvas, const Progress
     d.kind = engine::draw2d::Kind::Rectangle;
     d.colour = {level, level, level};
     d.rect = {x, y, width, 4};
-    d.layer = layer;
+    d.order = layer;
     canvas.draws.push_back(d);
   };
   bar(160, 32);

@@ -30,8 +30,9 @@ namespace ufo = map6_s02_ufo;
 
 constexpr std::int32_t ROLL = 5;  // the Credits record's roll of this ending
 constexpr std::array<std::int32_t, 7> PLANE_START = {240, 0, 139264, 983040, 2867, 899, -3996};
-// The glyphs' draw words: layer 0x1D, slot 6; drawn as they are.
-constexpr std::uint16_t GLYPH_LAYER = 0x1D, GLYPH_ORDER = 6;
+// The glyphs' draw word: layer 0x1D, tag 6; drawn as they are.
+constexpr std::uint16_t GLYPH_LAYER = 0x1D;
+constexpr std::int16_t GLYPH_TAG = 6;
 constexpr float GLYPH_TINT = 255.0f / 128.0f;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -286,8 +287,8 @@ void draw_glyphs(world::World& world, StepIo& io, const std::vector<screens::cre
       d.places[k] = places[k];
     }
     d.quad = true;
-    d.layer = GLYPH_LAYER;
-    d.order = GLYPH_ORDER;
+    d.order = GLYPH_LAYER;
+    d.tag = GLYPH_TAG;
     io.canvas.draws.push_back(d);
   }
 }
