@@ -1,10 +1,12 @@
 // What the game hands the renderer is seen in its picture, from the game's
 // own hand-over to the pixels on the software GPU: a dark place's
-// Brightness Level grey at two brightness settings, the whole picture moved
-// by the screen position, the motion blur a place asks for, the elevator's
-// grey laid once where its step draws nothing, the hidden room's kept
-// picture laid over the room at its share; and the look by distance the
-// drawing picks for each weather item.
+// Brightness Level grey at two brightness settings, in play and behind the
+// brightness page, the whole picture moved by the screen position, the
+// motion blur a place asks for, the elevator's grey laid once where its step
+// draws nothing, the hidden room's kept picture laid over the room at its
+// share; and what the drawing reads of it: Black Level's fog in lit places,
+// the character fog from the player's top, the 2D tags of the game's text
+// and of the controller picture, the look by distance of each weather item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,58 +88,41 @@ struct DarkPlace : game::testing::Play {
 
 // Over a black picture the grey shows as the console writes it: 8b + 4 cut
 // to its 5-bit step, brighter for the brighter option; with Black Level the
-// grey the game laid is taken away again and black stays black.
+// grey the game laid is taken away again and black stays black. The game
+// kept behind the brightness page shows at its grey the same way.
 TEST_F(Handed, ADarkPlacesGreyShowsByTheBrightnessOptionAndBlackLevelTakesItBack) {
   constexpr std::uint32_t W = 320, H = 240;
-  std::vector<int> shown;
-  for (const std::uint8_t b : {1, 6}) {
-    DarkPlace p(b);
-    ASSERT_TRUE(p.frame.grey) << "the step handed its light";
-    gpu::renderer::Renderer r = build();
-    r.frame_state.black_level.on = false;
-    const auto plain = drawn(r, p.frame, p.canvas, W, H);
-    const int grey = 8 * b + 4, written = grey / 8 * 8;
-    const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << int{b} << "/" << k;
-    shown.push_back(plain[middle]);
-    r.frame_state.black_level.on = true;
-    const auto taken = drawn(r, p.frame, p.canvas, W, H);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
+  for (const bool behind : {false, true}) {
+    std::vector<int> shown;
+    for (const std::uint8_t b : {1, 6}) {
+      DarkPlace p(b);
+      ASSERT_TRUE(p.frame.grey) << "the step handed its light";
+      if (behind) {
+        ASSERT_TRUE(p.world.show_game && p.world.show_game->frame) << "play kept its picture";
+        // The brightness page over the game, a step on from the kept one.
+        p.world.game_state = game::GameState::Options;
+        p.world.previous = game::GameState::InGame;
+        p.world.steps[0] = 3;
+        p.world.options_screen.token = 2;
+        ++p.world.clock.ticks;
+        p.canvas.clear_step();
+        p.frame.clear();
+        game::frame::describe::fill(p.world, p.io);
+        ASSERT_TRUE(p.frame.grey) << "the kept game is shown";
+      }
+      gpu::renderer::Renderer r = build();
+      r.frame_state.black_level.on = false;
+      const auto plain = drawn(r, p.frame, p.canvas, W, H);
+      const int grey = 8 * b + 4, written = grey / 8 * 8;
+      const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << behind << int{b} << "/" << k;
+      shown.push_back(plain[middle]);
+      r.frame_state.black_level.on = true;
+      const auto taken = drawn(r, p.frame, p.canvas, W, H);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << behind << int{b} << "/" << k;
+    }
+    EXPECT_LT(shown[0], shown[1]) << behind;
   }
-  EXPECT_LT(shown[0], shown[1]);
-}
-
-// The game kept behind the brightness page shows at the options'
-// brightness: its grey is drawn as the place's own was, brighter for the
-// brighter option, and with Black Level taken back, so black stays black.
-TEST_F(Handed, TheGameBehindTheBrightnessPageShowsAtItsGrey) {
-  constexpr std::uint32_t W = 320, H = 240;
-  std::vector<int> shown;
-  for (const std::uint8_t b : {1, 6}) {
-    DarkPlace p(b);
-    ASSERT_TRUE(p.world.show_game && p.world.show_game->frame) << "play kept its picture";
-    // The brightness page over the game, a step on from the kept one.
-    p.world.game_state = game::GameState::Options;
-    p.world.previous = game::GameState::InGame;
-    p.world.steps[0] = 3;
-    p.world.options_screen.token = 2;
-    ++p.world.clock.ticks;
-    p.canvas.clear_step();
-    p.frame.clear();
-    game::frame::describe::fill(p.world, p.io);
-    ASSERT_TRUE(p.frame.grey) << "the kept game is shown";
-    gpu::renderer::Renderer r = build();
-    r.frame_state.black_level.on = false;
-    const auto plain = drawn(r, p.frame, p.canvas, W, H);
-    const int written = (8 * b + 4) / 8 * 8;
-    const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << int{b} << "/" << k;
-    shown.push_back(plain[middle]);
-    r.frame_state.black_level.on = true;
-    const auto taken = drawn(r, p.frame, p.canvas, W, H);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
-  }
-  EXPECT_LT(shown[0], shown[1]);
 }
 
 // Black Level leaves the fog in lit places, and a place is lit when neither
