@@ -3,11 +3,15 @@
 // title, a new game and the opening place walked; a save written in play and
 // play going on from it; each ending from a save before the last fight that
 // holds the endings cleared before it, to the results page and the clear
-// save; every run the same to the bit, whether the process has all the
-// machine's processors, two or four. The saves are laid and read by the
+// save; every run the same to the bit (but the date the save screen shows,
+// the machine's clock), whether the process has all the machine's
+// processors, two or four. The saves are laid and read by the
 // road's own reading of their bytes (testing/src/road/saves.hpp). Every
 // place: road_places_test.cpp; the walk between places: road_walks_test.cpp.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/tests/road/runs.hpp"
 #include "testing/src/road/listing.hpp"
@@ -992,17 +996,42 @@ std::map<std::string, std::string> outputs(const RoadRun& run) {
   return out;
 }
 
+// The save screen's picture shows the date the run wrote its save: the
+// machine's clock, which two runs may read a minute apart. The pictures are
+// the same but for the date's line: its glyphs lie 150 to 166 down the
+// screen's 224, which fill the picture's height.
+constexpr std::uint64_t SAVE_SCREEN = 1350;
+bool same_but_the_date(const RoadRun& a, const RoadRun& b) {
+  const auto x = picture(a, SAVE_SCREEN), y = picture(b, SAVE_SCREEN);
+  if (x.width == 0 || x.width != y.width || x.height != y.height || x.channels != y.channels) return false;
+  const double per = x.height / 224.0;
+  const auto first = static_cast<std::size_t>(std::floor(150 * per)), last = static_cast<std::size_t>(std::ceil(166 * per));
+  const std::size_t row = std::size_t{x.width} * x.channels;
+  for (std::size_t r = 0; r < x.height; ++r) {
+    if (r + 1 >= first && r <= last + 1) continue;
+    if (!std::equal(x.bytes.begin() + r * row, x.bytes.begin() + (r + 1) * row, y.bytes.begin() + r * row)) return false;
+  }
+  return true;
+}
+
 TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pictures_sound_and_named_values) {
   const RoadRun& first = new_game();
   ASSERT_TRUE(first.status) << first.status.error();
   const auto want = outputs(first);
   ASSERT_EQ(want.size(), NEW_GAME_PICTURES.size() + 2);
+  const std::string save_screen = fmt::format("frame-{:06}.png", SAVE_SCREEN);
   for (const auto& [name, processors] : std::vector<std::pair<std::string, int>>{{"again", 0}, {"two", 2}, {"four", 4}}) {
     const RoadRun run = play(name, NEW_GAME_PADS, NEW_GAME_FRAMES, {}, {}, processors);
     ASSERT_TRUE(run.status) << name << ": " << run.status.error();
     const auto got = outputs(run);
     ASSERT_EQ(got.size(), want.size()) << name;
-    for (const auto& [file, bytes] : want) EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
+    for (const auto& [file, bytes] : want) {
+      if (file == save_screen && got.at(file) != bytes) {
+        EXPECT_TRUE(same_but_the_date(first, run)) << name << ": " << file << " differs beside the save's date";
+        continue;
+      }
+      EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
+    }
   }
 }
 
