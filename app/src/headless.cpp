@@ -40,6 +40,7 @@
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/wav.hpp"
 #include "game/src/moments.hpp"
+#include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel::headless {
 
@@ -187,7 +188,13 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     engine::save_files::Saves listed = engine::save_files::Saves::open(folder);
     listed.settle();
     if (!listed.listed()) return engine::fail("{}: the saves were not read", folder.string());
-    if (!listed.find(*o.load_save)) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
+    const engine::save_files::Entry* chosen = listed.find(*o.load_save);
+    if (!chosen) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
+    // The load would refuse it and the run play on at the load screen: a
+    // save that does not read ends the run here, as a missing one does.
+    if (auto read = game::saves::record::Save::from_bytes(chosen->bytes); !read)
+      return engine::fail("--load-save: {}: {}: not loaded",
+                          engine::save_files::path(folder, *o.load_save).string(), read.error());
     saves = held_saves(listed, folder);
   }
 
