@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/leaving.hpp"
 #include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
+#include "app/src/window.hpp"
 #include "app/src/window/prepared.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -29,6 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string TOP = fmt::format("not removed: {}", TOO_WIDE);
+
+// The application folder of an Uninstall answered in the game window, until
+// the window's loop has ended (main thread only).
+std::optional<fs::path> asked_in_window;
 
 // A place as the player's lines name it: absolute and normal as written,
 // without a last "/" (a refusal names the path as given).
@@ -309,8 +316,20 @@ void chosen(const fs::path& app_folder) {
       engine::log::line("uninstall", "the first open is preparing: removed once the step under way has ended");
       return;
     }
+    if (first_open::window_open() || window::game_window_running()) {
+      // Ended from inside the window's loop, the process would leave while
+      // the drawing may still be made: the window ends first, as Quit ends it.
+      asked_in_window = app_folder;
+      engine::log::line("uninstall", "the game window closes as Quit closes it, then everything is removed");
+      platform::menu::quit_application();
+      return;
+    }
     remove_and_quit(app_folder);
   }
+}
+
+void after_window() {
+  if (const std::optional<fs::path> folder = std::exchange(asked_in_window, std::nullopt)) remove_and_quit(*folder);
 }
 
 std::vector<fs::path> store_files(const fs::path& store) {
@@ -423,7 +442,7 @@ void remove_and_quit(const fs::path& app_folder, const std::function<void(int)>&
   }
   engine::log::line("uninstall", "done: the app quits");
   if (end_process) end_process(0);
-  std::exit(0);
+  leaving::end_now(0);
 }
 
 }  // namespace quellmoor_vantorel::uninstall

@@ -25,8 +25,14 @@ extern const std::string_view QUESTION;
 
 // Adds the uninstall item to the application menu (once a process).
 void add_to_menu(const std::filesystem::path& app_folder);
-// The item's action: the question, then what the answer asks.
+// The item's action: the question, then what the answer asks. Answered in
+// the game window, Uninstall closes the window first as Quit closes it
+// (the saves, the settings and the drawing's work settled or left behind
+// as there), and `after_window` removes.
 void chosen(const std::filesystem::path& app_folder);
+// Once the game window's loop has ended: when Uninstall was answered in it,
+// removes and ends the process (`remove_and_quit`); else nothing.
+void after_window();
 
 // Removes the places in order and answers the lines kept for the player
 // ("{path}: {reason}") of those that stayed. `home` is the home folder, when
@@ -63,8 +69,9 @@ std::string reason_for(const std::error_code& error);
 engine::Status show_saves(const std::filesystem::path& app_folder);
 
 // Empties the application folder and the store, tells the player what
-// stayed and why, and ends the process
-// through `end_process` (the process's exit unless a test gives its own).
+// stayed and why, and ends the process through `end_process` (unless a
+// test gives its own, at once as the window's end ends it: no static
+// object's end runs while a part left behind may still work).
 [[noreturn]] void remove_and_quit(const std::filesystem::path& app_folder,
                                   const std::function<void(int)>& end_process = {});
 
