@@ -61,6 +61,12 @@ bool own_in_saves(const std::filesystem::path& file);
 // staging, the program's whole.
 bool own_work_in_saves(std::string_view name);
 
+// Whether the regular file `file` in the designs' folder `on_corve` is the
+// companion tool's: one of a design's four files, directly in a design's
+// folder (directly in `on_corve`, its name not beginning with "."), the
+// picture known by its first bytes. The program writes nothing there.
+bool own_in_on_corve(const std::filesystem::path& file, const std::filesystem::path& on_corve);
+
 // The application folder's marks: whether it is the program's own, named
 // for it or holding its lock file, its prepared game's stamp, one of its
 // saves or its answer to the saves question.
@@ -76,9 +82,10 @@ bool own_settings(const std::filesystem::path& app_folder, const std::optional<s
 // not the program's, by name, sorted: a lock file that holds anything but a
 // process number; a settings file not the program's (`own_settings`, with
 // the carried first settings `carried`); in a folder without the marks, a
-// saves folder with something in it; a saves or data folder that is no
-// folder; a data folder (looked at when `uses_data`) that holds something
-// and none of the program's records. Empty when nothing stands in the way.
+// saves folder with something in it; a saves, data or designs' folder that
+// is no folder; a data folder (looked at when `uses_data`) that holds
+// something and none of the program's records; a designs' folder that holds
+// anything not the companion tool's. Empty when nothing stands in the way.
 std::vector<std::string> not_own(const std::filesystem::path& app_folder, bool uses_data,
                                  const std::optional<std::filesystem::path>& carried);
 

@@ -232,8 +232,9 @@ std::vector<std::string> empty_within(const fs::path& folder, const Own& own) {
 
 // What the program keeps in the application folder `folder`: the entries
 // of its names go whole, but for the lock file and the settings, which go
-// only when they are the program's, and the data and saves folders, which
-// lose only the program's files.
+// only when they are the program's, and the data, saves and designs'
+// folders, which lose only the program's and the companion tool's files. A
+// link is never the program's: it stays, with what it leads to.
 std::vector<std::string> empty_app_contents(const fs::path& folder, const std::optional<fs::path>& home) {
   // Looked at before anything goes: the lock file is one of the marks.
   const bool settings_own = own_files::own_settings(folder, inside::file(own_files::SETTINGS));
@@ -243,14 +244,16 @@ std::vector<std::string> empty_app_contents(const fs::path& folder, const std::o
     const std::string name = entry.filename().string();
     const bool lock = name == own_files::LOCK, settings = name == own_files::SETTINGS;
     const bool data = name == own_files::DATA, saves = name == own_files::SAVES;
-    if (!lock && !settings && !data && !saves) {
-      whole.push_back(entry);
-      continue;
-    }
+    const bool designs = name == own_files::ON_CORVE;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(entry, ec);
     if (fs::is_symlink(status)) {
       kept.push_back(stays(entry, "a link, left with what it leads to", "a link, left as it is with what it leads to"));
+    } else if (!lock && !settings && !data && !saves && !designs) {
+      whole.push_back(entry);
+    } else if (designs && fs::is_directory(status)) {
+      const Own own{[&](const fs::path& file) { return own_files::own_in_on_corve(file, entry); }};
+      for (std::string& line : empty_within(entry, own)) kept.push_back(std::move(line));
     } else if (data && fs::is_directory(status)) {
       const Own own{[&](const fs::path& file) { return own_files::own_in_data(file, entry); }};
       for (std::string& line : empty_within(entry, own)) kept.push_back(std::move(line));

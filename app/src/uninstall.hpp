@@ -51,9 +51,10 @@ std::vector<std::string> empty_store(const std::filesystem::path& store,
 
 // Removes what the program keeps in the application folder, as the system
 // reaches it (places::real_folder): its entries by name, its lock file and
-// settings when they are its own, and in its data and saves folders the
-// files it wrote there, each folder going when that leaves it empty
-// (own_files); then the folder itself when nothing else is in it. Answers
+// settings when they are its own, in its data and saves folders the files
+// it wrote there and in the designs' folder the companion tool's designs,
+// each folder going when that leaves it empty (own_files); then the folder
+// itself when nothing else is in it. Answers
 // the lines kept for the player, each naming what stayed and why, the
 // folders' naming what else is in them. A folder too wide for the program's
 // own (places::too_wide) loses nothing; a link to a folder loses the
