@@ -58,6 +58,11 @@ void step_beside(const std::filesystem::path& data);
 // The same; `ended` runs on the thread when its bake is over. True when the
 // thread was started.
 bool step_beside_then(const std::filesystem::path& data, std::function<void()> ended);
+// Puts the bake made in `making` / `folder` in place of the data folder's
+// `folder` ("grounding" or "grounding-objects"), the player's files there
+// carried over first: a failure, naming the file, replaces nothing.
+engine::Status put_in_place(const std::filesystem::path& data, std::string_view folder,
+                            const std::filesystem::path& making);
 // Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
 engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
 // The still objects' bake over the listing from the places' code.

@@ -136,6 +136,10 @@ bool own_in_data(const fs::path& file, const fs::path& data) {
   return name == grounding::BAKED_STAMP || name == grounding::ROOF_STAMP || name == gpu::ground::DAMAGED_MARK;
 }
 
+engine::theirs_kept::Theirs players_in_data(const fs::path& data) {
+  return [data](const fs::path& entry) { return !plain_file(entry) || !own_in_data(entry, data); };
+}
+
 bool own_in_saves(const fs::path& file) {
   const std::string name = file.filename().string();
   if (const std::optional<std::string_view> target = engine::files::temporary_target(name);

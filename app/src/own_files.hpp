@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/src/theirs_kept.hpp"
+
 namespace quellmoor_vantorel::own_files {
 
 inline constexpr std::string_view DATA = "data";  // the converted records, unless given elsewhere
@@ -52,6 +54,11 @@ bool own_lock(const std::filesystem::path& file);
 // the conversion's stamp directly in the folder (with its disc line); a
 // bake's stamp or damage mark in a grounding folder; or a write temporary.
 bool own_in_data(const std::filesystem::path& file, const std::filesystem::path& data);
+
+// What in the data folder `data` is the player's, for a replacement of the
+// folder (or of one of its grounding folders) to keep: every entry that is
+// not one of the program's files there (a link never is).
+engine::theirs_kept::Theirs players_in_data(const std::filesystem::path& data);
 
 // Whether the regular file `file` in the saves folder (at any depth, an
 // import's staging among it) is the program's: a save, named "save-{n}.save"

@@ -269,10 +269,7 @@ engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& 
     return engine::fail("the objects' grounding's stamp: {}", s.error());
   if (auto s = engine::files::write_replacing(making_folder / OBJECTS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
-  fs::remove_all(data / "grounding-objects", ec);
-  ec.clear();
-  fs::rename(making_folder / "grounding-objects", data / "grounding-objects", ec);
-  if (ec) return engine::fail("{}: {}", (data / "grounding-objects").string(), ec.message());
+  if (auto put = put_in_place(data, OBJECTS_FOLDER, making_folder); !put) return put;
   engine::log::line("app", "the still objects' grounding traced: {} of {} placements in {:.0f} s", written,
                     placements.size(), seconds());
   return {};

@@ -295,10 +295,7 @@ engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress)
     return engine::fail("the grounding's stamp: {}", s.error());
   if (auto s = engine::files::write_replacing(making_folder / ROOMS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
-  fs::remove_all(data / "grounding", ec);
-  ec.clear();
-  fs::rename(making_folder / "grounding", data / "grounding", ec);
-  if (ec) return engine::fail("{}: {}", (data / "grounding").string(), ec.message());
+  if (auto put = put_in_place(data, ROOMS_FOLDER, making_folder); !put) return put;
   engine::log::line("app", "the rooms' grounding traced: {} bakes of {} ({} rooms, then the bus's roof's step) in {:.0f} s",
                     written, total, all.size(), seconds);
   return {};
