@@ -12,7 +12,15 @@
 
 #include "engine/core/src/result.hpp"
 
+namespace gpu::ground {
+struct Baker;
+}
+
 namespace quellmoor_vantorel::grounding {
+
+// Opens a bake's card, resource store and Ground for the data folder: tests
+// stand in a card that answers late or never. Empty: the real card.
+using MakeBaker = std::function<engine::Result<gpu::ground::Baker>(const std::filesystem::path& data)>;
 
 // The recipes the bakes stamp their folders with, and the bus's roof's stamp.
 inline constexpr std::string_view ROOMS_RECIPE =

@@ -29,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto WAIT_STEP = std::chrono::milliseconds(250);
-constexpr auto WAIT_MOST = std::chrono::seconds(60);
-
 std::int64_t floor_div(std::int32_t v, std::int64_t d) {
   const std::int64_t q = v / d;
   return (v % d != 0 && v < 0) ? q - 1 : q;
@@ -140,22 +137,32 @@ engine::Result<Baked> bake_one(ground::Baker& baker, const Placement& p, const s
   for (;;) {
     const bool in = settle(baker, a);
     std::vector<ground::objects::Room> given;
-    bool all_shapes = in && baker.ground.shapes_of(a.model, baker.store) != nullptr;
+    // Each one's shapes made, or known to be none: waiting longer changes nothing.
+    const auto shaped = [&](gpu::resources::MeshId id) {
+      return baker.ground.shapes_of(id, baker.store) != nullptr || baker.ground.shapes.count(id) > 0;
+    };
+    bool all_shapes = in && shaped(a.model);
     for (std::size_t r = 0; r < rooms.size() && in; ++r) {
       if (baker.store.meshes[a.rooms[r]].state != State::Ready) continue;
       given.push_back({room_transform(rooms[r]), a.rooms[r], "meshes/" + rooms[r].chunk});
-      all_shapes = all_shapes && baker.ground.shapes_of(a.rooms[r], baker.store) != nullptr;
+      all_shapes = all_shapes && shaped(a.rooms[r]);
     }
     std::optional<ground::objects::PlacementGround> got;
-    if (in)
-      got = baker.ground.bake_placement(baker.gpu.device, baker.gpu.queue, baker.store, a.model, tf, given, finest,
-                                        marks);
+    if (in) {
+      auto baked = baker.ground.bake_placement(baker.gpu.device, baker.gpu.queue, baker.card, baker.store, a.model, tf,
+                                               given, finest, marks);
+      // The card that stopped stops the bake: nothing it did since is trusted.
+      if (!baked) return given_up(fmt::format("{} in {}", p.mesh, p.place), baked.error());
+      got = std::move(*baked);
+    }
     if (!got) {
-      if (!in || all_shapes || baker.store.meshes[a.model].state == State::Missing || overdue(a)) {
+      if (all_shapes || baker.store.meshes[a.model].state == State::Missing) {
         engine::log::line("app", "grounding of {} in {}: not baked (its records, or its charts past the atlas)", p.mesh,
                           p.place);
         return Baked::NotBaked;
       }
+      // Records still on their way when the bound came: not the placement's fault.
+      if (!in || overdue(a)) return given_up(fmt::format("{} in {}", p.mesh, p.place), records_late());
       continue;
     }
     if (only_roof) {
@@ -194,7 +201,8 @@ engine::Result<Listing> listed(const fs::path& data) {
   return out;
 }
 
-engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& progress, const Lister& list) {
+engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& progress, const Lister& list,
+                              const MakeBaker& make) {
   if (auto go = progress(2, 0, 0); !go) return go;
   const auto started = Clock::now();
   auto listing = list(data);
@@ -239,7 +247,7 @@ engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& 
 
   std::optional<ground::Baker> baker;
   if (total > 0) {
-    auto made = ground::Baker::make(data);
+    auto made = baker_for(data, make);
     if (!made) return engine::fail("{}", made.error());
     baker.emplace(std::move(*made));
   }
