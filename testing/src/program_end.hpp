@@ -301,7 +301,7 @@ inline Closed uninstall_at(Moment moment, Program& program, Display* display) {
   const std::optional<::Window> window = reach(moment, program, display);
   if (!window) return {};
   bool answered = false;
-  if (!hang::eventually([&] { return ev::takes_keys(display, *window); })) return {};
+  if (!hang::eventually([&] { return ev::takes(display, *window, KeyPressMask); })) return {};
   Closed closed = ended_after(program, [&] {
     for (const KeySym key : {XK_F10, XK_Down, XK_Down, XK_Return}) ev::send_key(display, *window, key);
     const std::string title(UNINSTALL_ASKED);

@@ -63,16 +63,16 @@ inline void send_click(Display* display, ::Window window, int x, int y) {
 // program's, on a display shared with other tests) is passed over.
 inline int windows_gone_passed(Display*, XErrorEvent*) { return 0; }
 
-// Whether the window's program takes its keys yet: the window is made, and
-// named with its process, before its program asks for them, and a key sent
+// Whether the window's program takes the events of `mask` yet: a window may
+// be made, and named, before its program asks for them, and an event sent
 // meanwhile reaches no one.
-inline bool takes_keys(Display* display, ::Window window) {
+inline bool takes(Display* display, ::Window window, long mask) {
   const XErrorHandler before = XSetErrorHandler(windows_gone_passed);
   XWindowAttributes attributes{};
-  const bool takes = XGetWindowAttributes(display, window, &attributes) && (attributes.all_event_masks & KeyPressMask);
+  const bool listened = XGetWindowAttributes(display, window, &attributes) && (attributes.all_event_masks & mask);
   XSync(display, False);
   XSetErrorHandler(before);
-  return takes;
+  return listened;
 }
 
 // The top window named `title` on the display, looked for until `within`
@@ -120,6 +120,9 @@ inline ::Window window_named(Display* display, const std::string& title, std::ch
 // button lies in the column. False when it never went.
 inline bool press_middle_button(Display* display, ::Window alert, const std::string& title,
                                 std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (!takes(display, alert, ButtonPressMask) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const XErrorHandler before = XSetErrorHandler(windows_gone_passed);
   XWindowAttributes shape{};
   bool gone = !XGetWindowAttributes(display, alert, &shape);
@@ -128,7 +131,6 @@ inline bool press_middle_button(Display* display, ::Window alert, const std::str
     XSync(display, False);
     gone = window_named(display, title, std::chrono::milliseconds(1)) != alert;
   }
-  const auto until = std::chrono::steady_clock::now() + within;
   while (!gone && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     gone = window_named(display, title, std::chrono::milliseconds(1)) != alert;
