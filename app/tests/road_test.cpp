@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/tests/road/runs.hpp"
+#include "app/tests/road/shown.hpp"
 #include "testing/src/road/listing.hpp"
 
 namespace quellmoor_vantorel {
@@ -709,36 +710,48 @@ std::set<std::string> differing(const ::testing::road::saves::Save& a, const ::t
 // The place the whole save is written in: another map kind than the first place's.
 constexpr std::size_t SAVE_PLACE = 3;
 
-// A save at that place whose every field the player carries is away from
-// its default: hurt, carrying items, story flags set, an hour and a lap on
-// the clock, statistics, turned a quarter round, the hard difficulty and
-// paper maps held.
+// A save at that place whose every field is away from its default and
+// from the fields beside it, so that two fields swapped or one dropped
+// show: hurt, carrying items (each slot's item, count, command and sort key
+// apart; the sort keys the road's table gives) and a gun in hand with its
+// shots and rounds, story flags set, a save point's place, an hour and two
+// laps on the clock, statistics each of its own, every place's enemy
+// states apart, turned a quarter round, the hard difficulty, paper maps
+// held and the fields no routine reads.
 ::testing::road::saves::Save far_save() {
   ::testing::road::saves::Save s = ::testing::road::start_of(SAVE_PLACE);
+  s.room = 2;
+  s.location = 9;
   s.health = 300000;
-  s.items[0] = {2, 1, 0, 1};
-  s.items[1] = {7, 12, 0, 2};
-  s.items[2] = {32, 3, 1, 3};
-  s.slots_used = 10;
+  s.items[0] = {33, 5, 2, 1};
+  s.items[1] = {70, 1, 3, 38};
+  s.items[2] = {160, 9, 4, 128};
+  s.items[3] = {192, 27, 6, 160};
+  s.slots_used = 11;
+  s.equipped_weapon = 160;
   s.inventory_flags = 5;
   s.item_toggles = 1;
   for (std::size_t flag : {3, 99, 1200, 2047}) s.set_flag(flag);
   s.corve.heading = 1024;
-  s.enemy_states[SAVE_PLACE] = 0xFFFF00FFu;
-  s.enemy_states[0] = 0x0F0F0F0Fu;
+  // Each place's own, every spawn up to the sixteenth free to come.
+  for (std::size_t m = 0; m < s.enemy_states.size(); ++m) s.enemy_states[m] = 0xFFFFFFFFu - 0x10000u * static_cast<std::uint32_t>(m);
   s.paper_map = 3;
   s.paper_maps = 0x2C5;
   s.health_saturation = 40960;
   s.walk_distance = 4096 * 1234;
   s.run_distance = 4096 * 567;
   s.play_time = (3600 + 23 * 60 + 45) * 4096;
-  s.play_time_laps = 1;
+  s.play_time_laps = 2;
   s.difficulty = 1;
-  s.special_items = 2;
-  s.stats = {.saves_made = 4, .continues = 2, .fight_kills = 7, .shot_kills = 11, .items_picked_up = 13,
-             .games_cleared = 1, .endings_cleared = 2, .ending_reached = 2, .aim_time = 300, .shots = 20,
-             .close_shots = 5, .middle_shots = 6, .far_shots = 3, .dark_shots = 1, .middle_hits = 4, .far_hits = 2,
-             .dark_hits = 1, .blows = 9, .blow_hits = 8, .strong_attacks = 3};
+  s.special_items = 3;
+  s.unnamed = 17;
+  s.next_place = 23;
+  s.used_spawn_points = {4, 9};
+  s.spawn_word = 0x00C0FFEEu;
+  s.stats = {.saves_made = 4, .continues = 6, .fight_kills = 27, .shot_kills = 29, .items_picked_up = 31,
+             .games_cleared = 1, .endings_cleared = 5, .ending_reached = 2, .aim_time = 300, .shots = 40,
+             .close_shots = 12, .middle_shots = 8, .far_shots = 14, .dark_shots = 17, .middle_hits = 19, .far_hits = 21,
+             .dark_hits = 23, .blows = 25, .blow_hits = 22, .strong_attacks = 26};
   return s;
 }
 
@@ -862,6 +875,8 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
       ASSERT_TRUE(held.count(k)) << k;
       EXPECT_EQ(v, held.at(k)) << k << " after the load";
     }
+    // Every field of the save loaded, as the game shows it.
+    expect_shown(shown_after_load(run.named, *in), previous, 4 * CLOCK_FRAME);
     // Where he stood and as he faced, at the first step after the load.
     const Step* entered = run.at(static_cast<std::uint64_t>(*in));
     ASSERT_TRUE(entered);

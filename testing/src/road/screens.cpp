@@ -113,6 +113,8 @@ constexpr std::uint32_t MAP_FILES = 1896, MARKING_FILES = 1910;
 constexpr std::uint32_t FIRST_TIP = 1949;
 // The item sets' models and pictures, and the picked-up items' models.
 constexpr std::uint32_t SET_MODELS = 1489, SET_PICTURES = 1507, ITEM_MODELS = 1515, LAST_ITEM_MODEL = 1592;
+// The hand model drawn while the first gun is held.
+constexpr std::uint32_t HAND_GUN = 1484;
 
 // A small item model: one textured triangle.
 std::vector<std::uint8_t> item_model() {
@@ -167,6 +169,8 @@ void screens(Content& c) {
     c.at(row, file_of(fmt::format("ITEM/I{:04}.TMD", row), item_model()));
   }
   c.add(file_of("ITEM/KEY.TMD", item_model()));
+  // The hand model of the gun the road's saves put in his hand (item 160).
+  c.at(HAND_GUN, file_of("ITEM/HANDGUN.TMD", item_model()));
   {
     const convert::bytes::LibraryDesc models = convert::bytes::one_triangle();
     c.at(tdf::GLOBAL_MODELS, file_of("ITEM/MODELS.ILM", convert::bytes::lay_library(models).bytes.b));
