@@ -263,6 +263,7 @@ struct RoadRun {
   fs::path out, app, named;
   engine::Status status;
   std::vector<std::string> refusals;
+  std::vector<std::string> lines;  // every log line the run said
   std::vector<Step> steps;
   std::string counters;
 
@@ -327,7 +328,8 @@ inline RoadRun play_with(std::string_view name, const Ask& ask) {
     engine::log::Capture capture;
     ::testing::processors::Limit limit(ask.processors);
     run.status = headless::run(o);
-    for (const std::string& line : capture.lines())
+    run.lines = capture.lines();
+    for (const std::string& line : run.lines)
       if (::testing::road::refusal(line)) run.refusals.push_back(line);
   }
   run.steps = steps_of(run.named);
