@@ -47,10 +47,12 @@ constexpr std::string_view CREDIT_LINES[] = {"QUELLMOOR VANTOREL", "THE ROAD CRE
 constexpr std::string_view CLOSING_LINE = "A BRYL GAME";
 // The results page's labels by number: the page's title, the difficulty's
 // title and names, the figures' names and units, the endings' names by
-// their bits and the rank's mark.
+// their bits and the rank's mark. The special items' mark is none: the
+// count stands alone before the closing bracket, which the page draws at
+// its own place.
 constexpr std::string_view RESULTS_LABELS[] = {
     "RESULTS", "LEVEL", "EASY", "NORMAL", "HARD", "SAVES", "CONTINUES", "TIME", "H", "M", "S", "KM", "M", "WALKED",
-    "RAN", "ITEMS", "/", "SPECIAL", "GAMES", "ENDING", "ONE", "TWO", "THREE", "FOUR", "FIVE", "RANK", "I", "SHOT",
+    "RAN", "ITEMS", "/", "", "GAMES", "ENDING", "ONE", "TWO", "THREE", "FOUR", "FIVE", "RANK", "I", "SHOT",
     "FOUGHT", "SHOOTING", "CLOSE", "MIDDLE", "FAR", "MISSED",
 };
 
