@@ -500,11 +500,12 @@ TEST(road_walks, a_box_of_rounds_taken_on_the_easy_setting_gives_twice_its_round
 // add to them up to the ceiling. With the walk (normal, 2, none held) and
 // the easy run above (easy, 0, none held): the factor on the normal setting
 // at 0 and above, on the easy one raised to two (from 1), at two and above
-// it; the ceiling below, at and above.
+// it; the ceiling below, at and above, each case's count apart from what
+// the factor next to its own would give.
 struct Setting {
   std::int32_t difficulty, more_ammo, held;
 };
-constexpr std::array<Setting, 3> SETTINGS = {{{0, 0, 185}, {-1, 1, 7}, {-1, 2, 160}}};
+constexpr std::array<Setting, 3> SETTINGS = {{{0, 0, 7}, {-1, 1, 170}, {-1, 2, 160}}};
 
 TEST(road_walks, a_box_of_rounds_gives_its_rounds_by_the_difficulty_and_the_more_ammo_option_added_to_those_held) {
   const walks::Walk w = walks::walk(walks::release_layout());
