@@ -92,13 +92,7 @@ struct WalkStep : Step {
 
 std::vector<std::int64_t> numbers(const std::string& line, std::string_view key) {
   std::vector<std::int64_t> out;
-  const std::string quoted = fmt::format("\"{}\":[", key);
-  const std::size_t at = line.find(quoted);
-  if (at == std::string::npos) return out;
-  const std::size_t from = at + quoted.size();
-  std::istringstream list(line.substr(from, line.find(']', from) - from));
-  for (std::string n; std::getline(list, n, ',');)
-    if (!n.empty()) out.push_back(std::stoll(n));
+  for (const std::string& n : listed(line, key)) out.push_back(std::stoll(n));
   return out;
 }
 

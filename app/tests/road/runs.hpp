@@ -155,6 +155,19 @@ inline std::optional<std::string> field(const std::string& line, std::string_vie
   return line.substr(at, end - at);
 }
 
+// A list value of a named-value line ("key":[1,2,3]), empty when absent.
+inline std::vector<std::string> listed(const std::string& line, std::string_view key) {
+  std::vector<std::string> out;
+  const std::string quoted = fmt::format("\"{}\":[", key);
+  const std::size_t at = line.find(quoted);
+  if (at == std::string::npos) return out;
+  const std::size_t from = at + quoted.size();
+  std::istringstream list(line.substr(from, line.find(']', from) - from));
+  for (std::string n; std::getline(list, n, ',');)
+    if (!n.empty()) out.push_back(n);
+  return out;
+}
+
 // Each step line of a run's named values, in order.
 template <class Each>
 void each_step_line(const fs::path& named, Each&& each) {

@@ -24,19 +24,6 @@ namespace quellmoor_vantorel::road_runs {
 // them: only the save it writes again holds them.
 inline const std::set<std::string> NOT_SHOWN = {"unnamed", "next_place", "used_spawn_points", "spawn_word"};
 
-// A list value of a named-value line ("key":[1,2,3]), empty when absent.
-inline std::vector<std::string> listed(const std::string& line, std::string_view key) {
-  std::vector<std::string> out;
-  const std::string quoted = fmt::format("\"{}\":[", key);
-  const std::size_t at = line.find(quoted);
-  if (at == std::string::npos) return out;
-  const std::size_t from = at + quoted.size();
-  std::istringstream list(line.substr(from, line.find(']', from) - from));
-  for (std::string n; std::getline(list, n, ',');)
-    if (!n.empty()) out.push_back(n);
-  return out;
-}
-
 // The story flags a save holds set, as a list "3 99 1200".
 inline std::string flags_text(const std::vector<std::size_t>& flags) {
   return flags.empty() ? "none" : fmt::format("{}", fmt::join(flags, " "));
