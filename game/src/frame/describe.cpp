@@ -331,7 +331,7 @@ void hand_over_camera(const world::World& world, engine::scene::Frame& frame) {
   camera.screen_width = static_cast<float>(world.screen_width);
   camera.screen_height = static_cast<float>(world.screen_height);
   // A picture that cuts in this step is not blended from the one before.
-  frame.no_blend = world.camera.cut != 0 ? 1 : 0;
+  frame.no_blend = world.view.cut_at == static_cast<std::uint32_t>(world.clock.ticks) ? 1 : 0;
 }
 
 void fill(world::World& world, StepIo& io) {
