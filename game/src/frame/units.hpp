@@ -34,6 +34,10 @@ constexpr float over(T v, float per) {
     return static_cast<float>(v) / per;
   }
 }
+template <class X, class Y, class Z>
+constexpr Vec3 over(X x, Y y, Z z, float per) {
+  return {over(x, per), over(y, per), over(z, per)};
+}
 }  // namespace detail
 
 // A length or one coordinate in world units, in metres.
@@ -46,36 +50,36 @@ template <class T>
 constexpr float grid_size(T grid) {
   return detail::over(grid, GRID_PER_METRE);
 }
-
-// A place in world units, in metres.
-template <class T>
-constexpr Vec3 world_place(const std::array<T, 3>& p) {
-  return {world_size(p[0]), world_size(p[1]), world_size(p[2])};
-}
-template <class X, class Y, class Z>
-constexpr Vec3 world_place(X x, Y y, Z z) {
-  return {world_size(x), world_size(y), world_size(z)};
-}
-// A place in grid units, in metres.
-template <class T>
-constexpr Vec3 grid_place(const std::array<T, 3>& p) {
-  return {grid_size(p[0]), grid_size(p[1]), grid_size(p[2])};
-}
-template <class X, class Y, class Z>
-constexpr Vec3 grid_place(X x, Y y, Z z) {
-  return {grid_size(x), grid_size(y), grid_size(z)};
-}
-
 // A Q12 factor (a level, a tint, a matrix entry) as a plain one.
 template <class T>
 constexpr float factor(T q12) {
   return detail::over(q12, Q12_ONE);
 }
+
+// A place in world units, in metres.
+template <class X, class Y, class Z>
+constexpr Vec3 world_place(X x, Y y, Z z) {
+  return detail::over(x, y, z, WORLD_PER_METRE);
+}
+template <class T>
+constexpr Vec3 world_place(const std::array<T, 3>& p) {
+  return world_place(p[0], p[1], p[2]);
+}
+// A place in grid units, in metres.
+template <class X, class Y, class Z>
+constexpr Vec3 grid_place(X x, Y y, Z z) {
+  return detail::over(x, y, z, GRID_PER_METRE);
+}
+template <class T>
+constexpr Vec3 grid_place(const std::array<T, 3>& p) {
+  return grid_place(p[0], p[1], p[2]);
+}
 // A Q12 direction.
 template <class T>
 constexpr Vec3 direction(const std::array<T, 3>& d) {
-  return {factor(d[0]), factor(d[1]), factor(d[2])};
+  return detail::over(d[0], d[1], d[2], Q12_ONE);
 }
+
 // The item view's own unit: its things' places and its eye are in the item
 // scenes' units, as its meshes' corners, 256 of them to one of the view's.
 inline constexpr float ITEM_VIEW_PER_UNIT = 256.0f;
@@ -85,7 +89,7 @@ constexpr float item_view_size(T v) {
 }
 template <class T>
 constexpr Vec3 item_view_place(const std::array<T, 3>& p) {
-  return {item_view_size(p[0]), item_view_size(p[1]), item_view_size(p[2])};
+  return detail::over(p[0], p[1], p[2], ITEM_VIEW_PER_UNIT);
 }
 
 // A Q12 turn, row by row.
