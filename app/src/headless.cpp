@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -338,14 +337,10 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     }
   }
 
-  // Listed game frames no picture was kept of are said, not dropped.
-  for (const std::uint64_t frame : std::set<std::uint64_t>(o.at.begin(), o.at.end())) {
-    if (drawing.pictured_at.contains(frame)) continue;
-    const std::uint64_t ran = looping.runner.counters.steps;
-    const std::string why = frame > ran ? fmt::format("the run ended at game frame {}", ran)
-                                        : "its refresh ran the game frame after it too, and is drawn at its last";
-    engine::log::line("headless", "--at {}: not pictured: {}", frame, why);
-  }
+  // Listed game frames no picture was kept of, or whose picture shows a
+  // later game frame, are said, not dropped.
+  for (const std::string& line : drawing.pictured.said(o.at, looping.runner.counters.steps))
+    engine::log::line("headless", "{}", line);
 
   // The ending.
   if (drawing.watch) {

@@ -42,6 +42,10 @@ struct View {
   maths::Matrix matrix{};
   Point eye{};
   bool in_force = false;
+  // The game step of the last camera run that cut: a step may run the
+  // camera more than once (a scene's snap, then the step's own follow), and
+  // its picture cuts when any of its runs did.
+  std::optional<std::uint32_t> cut_at;
   std::array<std::array<std::int16_t, 3>, 3> console{};
   std::array<std::int32_t, 2> console_tail{};
 };

@@ -17,6 +17,7 @@
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
 #include "game/src/data.hpp"
+#include "game/src/frame/units.hpp"
 #include "game/src/map/placements.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/records/chunks.hpp"
@@ -45,8 +46,9 @@ std::vector<Room> touched(const Placement& p, const std::vector<Room>& rooms) {
 
 ground::Transform gpu_transform(const Placement& p) {
   ground::Transform t{};
-  for (int k = 0; k < 9; ++k) t[k] = static_cast<float>(p.turn[k]) / 4096.0f;
-  for (int k = 0; k < 3; ++k) t[9 + k] = static_cast<float>(p.move[k]) / 256.0f;
+  // As the hand-over places the objects, so that both agree exactly.
+  for (int k = 0; k < 9; ++k) t[k] = game::frame::units::factor(p.turn[k]);
+  for (int k = 0; k < 3; ++k) t[9 + k] = game::frame::units::grid_size(p.move[k]);
   return t;
 }
 

@@ -404,7 +404,8 @@ inline float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
 namespace plan = ::testing::road::plan;
 
 // The place's code as its picture shows it: the two hues most pixels show,
-// each with its share of the picture.
+// each with its share of the picture the characters leave (their grey
+// pixels, drawn over black, hide the room behind them and are not counted).
 struct Shown {
   std::set<std::uint8_t> hues;
   double first = 0, second = 0;
@@ -417,7 +418,12 @@ inline Shown code_shown(const png_read::Decoded& d) {
   std::vector<std::uint8_t> order(plan::HUES);
   for (std::uint8_t h = 0; h < plan::HUES; ++h) order[h] = h;
   std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-  const double all = static_cast<double>(d.width) * d.height;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i + 2 < d.bytes.size() && d.channels >= 3; i += d.channels) {
+    const std::uint8_t r = d.bytes[i], g = d.bytes[i + 1], b = d.bytes[i + 2];
+    characters += std::max({r, g, b}) >= 8 && plan::grey(r, g, b);
+  }
+  const double all = std::max(static_cast<double>(d.width) * d.height - static_cast<double>(characters), 1.0);
   out.first = static_cast<double>(counts[order[0]]) / all;
   out.second = static_cast<double>(counts[order[1]]) / all;
   if (counts[order[0]] > 0) out.hues.insert(order[0]);

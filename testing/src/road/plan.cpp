@@ -152,10 +152,15 @@ std::uint16_t texel_of(std::uint8_t hue) {
   return static_cast<std::uint16_t>(five(c[0]) | five(c[1]) << 5 | five(c[2]) << 10);
 }
 
+bool grey(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int most = std::max({r, g, b}), least = std::min({r, g, b});
+  return (most - least) * 100 < 40 * most;
+}
+
 std::optional<std::uint8_t> hue_of(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const int most = std::max({r, g, b}), least = std::min({r, g, b});
   // Too dark or too grey to tell.
-  if (most < 40 || (most - least) * 100 < 40 * most) return std::nullopt;
+  if (most < 40 || grey(r, g, b)) return std::nullopt;
   const double d = most - least;
   double h;
   if (most == r) {

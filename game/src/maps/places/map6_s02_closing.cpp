@@ -22,6 +22,7 @@
 #include "game/src/sound/voice.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map6_s02 {
 namespace {
@@ -297,7 +298,7 @@ void draw_glyphs(world::World& world, StepIo& io, const std::vector<screens::cre
 
 std::array<float, 2> on_plane(const std::array<std::int32_t, 7>& plane, float x, float y, std::uint32_t width,
                               std::uint32_t height) {
-  const auto q = [&](std::size_t i) { return static_cast<float>(plane[i]) / 4096.0f; };
+  const auto q = [&](std::size_t i) { return frame::units::factor(plane[i]); };
   const float scale = q(4);
   const float px = x * scale + q(1);
   const float py = y * scale * q(5) + q(2);
