@@ -5,8 +5,9 @@
 // motion blur a place asks for, the elevator's grey laid once where its step
 // draws nothing, the hidden room's kept picture laid over the room at its
 // share; and what the drawing reads of it: Black Level's fog in lit places,
-// the character fog from the player's top, the 2D tags of the game's text
-// and of the controller picture, the look by distance of each weather item.
+// the character fog from the player's top, HDR's lit area by the player's
+// light, the 2D tags of the game's text and of the controller picture, the
+// look by distance of each weather item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/hdr.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/canvas.hpp"
@@ -37,6 +39,7 @@
 #include "game/src/environment.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
+#include "game/src/items/inventory.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
@@ -198,6 +201,45 @@ TEST(HandedLook, TheCharacterFogMeasuresFromThePlayersTop) {
       m = point;
     }
     EXPECT_NEAR(gpu::renderer::character_fog(environment, *rows, bones), m / 16, 1e-5) << top;
+  }
+}
+
+// HDR's lit area is the player's light's: in a dark place the frame's own
+// light, by the name the hand-over gives it, picks the look's block, also
+// where the place has a glow light of its own.
+TEST(HandedLook, TheLitAreaIsThePlayersLight) {
+  struct Case {
+    std::string_view map;
+    std::uint8_t light_kind;
+    bool carried;
+    std::string_view source;
+  };
+  const Case cases[] = {{"map0_s00", 1, true, "flashlight"},  {"map1_s00", 1, true, "flashlight"},
+                        {"map4_s03", 1, true, "tv-room-flashlight"}, {"map0_s00", 1, false, "place"},
+                        {"map6_s00", 2, false, "daylight"}};
+  for (const Case& c : cases) {
+    game::testing::Play p;
+    pr::LightPreset preset;
+    preset.flags = pr::FADE_B | pr::DARK;
+    preset.darkness = 90;
+    preset.light_kind = c.light_kind;
+    p.data->tables3d.light.presets = {preset};
+    p.world.options.brightness = 3;
+    p.world.map.name = std::string(c.map);
+    if (c.carried) {
+      game::items::inventory::add_to(p.world, game::items::inventory::LIGHT_ITEM, 1);
+      game::items::inventory::renew_carried(p.world);
+    }
+    game::environment::set_presets(p.world, 0, 0);
+    for (int i = 0; i < 100 && (i == 0 || p.world.fade.status != game::fade::IDLE); ++i) p.step();
+    ASSERT_TRUE(p.frame.grey && p.frame.grey_level > 0) << c.map;
+    // Each source's block its own strength: the one found tells which.
+    engine::hdr::Look look;
+    for (std::size_t i = 0; i < look.lit.size(); ++i) look.lit[i] = {static_cast<float>(i + 1), 20, 50};
+    const auto at = std::find(engine::hdr::LIT_SOURCES.begin(), engine::hdr::LIT_SOURCES.end(), c.source);
+    ASSERT_NE(at, engine::hdr::LIT_SOURCES.end());
+    const auto area = gpu::renderer::lit_area(look, p.frame);
+    EXPECT_EQ(area[0], static_cast<float>(at - engine::hdr::LIT_SOURCES.begin() + 1)) << c.map << " " << c.source;
   }
 }
 
