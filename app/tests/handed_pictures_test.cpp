@@ -7,7 +7,8 @@
 // share; and what the drawing reads of it: Black Level's fog in lit places,
 // the character fog from the player's top, HDR's lit area by the player's
 // light, the 2D tags of the game's text and of the controller picture, the
-// look by distance of each weather item.
+// fire bits sized by the fire's look, the look by distance of each weather
+// item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/particles.hpp"
+#include "game/src/effects/slots.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
@@ -559,6 +561,65 @@ TEST_F(Handed, TheItemAPickUpHoldsUpIsTheItemViewsThing) {
   p.frame.clear();
   game::frame::describe::fill(p.world, p.io);
   EXPECT_FALSE(p.frame.has_item_view);
+}
+
+// The fire's look sizes the burning: the fire bits the game hands are its
+// sprites, each grown about the fire's base by the look's size, and the
+// other effects keep theirs.
+TEST(HandedLooks, TheFireBitsGrowAboutTheFiresBaseByItsLook) {
+  game::testing::EffectsWorld w;
+  auto& fx = w.world.effects;
+  fx.fire_flakes.ready = 1;
+  fx.fire.name = "shop";
+  fx.fire.centre_x = 8192;
+  fx.fire.base_y = -4096;
+  fx.fire.centre_z = 12288;
+  w.put(game::effects::FireBit{.x = 8192, .y = -4096, .z = 4096, .size = 2048, .min_size = 2, .colour = {180, 150, 60},
+                               .frame = 0, .cell = 3});
+  w.put(game::effects::FireBit{.x = 4096, .y = -8192, .z = 8192, .size = 100, .min_size = 1, .colour = {40, 40, 40},
+                               .frame = 2});
+  w.put(game::effects::SteamPuff{.shown = 1, .x = 0, .y = -6000, .z = 4096, .size = 600000, .shade = 50, .row = 2});
+  fx.last_stepped = static_cast<std::uint32_t>(w.world.clock.ticks);
+  w.c.view_z = 300;
+  fx.context = w.c;
+  engine::scene::Frame frame;
+  game::effects::slots::hand_over(w.world, frame);
+  ASSERT_TRUE(frame.burning.has_value());
+  frame.camera.turn = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  frame.camera.projection = 256;
+  frame.camera.screen_width = 320;
+  frame.camera.screen_height = 240;
+  const auto rows = gpu::camera::world_to_view(frame.camera);
+  ASSERT_TRUE(rows);
+  // The pictures known and not yet on the card: gathering asks for none.
+  gpu::resources::Resources resources;
+  for (const auto& item : frame.items) resources.picture_id(item.picture.text(), false);
+  gpu::renderer::Scratch scratch;
+  gpu::renderer::gather(scratch, resources, frame, *rows, 1.0f);
+  const auto plain = scratch.item_corners;
+  gpu::renderer::gather(scratch, resources, frame, *rows, 2.0f);
+  const auto grown = scratch.item_corners;
+  ASSERT_EQ(plain.size(), frame.items.size());
+  ASSERT_EQ(grown.size(), plain.size());
+  // The fire's base, from its settings: the middle, at the base's height.
+  const std::array<double, 3> base{8192 / 4096.0, -4096 / 4096.0, 12288 / 4096.0};
+  std::size_t fire = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const bool burns = engine::scene::kind_of(frame.items[i].id) == 0x40;
+    fire += burns ? 1 : 0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      double middle = 0, middle_grown = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        middle += plain[i][k][axis] / 4.0;
+        middle_grown += grown[i][k][axis] / 4.0;
+      }
+      const double wanted = burns ? base[axis] + 2 * (middle - base[axis]) : middle;
+      EXPECT_NEAR(middle_grown, wanted, 1e-4) << i << " " << axis;
+      const double span = plain[i][3][axis] - plain[i][0][axis];
+      EXPECT_NEAR(grown[i][3][axis] - grown[i][0][axis], burns ? 2 * span : span, 1e-4) << i << " " << axis;
+    }
+  }
+  EXPECT_EQ(fire, 2u);
 }
 
 // The weather's flakes and drops, as the game hands them before the
