@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tests/road/figures.hpp"
 #include "app/tests/road/runs.hpp"
 #include "app/tests/road/shown.hpp"
 #include "testing/src/road/listing.hpp"
@@ -269,6 +270,48 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
   const Heard heard = song_heard(sound, laid.d.sounds.pitches);
   EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
   EXPECT_GT(heard.strength, 2 * heard.next);
+}
+
+// A cut in lit play: the view button held as he walks, the camera cuts from
+// behind him to his own eyes. Each picture about the cut shows one of the
+// two views whole, the room where the road's own projection puts it through
+// the camera of the step before the cut or through that of the step after
+// it; a picture blending the two shows it where neither does.
+TEST(road, a_new_game_s_cut_to_the_player_s_own_view_in_lit_play_shows_no_blend_of_the_two_views) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  const auto& opening = prepared().planned.places[0];
+  const auto views = step_views_of(run.named);
+  // The cut: the first step, once the button is held, whose eye leaves the
+  // one before by more than a metre.
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t f = OWN_VIEW_FROM; f < OWN_VIEW_FROM + 8 && !cut; ++f) {
+    ASSERT_TRUE(views.contains(f - 1) && views.contains(f)) << f;
+    const auto& a = views.at(f - 1).eye;
+    const auto& b = views.at(f).eye;
+    if (std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > 4096) cut = f;
+  }
+  ASSERT_TRUE(cut) << "the camera never cut to the player's own view";
+  ASSERT_GE(*cut, CUT_PICTURES_FROM + 1);
+  ASSERT_LE(*cut + 2, CUT_PICTURES_TO);
+  const StepView& before = views.at(*cut - 1);
+  const StepView& after = views.at(*cut);
+  std::size_t shown_before = 0, shown_after = 0;
+  for (std::uint64_t f = *cut - 1; f <= *cut + 2; ++f) {
+    ASSERT_TRUE(pictured(run, f, 1)) << "no picture at game frame " << f;
+    const png_read::Decoded d = picture(run, f);
+    EXPECT_GT(lit_share(d), 0.5) << "game frame " << f << " is not lit";
+    const drawn::Pixels pixels = pixels_of(d);
+    const double from = drawn::fit(before.eye, before.heading, 32, opening.room, plan::code_of(0), pixels).agreement;
+    const double to = drawn::fit(after.eye, after.heading, 32, opening.room, plan::code_of(0), pixels).agreement;
+    EXPECT_GE(std::max(from, to), 0.965) << fmt::format(
+        "game frame {} shows neither the view before the cut (the room agrees {:.3f}) nor the one after it ({:.3f})", f,
+        from, to);
+    ++(from >= to ? shown_before : shown_after);
+  }
+  // The pictures show the view before and then the one after.
+  EXPECT_GT(shown_before, 0u);
+  EXPECT_GT(shown_after, 0u);
 }
 
 // ---- 5. a save written in play, loaded, play going on ----
@@ -1133,7 +1176,7 @@ TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pic
   const RoadRun& first = new_game();
   ASSERT_TRUE(first.status) << first.status.error();
   const auto want = outputs(first);
-  ASSERT_EQ(want.size(), NEW_GAME_PICTURES.size() + 2);
+  ASSERT_EQ(want.size(), new_game_pictures().size() + 2);
   const std::string save_screen = fmt::format("frame-{:06}.png", SAVE_SCREEN);
   for (const auto& [name, processors] : std::vector<std::pair<std::string, int>>{{"again", 0}, {"two", 2}, {"four", 4}}) {
     const RoadRun run = play(name, NEW_GAME_PADS, NEW_GAME_FRAMES, {}, {}, processors);
