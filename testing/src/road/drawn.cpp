@@ -187,12 +187,16 @@ Fit fit(const Place& eye, double heading, double heading_reach, const plan::Room
   };
   for (double p = -256; p <= 1024; p += 16)
     for (double h = heading - heading_reach; h <= heading + heading_reach; h += 8) tried(h, p, coarse);
-  for (const double step : {4.0, 1.0}) {
+  struct Finer {
+    double step, reach;
+    std::uint32_t stride;
+  };
+  for (const Finer finer : {Finer{4, 16, std::max<std::uint32_t>(1, coarse / 2)}, Finer{1, 3, 1}}) {
     const Fit around = best;
     best.agreement = -1;
-    const double reach = heading_reach > 0 ? 4 * step : 0;
-    for (double p = around.pitch - 4 * step; p <= around.pitch + 4 * step; p += step)
-      for (double h = around.heading - reach; h <= around.heading + reach; h += step) tried(h, p, 1);
+    const double reach = heading_reach > 0 ? finer.reach : 0;
+    for (double p = around.pitch - finer.reach; p <= around.pitch + finer.reach; p += finer.step)
+      for (double h = around.heading - reach; h <= around.heading + reach; h += finer.step) tried(h, p, finer.stride);
   }
   return best;
 }
