@@ -117,13 +117,17 @@ struct Reading {
 };
 
 // The figures standing in a picture seen through `camera`: each the plan
-// puts there (the player, the characters of its spawns)
-// checked where it stands in view, and no figure pixels where none stands.
-// Returns the slots of the planned figures in view (-1 the player).
-inline std::set<int> expect_figures_seen(const drawn::Pixels& pixels, const drawn::Camera& camera,
-                                         const std::vector<Standing>& figures, const Reading& reading) {
-  std::vector<drawn::Box> boxes;
+// puts there (the player, the characters of its spawns) looked for where
+// it stands in view, and no figure pixels where none stands. The slots of
+// the planned figures in view (-1 the player), and what is not so.
+struct FiguresSeen {
   std::set<int> in_view;
+  std::vector<std::string> faults;
+};
+inline FiguresSeen figures_seen(const drawn::Pixels& pixels, const drawn::Camera& camera,
+                                const std::vector<Standing>& figures, const Reading& reading) {
+  FiguresSeen out;
+  std::vector<drawn::Box> boxes;
   for (const Standing& figure : figures) {
     const std::string who = figure.slot < 0 ? std::string("the player")
                                             : fmt::format("slot {} (kind {})", figure.slot, figure.kind);
@@ -132,22 +136,29 @@ inline std::set<int> expect_figures_seen(const drawn::Pixels& pixels, const draw
     if (loose) boxes.push_back(*loose);
     if (!figure.planned) continue;
     if (!drawn::in_view(camera, figure.place, FIGURE_HEIGHT, 1, pixels.width, pixels.height)) continue;
-    in_view.insert(figure.slot);
+    out.in_view.insert(figure.slot);
     const auto tight =
         drawn::figure_box(camera, figure.place, FIGURE_HEIGHT, FIGURE_HALF_WIDTH, 0, pixels.width, pixels.height);
-    if (!tight) continue;
     const std::size_t there = drawn::figure_pixels(pixels, *loose);
     const double need = std::max(2.0, reading.covered * static_cast<double>(tight->area()));
-    EXPECT_GE(static_cast<double>(there), need)
-        << fmt::format("{} at {},{},{} is not drawn where it stands: {} figure pixels in x {} to {}, y {} to {}, of {} "
-                       "in the picture",
-                       who, figure.place[0], figure.place[1], figure.place[2], there, loose->x0, loose->x1, loose->y0,
-                       loose->y1, drawn::figure_pixels(pixels));
+    if (static_cast<double>(there) < need)
+      out.faults.push_back(fmt::format(
+          "{} at {},{},{} is not drawn where it stands: {} figure pixels in x {} to {}, y {} to {}, of {} in the "
+          "picture, where {} are looked for",
+          who, figure.place[0], figure.place[1], figure.place[2], there, loose->x0, loose->x1, loose->y0, loose->y1,
+          drawn::figure_pixels(pixels), need));
   }
   const std::size_t all = drawn::figure_pixels(pixels), astray = drawn::figure_pixels_outside(pixels, boxes);
-  EXPECT_LE(static_cast<double>(astray), 3 + reading.astray * static_cast<double>(all))
-      << fmt::format("{} of the picture's {} figure pixels lie where no figure stands", astray, all);
-  return in_view;
+  if (static_cast<double>(astray) > 3 + reading.astray * static_cast<double>(all))
+    out.faults.push_back(fmt::format("{} of the picture's {} figure pixels lie where no figure stands", astray, all));
+  return out;
+}
+
+inline std::set<int> expect_figures_seen(const drawn::Pixels& pixels, const drawn::Camera& camera,
+                                         const std::vector<Standing>& figures, const Reading& reading) {
+  const FiguresSeen seen = figures_seen(pixels, camera, figures, reading);
+  for (const std::string& fault : seen.faults) ADD_FAILURE() << fault;
+  return seen.in_view;
 }
 
 inline drawn::Pixels pixels_of(const png_read::Decoded& picture) {
@@ -168,12 +179,10 @@ inline drawn::Fit expect_room_drawn(const drawn::Pixels& pixels, const StepView&
   return fit;
 }
 
-// A picture of play in a place of the plan: its room, the player and the
-// characters of its spawns where they stand (the place's other characters
-// may be drawn where they stand too, but are not looked for).
-inline std::set<int> expect_place_drawn(const png_read::Decoded& picture, const StepView& view,
-                                        const ::testing::road::Place& place, plan::Code code, const Reading& reading,
-                                        const std::string& what) {
+// Who stands in a place of the plan at a step: the player and the
+// characters of its spawns, looked for; the place's other characters, who
+// may be drawn where they stand too, but are not looked for.
+inline std::vector<Standing> place_figures(const StepView& view, const ::testing::road::Place& place) {
   std::set<std::int64_t> spawned;
   for (const auto& spawn : place.spawns) spawned.insert(spawn.kind);
   std::vector<Standing> figures{view.player};
@@ -181,11 +190,40 @@ inline std::set<int> expect_place_drawn(const png_read::Decoded& picture, const 
     c.planned = spawned.contains(c.kind);
     figures.push_back(c);
   }
+  return figures;
+}
+
+// A picture of play in a place of the plan: its room and its figures where
+// they stand.
+inline std::set<int> expect_place_drawn(const png_read::Decoded& picture, const StepView& view,
+                                        const ::testing::road::Place& place, plan::Code code, const Reading& reading,
+                                        const std::string& what) {
+  const std::vector<Standing> figures = place_figures(view, place);
   SCOPED_TRACE(what);
   EXPECT_GT(picture.width, 0u) << "no picture";
   if (picture.width == 0) return {};
   const drawn::Fit fit = expect_room_drawn(pixels_of(picture), view, place.room, code, reading);
   return expect_figures_seen(pixels_of(picture), fit.camera, figures, reading);
+}
+
+// How well the room a picture shows agrees with the plan's room seen from
+// the eye of step `from`, from that of step `to`, and from the seven eyes
+// evenly between them, each with its heading and pitch fitted about the
+// steps' headings at that share of the way: where a picture blends the two
+// steps' views, an eye between them sees it best.
+inline std::vector<double> seen_between(const drawn::Pixels& pixels, const StepView& from, const StepView& to,
+                                        const plan::Room& room, plan::Code code) {
+  constexpr int SHARES = 8;
+  // Headings are 4096ths of a turn: the shorter way between the two.
+  const double turned = std::remainder(to.heading - from.heading, 4096.0);
+  std::vector<double> out;
+  for (int k = 0; k <= SHARES; ++k) {
+    const double t = static_cast<double>(k) / SHARES;
+    drawn::Place eye{};
+    for (std::size_t i = 0; i < 3; ++i) eye[i] = from.eye[i] + t * (to.eye[i] - from.eye[i]);
+    out.push_back(drawn::fit(eye, from.heading + t * turned, 64, room, code, pixels).agreement);
+  }
+  return out;
 }
 
 }  // namespace quellmoor_vantorel::road_runs

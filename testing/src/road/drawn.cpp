@@ -208,24 +208,32 @@ bool figure_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 std::optional<Box> figure_box(const Camera& camera, const Place& feet, double height, double half_width, double margin,
                               std::uint32_t width, std::uint32_t height_pixels) {
-  const Place head = {feet[0], feet[1] - height, feet[2]};
-  const auto low = project(camera, feet, width, height_pixels);
-  const auto high = project(camera, head, width, height_pixels);
-  if (!low || !high) return std::nullopt;
-  // The half-width at the nearer end's depth: the wider on the picture.
-  const Place& nearer = depth(camera, feet) < depth(camera, head) ? feet : head;
-  const Point at = *project(camera, nearer, width, height_pixels);
-  const Place& right = camera.axes[0];
-  const auto side = project(camera, {nearer[0] + right[0] * half_width, nearer[1] + right[1] * half_width,
-                                     nearer[2] + right[2] * half_width},
-                            width, height_pixels);
-  const double across = side ? std::abs(side->x - at.x) : 0;
-  const double x0 = std::min(low->x, high->x) - across - margin, x1 = std::max(low->x, high->x) + across + margin;
-  const double y0 = std::min(low->y, high->y) - margin, y1 = std::max(low->y, high->y) + margin;
+  // The figure's middle line from its feet to its head and its sides to
+  // the camera's left and right and toward and away from it, every
+  // sixteenth of its height: the parts before the eye span its box, however
+  // near the eye it stands (in the player's own view, under it).
+  constexpr int STEPS = 16;
+  const Place right = unit({camera.axes[0][0], 0, camera.axes[0][2]});
+  const Place toward = {-right[2], 0, right[0]};
+  std::optional<std::array<double, 4>> span;  // x0, y0, x1, y1
+  for (int k = 0; k <= STEPS; ++k) {
+    const Place at = {feet[0], feet[1] - height * k / STEPS, feet[2]};
+    for (const auto& [way, side] : {std::pair{right, 0.0}, std::pair{right, half_width}, std::pair{right, -half_width},
+                                    std::pair{toward, half_width}, std::pair{toward, -half_width}}) {
+      const auto p = project(camera, {at[0] + way[0] * side, at[1], at[2] + way[2] * side}, width, height_pixels);
+      if (!p) continue;
+      if (!span) span = std::array<double, 4>{p->x, p->y, p->x, p->y};
+      auto& s = *span;
+      s = {std::min(s[0], p->x), std::min(s[1], p->y), std::max(s[2], p->x), std::max(s[3], p->y)};
+    }
+  }
+  if (!span) return std::nullopt;
+  const double x0 = (*span)[0] - margin, y0 = (*span)[1] - margin, x1 = (*span)[2] + margin, y1 = (*span)[3] + margin;
+  if (x1 < 0 || y1 < 0 || x0 > width - 1.0 || y0 > height_pixels - 1.0) return std::nullopt;
   Box box{static_cast<std::int32_t>(std::floor(std::max(x0, 0.0))), static_cast<std::int32_t>(std::floor(std::max(y0, 0.0))),
           static_cast<std::int32_t>(std::floor(std::min(x1, width - 1.0))),
           static_cast<std::int32_t>(std::floor(std::min(y1, height_pixels - 1.0)))};
-  if (x1 < 0 || y1 < 0 || x0 > width - 1.0 || y0 > height_pixels - 1.0 || box.area() == 0) return std::nullopt;
+  if (box.area() == 0) return std::nullopt;
   return box;
 }
 

@@ -94,9 +94,9 @@ struct Box {
 
 // Where a figure standing with its feet at `feet`, `height` world units
 // tall and `half_width` to each side, lies in the picture: the box round
-// its feet's and its head's projections, widened by its half-width at its
-// depth and by `margin` pixels; none when either end lies behind the eye or
-// the box lies wholly outside the picture.
+// the projections of its parts before the eye (its middle line and its
+// four sides from its feet to its head), widened by `margin` pixels; none when
+// no part lies before the eye or the box lies wholly outside the picture.
 std::optional<Box> figure_box(const Camera& camera, const Place& feet, double height, double half_width, double margin,
                               std::uint32_t width, std::uint32_t height_pixels);
 

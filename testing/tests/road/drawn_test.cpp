@@ -144,13 +144,13 @@ TEST(road_drawn, a_figure_is_the_casts_grey_lit_or_dimmed_and_no_hue_nor_the_bla
 }
 
 TEST(road_drawn, a_figure_s_box_spans_its_feet_to_its_head_and_its_width_where_it_stands) {
-  // 4 m ahead of a level camera a metre up: the feet a quarter of the
-  // depth below the eye, the head 1.74 m up, 0.74 m above it; 0.25 m to
-  // each side.
+  // 4 m ahead of a level camera a metre up: the feet 1 m below the eye,
+  // the head 1.74 m up, 0.74 m above it, both lowest and highest on the
+  // picture at its near side, 3.75 m ahead; 0.25 m to each side.
   const double height = 4096 * 1.74, half = 4096 * 0.25;
   const auto box = figure_box(level(), {0, 0, 16384}, height, half, 2, W, H);
   ASSERT_TRUE(box);
-  const double feet = 60 + 60 * 2 * B * 0.25, head = 60 - 60 * 2 * B * 0.74 / 4;
+  const double feet = 60 + 60 * 2 * B / 3.75, head = 60 - 60 * 2 * B * 0.74 / 3.75;
   const double side = 80 * 1.5 * B * 0.25 / 4;
   EXPECT_EQ(box->y0, static_cast<std::int32_t>(std::floor(head - 2)));
   EXPECT_EQ(box->y1, static_cast<std::int32_t>(std::floor(feet + 2)));
@@ -163,6 +163,13 @@ TEST(road_drawn, a_figure_s_box_spans_its_feet_to_its_head_and_its_width_where_i
   EXPECT_FALSE(in_view(level(), {16384.0 * 158 / 224, 0, 16384}, height, 4, W, H));
   // Nearer, its head leaves the picture: it is no longer wholly in view.
   EXPECT_FALSE(in_view(level(), {0, 0, 4096}, height, 4, W, H));
+  // The eye at its head, looking down (the player's own view): its head is
+  // not before the eye, but its body below fills the picture about its feet.
+  const Camera own = turned({0, -height, 0}, 0, 1024);
+  EXPECT_FALSE(in_view(own, {0, 0, 0}, height, 4, W, H));
+  const auto under = figure_box(own, {0, 0, 0}, height, half, 0, W, H);
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under->area(), std::int64_t{W} * H);
 
   // The figure pixels inside a box and outside every box.
   std::vector<std::uint8_t> bytes(W * H * 3, 0);
