@@ -272,6 +272,35 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
   EXPECT_GT(heard.strength, 2 * heard.next);
 }
 
+// The new game's walk as drawn: in every picture of it the opening place's
+// room lies where the plan's room lies through the camera, the player is
+// drawn where he stands, in view wherever the camera follows him (all but
+// his own view and the camera's way back behind him), and so is each
+// character of the place's spawns the camera has in view; no figure is
+// drawn where none stands.
+TEST(road, a_new_game_s_walk_draws_the_player_and_the_place_s_characters_where_they_stand) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  const auto& opening = prepared().planned.places[0];
+  ASSERT_FALSE(opening.spawns.empty());
+  const auto views = step_views_of(run.named);
+  std::size_t characters_in_view = 0;
+  for (const std::uint64_t frame : WALK_PICTURES) {
+    const auto at = pictured(run, frame);
+    ASSERT_TRUE(at) << "no picture from game frame " << frame;
+    const Step* step = run.at(*at);
+    ASSERT_TRUE(step && step->game_state == "in_game") << *at;
+    const std::set<int> in_view = expect_place_drawn(picture(run, *at), views.at(*at), opening, plan::code_of(0),
+                                                     {.heading_reach = 32}, fmt::format("game frame {}", *at));
+    const bool followed = *at < OWN_VIEW_FROM || *at > OWN_VIEW_TO + OWN_VIEW_LEFT;
+    if (followed) {
+      EXPECT_TRUE(in_view.contains(-1)) << "the player is not in view at game frame " << *at;
+    }
+    characters_in_view += in_view.size() - in_view.contains(-1);
+  }
+  EXPECT_GT(characters_in_view, 0u) << "no character of the place's spawns came into view";
+}
+
 // A cut in lit play: the view button held as he walks, the camera cuts from
 // behind him to his own eyes. No picture about the cut blends the two
 // views: none shows the room where the road's own projection puts it

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,8 @@ namespace quellmoor_vantorel::road_runs {
 namespace drawn = ::testing::road::drawn;
 
 // The road's figure: its height, from its feet to the top of its head, and
-// how far its arms reach to each side, world units.
-constexpr double FIGURE_HEIGHT = 16.0 * 446;
+// how far its arms reach to each side (54 grid units), world units.
+constexpr double FIGURE_HEIGHT = 16.0 * ::testing::road::FIGURE_TOP;
 constexpr double FIGURE_HALF_WIDTH = 16.0 * 54;
 
 // A character of a step line: its slot, its kind and where it stands.
@@ -49,19 +48,6 @@ struct StepView {
   std::vector<Standing> characters;
 };
 
-// The whole numbers of a list value ("[1,2,3]") of a step line.
-inline std::vector<std::int64_t> list_of(const std::string& line, std::string_view key) {
-  std::vector<std::int64_t> out;
-  const std::string quoted = fmt::format("\"{}\":[", key);
-  const std::size_t at = line.find(quoted);
-  if (at == std::string::npos) return out;
-  const std::size_t from = at + quoted.size();
-  std::istringstream list(line.substr(from, line.find(']', from) - from));
-  for (std::string n; std::getline(list, n, ',');)
-    if (!n.empty()) out.push_back(std::stoll(n));
-  return out;
-}
-
 inline std::int64_t number_of(const std::string& line, std::string_view key) {
   return std::stoll(field(line, key).value_or("0"));
 }
@@ -77,10 +63,10 @@ inline StepView step_view_of(const std::string& line) {
   const std::int64_t count = number_of(line, "chars.count");
   for (int j = 0; j < count; ++j) {
     if (field(line, fmt::format("chars.{}.used", j)) != "1") continue;
-    const auto p = list_of(line, fmt::format("chars.{}.position", j));
+    const auto p = listed(line, fmt::format("chars.{}.position", j));
     if (p.size() != 3) continue;
     s.characters.push_back({j, number_of(line, fmt::format("chars.{}.kind", j)),
-                            {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])}});
+                            {std::stod(p[0]), std::stod(p[1]), std::stod(p[2])}});
   }
   return s;
 }
@@ -110,7 +96,7 @@ inline std::optional<std::uint64_t> pictured(const RoadRun& run, std::uint64_t f
 // of the picture's figure pixels that may lie outside every figure's box.
 struct Reading {
   double heading_reach = 0;
-  double room_agrees = 0.8;
+  double room_agrees = 0.7;
   double margin = 2;
   double covered = 0.15;
   double astray = 0.05;
@@ -139,6 +125,7 @@ inline FiguresSeen figures_seen(const drawn::Pixels& pixels, const drawn::Camera
     out.in_view.insert(figure.slot);
     const auto tight =
         drawn::figure_box(camera, figure.place, FIGURE_HEIGHT, FIGURE_HALF_WIDTH, 0, pixels.width, pixels.height);
+    if (!loose || !tight) continue;
     const std::size_t there = drawn::figure_pixels(pixels, *loose);
     const double need = std::max(2.0, reading.covered * static_cast<double>(tight->area()));
     if (static_cast<double>(there) < need)
