@@ -202,8 +202,8 @@ Fit fit(const Place& eye, double heading, double heading_reach, const plan::Room
 }
 
 bool figure_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const int most = std::max({r, g, b}), least = std::min({r, g, b});
-  return most >= 16 && (most - least) * 5 <= most;
+  // Grey, and brighter than the black about the rooms.
+  return std::max({r, g, b}) >= 16 && plan::grey(r, g, b);
 }
 
 std::optional<Box> figure_box(const Camera& camera, const Place& feet, double height, double half_width, double margin,

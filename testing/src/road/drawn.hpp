@@ -81,8 +81,9 @@ Fit fit(const Place& eye, double heading, double heading_reach, const plan::Room
 
 // ---- the figures ----------------------------------------------------------
 
-// Whether a pixel shows a figure: the casts' pictures are grey, lit or
-// dimmed, where the rooms show a hue and the world outside them is black.
+// Whether a pixel shows a figure: the casts' pictures are grey (the plan's
+// greys), lit or dimmed, where the rooms show a hue and the world outside
+// them is black.
 bool figure_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // A rectangle of a picture, its pixels x0 to x1 and y0 to y1 (whole pixels,

@@ -134,10 +134,12 @@ TEST(road_drawn, a_figure_is_the_casts_grey_lit_or_dimmed_and_no_hue_nor_the_bla
     std::array<std::uint8_t, 3> rgb;
     bool figure;
   };
+  // Grey: its channels within 40% of its brightest one; and not darker
+  // than 16.
   const Case cases[] = {
-      {{61, 61, 61}, true},    {{190, 190, 190}, true}, {{16, 16, 16}, true},   {{15, 15, 15}, false},
-      {{0, 0, 0}, false},      {{138, 0, 0}, false},    {{16, 16, 24}, false},  {{100, 100, 125}, true},
-      {{100, 100, 126}, false}, {{125, 100, 100}, true}, {{126, 100, 100}, false},
+      {{61, 61, 61}, true},   {{190, 190, 190}, true}, {{16, 16, 16}, true},  {{15, 15, 15}, false},
+      {{0, 0, 0}, false},     {{138, 0, 0}, false},    {{61, 61, 100}, true}, {{60, 60, 100}, false},
+      {{100, 61, 61}, true},  {{100, 60, 60}, false},  {{30, 20, 20}, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(figure_pixel(c.rgb[0], c.rgb[1], c.rgb[2]), c.figure) << int{c.rgb[0]} << "," << int{c.rgb[1]} << "," << int{c.rgb[2]};
