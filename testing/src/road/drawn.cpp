@@ -101,8 +101,6 @@ std::optional<Point> project(const Camera& camera, const Place& place, std::uint
   return Point{a.left + (1 + fx * v[0] / v[2]) / 2 * a.width, a.top + (1 + fy * v[1] / v[2]) / 2 * a.height};
 }
 
-double depth(const Camera& camera, const Place& place) { return viewed(camera, place)[2]; }
-
 Face face_at(const Camera& camera, const plan::Room& room, Point pixel, std::uint32_t width, std::uint32_t height) {
   const Place o = way_through(camera, pixel, width, height);
   const Place& e = camera.eye;

@@ -51,8 +51,6 @@ struct Point {
 // Where `place` falls in a picture of `width` x `height` seen through the
 // camera; none when it lies behind the eye or within 5 cm before it.
 std::optional<Point> project(const Camera& camera, const Place& place, std::uint32_t width, std::uint32_t height);
-// How far ahead of the eye `place` lies along the camera's view, world units.
-double depth(const Camera& camera, const Place& place);
 
 // ---- the room seen --------------------------------------------------------
 
