@@ -3,6 +3,7 @@
 // spawns, its pictures' code and its song.
 #include <gtest/gtest.h>
 
+#include "app/tests/road/figures.hpp"
 #include "app/tests/road/layers.hpp"
 #include "app/tests/road/runs.hpp"
 
@@ -286,6 +287,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
     // fight camera keeps its boss in view from further off.
     const plan::Code code = plan::code_of(m);
     const double filled = name == "map7_s03" ? 0.2 : 0.3;
+    const auto views = step_views_of(run.named);
     for (const std::uint64_t first : {PLACE_STANDING, PLACE_WALKED}) {
       std::uint64_t frame = first;
       while (frame < first + 3 && !fs::exists(run.out / fmt::format("frame-{:06}.png", frame))) ++frame;
@@ -293,6 +295,16 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
       EXPECT_GT(shown.first + shown.second + shown.before, filled) << "frame " << frame;
       EXPECT_GT(shown.second, 0.02) << "frame " << frame;
+      // Its room, the player and its spawns' characters drawn where they
+      // stand; but in the last place, whose fight camera is its own and not
+      // the camera its named values give. map7_s01 lets its creatures'
+      // models go for the ghost child's until story flag 485 is set, which
+      // its start save has not: they walk there unseen.
+      ASSERT_TRUE(views.contains(frame)) << frame;
+      ::testing::road::Place looked_for = plan_place;
+      if (name == "map7_s01") looked_for.spawns.clear();
+      if (name != "map7_s03")
+        expect_place_drawn(picture(run, frame), views.at(frame), looked_for, code, {}, fmt::format("frame {}", frame));
     }
 
     // Its record names the song its number gives, and the song that plays

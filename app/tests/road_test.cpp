@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tests/road/figures.hpp"
 #include "app/tests/road/runs.hpp"
 #include "app/tests/road/shown.hpp"
 #include "testing/src/road/listing.hpp"
@@ -269,6 +270,77 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
   const Heard heard = song_heard(sound, laid.d.sounds.pitches);
   EXPECT_EQ(heard.song, music.plays) << heard.strength << " against " << heard.next;
   EXPECT_GT(heard.strength, 2 * heard.next);
+}
+
+// The new game's walk as drawn: in every picture of it the opening place's
+// room lies where the plan's room lies through the camera, the player is
+// drawn where he stands, in view wherever the camera follows him (all but
+// his own view and the camera's way back behind him), and so is each
+// character of the place's spawns the camera has in view; no figure is
+// drawn where none stands.
+TEST(road, a_new_game_s_walk_draws_the_player_and_the_place_s_characters_where_they_stand) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  const auto& opening = prepared().planned.places[0];
+  ASSERT_FALSE(opening.spawns.empty());
+  const auto views = step_views_of(run.named);
+  std::size_t characters_in_view = 0;
+  for (const std::uint64_t frame : WALK_PICTURES) {
+    const auto at = pictured(run, frame);
+    ASSERT_TRUE(at) << "no picture from game frame " << frame;
+    const Step* step = run.at(*at);
+    ASSERT_TRUE(step && step->game_state == "in_game") << *at;
+    const std::set<int> in_view = expect_place_drawn(picture(run, *at), views.at(*at), opening, plan::code_of(0),
+                                                     {.heading_reach = 32}, fmt::format("game frame {}", *at));
+    const bool followed = *at < OWN_VIEW_FROM || *at > OWN_VIEW_TO + OWN_VIEW_LEFT;
+    if (followed) {
+      EXPECT_TRUE(in_view.contains(-1)) << "the player is not in view at game frame " << *at;
+    }
+    characters_in_view += in_view.size() - in_view.contains(-1);
+  }
+  EXPECT_GT(characters_in_view, 0u) << "no character of the place's spawns came into view";
+}
+
+// A cut in lit play: the view button held as he walks, the camera cuts from
+// behind him to his own eyes. No picture about the cut blends the two
+// views: none shows the room where the road's own projection puts it
+// through a camera between the step before the cut and the step after it
+// better than through either of those two steps' cameras.
+TEST(road, a_new_game_s_cut_to_the_player_s_own_view_in_lit_play_shows_no_blend_of_the_two_views) {
+  const RoadRun& run = new_game();
+  ASSERT_TRUE(run.status) << run.status.error();
+  const auto& opening = prepared().planned.places[0];
+  const auto views = step_views_of(run.named);
+  // The cut: the first step, once the button is held, whose eye leaves the
+  // one before by more than a metre.
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t f = OWN_VIEW_FROM; f < OWN_VIEW_FROM + 8 && !cut; ++f) {
+    ASSERT_TRUE(views.contains(f - 1) && views.contains(f)) << f;
+    const auto& a = views.at(f - 1).eye;
+    const auto& b = views.at(f).eye;
+    if (std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > 4096) cut = f;
+  }
+  ASSERT_TRUE(cut) << "the camera never cut to the player's own view";
+  ASSERT_GE(*cut, CUT_PICTURES_FROM + 1);
+  ASSERT_LE(*cut + 2, CUT_PICTURES_TO);
+  const StepView& before = views.at(*cut - 1);
+  const StepView& after = views.at(*cut);
+  std::size_t seen_before = 0;
+  for (std::uint64_t f = *cut - 1; f <= *cut + 2; ++f) {
+    ASSERT_TRUE(pictured(run, f, 1)) << "no picture at game frame " << f;
+    const png_read::Decoded d = picture(run, f);
+    EXPECT_GT(lit_share(d), 0.5) << "game frame " << f << " is not lit";
+    const std::vector<double> seen = seen_between(pixels_of(d), before, after, opening.room, plan::code_of(0));
+    const double ends = std::max(seen.front(), seen.back());
+    const double between = *std::max_element(seen.begin() + 1, seen.end() - 1);
+    EXPECT_LE(between, ends + 0.01) << fmt::format(
+        "game frame {} blends the views of the steps before and after the cut: the room agrees {:.3f} from the eye "
+        "of the one before to that of the one after",
+        f, fmt::join(seen, " "));
+    seen_before += seen.front() > seen.back() + 0.02;
+  }
+  // The views are told apart: the pictures before the cut show its own.
+  EXPECT_GT(seen_before, 0u);
 }
 
 // ---- 5. a save written in play, loaded, play going on ----
@@ -1133,7 +1205,7 @@ TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pic
   const RoadRun& first = new_game();
   ASSERT_TRUE(first.status) << first.status.error();
   const auto want = outputs(first);
-  ASSERT_EQ(want.size(), NEW_GAME_PICTURES.size() + 2);
+  ASSERT_EQ(want.size(), new_game_pictures().size() + 2);
   const std::string save_screen = fmt::format("frame-{:06}.png", SAVE_SCREEN);
   for (const auto& [name, processors] : std::vector<std::pair<std::string, int>>{{"again", 0}, {"two", 2}, {"four", 4}}) {
     const RoadRun run = play(name, NEW_GAME_PADS, NEW_GAME_FRAMES, {}, {}, processors);

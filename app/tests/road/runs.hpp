@@ -123,6 +123,28 @@ using ::testing::road::NEW_GAME_FRAMES;
 using ::testing::road::NEW_GAME_PADS;
 // Pictures kept: standing in the room, walking, on the save screen, walking again.
 inline const std::vector<std::uint64_t> NEW_GAME_PICTURES = {880, 1000, 1350, 1550};
+// And the walks' every twentieth game frame in play: before the pause, and
+// after the save screen's fade.
+inline const std::vector<std::uint64_t> WALK_PICTURES = [] {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t f = 880; f <= 1140; f += 20) out.push_back(f);
+  for (std::uint64_t f = 1460; f <= 1680; f += 20) out.push_back(f);
+  return out;
+}();
+using ::testing::road::OWN_VIEW_FROM;
+using ::testing::road::OWN_VIEW_TO;
+// The camera is back behind the player this long after the view button is
+// let go.
+constexpr std::uint64_t OWN_VIEW_LEFT = 50;
+// And every game frame about the cut to the player's own view.
+constexpr std::uint64_t CUT_PICTURES_FROM = OWN_VIEW_FROM - 4, CUT_PICTURES_TO = OWN_VIEW_FROM + 12;
+// Every picture a new game's run keeps.
+inline std::vector<std::uint64_t> new_game_pictures() {
+  std::set<std::uint64_t> all(NEW_GAME_PICTURES.begin(), NEW_GAME_PICTURES.end());
+  all.insert(WALK_PICTURES.begin(), WALK_PICTURES.end());
+  for (std::uint64_t f = CUT_PICTURES_FROM; f <= CUT_PICTURES_TO; ++f) all.insert(f);
+  return {all.begin(), all.end()};
+}
 // The game frames walked under the pads, before the save.
 constexpr std::uint64_t WALK_FROM = 899, WALK_TO = 1099;
 
@@ -322,14 +344,15 @@ inline RoadRun play_with(std::string_view name, const Ask& ask) {
   // road's pictures are the console's light, grounding laid in.
   fs::create_directories(run.app);
   if (!fs::exists(run.app / "settings.txt")) {
-    std::ofstream(run.app / "settings.txt") << (std::getenv("ROAD_SETTINGS") ? std::getenv("ROAD_SETTINGS") : "looks.lighting = off") << "\n";
+    const char* asked = std::getenv("ROAD_SETTINGS");
+    std::ofstream(run.app / "settings.txt") << (asked ? std::string(asked) + "\n" : std::string(::testing::road::NEW_GAME_SETTINGS));
   }
   headless::Options o;
   o.data = p.data;
   o.out = run.out;
   o.frames = ask.frames;
   o.every = 100000;
-  o.at = ask.pictures ? *ask.pictures : ask.load_save ? std::vector<std::uint64_t>{} : NEW_GAME_PICTURES;
+  o.at = ask.pictures ? *ask.pictures : ask.load_save ? std::vector<std::uint64_t>{} : new_game_pictures();
   o.width = ask.width;
   o.height = ask.height;
   o.screen_hz = ask.screen_hz;
