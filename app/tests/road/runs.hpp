@@ -39,6 +39,7 @@
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/letters.hpp"
 #include "testing/src/road/pads.hpp"
+#include "testing/src/road/drawn.hpp"
 #include "testing/src/road/plan.hpp"
 #include "testing/src/road/prepare.hpp"
 #include "testing/src/road/reading.hpp"
@@ -454,7 +455,7 @@ inline Shown code_shown(const png_read::Decoded& d) {
   const auto pixel = [&](std::size_t x, std::size_t y) { return d.bytes.data() + (y * d.width + x) * d.channels; };
   const auto character = [&](std::size_t x, std::size_t y) {
     const std::uint8_t* p = pixel(x, y);
-    return std::max({p[0], p[1], p[2]}) >= 8 && plan::grey(p[0], p[1], p[2]);
+    return ::testing::road::drawn::figure_pixel(p[0], p[1], p[2]);
   };
   // Each column's topmost pixel of the room, and whether its edge shows.
   const auto h = static_cast<double>(d.height);
