@@ -11,6 +11,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground/room_file.hpp"
 #include "game/src/records/chunks.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace {
@@ -81,12 +82,13 @@ void BM_WholeRoomBake(benchmark::State& state) {
   for (auto _ : state) {
     const auto baked = quellmoor_vantorel::grounding::rooms(
         folder.root, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
-    if (!baked || !fs::exists(folder.root / "grounding" / "AA0000.bin")) state.SkipWithError("not baked");
+    if (!baked) state.SkipWithError(baked.error().c_str());
+    else if (!fs::exists(folder.root / "grounding" / "AA0000.bin")) state.SkipWithError("not baked");
   }
   if (const auto file = gpu::ground::read_room(folder.root / "grounding" / "AA0000.bin"))
     state.counters["texels"] = static_cast<double>(file->width) * file->height;
 }
-BENCHMARK(BM_WholeRoomBake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeRoomBake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 void BM_OpenTheBakersCard(benchmark::State& state) {
   const Folder folder;
@@ -97,6 +99,6 @@ void BM_OpenTheBakersCard(benchmark::State& state) {
     benchmark::DoNotOptimize(baker);
   }
 }
-BENCHMARK(BM_OpenTheBakersCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenTheBakersCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
