@@ -1,12 +1,17 @@
-// close-probe [--runs N] [--load N] [--busy-each]: the program started on
-// prepared records and closed by its window's close button at each moment of
-// its run (its window open, the drawing made, the previews' renderer being
-// made, 3 s and 12 s into the drawing), N runs a moment (1 by default); the
-// seconds from each close to the process's end, its exit status, whether the
-// single-copy lock was free and the settings and save whole after it. The
-// aim is 2 s at every moment, on a quiet machine and a loaded one:
+// close-probe [--runs N] [--load N] [--busy-each] [--uninstall]: the program
+// started on prepared records and closed by its window's close button at
+// each moment of its run (its window open, the drawing made, the previews'
+// renderer being made, 3 s and 12 s into the drawing), N runs a moment (1 by
+// default); the seconds from each close to the process's end, its exit
+// status, whether the single-copy lock was free and the settings and save
+// whole after it. The aim is 2 s at every moment, on a quiet machine and a
+// loaded one:
 //   --load N     N busy loops beside the program, on any processor;
-//   --busy-each  one busy loop pinned to each processor the probe may use.
+//   --busy-each  one busy loop pinned to each processor the probe may use;
+//   --uninstall  Uninstall… answered in place of the close: the aim is then
+//                status 0 each time with the lock free, the settings removed
+//                and the player's save whole (the seconds count from the
+//                menu key to the end, the question's answer among them).
 // It needs an X server: xvfb-run -a -s "-screen 0 1280x720x24 -noreset" build-check/close-probe --load 50
 // The card's shader cache is MESA_SHADER_CACHE_DIR when set, else a folder
 // of the probe's own, warm after its first run.
@@ -56,7 +61,7 @@ struct Load {
 
 int main(int argc, char** argv) {
   int runs = 1, load = 0;
-  bool busy_each = false;
+  bool busy_each = false, uninstall = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
@@ -65,8 +70,10 @@ int main(int argc, char** argv) {
       load = std::max(0, std::atoi(argv[++i]));
     } else if (a == "--busy-each") {
       busy_each = true;
+    } else if (a == "--uninstall") {
+      uninstall = true;
     } else {
-      std::fprintf(stderr, "[probe] usage: close-probe [--runs N] [--load N] [--busy-each]\n");
+      std::fprintf(stderr, "[probe] usage: close-probe [--runs N] [--load N] [--busy-each] [--uninstall]\n");
       return 1;
     }
   }
@@ -94,6 +101,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bool all_met = true;
+  int tried = 0, whole = 0;  // the runs that reached their moment, and those that met every aim but time
   for (const end::Moment moment : end::MOMENTS) {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
@@ -102,7 +110,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[probe] the program did not start\n");
         return 1;
       }
-      const end::Closed closed = end::close_at(moment, program, display);
+      const end::Closed closed =
+          uninstall ? end::uninstall_at(moment, program, display) : end::close_at(moment, program, display);
+      // Uninstall removes the settings the window's end wrote, and keeps the player's save.
+      const bool kept = uninstall ? !std::filesystem::exists(program.settings_path()) &&
+                                        testing::whole_file::read(program.save_path()) == end::KEPT_SAVE
+                                  : closed.kept;
       if (!closed.reached) {
         std::printf("[probe] %s: never reached\n%s", end::name_of(moment), program.said().c_str());
         all_met = false;
@@ -117,25 +130,33 @@ int main(int argc, char** argv) {
       const std::string holder = closed.holders.empty()          ? "no memory's holder"
                                  : closed.holders_ended ? "its memory's holder ended after it"
                                                         : "its memory's holder NOT ended";
-      std::printf("[probe] %s: %.3f s, %s, lock %s, settings and save %s, %s; at the close: %s\n", end::name_of(moment),
-                  closed.seconds,
-                  exited ? fmt::format("status {}", WEXITSTATUS(*closed.status)).c_str()
-                         : (closed.status ? "killed by a signal" : "no end within a minute"),
-                  closed.lock_free ? "free" : "held", closed.kept ? "whole" : "NOT whole", holder.c_str(),
-                  working.empty() ? "no card work named" : working.c_str());
+      const std::string status = exited ? fmt::format("status {}", WEXITSTATUS(*closed.status))
+                                 : closed.status ? fmt::format("killed by signal {}", WTERMSIG(*closed.status))
+                                                 : std::string("no end within a minute");
+      std::printf("[probe] %s: %.3f s, %s, lock %s, settings and save %s, %s; at the %s: %s\n", end::name_of(moment),
+                  closed.seconds, status.c_str(), closed.lock_free ? "free" : "held",
+                  kept ? (uninstall ? "removed and whole" : "whole") : "NOT as they should be", holder.c_str(),
+                  uninstall ? "menu key" : "close", working.empty() ? "no card work named" : working.c_str());
       std::fflush(stdout);
-      if (!exited || WEXITSTATUS(*closed.status) != 0 || !closed.lock_free || !closed.kept) all_met = false;
+      const bool met = exited && WEXITSTATUS(*closed.status) == 0 && closed.lock_free && kept;
+      if (!met) all_met = false;
+      tried += 1;
+      whole += met ? 1 : 0;
       seconds.push_back(closed.seconds);
     }
     if (seconds.empty()) continue;
     std::sort(seconds.begin(), seconds.end());
     const double worst = seconds.back();
-    if (worst > 2.0) all_met = false;
-    std::printf("[probe] %s: median %.3f s, worst %.3f s (aim 2 s: %s)\n", end::name_of(moment),
-                seconds[seconds.size() / 2], worst, worst <= 2.0 ? "met" : "not met");
+    if (!uninstall && worst > 2.0) all_met = false;
+    std::printf("[probe] %s: median %.3f s, worst %.3f s (%s)\n", end::name_of(moment), seconds[seconds.size() / 2],
+                worst, uninstall ? "no time aim" : worst <= 2.0 ? "aim 2 s: met" : "aim 2 s: not met");
     std::fflush(stdout);
   }
   XCloseDisplay(display);
-  std::printf("[probe] %s\n", all_met ? "every close within 2 s, status 0, lock free, nothing lost" : "an aim not met");
+  std::printf("[probe] %d of %d runs ended with status 0, the lock free and the files as they should be\n", whole,
+              tried);
+  std::printf("[probe] %s\n", !all_met   ? "an aim not met"
+                              : uninstall ? "every Uninstall ended with status 0, lock free, the player's save whole"
+                                          : "every close within 2 s, status 0, lock free, nothing lost");
   return all_met ? 0 : 2;
 }

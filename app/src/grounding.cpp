@@ -12,10 +12,12 @@
 #include "app/src/grounding/rooms.hpp"
 #include "app/src/inside.hpp"
 #include "app/src/leftovers.hpp"
+#include "app/src/own_files.hpp"
 #include "engine/gpu/src/ground/damaged.hpp"
 #include "convert/src/disc.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/core/src/theirs_kept.hpp"
 #include "engine/core/src/threads.hpp"
 #include "engine/core/src/utf8.hpp"
 
@@ -129,10 +131,7 @@ engine::Status put_in_carried(const fs::path& carried, const fs::path& data, con
       if (auto s = copy_over(carried / folder / name, making_folder / folder / name); !s) return s;
       ++done;
     }
-    fs::remove_all(data / folder, ec);
-    ec.clear();
-    fs::rename(making_folder / folder, data / folder, ec);
-    if (ec) return engine::fail("{}: {}", (data / folder).string(), ec.message());
+    if (auto put = put_in_place(data, folder, making_folder); !put) return put;
   }
   (void)told(0, total, total);
   engine::log::line("app", "the grounding the app carries put in: {} files of {} in {:.1f} s", total, kinds,
@@ -181,6 +180,18 @@ bool step_beside_then(const fs::path& data, std::function<void()> ended) {
     return false;
   }
   return true;
+}
+
+engine::Status put_in_place(const fs::path& data, std::string_view folder, const fs::path& making) {
+  const fs::path made = making / folder, old = data / folder;
+  if (auto kept = engine::theirs_kept::carry(old, made, own_files::players_in_data(data)); !kept)
+    return std::move(kept).take_error();
+  std::error_code ec;
+  fs::remove_all(old, ec);
+  ec.clear();
+  fs::rename(made, old, ec);
+  if (ec) return engine::fail("{}: {}", old.string(), ec.message());
+  return {};
 }
 
 engine::Result<std::uint64_t> move_in(const fs::path& from, const fs::path& to) {

@@ -12,7 +12,15 @@
 
 #include "engine/core/src/result.hpp"
 
+namespace gpu::ground {
+struct Baker;
+}
+
 namespace quellmoor_vantorel::grounding {
+
+// Opens a bake's card, resource store and Ground for the data folder: tests
+// stand in a card that answers late or never. Empty: the real card.
+using MakeBaker = std::function<engine::Result<gpu::ground::Baker>(const std::filesystem::path& data)>;
 
 // The recipes the bakes stamp their folders with, and the bus's roof's stamp.
 inline constexpr std::string_view ROOMS_RECIPE =
@@ -58,6 +66,11 @@ void step_beside(const std::filesystem::path& data);
 // The same; `ended` runs on the thread when its bake is over. True when the
 // thread was started.
 bool step_beside_then(const std::filesystem::path& data, std::function<void()> ended);
+// Puts the bake made in `making` / `folder` in place of the data folder's
+// `folder` ("grounding" or "grounding-objects"), the player's files there
+// carried over first: a failure, naming the file, replaces nothing.
+engine::Status put_in_place(const std::filesystem::path& data, std::string_view folder,
+                            const std::filesystem::path& making);
 // Moves every entry of `from` onto `to` and stamps `to` with the bus's roof.
 engine::Result<std::uint64_t> move_in(const std::filesystem::path& from, const std::filesystem::path& to);
 // The still objects' bake over the listing from the places' code.

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -40,6 +39,7 @@
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/wav.hpp"
 #include "game/src/moments.hpp"
+#include "game/src/saves/record.hpp"
 
 namespace quellmoor_vantorel::headless {
 
@@ -187,7 +187,13 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     engine::save_files::Saves listed = engine::save_files::Saves::open(folder);
     listed.settle();
     if (!listed.listed()) return engine::fail("{}: the saves were not read", folder.string());
-    if (!listed.find(*o.load_save)) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
+    const engine::save_files::Entry* chosen = listed.find(*o.load_save);
+    if (!chosen) return engine::fail("--load-save: no save {} in {}", *o.load_save, folder.string());
+    // The load would refuse it and the run play on at the load screen: a
+    // save that does not read ends the run here, as a missing one does.
+    if (auto read = game::saves::record::Save::from_bytes(chosen->bytes); !read)
+      return engine::fail("--load-save: {}: {}: not loaded",
+                          engine::save_files::path(folder, *o.load_save).string(), read.error());
     saves = held_saves(listed, folder);
   }
 
@@ -331,14 +337,10 @@ engine::Status run(const Options& o, const Refreshed& refreshed) {
     }
   }
 
-  // Listed game frames no picture was kept of are said, not dropped.
-  for (const std::uint64_t frame : std::set<std::uint64_t>(o.at.begin(), o.at.end())) {
-    if (drawing.pictured_at.contains(frame)) continue;
-    const std::uint64_t ran = looping.runner.counters.steps;
-    const std::string why = frame > ran ? fmt::format("the run ended at game frame {}", ran)
-                                        : "its refresh ran the game frame after it too, and is drawn at its last";
-    engine::log::line("headless", "--at {}: not pictured: {}", frame, why);
-  }
+  // Listed game frames no picture was kept of, or whose picture shows a
+  // later game frame, are said, not dropped.
+  for (const std::string& line : drawing.pictured.said(o.at, looping.runner.counters.steps))
+    engine::log::line("headless", "{}", line);
 
   // The ending.
   if (drawing.watch) {

@@ -62,13 +62,13 @@ engine::Status read_picture(const fs::path& path, DesignFiles& files) {
 engine::Result<DesignFiles> read_design(const fs::path& folder, std::string name) {
   DesignFiles files;
   files.name = std::move(name);
-  for (auto [file, text] : {std::pair{"item.txt", &files.item_text}, std::pair{"mesh.obj", &files.mesh_text},
-                            std::pair{"placements.txt", &files.placements_text}}) {
+  for (auto [file, text] : {std::pair{ITEM, &files.item_text}, std::pair{MESH, &files.mesh_text},
+                            std::pair{PLACEMENTS, &files.placements_text}}) {
     auto read = engine::files::read_text(folder / file, MOST_TEXT);
     if (!read) return std::move(read).take_error();
     *text = std::move(*read);
   }
-  if (engine::Status s = read_picture(folder / "picture.png", files); !s) return std::move(s).take_error();
+  if (engine::Status s = read_picture(folder / PICTURE, files); !s) return std::move(s).take_error();
   return files;
 }
 

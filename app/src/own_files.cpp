@@ -9,6 +9,8 @@
 #include "app/src/command_line.hpp"
 #include "app/src/first_open.hpp"
 #include "app/src/grounding.hpp"
+#include "app/src/on_corve.hpp"
+#include "app/src/png_read.hpp"
 #include "app/src/saves_import.hpp"
 #include "convert/src/convert.hpp"
 #include "engine/core/src/files.hpp"
@@ -55,6 +57,25 @@ bool holds_own(const fs::path& folder, const Own& own) {
     if (fs::is_regular_file(it->symlink_status(status_error)) && own(it->path())) return true;
   }
   return false;
+}
+
+// Whether everything in the designs' folder `folder` (reached as
+// `on_corve`) is the companion tool's: design folders directly in it and
+// their design files; links are no one's but the player's. One too large
+// to look through whole counts as the player's.
+bool holds_only_designs(const fs::path& folder, const fs::path& on_corve) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, ec);
+  std::size_t looked = 0;
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (++looked > LOOKED_AT_MOST) return false;
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    const bool design_folder = fs::is_directory(status) && it.depth() == 0 &&
+                               !it->path().filename().string().starts_with('.');
+    if (!design_folder && !(fs::is_regular_file(status) && own_in_on_corve(it->path(), on_corve))) return false;
+  }
+  return !ec;
 }
 
 }  // namespace
@@ -115,6 +136,10 @@ bool own_in_data(const fs::path& file, const fs::path& data) {
   return name == grounding::BAKED_STAMP || name == grounding::ROOF_STAMP || name == gpu::ground::DAMAGED_MARK;
 }
 
+engine::theirs_kept::Theirs players_in_data(const fs::path& data) {
+  return [data](const fs::path& entry) { return !plain_file(entry) || !own_in_data(entry, data); };
+}
+
 bool own_in_saves(const fs::path& file) {
   const std::string name = file.filename().string();
   if (const std::optional<std::string_view> target = engine::files::temporary_target(name);
@@ -124,6 +149,17 @@ bool own_in_saves(const fs::path& file) {
   if (!engine::save_files::number_of(name)) return false;
   const auto head = engine::files::read_start(file, engine::named::MAGIC.size());
   return head && *head == engine::named::MAGIC;
+}
+
+bool own_in_on_corve(const fs::path& file, const fs::path& on_corve) {
+  const fs::path design = file.parent_path();
+  if (design.parent_path() != on_corve || design.filename().string().starts_with('.')) return false;
+  const std::string name = file.filename().string();
+  if (name == on_corve::PICTURE) {
+    const auto head = engine::files::read_start(file, png_read::SIGNATURE_SIZE);
+    return head && png_read::signed_as_png({reinterpret_cast<const std::uint8_t*>(head->data()), head->size()});
+  }
+  return std::find(on_corve::DESIGN_FILES.begin(), on_corve::DESIGN_FILES.end(), name) != on_corve::DESIGN_FILES.end();
 }
 
 bool own_work_in_saves(std::string_view name) { return convert::run_number(name, saves_import::STAGING).has_value(); }
@@ -192,6 +228,10 @@ std::vector<std::string> not_own(const fs::path& app_folder, bool uses_data, con
     });
   }
   folder(SAVES, !mine, holds_own_saves);
+  // The program writes nothing in the designs' folder, and Uninstall takes
+  // the companion tool's designs from it: what else is there is the player's.
+  const fs::path on_corve = app_folder / ON_CORVE;
+  folder(ON_CORVE, true, [&](const fs::path& path) { return holds_only_designs(path, on_corve); });
   std::sort(names.begin(), names.end());
   return names;
 }

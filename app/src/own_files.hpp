@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/src/theirs_kept.hpp"
+
 namespace quellmoor_vantorel::own_files {
 
 inline constexpr std::string_view DATA = "data";  // the converted records, unless given elsewhere
@@ -53,6 +55,11 @@ bool own_lock(const std::filesystem::path& file);
 // bake's stamp or damage mark in a grounding folder; or a write temporary.
 bool own_in_data(const std::filesystem::path& file, const std::filesystem::path& data);
 
+// What in the data folder `data` is the player's, for a replacement of the
+// folder (or of one of its grounding folders) to keep: every entry that is
+// not one of the program's files there (a link never is).
+engine::theirs_kept::Theirs players_in_data(const std::filesystem::path& data);
+
 // Whether the regular file `file` in the saves folder (at any depth, an
 // import's staging among it) is the program's: a save, named "save-{n}.save"
 // and a record file, or a write temporary of one.
@@ -60,6 +67,12 @@ bool own_in_saves(const std::filesystem::path& file);
 // Whether the folder `name` directly in the saves folder is an import's
 // staging, the program's whole.
 bool own_work_in_saves(std::string_view name);
+
+// Whether the regular file `file` in the designs' folder `on_corve` is the
+// companion tool's: one of a design's four files, directly in a design's
+// folder (directly in `on_corve`, its name not beginning with "."), the
+// picture known by its first bytes. The program writes nothing there.
+bool own_in_on_corve(const std::filesystem::path& file, const std::filesystem::path& on_corve);
 
 // The application folder's marks: whether it is the program's own, named
 // for it or holding its lock file, its prepared game's stamp, one of its
@@ -76,9 +89,10 @@ bool own_settings(const std::filesystem::path& app_folder, const std::optional<s
 // not the program's, by name, sorted: a lock file that holds anything but a
 // process number; a settings file not the program's (`own_settings`, with
 // the carried first settings `carried`); in a folder without the marks, a
-// saves folder with something in it; a saves or data folder that is no
-// folder; a data folder (looked at when `uses_data`) that holds something
-// and none of the program's records. Empty when nothing stands in the way.
+// saves folder with something in it; a saves, data or designs' folder that
+// is no folder; a data folder (looked at when `uses_data`) that holds
+// something and none of the program's records; a designs' folder that holds
+// anything not the companion tool's. Empty when nothing stands in the way.
 std::vector<std::string> not_own(const std::filesystem::path& app_folder, bool uses_data,
                                  const std::optional<std::filesystem::path>& carried);
 

@@ -91,6 +91,10 @@ engine::Result<Decoded> decode_with(const std::function<void(png_structp)>& sour
 
 }  // namespace
 
+bool signed_as_png(std::span<const std::uint8_t> head) {
+  return head.size() >= SIGNATURE_SIZE && png_sig_cmp(head.data(), 0, SIGNATURE_SIZE) == 0;
+}
+
 std::string_view name(Colour colour) {
   switch (colour) {
     case Colour::grey: return "grey";

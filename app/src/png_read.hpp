@@ -3,6 +3,7 @@
 // one decoder for every reader, to 8-bit samples with palettes expanded,
 // refusing a picture larger than its reader takes before decoding it.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -28,6 +29,11 @@ struct Decoded {
   std::uint32_t channels = 0;
   std::vector<std::uint8_t> bytes;
 };
+
+// The bytes a PNG file begins with.
+inline constexpr std::size_t SIGNATURE_SIZE = 8;
+// Whether `head` begins with a PNG's signature.
+bool signed_as_png(std::span<const std::uint8_t> head);
 
 // The name a message gives a decoded colour type.
 std::string_view name(Colour colour);

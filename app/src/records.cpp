@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "app/src/own_files.hpp"
 #include "engine/core/src/log.hpp"
 
 namespace quellmoor_vantorel::records {
@@ -37,11 +38,16 @@ Work real_work() {
   return Work{
       [](const fs::path& disc) { return convert::disc::open(disc); },
       [](const convert::Disc& disc, const fs::path& data, const convert::Report& report) {
-        return convert::convert_told(disc, data, report);
+        return convert_keeping(convert::STEPS, disc, data, report);
       },
       [](const fs::path& data, const grounding::Told& told) { return grounding::ready_told(data, told); },
       [](const fs::path& data) { return convert::is_current(data); },
   };
+}
+
+engine::Status convert_keeping(std::span<const convert::Step> steps, const convert::Disc& disc, const fs::path& data,
+                               const convert::Report& report) {
+  return convert::convert_with(steps, disc, data, report, {}, own_files::players_in_data(data));
 }
 
 Ended prepare_with(const Work& work, const std::optional<fs::path>& disc, const fs::path& data,

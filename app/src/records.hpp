@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -54,6 +55,11 @@ struct Work {
 };
 // The real disc reader, conversion and bake.
 Work real_work();
+// The conversion of `disc` into `data` by `steps` (the real conversion's
+// own), the player's files in the data folder it replaces carried into the
+// new one (own_files::players_in_data), or the conversion refused in words.
+engine::Status convert_keeping(std::span<const convert::Step> steps, const convert::Disc& disc,
+                               const std::filesystem::path& data, const convert::Report& report);
 
 // Makes the data folder current, converting from the disc in this thread
 // when it is not, and bakes what grounding is missing (a bake failure is only

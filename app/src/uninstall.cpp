@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "app/src/first_open.hpp"
 #include "app/src/inside.hpp"
+#include "app/src/leaving.hpp"
 #include "app/src/own_files.hpp"
 #include "app/src/places.hpp"
+#include "app/src/window.hpp"
 #include "app/src/window/prepared.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
@@ -29,6 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string TOP = fmt::format("not removed: {}", TOO_WIDE);
+
+// The application folder of an Uninstall answered in the game window, until
+// the window's loop has ended (main thread only).
+std::optional<fs::path> asked_in_window;
 
 // A place as the player's lines name it: absolute and normal as written,
 // without a last "/" (a refusal names the path as given).
@@ -225,8 +232,9 @@ std::vector<std::string> empty_within(const fs::path& folder, const Own& own) {
 
 // What the program keeps in the application folder `folder`: the entries
 // of its names go whole, but for the lock file and the settings, which go
-// only when they are the program's, and the data and saves folders, which
-// lose only the program's files.
+// only when they are the program's, and the data, saves and designs'
+// folders, which lose only the program's and the companion tool's files. A
+// link is never the program's: it stays, with what it leads to.
 std::vector<std::string> empty_app_contents(const fs::path& folder, const std::optional<fs::path>& home) {
   // Looked at before anything goes: the lock file is one of the marks.
   const bool settings_own = own_files::own_settings(folder, inside::file(own_files::SETTINGS));
@@ -236,14 +244,16 @@ std::vector<std::string> empty_app_contents(const fs::path& folder, const std::o
     const std::string name = entry.filename().string();
     const bool lock = name == own_files::LOCK, settings = name == own_files::SETTINGS;
     const bool data = name == own_files::DATA, saves = name == own_files::SAVES;
-    if (!lock && !settings && !data && !saves) {
-      whole.push_back(entry);
-      continue;
-    }
+    const bool designs = name == own_files::ON_CORVE;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(entry, ec);
     if (fs::is_symlink(status)) {
       kept.push_back(stays(entry, "a link, left with what it leads to", "a link, left as it is with what it leads to"));
+    } else if (!lock && !settings && !data && !saves && !designs) {
+      whole.push_back(entry);
+    } else if (designs && fs::is_directory(status)) {
+      const Own own{[&](const fs::path& file) { return own_files::own_in_on_corve(file, entry); }};
+      for (std::string& line : empty_within(entry, own)) kept.push_back(std::move(line));
     } else if (data && fs::is_directory(status)) {
       const Own own{[&](const fs::path& file) { return own_files::own_in_data(file, entry); }};
       for (std::string& line : empty_within(entry, own)) kept.push_back(std::move(line));
@@ -309,8 +319,20 @@ void chosen(const fs::path& app_folder) {
       engine::log::line("uninstall", "the first open is preparing: removed once the step under way has ended");
       return;
     }
+    if (first_open::window_open() || window::game_window_running()) {
+      // Ended from inside the window's loop, the process would leave while
+      // the drawing may still be made: the window ends first, as Quit ends it.
+      asked_in_window = app_folder;
+      engine::log::line("uninstall", "the game window closes as Quit closes it, then everything is removed");
+      platform::menu::quit_application();
+      return;
+    }
     remove_and_quit(app_folder);
   }
+}
+
+void after_window() {
+  if (const std::optional<fs::path> folder = std::exchange(asked_in_window, std::nullopt)) remove_and_quit(*folder);
 }
 
 std::vector<fs::path> store_files(const fs::path& store) {
@@ -423,7 +445,7 @@ void remove_and_quit(const fs::path& app_folder, const std::function<void(int)>&
   }
   engine::log::line("uninstall", "done: the app quits");
   if (end_process) end_process(0);
-  std::exit(0);
+  leaving::end_now(0);
 }
 
 }  // namespace quellmoor_vantorel::uninstall

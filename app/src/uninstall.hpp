@@ -25,8 +25,14 @@ extern const std::string_view QUESTION;
 
 // Adds the uninstall item to the application menu (once a process).
 void add_to_menu(const std::filesystem::path& app_folder);
-// The item's action: the question, then what the answer asks.
+// The item's action: the question, then what the answer asks. Answered in
+// the game window, Uninstall closes the window first as Quit closes it
+// (the saves, the settings and the drawing's work settled or left behind
+// as there), and `after_window` removes.
 void chosen(const std::filesystem::path& app_folder);
+// Once the game window's loop has ended: when Uninstall was answered in it,
+// removes and ends the process (`remove_and_quit`); else nothing.
+void after_window();
 
 // Removes the places in order and answers the lines kept for the player
 // ("{path}: {reason}") of those that stayed. `home` is the home folder, when
@@ -45,9 +51,10 @@ std::vector<std::string> empty_store(const std::filesystem::path& store,
 
 // Removes what the program keeps in the application folder, as the system
 // reaches it (places::real_folder): its entries by name, its lock file and
-// settings when they are its own, and in its data and saves folders the
-// files it wrote there, each folder going when that leaves it empty
-// (own_files); then the folder itself when nothing else is in it. Answers
+// settings when they are its own, in its data and saves folders the files
+// it wrote there and in the designs' folder the companion tool's designs,
+// each folder going when that leaves it empty (own_files); then the folder
+// itself when nothing else is in it. Answers
 // the lines kept for the player, each naming what stayed and why, the
 // folders' naming what else is in them. A folder too wide for the program's
 // own (places::too_wide) loses nothing; a link to a folder loses the
@@ -63,8 +70,9 @@ std::string reason_for(const std::error_code& error);
 engine::Status show_saves(const std::filesystem::path& app_folder);
 
 // Empties the application folder and the store, tells the player what
-// stayed and why, and ends the process
-// through `end_process` (the process's exit unless a test gives its own).
+// stayed and why, and ends the process through `end_process` (unless a
+// test gives its own, at once as the window's end ends it: no static
+// object's end runs while a part left behind may still work).
 [[noreturn]] void remove_and_quit(const std::filesystem::path& app_folder,
                                   const std::function<void(int)>& end_process = {});
 

@@ -122,6 +122,8 @@ void stop_play(Stopped stopped) {
 
 engine::Status after_play(const fs::path& data, const fs::path& app_folder, std::optional<std::uint64_t> deadline_secs,
                           bool panel) {
+  // Uninstall answered in the window: the window has ended, so everything goes now.
+  uninstall::after_window();
   const std::optional<Stopped> stopped = take_stopped();
   if (!stopped) return {};
   if (stopped->unread && panel) {

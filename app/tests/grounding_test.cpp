@@ -151,7 +151,8 @@ struct Carrying {
 
 TEST(Carried, PutInWhenFromTheSameDisc) {
   Carrying c("disc= 1234\tabcd \n");
-  ASSERT_TRUE(engine::files::write_replacing(c.data / "grounding" / "old.bin", "stale"));
+  ASSERT_TRUE(engine::files::write_replacing(c.data / "grounding" / "old.bin", "GROUND01 stale"));
+  ASSERT_TRUE(engine::files::write_replacing(c.data / "grounding" / "notes.txt", "the player's"));
   engine::log::Capture capture;
   ASSERT_TRUE(ready_told_with(c.carried, c.data, c.progress));
   EXPECT_EQ(c.told, (testing_rooms::Reports{{0, 0, 5}, {0, 1, 5}, {0, 2, 5}, {0, 3, 5}, {0, 4, 5}, {0, 5, 5}}));
@@ -162,7 +163,9 @@ TEST(Carried, PutInWhenFromTheSameDisc) {
   EXPECT_TRUE(fades_baked(c.data, "grounding") && fades_baked(c.data, "grounding-objects"));
   EXPECT_EQ(engine::files::read_text(c.data / "grounding" / "AA0000.bin", 100).value(), "room");
   EXPECT_EQ(fs::status(c.data / "grounding" / "AA0000.bin").permissions(), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_FALSE(fs::exists(c.data / "grounding" / "old.bin"));  // the folder is replaced whole
+  // The folder is replaced by the carried one, the player's file kept in it.
+  EXPECT_FALSE(fs::exists(c.data / "grounding" / "old.bin"));
+  EXPECT_EQ(engine::files::read_text(c.data / "grounding" / "notes.txt", 100).value(), "the player's");
   for (const auto& entry : fs::directory_iterator(c.data))
     EXPECT_EQ(entry.path().filename().string().find(".making-"), std::string::npos) << entry.path();
 

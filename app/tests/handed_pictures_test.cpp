@@ -1,14 +1,19 @@
 // What the game hands the renderer is seen in its picture, from the game's
 // own hand-over to the pixels on the software GPU: a dark place's
-// Brightness Level grey at two brightness settings, the whole picture moved
-// by the screen position, the motion blur a place asks for, the elevator's
-// grey laid once where its step draws nothing, the hidden room's kept
-// picture laid over the room at its share; and the look by distance the
-// drawing picks for each weather item.
+// Brightness Level grey at two brightness settings, in play and behind the
+// brightness page, the whole picture moved by the screen position, the
+// motion blur a place asks for, the elevator's grey laid once where its step
+// draws nothing, the hidden room's kept picture laid over the room at its
+// share; and what the drawing reads of it: Black Level's fog in lit places,
+// the character fog from the player's top, the 2D tags of the game's text
+// and of the controller picture, the look by distance of each weather item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +22,14 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
+#include "engine/gpu/src/camera.hpp"
+#include "engine/gpu/src/canvas.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/item_view.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/renderer/gather.hpp"
+#include "engine/gpu/src/renderer/output.hpp"
 #include "engine/gpu/tests/built.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
@@ -33,6 +41,7 @@
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
 #include "game/src/maps/places/map7_s02.hpp"
+#include "game/src/screens/options.hpp"
 #include "game/tests/effects/effects_fixture.hpp"
 #include "game/tests/maps/places/scenes.hpp"
 #include "game/tests/screens/menu_fixture.hpp"
@@ -79,25 +88,165 @@ struct DarkPlace : game::testing::Play {
 
 // Over a black picture the grey shows as the console writes it: 8b + 4 cut
 // to its 5-bit step, brighter for the brighter option; with Black Level the
-// grey the game laid is taken away again and black stays black.
+// grey the game laid is taken away again and black stays black. The game
+// kept behind the brightness page shows at its grey the same way.
 TEST_F(Handed, ADarkPlacesGreyShowsByTheBrightnessOptionAndBlackLevelTakesItBack) {
   constexpr std::uint32_t W = 320, H = 240;
-  std::vector<int> shown;
-  for (const std::uint8_t b : {1, 6}) {
-    DarkPlace p(b);
-    ASSERT_TRUE(p.frame.grey) << "the step handed its light";
-    gpu::renderer::Renderer r = build();
-    r.frame_state.black_level.on = false;
-    const auto plain = drawn(r, p.frame, p.canvas, W, H);
-    const int grey = 8 * b + 4, written = grey / 8 * 8;
-    const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << int{b} << "/" << k;
-    shown.push_back(plain[middle]);
-    r.frame_state.black_level.on = true;
-    const auto taken = drawn(r, p.frame, p.canvas, W, H);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << int{b} << "/" << k;
+  for (const bool behind : {false, true}) {
+    std::vector<int> shown;
+    for (const std::uint8_t b : {1, 6}) {
+      DarkPlace p(b);
+      ASSERT_TRUE(p.frame.grey) << "the step handed its light";
+      if (behind) {
+        ASSERT_TRUE(p.world.show_game && p.world.show_game->frame) << "play kept its picture";
+        // The brightness page over the game, a step on from the kept one.
+        p.world.game_state = game::GameState::Options;
+        p.world.previous = game::GameState::InGame;
+        p.world.steps[0] = 3;
+        p.world.options_screen.token = 2;
+        ++p.world.clock.ticks;
+        p.canvas.clear_step();
+        p.frame.clear();
+        game::frame::describe::fill(p.world, p.io);
+        ASSERT_TRUE(p.frame.grey) << "the kept game is shown";
+      }
+      gpu::renderer::Renderer r = build();
+      r.frame_state.black_level.on = false;
+      const auto plain = drawn(r, p.frame, p.canvas, W, H);
+      const int grey = 8 * b + 4, written = grey / 8 * 8;
+      const std::size_t middle = (std::size_t{H / 2} * W + W / 2) * 4;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[middle + k], on_screen(written)) << behind << int{b} << "/" << k;
+      shown.push_back(plain[middle]);
+      r.frame_state.black_level.on = true;
+      const auto taken = drawn(r, p.frame, p.canvas, W, H);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(taken[middle + k], 0) << behind << int{b} << "/" << k;
+    }
+    EXPECT_LT(shown[0], shown[1]) << behind;
   }
-  EXPECT_LT(shown[0], shown[1]);
+}
+
+// Black Level leaves the fog in lit places, and a place is lit when neither
+// of its two light presets is marked dark: a dark place with no darkness
+// keeps none, a place without the mark keeps it whatever its darkness. The
+// flashlight fading in halfway blends the grey below the brightness's own.
+TEST(HandedLook, BlackLevelLeavesTheFogInThePlacesNotMarkedDark) {
+  struct Case {
+    bool dark;
+    std::uint8_t darkness;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 90}, Case{true, 90}, Case{false, 0}}) {
+    game::testing::Play p;
+    pr::LightPreset off, on;
+    off.flags = pr::FADE_B | (c.dark ? pr::DARK : 0);
+    on.flags = c.dark ? pr::DARK : 0;
+    off.darkness = on.darkness = c.darkness;
+    p.data->tables3d.light.presets = {off, on};
+    p.world.options.brightness = 3;
+    p.world.map.name = "map0_s00";
+    game::environment::set_presets(p.world, 0, 1);
+    for (int i = 0; i < 100 && (i == 0 || p.world.fade.status != game::fade::IDLE); ++i) p.step();
+    p.world.map.light_on = 1;
+    p.step();
+    p.step();
+    ASSERT_TRUE(p.frame.grey);
+    const float g = std::round(p.frame.grey_level * 255.0f);
+    ASSERT_GT(g, 0.0f);
+    ASSERT_LT(g, 8.0f * 3 + 4) << "the grey blended below the brightness's";
+    engine::black_level::BlackLevel settings;
+    settings.lit_places = true;
+    gpu::renderer::BlackLevelKept kept;
+    const auto n = gpu::renderer::black_level_numbers(settings, p.frame, false, false, kept);
+    if (c.dark) {
+      EXPECT_EQ(n.how[3], 0.0f) << int{c.darkness};
+    } else {
+      EXPECT_FLOAT_EQ(n.how[3], 1.0f - g / 28.0f) << int{c.darkness};
+    }
+  }
+}
+
+// The character fog measures from the player's point the hand-over gives:
+// his place with y raised by his body's top offset, held within -2.0 … 0.
+// Seen from above, a point's view depth is its y.
+TEST(HandedLook, TheCharacterFogMeasuresFromThePlayersTop) {
+  engine::scene::Camera down;
+  down.turn = {1, 0, 0, 0, 0, 1, 0, -1, 0};  // its axes: x the world's x, z ahead down the world's y
+  down.projection = 256;
+  down.screen_width = 320;
+  down.screen_height = 240;
+  const auto rows = gpu::camera::world_to_view(down);
+  ASSERT_TRUE(rows);
+  std::vector<engine::scene::Transform> bones(2);
+  bones[0].move = {0, 10, 0};
+  bones[1].move = {0, 12, 0};
+  DarkPlace p(3);
+  for (const std::int16_t top : {-6553, -2000, -9000, 1000}) {
+    p.world.corve.shape.values[0] = top;
+    p.step();
+    ASSERT_EQ(p.world.corve.shape.values[0], top) << "the step keeps the shape";
+    auto environment = p.frame.environment;
+    ASSERT_TRUE(environment.fog_point_present) << top;
+    // A ramp that reads back the depth: a sixteenth a metre.
+    environment.fog_ramp = {0, 0.25f, 0.5f, 0.75f};
+    environment.metres_per_entry = 4;
+    environment.fog_intensity = 0;
+    const double point = (p.world.corve.y + std::clamp<int>(top, -8192, 0)) / 4096.0;
+    const double n = 10;
+    double m = 11;
+    if (point >= n - 4.1015625 && point < n - 0.1015625) {
+      m += (point - (n - 4.1015625)) * 0.25 * ((n - 0.19921875) - m);
+    } else if (point >= n - 0.1015625 && point < m) {
+      m = point;
+    }
+    EXPECT_NEAR(gpu::renderer::character_fog(environment, *rows, bones), m / 16, 1e-5) << top;
+  }
+}
+
+// The painting's draw flags of corner i (its info.x).
+std::uint32_t corner_flags(const gpu::canvas::Painting& p, std::size_t i) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p.corners.data() + i * gpu::canvas::CORNER_BYTES + 36, 4);
+  return v;
+}
+
+// The controller page as the game steps it: every corner of its text
+// reaches the painting marked as the game's text and every corner of its
+// controller picture as a picture of full colour, by the canvas's tags.
+TEST(HandedCanvas, TheOptionsTextAndTheControllerPictureCarryTheirTags) {
+  struct Controller : game::testing::Menu {
+    Controller() : Menu(game::GameState::Options, game::GameState::MainMenu) {
+      world.text.texture = 999;  // the font, apart from the pictures the page asks for
+      to_main_page();
+      world.steps[game::screens::options::MAIN_ROW] = 2;
+      pad(game::testing::ENTER);
+      options_step();
+      world.fade.status = 5;
+      options_step();
+      step();  // a whole game step: the page and the canvas's tag switches
+    }
+  };
+  Controller c;
+  ASSERT_EQ(c.world.steps[0], game::screens::options::CONTROLLER);
+  gpu::canvas::Painting painting;
+  painting.clear(c.canvas.width, c.canvas.height);
+  gpu::canvas::PaintingInputs in;
+  in.area = {0, 0, static_cast<float>(c.canvas.width), static_cast<float>(c.canvas.height)};
+  in.scale_of = [](engine::draw2d::TexId) { return std::optional<std::array<std::uint32_t, 2>>{{1, 1}}; };
+  gpu::canvas::paint(painting, c.canvas, in);
+  const auto font = c.world.text.texture, atlas = c.world.options_screen.controller.atlas;
+  ASSERT_NE(font, atlas);
+  std::size_t text = 0, full = 0;
+  for (const auto& run : painting.runs) {
+    if (run.source != gpu::canvas::FROM_TABLE) continue;
+    for (std::uint32_t i = run.first; i < run.first + run.count; ++i) {
+      const std::uint32_t flags = corner_flags(painting, i);
+      EXPECT_EQ((flags & gpu::canvas::TEXT) != 0, run.tex == font) << run.tex;
+      EXPECT_EQ((flags & gpu::canvas::FULL_COLOUR) != 0, run.tex == atlas) << run.tex;
+      text += run.tex == font;
+      full += run.tex == atlas;
+    }
+  }
+  EXPECT_GT(text, 0u);
+  EXPECT_GT(full, 0u);
 }
 
 // The screen position page's frame: moved right by 11 and up by 3 steps of

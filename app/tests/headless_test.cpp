@@ -233,6 +233,27 @@ TEST(Headless, FailuresBeforeAnyStep) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "--load-save: no save 7 in " + o.saves->string());
 
+  // A save there that does not read (cut short, or its bytes no save's)
+  // ends the run before its first step too, naming the file; before, the
+  // run played on at the load screen and ended as if it had gone well.
+  game::saves::record::Save whole;
+  whole.location = 3;
+  const std::vector<std::uint8_t> bytes = *whole.to_bytes();
+  for (const std::vector<std::uint8_t>& damaged :
+       {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)),
+        std::vector<std::uint8_t>{'N', 'A', 'M', 'E', 'D', 'R', 'E', 'C', 2, 0, 0, 0, 'x'}}) {
+    const fs::path file = *o.saves / "save-7.save";
+    ASSERT_TRUE(engine::files::write_replacing(file, damaged).ok());
+    o = f.options(10);
+    o.load_save = 7;
+    o.saves = f.root / "saves";
+    engine::Status unread = run(o);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_TRUE(unread.error().starts_with("--load-save: " + file.string() + ": ")) << unread.error();
+    EXPECT_TRUE(unread.error().ends_with(": not loaded")) << unread.error();
+    EXPECT_FALSE(fs::exists(o.out / "counters.txt"));
+  }
+
   o = f.options(10);
   ::setenv("VK_ICD_FILENAMES", (f.root / "no-such-driver.json").c_str(), 1);
   engine::Status no_card = run(o);

@@ -649,6 +649,18 @@ TEST(Main, AStartNeverTakesOverThePlayersFilesUnderTheAppsNames) {
       {"the player's photo among the program's saves", {players[2], {"saves/save-1.save", save}, players[0]}, {}},
       {"the program's lock alone marks its settings", {{"running.lock", "4242"}, players[0], players[2]}, {}},
       {"empty folders of those names", {{"saves/.keep-none", ""}}, {}},
+      // The designs' folder: the companion tool's designs alone, in any folder.
+      {"their own design in the designs' folder", {{"on-corve/design.txt", "my design"}}, {"on-corve"}},
+      {"their file among the tool's designs in the program's folder",
+       {{"running.lock", "4242"}, {"on-corve/lamp/item.txt", "name = Lamp\n"}, {"on-corve/lamp/notes.txt", "mine"}},
+       {"on-corve"}},
+      {"a designs' folder that is no folder", {{"running.lock", "4242"}, {"on-corve", "a file"}}, {"on-corve"}},
+      {"the tool's designs",
+       {{"on-corve/lamp/item.txt", "name = Lamp\n"},
+        {"on-corve/lamp/mesh.obj", "v 0 0 0\n"},
+        {"on-corve/lamp/placements.txt", "[belt]\n"},
+        {"on-corve/lamp/picture.png", "\x89PNG\r\n\x1a\n the picture"}},
+       {}},
   };
   for (const Case& c : cases) {
     for (const bool through_link : {false, true}) {

@@ -13,6 +13,7 @@
 
 #include "app/src/headless/outputs.hpp"
 #include "engine/core/src/log.hpp"
+#include "engine/gpu/src/renderer/looks_frame.hpp"
 #include "engine/platform/src/looping.hpp"
 #include "game/src/maps/closing.hpp"
 #include "game/src/play/game_over.hpp"
@@ -641,6 +642,35 @@ TEST(Play, ARecordTheFollowerCouldNotReadEndsPlay) {
   EXPECT_FALSE(b.play->host.wishes.unread);
   b.play->step({host, frame, {}});
   EXPECT_EQ(b.play->host.wishes.unread, "data/meshes/KA0000.rec: a damaged record: its bytes do not match its check");
+}
+
+// The screen flag the play driver sets is what leaves a screen's grounding
+// out: a paper-map frame with nothing of a place skips the grounding's steps
+// in any place, and a frame of play without rooms runs them, grounded place
+// or not.
+TEST(Play, AScreensFrameLeavesTheGroundingOut) {
+  Built b("");
+  ASSERT_TRUE(b.play);
+  auto& w = b.play->world;
+  engine::looks::Look grounding;
+  grounding.grounding = true;
+  struct Case {
+    game::GameState state;
+    const char* map;
+    bool skipped;
+  };
+  const Case cases[] = {{game::GameState::LoadMapScreen, "map1_s00", true},
+                        {game::GameState::PaperMapScreen, "map0_s00", true},
+                        {game::GameState::InGame, "map0_s00", false}};
+  for (const Case& c : cases) {
+    w.game_state = c.state;
+    w.map.name = c.map;
+    platform::runner::HostClock host;
+    engine::scene::Frame frame;
+    b.play->step({host, frame, {}});
+    ASSERT_TRUE(frame.rooms.empty() && frame.models.empty()) << c.map;
+    EXPECT_EQ(gpu::renderer::grounding_skipped(true, true, grounding, frame), c.skipped) << game::name(c.state);
+  }
 }
 
 TEST(Play, ScreenFlagAndTitleOrOptions) {

@@ -1,12 +1,14 @@
 #include "app/src/records.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "convert/tests/disc_maker.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/log.hpp"
+#include "testing/src/whole_file.hpp"
 
 namespace quellmoor_vantorel::records {
 namespace {
@@ -185,6 +187,76 @@ TEST(Records, AGroundingFoundDamagedIsBakedAgainAtTheNextStart) {
     EXPECT_TRUE(capture.contains("[app] the light and shade of " + s.data.string() + " found damaged: baked again"));
     fs::remove(mark);
   }
+}
+
+engine::Status writes_a_record(const convert::Disc& disc, const fs::path& folder) {
+  return engine::files::write_replacing(folder / "files" / "font.rec",
+                                        std::string("NAMEDREC\2\0\0\0") + disc.rows()[1].name);
+}
+const std::array<convert::Step, 1> RECORDING = {{{"writes a record", writes_a_record}}};
+
+// The files beside `data` whose names begin with its name and a point.
+std::vector<std::string> beside(const fs::path& data) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(data.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(data.filename().string() + ".")) found.push_back(name);
+  }
+  return found;
+}
+
+// A conversion over a data folder the player put files into replaces the
+// program's files there and keeps the player's, each the same file at its
+// place (links as they were); one of the player's where the new records go
+// refuses the conversion in words, with nothing changed. Before, the data
+// folder was replaced whole and the player's files in it lost.
+TEST(Records, AConversionKeepsThePlayersFilesInTheDataFolderItReplaces) {
+  Synthetic s;
+  const convert::disc::Opened opened = convert::disc::open(s.made.cue, s.made.release);
+  ASSERT_TRUE(std::holds_alternative<convert::Disc>(opened));
+  const convert::Disc& disc = std::get<convert::Disc>(opened);
+  ASSERT_TRUE(convert_keeping(RECORDING, disc, s.data, {}).ok());
+  const std::vector<std::pair<std::string, std::string>> players = {
+      {"notes.txt", "their notes"}, {"files/photo.jpg", "their photo"}, {"mine/deep/letter.txt", "a letter"}};
+  for (const auto& [name, bytes] : players) ASSERT_TRUE(engine::files::write_replacing(s.data / name, bytes));
+  ASSERT_TRUE(engine::files::write_replacing(s.folder.path / "outside" / "kept.txt", std::string_view("outside")));
+  fs::create_directory_symlink(s.folder.path / "outside", s.data / "outside");
+  // The program's own from before: an old record, the grounding.
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"files/old.rec", "NAMEDREC\2\0\0\0 old"}, {"grounding/AA0000.bin", "GROUND01"}, {"grounding/baked", "x"}})
+    ASSERT_TRUE(engine::files::write_replacing(s.data / name, bytes));
+  struct stat before {};
+  ASSERT_EQ(::stat((s.data / "notes.txt").c_str(), &before), 0);
+
+  ASSERT_TRUE(convert_keeping(RECORDING, disc, s.data, {}).ok());
+  for (const auto& [name, bytes] : players) {
+    EXPECT_EQ(::testing::whole_file::read(s.data / name), bytes) << name;
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat((s.data / "notes.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::read_symlink(s.data / "outside"), s.folder.path / "outside");
+  EXPECT_EQ(::testing::whole_file::read(s.folder.path / "outside" / "kept.txt"), "outside");
+  EXPECT_FALSE(fs::exists(s.data / "files" / "old.rec"));
+  EXPECT_FALSE(fs::exists(s.data / "grounding"));
+  EXPECT_TRUE(fs::exists(s.data / "files" / "font.rec"));
+  EXPECT_TRUE(convert::is_current(s.data));
+  EXPECT_TRUE(beside(s.data).empty()) << testing::PrintToString(beside(s.data));
+
+  // The player's file where the new record goes.
+  ASSERT_TRUE(engine::files::write_replacing(s.data / "files" / "font.rec", std::string_view("my own font")));
+  const std::string stamp = ::testing::whole_file::read(s.data / "converted.txt");
+  const engine::Status refused = convert_keeping(RECORDING, disc, s.data, {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), (s.data / "files" / "font.rec").string() +
+                                 ": not the app's own, and what replaces its folder holds something in its place: "
+                                 "nothing replaced (move it elsewhere, then try again)");
+  EXPECT_EQ(::testing::whole_file::read(s.data / "files" / "font.rec"), "my own font");
+  EXPECT_EQ(::testing::whole_file::read(s.data / "converted.txt"), stamp);
+  for (const auto& [name, bytes] : players) {
+    EXPECT_EQ(::testing::whole_file::read(s.data / name), bytes) << name;
+  }
+  EXPECT_TRUE(beside(s.data).empty()) << testing::PrintToString(beside(s.data));
 }
 
 TEST(Records, RunningAnswersNoOnlyForANumberNoProcessHas) {

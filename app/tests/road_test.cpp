@@ -3,14 +3,20 @@
 // title, a new game and the opening place walked; a save written in play and
 // play going on from it; each ending from a save before the last fight that
 // holds the endings cleared before it, to the results page and the clear
-// save; every run the same to the bit, whether the process has all the
-// machine's processors, two or four. The saves are laid and read by the
+// save; every run the same to the bit (but the date the save screen shows,
+// the machine's clock), whether the process has all the machine's
+// processors, two or four. The saves are laid and read by the
 // road's own reading of their bytes (testing/src/road/saves.hpp). Every
 // place: road_places_test.cpp; the walk between places: road_walks_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/tests/road/runs.hpp"
+#include "app/tests/road/shown.hpp"
 #include "testing/src/road/listing.hpp"
+#include "testing/src/road/results.hpp"
 
 namespace quellmoor_vantorel {
 namespace {
@@ -391,22 +397,62 @@ const std::vector<Ending>& endings() {
   return all;
 }
 
-// The play time and statistics the save before the last fight brings along,
-// so that the results page has figures of its own to show.
-constexpr std::uint32_t ENDING_PLAY_TIME = (3600 + 2 * 60 + 3) * 4096;
-constexpr std::int16_t ENDING_SAVES = 3;
-constexpr std::uint8_t ENDING_CONTINUES = 2;
+// The figures the save before the last fight brings along, each ending's
+// its own and each apart from the others beside it, so that the results
+// page has figures of its own to show and two swapped or one lost show:
+// the play time, the saves made (below none, inside and past the page's
+// 999), the continues, the games cleared before, the items and special
+// items (none of them, and some), the kills by hand and by gun, the shots
+// (none, when the shooting rows are left out, and some at each range), the
+// distances walked and run (metres below ten, below a hundred and above),
+// and the story flags the next game keeps where they are set.
+struct Figures {
+  std::uint32_t play_time;
+  std::int16_t saves;
+  std::uint8_t continues, games;
+  std::uint16_t items;
+  std::uint8_t special;
+  std::uint16_t fight_kills, shot_kills;
+  std::array<std::uint16_t, 5> shots;  // all, close, middle, far, in the dark
+  std::uint32_t walked, ran;           // 4096ths of a metre
+  bool flag_61, flag_183;
+};
+constexpr std::uint32_t METRES = 4096;
+const Figures& figures_of(const Ending& e) {
+  static const std::map<int, Figures> all = {
+      {8, {(3600 + 2 * 60 + 3) * 4096, -5, 2, 3, 7, 0, 11, 13, {0, 0, 0, 0, 0}, 12005 * METRES + 1234, 42 * METRES + 77, true, false}},
+      {4, {(59 * 60 + 7) * 4096, 27, 0, 11, 150, 13, 0, 4, {20, 9, 3, 5, 2}, 3100 * METRES, 7009 * METRES + 4095, false, true}},
+      {2, {(2 * 3600 + 41) * 4096, 1234, 9, 0, 1, 1, 30, 2, {3, 1, 1, 1, 0}, 870 * METRES + 1, 25000 * METRES, true, true}},
+      {1, {(10 * 3600 + 33 * 60 + 19) * 4096, 2, 255, 42, 99, 7, 200, 1, {1, 1, 0, 0, 0}, 104060 * METRES, 1310 * METRES + 9, false, false}},
+  };
+  return all.at(e.bit);
+}
 
 // The save before the last fight of an ending, the endings whose bits
-// `before` holds cleared already, a game each.
+// `before` holds cleared already, with the ending's figures.
 ::testing::road::saves::Save ending_save(std::size_t map, const Ending& e, std::uint8_t before) {
   ::testing::road::saves::Save save = before_last_fight(map, e.saw);
   if (e.bound) save.set_flag(449);
-  save.play_time = ENDING_PLAY_TIME;
-  save.stats.saves_made = ENDING_SAVES;
-  save.stats.continues = ENDING_CONTINUES;
-  save.stats.endings_cleared = before;
-  save.stats.games_cleared = static_cast<std::uint8_t>(std::popcount(before));
+  const Figures& f = figures_of(e);
+  if (f.flag_61) save.set_flag(61);
+  if (f.flag_183) save.set_flag(183);
+  save.play_time = f.play_time;
+  save.walk_distance = f.walked;
+  save.run_distance = f.ran;
+  save.special_items = f.special;
+  auto& t = save.stats;
+  t.saves_made = f.saves;
+  t.continues = f.continues;
+  t.games_cleared = f.games;
+  t.items_picked_up = f.items;
+  t.fight_kills = f.fight_kills;
+  t.shot_kills = f.shot_kills;
+  t.shots = f.shots[0];
+  t.close_shots = f.shots[1];
+  t.middle_shots = f.shots[2];
+  t.far_shots = f.shots[3];
+  t.dark_shots = f.shots[4];
+  t.endings_cleared = before;
   return save;
 }
 
@@ -500,6 +546,31 @@ std::optional<double> requested(const fs::path& named, const std::set<std::int64
       if (!n.empty() && sounds.count(std::stoll(n))) return time;
   }
   return std::nullopt;
+}
+
+// How far the player went in play after game frame `from` up to `to`, as
+// the road measures it from where each step line puts him (4096ths of a
+// metre): each step's way in play, a way longer than a run's step (a scene
+// putting him elsewhere) left out.
+std::uint64_t distance_covered(const fs::path& named, double from, double to) {
+  std::uint64_t sum = 0;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last;
+  each_step_line(named, [&](const std::string& line) {
+    const double t = std::stod(field(line, "time").value_or("0"));
+    const bool in_play = field(line, "game_state") == "in_game" && field(line, "event.play_state") == "gameplay";
+    if (t <= from || t > to || !in_play) {
+      last.reset();
+      return;
+    }
+    const std::pair<std::int64_t, std::int64_t> here{std::stoll(field(line, "corve.x").value_or("0")),
+                                                     std::stoll(field(line, "corve.z").value_or("0"))};
+    if (last) {
+      const double way = std::hypot(static_cast<double>(here.first - last->first), static_cast<double>(here.second - last->second));
+      if (way <= 2048) sum += static_cast<std::uint64_t>(std::ceil(way));
+    }
+    last = here;
+  });
+  return sum;
 }
 
 // Each ending from a save at the last place before the fight, one after
@@ -650,17 +721,43 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
     std::set<std::string> rows;
     for (const auto& r : page) rows.insert(::testing::road::reading::packed(r.text));
     const auto& labels = d.credits.results.labels;
-    ASSERT_GT(labels.size(), 24u);
+    ASSERT_GT(labels.size(), 33u);
     const auto label = [&](std::size_t i) { return ::testing::road::reading::packed(labels[i]); };
-    const int b = std::countr_zero(static_cast<unsigned>(e.bit));
-    for (const std::string& want_row : {label(0), label(5) + std::to_string(ENDING_SAVES), label(6) + std::to_string(ENDING_CONTINUES),
-                                        label(19) + label(20 + static_cast<std::size_t>(b))})
+    std::vector<std::string> packed_labels;
+    for (const std::string& l : labels) packed_labels.push_back(::testing::road::reading::packed(l));
+    // The save the page scores: the one loaded, as the bookkeeping after the
+    // credits leaves it (a game more cleared, this ending reached).
+    const ::testing::road::saves::Save loaded = ending_save(map, e, before);
+    ::testing::road::saves::Save scored = loaded;
+    scored.stats.games_cleared = static_cast<std::uint8_t>(std::min<int>(loaded.stats.games_cleared, 98) + 1);
+    scored.stats.ending_reached = static_cast<std::uint8_t>(e.bit);
+    const Figures& f = figures_of(e);
+    const auto& results_texts = d.credits.results;
+    for (const std::string& want_row : ::testing::road::results::rows(scored, packed_labels, results_texts.open, results_texts.close)) {
+      // The page's lower frame runs through the missed shots' row: it does
+      // not read; the three shares above it tell what it holds.
+      if (want_row.starts_with(label(33))) continue;
       EXPECT_TRUE(rows.count(want_row)) << want_row << " not on the page: " << rows_text(page);
+    }
+    // Never a shooting row without a shot.
+    if (f.shots[0] == 0) {
+      EXPECT_FALSE(rows.count(label(29))) << "a shooting row with no shot fired: " << rows_text(page);
+    }
     std::set<std::string> times;
-    for (const std::uint64_t seconds : seconds_within(ENDING_PLAY_TIME, clock))
-      times.insert(fmt::format("{}{}{}{}{}{}{}", label(7), seconds / 3600, label(8), seconds / 60 % 60, label(9), seconds % 60, label(10)));
+    for (const std::uint64_t seconds : seconds_within(f.play_time, clock))
+      times.insert(::testing::road::results::time_row(packed_labels, seconds, 0));
     EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](const std::string& t) { return rows.count(t) != 0; }))
         << "the play time " << fmt::format("{}", fmt::join(times, " or ")) << " not on the page: " << rows_text(page);
+    // The distances: the save's, and what the fight's walk in its ring adds
+    // to them by the road's count of where he went in play.
+    const std::uint64_t covered = distance_covered(run.named, 0, *results);
+    for (const auto& [which, start] : {std::pair<std::size_t, std::uint32_t>{13, f.walked}, {14, f.ran}}) {
+      std::set<std::string> shown;
+      for (std::uint64_t more = 0; more <= covered + METRES; more += METRES / 4)
+        shown.insert(::testing::road::results::distance_row(packed_labels, which, start + more));
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& t) { return rows.count(t) != 0; }))
+          << label(which) << " " << start << " and up to " << covered << " more not on the page: " << rows_text(page);
+    }
 
     // The clear save: the page's question answered yes, the save screen
     // writes the next game's save on a new row. It keeps the endings cleared
@@ -674,8 +771,16 @@ TEST(road, each_ending_is_reached_from_a_save_before_the_last_fight_through_the_
       EXPECT_EQ(int{clear.stats.endings_cleared}, before | e.bit)
           << "the clear save's endings cleared: " << int{clear.stats.endings_cleared} << ", where the save held "
           << int{before} << " before this ending's " << e.bit;
-      EXPECT_EQ(int{clear.stats.games_cleared}, std::popcount(before) + 1) << "the clear save's games cleared";
+      EXPECT_EQ(int{clear.stats.games_cleared}, int{f.games} + 1) << "the clear save's games cleared";
       EXPECT_EQ(clear.renfold, 1) << "the clear save is the next game's";
+      // The next game's: its story flags by the endings seen, at the place
+      // it begins in, one step harder, the save point's place kept.
+      EXPECT_EQ(clear.flags_set(), ::testing::road::results::next_game_flags(loaded, static_cast<std::uint8_t>(seen_bits)))
+          << "the clear save's story flags after the endings " << seen_bits;
+      EXPECT_EQ(clear.map, 1);
+      EXPECT_EQ(clear.difficulty, ::testing::road::results::next_difficulty(loaded.difficulty));
+      EXPECT_EQ(clear.location, loaded.location);
+      EXPECT_EQ(int{clear.stats.ending_reached} & ~32, 64) << "the clear save marks the next game";
       // Gone again, so that the next ending's automatic load takes its own save.
       fs::remove(engine::save_files::path(app / "saves", number));
     }
@@ -705,36 +810,48 @@ std::set<std::string> differing(const ::testing::road::saves::Save& a, const ::t
 // The place the whole save is written in: another map kind than the first place's.
 constexpr std::size_t SAVE_PLACE = 3;
 
-// A save at that place whose every field the player carries is away from
-// its default: hurt, carrying items, story flags set, an hour and a lap on
-// the clock, statistics, turned a quarter round, the hard difficulty and
-// paper maps held.
+// A save at that place whose every field is away from its default and
+// from the fields beside it, so that two fields swapped or one dropped
+// show: hurt, carrying items (each slot's item, count, command and sort key
+// apart; the sort keys the road's table gives) and a gun in hand with its
+// shots and rounds, story flags set, a save point's place, an hour and two
+// laps on the clock, statistics each of its own, every place's enemy
+// states apart, turned a quarter round, the hard difficulty, paper maps
+// held and the fields no routine reads.
 ::testing::road::saves::Save far_save() {
   ::testing::road::saves::Save s = ::testing::road::start_of(SAVE_PLACE);
+  s.room = 2;
+  s.location = 9;
   s.health = 300000;
-  s.items[0] = {2, 1, 0, 1};
-  s.items[1] = {7, 12, 0, 2};
-  s.items[2] = {32, 3, 1, 3};
-  s.slots_used = 10;
+  s.items[0] = {33, 5, 2, 1};
+  s.items[1] = {70, 1, 3, 38};
+  s.items[2] = {160, 9, 4, 128};
+  s.items[3] = {192, 27, 6, 160};
+  s.slots_used = 11;
+  s.equipped_weapon = 160;
   s.inventory_flags = 5;
   s.item_toggles = 1;
   for (std::size_t flag : {3, 99, 1200, 2047}) s.set_flag(flag);
   s.corve.heading = 1024;
-  s.enemy_states[SAVE_PLACE] = 0xFFFF00FFu;
-  s.enemy_states[0] = 0x0F0F0F0Fu;
+  // Each place's own, every spawn up to the sixteenth free to come.
+  for (std::size_t m = 0; m < s.enemy_states.size(); ++m) s.enemy_states[m] = 0xFFFFFFFFu - 0x10000u * static_cast<std::uint32_t>(m);
   s.paper_map = 3;
   s.paper_maps = 0x2C5;
   s.health_saturation = 40960;
   s.walk_distance = 4096 * 1234;
   s.run_distance = 4096 * 567;
   s.play_time = (3600 + 23 * 60 + 45) * 4096;
-  s.play_time_laps = 1;
+  s.play_time_laps = 2;
   s.difficulty = 1;
-  s.special_items = 2;
-  s.stats = {.saves_made = 4, .continues = 2, .fight_kills = 7, .shot_kills = 11, .items_picked_up = 13,
-             .games_cleared = 1, .endings_cleared = 2, .ending_reached = 2, .aim_time = 300, .shots = 20,
-             .close_shots = 5, .middle_shots = 6, .far_shots = 3, .dark_shots = 1, .middle_hits = 4, .far_hits = 2,
-             .dark_hits = 1, .blows = 9, .blow_hits = 8, .strong_attacks = 3};
+  s.special_items = 3;
+  s.unnamed = 17;
+  s.next_place = 23;
+  s.used_spawn_points = {4, 9};
+  s.spawn_word = 0x00C0FFEEu;
+  s.stats = {.saves_made = 4, .continues = 6, .fight_kills = 27, .shot_kills = 29, .items_picked_up = 31,
+             .games_cleared = 1, .endings_cleared = 5, .ending_reached = 2, .aim_time = 300, .shots = 40,
+             .close_shots = 12, .middle_shots = 8, .far_shots = 14, .dark_shots = 17, .middle_hits = 19, .far_hits = 21,
+             .dark_hits = 23, .blows = 25, .blow_hits = 22, .strong_attacks = 26};
   return s;
 }
 
@@ -858,6 +975,8 @@ TEST(road, a_save_away_from_the_first_place_with_every_field_set_is_whole_after_
       ASSERT_TRUE(held.count(k)) << k;
       EXPECT_EQ(v, held.at(k)) << k << " after the load";
     }
+    // Every field of the save loaded, as the game shows it.
+    expect_shown(shown_after_load(run.named, *in), previous, 4 * CLOCK_FRAME);
     // Where he stood and as he faced, at the first step after the load.
     const Step* entered = run.at(static_cast<std::uint64_t>(*in));
     ASSERT_TRUE(entered);
@@ -992,17 +1111,42 @@ std::map<std::string, std::string> outputs(const RoadRun& run) {
   return out;
 }
 
+// The save screen's picture shows the date the run wrote its save: the
+// machine's clock, which two runs may read a minute apart. The pictures are
+// the same but for the date's line: its glyphs lie 150 to 166 down the
+// screen's 224, which fill the picture's height.
+constexpr std::uint64_t SAVE_SCREEN = 1350;
+bool same_but_the_date(const RoadRun& a, const RoadRun& b) {
+  const auto x = picture(a, SAVE_SCREEN), y = picture(b, SAVE_SCREEN);
+  if (x.width == 0 || x.width != y.width || x.height != y.height || x.channels != y.channels) return false;
+  const double per = x.height / 224.0;
+  const auto first = static_cast<std::size_t>(std::floor(150 * per)), last = static_cast<std::size_t>(std::ceil(166 * per));
+  const std::size_t row = std::size_t{x.width} * x.channels;
+  for (std::size_t r = 0; r < x.height; ++r) {
+    if (r + 1 >= first && r <= last + 1) continue;
+    if (!std::equal(x.bytes.begin() + r * row, x.bytes.begin() + (r + 1) * row, y.bytes.begin() + r * row)) return false;
+  }
+  return true;
+}
+
 TEST(road, the_whole_run_again_and_on_two_and_four_processors_gives_the_same_pictures_sound_and_named_values) {
   const RoadRun& first = new_game();
   ASSERT_TRUE(first.status) << first.status.error();
   const auto want = outputs(first);
   ASSERT_EQ(want.size(), NEW_GAME_PICTURES.size() + 2);
+  const std::string save_screen = fmt::format("frame-{:06}.png", SAVE_SCREEN);
   for (const auto& [name, processors] : std::vector<std::pair<std::string, int>>{{"again", 0}, {"two", 2}, {"four", 4}}) {
     const RoadRun run = play(name, NEW_GAME_PADS, NEW_GAME_FRAMES, {}, {}, processors);
     ASSERT_TRUE(run.status) << name << ": " << run.status.error();
     const auto got = outputs(run);
     ASSERT_EQ(got.size(), want.size()) << name;
-    for (const auto& [file, bytes] : want) EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
+    for (const auto& [file, bytes] : want) {
+      if (file == save_screen && got.at(file) != bytes) {
+        EXPECT_TRUE(same_but_the_date(first, run)) << name << ": " << file << " differs beside the save's date";
+        continue;
+      }
+      EXPECT_TRUE(got.at(file) == bytes) << name << ": " << file << " differs";
+    }
   }
 }
 

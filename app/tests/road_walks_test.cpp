@@ -46,7 +46,11 @@ constexpr std::uint64_t LIGHT_ITEM = DOOR_2 + LOAD;
 constexpr std::uint64_t SAVE_OFF = LIGHT_ITEM + TAKEN;
 constexpr std::uint64_t LIGHT_KEY = SAVE_OFF + SAVED;
 constexpr std::uint64_t SAVE_ON = LIGHT_KEY + 60;
-constexpr std::uint64_t FRAMES = SAVE_ON + SAVED;
+constexpr std::uint64_t LIT = SAVE_ON + SAVED;
+// The door into another room of the place: walked to, pressed, the place
+// entered again by the time the run ends.
+constexpr std::uint64_t ROOM_DOOR = LIT + WALK_1 + STAND, ROOM_LOAD = 300;
+constexpr std::uint64_t FRAMES = ROOM_DOOR + ROOM_LOAD;
 
 // The walk's more-ammo option, in its settings file.
 constexpr std::int32_t MORE_AMMO = 2;
@@ -72,7 +76,7 @@ std::string pads() {
   return "0 SOUTH\n400 NONE\n" + take(KEY_ITEM) + take(FLOOR_ITEM) + take(ROUNDS) +
          walk_for(DOOR_1 - WALK_1 - STAND, WALK_1) + press(DOOR_1, "SOUTH") + walk_for(DOOR_2 - WALK_2 - STAND, WALK_2) +
          press(DOOR_2, "SOUTH") + take(LIGHT_ITEM) + save_in_play(SAVE_OFF) + press(LIGHT_KEY, "EAST") +
-         save_in_play(SAVE_ON);
+         save_in_play(SAVE_ON) + walk_for(ROOM_DOOR - WALK_1 - STAND, WALK_1) + press(ROOM_DOOR, "SOUTH");
 }
 
 // ---- what the run is read by ----
@@ -83,17 +87,12 @@ struct WalkStep : Step {
   // The inventory: item and count of each slot that holds one.
   std::set<std::pair<std::int64_t, std::int64_t>> items;
   std::int64_t item_toggles = 0;
+  std::int64_t picked_up = 0;  // the items picked up, as the save counts them
 };
 
 std::vector<std::int64_t> numbers(const std::string& line, std::string_view key) {
   std::vector<std::int64_t> out;
-  const std::string quoted = fmt::format("\"{}\":[", key);
-  const std::size_t at = line.find(quoted);
-  if (at == std::string::npos) return out;
-  const std::size_t from = at + quoted.size();
-  std::istringstream list(line.substr(from, line.find(']', from) - from));
-  for (std::string n; std::getline(list, n, ',');)
-    if (!n.empty()) out.push_back(std::stoll(n));
+  for (const std::string& n : listed(line, key)) out.push_back(std::stoll(n));
   return out;
 }
 
@@ -119,6 +118,7 @@ std::vector<WalkStep> walk_steps(const fs::path& named) {
     for (std::size_t i = 0; i + 3 < slots.size(); i += 4)
       if (slots[i] != 255 && slots[i + 1] > 0) s.items.insert({slots[i], slots[i + 1]});
     s.item_toggles = std::stoll(field(line, "save.item_toggles").value_or("0"));
+    s.picked_up = std::stoll(field(line, "save.stats.items_picked_up").value_or("0"));
     out.push_back(std::move(s));
   });
   return out;
@@ -203,6 +203,13 @@ void check_door(const std::vector<WalkStep>& steps, std::uint64_t pressed, const
   EXPECT_FALSE(asked(steps, pressed, opened + 1, door.sounds[1]))
       << "the arrival sound " << door.sounds[1] << " played at the door, with its sound " << door.sounds[0]
       << " or before it, not on arriving in " << to;
+  EXPECT_FALSE(asked(steps, opened + 1, arrived + 1, door.sounds[0]))
+      << "the door's own sound " << door.sounds[0] << " played again on arriving in " << to;
+  if (door.room_change) {
+    // Another room of the same place: the place goes on with its song.
+    EXPECT_EQ(t.map_name, from) << "the room change left the place";
+    return;
+  }
   const plan::Music music = plan::music_of(door.to, to);
   const auto& loads = p.planned.d.sounds.song_loads;
   ASSERT_LT(static_cast<std::size_t>(music.plays), loads.size());
@@ -325,6 +332,19 @@ TEST(road_walks, a_walk_takes_its_items_from_the_floor_by_both_routines_and_goes
   check_door(steps, DOOR_2, w.other_kind);
 }
 
+TEST(road_walks, a_door_into_another_room_of_the_place_leaves_the_player_at_its_entry_with_its_sounds_in_their_order) {
+  const Walked& walk = walked();
+  ASSERT_TRUE(walk.run.status) << walk.run.status.error();
+  const walks::Walk& w = walk.w;
+  ASSERT_TRUE(w.room_change.room_change);
+  ASSERT_EQ(w.room_change.from, w.room_change.to);
+  // Standing where the last door left him until he walks to this one.
+  const WalkStep* before = at(walk.steps, ROOM_DOOR - WALK_1 - STAND - 1);
+  ASSERT_TRUE(before);
+  EXPECT_EQ((std::array{before->x, before->z}), (std::array<std::int64_t, 2>{w.other_kind.entry[0], w.other_kind.entry[1]}));
+  check_door(walk.steps, ROOM_DOOR, w.room_change);
+}
+
 // The items after the flashlight is taken.
 Items all_items(const walks::Walk& w) {
   Items items = first_items(w, MORE_AMMO, 0);
@@ -339,7 +359,7 @@ TEST(road_walks, the_flashlight_taken_from_the_floor_at_the_walk_s_end_is_held_a
   // Taken beside the key item, it comes switched off (the save's toggle bit
   // 1 set), and the light key switches it on.
   const WalkStep* before = at(walk.steps, LIGHT_KEY - 1);
-  const WalkStep* lit = at(walk.steps, FRAMES - 1);
+  const WalkStep* lit = at(walk.steps, LIT - 1);
   ASSERT_TRUE(before && lit);
   EXPECT_EQ(items_text(before->items), items_text(all_items(w))) << "the inventory after taking the flashlight from the floor";
   EXPECT_NE(before->item_toggles & 2, 0) << "the flashlight taken was not switched off";
@@ -465,6 +485,88 @@ TEST(road_walks, a_box_of_rounds_taken_on_the_easy_setting_gives_twice_its_round
   EXPECT_EQ(items_text(taken->items), items_text(Items{{w.rounds.item, walks::rounds_given(w.rounds, 0, -1)}}))
       << "the inventory after taking the box of rounds on the easy setting with the more-ammo option at 0: " << w.rounds.base
       << " rounds times 2";
+}
+
+// The box of rounds over the settings: each a run from the first place's
+// start save at its difficulty, the more-ammo option in its settings file,
+// the key item and the other item marked taken so that the button opens the
+// box, and rounds of the box's kind held already, so that the rounds given
+// add to them up to the ceiling. With the walk (normal, 2, none held) and
+// the easy run above (easy, 0, none held): the factor on the normal setting
+// at 0 and above, on the easy one raised to two (from 1), at two and above
+// it; the ceiling below, at and above, each case's count apart from what
+// the factor next to its own would give.
+struct Setting {
+  std::int32_t difficulty, more_ammo, held;
+};
+constexpr std::array<Setting, 3> SETTINGS = {{{0, 0, 7}, {-1, 1, 170}, {-1, 2, 160}}};
+
+TEST(road_walks, a_box_of_rounds_gives_its_rounds_by_the_difficulty_and_the_more_ammo_option_added_to_those_held) {
+  const walks::Walk w = walks::walk(walks::release_layout());
+  for (const Setting& k : SETTINGS) {
+    const std::string name = fmt::format("walk-rounds-{}-{}", k.difficulty, k.more_ammo);
+    SCOPED_TRACE(name);
+    saves::Save start = ::testing::road::start_of(w.rounds.place);
+    start.difficulty = k.difficulty;
+    start.set_flag(static_cast<std::size_t>(w.key_item.flag));
+    start.set_flag(static_cast<std::size_t>(w.floor_item.flag));
+    start.items[0] = {w.rounds.item, static_cast<std::uint8_t>(k.held), 0, static_cast<std::uint8_t>(w.rounds.item - 32)};
+    const fs::path app = prepared().root.path() / name / "app";
+    ASSERT_TRUE(app_with(app, start, fmt::format("looks.lighting = off\ngame.more_ammo = {}\n", k.more_ammo)));
+    const RoadRun run = play_from(name, app, 1, "0 SOUTH\n400 NONE\n" + take(KEY_ITEM), KEY_ITEM + TAKEN);
+    ASSERT_TRUE(run.status) << run.status.error();
+    EXPECT_EQ(run.refusals, std::vector<std::string>{});
+    const auto steps = walk_steps(run.named);
+    const WalkStep* before = at(steps, KEY_ITEM - 1);
+    const WalkStep* taken = at(steps, KEY_ITEM + TAKEN - 1);
+    ASSERT_TRUE(before && taken);
+    EXPECT_EQ(items_text(before->items), items_text(Items{{w.rounds.item, k.held}}));
+    const std::int32_t given = walks::rounds_given(w.rounds, k.more_ammo, k.difficulty);
+    EXPECT_EQ(items_text(taken->items), items_text(Items{{w.rounds.item, walks::count_after(w.rounds.item, k.held, given)}}))
+        << "the inventory after taking the box of " << w.rounds.base << " rounds times the factor of difficulty "
+        << k.difficulty << " and the more-ammo option at " << k.more_ammo << " (" << given << " rounds), with "
+        << k.held << " held";
+    EXPECT_EQ(taken->picked_up, before->picked_up + 1) << "the items picked up";
+  }
+}
+
+// The inventory one short of full: the first place's start save holding
+// an item in every slot but the last (items of their own, each keyed by
+// the road's table), the key item taken into the last slot, and the item
+// of the other floor-item routine then refused: the inventory stays as it
+// was, and the game says so. Both are counted as picked up.
+TEST(road_walks, the_last_free_slot_takes_an_item_and_a_full_inventory_refuses_the_next) {
+  const walks::Walk w = walks::walk(walks::release_layout());
+  saves::Save start = ::testing::road::start_of(w.key_item.place);
+  Items held;
+  for (std::size_t i = 0; i + 1 < walks::INVENTORY_SLOTS; ++i) {
+    const auto item = static_cast<std::uint8_t>(40 + i);
+    start.items[i] = {item, 1, 0, static_cast<std::uint8_t>(item - 32)};
+    held.insert({item, 1});
+  }
+  ASSERT_FALSE(held.count({w.key_item.item, 1}) || held.count({w.floor_item.item, 1}));
+  start.slots_used = static_cast<std::uint8_t>(walks::INVENTORY_SLOTS - 1);
+  const fs::path app = prepared().root.path() / "walk-full" / "app";
+  ASSERT_TRUE(app_with(app, start, "looks.lighting = off\n"));
+  const RoadRun run =
+      play_from("walk-full", app, 1, "0 SOUTH\n400 NONE\n" + take(KEY_ITEM) + take(FLOOR_ITEM), FLOOR_ITEM + TAKEN);
+  ASSERT_TRUE(run.status) << run.status.error();
+  EXPECT_EQ(run.refusals, std::vector<std::string>{});
+  const auto steps = walk_steps(run.named);
+  const WalkStep* before = at(steps, KEY_ITEM - 1);
+  const WalkStep* last = at(steps, FLOOR_ITEM - 1);
+  const WalkStep* refused = at(steps, FLOOR_ITEM + TAKEN - 1);
+  ASSERT_TRUE(before && last && refused);
+  EXPECT_EQ(items_text(before->items), items_text(held));
+  Items full = held;
+  full.insert({w.key_item.item, w.key_item.count});
+  ASSERT_EQ(full.size(), walks::INVENTORY_SLOTS);
+  EXPECT_EQ(items_text(last->items), items_text(full)) << "the key item taken into the last free slot";
+  EXPECT_EQ(items_text(refused->items), items_text(full)) << "the item taken with every slot used";
+  EXPECT_EQ(last->picked_up, before->picked_up + 1);
+  EXPECT_EQ(refused->picked_up, last->picked_up + 1) << "the refused item is counted all the same";
+  const std::string said = fmt::format("[items] the inventory is full; item {} not added", int{w.floor_item.item});
+  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), said), 1) << said;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 using testing::temp_folder::Folder;
 
 constexpr std::string_view TOP = "not removed: it holds the home folder or is a top folder";
+// A picture's first bytes, as the companion tool's picture.png begins.
+constexpr std::string_view PNG = "\x89PNG\r\n\x1a\n the picture";
 
 bool has_line(const engine::log::Capture& capture, const std::string& line) {
   const std::vector<std::string> lines = capture.lines();
@@ -89,7 +91,8 @@ TEST(uninstall, remove_and_quit_removes_the_application_folder_and_ends) {
 // which they are. A folder of the program's alone goes with them.
 TEST(uninstall, the_players_own_files_in_the_application_folder_stay) {
   const std::vector<std::string> programs = {
-      "settings.txt", "saves/save-1.save", "data/converted.txt", "on-corve/picture.png", "running.lock",
+      "settings.txt", "saves/save-1.save", "data/converted.txt", "on-corve/lamp/picture.png",
+      "on-corve/lamp/item.txt", "running.lock",
       "saves-asked.txt", "saves-skipped.txt", ".settings.txt.4242-0.tmp", ".saves-asked.txt.7-12.tmp",
       "data.part-4242/x", "data.old-4294967295/x", "saves.bringing-4242/save-2.save", "saves-chosen-9/save-3.save"};
   // Each as the program writes it: what the lock, the stamp and a save hold tells them the program's.
@@ -97,6 +100,7 @@ TEST(uninstall, the_players_own_files_in_the_application_folder_stay) {
     if (own == "running.lock") return "4242";
     if (own == "data/converted.txt") return "disc=1234 0000abcd\nconverter=1\n";
     if (own == "saves/save-1.save") return "NAMEDREC\2\0\0\0 the program's";
+    if (own.ends_with(".png")) return PNG;
     return "the program's";
   };
   struct Case {
@@ -293,6 +297,71 @@ TEST(uninstall, the_players_files_under_the_apps_names_stay) {
               std::string::npos)
         << c.what << ": " << ended.err;
   }
+}
+
+// The designs' folder loses the companion tool's designs (a design's four
+// files in a folder of its own, the picture a PNG by its first bytes) and
+// keeps everything else: the player's files beside them or in them, a
+// folder of the player's in a design, a hidden folder, a picture that is no
+// PNG; it goes only when that leaves it empty. A link in its place stays,
+// with what it leads to. The question and the alert say so. Before, the
+// folder went whole, the player's files in it and a link in its place.
+TEST(uninstall, the_designs_folder_loses_the_companion_tools_designs_alone) {
+  const std::vector<std::pair<std::string, std::string>> tools = {
+      {"on-corve/lamp/item.txt", "name = Lamp\n"},    {"on-corve/lamp/mesh.obj", "v 0 0 0\n"},
+      {"on-corve/lamp/placements.txt", "[belt]\n"},    {"on-corve/lamp/picture.png", std::string(PNG)},
+      {"on-corve/tin/item.txt", "name = Tin\n"}};
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> players;
+    std::vector<std::string> lines;  // after the application folder's path; none: it goes
+  };
+  const std::vector<Case> cases = {
+      {"the tool's alone", {}, {}},
+      {"the player's beside them",
+       {{"on-corve/design.txt", "my own design"},
+        {"on-corve/lamp/notes.txt", "my notes"},
+        {"on-corve/lamp/old/item.txt", "an older try"},
+        {"on-corve/.hidden/item.txt", "hidden"},
+        {"on-corve/tin/picture.png", "no picture's bytes"}},
+       {"/on-corve: it also holds what the app did not put there, which is left as it is: .hidden/item.txt, "
+        "design.txt, lamp/notes.txt, lamp/old/item.txt, tin/picture.png",
+        ": it also holds what the app did not put there, which is left as it is: on-corve"}},
+  };
+  for (const Case& c : cases) {
+    Folder root;
+    const fs::path home = root / "home", app = home / "Games";
+    ASSERT_TRUE(engine::files::write_replacing(app / "running.lock", std::string_view("4242")));
+    for (const auto& [name, bytes] : tools) ASSERT_TRUE(engine::files::write_replacing(app / name, bytes));
+    for (const auto& [name, bytes] : c.players) ASSERT_TRUE(engine::files::write_replacing(app / name, bytes));
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(app.string() + line);
+    engine::log::Capture capture;
+    EXPECT_EQ(empty_app_folder(app, home), expected) << c.what;
+    for (const auto& [name, bytes] : c.players) EXPECT_EQ(testing::whole_file::read(app / name), bytes) << c.what;
+    for (const auto& [name, bytes] : tools) EXPECT_FALSE(fs::exists(app / name)) << c.what << ": " << name;
+    EXPECT_EQ(fs::exists(app), !c.players.empty()) << c.what;
+  }
+  // A link in the designs' folder's place stays, and what it leads to is whole.
+  Folder root;
+  const fs::path home = root / "home", app = home / "Games", elsewhere = root / "designs";
+  for (const auto& [name, bytes] : tools) {
+    ASSERT_TRUE(engine::files::write_replacing(elsewhere / fs::path(name).lexically_relative("on-corve"), bytes));
+  }
+  ASSERT_TRUE(engine::files::write_replacing(app / "running.lock", std::string_view("4242")));
+  fs::create_directory_symlink(elsewhere, app / "on-corve");
+  engine::log::Capture capture;
+  EXPECT_EQ(empty_app_folder(app, home),
+            (std::vector<std::string>{
+                (app / "on-corve").string() + ": a link, left as it is with what it leads to",
+                app.string() + ": it also holds what the app did not put there, which is left as it is: on-corve"}));
+  EXPECT_TRUE(fs::is_symlink(app / "on-corve"));
+  for (const auto& [name, bytes] : tools) {
+    EXPECT_EQ(testing::whole_file::read(elsewhere / fs::path(name).lexically_relative("on-corve")), bytes) << name;
+  }
+  // What the question promises.
+  EXPECT_NE(QUESTION.find("files of your own that you put beside its files or in its folders are not touched"),
+            std::string_view::npos);
 }
 
 // The working folder given as the application folder (`--app-dir .`): the

@@ -69,6 +69,54 @@ TEST(WindowEnd, TheProgramEndsAtItsCloseAtEveryMomentAndKeepsWhatWasWritten) {
   XCloseDisplay(display);
 }
 
+// Uninstall answered at every moment of the window's start and play, the
+// first moments (the window's renderer, the drawing, the previews' renderer
+// being made) several times: the program removes what is its own and ends
+// with status 0 each time, the lock free and the holder of its memory ended
+// after it. It ends as Quit ends it, the window's end first: the drawing's
+// counters are said before it leaves, and the settings that end writes are
+// removed after it (the save of the player's, no record, stays). Before, it
+// ended from the menu's call while the renderer might still be made, and a
+// run now and then ended by SIGSEGV. How often each moment is tried, on a
+// loaded machine too, is the close probe's (`--uninstall`).
+TEST(WindowEnd, UninstallEndsTheProgramWholeAtEveryMoment) {
+  if (!platform::testing_events::video_up()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(platform::testing_events::first_display().c_str());
+  ASSERT_NE(display, nullptr);
+  for (const end::Moment moment : end::MOMENTS) {
+    const bool early = moment == end::Moment::window_open || moment == end::Moment::drawing_made ||
+                       moment == end::Moment::previews_renderer;
+    for (int run = 0; run < (early ? 3 : 1); ++run) {
+      end::Program program(QM_PROGRAM);
+      ASSERT_GT(program.pid, 0);
+      const end::Closed ended = end::uninstall_at(moment, program, display);
+      const std::string what = fmt::format("{}, run {}", end::name_of(moment), run + 1);
+      ASSERT_TRUE(ended.reached) << what << ": the question never showed or was never answered\n" << program.said();
+      ASSERT_TRUE(ended.status) << what << ": no end within a minute of the answer\n" << program.said();
+      EXPECT_TRUE(WIFEXITED(*ended.status) && WEXITSTATUS(*ended.status) == 0)
+          << what << ": "
+          << (WIFEXITED(*ended.status) ? fmt::format("status {}", WEXITSTATUS(*ended.status))
+                                       : fmt::format("signal {}", WTERMSIG(*ended.status)))
+          << "\n" << program.said();
+      const std::string said = program.said();
+      EXPECT_NE(said.find("[uninstall] the question answered: Uninstall\n"), std::string::npos) << what << "\n" << said;
+      EXPECT_NE(said.find("[uninstall] done: the app quits\n"), std::string::npos) << what << "\n" << said;
+      EXPECT_TRUE(ended.lock_free) << what;
+      EXPECT_FALSE(std::filesystem::exists(program.app() / "running.lock")) << what;
+      EXPECT_FALSE(std::filesystem::exists(program.settings_path())) << what << "\n" << said;
+      EXPECT_EQ(::testing::whole_file::read(program.save_path()), end::KEPT_SAVE) << what;
+      EXPECT_EQ(ended.holders.size(), leaving::HOLDS_MEMORY_BESIDE ? 1u : 0u) << what;
+      EXPECT_TRUE(ended.holders_ended) << what;
+      if (moment != end::Moment::window_open) {
+        const std::size_t counted = said.find(" pictures were the one on screen again: ");
+        EXPECT_NE(counted, std::string::npos) << what << "\n" << said;
+        EXPECT_LT(counted, said.find("[uninstall] removed ")) << what << "\n" << said;
+      }
+    }
+  }
+  XCloseDisplay(display);
+}
+
 // Whether the test itself, with the server's cookie, is let in: the
 // server that refuses the program serves those it should.
 bool served_with_its_cookie(const refusing::Display& server) {
@@ -200,23 +248,6 @@ std::vector<pid_t> copies_of(pid_t pid) {
   return window;
 }
 
-// A key pressed and let go in the window, through the X server.
-void press(Display* display, ::Window window, KeySym symbol) {
-  XKeyEvent key{};
-  key.display = display;
-  key.window = window;
-  key.root = DefaultRootWindow(display);
-  key.time = CurrentTime;
-  key.keycode = XKeysymToKeycode(display, symbol);
-  key.same_screen = True;
-  for (const int type : {KeyPress, KeyRelease}) {
-    key.type = type;
-    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-               reinterpret_cast<XEvent*>(&key));
-  }
-  XFlush(display);
-}
-
 // A question asked in the window (Bring Saves…, from the menu key F10) is
 // shown by a copy of the program. The program killed while it is up, or
 // told to end by SIGTERM: the copy ends with it, the single-copy lock is
@@ -239,9 +270,7 @@ TEST(WindowEnd, AQuestionsCopyEndsWithItsProgramHoweverItEnds) {
         [&] { return !program.running() || program.said().find("[app] the drawing made ") != std::string::npos; },
         5ms, 300s));
     // The menu's first item, Bring Saves…: the game runs, so it asks first.
-    press(display, window, XK_F10);
-    press(display, window, XK_Down);
-    press(display, window, XK_Return);
+    for (const KeySym key : {XK_F10, XK_Down, XK_Return}) platform::testing_events::send_key(display, window, key);
     std::vector<pid_t> copies;
     ASSERT_TRUE(::testing::hang::eventually([&] { return !(copies = copies_of(program.pid)).empty(); }, 5ms, 60s))
         << name << ": no question's copy\n" << program.said();

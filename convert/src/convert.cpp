@@ -107,7 +107,7 @@ engine::Status convert_told(const Disc& disc, const fs::path& data, const Report
 }
 
 engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const fs::path& data, const Report& report,
-                            const SyncFn& sync) {
+                            const SyncFn& sync, const engine::theirs_kept::Theirs& theirs) {
   const fs::path parent = parent_of(data);
   const std::string pid = std::to_string(::getpid());
   const fs::path part = parent / (beside_name(data, "part") + pid);
@@ -151,6 +151,15 @@ engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const
       fmt::format("disc={} {:08x}\nconverter={}\n", disc.image_bytes(), disc.main_crc32(), CONVERTER);
   if (auto written = engine::files::write_replacing(part / disc::STAMP, std::string_view(stamp)); !written) {
     return failed(std::move(written));
+  }
+  // The old folder goes whole below: the player's files in it come along
+  // first, as durable as the records before the old names go.
+  if (theirs) {
+    auto carried = engine::theirs_kept::carry(data, part, theirs);
+    if (!carried) return failed(std::move(carried).take_error());
+    if (*carried > 0) {
+      if (auto synced = contents->sync(); !synced) return failed(std::move(synced));
+    }
   }
 
   // Into place: the old data aside, the new in its place, the old removed.

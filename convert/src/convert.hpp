@@ -16,6 +16,7 @@
 #include "convert/src/disc.hpp"
 #include "engine/core/src/files.hpp"
 #include "engine/core/src/result.hpp"
+#include "engine/core/src/theirs_kept.hpp"
 
 namespace convert {
 
@@ -47,9 +48,14 @@ engine::Status convert_told(const Disc& disc, const std::filesystem::path& data,
 // stamp is written; a failure stops the conversion. Empty: `part.sync()`.
 using SyncFn = std::function<engine::Status(const engine::files::Contents& part)>;
 
-// The same with a table of steps of the caller's (tests), and their sync.
+// The same with a table of steps of the caller's and their sync; and, after
+// the stamp, the files of the old data folder that `theirs` takes for the
+// player's carried into the part folder (synced again) before the move, a
+// file that cannot be kept failing the conversion as any step does. Empty
+// `theirs`: the old folder holds nothing of the player's.
 engine::Status convert_with(std::span<const Step> steps, const Disc& disc, const std::filesystem::path& data,
-                            const Report& report, const SyncFn& sync = {});
+                            const Report& report, const SyncFn& sync = {},
+                            const engine::theirs_kept::Theirs& theirs = {});
 
 // True when the folder's "converted.txt" holds a "disc=" line and the line
 // "converter=81".

@@ -42,6 +42,10 @@ struct View {
   maths::Matrix matrix{};
   Point eye{};
   bool in_force = false;
+  // The game step of the last camera run that cut: a step may run the
+  // camera more than once (a scene's snap, then the step's own follow), and
+  // its picture cuts when any of its runs did.
+  std::optional<std::uint32_t> cut_at;
   std::array<std::array<std::int16_t, 3>, 3> console{};
   std::array<std::int32_t, 2> console_tail{};
 };
@@ -81,11 +85,19 @@ struct Sighted {
   std::uint8_t aimed = 0;  // the player aims at it
 };
 
+// Which scene track drives the view: its count of camera keys and its
+// origin, so that two tracks of as many keys at other places are two.
+struct TrackIdentity {
+  std::uint64_t keys = 0;
+  Point origin{};
+  bool operator==(const TrackIdentity&) const = default;
+};
+
 // What drives the view this step.
 struct CutKey {
   std::int64_t tag = -1;  // -1 none, 0 or 1 a scene track, 2 self view, 3 a named view
   std::int32_t segment = 0, segments = 0;
-  std::uint64_t track = 0;
+  TrackIdentity track;
   std::int32_t time = 0;
   std::string name;
   bool operator==(const CutKey&) const = default;
@@ -207,7 +219,6 @@ struct Camera {
   std::uint16_t subject_facing = 0;
   std::int16_t follow_half = 0;  // 1365, set by the follow; read by no camera operation
   std::int16_t top_offset = 0;  // the view's tilt: set by place scripts, 0 in a fixed view
-  Point track_origin{};  // the origin of the scene track driving the camera
   std::uint16_t start_heading = 0;  // `warp_behind` places the camera behind this heading
   std::uint8_t active = 0;
   std::uint8_t roads_listed = 0;

@@ -295,6 +295,11 @@ void update(world::World& world, StepIo& io) {
         c.flags &= static_cast<std::uint16_t>(~DAMAGE_PENDING);
       }
     }
+    // The kind's bones are posed for this character afresh: they are shared
+    // by every character of the kind, and the last one drawn left them fresh.
+    if (models::KindModel* model = models::model_of(world.chars.models, world.chars.slots[j].kind)) {
+      for (auto& b : model->bones.list) b.fresh = 0;
+    }
     const std::uint32_t room_flags = world.map.room_flags;
     if (in_flag_box(map_kind, px, pz)) world.map.room_flags = (room_flags & ~2u) | 4u;
     if (const auto routine = maps::places::routine_of(maps::places::current(world), world.chars.slots[j].kind)) {

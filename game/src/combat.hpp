@@ -138,6 +138,10 @@ void stop_weapon_sounds(world::World& world, Sound* sound);
 // running bit taken off. Answers whether channel 2's loop still plays (with
 // a step time of 0, or when not running, false).
 bool stop_running_drill(world::World& world, Sound* sound);
+// The motor sound bytes as a motor start leaves them: the save's map
+// remembered, level 32, pitch 0, no motor flags. Equipping, map entry, the
+// scripted states and the possessed Vessa's defeat put them so.
+void motor_as_at_start(world::World& world);
 // Runs the motor sounds of held weapon 2 or 5 for a motor class: 0 start, 1
 // idle, 2 run down, 3 stop, 4 and up running.
 void step_motor_sounds(world::World& world, Sound* sound, std::int32_t weapon, std::int32_t motor_class);

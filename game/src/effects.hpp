@@ -381,7 +381,6 @@ inline constexpr std::uint8_t PLACE_STEP_RUNS = 1u << 5;
 struct Weather {
   std::uint8_t snow_map = 0;
   std::uint8_t light_kind = 0;  // also the drawing's colour mode (0-11)
-  std::uint8_t weather = 0;  // the room's weather code
   std::int32_t rain = 0;  // the wet time, 0..135000
   std::int32_t rain_mode = 0;
   std::uint32_t system = 0;  // the weather word

@@ -70,8 +70,8 @@ void update_fade(world::World& world, engine::draw2d::Canvas& canvas) {
   d.colour = {grey, grey, grey};
   d.rect = {static_cast<std::int32_t>(canvas.width / 2) - 320, static_cast<std::int32_t>(canvas.height / 2) - 240,
             640, 480};
-  d.order = 5;
-  d.layer = 3;
+  d.tag = 5;
+  d.order = 3;
   d.blend = (f.status & WHITE) ? engine::draw2d::Blend::Add : engine::draw2d::Blend::Subtract;
   canvas.draws.push_back(d);
 }

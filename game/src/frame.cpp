@@ -809,17 +809,18 @@ std::optional<std::string> named_picture(const World& world, const Draw& d) {
   return std::nullopt;
 }
 
-// The named picture with the highest order among the draws that pass `take`
-// (later draws win ties).
+// The named picture with the highest draw word (its tag) among the draws
+// that pass `take` (later draws win ties).
 template <typename Take>
 std::optional<std::string> highest_named(const World& world, const engine::draw2d::Canvas& canvas, Take take) {
   std::optional<std::string> best;
-  std::uint16_t order = 0;
+  std::uint16_t word = 0;
   for (const Draw& d : canvas.draws) {
     if (!take(d)) continue;
-    if (auto name = named_picture(world, d); name && (!best || d.order >= order)) {
+    const auto tag = static_cast<std::uint16_t>(d.tag);
+    if (auto name = named_picture(world, d); name && (!best || tag >= word)) {
       best = std::move(name);
-      order = d.order;
+      word = tag;
     }
   }
   return best;
@@ -840,8 +841,8 @@ void shows(World& world, engine::draw2d::Canvas& canvas) {
     return;
   }
   const auto all = [](const Draw&) { return true; };
-  const auto not_paper = [](const Draw& d) { return d.layer != PAPER_MAP_LAYER; };
-  const auto paper = [](const Draw& d) { return d.layer == PAPER_MAP_LAYER; };
+  const auto not_paper = [](const Draw& d) { return d.order != PAPER_MAP_LAYER; };
+  const auto paper = [](const Draw& d) { return d.order == PAPER_MAP_LAYER; };
   switch (world.game_state) {
     case GameState::Init: set("warning", K::Logo); return;
     case GameState::TorvanLogo: set("torvan", K::Logo); return;
@@ -881,14 +882,14 @@ void shows(World& world, engine::draw2d::Canvas& canvas) {
   }
   if (world.play_state == PlayState::EventCall) {
     for (const Draw& d : canvas.draws) {
-      if (d.layer == PAPER_MAP_LAYER) {
+      if (d.order == PAPER_MAP_LAYER) {
         set(highest_named(world, canvas, paper), K::Map);
         return;
       }
     }
     bool close_up = false;
     for (const Draw& d : canvas.draws) {
-      if (d.layer != PAPER_MAP_LAYER && (d.layer == CLOSE_UP_LAYER || named_picture(world, d))) close_up = true;
+      if (d.order != PAPER_MAP_LAYER && (d.order == CLOSE_UP_LAYER || named_picture(world, d))) close_up = true;
     }
     if (close_up) {
       set(highest_named(world, canvas, not_paper), K::CloseUp);

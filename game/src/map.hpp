@@ -32,7 +32,6 @@ struct Entry {
   std::uint8_t item_files = 0;  // bit 0: the item files were read
   bool glow_points = false;  // made once per world
   bool corve_rows = false;  // the player's own rows made once per world
-  std::array<std::int32_t, 3> kept_map{};  // the save's map and the two words after it
 
   // The row the player plays while standing: keyframes 26 to 44, looping.
   static anim::playback::StatusRow idle_row() {

@@ -38,7 +38,7 @@ std::int32_t snow_map_number(const world::World& world) {
 
 void start_rain(world::World& world, StepIo& io) {
   auto& w = world.effects.weather;
-  w.weather = 6;
+  world.effects.particles.room_weather = 6;
   w.rain_mode = 256;  // the rain's switch on, the snow's off
   if (rains(world)) w.rain = 135000;
   weather_words(world, 0x902D, 2, 1);
@@ -47,7 +47,7 @@ void start_rain(world::World& world, StepIo& io) {
 
 void dry_weather(world::World& world, StepIo& io) {
   auto& w = world.effects.weather;
-  w.weather = 2;
+  world.effects.particles.room_weather = 2;
   if (rains(world)) w.rain = 0;
   w.rain_mode = 1;  // the snow's switch on, the rain's off
   weather_words(world, 0x5B40, 1, 1);

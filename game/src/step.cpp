@@ -6,6 +6,7 @@
 #include "game/src/frame/describe.hpp"
 #include "game/src/frame/logos.hpp"
 #include "game/src/sound/notes.hpp"
+#include "game/src/text.hpp"
 #include "game/src/world.hpp"
 
 namespace game {
@@ -75,7 +76,7 @@ bool step(world::World& world, StepIo& io, std::span<const input::PadReading> pa
   }
 
   sound::notes::run_ticks(world, io, static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, 0xFFFFFFFFu)));
-  io.canvas.text = {1, 2};
+  io.canvas.text = {1, text::TEXT_TAG};
   io.canvas.grey = {1, frame::describe::GREY_TAG};
   io.canvas.full_colour = {1, 34};
   frame::shows(world, io.canvas);

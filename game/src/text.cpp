@@ -120,8 +120,8 @@ void draw_glyphs(world::World& world, engine::draw2d::Canvas& canvas, std::strin
       d.rect = {t.x + static_cast<std::int32_t>(canvas.width / 2),
                 (t.y << (t.double_height ? 1 : 0)) + static_cast<std::int32_t>(canvas.height / 2), 12,
                 t.double_height ? 30 : 16};
-      d.layer = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
-      d.order = 2;
+      d.order = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
+      d.tag = TEXT_TAG;
       canvas.draws.push_back(d);
     }
     t.x += width_of(t.widths, g) + (c == '&' ? SPACE : 0);
@@ -158,8 +158,8 @@ void draw_scaled(world::World& world, engine::draw2d::Canvas& canvas, std::int32
     const std::int32_t raise = dot ? scale(16) / 3 : 0;
     d.rect = {at + static_cast<std::int32_t>(canvas.width / 2) - 160,
               y - raise + static_cast<std::int32_t>(canvas.height / 2) - 112, scale(12), scale(16)};
-    d.layer = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
-    d.order = 2;
+    d.order = static_cast<std::uint16_t>(std::min<std::uint32_t>(t.layer, 15));
+    d.tag = TEXT_TAG;
     canvas.draws.push_back(d);
     at += scale(width_of(t.widths, g));
   }

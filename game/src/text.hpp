@@ -38,6 +38,9 @@ struct FontRecord {
   void visit(engine::named::Visitor& v);
 };
 
+// The tag of the game's text draws: the canvas's text switch names it.
+inline constexpr std::int16_t TEXT_TAG = 2;
+
 // The text state kept in the World.
 struct Text {
   bool requested = false;

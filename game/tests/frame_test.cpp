@@ -214,8 +214,8 @@ TEST(Fade, SlowsWhileLoadsArePendingAndDrawsWhiteWithBitThree) {
   game::fade::update_fade(h.world, h.canvas);
   const auto& d = h.canvas.draws.back();
   EXPECT_EQ(d.blend, engine::draw2d::Blend::Add);
-  EXPECT_EQ(d.order, 5);
-  EXPECT_EQ(d.layer, 3);
+  EXPECT_EQ(d.tag, 5);
+  EXPECT_EQ(d.order, 3);
   EXPECT_EQ(d.rect.width, 640);
   EXPECT_EQ(d.rect.x, 160 - 320);
 }
@@ -358,11 +358,11 @@ TEST(ShownScreen, TheHighestNamedPictureOfAGameOver) {
   small.kind = engine::draw2d::Kind::Picture;
   small.texture = 8;
   small.rect = {0, 0, 100, 100};  // too small to be a named picture
-  small.order = 50;
+  small.tag = 50;
   engine::draw2d::Draw big = small;
   big.texture = 7;
   big.rect = {0, 0, 320, 240};
-  big.order = 10;
+  big.tag = 10;
   h.canvas.draws = {big, small};
   game::frame::shows(h.world, h.canvas);
   EXPECT_EQ(h.canvas.shown_screen, std::optional<std::string>("OVER"));

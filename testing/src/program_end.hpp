@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include "engine/platform/tests/x_close.hpp"
 
@@ -179,14 +181,10 @@ inline bool gone(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
 }
 
-// A window that went between the listing and its reading (another
-// program's, on a display shared with other tests) is passed over.
-inline int windows_gone_passed(Display*, XErrorEvent*) { return 0; }
-
 // Its window on the display, by the process number the window carries.
 inline ::Window window_of(Display* display, pid_t pid) {
   XSync(display, False);
-  const XErrorHandler before = XSetErrorHandler(windows_gone_passed);
+  const XErrorHandler before = XSetErrorHandler(platform::testing_events::windows_gone_passed);
   const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
@@ -238,15 +236,14 @@ struct Closed {
   bool holders_ended = false;       // every one of them gone after the program's end
 };
 
-// Waits (within generous bounds against a hang) for the moment, closes the
-// window by its close button and waits for the process to end.
-inline Closed close_at(Moment moment, Program& program, Display* display) {
-  Closed closed;
+// Waits (within generous bounds against a hang) for the moment and answers
+// the program's window then; none when the moment never came.
+inline std::optional<::Window> reach(Moment moment, const Program& program, Display* display) {
   ::Window window = 0;
   if (!hang::eventually([&] { return !program.running() || (window = window_of(display, program.pid)) != 0; },
                         5ms, 180s) ||
       !window)
-    return closed;
+    return std::nullopt;
   const auto made = [&] { return program.said().find("[app] the drawing made ") != std::string::npos; };
   bool reached = true;
   if (moment == Moment::drawing_made || moment == Moment::playing || moment == Moment::later)
@@ -265,12 +262,19 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
         },
         5ms, 300s);
   }
-  if (!reached || !program.running()) return closed;
+  if (!reached || !program.running()) return std::nullopt;
+  return window;
+}
+
+// What the program's end after `end_it` came to: its status, how soon, and
+// what it left.
+inline Closed ended_after(Program& program, const std::function<void()>& end_it) {
+  Closed closed;
   closed.reached = true;
   closed.threads = program.threads();
   closed.holders = memory_holders::of(program.pid);
   const auto at = std::chrono::steady_clock::now();
-  platform::testing_events::send_close(display, window);
+  end_it();
   closed.status = hang::child_ended(program.pid);
   closed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
   program.pid = 0;
@@ -281,6 +285,47 @@ inline Closed close_at(Moment moment, Program& program, Display* display) {
   closed.kept = settings.find(KEPT_SETTING) != std::string::npos &&
                 whole_file::read(program.app() / "saves" / "save-1.save") == KEPT_SAVE;
   return closed;
+}
+
+// The titles of Uninstall's question, and of its last alert when some
+// places stayed (the player's own save among them).
+inline constexpr std::string_view UNINSTALL_ASKED = "Uninstall Quellmoor Tavik Vantorel?";
+inline constexpr std::string_view UNINSTALL_LEFT = "Quellmoor Tavik Vantorel is almost uninstalled";
+
+// Waits for the moment, chooses Uninstall… in the window's menu (the menu
+// key, then its second item), answers the question with Uninstall, answers
+// the alert that names what stayed with its one button, and waits for the
+// process to end. Not reached when the question never showed.
+inline Closed uninstall_at(Moment moment, Program& program, Display* display) {
+  namespace ev = platform::testing_events;
+  const std::optional<::Window> window = reach(moment, program, display);
+  if (!window) return {};
+  bool answered = false;
+  if (!hang::eventually([&] { return ev::takes(display, *window, KeyPressMask); })) return {};
+  Closed closed = ended_after(program, [&] {
+    for (const KeySym key : {XK_F10, XK_Down, XK_Down, XK_Return}) ev::send_key(display, *window, key);
+    const std::string title(UNINSTALL_ASKED);
+    if (const ::Window alert = ev::window_named(display, title, hang::BOUND))
+      answered = ev::press_middle_button(display, alert, title, hang::BOUND);
+    // Looked at without reaping the process, whose status is waited for after.
+    ::Window left = 0;
+    if (answered &&
+        hang::eventually(
+            [&] { return gone(program.pid) || (left = ev::window_named(display, std::string(UNINSTALL_LEFT), 1ms)); },
+            20ms) &&
+        left)
+      ev::send_key(display, left, XK_Return);
+  });
+  closed.reached = answered;
+  return closed;
+}
+
+// Waits for the moment, closes the window by its close button and waits for
+// the process to end.
+inline Closed close_at(Moment moment, Program& program, Display* display) {
+  const std::optional<::Window> window = reach(moment, program, display);
+  if (!window) return {};
+  return ended_after(program, [&] { platform::testing_events::send_close(display, *window); });
 }
 
 }  // namespace testing::program_end

@@ -21,7 +21,15 @@ mixer's commands. Its records are the engine's; a write counts only in the
 game's and the application's code, a read only in the engine's and the
 application's. A use inside a method of one of those records (or of the
 mixer, through which the game sends its commands) counts where the method
-is called from.
+is called from. What the window and the renderer hand back each step (the
+window's facts and asks, the sight's answer) is a third: there a write
+counts in the engine's and the application's code, a read in the game's and
+the application's. A record handed both ways (the window's asks go out, its
+facts come back) passes a field that is handed either way.
+
+With --writers the check lists, for each field of the handed records that
+its reader reads, the functions that write it on the other side, so that a
+field whose only writer is not the one its description names is seen.
 
 A value read only to be stored in another field of the state (or its
 frame), directly or through a local that does nothing else, is read only if
@@ -53,7 +61,11 @@ ROOTS = ["game::world::World", "quellmoor_vantorel::play::Play"]
 # driver hands the drawing with every shown frame.
 HANDED_ROOTS = ["engine::scene::Frame", "engine::draw2d::Canvas", "engine::draw2d::Textures",
                 "engine::mixer::StepCommands", "engine::picture::Picture", "engine::hdr::Hdr",
-                "engine::black_level::BlackLevel"]
+                "engine::black_level::BlackLevel", "platform::asks::WindowAsks"]
+# What the window and the renderer hand back each step: the window's facts
+# (the screen's rate, the scale, the side bars' picture; its asks go the
+# other way, so it is handed both ways) and the sight's answer.
+HANDED_BACK_ROOTS = ["platform::asks::WindowAsks", "gpu::sight::Given"]
 # The engine's services the game hands those records through: not records
 # of their own, but what their methods do counts where they are called.
 HANDED_THROUGH = ["engine::mixer::Mixer"]
@@ -65,7 +77,7 @@ KINDS = ("read-never-written", "written-never-read", "read-only-into-unread")
 READS = ("read", "ref")
 WRITES = ("write", "modify", "ref")
 # Bumped when the tool's reading changes, so that kept readings are read again.
-VERSION = "9"
+VERSION = "10"
 
 
 def sha(text):
@@ -278,12 +290,12 @@ def gather(results):
             continue
         for name, record in result["records"].items():
             records.setdefault(name, record)
-        for record, field, kind, file, line, via, maker in result["uses"]:
-            uses.setdefault((record, field), set()).add((kind, file, line, via, maker))
+        for record, field, kind, file, line, via, maker, function in result["uses"]:
+            uses.setdefault((record, field), set()).add((kind, file, line, via, maker, function))
         for record, field, to_record, to_field, file, line, via in result["copies"]:
             copies.setdefault((record, field), set()).add(((to_record, to_field), file, line, via))
-        for callee, file, line, via in result["calls"]:
-            calls.setdefault(callee, set()).add((file, line, via))
+        for callee, file, line, via, function in result["calls"]:
+            calls.setdefault(callee, set()).add((file, line, via, function))
         for function, source in result["returns"]:
             returns.setdefault(function, set()).add(source)
         if result["errors"]:
@@ -334,25 +346,26 @@ class Counting:
         self.known = {}
 
     def method_places(self, method, going=()):
-        """Where a method of a handed record is called from, through such methods."""
+        """Where a method of a handed record is called from, through such
+        methods: (file, line, the calling function)."""
         if method in self.known:
             return self.known[method]
         if method in going:
             return set()
         out = set()
-        for file, line, via in self.calls.get(method, ()):
+        for file, line, via, function in self.calls.get(method, ()):
             if via and via.rsplit("::", 1)[0] in self.attributed:
                 out |= self.method_places(via, going + (method,))
             else:
-                out.add((file, line))
+                out.add((file, line, function))
         if not going:
             self.known[method] = out
         return out
 
-    def places(self, file, line, via):
+    def places(self, file, line, via, function=""):
         if self.attributed is not None and via and via.rsplit("::", 1)[0] in self.attributed:
             return self.method_places(via)
-        return {(file, line)}
+        return {(file, line, function)}
 
     def whole_writes(self, source, counted, going=()):
         """Whether a whole value from `source` brings writes the check sees nowhere else."""
@@ -371,59 +384,111 @@ class Counting:
     def reads(self, file, line, via):
         return sorted(p for p in self.places(file, line, via) if self.read_dirs is None or under(p[0], self.read_dirs))
 
-    def writes(self, file, line, via):
-        return sorted(p for p in self.places(file, line, via) if self.write_dirs is None or under(p[0], self.write_dirs))
+    def writes(self, file, line, via, function=""):
+        return sorted(p for p in self.places(file, line, via, function)
+                      if self.write_dirs is None or under(p[0], self.write_dirs))
 
 
-def findings(records, uses, copies, scopes):
-    """Each field of the scopes one side never touches; `scopes` pairs a
-    scope's records with its Counting."""
-    counting_of = {}
+def tally(records, uses, copies, scopes):
+    """The counted reads, writes and copies of each field of the scopes, one
+    tally for each way its record is handed. `scopes` pairs a scope's
+    records with its Counting; a record in two scopes is counted both ways.
+    Answers (the ways of each record, and the reads, writes and copies keyed
+    by (record, field, way)); a place is (file, line, function)."""
+    ways = {}
     for scope, counting in scopes:
         for name in scope:
-            counting_of.setdefault(name, counting)
+            if counting not in ways.setdefault(name, []):
+                ways[name].append(counting)
     reads, writes, edges = {}, {}, {}
-    for name, counting in counting_of.items():
-        for field in records[name]["fields"]:
-            key = (name, field["name"])
-            r, w, e = [], [], []
-            for kind, file, line, via, source in uses.get(key, ()):
-                if kind in READS or (kind == "compare" and counting.compare_reads):
-                    r += counting.reads(file, line, via)
-                if kind in WRITES or (kind == "whole" and counting.whole_writes(source, counting_of)):
-                    w += counting.writes(file, line, via)
-            for target, file, line, via in copies.get(key, ()):
-                for place in counting.reads(file, line, via):
-                    # Stored outside the state: a read like any other.
-                    (e.append((target, place)) if target[0] in counting_of else r.append(place))
-            reads[key], writes[key], edges[key] = r, w, e
+    for name, countings in ways.items():
+        for way, counting in enumerate(countings):
+            for field in records[name]["fields"]:
+                key = (name, field["name"], way)
+                r, w, e = [], [], []
+                for kind, file, line, via, source, function in uses.get(key[:2], ()):
+                    if kind in READS or (kind == "compare" and counting.compare_reads):
+                        r += counting.reads(file, line, via)
+                    if kind in WRITES or (kind == "whole" and counting.whole_writes(source, ways)):
+                        w += counting.writes(file, line, via, function)
+                for target, file, line, via in copies.get(key[:2], ()):
+                    for place in counting.reads(file, line, via):
+                        # Stored outside the state: a read like any other.
+                        (e.append((target, place)) if target[0] in ways else r.append(place))
+                reads[key], writes[key], edges[key] = r, w, e
+    return ways, reads, writes, edges
+
+
+def findings(records, counted):
+    """Each field of the scopes one side never touches, from their tally; a
+    field of a record handed both ways passes when it is written and read
+    one way."""
+    ways, reads, writes, edges = counted
     live = {k for k, r in reads.items() if r}
+    live_fields = {k[:2] for k in live}
     changed = True
     while changed:
         changed = False
         for key, e in edges.items():
-            if key not in live and any(t != key and t in live for t, _ in e):
+            if key not in live and any(t != key[:2] and t in live_fields for t, _ in e):
                 live.add(key)
+                live_fields.add(key[:2])
                 changed = True
+
+    def at(place):
+        return "%s:%d" % place[:2]
+
     out = []
-    for name in sorted(counting_of):
+    for name in sorted(ways):
         record = records[name]
         for field in record["fields"]:
-            key = (name, field["name"])
-            r, w, e = reads[key], writes[key], edges[key]
+            keys = [(name, field["name"], way) for way in range(len(ways[name]))]
+            if any(writes[k] and k in live for k in keys):
+                continue
             declared = "%s:%d" % (record["file"], field["line"])
-            if not w and (r or e):
-                where = min(r + [p for _, p in e])
-                out.append((name + "::" + field["name"], "read-never-written", "%s:%d" % where, declared, ""))
-            elif w and key not in live:
-                if e:
-                    targets = sorted({"::".join(t) for t, _ in e})
-                    where = min(p for _, p in e)
-                    out.append((name + "::" + field["name"], "read-only-into-unread", "%s:%d" % where, declared,
+            written = [k for k in keys if writes[k]]
+            if written:
+                k = written[0]
+                if edges[k]:
+                    targets = sorted({"::".join(t) for t, _ in edges[k]})
+                    out.append((name + "::" + field["name"], "read-only-into-unread",
+                                at(min(p for _, p in edges[k])), declared,
                                 "read only into %s, which nothing reads" % ", ".join(targets)))
                 else:
-                    out.append((name + "::" + field["name"], "written-never-read", "%s:%d" % min(w), declared, ""))
+                    out.append((name + "::" + field["name"], "written-never-read", at(min(writes[k])), declared, ""))
+                continue
+            used = [p for k in keys for p in reads[k] + [p for _, p in edges[k]]]
+            if used:
+                out.append((name + "::" + field["name"], "read-never-written", at(min(used)), declared, ""))
     return out
+
+
+def writers(records, counted, sides):
+    """For each field of the handed records that its reader reads, who
+    writes it on the other side: lines of text. `sides` gives the reader and
+    the writer of each Counting of the handed records, by its id."""
+    ways, reads, writes, _ = counted
+    lines = []
+    for name in sorted(ways):
+        for field in records[name]["fields"]:
+            keys = [(name, field["name"], way) for way in range(len(ways[name]))]
+            for key, counting in zip(keys, ways[name]):
+                if id(counting) not in sides or not reads[key]:
+                    continue
+                # Handed both ways: the way it is not handed is no news.
+                if not writes[key] and any(reads[k] and writes[k] for k in keys):
+                    continue
+                reader, writer = sides[id(counting)]
+                # Outside any function: the member's default.
+                given = sorted({(function or "its default", file, line) for file, line, function in writes[key]})
+                # One place a function: its first line.
+                first = {}
+                for function, file, line in given:
+                    first.setdefault((function, file), line)
+                told = "; ".join("%s (%s:%d)" % (f, file, line) for (f, file), line in sorted(first.items()))
+                lines.append("%s::%s  read by %s; written by %s: %s" %
+                             (name, field["name"], reader, writer, told or "nothing"))
+    return lines
 
 
 def read_allowed(path):
@@ -452,6 +517,8 @@ def main():
     parser.add_argument("--allowed", default=os.path.join(HERE, "allowed.txt"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--scope", action="store_true", help="list the records read as the state, and stop")
+    parser.add_argument("--writers", action="store_true",
+                        help="list who writes each field of the handed records that its reader reads, and stop")
     parser.add_argument("--propose", action="store_true",
                         help="print an allow-list line for each finding not allowed, for its reason to be written in")
     # The tool's own test reads a small source of its own with these.
@@ -459,6 +526,8 @@ def main():
     parser.add_argument("--use-dirs", default=",".join(USE_DIRS), help="where the uses that count lie")
     parser.add_argument("--record-dirs", default=",".join(RECORD_DIRS), help="where the records that count lie")
     parser.add_argument("--handed-roots", default=",".join(HANDED_ROOTS), help="the records handed to the engine")
+    parser.add_argument("--handed-back-roots", default=",".join(HANDED_BACK_ROOTS),
+                        help="the records the engine hands back")
     parser.add_argument("--handed-through", default=",".join(HANDED_THROUGH),
                         help="the services the handed records go through")
     parser.add_argument("--handed-record-dirs", default=",".join(HANDED_RECORD_DIRS),
@@ -472,6 +541,7 @@ def main():
     USE_DIRS[:] = args.use_dirs.split(",")
     RECORD_DIRS[:] = args.record_dirs.split(",")
     HANDED_ROOTS[:] = [r for r in args.handed_roots.split(",") if r]
+    HANDED_BACK_ROOTS[:] = [r for r in args.handed_back_roots.split(",") if r]
     HANDED_THROUGH[:] = [r for r in args.handed_through.split(",") if r]
     HANDED_RECORD_DIRS[:] = [d for d in args.handed_record_dirs.split(",") if d]
     HANDED_WRITE_DIRS[:] = [d for d in args.handed_write_dirs.split(",") if d]
@@ -496,28 +566,47 @@ def main():
         # clang 14 refuses a little of the C++20 the build's compiler takes:
         # the rest of such a source is still read.
         print("[field-use] note: clang read %s with errors: %s" % (rel, "; ".join(first[:2])))
-    missing = [r for r in ROOTS + HANDED_ROOTS if r not in records]
+    missing = [r for r in ROOTS + HANDED_ROOTS + HANDED_BACK_ROOTS if r not in records]
     if missing:
         print("[field-use] the roots are not found: %s" % ", ".join(missing))
         return 1
     scope, _ = walk(records, ROOTS, RECORD_DIRS, False)
     handed, closed = walk(records, HANDED_ROOTS, HANDED_RECORD_DIRS, True)
     handed -= scope
+    back, back_closed = walk(records, HANDED_BACK_ROOTS, HANDED_RECORD_DIRS, True)
+    back -= scope
     if args.scope:
         for name in sorted(scope):
             print(name, records[name]["file"])
-        for name in sorted(handed):
-            print(name, records[name]["file"], "(handed to the engine)")
+        for name in sorted(handed | back):
+            way = "both ways" if name in handed and name in back else "to the engine" if name in handed else "back"
+            print(name, records[name]["file"], "(handed %s)" % way)
         return 0
     state_counting = Counting(calls, returns, None, None, None, USE_DIRS, True)
     handed_counting = Counting(calls, returns, handed | closed | set(HANDED_THROUGH), HANDED_READ_DIRS,
                                HANDED_WRITE_DIRS, HANDED_WRITE_DIRS, False)
-    found = findings(records, uses, copies, [(scope, state_counting), (handed, handed_counting)])
+    # Handed back: the other way round.
+    back_counting = Counting(calls, returns, back | back_closed | set(HANDED_THROUGH), HANDED_WRITE_DIRS,
+                             HANDED_READ_DIRS, HANDED_READ_DIRS, False)
+    counted = tally(records, uses, copies, [(scope, state_counting), (handed, handed_counting), (back, back_counting)])
+    listing = writers(records, counted, {id(handed_counting): ("the engine", "the game"),
+                                         id(back_counting): ("the game", "the engine")})
+    if args.writers:
+        for line in listing:
+            print(line)
+        return 0
+    # Kept beside the readings for a reader of the findings: who writes what the engine is handed.
+    kept = os.path.join(reader.cache, "writers.txt")
+    write_file(kept, "".join(line + "\n" for line in listing))
+    print("[field-use] who writes each handed field its reader reads: %s" % kept)
+    found = findings(records, counted)
     allowed, problems = read_allowed(args.allowed)
     fields = sum(len(records[n]["fields"]) for n in scope)
     print("[field-use] %d records of the state, %d fields" % (len(scope), fields))
     fields = sum(len(records[n]["fields"]) for n in handed)
     print("[field-use] %d records handed to the engine, %d fields" % (len(handed), fields))
+    fields = sum(len(records[n]["fields"]) for n in back)
+    print("[field-use] %d records handed back by the engine, %d fields" % (len(back), fields))
     new = [f for f in found if (f[0], f[1]) not in allowed]
     keys = {(f[0], f[1]) for f in found}
     stale = [k for k in allowed if k not in keys]

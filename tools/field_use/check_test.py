@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """The field check's own test: check.py over a small fixture (fixture/), as a
 build folder would list it, finds exactly the fields each comment of
-fixture/state.hpp and fixture/engine/hand.hpp names (the second the record
-the game hands its engine); the allow-list quiets them; a unity batch is read whole; a second run
-reads nothing again, and a change to the header reads its source again."""
+fixture/state.hpp, fixture/engine/hand.hpp and fixture/engine/back.hpp
+names (the second the record the game hands its engine, the third what the
+engine hands back and a record handed both ways); its listing names who
+writes each handed field that its reader reads; the allow-list quiets the
+findings; a unity batch is read whole; a second run reads nothing again,
+and a change to the header reads its source again."""
 
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -36,22 +40,59 @@ EXPECTED = {
     ("fixture::engine::Hand::asked", "read-never-written"),
     ("fixture::engine::Hand::given", "written-never-read"),
     ("fixture::engine::Hand::compared", "written-never-read"),
+    # What the engine hands back: written by the engine only, read by the game only.
+    ("fixture::engine::Back::unread", "written-never-read"),
+    ("fixture::engine::Back::unset", "read-never-written"),
+    # Handed both ways: a member handed neither way.
+    ("fixture::engine::Both::kept", "written-never-read"),
+    ("fixture::engine::Both::wanted", "read-never-written"),
+}
+
+# The listing: each handed field its reader reads, with the functions that
+# write it on the other side (none: nothing writes it there).
+WRITERS = {
+    ("fixture::engine::Hand::asked", "the engine"): set(),  # the engine's own write is not the game's
+    ("fixture::engine::Hand::drawn", "the engine"): {"fixture::hand_over"},
+    ("fixture::engine::Hand::shown", "the engine"): {"fixture::hand_over"},
+    # Written through the record's own method: where the method is called.
+    ("fixture::engine::Hand::added", "the engine"): {"fixture::hand_over"},
+    ("fixture::engine::Both::asked", "the engine"): {"fixture::take_back"},
+    ("fixture::engine::Both::kept", "the engine"): set(),
+    ("fixture::engine::Both::wanted", "the engine"): set(),
+    ("fixture::engine::Back::seen", "the game"): {"fixture::engine::answer"},
+    ("fixture::engine::Back::unset", "the game"): set(),  # the game's own write is not the engine's
+    # Read by the engine too, but handed back: the way it is not handed is not listed.
+    ("fixture::engine::Both::told", "the game"): {"fixture::engine::tell"},
+    ("fixture::engine::Both::wanted", "the game"): set(),
 }
 
 
-def run(args, source, build, allowed):
+def run(args, source, build, allowed, more=()):
     command = [sys.executable, os.path.join(HERE, "check.py"), "--tool", args.tool, "--clang", args.clang,
                "--build", build, "--source", source, "--allowed", allowed, "--jobs", "2",
                "--roots", "fixture::Root", "--use-dirs", "uses.cpp,state.hpp", "--record-dirs", "state.hpp",
-               "--handed-roots", "fixture::engine::Hand", "--handed-through", "", "--handed-record-dirs", "engine/",
-               "--handed-write-dirs", "uses.cpp", "--handed-read-dirs", "engine/"]
-    done = subprocess.run(command, capture_output=True, text=True)
+               "--handed-roots", "fixture::engine::Hand,fixture::engine::Both",
+               "--handed-back-roots", "fixture::engine::Back,fixture::engine::Both", "--handed-through", "",
+               "--handed-record-dirs", "engine/", "--handed-write-dirs", "uses.cpp", "--handed-read-dirs", "engine/"]
+    done = subprocess.run(command + list(more), capture_output=True, text=True)
     found = set()
     for line in done.stdout.splitlines():
         words = line.split()
         if len(words) >= 3 and words[0] in ("FOUND", "allowed"):
             found.add((words[1], words[2]))
     return done, found
+
+
+def listed(text):
+    """The listing's lines as {(field, reader): the writing functions}."""
+    out = {}
+    for line in text.splitlines():
+        m = re.match(r"^(\S+)  read by (.+?); written by [^:]+: (.*)$", line)
+        if not m:
+            continue
+        writers = set() if m.group(3) == "nothing" else {re.sub(r" \(.*\)$", "", w) for w in m.group(3).split("; ")}
+        out[(m.group(1), m.group(2))] = writers
+    return out
 
 
 def main():
@@ -75,7 +116,7 @@ def main():
         batch = os.path.join(build, "Unity", "unity_engine_0_cxx.cxx")
         os.makedirs(os.path.dirname(batch))
         with open(batch, "w") as f:
-            for name in ("draw.cpp", "show.cpp"):
+            for name in ("draw.cpp", "show.cpp", "answer.cpp"):
                 f.write('#include "%s"\n' % os.path.join(source, "engine", name))
         with open(os.path.join(build, "compile_commands.json"), "w") as f:
             json.dump([{"directory": build, "file": os.path.join(source, "uses.cpp"),
@@ -94,6 +135,11 @@ def main():
             failures.append("a finding not allowed gave exit code %d, not 1" % done.returncode)
         if "3 read now" not in done.stdout:
             failures.append("the first run did not read the source, the batch and the header's text once each")
+
+        done, _ = run(args, source, build, allowed, ["--writers"])
+        if listed(done.stdout) != WRITERS:
+            failures.append("the listing of the handed fields' writers is\n%s\nnot %s" %
+                            (done.stdout + done.stderr, sorted(WRITERS.items())))
 
         with open(allowed, "w") as f:
             f.write("# reasons\n")

@@ -11,7 +11,10 @@
 // stored in another member, directly or through a local that does nothing
 // else) and, for the records of the --attributed folders, which of their
 // methods each use lies in and where each method is called from, so that
-// check.py can count a use inside such a method where the method is called.
+// check.py can count a use inside such a method where the method is called;
+// a write of a member of those records, and each such call, also names the
+// function it lies in, for the listing of who writes what the engine is
+// handed.
 //
 // Declarations from a precompiled header are not read again: the header is
 // read once as a translation unit of its own.
@@ -285,7 +288,7 @@ class Reader : public RecursiveASTVisitor<Reader> {
     std::string file;
     unsigned line = 0;
     if (!record_place(e->getExprLoc(), file, line) || !starts_with_any(file, options_.use_dirs)) return true;
-    auto k = std::make_tuple(key, file, via());
+    auto k = std::make_tuple(key, file, via(), function_name());
     auto it = calls_.find(k);
     if (it == calls_.end() || line < it->second) calls_[k] = line;
     return true;
@@ -416,8 +419,9 @@ class Reader : public RecursiveASTVisitor<Reader> {
     os << "},\n\"uses\":[";
     first = true;
     for (const auto& [key, line] : uses_) {
-      const auto& [record, field, use, file, via, maker] = key;
-      write_row(os, first, {{record}, {field}, {use_name(use)}, {file}, {std::to_string(line), true}, {via}, {maker}});
+      const auto& [record, field, use, file, via, maker, function] = key;
+      write_row(os, first,
+                {{record}, {field}, {use_name(use)}, {file}, {std::to_string(line), true}, {via}, {maker}, {function}});
     }
     os << "],\n\"copies\":[";
     first = true;
@@ -429,8 +433,8 @@ class Reader : public RecursiveASTVisitor<Reader> {
     os << "],\n\"calls\":[";
     first = true;
     for (const auto& [key, line] : calls_) {
-      const auto& [callee, file, via] = key;
-      write_row(os, first, {{callee}, {file}, {std::to_string(line), true}, {via}});
+      const auto& [callee, file, via, function] = key;
+      write_row(os, first, {{callee}, {file}, {std::to_string(line), true}, {via}, {function}});
     }
     os << "],\n\"returns\":[";
     first = true;
@@ -467,15 +471,18 @@ class Reader : public RecursiveASTVisitor<Reader> {
     return true;
   }
 
-  // Whether a member's record is one of the records that count.
-  bool in_records(const FieldDecl* field) const {
+  // Whether a member's record (its template's, for a specialization) is declared under `dirs`.
+  bool declared_under(const FieldDecl* field, const std::vector<std::string>& dirs) const {
     const RecordDecl* pattern = field->getParent();
     if (const auto* spec = dyn_cast<ClassTemplateSpecializationDecl>(pattern))
       pattern = spec->getSpecializedTemplate()->getTemplatedDecl();
     std::string file;
     unsigned line = 0;
-    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, options_.record_dirs);
+    return record_place(pattern->getLocation(), file, line) && starts_with_any(file, dirs);
   }
+
+  // Whether a member's record is one of the records that count.
+  bool in_records(const FieldDecl* field) const { return declared_under(field, options_.record_dirs); }
 
   // `via`: the method the use lies in, when it was settled before (a local's).
   void record(const FieldDecl* field, Use use, SourceLocation where, const std::string* known_via = nullptr,
@@ -486,8 +493,13 @@ class Reader : public RecursiveASTVisitor<Reader> {
     unsigned uline = 0;
     if (!record_place(where, ufile, uline)) return;
     if (!starts_with_any(ufile, options_.use_dirs)) return;
+    // Who writes a member of a record the uses are told apart for: the
+    // listing of what each field the engine reads is given by.
+    std::string function;
+    if (use != Use::Read && use != Use::Compare && known_via == nullptr && declared_under(field, options_.attributed))
+      function = function_name();
     auto key = std::make_tuple(record_name(field->getParent()), field->getNameAsString(), use, ufile,
-                               known_via ? *known_via : via(), maker ? *maker : std::string());
+                               known_via ? *known_via : via(), maker ? *maker : std::string(), function);
     auto it = uses_.find(key);
     if (it == uses_.end() || uline < it->second) uses_[key] = uline;
   }
@@ -505,6 +517,23 @@ class Reader : public RecursiveASTVisitor<Reader> {
     auto it = copies_.find(key);
     if (it == copies_.end() || line < it->second) copies_[key] = line;
     return true;
+  }
+
+  // The function the current use lies in (through any lambdas), by its
+  // qualified name without its anonymous namespaces, or "".
+  std::string function_name() const {
+    for (size_t j = frames_.size(); j-- > 0;) {
+      const auto* f = frames_[j].decl != nullptr ? dyn_cast<FunctionDecl>(frames_[j].decl) : nullptr;
+      if (f == nullptr) continue;
+      const auto* m = dyn_cast<CXXMethodDecl>(f);
+      if (m != nullptr && m->getParent()->isLambda()) continue;
+      std::string name = m != nullptr ? record_name(m->getParent()) + "::" + f->getNameAsString()
+                                      : f->getQualifiedNameAsString();
+      static const std::string anonymous = "(anonymous namespace)::";
+      for (size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+      return name;
+    }
+    return "";
   }
 
   // "Record::method" of a method of a record the uses are told apart for, else "".
@@ -1309,12 +1338,14 @@ class Reader : public RecursiveASTVisitor<Reader> {
   const Options& options_;
   std::vector<Frame> frames_;
   std::map<std::string, std::string> records_;
-  // (record, field, use, file, method, maker of a whole value) and (from record, from field, to
-  // record, to field, file, method), each with its first line; (method
-  // called, file, method it is called from) with its first line.
-  std::map<std::tuple<std::string, std::string, Use, std::string, std::string, std::string>, unsigned> uses_;
+  // (record, field, use, file, method, maker of a whole value, writing
+  // function) and (from record, from field, to record, to field, file,
+  // method), each with its first line; (method called, file, method it is
+  // called from, function it is called from) with its first line.
+  std::map<std::tuple<std::string, std::string, Use, std::string, std::string, std::string, std::string>, unsigned>
+      uses_;
   std::map<std::tuple<std::string, std::string, std::string, std::string, std::string, std::string>, unsigned> copies_;
-  std::map<std::tuple<std::string, std::string, std::string>, unsigned> calls_;
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, unsigned> calls_;
   std::map<const VarDecl*, Local> locals_;
   std::map<const VarDecl*, const Expr*> loop_ranges_;
   std::set<std::pair<std::string, std::string>> returns_;  // (function, where what it answers comes from)

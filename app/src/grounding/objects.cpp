@@ -17,6 +17,7 @@
 #include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/placement_file.hpp"
 #include "game/src/data.hpp"
+#include "game/src/frame/units.hpp"
 #include "game/src/map/placements.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/records/chunks.hpp"
@@ -28,9 +29,6 @@ namespace ground = gpu::ground;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr auto WAIT_STEP = std::chrono::milliseconds(250);
-constexpr auto WAIT_MOST = std::chrono::seconds(60);
 
 std::int64_t floor_div(std::int32_t v, std::int64_t d) {
   const std::int64_t q = v / d;
@@ -48,8 +46,9 @@ std::vector<Room> touched(const Placement& p, const std::vector<Room>& rooms) {
 
 ground::Transform gpu_transform(const Placement& p) {
   ground::Transform t{};
-  for (int k = 0; k < 9; ++k) t[k] = static_cast<float>(p.turn[k]) / 4096.0f;
-  for (int k = 0; k < 3; ++k) t[9 + k] = static_cast<float>(p.move[k]) / 256.0f;
+  // As the hand-over places the objects, so that both agree exactly.
+  for (int k = 0; k < 9; ++k) t[k] = game::frame::units::factor(p.turn[k]);
+  for (int k = 0; k < 3; ++k) t[9 + k] = game::frame::units::grid_size(p.move[k]);
   return t;
 }
 
@@ -140,22 +139,32 @@ engine::Result<Baked> bake_one(ground::Baker& baker, const Placement& p, const s
   for (;;) {
     const bool in = settle(baker, a);
     std::vector<ground::objects::Room> given;
-    bool all_shapes = in && baker.ground.shapes_of(a.model, baker.store) != nullptr;
+    // Each one's shapes made, or known to be none: waiting longer changes nothing.
+    const auto shaped = [&](gpu::resources::MeshId id) {
+      return baker.ground.shapes_of(id, baker.store) != nullptr || baker.ground.shapes.count(id) > 0;
+    };
+    bool all_shapes = in && shaped(a.model);
     for (std::size_t r = 0; r < rooms.size() && in; ++r) {
       if (baker.store.meshes[a.rooms[r]].state != State::Ready) continue;
       given.push_back({room_transform(rooms[r]), a.rooms[r], "meshes/" + rooms[r].chunk});
-      all_shapes = all_shapes && baker.ground.shapes_of(a.rooms[r], baker.store) != nullptr;
+      all_shapes = all_shapes && shaped(a.rooms[r]);
     }
     std::optional<ground::objects::PlacementGround> got;
-    if (in)
-      got = baker.ground.bake_placement(baker.gpu.device, baker.gpu.queue, baker.store, a.model, tf, given, finest,
-                                        marks);
+    if (in) {
+      auto baked = baker.ground.bake_placement(baker.gpu.device, baker.gpu.queue, baker.card, baker.store, a.model, tf,
+                                               given, finest, marks);
+      // The card that stopped stops the bake: nothing it did since is trusted.
+      if (!baked) return given_up(fmt::format("{} in {}", p.mesh, p.place), baked.error());
+      got = std::move(*baked);
+    }
     if (!got) {
-      if (!in || all_shapes || baker.store.meshes[a.model].state == State::Missing || overdue(a)) {
+      if (all_shapes || baker.store.meshes[a.model].state == State::Missing) {
         engine::log::line("app", "grounding of {} in {}: not baked (its records, or its charts past the atlas)", p.mesh,
                           p.place);
         return Baked::NotBaked;
       }
+      // Records still on their way when the bound came: not the placement's fault.
+      if (!in || overdue(a)) return given_up(fmt::format("{} in {}", p.mesh, p.place), records_late());
       continue;
     }
     if (only_roof) {
@@ -194,7 +203,8 @@ engine::Result<Listing> listed(const fs::path& data) {
   return out;
 }
 
-engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& progress, const Lister& list) {
+engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& progress, const Lister& list,
+                              const MakeBaker& make) {
   if (auto go = progress(2, 0, 0); !go) return go;
   const auto started = Clock::now();
   auto listing = list(data);
@@ -239,7 +249,7 @@ engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& 
 
   std::optional<ground::Baker> baker;
   if (total > 0) {
-    auto made = ground::Baker::make(data);
+    auto made = baker_for(data, make);
     if (!made) return engine::fail("{}", made.error());
     baker.emplace(std::move(*made));
   }
@@ -269,10 +279,7 @@ engine::Status objects_listed(const fs::path& data, bool only_roof, const Told& 
     return engine::fail("the objects' grounding's stamp: {}", s.error());
   if (auto s = engine::files::write_replacing(making_folder / OBJECTS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
-  fs::remove_all(data / "grounding-objects", ec);
-  ec.clear();
-  fs::rename(making_folder / "grounding-objects", data / "grounding-objects", ec);
-  if (ec) return engine::fail("{}: {}", (data / "grounding-objects").string(), ec.message());
+  if (auto put = put_in_place(data, OBJECTS_FOLDER, making_folder); !put) return put;
   engine::log::line("app", "the still objects' grounding traced: {} of {} placements in {:.0f} s", written,
                     placements.size(), seconds());
   return {};

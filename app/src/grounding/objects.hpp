@@ -39,8 +39,8 @@ using Lister = std::function<engine::Result<Listing>(const std::filesystem::path
 // place table holds no place, so no bake of an empty listing is stamped.
 engine::Result<Listing> listed(const std::filesystem::path& data);
 
-// The bake over the placements `list` gives.
+// The bake over the placements `list` gives, on the card `make` opens.
 engine::Status objects_listed(const std::filesystem::path& data, bool only_roof, const Told& progress,
-                              const Lister& list);
+                              const Lister& list, const MakeBaker& make = {});
 
 }  // namespace quellmoor_vantorel::grounding

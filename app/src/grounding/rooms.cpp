@@ -34,10 +34,16 @@ int hex(char c) {
 // How one room ended.
 enum class Baked { Written, NotBaked };
 
-constexpr auto WAIT_STEP = std::chrono::milliseconds(250);
-constexpr auto WAIT_MOST = std::chrono::seconds(60);
 
 }  // namespace
+
+engine::Error given_up(std::string_view what, std::string_view why) {
+  return engine::fail("grounding of {}: {}: the bake given up, made again at the next bake", what, why);
+}
+
+std::string records_late() {
+  return fmt::format("its records not in after {} s", gpu::device::seconds_text(WAIT_MOST));
+}
 
 std::string_view last_part(std::string_view name) {
   const std::size_t slash = name.rfind('/');
@@ -177,7 +183,8 @@ engine::Result<Baked> one_room(ground::Baker& baker, const Room& room, const std
       if (shapes) break;
       if (baker.ground.shapes.count(own)) return Baked::NotBaked;  // known to have none
     }
-    if (Clock::now() - asked > WAIT_MOST) return Baked::NotBaked;
+    if (Clock::now() - asked > WAIT_MOST)
+      return given_up(room.chunk, records_late());
   }
   const ground::Transform tf = room_transform(room);
   const auto [key, sizes] = baker.ground.room_texels(own, tf, shapes->faces);
@@ -201,10 +208,12 @@ engine::Result<Baked> one_room(ground::Baker& baker, const Room& room, const std
   triangles.reserve(placed.size()), sides.reserve(placed.size());
   for (const ground::Placed& p : placed) triangles.push_back(p.corners), sides.push_back(p.side);
   const ground::Tree tree = ground::Tree::of_sided(triangles, sides);
-  if (!baker.ground.trace(baker.gpu.device, baker.gpu.queue, key, tree, 0)) return Baked::NotBaked;
-  const auto back = ground::Ground::read_back(baker.gpu.device, baker.gpu.queue, baker.ground.atlas.texture, 0,
-                                              charted->width, charted->height);
-  if (!back) return Baked::NotBaked;
+  // The card that stopped stops the bake: nothing it did since is trusted.
+  if (auto traced = baker.ground.trace(baker.gpu.device, baker.gpu.queue, baker.card, key, tree, 0); !traced)
+    return given_up(room.chunk, traced.error());
+  const auto back = ground::Ground::read_back(baker.gpu.device, baker.gpu.queue, baker.card,
+                                              baker.ground.atlas.texture, 0, charted->width, charted->height);
+  if (!back) return given_up(room.chunk, back.error());
   const std::uint64_t count = std::uint64_t{charted->width} * charted->height;
   std::vector<std::array<std::uint8_t, 2>> texels(count);
   for (std::uint64_t i = 0; i < count; ++i) texels[i] = {(*back)[i * 4], (*back)[i * 4 + 1]};
@@ -235,7 +244,11 @@ engine::Result<Baked> one_room(ground::Baker& baker, const Room& room, const std
 
 }  // namespace
 
-engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress) {
+engine::Result<ground::Baker> baker_for(const fs::path& data, const MakeBaker& make) {
+  return make ? make(data) : ground::Baker::make(data);
+}
+
+engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress, const MakeBaker& make) {
   auto list = engine::named::read_record<game::records::chunks::Chunks>(data, "chunks/chunks");
   if (!list) return engine::fail("the chunks' list: {}", list.error());
   std::vector<std::string> names;
@@ -263,7 +276,7 @@ engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress)
   } passes[2] = {{&ordinary, false}, {&roof, true}};
   for (const auto& pass : passes) {
     if (pass.rooms->empty()) continue;
-    auto baker = ground::Baker::make(data);
+    auto baker = baker_for(data, make);
     if (!baker) return engine::fail("{}", baker.error());
     for (const Room& room : *pass.rooms) {
       if (auto go = progress(1, done, total); !go) return go;
@@ -295,10 +308,7 @@ engine::Status rooms(const fs::path& data, bool only_roof, const Told& progress)
     return engine::fail("the grounding's stamp: {}", s.error());
   if (auto s = engine::files::write_replacing(making_folder / ROOMS_FOLDER / ROOF_STAMP, BUS_ROOF); !s)
     return engine::fail("the bus's roof's stamp: {}", s.error());
-  fs::remove_all(data / "grounding", ec);
-  ec.clear();
-  fs::rename(making_folder / "grounding", data / "grounding", ec);
-  if (ec) return engine::fail("{}: {}", (data / "grounding").string(), ec.message());
+  if (auto put = put_in_place(data, ROOMS_FOLDER, making_folder); !put) return put;
   engine::log::line("app", "the rooms' grounding traced: {} bakes of {} ({} rooms, then the bus's roof's step) in {:.0f} s",
                     written, total, all.size(), seconds);
   return {};

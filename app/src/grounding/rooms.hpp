@@ -2,6 +2,7 @@
 // The rooms' grounding bake: every room's contact and sky traced once on a
 // card of its own into one cache file per room.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/src/grounding.hpp"
+#include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/ground.hpp"
 
 namespace quellmoor_vantorel::grounding {
@@ -32,6 +34,19 @@ bool near(const std::array<gpu::ground::Point, 2>& a, const std::array<gpu::grou
 // A room's placement: no turn, moved by its cell times 40.
 gpu::ground::Transform room_transform(const Room& room);
 
+// How long the bakes wait for their records' loads between two looks, and
+// at most: as the card is waited for, only a loader that has stopped
+// reaches the bound.
+inline constexpr auto WAIT_STEP = std::chrono::milliseconds(250);
+inline constexpr auto WAIT_MOST = gpu::device::HANG_LIMIT;
+
+// A bake that cannot go on, at `what`, for a reason not the thing's own (the
+// card stopped or failed, the records never came): the bake ends unstamped,
+// and the next bake makes it again.
+engine::Error given_up(std::string_view what, std::string_view why);
+// The reason when the records' loads passed WAIT_MOST.
+std::string records_late();
+
 // Removes its folder, whatever is in it, when it goes; errors ignored.
 struct Making {
   std::filesystem::path folder;
@@ -42,8 +57,11 @@ struct Making {
 };
 
 // Bakes the rooms (with `only_roof`, only those the bus's roof fades in) and
-// puts the cache files and stamps in place.
-engine::Status rooms(const std::filesystem::path& data, bool only_roof, const Told& progress);
+// puts the cache files and stamps in place, on the card `make` opens.
+engine::Status rooms(const std::filesystem::path& data, bool only_roof, const Told& progress,
+                     const MakeBaker& make = {});
+// The bake's card: the one `make` opens, else the real one.
+engine::Result<gpu::ground::Baker> baker_for(const std::filesystem::path& data, const MakeBaker& make);
 
 // A record name's last part, after its final '/'.
 std::string_view last_part(std::string_view name);

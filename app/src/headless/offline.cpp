@@ -158,6 +158,7 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
     } else {
       pending_keep_ = false;
       last_kept_ = game_frame;
+      pictured.kept_at(game_frame);
       keep_picture(game_frame);
       engine::log::line("headless", "written at game frame {}: refreshes {} again {} shown from the held picture {}",
                         game_frame, tallies.pictures_drawn + 1, tallies.pictures_again, again_.shown_again);
@@ -171,7 +172,7 @@ void Offline::draw(const platform::runner::DrawArgs& args) {
 
 bool Offline::keeps(std::uint64_t game_frame) {
   const bool wanted = last_kept_ != game_frame && keep_.wants(game_frame);
-  if (wanted && !keep_.at.empty()) pictured_at.insert(game_frame);
+  if (wanted && !keep_.at.empty()) pictured.drawn_at(game_frame);
   return pending_keep_ || wanted;
 }
 

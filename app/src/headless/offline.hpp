@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +62,8 @@ class Offline final : public platform::runner::Draw {
   DrawTallies tallies;
   // A picture that could not be written: the run ends with it.
   std::optional<std::string> failure;
-  // The listed game frames (`Keep::at`) a refresh was drawn at and kept.
-  std::set<std::uint64_t> pictured_at;
+  // The pictures of the listed game frames (`Keep::at`).
+  Pictured pictured;
 
   // What the run gives once it is made: the simulated HDR screen, the looks
   // read from the settings, the every-mix walk (taken at the first

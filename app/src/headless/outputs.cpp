@@ -7,12 +7,34 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
 namespace quellmoor_vantorel::headless {
 
 std::string frame_name(std::uint64_t game_frame) { return fmt::format("frame-{:06}.png", game_frame); }
+
+void Pictured::kept_at(std::uint64_t game_frame) {
+  for (const std::uint64_t listed : waiting) kept[listed] = game_frame;
+  waiting.clear();
+}
+
+std::vector<std::string> Pictured::said(std::span<const std::uint64_t> listed, std::uint64_t ran) const {
+  std::vector<std::string> lines;
+  for (const std::uint64_t frame : std::set<std::uint64_t>(listed.begin(), listed.end())) {
+    if (const auto k = kept.find(frame); k != kept.end()) {
+      if (k->second != frame)
+        lines.push_back(fmt::format("--at {}: pictured at game frame {} ({}): records were still coming in at its refresh",
+                                    frame, k->second, frame_name(k->second)));
+      continue;
+    }
+    const std::string why = frame > ran ? fmt::format("the run ended at game frame {}", ran)
+                                        : "its refresh ran the game frame after it too, and is drawn at its last";
+    lines.push_back(fmt::format("--at {}: not pictured: {}", frame, why));
+  }
+  return lines;
+}
 
 namespace {
 
@@ -134,6 +156,9 @@ std::string counters_text(const platform::counters::Counters& runner, const Step
     rate = static_cast<double>(runner.steps - runner.steps_at_start) / seconds;
   }
   out += fmt::format("game_frames_a_second={:.4f}\n", rate);
+  // The run's own pace: game frames played a second of real time.
+  out += fmt::format("game_frames_a_real_second={:.4f}\n",
+                     end.wall_seconds > 0 ? static_cast<double>(runner.steps) / end.wall_seconds : 0.0);
   spread(out, "cpu_step", steps.cpu_step);
   spread(out, "cpu_settle", steps.cpu_settle);
   spread(out, "cpu_drawing_wait", steps.cpu_drawing_wait);

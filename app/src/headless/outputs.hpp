@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,22 @@ using Spread = platform::counters::Spread;
 
 // "frame-{:06}.png" of a game-frame count.
 std::string frame_name(std::uint64_t game_frame);
+
+// The pictures of the game frames `--at` lists: each listed frame a refresh
+// was drawn at waits for its picture, kept then or, when records were still
+// coming in as it was drawn, at a later refresh of a later game frame.
+struct Pictured {
+  std::map<std::uint64_t, std::uint64_t> kept;  // listed game frame, the one its picture shows
+  std::vector<std::uint64_t> waiting;
+
+  // A refresh was drawn at listed game frame `listed`.
+  void drawn_at(std::uint64_t listed) { waiting.push_back(listed); }
+  // A picture of game frame `game_frame` was kept: the waiting frames have it.
+  void kept_at(std::uint64_t game_frame);
+  // What is said of each listed frame (in order, once) that has no picture
+  // of its own, the run having played `ran` game frames.
+  std::vector<std::string> said(std::span<const std::uint64_t> listed, std::uint64_t ran) const;
+};
 
 // Writes width × height RGBA pixels (8 bits a channel, rows top to bottom,
 // no padding) as a PNG; failures read "{path}: {error}".

@@ -92,6 +92,39 @@ TEST(Objects, BoxNearItsRoomTakesFromTheFloor) {
   for (const auto& t : ground->takes) EXPECT_EQ(t.room, "meshes/AA0000");
 }
 
+// The still objects' bake waits for a card later than the old bound (20 s)
+// and bakes; one that never answers ends the bake at the bound against a
+// hang with that reason, its folder unstamped and nothing of it left.
+// Before, the placement was said "not baked (its records, ...)" and the
+// folder stamped as done without it.
+TEST(Objects, ACardSlowerThanAnyShortBoundIsWaitedForAndOneThatNeverAnswersGivesTheBakeUp) {
+  using namespace std::chrono_literals;
+  for (const std::optional<std::chrono::seconds> late : {std::optional(25s), std::optional<std::chrono::seconds>()}) {
+    testing::temp_folder::Folder temp;
+    const fs::path data = temp.path();
+    write_world(data);
+    const testing_rooms::LateCard card{late};
+    engine::log::Capture capture;
+    const auto s = objects_listed(data, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; },
+                                  giving({{BOX}, 0, 0}), card.opening());
+    EXPECT_FALSE(capture.contains("not baked"));
+    EXPECT_FALSE(fs::exists(data / ("grounding-objects.making-" + std::to_string(::getpid()))));
+    if (late) {
+      ASSERT_TRUE(s) << s.error();
+      EXPECT_GE(*card.longest, 25s);
+      EXPECT_TRUE(objects_baked(data));
+      EXPECT_TRUE(box_file(data));
+    } else {
+      ASSERT_FALSE(s);
+      EXPECT_EQ(s.error(), "grounding of meshes/props/box in square: the card has not finished its work in 600 s: not "
+                           "waited for longer: the bake given up, made again at the next bake");
+      EXPECT_GE(*card.longest, 600s);
+      EXPECT_FALSE(objects_baked(data));
+      EXPECT_FALSE(fs::exists(data / "grounding-objects"));
+    }
+  }
+}
+
 TEST(Objects, RoofStepWithNothingFadingOpensNoCard) {
   testing::temp_folder::Folder temp;
   const fs::path data = temp.path();

@@ -4,6 +4,7 @@
 
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/files.hpp"
+#include "engine/gpu/src/ground.hpp"
 #include "engine/gpu/src/ground/room_file.hpp"
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
@@ -89,6 +90,55 @@ TEST(Rooms, TinyRoomsBakedOnTheCard) {
     EXPECT_EQ(g->texels[2 * (13 * 26 + 13) + 1], 255);
   }
   EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+}
+
+// The bake's card answering later than every wait for it once ended (20 s)
+// is waited for: every room is baked and the folder stamped. One that never
+// answers ends the bake at the bound against a hang, with that reason: the
+// folder is not stamped, nothing of the bake is left, and the next bake
+// makes it. Before, a wait ended at 20 s, its room was said "not baked (its
+// records, ...)" and the folder stamped as done with the room missing.
+TEST(Rooms, ACardSlowerThanAnyShortBoundIsWaitedForAndOneThatNeverAnswersGivesTheBakeUp) {
+  using namespace std::chrono_literals;
+  const std::vector<std::string> names = {"AA0000", "AA0100", "BB0000"};
+  {
+    testing::temp_folder::Folder temp;
+    const fs::path data = temp.path();
+    testing_rooms::write_rooms(data, names, names);
+    const testing_rooms::LateCard late{25s};
+    engine::log::Capture capture;
+    const auto s = rooms(data, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; },
+                         late.opening());
+    ASSERT_TRUE(s) << s.error();
+    // Each wait did last past the old bound, on the stand-in's clock.
+    EXPECT_GE(*late.longest, 25s);
+    EXPECT_TRUE(capture.contains("the rooms' grounding traced: 3 bakes of 3 (3 rooms")) << ::testing::PrintToString(capture.lines());
+    EXPECT_FALSE(capture.contains("not baked"));
+    EXPECT_TRUE(is_baked(data));
+    for (const std::string& name : names) EXPECT_TRUE(gpu::ground::read_room(data / "grounding" / (name + ".bin"))) << name;
+  }
+  {
+    testing::temp_folder::Folder temp;
+    const fs::path data = temp.path();
+    testing_rooms::write_rooms(data, names, names);
+    const testing_rooms::LateCard never{std::nullopt};
+    engine::log::Capture capture;
+    const auto s = rooms(data, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; },
+                         never.opening());
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "grounding of AA0000: the card has not finished its work in 600 s: not waited for longer: "
+                         "the bake given up, made again at the next bake");
+    // The wait lasted to the bound against a hang, not less.
+    EXPECT_GE(*never.longest, 600s);
+    EXPECT_FALSE(capture.contains("not baked"));
+    EXPECT_FALSE(is_baked(data));
+    EXPECT_FALSE(fs::exists(data / "grounding"));
+    EXPECT_FALSE(fs::exists(data / ("grounding.making-" + std::to_string(::getpid()))));
+    // The next bake, on a card that answers, makes it.
+    const auto again = rooms(data, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_TRUE(is_baked(data));
+  }
 }
 
 TEST(Rooms, RoofStepBakesTheFadingRoomAgain) {

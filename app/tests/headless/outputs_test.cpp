@@ -79,6 +79,22 @@ TEST(Outputs, WritesPngsAndNamesFailures) {
   fs::remove_all(dir);
 }
 
+// Each listed game frame is pictured as itself, or said: kept at a later
+// refresh (records were still coming in), or not drawn at all.
+TEST(Outputs, AListedFrameIsSaidUnlessPicturedAsItself) {
+  Pictured p;
+  p.drawn_at(10);
+  p.kept_at(10);
+  p.drawn_at(20);  // its picture waits a refresh
+  p.kept_at(21);
+  const std::vector<std::uint64_t> listed{30, 20, 10, 15, 20};
+  EXPECT_EQ(p.said(listed, 25),
+            (std::vector<std::string>{
+                "--at 15: not pictured: its refresh ran the game frame after it too, and is drawn at its last",
+                "--at 20: pictured at game frame 21 (frame-000021.png): records were still coming in at its refresh",
+                "--at 30: not pictured: the run ended at game frame 25"}));
+}
+
 TEST(Outputs, CountersText) {
   platform::counters::Counters runner;
   runner.callbacks = 65;
@@ -114,6 +130,7 @@ TEST(Outputs, CountersText) {
       "steps_drew=60\n"
       "catch_ups=2 most_frames_at_once=2 restarts=1\n"
       "game_frames_a_second=30.0000\n"
+      "game_frames_a_real_second=18.5185\n"
       "cpu_step_ms mean=1.0000 least=0.5000 most=1.5000 count=2\n"
       "cpu_settle_ms mean=0.0000 least=0.0000 most=0.0000 count=0\n"
       "cpu_drawing_wait_ms mean=0.0000 least=0.0000 most=0.0000 count=0\n"

@@ -155,6 +155,19 @@ inline std::optional<std::string> field(const std::string& line, std::string_vie
   return line.substr(at, end - at);
 }
 
+// A list value of a named-value line ("key":[1,2,3]), empty when absent.
+inline std::vector<std::string> listed(const std::string& line, std::string_view key) {
+  std::vector<std::string> out;
+  const std::string quoted = fmt::format("\"{}\":[", key);
+  const std::size_t at = line.find(quoted);
+  if (at == std::string::npos) return out;
+  const std::size_t from = at + quoted.size();
+  std::istringstream list(line.substr(from, line.find(']', from) - from));
+  for (std::string n; std::getline(list, n, ',');)
+    if (!n.empty()) out.push_back(n);
+  return out;
+}
+
 // Each step line of a run's named values, in order.
 template <class Each>
 void each_step_line(const fs::path& named, Each&& each) {
@@ -263,6 +276,7 @@ struct RoadRun {
   fs::path out, app, named;
   engine::Status status;
   std::vector<std::string> refusals;
+  std::vector<std::string> lines;  // every log line the run said
   std::vector<Step> steps;
   std::string counters;
 
@@ -327,7 +341,8 @@ inline RoadRun play_with(std::string_view name, const Ask& ask) {
     engine::log::Capture capture;
     ::testing::processors::Limit limit(ask.processors);
     run.status = headless::run(o);
-    for (const std::string& line : capture.lines())
+    run.lines = capture.lines();
+    for (const std::string& line : run.lines)
       if (::testing::road::refusal(line)) run.refusals.push_back(line);
   }
   run.steps = steps_of(run.named);
@@ -389,7 +404,8 @@ inline float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
 namespace plan = ::testing::road::plan;
 
 // The place's code as its picture shows it: the two hues most pixels show,
-// each with its share of the picture.
+// each with its share of the picture the characters leave (their grey
+// pixels, drawn over black, hide the room behind them and are not counted).
 struct Shown {
   std::set<std::uint8_t> hues;
   double first = 0, second = 0;
@@ -402,7 +418,12 @@ inline Shown code_shown(const png_read::Decoded& d) {
   std::vector<std::uint8_t> order(plan::HUES);
   for (std::uint8_t h = 0; h < plan::HUES; ++h) order[h] = h;
   std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-  const double all = static_cast<double>(d.width) * d.height;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i + 2 < d.bytes.size() && d.channels >= 3; i += d.channels) {
+    const std::uint8_t r = d.bytes[i], g = d.bytes[i + 1], b = d.bytes[i + 2];
+    characters += std::max({r, g, b}) >= 8 && plan::grey(r, g, b);
+  }
+  const double all = std::max(static_cast<double>(d.width) * d.height - static_cast<double>(characters), 1.0);
   out.first = static_cast<double>(counts[order[0]]) / all;
   out.second = static_cast<double>(counts[order[1]]) / all;
   if (counts[order[0]] > 0) out.hues.insert(order[0]);

@@ -84,11 +84,14 @@ struct Draw {
   Rect source;
   std::array<Point, 4> places{};
   Blend blend = Blend::Opaque;
+  // The byte after the blend: not 0 dithers the kinds that may be dithered
+  // (pictures, shaded shapes, lines); the game's kept picture stops at 2.
   std::uint8_t dither = 0;
-  std::int16_t tag = 0;  // compared with the canvas's tag values
-  std::uint16_t order = 0;  // the console's ordering-table slot: greater is drawn first
-  std::uint16_t layer = 0;
-  std::uint8_t flags = 0;
+  // The draw's tag: the low word of the console's draw word (2 the game's
+  // text), compared with the canvas's tag values.
+  std::int16_t tag = 0;
+  // The console's ordering-table slot, the draw's layer: greater is drawn first.
+  std::uint16_t order = 0;
 
   bool operator==(const Draw&) const = default;
 };

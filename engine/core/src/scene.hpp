@@ -470,14 +470,17 @@ struct Frame {
   float grey_level = 0;  // 0 to 1
   bool lit_places = false;
   std::uint8_t brightness_step = 0;
-  bool grounding_skip = false;
+  bool grounded = false;  // the place is one of the grounded places
   bool relit = false;
   std::optional<Feedback> feedback;
   bool blur = false;
   std::uint8_t blur_level = 0;  // of 128
   std::optional<Kept> kept;
   bool softened = false;
-  bool screen = false;  // set by the play driver after the game step
+  // Set by the play driver after the game step on the screens that show no
+  // place: a frame of one with no rooms and no models leaves the grounding's
+  // steps out.
+  bool screen = false;
   std::uint32_t word = 0;  // WORLD_HIDDEN and the game's other frame bits
   std::uint8_t scene_flag = 0;  // bit 0: the step shows the place's scene
   std::optional<OneStepRecord> one_step_record;

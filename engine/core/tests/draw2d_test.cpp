@@ -7,10 +7,10 @@
 namespace engine::draw2d {
 namespace {
 
-Draw with_order(std::uint16_t order, std::uint16_t layer) {
+Draw with_order(std::uint16_t order, std::int16_t tag) {
   Draw d;
   d.order = order;
-  d.layer = layer;
+  d.tag = tag;
   return d;
 }
 
@@ -59,8 +59,8 @@ TEST(draw2d, take_from_moves_out_the_later_draws_and_their_names) {
   canvas.kinds = {NamedDraw{4, scene::Name::fixed("c")}};
   const std::vector<Draw> taken = canvas.take_from(3);
   ASSERT_EQ(taken.size(), 2u);
-  EXPECT_EQ(taken[0].layer, 3);
-  EXPECT_EQ(taken[1].layer, 4);
+  EXPECT_EQ(taken[0].tag, 3);
+  EXPECT_EQ(taken[1].tag, 4);
   EXPECT_EQ(canvas.draws.size(), 3u);
   EXPECT_EQ(canvas.lights, (std::vector<NamedDraw>{NamedDraw{1, scene::Name::fixed("a")}}));
   EXPECT_TRUE(canvas.kinds.empty());
@@ -70,23 +70,23 @@ TEST(draw2d, take_from_moves_out_the_later_draws_and_their_names) {
 
 TEST(draw2d, the_painting_order_puts_greater_orders_first_and_keeps_ties_in_list_order) {
   Canvas canvas;
-  const std::vector<std::pair<std::uint16_t, std::uint16_t>> draws = {
+  const std::vector<std::pair<std::uint16_t, std::int16_t>> draws = {
       {5, 0}, {9, 1}, {5, 2}, {0, 3}, {9, 4}, {5, 5}};
-  for (auto [order, layer] : draws) canvas.draws.push_back(with_order(order, layer));
+  for (auto [order, tag] : draws) canvas.draws.push_back(with_order(order, tag));
   canvas.lights = {NamedDraw{2, scene::Name::fixed("first")}, NamedDraw{2, scene::Name::fixed("second")},
                    NamedDraw{77, scene::Name::fixed("no such draw")}};
   canvas.kinds = {NamedDraw{0, scene::Name::fixed("other")}};
   std::vector<Painted> painted;
   canvas.painting_order_with_kinds(painted);
-  std::vector<std::uint16_t> layers;
-  for (const Painted& p : painted) layers.push_back(p.draw->layer);
-  EXPECT_EQ(layers, (std::vector<std::uint16_t>{1, 4, 0, 2, 5, 3}));
+  std::vector<std::int16_t> tags;
+  for (const Painted& p : painted) tags.push_back(p.draw->tag);
+  EXPECT_EQ(tags, (std::vector<std::int16_t>{1, 4, 0, 2, 5, 3}));
   for (const Painted& p : painted) {
-    if (p.draw->layer == 2) {
+    if (p.draw->tag == 2) {
       ASSERT_NE(p.kind, nullptr);
       EXPECT_EQ(*p.kind, "first");
     } else {
-      EXPECT_EQ(p.kind, nullptr) << "only the first list names lights: layer " << p.draw->layer;
+      EXPECT_EQ(p.kind, nullptr) << "only the first list names lights: draw " << p.draw->tag;
     }
   }
 }

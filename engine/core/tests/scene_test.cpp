@@ -118,7 +118,7 @@ Frame full_frame() {
   f.grey_level = 0.5f;
   f.lit_places = true;
   f.brightness_step = 3;
-  f.grounding_skip = true;
+  f.grounded = true;
   f.relit = true;
   f.feedback = Feedback{1, 2, 3, 4};
   f.blur = true;

@@ -60,6 +60,7 @@ struct Bench {
   Tree tree;
   Key key{1, 0, 0, 0};
   std::uint64_t jobs = 0;
+  gpu::device::Watch card = gpu::device::Watch::of(gpu.device);
 
   static gpu::device::Gpu open() {
     auto opened = gpu::device::Gpu::headless();
@@ -88,8 +89,8 @@ void rays_counter(benchmark::State& state, std::uint64_t rays) {
 void BM_GroundTraceAndReadBack(benchmark::State& state) {
   Bench& b = bench();
   for (auto _ : state) {
-    if (!b.ground.trace(b.gpu.device, b.gpu.queue, b.key, b.tree, 0)) state.SkipWithError("not finished");
-    auto back = Ground::read_back(b.gpu.device, b.gpu.queue, b.ground.atlas.texture, 0, SIDE + 2, SIDE + 2);
+    if (!b.ground.trace(b.gpu.device, b.gpu.queue, b.card, b.key, b.tree, 0)) state.SkipWithError("not finished");
+    auto back = Ground::read_back(b.gpu.device, b.gpu.queue, b.card, b.ground.atlas.texture, 0, SIDE + 2, SIDE + 2);
     benchmark::DoNotOptimize(back);
   }
   rays_counter(state, b.rays());
@@ -183,7 +184,7 @@ BENCHMARK(BM_TreeOfTheRoom)->Unit(benchmark::kMicrosecond);
 void BM_ReadBackAlone(benchmark::State& state) {
   Bench& b = bench();
   for (auto _ : state)
-    benchmark::DoNotOptimize(Ground::read_back(b.gpu.device, b.gpu.queue, b.ground.atlas.texture, 0, SIDE + 2, SIDE + 2));
+    benchmark::DoNotOptimize(Ground::read_back(b.gpu.device, b.gpu.queue, b.card, b.ground.atlas.texture, 0, SIDE + 2, SIDE + 2));
 }
 BENCHMARK(BM_ReadBackAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 

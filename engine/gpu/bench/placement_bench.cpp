@@ -41,7 +41,9 @@ struct World {
     rooms = {{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, room, "meshes/AA0000"}};
   }
   std::optional<objects::PlacementGround> bake() {
-    return baker->ground.bake_placement(baker->gpu.device, baker->gpu.queue, baker->store, model, at, rooms, {}, {});
+    auto baked =
+        baker->ground.bake_placement(baker->gpu.device, baker->gpu.queue, baker->card, baker->store, model, at, rooms, {}, {});
+    return baked ? std::move(*baked) : std::nullopt;
   }
 };
 

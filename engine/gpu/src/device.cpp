@@ -91,7 +91,7 @@ Opened Gpu::headless_through(const AdapterRequest& adapter_request, std::chrono:
   return open_through(adapter, request, limit);
 }
 
-Opened Gpu::headless() {
+Opened Gpu::headless(std::chrono::nanoseconds limit) {
   auto instance = gpu_backend::Instance::make();
   if (!instance) return GpuFailure{Step::adapter, instance.error()};
   gpu_backend::RequestAdapterOptions options;
@@ -99,25 +99,33 @@ Opened Gpu::headless() {
   AdapterRequest request = [&]() {
     return std::make_optional(instance->request_adapter(options));
   };
-  return headless_through(request, LIMIT);
+  return headless_through(request, limit);
+}
+
+Watch Watch::of(const gpu_backend::Device& device) {
+  Watch card;
+  card.poll = [device] { return device.poll(gpu_backend::Maintain::poll); };
+  card.pause = sleep_one_millisecond;
+  return card;
+}
+
+engine::Status finished_within(const Watch& card, std::chrono::nanoseconds limit) {
+  const auto deadline = card.now() + limit;
+  while (true) {
+    gpu_backend::PollResult polled = card.poll();
+    if (polled.queue_empty) return {};
+    if (polled.error) return engine::fail("the card: {}", *polled.error);
+    if (card.now() >= deadline) {
+      return engine::fail("the card has not finished its work in {} s: not waited for longer", seconds_text(limit));
+    }
+    card.pause();
+  }
 }
 
 bool settle_within(const gpu_backend::Device& device, std::chrono::nanoseconds limit) {
-  auto deadline = Clock::now() + limit;
-  while (true) {
-    gpu_backend::PollResult polled = device.poll(gpu_backend::Maintain::poll);
-    if (polled.queue_empty) return true;
-    if (polled.error) {
-      engine::log::line("gpu", "the card: {}", *polled.error);
-      return false;
-    }
-    if (Clock::now() >= deadline) {
-      engine::log::line("gpu", "the card has not finished its work in {} s: not waited for longer",
-                        seconds_text(limit));
-      return false;
-    }
-    sleep_one_millisecond();
-  }
+  const engine::Status finished = finished_within(Watch::of(device), limit);
+  if (!finished) engine::log::line("gpu", "{}", finished.error());
+  return finished.ok();
 }
 
 void settle(const gpu_backend::Device& device) { settle_within(device, LIMIT); }

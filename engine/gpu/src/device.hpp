@@ -17,8 +17,13 @@
 
 namespace gpu::device {
 
-// Every wait for the card ends after this long.
+// Every wait for the card ends after this long, but for work that takes as
+// long as the card needs.
 inline constexpr std::chrono::seconds LIMIT{20};
+// The bound on a wait for work that takes as long as the card needs (the
+// bake's traces and read-backs): only a card that has stopped reaches it,
+// never a slow card or a machine crowded past its processors.
+inline constexpr std::chrono::minutes HANG_LIMIT{10};
 
 enum class Step : std::uint8_t { adapter, device };
 
@@ -48,8 +53,9 @@ struct Gpu {
   // Opens the device of an adapter the caller has (the window's); blocks for
   // at most LIMIT.
   static Opened open(const gpu_backend::Adapter& adapter);
-  // Makes its own instance and adapter, then opens as `open` does.
-  static Opened headless();
+  // Makes its own instance and adapter, then opens as `open` does; each
+  // request waits at most `limit`.
+  static Opened headless(std::chrono::nanoseconds limit = LIMIT);
 
   // The same, with the requests and the limit given (tests stand in a card
   // that never answers).
@@ -63,6 +69,25 @@ struct Gpu {
 // optional features where offered, the adapter's own texture sizes and
 // attachment bytes, the standard's defaults for every other limit.
 gpu_backend::DeviceDescriptor device_request(const gpu_backend::Adapter& adapter);
+
+// What a wait for the card looks at: the card's answer to a poll, the time,
+// and the pause between two polls. Tests stand in a card that answers late
+// or never, with a clock of their own that the pauses move on, so that a
+// wait past any bound is seen without being waited for.
+struct Watch {
+  std::function<gpu_backend::PollResult()> poll;
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<void()> pause;  // `of`: one millisecond's sleep
+
+  // The card of `device` on the monotonic clock.
+  static Watch of(const gpu_backend::Device& device);
+};
+
+// Waits until the card has finished everything submitted so far. Fails with
+// "the card has not finished its work in {} s: not waited for longer" once
+// `limit` has passed (the limit in seconds), or "the card: {}" with the
+// card's error. Says nothing itself.
+engine::Status finished_within(const Watch& card, std::chrono::nanoseconds limit);
 
 // Returns once the card has finished everything submitted so far, or after
 // LIMIT; says on standard error why when it did not. Never fails.

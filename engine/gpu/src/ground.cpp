@@ -259,8 +259,8 @@ std::pair<Key, std::shared_ptr<const std::vector<float>>> Ground::room_texels(st
   return {key, cached};
 }
 
-bool Ground::trace(const Device& device, const Queue& queue, const Key& key, const Tree& tree,
-                   std::uint32_t way_out) const {
+engine::Status Ground::trace(const Device& device, const Queue& queue, const gpu::device::Watch& card, const Key& key,
+                             const Tree& tree, std::uint32_t way_out) const {
   const Baked& baked = bakes.at(key);
   const Tree::Bytes bytes = tree.bytes();
   const Buffer nodes = filled(device, "tree nodes", bytes.nodes.data(), bytes.nodes.size());
@@ -275,7 +275,6 @@ bool Ground::trace(const Device& device, const Queue& queue, const Key& key, con
        bake_layout,
        {{0, BufferBinding{nodes}}, {1, BufferBinding{triangles}}, {2, BufferBinding{numbers}},
         {3, BufferBinding{charts}}, {4, BufferBinding{jobs}}, {5, view}}});
-  bool finished = true;
   for (const auto& [first, count] : batches(baked.jobs.size())) {
     struct {
       float reach[4];
@@ -294,14 +293,15 @@ bool Ground::trace(const Device& device, const Queue& queue, const Key& key, con
       pass.end();
     }
     queue.submit({encoder.finish()});
-    if (!gpu::device::settle_within(device, gpu::device::LIMIT)) finished = false;
+    if (auto finished = gpu::device::finished_within(card, gpu::device::HANG_LIMIT); !finished) return finished;
   }
-  return finished;
+  return {};
 }
 
-std::optional<std::vector<std::uint8_t>> Ground::read_back(const Device& device, const Queue& queue,
-                                                           const Texture& atlas, std::uint32_t layer,
-                                                           std::uint32_t width, std::uint32_t height) {
+engine::Result<std::vector<std::uint8_t>> Ground::read_back(const Device& device, const Queue& queue,
+                                                            const gpu::device::Watch& card, const Texture& atlas,
+                                                            std::uint32_t layer, std::uint32_t width,
+                                                            std::uint32_t height) {
   const std::uint32_t pitch = row_pitch(width);
   const Buffer buffer =
       device.create_buffer({"ground read", std::uint64_t{pitch} * height, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
@@ -310,9 +310,10 @@ std::optional<std::vector<std::uint8_t>> Ground::read_back(const Device& device,
   queue.submit({encoder.finish()});
   bool mapped = false;
   buffer.map_async(MapMode::read, 0, 0, [&](MapStatus s) { mapped = s == MapStatus::success; });
-  if (!gpu::device::settle_within(device, gpu::device::LIMIT)) return std::nullopt;
+  if (auto finished = gpu::device::finished_within(card, gpu::device::HANG_LIMIT); !finished)
+    return std::move(finished).take_error();
   device.poll(Maintain::poll);
-  if (!mapped) return std::nullopt;
+  if (!mapped) return engine::fail("the card did not hand the grounding's picture back");
   const auto range = buffer.get_mapped_range();
   std::vector<std::uint8_t> out(std::uint64_t{width} * height * 4);
   for (std::uint32_t row = 0; row < height; ++row)
@@ -332,11 +333,12 @@ engine::Result<Baker> Baker::make_through(const std::filesystem::path& data,
   auto gpu = std::get<gpu::device::Gpu>(std::move(opened));
   auto store = resources::Resources::make(gpu.device, gpu.queue, data);
   Ground ground = Ground::make(gpu.device);
-  return Baker{std::move(gpu), std::move(store), std::move(ground), {}};
+  gpu::device::Watch card = gpu::device::Watch::of(gpu.device);
+  return Baker{std::move(gpu), std::move(store), std::move(ground), {}, std::move(card)};
 }
 
 engine::Result<Baker> Baker::make(const std::filesystem::path& data) {
-  return make_through(data, [] { return gpu::device::Gpu::headless(); });
+  return make_through(data, [] { return gpu::device::Gpu::headless(gpu::device::HANG_LIMIT); });
 }
 
 }  // namespace gpu::ground

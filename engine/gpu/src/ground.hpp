@@ -214,28 +214,27 @@ struct Ground {
   void put_places(const gpu_backend::Device& device, const gpu_backend::Queue& queue, std::uint32_t first, const std::vector<std::array<float, 4>>& records);
 
   // Traces the charts and jobs held for `key` into the atlas, batch by
-  // batch, waiting for each. False when the card did not finish a batch
-  // within the wait's limit: the texels are then not to be trusted.
-  bool trace(const gpu_backend::Device& device, const gpu_backend::Queue& queue, const Key& key, const Tree& tree,
-             std::uint32_t way_out) const;
-  // The RGBA texels of a layer's rectangle from (0, 0), rows packed; none
-  // when the card did not finish within the wait's limit.
+  // batch, waiting on `card` for each as long as it works (HANG_LIMIT). A
+  // failure is the card's (stopped, or its error): the texels are then not
+  // to be trusted, nor any later work of the card.
+  engine::Status trace(const gpu_backend::Device& device, const gpu_backend::Queue& queue,
+                       const gpu::device::Watch& card, const Key& key, const Tree& tree, std::uint32_t way_out) const;
   // A still object's grounding: its own charts traced against it and the
   // rooms around, and how much it takes from the room faces it stands
   // before. Starts fresh. None when its shapes or a listed room's cannot be
-  // had, when a chart finds no place in the atlas, or when the card did not
-  // finish in time.
-  std::optional<objects::PlacementGround> bake_placement(const gpu_backend::Device& device,
-                                                         const gpu_backend::Queue& queue,
-                                                         const resources::Resources& store, resources::MeshId mesh,
-                                                         const Transform& transform,
-                                                         const std::vector<objects::Room>& rooms,
-                                                         const objects::Finest& finest,
-                                                         const std::vector<FadeMark>& marks);
-  static std::optional<std::vector<std::uint8_t>> read_back(const gpu_backend::Device& device,
-                                                            const gpu_backend::Queue& queue,
-                                                            const gpu_backend::Texture& atlas, std::uint32_t layer,
-                                                            std::uint32_t width, std::uint32_t height);
+  // had, or when a chart finds no place in the atlas; a failure is the
+  // card's, as `trace` and `read_back` give it.
+  engine::Result<std::optional<objects::PlacementGround>> bake_placement(
+      const gpu_backend::Device& device, const gpu_backend::Queue& queue, const gpu::device::Watch& card,
+      const resources::Resources& store, resources::MeshId mesh, const Transform& transform,
+      const std::vector<objects::Room>& rooms, const objects::Finest& finest, const std::vector<FadeMark>& marks);
+  // The RGBA texels of a layer's rectangle from (0, 0), rows packed, waited
+  // for on `card` as `trace` waits; a failure is the card's.
+  static engine::Result<std::vector<std::uint8_t>> read_back(const gpu_backend::Device& device,
+                                                             const gpu_backend::Queue& queue,
+                                                             const gpu::device::Watch& card,
+                                                             const gpu_backend::Texture& atlas, std::uint32_t layer,
+                                                             std::uint32_t width, std::uint32_t height);
 };
 
 // The offline bakes' own card, resource store and Ground.
@@ -244,8 +243,11 @@ struct Baker {
   resources::Resources store;
   Ground ground;
   std::unordered_map<std::string, std::unordered_map<std::uint32_t, float>> kept;
+  // How the bake waits for its card: the card itself on the monotonic clock.
+  gpu::device::Watch card;
 
-  // "no graphics card available ({})" or "the graphics card would not open ({})".
+  // "no graphics card available ({})" or "the graphics card would not open
+  // ({})"; the card is opened with waits bounded as the bake's are.
   static engine::Result<Baker> make(const std::filesystem::path& data);
   static engine::Result<Baker> make_through(const std::filesystem::path& data,
                                             const std::function<gpu::device::Opened()>& open);

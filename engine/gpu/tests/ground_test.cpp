@@ -81,7 +81,7 @@ TEST_F(Trace, ReadBackPacksRows) {
   std::vector<std::uint8_t> texels(3 * 2 * 4);
   for (std::size_t k = 0; k < texels.size(); ++k) texels[k] = static_cast<std::uint8_t>(k + 1);
   gpu().queue.write_texture({g.atlas.texture, 0, {0, 0, 1}}, std::as_bytes(std::span(texels)), {0, 12, 2}, {3, 2, 1});
-  const auto back = Ground::read_back(gpu().device, gpu().queue, g.atlas.texture, 1, 3, 2);
+  const auto back = Ground::read_back(gpu().device, gpu().queue, gpu::device::Watch::of(gpu().device), g.atlas.texture, 1, 3, 2);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, texels);
 }
@@ -127,8 +127,8 @@ TEST_F(Trace, CardAgreesWithTheHostTexelByTexel) {
       add_jobs(baked, k, s.w[k], s.h[k]);
       x += s.w[k] + 2;
     }
-    ASSERT_TRUE(g.trace(gpu().device, gpu().queue, key, tree, way_out));
-    const auto back = Ground::read_back(gpu().device, gpu().queue, g.atlas.texture, 0, x, 18);
+    ASSERT_TRUE(g.trace(gpu().device, gpu().queue, gpu::device::Watch::of(gpu().device), key, tree, way_out));
+    const auto back = Ground::read_back(gpu().device, gpu().queue, gpu::device::Watch::of(gpu().device), g.atlas.texture, 0, x, 18);
     ASSERT_TRUE(back);
     auto card_at = [&](std::uint32_t chart, std::uint32_t tx, std::uint32_t ty) {
       const Chart& c = baked.charts[chart];
@@ -172,7 +172,7 @@ TEST_F(Trace, CardAgreesWithTheHostTexelByTexel) {
 // The texel at (x, y) of a layer, read back from the card.
 std::array<std::uint8_t, 4> texel_at(gpu::device::Gpu& gpu, const Ground& g, std::uint32_t layer, std::uint32_t x,
                                      std::uint32_t y) {
-  const auto back = Ground::read_back(gpu.device, gpu.queue, g.atlas.texture, layer, x + 1, y + 1);
+  const auto back = Ground::read_back(gpu.device, gpu.queue, gpu::device::Watch::of(gpu.device), g.atlas.texture, layer, x + 1, y + 1);
   if (!back) return {};
   const std::uint8_t* at = back->data() + (std::uint64_t{y} * (x + 1) + x) * 4;
   return {at[0], at[1], at[2], at[3]};
@@ -299,7 +299,7 @@ TEST_F(Trace, TexelsFlushedInOneGo) {
   g.uploads.push_back(one_texel(9, 0, 0, {1, 2, 3, 4}));
   g.flush_texels(gpu().device, gpu().queue);
   EXPECT_TRUE(g.uploads.empty());
-  const auto back = Ground::read_back(gpu().device, gpu().queue, g.atlas.texture, 1, 8, 9);
+  const auto back = Ground::read_back(gpu().device, gpu().queue, gpu::device::Watch::of(gpu().device), g.atlas.texture, 1, 8, 9);
   ASSERT_TRUE(back);
   for (std::uint32_t r = 0; r < 2; ++r)
     for (std::uint32_t k = 0; k < 12; ++k)

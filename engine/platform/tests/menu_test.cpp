@@ -291,64 +291,13 @@ namespace ev = platform::testing_events;
 
 // ---- The alert's keys, sent as the X server's own events ----
 
-// The top window named `title` on the display, looked for until `within`
-// has passed; 0 when none showed.
-Window window_named(Display* display, const std::string& title, std::chrono::milliseconds within,
-                    const std::atomic<bool>* given_up = nullptr) {
-  const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const auto until = std::chrono::steady_clock::now() + within;
-  while (std::chrono::steady_clock::now() < until && !(given_up && *given_up)) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-      for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-          if (title == name) found = children[i];
-          XFree(name);
-        }
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* value = nullptr;
-        if (!found && XGetWindowProperty(display, children[i], net_name, 0, 1024, False, utf8, &type, &format, &items,
-                                         &after, &value) == Success && value) {
-          if (title == reinterpret_cast<const char*>(value)) found = children[i];
-          XFree(value);
-        }
-      }
-      if (children) XFree(children);
-    }
-    if (found) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
-}
-
 bool gone(Display* display, Window window, const std::string& title, std::chrono::milliseconds within) {
   const auto until = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < until) {
-    if (window_named(display, title, std::chrono::milliseconds(1)) != window) return true;
+    if (ev::window_named(display, title, std::chrono::milliseconds(1)) != window) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
-}
-
-void send_key(Display* display, Window window, KeySym sym) {
-  for (const int type : {KeyPress, KeyRelease}) {
-    XEvent event{};
-    event.xkey.type = type;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.keycode = XKeysymToKeycode(display, sym);
-    event.xkey.same_screen = True;
-    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-  }
-  XFlush(display);
 }
 
 // Escape answers an alert as its close button does; Return presses the
@@ -369,15 +318,15 @@ TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {
     bool answered = false;
     std::atomic<bool> returned{false};
     std::thread player([&] {
-      if (const Window box = window_named(display, title, ::testing::hang::BOUND, &returned)) {
+      if (const Window box = ev::window_named(display, title, ::testing::hang::BOUND, &returned)) {
         if (way == Way::close) ev::send_close(display, box);
-        if (way == Way::escape) send_key(display, box, XK_Escape);
-        if (way == Way::enter) send_key(display, box, XK_Return);
+        if (way == Way::escape) ev::send_key(display, box, XK_Escape);
+        if (way == Way::enter) ev::send_key(display, box, XK_Return);
         answered = gone(display, box, title, ::testing::hang::BOUND);
       }
       // Unanswered, the alert is closed until it has gone, so the test ends.
       while (!returned)
-        if (const Window box = window_named(display, title, std::chrono::milliseconds(100), &returned))
+        if (const Window box = ev::window_named(display, title, std::chrono::milliseconds(100), &returned))
           ev::send_close(display, box);
     });
     auto answer = ask(title, "All of it goes.", {"Keep", "Remove", "Show"}, true);

@@ -140,6 +140,7 @@ void follow(world::World& world, std::int32_t at_entry) {
 
   // 12. A camera not started has no view yet: the chunks then follow the player.
   publish(world.view, world.camera.view, world.camera.active == 1);
+  if (world.camera.cut != 0) world.view.cut_at = static_cast<std::uint32_t>(world.clock.ticks);
 }
 
 void start_corve_in_map(world::World& world) {

@@ -271,8 +271,8 @@ void kind_parts(const Step& s) {
   }
 }
 
-// Its own status row before playing it, then the play and, with `claw`, the claw.
-void animate(const Step& s, bool claw) {
+// Its own status row before playing it, then the play and the claw.
+void animate(const Step& s) {
   world::World& w = s.world;
   const auto table = dimmet::table(w);
   if (!table) return;
@@ -322,7 +322,7 @@ void animate(const Step& s, bool claw) {
   enemy::play_animation(w, c, row);
   const std::int32_t k = s.keyframe();
   auto* model = models::model_of(w.chars.models, c.kind);
-  if (!claw || !within(k, 60, 65) || !model || model->bones.list.size() <= 6) return;
+  if (!within(k, 60, 65) || !model || model->bones.list.size() <= 6) return;
   const std::array<std::int32_t, 3> point = models::bone_world_point(*model, 6, {-5, 33, 37});
   const auto& p = c.position;
   const std::int32_t yaw = maths::atan2(maths::sub(point[0], p[0]), maths::sub(point[2], p[2]));
@@ -346,11 +346,10 @@ void head(const Step& s) {
   const std::int32_t rate = s.dt / 8;
   const std::int32_t rel = s.off(s.toward_corve());
   const auto& ahead = w.chars.dimmets.ahead;
-  if ((c.control_state == CHASE || c.control_state == HUNT) && s.to_corve() < 12288 && std::abs(rel) <= 511) {
-    if (v.target_x == ahead[0] && v.target_z == ahead[1]) v.head_turn = s16(approach(v.head_turn, rel, rate));
-  } else {
-    v.head_turn = s16(approach(v.head_turn, 0, rate));
-  }
+  // Toward the player only while it heads where the pack leads; else back to 0.
+  const bool looks = (c.control_state == CHASE || c.control_state == HUNT) && s.to_corve() < 12288 &&
+                     std::abs(rel) <= 511 && v.target_x == ahead[0] && v.target_z == ahead[1];
+  v.head_turn = s16(approach(v.head_turn, looks ? rel : 0, rate));
   if (auto* model = models::model_of(w.chars.models, c.kind); model && model->bones.list.size() >= 4) {
     model->bones.turn(w.data->tables.sine, 3, 0, 0, v.head_turn);
   }
@@ -429,8 +428,8 @@ void update(world::World& world, StepIo&, std::size_t slot) {
   const Step s{world, slot, world.clock.delta_time};
   const Numbers n = numbers(world.save.difficulty);
   if (s.c().control_state == SET_UP) set_up(s, n);
-  // Held back it does nothing but keep its pose and shape: the kind's bones
-  // are shared, and each slot is drawn right after its routine.
+  // Held back it takes no damage, decides nothing, does not move and does
+  // not cry; its parts, pose, bite, head and shape are every step's.
   const bool dormant = s.c().control_state == DORMANT;
   if (!dormant && s.dt != 0) {
     take_damage(s, n);
@@ -438,10 +437,10 @@ void update(world::World& world, StepIo&, std::size_t slot) {
     if (world.stopped) return;
     move(s);
   }
-  if (!dormant) kind_parts(s);
-  animate(s, !dormant);
+  kind_parts(s);
+  animate(s);
   if (world.stopped) return;
-  if (!dormant) head(s);
+  head(s);
   update_shape(world, slot);
   if (world.stopped) return;
   if (!dormant && s.dt != 0) cries(s);

@@ -217,11 +217,15 @@ void set_model(KindModel& m, std::shared_ptr<const Models> model) {
   for (std::size_t p = 0; p < std::min<std::size_t>(n, 253); ++p) parts.push_back(static_cast<std::uint8_t>(p));
   parts.push_back(254);
   m.skeleton.assign_list(*model, parts);
+  // The list comes hidden; the arrived model shows all its parts, and the
+  // kinds' variants and the player's mesh swaps hide those not worn (left
+  // hidden, a model without such a rule would draw nothing).
   for (std::uint32_t s = 0; s < m.skeleton.count; ++s) {
     auto& slot = m.skeleton.slots[s];
     slot.bone = slot.part >= 0 && static_cast<std::size_t>(slot.part) < n
                     ? bone_of(model->models[static_cast<std::size_t>(slot.part)].name)
                     : 0;
+    slot.hidden = 0;
   }
   m.model = std::move(model);
 }

@@ -724,9 +724,7 @@ void die(world::World& w) {
   w.corve.no_damage = 1;
   w.save.set_story_flag(446);
   // The weapon loops as the player's own death leaves them.
-  w.combat.motor_map = w.save.map;
-  w.combat.motor_level = 32;
-  w.combat.motor_flags = 0;
+  combat::weapons::motor_as_at_start(w);
   combat::WorldSound sound(w);
   combat::weapons::stop_weapon_sounds(w, &sound);
   w.corve.motor_timer = 0;

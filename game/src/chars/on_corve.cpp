@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/src/loads.hpp"
@@ -13,6 +14,7 @@
 #include "game/src/chars/on_corve/item_view.hpp"
 #include "game/src/chars/on_corve/kit.hpp"
 #include "game/src/chars/on_corve/seats.hpp"
+#include "game/src/frame/units.hpp"
 #include "game/src/world.hpp"
 
 namespace game::chars::on_corve {
@@ -229,10 +231,11 @@ std::vector<Rest> rest(const records::anims::Anim& anim) {
   for (std::size_t i = 0; i < bones.list.size(); ++i) {
     bones.refresh(i);
     const auto& b = bones.list[i];
+    // In the frame's units, as the hand-over places the bone.
+    const engine::scene::Transform t = frame::units::placement(b.world_rotation, b.world_translation);
     Rest r{};
-    for (int row = 0; row < 3; ++row)
-      for (int c = 0; c < 3; ++c) r[static_cast<std::size_t>(row * 3 + c)] = static_cast<float>(b.world_rotation[row][c]) / 4096;
-    for (int a = 0; a < 3; ++a) r[static_cast<std::size_t>(9 + a)] = static_cast<float>(b.world_translation[static_cast<std::size_t>(a)]) / 256;
+    std::copy(t.turn.begin(), t.turn.end(), r.begin());
+    std::copy(t.move.begin(), t.move.end(), r.begin() + 9);
     out.push_back(r);
   }
   return out;

@@ -77,6 +77,14 @@ bool stop_running_drill(world::World& world, Sound* sound) {
   return playing;
 }
 
+void motor_as_at_start(world::World& world) {
+  auto& c = world.combat;
+  c.motor_map = world.save.map;
+  c.motor_level = 32;
+  c.motor_pitch = 0;
+  c.motor_flags = 0;
+}
+
 void step_motor_sounds(world::World& world, Sound* sound, std::int32_t weapon, std::int32_t motor_class) {
   auto& c = world.combat;
   const bool drill = weapon == 2;

@@ -520,10 +520,7 @@ void ScriptStates::operator()(world::World& world, sounds::Sinks& sinks) const {
   c.script_speed = c.script_turn = 0;
   c.noise = static_cast<std::uint8_t>(c.noise >> 1);
   c.motor_timer = 0;
-  world.combat.motor_map = world.save.map;
-  world.combat.motor_level = 32;
-  world.combat.motor_pitch = 0;
-  world.combat.motor_flags = 0;
+  combat::weapons::motor_as_at_start(world);
   {
     combat::WorldSound sound(world);
     combat::weapons::stop_weapon_sounds(world, &sound);

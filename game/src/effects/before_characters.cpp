@@ -11,6 +11,7 @@
 #include "game/src/effects/water.hpp"
 #include "game/src/maps/places.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects {
 
@@ -40,7 +41,7 @@ void lighter(const world::World& world, Frame& frame) {
     for (std::size_t r = 0; r < 3; ++r) {
       p[r] = at[r] + ((cam.rows[0][r] * uv[k][0] + cam.rows[1][r] * uv[k][1]) >> 12);
     }
-    decal.corners[k] = items::point(p[0], p[1], p[2], 256);
+    decal.corners[k] = frame::units::grid_place(p[0], p[1], p[2]);
   }
   decal.places = items::places(0, 0, 63, 0, 0, 63, 63, 63);
   Item it = items::base();
@@ -95,8 +96,8 @@ void beam(const world::World& world, Frame& frame) {
     }
     Streak st;
     st.colours = {Rgb{128, 128, 128}, Rgb{128, 128, 128}};
-    st.near_end = items::point(bm.shot_from[0], bm.shot_from[1], bm.shot_from[2], 4096);
-    st.far_end = items::point(bm.shot_to[0], bm.shot_to[1], bm.shot_to[2], 4096);
+    st.near_end = frame::units::world_place(bm.shot_from[0], bm.shot_from[1], bm.shot_from[2]);
+    st.far_end = frame::units::world_place(bm.shot_to[0], bm.shot_to[1], bm.shot_to[2]);
     st.width = width_of(d, cam.projection);
     st.places = beam_places;
     frame.hand_item(beams::item(17, st, band_picture(d >> 8), colour, Blend::Opaque, d, false));
@@ -130,8 +131,8 @@ void beam(const world::World& world, Frame& frame) {
     Streak st;
     st.colours = {Rgb{red ? near_level : std::uint8_t{0}, green ? near_level : std::uint8_t{0}, 0},
                   Rgb{red ? far_level : std::uint8_t{0}, green ? far_level : std::uint8_t{0}, 0}};
-    st.near_end = items::point(near[0], near[1], near[2], 4096);
-    st.far_end = items::point(far[0], far[1], far[2], 4096);
+    st.near_end = frame::units::world_place(near[0], near[1], near[2]);
+    st.far_end = frame::units::world_place(far[0], far[1], far[2]);
     st.width = width_of((d1 + d2) / 2, cam.projection);
     st.places = beam_places;
     Item it = beams::item(static_cast<std::uint64_t>(j), st, band_picture(d1 >> 8), {128, 128, 128}, Blend::Add, d1, true);
@@ -139,7 +140,7 @@ void beam(const world::World& world, Frame& frame) {
   }
   if (!last_in) return;
   Sprite sp;
-  sp.centre = items::point(last_far[0], last_far[1], last_far[2], 4096);
+  sp.centre = frame::units::world_place(last_far[0], last_far[1], last_far[2]);
   sp.width = sp.height = static_cast<float>(4 * (last_d2 / 256)) / static_cast<float>(cam.projection);
   sp.places = items::places(3, 112, 7, 112, 3, 116, 7, 116);
   Item it = beams::item(16, sp, items::picture("snow_near"), {0, 0, 0}, Blend::Opaque, last_d1, true);

@@ -9,6 +9,7 @@
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::blood {
 
@@ -377,7 +378,7 @@ engine::scene::Decal ground_decal(std::int32_t x, std::int32_t y, std::int32_t z
                                   std::array<std::array<std::int32_t, 3>, 4>& corners) {
   corners = {{{x - r, y, z + r}, {x + r, y, z + r}, {x - r, y, z - r}, {x + r, y, z - r}}};
   engine::scene::Decal d;
-  for (std::size_t i = 0; i < 4; ++i) d.corners[i] = items::point(corners[i][0], corners[i][1], corners[i][2], 4096);
+  for (std::size_t i = 0; i < 4; ++i) d.corners[i] = frame::units::world_place(corners[i][0], corners[i][1], corners[i][2]);
   d.places = places;
   return d;
 }
@@ -400,10 +401,10 @@ void hand_over_slot(const world::World& world, engine::scene::Frame& frame, std:
     const std::int32_t level = 255 - std::min((16 * a) / 327, 255);
     const std::int32_t size = 2 * ((s->look < 3 ? 4 * s->size : 3 * s->size) + (2 * a) / 327);
     Sprite sp;
-    sp.centre = items::point(s->x, s->y, s->z, 4096);
-    sp.width = sp.height = static_cast<float>(size) / 256.0f;
+    sp.centre = frame::units::world_place(s->x, s->y, s->z);
+    sp.width = sp.height = frame::units::grid_size(size);
     sp.places = items::turned_cell(32 * (2 + static_cast<std::int32_t>(s->look & 7)), 32 * row, (s->look >> 3) & 7);
-    const float bias = static_cast<float>(s->bias) / 256.0f;
+    const float bias = frame::units::grid_size(s->bias);
     const std::string_view pic = picture_text(s->picture);
     if (!shaped) {
       if (glowing) {

@@ -8,6 +8,7 @@
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/records/maps.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::bolts {
 
@@ -96,8 +97,8 @@ End ribbon_end(const world::World& world, const BoltPoint& p, std::int64_t w) {
     const std::int64_t f1 = p.frame[k * 3], f2 = p.frame[k * 3 + 1];
     const std::int64_t one = at[k] + ((c * f1 - s * f2) >> 12), two = at[k] + ((s * f1 + c * f2) >> 12);
     const std::int32_t base = k == 0 ? b.place[0] : k == 2 ? b.place[1] : 0;
-    e.one[k] = static_cast<float>(base + 16 * one) / 4096.0f;
-    e.two[k] = static_cast<float>(base + 16 * two) / 4096.0f;
+    e.one[k] = frame::units::world_size(base + 16 * one);
+    e.two[k] = frame::units::world_size(base + 16 * two);
   }
   return e;
 }
@@ -159,9 +160,9 @@ void pieces(const world::World& world, Frame& frame) {
       for (std::size_t k = 0; k < 3; ++k) at[k] = maths::add(at[k], maths::mul(lift, row[k]) >> 12);
     }
     Sprite s;
-    s.centre = items::point(at[0], at[1], at[2], 4096);
-    s.width = static_cast<float>(std::int64_t{p.size} * w / 256) / 4096.0f;
-    s.height = static_cast<float>(p.size / 4) / 4096.0f;
+    s.centre = frame::units::world_place(at[0], at[1], at[2]);
+    s.width = frame::units::world_size(std::int64_t{p.size} * w / 256);
+    s.height = frame::units::world_size(p.size / 4);
     s.places = items::places(u, v, u + w, v, u, v + 64, u + w, v + 64);
     Item it = items::base();
     it.shape = s;

@@ -13,6 +13,7 @@
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::ending {
 
@@ -493,8 +494,8 @@ bool sprite_item(const world::World& world, const EndingParticle& record, engine
   double l = 0, r = 0, t = 0, b = 0;
   if (record.mode == 1) {
     for (std::size_t k = 0; k < 3; ++k) {
-      e1[k] = right[k] / 4096.0;
-      e2[k] = down[k] / 4096.0;
+      e1[k] = frame::units::factor(right[k]);
+      e2[k] = frame::units::factor(down[k]);
     }
     l = static_cast<double>(std::int64_t{-c.q2} * s / 256);
     r = static_cast<double>(std::int64_t{c.w - c.q2} * s / 256);
@@ -515,9 +516,7 @@ bool sprite_item(const world::World& world, const EndingParticle& record, engine
     b = static_cast<double>(std::int64_t{c.h} * s / 256);
   }
   const auto corner = [&](double u, double w) {
-    return engine::scene::Vec3{static_cast<float>((px + u * e1[0] + w * e2[0]) / 4096.0),
-                               static_cast<float>((py + u * e1[1] + w * e2[1]) / 4096.0),
-                               static_cast<float>((pz + u * e1[2] + w * e2[2]) / 4096.0)};
+    return frame::units::world_place(px + u * e1[0] + w * e2[0], py + u * e1[1] + w * e2[1], pz + u * e1[2] + w * e2[2]);
   };
   engine::scene::Decal d;
   d.corners = {corner(l, t), corner(r, t), corner(l, b), corner(r, b)};
@@ -628,7 +627,7 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
     it.shape = s;
     it.light = names().halo;
     it.id = band.id;
-    it.ordered_at = static_cast<float>(d) / 256.0f;
+    it.ordered_at = frame::units::grid_size(d);
     it.blend = engine::scene::Blend::Add;
     frame.hand_item(it);
   }

@@ -9,6 +9,7 @@
 #include "engine/core/src/matrix3.hpp"
 #include "engine/core/src/scene.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::flare {
 
@@ -161,7 +162,7 @@ void hand_over_pieces(const world::World& world, engine::draw2d::Canvas& canvas)
     // A colour byte of 128 leaves the texel unchanged.
     for (std::size_t k = 0; k < 3; ++k) d.tint[k] = static_cast<float>(p.colour[k]) / 128.0f;
     d.blend = p.mode <= static_cast<std::uint8_t>(Blend::HoldWhite) ? static_cast<Blend>(p.mode) : Blend::Opaque;
-    // Drawn before the screen fade (order 5) so that the fade covers it.
+    // Drawn before the screen fade (layer 3) so that the fade covers it.
     d.order = 6;
     canvas.draws.push_back(d);
   }
@@ -180,15 +181,14 @@ void hand_over_question(const world::World& world, engine::scene::Frame& frame) 
   // Undoing the view the flare was placed with: its rows, then the eye.
   engine::matrix3::Matrix3 m{};
   for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) m[r][c] = world.view.console[r][c] / 4096.0;
+    for (std::size_t c = 0; c < 3; ++c) m[r][c] = frame::units::factor(world.view.console[r][c]);
   }
   const std::optional<engine::matrix3::Matrix3> inv = engine::matrix3::inverse(m);
   if (!inv) return;
   engine::scene::Vec3 point{};
   for (std::size_t r = 0; r < 3; ++r) {
     const double q = (*inv)[r][0] * v[0] + (*inv)[r][1] * v[1] + (*inv)[r][2] * v[2];
-    // Units of 16 world units: 256 of them to a metre of the frame.
-    point[r] = static_cast<float>((q + world.view.eye[r]) / 256.0);
+    point[r] = frame::units::grid_size(q + world.view.eye[r]);
   }
   frame.sight_question = point;
 }

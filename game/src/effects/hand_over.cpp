@@ -9,6 +9,7 @@
 #include "game/src/effects/slots.hpp"
 #include "game/src/effects/starters.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::slots {
 
@@ -81,8 +82,8 @@ void strands(const world::World& world, Frame& frame) {
     const std::int32_t level = std::min((lit * s.brightness) >> 6, static_cast<std::int32_t>(s.brightness));
     Streak st;
     st.colours = {grey_rgb(128), grey_rgb(128)};
-    st.near_end = items::point(s.near_x, s.near_y, s.near_z, 256);
-    st.far_end = items::point(s.far_x, s.far_y, s.far_z, 256);
+    st.near_end = frame::units::grid_place(s.near_x, s.near_y, s.near_z);
+    st.far_end = frame::units::grid_place(s.far_x, s.far_y, s.far_z);
     st.width = static_cast<float>(w) / 128.0f;
     const std::int32_t t = 12 * s.look;
     st.places = items::places(0, t, 0, t + 11, 127, t, 127, t + 11);
@@ -121,10 +122,10 @@ void flame(const world::World& world, Frame& frame, std::size_t k, const Gunfire
     Decal d;
     for (std::size_t r = 0; r < 3; ++r) {
       const std::int32_t bc = (b_len * c3[r]) >> 12, ac = (a_half * c1[r]) >> 12;
-      d.corners[0][r] = static_cast<float>(mz[r] + bc - ac) / 4096.0f;
-      d.corners[1][r] = static_cast<float>(mz[r] + bc + ac) / 4096.0f;
-      d.corners[2][r] = static_cast<float>(mz[r] - ac) / 4096.0f;
-      d.corners[3][r] = static_cast<float>(mz[r] + ac) / 4096.0f;
+      d.corners[0][r] = frame::units::world_size(mz[r] + bc - ac);
+      d.corners[1][r] = frame::units::world_size(mz[r] + bc + ac);
+      d.corners[2][r] = frame::units::world_size(mz[r] - ac);
+      d.corners[3][r] = frame::units::world_size(mz[r] + ac);
     }
     d.places = items::places(ua, 128, ub, 128, ua, 159, ub, 159);
     Item it = items::base();
@@ -143,8 +144,8 @@ void smoke(const world::World& world, Frame& frame, std::size_t k, const GunSmok
   const std::int32_t l = s.weapon == 20 || s.weapon == 21 ? 1638 : 1433;
   const std::int32_t level = a < l / 8 ? a * 512 / l + 48 : std::max(120 - a * 120 / l, 0);
   Sprite sprite;
-  sprite.centre = items::point(s.x, s.y, s.z, 4096);
-  sprite.width = sprite.height = static_cast<float>(((sp >> 5) & 0x7FE) + 32) / 256.0f;
+  sprite.centre = frame::units::world_place(s.x, s.y, s.z);
+  sprite.width = sprite.height = frame::units::grid_size(((sp >> 5) & 0x7FE) + 32);
   const std::int32_t v = 160 + 32 * s.tint;
   sprite.places = items::places(224, v, 255, v, 224, v + 31, 255, v + 31);
   Item it = items::base();
@@ -194,7 +195,7 @@ void glass(const world::World& world, Frame& frame, std::size_t k, const GlassPi
   Decal d;
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < 4; ++i) {
-    d.corners[i] = items::point(q[i][0], q[i][1], q[i][2], 4096);
+    d.corners[i] = frame::units::world_place(q[i][0], q[i][1], q[i][2]);
     sum += std::max(view::depth(fx.context, q[i][0], q[i][1], q[i][2]), 0);
   }
   const auto depth = static_cast<std::int32_t>((sum * 4) & ~std::int64_t{15});
@@ -227,16 +228,16 @@ void slime_drop(const world::World& world, Frame& frame, std::size_t k, const Sl
     const std::int32_t f = gone >= 255 ? 0 : 255 - gone;
     const std::int32_t level = std::min((lit * f) >> 7, f);
     Decal dc;
-    dc.corners = {items::point(px - h, py, pz + h, 256), items::point(px + h, py, pz + h, 256),
-                  items::point(px - h, py, pz - h, 256), items::point(px + h, py, pz - h, 256)};
+    dc.corners = {frame::units::grid_place(px - h, py, pz + h), frame::units::grid_place(px + h, py, pz + h),
+                  frame::units::grid_place(px - h, py, pz - h), frame::units::grid_place(px + h, py, pz - h)};
     dc.places = items::turned_cell((d.look & 8) != 0 ? 0 : 32, 32 * std::min(t / 2456, 7), d.look & 7u);
     it.shape = dc;
     it.colour = items::grey(level, 0.0625f);
   } else {
     Sprite sp;
-    sp.centre = items::point(d.x, d.y, d.z, 4096);
+    sp.centre = frame::units::world_place(d.x, d.y, d.z);
     sp.width = 1.0f / 32.0f;
-    sp.height = static_cast<float>(2 * (world.effects.slime_stretch >> 9) + 18) / 256.0f;
+    sp.height = frame::units::grid_size(2 * (world.effects.slime_stretch >> 9) + 18);
     sp.places = items::places(0, 0, 31, 0, 0, 31, 31, 31);
     it.shape = sp;
     it.colour = items::grey(std::min(lit * 49 / 32, 196), 0.03125f);
@@ -283,10 +284,10 @@ bool fire_bit(const world::World& world, Frame& frame, std::size_t k, const Fire
   const auto& c = fx.context;
   const std::int64_t d = std::max(view::depth(c, b.x, b.y, b.z), 1);
   const std::int64_t p = c.projection;
-  const float size = p * b.size / d >= b.min_size ? static_cast<float>(b.size) / 256.0f
-                                                   : static_cast<float>(b.min_size * d / std::max<std::int64_t>(p, 1)) / 256.0f;
+  const float size = frame::units::grid_size(p * b.size / d >= b.min_size ? std::int64_t{b.size}
+                                                                          : b.min_size * d / std::max<std::int64_t>(p, 1));
   Sprite sp;
-  sp.centre = items::point(b.x, b.y, b.z, 4096);
+  sp.centre = frame::units::world_place(b.x, b.y, b.z);
   sp.width = sp.height = size;
   Item it = items::base();
   switch (b.frame) {
@@ -327,14 +328,15 @@ bool fire_bit(const world::World& world, Frame& frame, std::size_t k, const Fire
 void steam_puff(const world::World& world, Frame& frame, std::size_t k, const SteamPuff& p) {
   if (p.shown != 1) return;
   Sprite sp;
-  sp.centre = items::point(p.x, p.y, p.z, 4096);
-  sp.width = sp.height = static_cast<float>(p.size) * 2.0f / 1048576.0f;
+  sp.centre = frame::units::world_place(p.x, p.y, p.z);
+  // Its size in 256ths of a world unit.
+  sp.width = sp.height = frame::units::world_size(static_cast<double>(p.size) * 2 / 256);
   const std::int32_t v = 160 + 32 * p.row;
   sp.places = items::places(224, v, 255, v, 224, v + 31, 255, v + 31);
   Item it = items::base();
   it.shape = sp;
   it.picture = names().blood_4;
-  it.colour = items::grey(p.shade, static_cast<float>(world.effects.steam.depth_bias) / 256.0f);
+  it.colour = items::grey(p.shade, frame::units::grid_size(world.effects.steam.depth_bias));
   it.blend = Blend::Add;
   it.id = id_of(0x3C, k);
   frame.hand_light(it, names().smoke);
@@ -344,7 +346,7 @@ void water_run(Frame& frame, std::size_t k, const WaterRun& r) {
   if (r.shown != 1) return;
   Decal d;
   for (std::size_t i = 0; i < 4; ++i) {
-    d.corners[i] = items::point(r.corners[i][0], r.corners[i][1], r.corners[i][2], 4096);
+    d.corners[i] = frame::units::world_place(r.corners[i][0], r.corners[i][1], r.corners[i][2]);
     d.places[i] = {static_cast<float>(r.texels[i][0]), static_cast<float>(r.texels[i][1])};
   }
   Item it = items::base();
@@ -360,9 +362,9 @@ void water_run(Frame& frame, std::size_t k, const WaterRun& r) {
 void water_splash(const world::World& world, Frame& frame, std::size_t k, const WaterSplash& s) {
   if (s.shown != 1 || (world.effects.water_drops.ready & 1) == 0) return;
   Sprite sp;
-  sp.centre = items::point(s.x, s.y - 8 * s.tilt, s.z, 4096);
-  sp.width = static_cast<float>(2 * s.size) / 256.0f;
-  sp.height = static_cast<float>(s.tilt) / 256.0f;
+  sp.centre = frame::units::world_place(s.x, s.y - 8 * s.tilt, s.z);
+  sp.width = frame::units::grid_size(2 * s.size);
+  sp.height = frame::units::grid_size(s.tilt);
   const std::int32_t v = 32 * s.row;
   sp.places = items::places(0, v, 63, v, 0, v + 31, 63, v + 31);
   Item it = items::base();
@@ -381,8 +383,8 @@ void shimmer(const world::World& world, Frame& frame, std::size_t k, const Shimm
   if ((s.on & 1) != 0) {
     const std::int32_t h = (s.size * 3) >> 1;
     Decal d;
-    d.corners = {items::point(s.x - h, s.y, s.z + h, 4096), items::point(s.x + h, s.y, s.z + h, 4096),
-                 items::point(s.x - h, s.y, s.z - h, 4096), items::point(s.x + h, s.y, s.z - h, 4096)};
+    d.corners = {frame::units::world_place(s.x - h, s.y, s.z + h), frame::units::world_place(s.x + h, s.y, s.z + h),
+                 frame::units::world_place(s.x - h, s.y, s.z - h), frame::units::world_place(s.x + h, s.y, s.z - h)};
     const std::int32_t v = 160 + 32 * s.row;
     d.places = items::places(224, v, 255, v, 224, v + 31, 255, v + 31);
     it.shape = d;
@@ -400,8 +402,8 @@ void shimmer(const world::World& world, Frame& frame, std::size_t k, const Shimm
   it.blend = Blend::Add;
   for (std::int32_t r = 0; r < 4; ++r) {
     for (std::int32_t c = 0; c < 4; ++c) {
-      const float x0 = static_cast<float>(3072 * c - 382976) / 4096.0f, x1 = x0 + 0.75f;
-      const float z0 = static_cast<float>(39321 - 3072 * r) / 4096.0f, z1 = z0 - 0.75f;
+      const float x0 = frame::units::world_size(3072 * c - 382976), x1 = x0 + 0.75f;
+      const float z0 = frame::units::world_size(39321 - 3072 * r), z1 = z0 - 0.75f;
       Decal d;
       d.corners = {engine::scene::Vec3{x0, 0.5f, z0}, engine::scene::Vec3{x1, 0.5f, z0},
                    engine::scene::Vec3{x0, 0.5f, z1}, engine::scene::Vec3{x1, 0.5f, z1}};
@@ -427,7 +429,7 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
       Shaded s;
       for (std::size_t i = 0; i < 4; ++i) {
         s.colours[i] = grey_rgb(q.shades[i]);
-        s.corners[i] = items::point(q.corners[i][0], q.corners[i][1], q.corners[i][2], 4096);
+        s.corners[i] = frame::units::world_place(q.corners[i][0], q.corners[i][1], q.corners[i][2]);
         s.places[i] = {static_cast<float>(q.texels[i][0]), static_cast<float>(q.texels[i][1])};
       }
       Item it = items::base();
@@ -448,8 +450,8 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
   for (std::size_t i = 0; i < fx.light_points.size(); ++i) {
     const auto& l = fx.light_points[i];
     Sprite sp;
-    sp.centre = items::point(l.x, l.y, l.z, 256);
-    sp.width = sp.height = static_cast<float>(l.size) / 2048.0f;
+    sp.centre = frame::units::grid_place(l.x, l.y, l.z);
+    sp.width = sp.height = frame::units::world_size(2 * l.size);
     sp.places = items::places(0, l.dim, 127, l.dim, 0, l.dim + 63, 127, l.dim + 63);
     Item it = items::base();
     it.shape = sp;
@@ -465,8 +467,8 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
   for (std::size_t i = 0; i < fx.switch_glows.size(); ++i) {
     const auto& g = fx.switch_glows[i];
     Sprite sp;
-    sp.centre = items::point(g.x, g.y, g.z, 256);
-    sp.width = sp.height = static_cast<float>(g.size) / 2048.0f;
+    sp.centre = frame::units::grid_place(g.x, g.y, g.z);
+    sp.width = sp.height = frame::units::world_size(2 * g.size);
     sp.places = items::places(0, 63, 63, 63, 0, 0, 63, 0);
     Item it = items::base();
     it.shape = sp;
@@ -507,8 +509,7 @@ void hand_over(const world::World& world, engine::scene::Frame& frame) {
   if (burning) {
     const auto& f = fx.fire;
     frame.burning = engine::scene::Burning{
-        Name(f.name), {static_cast<float>(f.centre_x) / 4096.0f, static_cast<float>(f.base_y) / 4096.0f,
-                       static_cast<float>(f.centre_z) / 4096.0f}};
+        Name(f.name), frame::units::world_place(f.centre_x, f.base_y, f.centre_z)};
   }
 }
 

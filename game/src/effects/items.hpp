@@ -33,9 +33,6 @@ inline Item base() {
   return item;
 }
 
-inline Vec3 point(std::int32_t x, std::int32_t y, std::int32_t z, float unit) {
-  return {static_cast<float>(x) / unit, static_cast<float>(y) / unit, static_cast<float>(z) / unit};
-}
 inline Place place(std::int32_t u, std::int32_t v) { return {static_cast<float>(u), static_cast<float>(v)}; }
 inline std::array<Place, 4> places(std::int32_t u0, std::int32_t v0, std::int32_t u1, std::int32_t v1, std::int32_t u2,
                                    std::int32_t v2, std::int32_t u3, std::int32_t v3) {

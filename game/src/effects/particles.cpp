@@ -548,7 +548,6 @@ void run(world::World& world, StepIo& io, std::int32_t mode) {
     return;
   }
   pool.snow_map = static_cast<std::uint8_t>(index);
-  pool.room_weather = weather.weather;
   pool.weather_look = weather.light_kind;
   Step s{world, pool, weather, index, sm::layer_unit(index), sm::pool_size(index)};
   const bool sound = sm::rain_map(index) && rain_sound_map(world);

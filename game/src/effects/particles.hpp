@@ -63,7 +63,7 @@ struct Particles {
   std::uint8_t flake_look = 0;
   std::uint8_t rain_sound_on = 0;
   std::uint8_t snow_map = 0;
-  std::uint8_t room_weather = 0;
+  std::uint8_t room_weather = 0;  // the room's weather code: map and room entry, the rain scenes
   std::uint8_t weather_look = 0;
 
   // 300 zeroed particles and marks, room kept for 450 so that no step allocates.

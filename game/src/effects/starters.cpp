@@ -7,6 +7,7 @@
 #include "game/src/effects/items.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::glass {
 
@@ -155,8 +156,8 @@ void blob_items(engine::scene::Frame& frame, std::uint64_t item, std::int32_t x,
   static const items::Name ADD = items::picture("acid_add");
   const std::int32_t u = 64 * static_cast<std::int32_t>(quadrant & 1), v = 64 * static_cast<std::int32_t>((quadrant >> 1) & 1);
   engine::scene::Sprite sprite;
-  sprite.centre = items::point(x, y, z, 4096);
-  sprite.width = sprite.height = static_cast<float>(2 * size) / 4096.0f;
+  sprite.centre = frame::units::world_place(x, y, z);
+  sprite.width = sprite.height = frame::units::world_size(2 * size);
   sprite.places = items::places(u, v + 63, u + 63, v + 63, u, v, u + 63, v);
   engine::scene::Item it = items::base();
   it.shape = sprite;

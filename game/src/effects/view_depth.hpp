@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::view {
 
@@ -50,7 +51,7 @@ inline std::array<std::int64_t, 3> to_world(const camera::View& view, const std:
 inline std::array<float, 3> at_screen(const world::World& world, std::int32_t sx, std::int32_t sy, std::int32_t d) {
   const std::int64_t h = std::max(world.projection_distance, 1);
   const auto p = to_world(world.view, {std::int64_t{sx} * d / h, std::int64_t{sy} * d * 4096 / 3822 / h, d});
-  return {static_cast<float>(p[0]) / 256.0f, static_cast<float>(p[1]) / 256.0f, static_cast<float>(p[2]) / 256.0f};
+  return frame::units::grid_place(p);
 }
 
 // A view-space point (x, y at depth z) on the screen, by the projection

@@ -5,6 +5,7 @@
 #include "game/src/effects.hpp"
 #include "game/src/effects/items.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::water {
 
@@ -42,9 +43,9 @@ void hand_over_shine(const world::World& world, const StepContext& c, engine::sc
   if (d >= 128 && fx.wave_reflection.ready == 1) {
     const std::int32_t s = std::max(0, sine(std::min(world.flare.g, 1479) - 455));
     Sprite sp;
-    sp.centre = items::point(lit[0], lit[1], lit[2], 4096);
-    sp.width = static_cast<float>(48 * std::clamp(d, 0, 65535) / projection) / 256.0f;
-    sp.height = static_cast<float>(96 * std::clamp(d, 0, 65535) / projection) / 256.0f;
+    sp.centre = frame::units::world_place(lit[0], lit[1], lit[2]);
+    sp.width = frame::units::grid_size(48 * std::clamp(d, 0, 65535) / projection);
+    sp.height = frame::units::grid_size(96 * std::clamp(d, 0, 65535) / projection);
     sp.places = items::places(64, 31, 64, 0, 127, 31, 127, 0);
     Item it = items::base();
     it.shape = sp;
@@ -72,7 +73,7 @@ void hand_over_shine(const world::World& world, const StepContext& c, engine::sc
     return turned((sine(t) * 563) >> 12, 384 + ((sine(t + 1024) * 563) >> 12), y + 51);
   };
   const P3 centre{x + ((sine(h) * 179) >> 12), y, z + ((sine(h + 1024) * 179) >> 12)};
-  const auto at = [](const P3& p) { return items::point(p[0], p[1], p[2], 256); };
+  const auto at = [](const P3& p) { return frame::units::grid_place(p[0], p[1], p[2]); };
   static constexpr std::array<Colours, 4> COLOURS{{{{20, 18, 12}, {20, 18, 12}, {4, 4, 4}, {4, 4, 4}},
                                                    {{24, 22, 12}, {20, 18, 12}, {20, 18, 12}, {20, 18, 12}},
                                                    {{4, 8, 4}, {4, 8, 4}, {0, 0, 0}, {0, 0, 0}},

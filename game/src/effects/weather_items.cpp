@@ -10,6 +10,7 @@
 #include "game/src/effects/snow_maps.hpp"
 #include "game/src/effects/view_depth.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::effects::particles {
 
@@ -149,7 +150,7 @@ void hand_over_weather(const world::World& world, engine::scene::Frame& frame) {
       n = static_cast<std::size_t>(band / 32);
     }
     Sprite sprite;
-    sprite.centre = items::point(pool.centre_x + x, p.y, pool.centre_z + z, 4096);
+    sprite.centre = frame::units::world_place(pool.centre_x + x, p.y, pool.centre_z + z);
     sprite.width = sprite.height = width_of(factor, std::min(d, 65535), cam.projection);
     sprite.places = d <= 511 ? items::places(3, 112, 7, 112, 3, 116, 7, 116) : items::places(0, 112, 3, 112, 0, 115, 3, 115);
     hand_over(item, pool.marks, k, SNOW_KIND, sprite, b.snow_pictures[n], {byte(c[0]), byte(c[1]), byte(c[2])}, b.snow,
@@ -189,8 +190,8 @@ void hand_over_weather(const world::World& world, engine::scene::Frame& frame) {
       if (d_tail <= 263) continue;
       Streak st;
       st.colours = {engine::scene::Rgb{128, 128, 128}, engine::scene::Rgb{128, 128, 128}};
-      st.near_end = items::point(pool.centre_x + p.tail_x, p.tail_y, pool.centre_z + p.tail_z, 4096);
-      st.far_end = items::point(pool.centre_x + p.x, p.y, pool.centre_z + p.z, 4096);
+      st.near_end = frame::units::world_place(pool.centre_x + p.tail_x, p.tail_y, pool.centre_z + p.tail_z);
+      st.far_end = frame::units::world_place(pool.centre_x + p.x, p.y, pool.centre_z + p.z);
       st.width = width_of(1, std::min(d_tail, 65535), cam.projection);
       st.places = items::places(10, 112, 13, 112, 10, 128, 13, 128);
       if (p.state != 1) {
@@ -221,8 +222,8 @@ void hand_over_weather(const world::World& world, engine::scene::Frame& frame) {
       decal.places = items::places(16, 112, 16, 127, 31, 112, 31, 127);
     }
     const std::int32_t cx = pool.centre_x + p.x, cz = pool.centre_z + p.z;
-    decal.corners = {items::point(cx - half, p.y, cz - half, 4096), items::point(cx - half, p.y, cz + half, 4096),
-                     items::point(cx + half, p.y, cz - half, 4096), items::point(cx + half, p.y, cz + half, 4096)};
+    decal.corners = {frame::units::world_place(cx - half, p.y, cz - half), frame::units::world_place(cx - half, p.y, cz + half),
+                     frame::units::world_place(cx + half, p.y, cz - half), frame::units::world_place(cx + half, p.y, cz + half)};
     hand_over(item, pool.marks, k, RAIN_KIND, decal, picture, {byte(c[0]), byte(c[1]), byte(c[2])}, b.rain, blend);
     frame.hand_item(item);
   }

@@ -33,9 +33,9 @@ void band(engine::draw2d::Canvas& canvas, std::int32_t inner, std::int32_t outer
     d.colours = {i, i, o, o};
   }
   d.blend = engine::draw2d::Blend::Subtract;
-  d.order = 4;
-  d.layer = 0x46;
-  d.flags = 0x01;  // the flag pair 0x0102: subtracting, then 1
+  d.tag = 4;
+  d.order = 0x46;
+  d.dither = 0x01;  // the flag pair 0x0102: subtracting, then 1
   canvas.draws.push_back(d);
 }
 
@@ -50,6 +50,7 @@ void quad(world::World&, engine::draw2d::Canvas& canvas, engine::draw2d::TexId t
   const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
   d.rect = {cx - 160, cy - 120, 320, 240};
   d.blend = engine::draw2d::blend_of_word(word).value_or(engine::draw2d::Blend::Opaque);
+  d.tag = static_cast<std::int16_t>(word);
   d.order = word == 0 ? 0 : 1;
   canvas.draws.push_back(d);
 }

@@ -16,6 +16,7 @@
 #include "game/src/effects/water.hpp"
 #include "game/src/frame/looks.hpp"
 #include "game/src/frame/marks.hpp"
+#include "game/src/frame/units.hpp"
 #include "game/src/items/view.hpp"
 #include "game/src/map/chunks.hpp"
 #include "game/src/map/objects.hpp"
@@ -28,21 +29,6 @@ namespace game::frame::describe {
 namespace {
 
 using engine::scene::Name;
-
-// A Q12 rotation and a place to floats, the place divided by `unit`.
-engine::scene::Transform transform_of(const maths::Matrix& turn, const std::array<std::int32_t, 3>& place, float unit) {
-  engine::scene::Transform t;
-  for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) t.turn[r * 3 + c] = static_cast<float>(turn[r][c]) / 4096.0f;
-    t.move[r] = static_cast<float>(place[r]) / unit;
-  }
-  return t;
-}
-
-// A bone's world transform, Q12 to floats.
-engine::scene::Transform transform_of(const chars::models::BoneWorld& b) {
-  return transform_of(b.rotation, b.translation, 4096.0f);
-}
 
 // The see-through mode of the models the game never makes wholly solid or
 // wholly see-through: each material's own, as a room's.
@@ -71,7 +57,7 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
   if (drawn.held_mesh) {
     engine::scene::Model m;
     m.mesh = *drawn.held_mesh;
-    m.transform = transform_of(drawn.held_transform);
+    m.transform = units::placement(drawn.held_transform.rotation, drawn.held_transform.translation);
     m.held = 1;
     m.see_through = MATERIALS_OWN;
     f.hand_model(m);
@@ -86,8 +72,8 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
           {swapped != r.swaps.end() ? swapped->second : part_mesh(*world.data, r.name, part, r.palette), bone});
     }
     for (const auto& e : r.extra) ch.parts.push_back(e);
-    for (const auto& b : r.bones) ch.bones.push_back(transform_of(b));
-    ch.light = static_cast<float>(4096 - r.fade) / 4096.0f;
+    for (const auto& b : r.bones) ch.bones.push_back(units::placement(b.rotation, b.translation));
+    ch.light = units::factor(4096 - r.fade);
     ch.see_through = r.mode;
     ch.blend_override = r.shade;
     ch.jumped = r.jumped;
@@ -96,9 +82,9 @@ void hand_over_drawn(world::World& world, engine::scene::Frame& f) {
   }
 }
 
-// The map's world objects drawn in this step, as models. Places in world
-// units >> 4 become metres by the same steps the grounding bake takes for
-// the listed placements, so that both agree exactly.
+// The map's world objects drawn in this step, as models, placed in grid
+// units by the conversion the grounding bake takes for the listed
+// placements, so that both agree exactly.
 void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
   const auto& drawn = world.map.objects.drawn;
   if (!drawn.present || drawn.frame != static_cast<std::uint32_t>(world.clock.ticks)) return;
@@ -106,7 +92,7 @@ void hand_over_objects(const world::World& world, engine::scene::Frame& f) {
     engine::scene::Model m;
     m.mesh = d.mesh;
     m.id = d.key;
-    m.transform = transform_of(d.rotation, d.position, 256.0f);
+    m.transform = units::placement(d.rotation, d.position);
     m.see_through = MATERIALS_OWN;
     f.hand_model(m);
   }
@@ -157,7 +143,7 @@ constexpr std::array<Glow, 10> GLOWS = {Glow{"map1_s00", "boiler-lamps"}, {"map1
 constexpr std::array<std::string_view, 7> GROUNDED = {"map0_s00", "map2_s00", "map2_s02", "map4_s02",
                                                       "map4_s05", "map5_s01", "map6_s00"};
 
-// The mode that ends the kept picture's 2D draws.
+// The byte after the blend that ends the kept picture's 2D draws.
 constexpr std::uint8_t ENDS_KEPT = 2;
 
 // A grey of `level` added over the whole canvas.
@@ -172,8 +158,8 @@ engine::draw2d::Draw& added_grey(engine::draw2d::Canvas& canvas, std::uint8_t le
 
 void flash(engine::draw2d::Canvas& canvas, std::int32_t level) {
   engine::draw2d::Draw& d = added_grey(canvas, static_cast<std::uint8_t>(std::min(level, 255)));
-  d.order = 18;
-  d.layer = 10;
+  d.tag = 18;
+  d.order = 10;
 }
 
 bool light_restamped(const world::World& world) {
@@ -191,7 +177,7 @@ bool drawn_this_step(const world::World& world) {
 bool environment_handed(const world::World& world) { return light_restamped(world) || drawn_this_step(world); }
 
 // The step's light and fog in the frame's units: levels and colour bytes to
-// 0..1, world units to metres (1/4096), the fog table as a ramp by depth.
+// 0..1, places and depths to metres, the fog table as a ramp by depth.
 void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   if (!environment_handed(world)) return;
   const auto& s = world.scene_light;
@@ -202,15 +188,19 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   e.fog = s.fog_on ? 1 : 0;
   for (std::size_t i = 0; i < 3; ++i) {
     e.fog_colour[i] = static_cast<float>(s.fog_colour[i]) / 255.0f;
-    e.tint[i] = static_cast<float>(s.world_tint[i]) / 4096.0f;
+    e.tint[i] = units::factor(s.world_tint[i]);
   }
-  // The table spans 2^shift units of 16 world units in 128 entries.
-  e.metres_per_entry = fog.shift >= 0 && fog.shift < 31
-                           ? static_cast<float>((std::int64_t{1} << fog.shift) * 16) / 128.0f / 4096.0f
-                           : 0.0f;
-  e.draw_limit = s.fog_on ? static_cast<float>(world.environment.final.fog_distance) / 4096.0f : 0.0f;
+  // The table spans 2^shift grid units in its 128 entries.
+  e.metres_per_entry = fog.shift >= 0 && fog.shift < 31 ? units::grid_size(std::int64_t{1} << fog.shift) / 128.0f : 0.0f;
+  e.draw_limit = s.fog_on ? units::world_size(world.environment.final.fog_distance) : 0.0f;
   e.fog_intensity = 0;
-  e.ambient = static_cast<float>(s.world_light) / 4096.0f;
+  e.ambient = units::factor(s.world_light);
+  // The player's point the character fog measures from: his place, y moved
+  // up by his body's top offset, which lies within -2.0 … 0.
+  const auto& corve = world.corve;
+  const std::int32_t top = std::clamp<std::int32_t>(corve.shape.values[0], -8192, 0);
+  e.fog_point_present = true;
+  e.fog_point = units::world_place(corve.x, maths::add(corve.y, top), corve.z);
   // A flame's first step asks for the flash once: this hand-over takes it.
   const bool gunfire = (std::exchange(world.effects.gunfire_flash, std::uint8_t{0}) & 1) != 0;
   if (s.light_kind != 1 && s.light_kind != 2) return;
@@ -218,38 +208,32 @@ void hand_over_environment(world::World& world, engine::scene::Frame& f) {
   const bool carries = (world.corve.item_bits & items::inventory::CARRIES_LIGHT) != 0;
   light.kind_name = Name::fixed(player_light_name(s.light_kind, gunfire, carries, false, world.map.name));
   light.kind = s.light_kind == 2 ? 1 : 0;  // daylight comes from one way, the flashlight from a place
-  for (std::size_t i = 0; i < 3; ++i) {
-    light.place[i] = static_cast<float>(s.position[i]) / 4096.0f;
-    light.direction[i] = static_cast<float>(s.direction[i]) / 4096.0f;
-  }
-  light.strength = static_cast<float>(s.faces[0][1]) / 4096.0f;
+  light.place = units::world_place(s.position);
+  light.direction = units::direction(s.direction);
+  light.strength = units::factor(s.faces[0][1]);
   f.lights.push_back(light);
 }
 
 // The place's Brightness Level grey with its light: its level the
 // environment's dimming by the brightness option, and the lit-places switch
-// for a place without darkness.
+// for a place neither of whose two dark flags is set (the flashlight does
+// not matter there).
 void hand_over_grey(const world::World& world, engine::scene::Frame& f) {
   if (!environment_handed(world)) return;
   const auto& s = world.scene_light;
   f.grey = true;
   f.grey_level = static_cast<float>(s.dimming) / 255.0f;
-  f.lit_places = s.darkness == 0;
+  f.lit_places = !world.map.dark[0] && !world.map.dark[1];
 }
 
-// The greatest order paints the brightness rectangle first, under every
-// other 2D draw.
-constexpr std::uint16_t GREY_ORDER = 0xFFFF;
-
 // The frame's grey, when it lays one above 0, as the game draws it: a grey
-// added over the whole canvas.
+// added over the whole canvas, on its own layer.
 void draw_grey(const engine::scene::Frame& f, engine::draw2d::Canvas& canvas) {
   const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(f.grey_level * 255.0f), 0l, 255l));
   if (!f.grey || level == 0) return;
   engine::draw2d::Draw& d = added_grey(canvas, level);
   d.tag = GREY_TAG;
-  d.order = GREY_ORDER;
-  d.layer = GREY_LAYER;
+  d.order = GREY_LAYER;
 }
 
 // What the World holds of the screen for every frame: the picture's offset
@@ -269,13 +253,14 @@ void keep(world::World& world, StepIo& io) {
   kept->width = io.canvas.width;
   kept->height = io.canvas.height;
   for (const auto& d : io.canvas.draws) {
-    if (d.flags == ENDS_KEPT) break;
-    if (d.layer != GREY_LAYER) kept->draws.push_back(d);
+    if (d.dither == ENDS_KEPT) break;
+    if (d.order != GREY_LAYER) kept->draws.push_back(d);
   }
 }
 
 // Puts the kept game behind the options page: its frame, its 2D draws when
-// the canvas still has their size, and the page's flash.
+// the canvas still has their size, its grey at the options' brightness (the
+// kept draws leave the game's own out) and the page's flash.
 void show_behind(world::World& world, StepIo& io, const screens::options::Backdrop& backdrop) {
   const auto& kept = *world.show_game;
   const std::uint64_t step = io.frame.step;
@@ -286,6 +271,7 @@ void show_behind(world::World& world, StepIo& io, const screens::options::Backdr
   }
   const std::int32_t level = dimming(world.options.brightness, backdrop.fade);
   io.frame.grey_level = static_cast<float>(level) / 255.0f;
+  draw_grey(io.frame, io.canvas);
   if (backdrop.flash && level > 0) flash(io.canvas, level);
 }
 
@@ -325,7 +311,7 @@ std::int32_t dimming(std::int32_t brightness, std::int32_t fade_word) {
 void fade_views(engine::draw2d::Canvas& canvas) {
   const engine::draw2d::Draw* fade = nullptr;
   for (const auto& d : canvas.draws) {
-    if (d.kind == engine::draw2d::Kind::Rectangle && d.layer == 3) {
+    if (d.kind == engine::draw2d::Kind::Rectangle && d.order == 3) {
       fade = &d;
       break;
     }
@@ -339,16 +325,13 @@ void fade_views(engine::draw2d::Canvas& canvas) {
 void hand_over_camera(const world::World& world, engine::scene::Frame& frame) {
   if (world.game_state != GameState::InGame || !world.view.in_force) return;
   engine::scene::Camera& camera = frame.camera;
-  for (std::size_t r = 0; r < 3; ++r) {
-    for (std::size_t c = 0; c < 3; ++c) camera.turn[r * 3 + c] = static_cast<float>(world.view.matrix[r][c]) / 4096.0f;
-    // The eye is in world units >> 4: 256 of them to a frame unit.
-    camera.place[r] = static_cast<float>(world.view.eye[r]) / 256.0f;
-  }
+  camera.turn = units::turn(world.view.matrix);
+  camera.place = units::grid_place(world.view.eye);
   camera.projection = static_cast<float>(world.projection_distance);
   camera.screen_width = static_cast<float>(world.screen_width);
   camera.screen_height = static_cast<float>(world.screen_height);
   // A picture that cuts in this step is not blended from the one before.
-  frame.no_blend = world.camera.cut != 0 ? 1 : 0;
+  frame.no_blend = world.view.cut_at == static_cast<std::uint32_t>(world.clock.ticks) ? 1 : 0;
 }
 
 void fill(world::World& world, StepIo& io) {
@@ -395,7 +378,7 @@ void fill(world::World& world, StepIo& io) {
   } else {
     f.light_source_kind.reset();
   }
-  f.grounding_skip = grounded(world.map.name);
+  f.grounded = grounded(world.map.name);
   if (world.effects.flash_level > 0) flash(io.canvas, world.effects.flash_level);
   // 10. the water's shine, when the effects were stepped in this step
   if (world.effects.last_stepped == static_cast<std::uint32_t>(world.clock.ticks)) {

@@ -42,6 +42,7 @@ bool take_save(world::World& world, engine::loads::Loads& loads) {
   take_loaded(world, loads);
   if (!world.demo.start) return false;
   world.save = world.demo.start->save;
+  world.chars.on_corve.put_away = 0;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "game/src/items/picked_up.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::items::view {
 
@@ -48,7 +49,7 @@ engine::scene::MeshName shown_item(engine::scene::Thing& out, const world::World
                                    std::uint8_t item, const std::array<std::int32_t, 3>& position,
                                    const std::array<std::int16_t, 3>& angles, std::int32_t scale, std::int32_t light,
                                    std::uint8_t flag) {
-  const float l = static_cast<float>(light) / 4096.0f;
+  const float l = frame::units::factor(light);
   out.lights.clear();
   out.lights.push_back({from_the_eye(position), {l, l, l}});
   out.lights.push_back({{1, 0, 0}, {l, l, l}});
@@ -59,10 +60,10 @@ engine::scene::MeshName shown_item(engine::scene::Thing& out, const world::World
   for (std::size_t r = 0; r < 3; ++r) {
     for (std::size_t c = 0; c < 3; ++c) {
       const std::int64_t sized = (std::int64_t{m[r][c]} * scale) >> 12;
-      out.placement.turn[r * 3 + c] = static_cast<float>(sized) / 4096.0f;
+      out.placement.turn[r * 3 + c] = frame::units::factor(sized);
     }
   }
-  for (std::size_t a = 0; a < 3; ++a) out.placement.move[a] = static_cast<float>(position[a]) / VIEW_UNIT;
+  out.placement.move = frame::units::item_view_place(position);
 
   const auto* made = std::get_if<engine::scene::MeshName>(&world.chars.on_corve.item_view);
   out.mesh = item == FLASHLIGHT && made ? *made : model_of_file(world.data->files, picked_up::model_file(item));
@@ -75,11 +76,11 @@ engine::scene::ItemView& open_view(const world::World& world, engine::scene::Fra
   auto& view = frame.item_view;
   view.clear();
   view.turn = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  view.place = {0, 0, -static_cast<float>(EYE_BACK) / VIEW_UNIT};
+  view.place = {0, 0, -frame::units::item_view_size(EYE_BACK)};
   view.projection = static_cast<float>(world.projection_distance);
   view.screen_width = static_cast<float>(world.screen_width);
   view.screen_height = static_cast<float>(world.screen_height);
-  view.ambient = static_cast<float>(world.scene_light.world_light) / 4096.0f;
+  view.ambient = frame::units::factor(world.scene_light.world_light);
   view.order = order;
   frame.has_item_view = true;
   return view;

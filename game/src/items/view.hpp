@@ -19,11 +19,10 @@ namespace game::items::view {
 engine::scene::MeshName model_of_file(std::span<const data::FileEntry> files, std::uint32_t file);
 
 // The item view's own camera, as the game's item scenes see: EYE_BACK
-// world units behind the view's origin, with the world's projection and
-// screen, lit by the world's light; a place in the view is in world units,
-// VIEW_UNIT of them to one of the view's.
+// units behind the view's origin, with the world's projection and screen,
+// lit by the world's light; a place in the view is in the item scenes'
+// units (frame::units::item_view_place).
 inline constexpr std::int32_t EYE_BACK = 20000;
-inline constexpr float VIEW_UNIT = 256.0f;
 
 // The way a thing's light travels to `place` (world units, in the view)
 // from the view's eye, made unit length (0 at the eye).

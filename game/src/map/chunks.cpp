@@ -6,6 +6,7 @@
 #include "engine/core/src/log.hpp"
 #include "game/src/data.hpp"
 #include "game/src/files/queue.hpp"
+#include "game/src/frame/units.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
@@ -368,7 +369,8 @@ bool near_camera(const world::World& world, std::int32_t x, std::int32_t z) {
 }
 
 std::array<float, 12> chunk_world(std::int32_t x, std::int32_t z) {
-  return {1, 0, 0, 0, 1, 0, 0, 0, 1, static_cast<float>(x) * CELL / 256.0f, 0, static_cast<float>(z) * CELL / 256.0f};
+  return {1, 0, 0, 0, 1, 0, 0, 0, 1, frame::units::grid_size(std::int64_t{x} * CELL), 0,
+          frame::units::grid_size(std::int64_t{z} * CELL)};
 }
 
 std::vector<CellLibrary> kind_libraries(const std::filesystem::path& data_folder,

@@ -135,7 +135,7 @@ void held_from_save(World& world) {
 // Sets the weather words from a weather byte and the map's snow map.
 void weather_words(World& world, std::uint8_t weather, std::uint8_t light_kind) {
   auto& w = world.effects.weather;
-  w.weather = weather;
+  world.effects.particles.room_weather = weather;
   static constexpr std::array<std::uint8_t, 10> DRY = {0, 4, 5, 12, 13, 14, 15, 16, 19, 20};
   if (std::find(DRY.begin(), DRY.end(), w.snow_map) != DRY.end()) {
     w.rain = 0;
@@ -444,7 +444,7 @@ void enter_map(World& world, StepIo& io) {
   world.corve.map_keyframes.chosen = 0;
   world.corve.special_table.reset();
   corve_to_start(world);
-  world.map.entry.kept_map = {world.save.map, 32, 0};
+  combat::weapons::motor_as_at_start(world);
   {
     combat::WorldSound sound(world);
     combat::weapons::stop_weapon_sounds(world, &sound);

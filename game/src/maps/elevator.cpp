@@ -311,7 +311,7 @@ void draw_panel_cursor(world::World& world, engine::loads::Loads& loads, engine:
   d.rect = {cx + x - 8, cy + y - 8, 16, 16};
   d.source = {0, 64, 32, 32};
   d.blend = engine::draw2d::blend_of_word(0x000F).value_or(engine::draw2d::Blend::Opaque);
-  d.layer = 0x48;
+  d.order = 0x48;
   canvas.draws.push_back(d);
 }
 

@@ -131,14 +131,14 @@ void camera_back(world::World& world) {
   camera.cut_key.tag = -1;
   camera.flags = (camera.flags & ~0x1Fu) | 0x1C;
   camera.force_cut = 1;
+  camera.projection = static_cast<std::int16_t>(camera.normal);
 }
 
-void camera_follows(world::World& world) {
-  camera_back(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
+void camera_loose(world::World& world) {
+  auto& camera = world.camera;
+  camera.flags &= ~0x03u;
+  camera.projection = static_cast<std::int16_t>(camera.normal);
 }
-
-void camera_loose(world::World& world) { world.camera.flags &= ~0x03u; }
 
 void weapon_aside(world::World& world) {
   world.held.hidden = 1;

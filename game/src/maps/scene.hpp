@@ -62,12 +62,11 @@ std::int32_t point_number(const world::World& world);
 // instead of at once.
 void fix_camera(world::World& world, const std::array<std::int32_t, 3>& place,
                 const std::array<std::int32_t, 3>& look, bool snap_turn = true);
-// The camera jumps back to following the player.
+// The camera jumps back to following the player, with the projection of
+// play back (a scene's track or borders had changed it).
 void camera_back(world::World& world);
-// The same, with the projection of play back (the scene's borders had
-// narrowed it).
-void camera_follows(world::World& world);
-// The camera glides back to following the player from where it is.
+// The camera glides back to following the player from where it is, with
+// the projection of play back.
 void camera_loose(world::World& world);
 // The scripted move and turn values the camera glides by start again from
 // its own (a fixed view does this; a scene may then change them).

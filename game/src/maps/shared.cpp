@@ -155,9 +155,8 @@ anim::cutscene::CameraAt camera_along(world::World& world, const Cutscene& track
   camera.cut_key.tag = cut.found ? 1 : 0;
   camera.cut_key.segment = static_cast<std::int32_t>(cut.index);
   camera.cut_key.segments = static_cast<std::int32_t>(track.segments.size());
-  camera.cut_key.track = track.camera.keyframes.size();
+  camera.cut_key.track = {track.camera.keyframes.size(), track.origin};
   camera.cut_key.time = time;
-  camera.track_origin = track.origin;
   return key;
 }
 

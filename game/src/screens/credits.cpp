@@ -121,7 +121,7 @@ void draw_roll(World& w, StepIo& io) {
     d.rect = {g->x + cx, g->y + cy, g->width, g->height};
     const float level = static_cast<float>(g->level) / 128.0f;
     d.tint = {level, level, level};
-    d.flags = g->shadow;
+    d.dither = g->shadow;
     io.canvas.draws.push_back(d);
   }
 }

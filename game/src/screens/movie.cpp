@@ -75,7 +75,7 @@ void fill_black(engine::draw2d::Canvas& canvas) {
   d.kind = Kind::Rectangle;
   d.colour = {0, 0, 0};
   d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
-  d.layer = 65535;
+  d.order = 65535;
   d.tag = 7;
   canvas.draws.push_back(d);
 }
@@ -93,7 +93,7 @@ void draw_picture(const Movie& movie, engine::draw2d::Canvas& canvas) {
   d.source = {0, 0, frame.width, frame.height};
   d.quad = true;
   d.corners = {{{0, top}, {w, top}, {0, top + h}, {w, top + h}}};
-  d.layer = 16;
+  d.order = 16;
   d.tag = 1;
   canvas.draws.push_back(d);
 }

@@ -265,7 +265,7 @@ void picture_waiting(World& world, StepIo& io) {
     io.canvas.views.clear();
     preparing_view(world, io);
     auto view = io.canvas.take_from(start);
-    for (auto& d : view) d.layer = 4;
+    for (auto& d : view) d.order = 4;
     io.canvas.draws.insert(io.canvas.draws.end(), view.begin(), view.end());
   } else if (holding) {
     if (s.waiting >= WAIT_SHOWN) {

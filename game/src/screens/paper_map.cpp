@@ -294,8 +294,8 @@ void Links::flush(engine::draw2d::Canvas& canvas) {
   std::reverse(pending.begin(), pending.end());
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
-  // The layer is the draw's ordering slot, so the painter keeps the map
-  // under the text of a scene (slot 2) and the closing frames over it.
+  // The layer is the draw's ordering slot, so the painter keeps the map (4)
+  // under its markings (3), the arrow (2) and the closing frames (0).
   for (auto& [layer, d] : pending) {
     d.order = layer;
     canvas.draws.push_back(options::moved(d, cx, cy));

@@ -266,6 +266,7 @@ void load_game(World& world, StepIo& io) {
     s.outcome = Outcome::Damaged;
   } else {
     world.save = std::move(*save);
+    world.chars.on_corve.put_away = 0;
     s.outcome = Outcome::Done;
     s.message_time = LOADED_MESSAGE_STEPS;
     loaded = true;

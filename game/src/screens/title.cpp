@@ -295,6 +295,8 @@ void update(World& world, StepIo& io) {
   const bool menu_turn = (t.attract + 1) % 3 == 0;
   if (world.steps[0] == 0) {
     t.state = STARTING;
+    // A play starts from here: the flashlight put away in the last one shows again.
+    world.chars.on_corve.put_away = 0;
     if (menu_turn) {
       world.steps[0] = 1;
     } else {
@@ -395,7 +397,7 @@ void draw_preparing(World& world, engine::draw2d::Canvas& canvas, const Progress
     d.kind = engine::draw2d::Kind::Rectangle;
     d.colour = {level, level, level};
     d.rect = {x, y, width, 4};
-    d.layer = layer;
+    d.order = layer;
     canvas.draws.push_back(d);
   };
   bar(160, 32);

@@ -1,6 +1,7 @@
 #include "game/src/chars/dimmet.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -541,6 +542,34 @@ std::size_t hunter(cr::Bench& b, std::int32_t d) {
   return j;
 }
 
+// The head looks toward the player while it hunts him where the pack leads
+// (its target the predicted place); once it no longer sees him and he walks
+// on, its target is not that place and the head turns back to 0 by an
+// eighth of the frame step a step, though it still hunts him near ahead.
+TEST(Head, ItLooksBackToZeroOnceItsTargetIsNotThePacksLead) {
+  cr::Bench b(setup());
+  const std::size_t j = hunter(b, 8000);
+  b.put_corve({97500, 0, 120000, 0});
+  for (int i = 0; i < 10; ++i) b.step();
+  std::int32_t head = fields(b, j).head_turn;
+  ASSERT_NE(head, 0) << "looking toward the player it sees";
+  b.light(3);  // too dark to see him at this distance
+  for (int i = 0; i < 4; ++i) {
+    b.put_corve({97800 + 300 * i, 0, 120000, 0});
+    b.step();
+    const auto& v = fields(b, j);
+    const auto& ahead = b.world().chars.dimmets.ahead;
+    ASSERT_EQ(slot(b, j).control_state, dm::HUNT) << i;
+    const std::array<std::int32_t, 2> target{v.target_x, v.target_z};
+    ASSERT_NE(target, ahead) << i;
+    ASSERT_LT(b.world().corve.z - slot(b, j).position[2], 12288);
+    const std::int32_t rate = b.world().clock.delta_time / 8;
+    head = head > 0 ? std::max(head - rate, 0) : std::min(head + rate, 0);
+    EXPECT_EQ(v.head_turn, head) << i;
+  }
+  EXPECT_EQ(head, 0);
+}
+
 TEST(Attack, WhileAGrabIsUnderWayTheOthersOnlyLunge) {
   cr::Bench b(setup());
   b.world().chars.dimmets.group_flags = dm::GRAB_UNDER_WAY;
@@ -850,19 +879,27 @@ TEST(Shape, ARowPastItsListOrNoListsStopTheGame) {
 // ---- kind 7's parts -------------------------------------------------------------------------
 
 TEST(Model, KindSevenHidesPartFiveAndShowsPartSix) {
+  // Waiting, and held back (every step marks them, the held one's too).
+  for (const std::uint8_t start : {10, 5}) {
+    cr::Bench b(setup());
+    b.spawn(7, start, AHEAD);
+    b.step(0);
+    auto* model = models::model_of(b.world().chars.models, 7);
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(model->model);
+    for (auto& s : model->skeleton.slots) s.hidden = s.part == 5 ? 0 : 1;
+    b.step(0);
+    for (const auto& s : model->skeleton.slots) {
+      if (s.part == 5) {
+        EXPECT_EQ(s.hidden, model->model->models.size() >= 6 ? 1 : 0) << int{start};
+      }
+    }
+  }
   cr::Bench b(setup());
   b.spawn(7, 10, AHEAD);
   b.step(0);
   auto* model = models::model_of(b.world().chars.models, 7);
   ASSERT_NE(model, nullptr);
-  ASSERT_TRUE(model->model);
-  for (auto& s : model->skeleton.slots) s.hidden = s.part == 5 ? 0 : 1;
-  b.step(0);
-  for (const auto& s : model->skeleton.slots) {
-    if (s.part == 5) {
-      EXPECT_EQ(s.hidden, model->model->models.size() >= 6 ? 1 : 0);
-    }
-  }
   // Another kind's model is left alone.
   auto* other = models::model_of(b.world().chars.models, DIMMET);
   if (other) {
@@ -871,6 +908,28 @@ TEST(Model, KindSevenHidesPartFiveAndShowsPartSix) {
     b.step(0);
     EXPECT_EQ(other->skeleton.slots, before);
   }
+}
+
+// Held back it neither moves nor cries, but its bite is every step's: in
+// the keyframes of its claw's swing (status 15 plays 50 to 65) the attack
+// record is armed as any Dimmet's.
+TEST(Model, HeldBackItStaysPutButItsClawStillStrikes) {
+  cr::Bench b(setup());
+  const std::size_t j = dimmet(b, 5, {96000, 0, 123000, 2048});
+  ASSERT_EQ(slot(b, j).control_state, dm::DORMANT);
+  auto& s = slot(b, j);
+  s.anim.status = 15;
+  s.anim.time = 61 << 12;
+  // The bench's figure has six bones; the claw is the seventh's.
+  auto* model = models::model_of(b.world().chars.models, DIMMET);
+  ASSERT_NE(model, nullptr);
+  model->bones.list.resize(7, model->bones.list.back());
+  const auto at = s.position;
+  b.step();
+  EXPECT_EQ(slot(b, j).position, at);
+  EXPECT_EQ(slot(b, j).control_state, dm::DORMANT);
+  EXPECT_EQ(slot(b, j).attack.kind, 48);
+  EXPECT_EQ(fields(b, j).sound_timer, 0) << "no cry's timer runs";
 }
 
 // ---- traces against the golden file ---------------------------------------------------------

@@ -177,7 +177,8 @@ TEST(Drawn, TheFrameTakesTheListOfItsOwnStep) {
     ASSERT_EQ(ch.parts.size(), 2u);
     EXPECT_EQ(ch.parts[0].mesh.text(), "meshes/hero.2");
     EXPECT_EQ(ch.parts[1].mesh.text(), "meshes/made-on-corve-0");
-    EXPECT_EQ(ch.bones[1].move, (engine::scene::Vec3{1.0f, 0.0f, -2.0f}));
+    // A bone stands in grid units, 256 to the frame's metre.
+    EXPECT_EQ(ch.bones[1].move, (engine::scene::Vec3{16.0f, 0.0f, -32.0f}));
     EXPECT_FLOAT_EQ(ch.light, 0.75f);
     EXPECT_EQ(ch.id, m::key_of(m::CORVE_TAG, 0));
   }

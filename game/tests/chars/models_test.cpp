@@ -253,7 +253,8 @@ TEST(Loading, APlayerModelIsAskedTakenListedAndMadeReady) {
   EXPECT_EQ(m.skeleton.order, (std::vector<std::uint32_t>{1, 0}));
   EXPECT_EQ(m.skeleton.slots[0].bone, 0);
   EXPECT_EQ(m.skeleton.slots[1].bone, 2);
-  EXPECT_EQ(m.skeleton.slots[1].hidden, 1);
+  EXPECT_EQ(m.skeleton.slots[0].hidden, 0) << "an arrived model shows its parts";
+  EXPECT_EQ(m.skeleton.slots[1].hidden, 0);
   EXPECT_EQ(k.state("hero"), md::Picture::LOADED);
   EXPECT_EQ(k.state("hero.p1"), md::Picture::MISSING);  // texels unlike its size
   EXPECT_TRUE(k.chars().pictures3d.asked);

@@ -6,6 +6,7 @@
 #include "engine/core/src/settings.hpp"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace game::chars::on_corve {
@@ -172,6 +173,10 @@ TEST(Reload, StartsEverythingAgainUnderTheNextGeneration) {
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/save_files.hpp"
 #include "game/src/chars.hpp"
+#include "game/src/input/demo.hpp"
+#include "game/src/screens/inventory/flow.hpp"
+#include "game/src/screens/saves.hpp"
+#include "game/src/screens/title.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
 #include "game/tests/chars/on_corve/kept.hpp"
@@ -338,6 +343,64 @@ TEST_F(Wears, ToggleInventoryAndPutAwayDecideWhatShows) {
   EXPECT_EQ(m.materials[1].picture, "pictures3d/corve_body");
   EXPECT_EQ(m.materials[1].layer, static_cast<std::uint32_t>(1765.5f / 4));
   EXPECT_EQ(m.positions.size(), (6u + 60u) * 3u);
+}
+
+// The flashlight switched off from the inventory stays hidden for the rest
+// of that play only: loading a save, the title screen and the demo's save
+// start another, in which a worn flashlight whose switch is off shows.
+TEST_F(Wears, ThePutAwayFlashlightShowsAgainInTheNextPlay) {
+  settings.set("on_corve.flashlight", "Lamp|Belt");
+  for (int i = 0; i < 3; ++i) {
+    draw();
+    loads.settle();
+  }
+  game::saves::record::Save off;
+  off.items[4] = {FLASHLIGHT, 1, 0, 0};
+  off.item_toggles = 2;  // the light switched off, as the inventory leaves it
+  std::uint32_t elapsed = 0;
+  engine::draw2d::Canvas canvas;
+  engine::draw2d::Textures textures;
+  engine::scene::Frame frame;
+  engine::save_files::Saves saves;
+  saves.put(engine::save_files::Listing{true, {{1, *off.to_bytes(), std::nullopt}}});
+  saves.settle();
+  StepIo io{elapsed, loads, canvas, textures, frame, settings, saves, nullptr};
+  struct Road {
+    const char* name;
+    std::function<void()> take;
+  };
+  const Road roads[] = {
+      {"a load", [&] {
+         world.save_screen.new_row = false;
+         world.save_choice.cursor = 0;
+         screens::saves::load_game(world, io);
+       }},
+      {"the title", [&] {
+         world.game_state = GameState::MainMenu;
+         world.steps[0] = 0;
+         screens::title::update(world, io);
+       }},
+      {"the demo's save", [&] {
+         world.demo.pending = false;
+         world.demo.start = records::demos::DemoStart{};
+         world.demo.start->save = off;
+         ASSERT_TRUE(input::demo::take_save(world, loads));
+       }},
+  };
+  for (const Road& road : roads) {
+    world.save = off;
+    world.save.item_toggles = 0;
+    EXPECT_EQ(draw().extra.size(), 1u) << road.name;
+    // Switched off with the inventory's on/off command.
+    screens::inventory::flow::set_commands(world);
+    world.inventory.command = 1;
+    screens::inventory::flow::run_command(world, loads, 4);
+    ASSERT_EQ(world.save.item_toggles, 2u) << road.name;
+    EXPECT_TRUE(draw().extra.empty()) << road.name << ": put away";
+    road.take();
+    ASSERT_EQ(world.save.item_toggles, 2u) << road.name;
+    EXPECT_EQ(draw().extra.size(), 1u) << road.name << ": shown in the next play";
+  }
 }
 
 TEST_F(Wears, TheDrawnPlayerCarriesTheMadeMeshOnItsBone) {

@@ -81,8 +81,8 @@ TEST(describe, a_frame_carries_the_constant_lists_and_the_place) {
   EXPECT_EQ(f.place_name, "map6_s02");
   ASSERT_EQ(p.canvas.draws.size(), 1u);  // the flash, at most 255
   EXPECT_EQ(p.canvas.draws[0].colour[0], 255);
-  EXPECT_EQ(p.canvas.draws[0].order, 18);
-  EXPECT_EQ(p.canvas.draws[0].layer, 10);
+  EXPECT_EQ(p.canvas.draws[0].tag, 18);
+  EXPECT_EQ(p.canvas.draws[0].order, 10);
 }
 
 // A place's ask for either mark reaches the frame of its own step only, and
@@ -127,9 +127,9 @@ TEST(describe, the_game_picture_is_kept_in_play_and_dropped_at_the_title) {
   p.world.map.light_changed = true;
   p.world.map.light_stamp = 5;
   engine::draw2d::Draw kept, left_out, ender, after;
-  kept.layer = 1;
-  left_out.layer = 160;
-  ender.flags = 2;
+  kept.order = 1;
+  left_out.order = 160;
+  ender.dither = 2;
   p.canvas.draws = {kept, left_out, ender, after};
   d::fill(p.world, p.io);
   ASSERT_TRUE(p.world.show_game.has_value());
@@ -150,7 +150,7 @@ TEST(describe, the_fade_gives_the_views_their_grey) {
   engine::draw2d::Canvas c;
   c.views.resize(2);
   engine::draw2d::Draw fade;
-  fade.layer = 3;
+  fade.order = 3;
   fade.colour = {200, 200, 200};
   fade.blend = engine::draw2d::Blend::Add;
   c.draws = {fade};
@@ -341,17 +341,19 @@ struct Place : Play {
 
 // A dark place (fade B on) lays the Brightness Level grey at 8b + 4 for the
 // brightness option b, a place without fade B at 0; the grey is the frame's
-// level and the game's own rectangle, added over the whole canvas and
-// painted before every other 2D draw; a place without darkness is a lit one.
+// level and the game's own rectangle, added over the whole canvas on its
+// own layer; a place without its dark flag is a lit one.
 TEST(describe, a_places_grey_follows_the_brightness_option) {
   struct Case {
     std::uint8_t flags, darkness, brightness;
     std::int32_t grey;  // the byte: 8b + 4 in a dark place
     bool lit;
   };
+  // Lit or not by the dark flag alone: the darkness byte has no say.
   const Case cases[] = {{pr::FADE_B | pr::DARK, 90, 0, 4, false}, {pr::FADE_B | pr::DARK, 90, 3, 28, false},
                         {pr::FADE_B | pr::DARK, 90, 7, 60, false}, {pr::FADE_B, 0, 5, 44, true},
-                        {pr::DARK, 90, 5, 0, false},               {0, 0, 5, 0, true}};
+                        {pr::DARK, 90, 5, 0, false},               {0, 0, 5, 0, true},
+                        {pr::FADE_B | pr::DARK, 0, 5, 44, false},  {pr::FADE_B, 90, 5, 44, true}};
   for (const Case& c : cases) {
     Place p(c.flags, c.darkness, c.brightness);
     d::fill(p.world, p.io);
@@ -372,8 +374,7 @@ TEST(describe, a_places_grey_follows_the_brightness_option) {
     EXPECT_EQ(g.blend, engine::draw2d::Blend::Add);
     EXPECT_EQ(g.rect.width, static_cast<std::int32_t>(p.canvas.width));
     EXPECT_EQ(g.rect.height, static_cast<std::int32_t>(p.canvas.height));
-    EXPECT_EQ(g.order, 0xFFFF);
-    EXPECT_EQ(g.layer, 160);  // left out of the game kept behind the options
+    EXPECT_EQ(g.order, 160);  // left out of the game kept behind the options
   }
 }
 

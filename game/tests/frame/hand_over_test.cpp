@@ -9,6 +9,7 @@
 #include "game/src/chars.hpp"
 #include "game/src/chars/models.hpp"
 #include "game/src/chars/spawn.hpp"
+#include "game/src/frame/describe.hpp"
 #include "game/src/maps/scene.hpp"
 #include "game/tests/camera_fixture.hpp"
 #include "game/tests/play_fixture.hpp"
@@ -202,6 +203,35 @@ TEST(hand_over, a_picture_that_cuts_is_marked_not_to_blend) {
     marks.push_back(d.frame.no_blend);
   }
   EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 0, 0, 1, 0, 0}));
+}
+
+// A step may run the camera twice: a scene's snap (a skip's end puts the
+// camera by the boss and follows at once), then the step's own follow,
+// which no longer cuts. The picture of that step cuts all the same; the
+// next step's does not.
+TEST(hand_over, a_step_that_cut_in_any_of_its_camera_runs_is_marked_not_to_blend) {
+  Drawing d;
+  d.world.corve.x = 4096;
+  d.world.corve.z = 8192;
+  game::camera::follow::start_corve_in_map(d.world);
+  for (int i = 0; i < 4; ++i) {
+    d.no_pad();
+    d.step();
+  }
+  std::vector<int> marks;
+  for (const bool snap : {true, false}) {
+    ++d.world.clock.ticks;  // the next step, its camera run twice
+    if (snap) game::maps::fix_camera(d.world, {40960, -8192, 40960}, {4096, -4096, 8192}, true);
+    game::camera::follow::follow(d.world, 0);
+    const bool first_cut = d.world.camera.cut != 0;
+    game::camera::follow::follow(d.world, 0);
+    EXPECT_EQ(first_cut, snap);
+    EXPECT_EQ(d.world.camera.cut, 0) << "the step's own run follows on";
+    d.frame.clear();
+    game::frame::describe::fill(d.world, d.io);
+    marks.push_back(d.frame.no_blend);
+  }
+  EXPECT_EQ(marks, (std::vector<int>{1, 0}));
 }
 
 // Switching to a camera road that cuts (flag bit 1) cuts the picture in the

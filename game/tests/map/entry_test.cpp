@@ -362,7 +362,7 @@ TEST(entry_roads, weather_words_by_weather_and_light_kind) {
   }
 }
 
-TEST(entry_roads, the_snow_map_comes_by_name_unless_the_place_gives_it) {
+TEST(entry_roads, the_snow_map_comes_by_name_unless_the_place_gives_it_and_the_pool_keeps_the_weather_code) {
   static constexpr maps::places::PlaceEntry GIVES[] = {{.name = "map6_s03", .snow_map = 4}};
   struct Case {
     const char* name;
@@ -382,6 +382,8 @@ TEST(entry_roads, the_snow_map_comes_by_name_unless_the_place_gives_it) {
     enter_map(e.world, e.io);
     EXPECT_EQ(e.world.effects.weather.snow_map, c.snow_map) << c.name << " " << c.place;
     EXPECT_EQ(e.world.effects.weather.rain, c.rain) << c.name;
+    // The pool keeps the room's weather code whether or not the place has weather.
+    EXPECT_EQ(e.world.effects.particles.room_weather, 6) << c.name;
   }
 }
 
@@ -390,12 +392,12 @@ TEST(entry_roads, a_door_within_the_map_may_change_the_weather) {
     Entry e;
     e.world.map.name = "map0_s00";
     e.world.effects.weather.light_kind = 1;
-    e.world.effects.weather.weather = 1;
+    e.world.effects.particles.room_weather = 1;
     e.world.events.door_weather_flags = asked ? 3 : 2;
     e.world.events.door_weather = 2;  // heavy snow
     enter_room(e.world, e.io);
     const auto& w = e.world.effects.weather;
-    EXPECT_EQ(w.weather, asked ? 2 : 1);
+    EXPECT_EQ(e.world.effects.particles.room_weather, asked ? 2 : 1);
     EXPECT_EQ(w.system, asked ? 0x5B40u : 0u);  // light kind 1 adds nothing
     EXPECT_EQ(w.heavy, asked ? 1 : 0);
   }

@@ -213,9 +213,8 @@ TEST_F(Shared, TheTrackCameraKeepsItsCutAndTrack) {
     EXPECT_EQ(key.tag, c.tag) << c.time;
     EXPECT_EQ(key.segment, c.segment) << c.time;
     EXPECT_EQ(key.segments, 2);
-    EXPECT_EQ(key.track, 4u);
+    EXPECT_EQ(key.track, (camera::TrackIdentity{4, {1, 2, 3}}));
     EXPECT_EQ(key.time, c.time);
-    EXPECT_EQ(world.camera.track_origin, (camera::Point{1, 2, 3}));
   }
 }
 
@@ -258,6 +257,41 @@ TEST_F(Shared, TheTrackCameraStartsTheCamerasOwnValuesAgain) {
   ASSERT_NE(want, game::testing::eye_rise(camera, slowed)) << "the two paces tell apart";
   camera::follow::follow(world, 0);
   EXPECT_EQ(camera.eye_speed[1], want) << "the glide from the track's view rises at the camera's own pace";
+}
+
+// The track camera's picture glides on while one track drives it and cuts
+// when another takes over, also one of as many keys at another origin.
+TEST_F(Shared, ASecondTrackOfAsManyKeysCutsThePicture) {
+  host.data->tables3d.camera = game::testing::camera_tables();
+  world.screen_width = 320;
+  world.screen_height = 240;
+  world.clock.delta_time = 68;
+  camera::follow::start_corve_in_map(world);
+  const auto track_at = [](camera::Point origin) {
+    records::anims::Cutscene track;
+    track.segments = {{0, 4}};
+    track.origin = origin;
+    records::anims::CameraKey key;
+    key.position = {0, -200, -400};
+    key.look_at = {0, -100, 100};
+    key.projection = 240;
+    track.camera.keyframes.assign(3, key);
+    return track;
+  };
+  struct Case {
+    camera::Point origin;
+    std::int32_t time;
+    std::uint8_t cut;
+  };
+  // The first key cuts in; the same track a step on glides; a second track
+  // of three keys elsewhere, a step on in its first segment, cuts again.
+  const Case cases[] = {{{0, 0, 0}, 0, 1}, {{0, 0, 0}, 68, 0}, {{64, 0, 0}, 136, 1}, {{64, 0, 0}, 204, 0}};
+  for (const Case& c : cases) {
+    part().track = track_at(c.origin);
+    ASSERT_TRUE(camera_along_track(world, c.time));
+    camera::follow::follow(world, 0);
+    EXPECT_EQ(world.camera.cut, c.cut) << c.time;
+  }
 }
 
 }  // namespace

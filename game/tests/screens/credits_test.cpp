@@ -263,11 +263,11 @@ TEST(Screen, TheLinesInViewAreLaidThriceAndDrawnInReverseOnceThePictureCame) {
   const auto cx = static_cast<std::int32_t>(c.canvas.width / 2), cy = static_cast<std::int32_t>(c.canvas.height / 2);
   EXPECT_EQ(top.rect.y, 23 * 4 - 520 + 240 + cy);
   EXPECT_EQ(top.rect.x, 10 + cx);
-  EXPECT_EQ(top.flags, 0);
+  EXPECT_EQ(top.dither, 0);
   EXPECT_FLOAT_EQ(top.tint[0], 0.5f);
   const auto& shadow = c.canvas.draws.back();
   EXPECT_EQ(shadow.rect.y, 4 * 4 - 520 + 240 - 1 + cy);
-  EXPECT_EQ(shadow.flags, 1);
+  EXPECT_EQ(shadow.dither, 1);
   EXPECT_FLOAT_EQ(shadow.tint[0], 0.375f);
   // Past the total the closing line rises and rests at −24.
   c.world.credits.time = 600;

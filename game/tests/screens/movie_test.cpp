@@ -134,7 +134,7 @@ TEST(Movie, FramesAtTheirTicksThenTheHoldThenTheEnd) {
   const auto& black = r.canvas.draws[0];
   EXPECT_EQ(black.kind, engine::draw2d::Kind::Rectangle);
   EXPECT_EQ(black.rect, (engine::draw2d::Rect{0, 0, 320, 224}));
-  EXPECT_EQ(black.layer, 65535);
+  EXPECT_EQ(black.order, 65535);
   EXPECT_EQ(black.tag, 7);
   const auto d = r.picture_draw();
   ASSERT_TRUE(d);
@@ -142,7 +142,7 @@ TEST(Movie, FramesAtTheirTicksThenTheHoldThenTheEnd) {
   EXPECT_EQ(d->corners[0].y, 111.0f);  // (224 - 2) / 2
   EXPECT_EQ(d->corners[3].x, 2.0f);
   EXPECT_EQ(d->corners[3].y, 113.0f);
-  EXPECT_EQ(d->layer, 16);
+  EXPECT_EQ(d->order, 16);
   EXPECT_EQ(d->tag, 1);
   EXPECT_EQ(r.count(START_STREAM), 1u);
 

@@ -414,7 +414,7 @@ TEST(OptionsFlow, ThePreparingViewAfterThirtyWaitingSteps) {
   }
   o.options_step();
   EXPECT_EQ(s.waiting, 31u);
-  for (const auto& d : o.canvas.draws) EXPECT_EQ(d.layer, 4);  // only the preparing view
+  for (const auto& d : o.canvas.draws) EXPECT_EQ(d.order, 4);  // only the preparing view
   s.picture_preparing = false;
   o.options_step();
   EXPECT_EQ(o.step(), options::LEAVE_MAIN);
@@ -544,8 +544,8 @@ TEST(ScreenPosition, EnterCrossFadesTheBackdrop) {
   EXPECT_EQ(p.page().backdrop, 255);
   // The whole canvas is covered last by the backdrop.
   const auto& last = p.canvas.draws.back();
-  EXPECT_EQ(last.order, 31);
-  EXPECT_EQ(last.layer, 65535);
+  EXPECT_EQ(last.tag, 31);
+  EXPECT_EQ(last.order, 65535);
   EXPECT_EQ(last.rect, (engine::draw2d::Rect{0, 0, 320, 224}));
 }
 
@@ -557,7 +557,7 @@ TEST(ScreenPosition, TheValueBoxFollowsTheValues) {
     p.options_step();
     std::vector<engine::draw2d::Draw> lines;
     for (const auto& d : p.canvas.draws)
-      if (d.order == 26 && d.kind == engine::draw2d::Kind::Line) lines.push_back(d);
+      if (d.tag == 26 && d.kind == engine::draw2d::Kind::Line) lines.push_back(d);
     ASSERT_EQ(lines.size(), 4u);
     // Flushed last pushed first: the box's first line is the last of them.
     EXPECT_EQ(lines.back().corners[0].x, 160 - 60 - x);
@@ -583,7 +583,7 @@ TEST(ScreenPosition, CancelFadesBackToTheMainPage) {
   p.options_step();
   EXPECT_EQ(p.step(), options::MAIN_OPTIONS);
   EXPECT_EQ(p.page().mode, 1);  // kept for the next visit
-  for (const auto& d : p.canvas.draws) EXPECT_NE(d.order, 31);
+  for (const auto& d : p.canvas.draws) EXPECT_NE(d.tag, 31);
 }
 
 TEST(BrightnessRows, Values) {
@@ -670,7 +670,7 @@ TEST(BrightnessRows, TheButtonIconsFirstOpaqueTexels) {
   ASSERT_EQ(links.draws.size(), 1u);
   EXPECT_EQ(links.draws[0].corners[0], (engine::draw2d::Point{121 - 160 - 3, 98 - 5}));
   EXPECT_EQ(links.draws[0].source, (engine::draw2d::Rect{116, 32, 12, 12}));
-  EXPECT_EQ(links.draws[0].layer, 16);
+  EXPECT_EQ(links.draws[0].order, 16);
 }
 
 TEST(BrightnessRows, AMissingIconsPictureIsSaidOnceAndLeftOut) {

@@ -464,7 +464,7 @@ TEST(DrawPreparing, TextCentredAndTheBarAsTabled) {
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].rect, (engine::draw2d::Rect{160 - 82, 224 + 204 - 68, 160, 4}));
     EXPECT_EQ(bars[1].rect.width, *c.grey);
-    EXPECT_EQ(bars[1].layer, 15);
+    EXPECT_EQ(bars[1].order, 15);
   }
 }
 

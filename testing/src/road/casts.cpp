@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "convert/tests/file_bytes.hpp"
-#include "game/src/maps/places.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/roster.hpp"
 
 namespace testing::road {
 namespace {
@@ -56,11 +56,10 @@ void casts(Content& c) {
   for (std::uint32_t row : {55u, 56u, 57u}) c.at(row, file_of(fmt::format("ANIM/HB_M{:03}.ANM", row), player_keyframes(300)));
   for (std::uint32_t m = 0; m < 45; ++m) c.at(60 + m, file_of(fmt::format("ANIM/HB_M{:03}.ANM", 60 + m), player_keyframes(300)));
   for (std::uint32_t w = 0; w < 10; ++w) c.at(105 + w, file_of(fmt::format("ANIM/HB_WEP{}.ANM", w), player_keyframes(60)));
-  // Every kind a place runs, by the game's own place table (its data, which
-  // a second copy would only restate).
+  // Every kind a place runs, by the road's own table of the places.
   std::vector<bool> run(KINDS, false);
-  for (const auto& place : game::maps::places::PLACE_TABLE) {
-    for (const auto& ch : place.characters) {
+  for (const roster::Place& place : roster::all()) {
+    for (const roster::Character& ch : place.characters) {
       if (ch.kind < KINDS) run[ch.kind] = true;
     }
   }

@@ -75,66 +75,6 @@ std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height, std
   return tim.bytes();
 }
 
-std::vector<std::uint8_t> figure_library(std::uint32_t bones, std::string_view material) {
-  bytes::LibraryDesc d;
-  d.materials = {std::string(material)};
-  for (std::uint32_t bone = 0; bone < bones; ++bone) {
-    bytes::ModelDesc m;
-    m.name = fmt::format("{:02}PART", bone);
-    bytes::MeshDesc me;
-    // A small pyramid on the bone: four corners, four faces.
-    me.corners = {{-40, 0, -40}, {40, 0, -40}, {0, 0, 50}, {0, -90, 0}};
-    me.shaded = {0, 1, 2, 3};
-    const std::array<std::array<std::uint8_t, 3>, 4> faces = {{{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}}};
-    for (const auto& f : faces) {
-      bytes::Prim p;
-      p.corners = {f[0], f[1], f[2], 255};
-      p.shades = {f[0], f[1], f[2], 0};
-      p.places = {{{0, 0}, {15, 0}, {0, 15}, {0, 0}}};
-      p.marks = 0;  // material 0
-      me.prims.push_back(p);
-    }
-    m.meshes = {me};
-    d.models.push_back(std::move(m));
-  }
-  return bytes::lay_library(d).bytes.b;
-}
-
-std::vector<std::uint8_t> figure_anim(std::uint32_t bones, std::uint32_t keyframes) {
-  // Header: keyframes at 404; every bone rotated, the root translated.
-  constexpr std::size_t KEYFRAMES_AT = 404;
-  const std::uint32_t rotated = bones, translated = 1;
-  const std::size_t each = 3 * translated + 9 * rotated;
-  bytes::Buffer b;
-  b.grow(KEYFRAMES_AT + each * keyframes);
-  b.u16(0, KEYFRAMES_AT);
-  b.u8(2, rotated);
-  b.u8(3, translated);
-  b.u16(4, static_cast<std::uint32_t>(each));
-  b.u8(6, bones);
-  b.u32(8, bones >= 32 ? 0xFFFFFFFFu : (1u << bones) - 1);
-  b.u8(18, 4);  // translations x 16
-  b.u8(19, 0);
-  for (std::uint32_t i = 0; i < bones; ++i) {
-    const std::size_t e = 20 + 6 * i;
-    // A chain up from the root, each bone a little above its parent.
-    b.u8(e, i == 0 ? 0xFF : i - 1);
-    b.u8(e + 1, i);
-    b.u8(e + 2, i == 0 ? 0 : 0xFF);
-    b.put(e + 3, {0, static_cast<std::uint8_t>(i == 0 ? 0 : -6), 0});
-  }
-  for (std::uint32_t k = 0; k < keyframes; ++k) {
-    const std::size_t at = KEYFRAMES_AT + each * k;
-    // The root stands still; every bone sways about its own axis.
-    const auto sway = static_cast<std::uint8_t>(static_cast<std::int8_t>((k % 16 < 8 ? k % 8 : 8 - k % 8) * 3 - 12));
-    for (std::uint32_t i = 0; i < rotated; ++i) {
-      const std::size_t r = at + 3 * translated + 9 * i;
-      b.put(r, {127, 0, 0, 0, 127, sway, 0, static_cast<std::uint8_t>(-static_cast<std::int8_t>(sway)), 127});
-    }
-  }
-  return b.b;
-}
-
 std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes) {
   // Not skeletal: the converter reads it as 1 translated and 17 rotated bones.
   constexpr std::size_t EACH = 3 + 9 * 17;

@@ -17,6 +17,7 @@
 
 #include "convert/src/place_facts.hpp"
 #include "convert/tests/disc_maker.hpp"
+#include "convert/tests/file_bytes.hpp"
 #include "game/src/data.hpp"
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/place_file.hpp"
@@ -76,12 +77,25 @@ DiscFile file_of(std::string_view disc_name, std::vector<std::uint8_t> bytes = {
 // A picture file of one colour: 4-bit texels, `width` x `height` texels.
 std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height, std::uint16_t colour);
 
-// A figure: a model library of `bones` parts, one small box on each bone
-// (its name begins with the bone's two digits), its material `material`.
+// A figure of a person: a model library of `bones` parts, a box on each
+// bone (its name begins with the bone's two digits), its material
+// `material`: the feet on the floor at the character's place, the top of
+// the head FIGURE_TOP grid units above it; bones past 18 carry a small tail.
 std::vector<std::uint8_t> figure_library(std::uint32_t bones, std::string_view material);
-// Its skeletal animation: `keyframes` keyframes, the root translated, every
-// bone turning a little from keyframe to keyframe about its rest.
+// Its skeletal animation: the bones where the figure stands them, `keyframes`
+// keyframes, the root turned by the game alone, every other bone swinging
+// a little from keyframe to keyframe about its rest (the player's 17 turned
+// bones for 18, as his own keyframes have them).
 std::vector<std::uint8_t> figure_anim(std::uint32_t bones, std::uint32_t keyframes);
+// A box as a mesh of a model library, from its least to its greatest
+// corner: eight corners, six four-sided faces each turned outward (the
+// face's normal, as the conversion works it out, away from the middle),
+// material 0 on the whole of a 16 x 16 picture.
+convert::bytes::MeshDesc box(const std::array<std::int16_t, 3>& low, const std::array<std::int16_t, 3>& high);
+// The figure's height in grid units (1.74 m) and the shift its bone places
+// are kept with in the animation.
+inline constexpr std::int32_t FIGURE_TOP = 446;
+inline constexpr std::uint8_t FIGURE_SCALE_LOG2 = 2;
 // The player's keyframes of one place or weapon: `keyframes` keyframes of
 // his 18 bones, without the skeleton's header.
 std::vector<std::uint8_t> player_keyframes(std::uint32_t keyframes);

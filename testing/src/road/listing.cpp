@@ -38,9 +38,13 @@ std::string date_text(std::optional<std::int64_t> seconds) {
 
 }  // namespace
 
+std::string location_name(std::uint8_t location) {
+  return location < LOCATIONS.size() ? std::string(LOCATIONS[location])
+                                     : fmt::format("place {}", static_cast<std::int8_t>(location));
+}
+
 std::string line(const Listed& l) {
-  const std::string place = l.location < LOCATIONS.size() ? std::string(LOCATIONS[l.location])
-                                                          : fmt::format("place {}", static_cast<std::int8_t>(l.location));
+  const std::string place = location_name(l.location);
   const std::string time = fmt::format("{}:{:02}:{:02}", l.seconds / 3600, l.seconds / 60 % 60, l.seconds % 60);
   return fmt::format("save {:>3}  {:<13} {}  story flags {:>3}  play time {:>9}  saves made {:>3}  {}  saved {}{}", l.number,
                      place, l.place, l.flags, time, l.saves_made, difficulty_text(l.difficulty), date_text(l.modified),

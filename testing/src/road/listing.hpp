@@ -25,6 +25,10 @@ struct Listed {
 // "save   2  Anywhere      map0_s01  story flags   5  play time   0:00:31  saves made   1  normal  saved 2024-03-01 09:05 UTC".
 std::string line(const Listed& listed);
 
+// The name of a save point's place by its location ("Anywhere" for 0); a
+// location past them "place {n}" with the number read as signed.
+std::string location_name(std::uint8_t location);
+
 // A file's last-modified time in seconds since 1970, when it can be read.
 std::optional<std::int64_t> modified(const std::filesystem::path& file);
 

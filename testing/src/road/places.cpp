@@ -4,9 +4,9 @@
 // room grid over the cells around the origin, and a few messages.
 #include <fmt/format.h>
 
-#include "game/src/maps/places.hpp"
 #include "testing/src/creatures.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/roster.hpp"
 #include "testing/src/road/visit.hpp"
 
 namespace testing::road {
@@ -95,33 +95,26 @@ void common(Place& p, std::size_t map) {
   // creatures among them the first four the place's group, whose
   // models map entry loads, one of each coming in the place's own room:
   // the two far corners, then by the east wall. The place's other
-  // characters come by its scripts.
-  // The kinds come from the game's own place table: which characters a
-  // place runs is that table's data, restated by no second copy; the
-  // spawns laid from them are checked against their conversion and their
-  // coming in play.
+  // characters come by its scripts. The kinds are the road's own table's.
   p.anims.clear();
   p.spawns.clear();
   p.group_kinds = {0, 0, 0, 0};
-  for (const auto& entry : game::maps::places::PLACE_TABLE) {
-    if (entry.name != p.name) continue;
-    for (const auto& ch : entry.characters) {
-      const std::string_view name = table_name(ch.routine);
-      const bool have = std::any_of(p.anims.begin(), p.anims.end(), [&](const AnimTable& t) { return t.name == name; });
-      if (!name.empty() && !have) p.anims.push_back(anim_table(name));
-      const auto n = static_cast<std::int32_t>(p.spawns.size());
-      if (!roams(ch.routine) || n >= 4) continue;
-      p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
-      const plan::Room& r = p.room;
-      const std::int32_t w = r.x1 - r.x0, d = r.z1 - r.z0;
-      const std::array<std::array<std::int32_t, 2>, 4> at = {
-          {{r.x0 + w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + d / 2},
-           {r.x1 - w / 5, r.z0 + d / 4}}};
-      const auto& spot = at[static_cast<std::size_t>(n)];
-      p.spawns.push_back({.x = 16 * spot[0], .z = 16 * spot[1],
-                          .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
-                          .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
-    }
+  for (const roster::Character& ch : roster::of(p.name).characters) {
+    const std::string_view name = table_name(ch.routine);
+    const bool have = std::any_of(p.anims.begin(), p.anims.end(), [&](const AnimTable& t) { return t.name == name; });
+    if (!name.empty() && !have) p.anims.push_back(anim_table(name));
+    const auto n = static_cast<std::int32_t>(p.spawns.size());
+    if (!roams(ch.routine) || n >= 4) continue;
+    p.group_kinds[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(ch.kind);
+    const plan::Room& r = p.room;
+    const std::int32_t w = r.x1 - r.x0, d = r.z1 - r.z0;
+    const std::array<std::array<std::int32_t, 2>, 4> at = {
+        {{r.x0 + w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + d / 2},
+         {r.x1 - w / 5, r.z0 + d / 4}}};
+    const auto& spot = at[static_cast<std::size_t>(n)];
+    p.spawns.push_back({.x = 16 * spot[0], .z = 16 * spot[1],
+                        .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
+                        .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
   }
   // The rooms: the four cells around the origin, rooms 1 to 3 and the one
   // the place's music asks.

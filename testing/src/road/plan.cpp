@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/src/maps/music.hpp"
-#include "game/src/maps/places.hpp"
 #include "testing/src/road/plan_layers.hpp"
+#include "testing/src/road/roster.hpp"
 
 namespace testing::road::plan {
 namespace {
@@ -14,24 +13,14 @@ namespace {
 // cell, each drawn only from within 7 m of its middle.
 constexpr std::int32_t PITCH = 3584, FIRST = 1536, REACH = 1792;
 
-// The music routine a place runs: its table entry's own, else the one its
-// name gives. Kept from the game's own tables: which routine a place runs
-// is a row of the release's place table, data a second copy here would only
-// restate; what the road checks is what the routine then sounds, worked
-// out below by the test's own reading of each routine's rooms and songs.
-game::maps::music::Routine routine_of(std::string_view name) {
-  for (const auto& entry : game::maps::places::PLACE_TABLE)
-    if (entry.name == name && entry.room_music) return entry.room_music;
-  return game::maps::music::of(name);
-}
-
 }  // namespace
 
 Music music_of(std::size_t m, std::string_view name) {
-  namespace music = game::maps::music;
+  using music = roster::Music;
   Music out;
   out.song = static_cast<std::int8_t>(2 + m % 38);
-  const music::Routine routine = routine_of(name);
+  // The routine the place runs, by the road's own table.
+  const music routine = roster::of(name).music;
   if (routine == music::town_road || routine == music::boat) {
     // Rooms 1 to 13, 17 and 18 ask flags or the light; the others sound
     // every layer.
@@ -46,7 +35,7 @@ Music music_of(std::size_t m, std::string_view name) {
     out.song = 38;
   } else if (routine == music::lighthouse && (out.song == 5 || out.song == 21)) {
     out.song = 6;
-  } else if (name == "map7_s03") {
+  } else if (routine == music::last_place) {
     // The last place names no song (1): its own routine chooses 35 when
     // the Vexarch was not seen (story flag 391 clear), which sounds from
     // the fight on (flag 577, set by the scene before it or its skip).
@@ -72,7 +61,8 @@ Music music_of(std::size_t m, std::string_view name) {
   // flags; the Gorvane fight's, for the Gorvane; the school's after it, for
   // story flag 133.
   if (out.song != 1) out.plays = out.song;
-  out.silent = routine == nullptr || name == "map0_s01" || name == "map1_s05" || name == "map1_s06";
+  out.silent = routine == music::none || routine == music::cafe || routine == music::gorvane_fight ||
+               routine == music::school_after;
   return out;
 }
 
@@ -162,10 +152,15 @@ std::uint16_t texel_of(std::uint8_t hue) {
   return static_cast<std::uint16_t>(five(c[0]) | five(c[1]) << 5 | five(c[2]) << 10);
 }
 
+bool grey(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int most = std::max({r, g, b}), least = std::min({r, g, b});
+  return (most - least) * 100 < 40 * most;
+}
+
 std::optional<std::uint8_t> hue_of(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const int most = std::max({r, g, b}), least = std::min({r, g, b});
   // Too dark or too grey to tell.
-  if (most < 40 || (most - least) * 100 < 40 * most) return std::nullopt;
+  if (most < 40 || grey(r, g, b)) return std::nullopt;
   const double d = most - least;
   double h;
   if (most == r) {

@@ -60,6 +60,9 @@ std::uint16_t texel_of(std::uint8_t hue);
 // The hue a pixel shows, when it is coloured enough to tell: the nearest of
 // the code's hues within half a step.
 std::optional<std::uint8_t> hue_of(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// Whether a pixel is grey (its channels within 40% of its brightest one):
+// the characters' pictures are greys, the places' codes are hues.
+bool grey(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // A pixel count for each hue of the code in an RGB picture (`channels`
 // bytes a pixel).

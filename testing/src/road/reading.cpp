@@ -104,9 +104,11 @@ class Reader {
         ++x;
         continue;
       }
-      // The true place is where the fewest pixels are amiss, a unit or two on.
+      // The true place is where the fewest pixels are amiss, up to a dot and
+      // a unit on: a glyph a dot narrower than the one there (a 1 for an L)
+      // shows well a dot before it.
       std::int32_t at = x;
-      for (std::int32_t dx = 1; dx <= 2; ++dx) {
+      for (std::int32_t dx = 1; dx <= 4; ++dx) {
         const auto n = best(x + dx, y);
         if (n && n->mismatches < m->mismatches) m = n, at = x + dx;
       }

@@ -47,10 +47,12 @@ constexpr std::string_view CREDIT_LINES[] = {"QUELLMOOR VANTOREL", "THE ROAD CRE
 constexpr std::string_view CLOSING_LINE = "A BRYL GAME";
 // The results page's labels by number: the page's title, the difficulty's
 // title and names, the figures' names and units, the endings' names by
-// their bits and the rank's mark.
+// their bits and the rank's mark. The special items' mark is none: the
+// count stands alone before the closing bracket, which the page draws at
+// its own place.
 constexpr std::string_view RESULTS_LABELS[] = {
     "RESULTS", "LEVEL", "EASY", "NORMAL", "HARD", "SAVES", "CONTINUES", "TIME", "H", "M", "S", "KM", "M", "WALKED",
-    "RAN", "ITEMS", "/", "SPECIAL", "GAMES", "ENDING", "ONE", "TWO", "THREE", "FOUR", "FIVE", "RANK", "I", "SHOT",
+    "RAN", "ITEMS", "/", "", "GAMES", "ENDING", "ONE", "TWO", "THREE", "FOUR", "FIVE", "RANK", "I", "SHOT",
     "FOUGHT", "SHOOTING", "CLOSE", "MIDDLE", "FAR", "MISSED",
 };
 
@@ -113,6 +115,8 @@ constexpr std::uint32_t MAP_FILES = 1896, MARKING_FILES = 1910;
 constexpr std::uint32_t FIRST_TIP = 1949;
 // The item sets' models and pictures, and the picked-up items' models.
 constexpr std::uint32_t SET_MODELS = 1489, SET_PICTURES = 1507, ITEM_MODELS = 1515, LAST_ITEM_MODEL = 1592;
+// The hand model drawn while the first gun is held.
+constexpr std::uint32_t HAND_GUN = 1484;
 
 // A small item model: one textured triangle.
 std::vector<std::uint8_t> item_model() {
@@ -167,6 +171,8 @@ void screens(Content& c) {
     c.at(row, file_of(fmt::format("ITEM/I{:04}.TMD", row), item_model()));
   }
   c.add(file_of("ITEM/KEY.TMD", item_model()));
+  // The hand model of the gun the road's saves put in his hand (item 160).
+  c.at(HAND_GUN, file_of("ITEM/HANDGUN.TMD", item_model()));
   {
     const convert::bytes::LibraryDesc models = convert::bytes::one_triangle();
     c.at(tdf::GLOBAL_MODELS, file_of("ITEM/MODELS.ILM", convert::bytes::lay_library(models).bytes.b));

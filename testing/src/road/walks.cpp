@@ -1,5 +1,6 @@
 #include "testing/src/road/walks.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace maps = game::records::maps;
 // The event shapes, activations and play states the walk's events use.
 constexpr std::int8_t BOX = 1;
 constexpr std::uint8_t ACTION = 2;
-constexpr std::uint8_t PLACE_SCRIPT = 10, MAP_CHANGE = 5;
+constexpr std::uint8_t PLACE_SCRIPT = 10, MAP_CHANGE = 5, ROOM_CHANGE = 6;
 
 // A metre in world units.
 constexpr std::int32_t METRE = 4096;
@@ -81,9 +82,11 @@ void lay_rounds(Place& p, const Rounds& r) {
 void lay_door(Place& p, const Door& door) {
   const std::uint8_t at = add_point(p, box_point(door.box));
   const std::uint8_t entry = add_point(p, entry_point(door));
-  p.events.push_back(maps::Event{.trigger = BOX, .start = ACTION, .point = at, .play_state = MAP_CHANGE,
-                                 .parameter = entry, .sound_pair = door.pair,
-                                 .map = static_cast<std::uint8_t>(door.to)});
+  // A room change names no map: the one it is in goes on.
+  p.events.push_back(maps::Event{.trigger = BOX, .start = ACTION, .point = at,
+                                 .play_state = door.room_change ? ROOM_CHANGE : MAP_CHANGE, .parameter = entry,
+                                 .sound_pair = door.pair,
+                                 .map = static_cast<std::uint8_t>(door.room_change ? 0 : door.to)});
 }
 
 }  // namespace
@@ -92,6 +95,13 @@ std::int32_t rounds_given(const Rounds& rounds, std::int32_t more_ammo, std::int
   std::int32_t factor = more_ammo + 1;
   if (difficulty == -1 && factor < 2) factor = 2;
   return rounds.base * factor;
+}
+
+std::int32_t count_after(std::uint8_t item, std::int32_t held, std::int32_t given) {
+  if (held == 0) return given;
+  if (item >= 32 && item < 64) return std::min(held + given, 100);
+  if (item >= 192 && item < 224) return std::min(held + given, 200);
+  return held;
 }
 
 plan::Layout release_layout() {
@@ -124,6 +134,13 @@ Walk walk(const plan::Layout& layout) {
   // The flashlight lies where that door leaves him.
   w.light = {.place = third, .box = {w.other_kind.entry}, .script = 7, .item = FLASHLIGHT, .count = 1, .flag = 36,
              .message = 61};
+  // A metre and a quarter on from the flashlight, the way he faces, the
+  // door into another room of the place: it leaves him a metre north of
+  // where he took the flashlight, facing west.
+  const auto in_third = w.other_kind.entry;
+  w.room_change = {.from = third, .to = third, .room_change = true,
+                   .box = {{in_third[0] + 5 * METRE / 4, in_third[1]}}, .entry = {in_third[0], in_third[1] + METRE},
+                   .heading = 3072, .pair = 4, .sounds = {1769, 1770}};
   return w;
 }
 
@@ -137,9 +154,10 @@ void lay(Content& c) {
   lay_rounds(c.places[w.rounds.place], w.rounds);
   lay_door(c.places[w.other_kind.from], w.other_kind);
   lay_item(c.places[w.light.place], w.light);
+  lay_door(c.places[w.room_change.from], w.room_change);
   // The doors' sound pairs after the ones the tables hold.
   auto& pairs = c.d.tables.sound_pairs;
-  for (const Door* d : {&w.same_kind, &w.other_kind}) {
+  for (const Door* d : {&w.same_kind, &w.other_kind, &w.room_change}) {
     if (pairs.size() <= d->pair) pairs.resize(d->pair + 1u, {0, 0});
     pairs[d->pair] = d->sounds;
   }

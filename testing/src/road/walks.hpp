@@ -5,7 +5,8 @@
 // its key item, another item that the place's other floor-item routine
 // gives, and a box of rounds, goes through a door into a place of the same
 // map kind, through another into a place of another kind, and takes the
-// flashlight there. Every door and item opens with the action button inside
+// flashlight there, and then goes through a door into another room of that
+// place. Every door and item opens with the action button inside
 // its box, so that a place's run that presses no button passes them by.
 
 #include <array>
@@ -31,9 +32,12 @@ struct Box {
 // A door of place `from` to place `to`: it leaves the player at `entry`
 // facing `heading` (a 12-bit turn, a multiple of 16), and plays the door
 // sound pair `pair` of the game's tables, whose sounds are `sounds`: the
-// first at the door, the second on arrival.
+// first at the door, the second on arrival. A door to another map loads
+// its place; a room change leads into another room of the same map (its
+// `to` is its `from`) and keeps the place as it is.
 struct Door {
   std::size_t from = 0, to = 0;
+  bool room_change = false;
   Box box;
   std::array<std::int32_t, 2> entry{};
   std::int32_t heading = 0;
@@ -75,6 +79,16 @@ struct Rounds {
 // -1).
 std::int32_t rounds_given(const Rounds& rounds, std::int32_t more_ammo, std::int32_t difficulty);
 
+// The count an inventory holds of `item` after `given` more of it were
+// taken where it held `held`: supplies (items 32 to 63) add up to 100 at
+// most, ammunition (192 to 223) to 200; of any other item the count held
+// stays.
+std::int32_t count_after(std::uint8_t item, std::int32_t held, std::int32_t given);
+
+// The inventory's slots: taking an item fills the first free one unless
+// all of them are used.
+inline constexpr std::size_t INVENTORY_SLOTS = 40;
+
 // The item the light key switches on once it is carried.
 inline constexpr std::uint8_t FLASHLIGHT = 224;
 
@@ -86,6 +100,7 @@ struct Walk {
   Door same_kind;   // into a place of the same map kind
   Door other_kind;  // into a place of another map kind
   FloorItem light;  // the flashlight
+  Door room_change;  // into another room of the flashlight's place
 };
 Walk walk(const plan::Layout& layout);
 

@@ -222,19 +222,19 @@ std::vector<std::uint16_t> words_of(const std::vector<std::array<std::uint8_t, 2
 
 }  // namespace
 
-std::optional<objects::PlacementGround> Ground::bake_placement(
-    const gpu_backend::Device& device, const gpu_backend::Queue& queue, const resources::Resources& store,
-    resources::MeshId mesh, const Transform& transform, const std::vector<objects::Room>& room_list,
-    const objects::Finest& finest, const std::vector<FadeMark>& marks) {
+engine::Result<std::optional<objects::PlacementGround>> Ground::bake_placement(
+    const gpu_backend::Device& device, const gpu_backend::Queue& queue, const gpu::device::Watch& card,
+    const resources::Resources& store, resources::MeshId mesh, const Transform& transform,
+    const std::vector<objects::Room>& room_list, const objects::Finest& finest, const std::vector<FadeMark>& marks) {
   fresh();
   const auto own = shapes_of(mesh, store);
-  if (!own) return std::nullopt;
+  if (!own) return std::optional<objects::PlacementGround>();
   const auto box = world_box(transform, own->bounds);
   const float texel = objects::object_texel(own->bounds);
   const Key own_key{mesh, LEAST, LEAST, LEAST};
   if (!lay_out(*this, device, queue, own_key, own->faces, std::vector<float>(own->faces.size(), texel),
                objects::OBJECT_CHART_MOST, transform, own->corners))
-    return std::nullopt;
+    return std::optional<objects::PlacementGround>();
   if (!marks.empty()) {
     const auto record = store.mesh_record(mesh);
     mark_fading(&bakes[own_key], record ? &*record : nullptr, own->faces, marks);
@@ -254,7 +254,7 @@ std::optional<objects::PlacementGround> Ground::bake_placement(
   for (std::size_t r = 0; r < room_list.size(); ++r) {
     const objects::Room& room = room_list[r];
     const auto theirs = shapes_of(room.mesh, store);
-    if (!theirs) return std::nullopt;
+    if (!theirs) return std::optional<objects::PlacementGround>();
     const auto room_box = world_box(room.transform, theirs->bounds);
     bool near = true;
     for (int k = 0; k < 3; ++k) near = near && box[0][k] - 4.0f <= room_box[1][k] && room_box[0][k] - 4.0f <= box[1][k];
@@ -284,7 +284,7 @@ std::optional<objects::PlacementGround> Ground::bake_placement(
         if (edges[m] == edges[k]) group.faces.push_back(before[m]), faces.push_back(theirs->faces[before[m]]);
       if (!lay_out(*this, device, queue, group.key, faces, std::vector<float>(faces.size(), edges[k]),
                    objects::ROOM_CHART_MOST, room.transform, theirs->corners))
-        return std::nullopt;
+        return std::optional<objects::PlacementGround>();
       mark_fading(&bakes[group.key], record ? &*record : nullptr, faces, room_marks);
       groups.push_back(std::move(group));
     }
@@ -299,12 +299,12 @@ std::optional<objects::PlacementGround> Ground::bake_placement(
       extent[layer][0] = std::max(extent[layer][0], static_cast<std::uint32_t>(c[20] + c[22]) + 2);
       extent[layer][1] = std::max(extent[layer][1], static_cast<std::uint32_t>(c[21] + c[23]) + 2);
     }
-  auto pictures = [&]() -> std::optional<std::vector<std::vector<std::uint8_t>>> {
+  auto pictures = [&]() -> engine::Result<std::vector<std::vector<std::uint8_t>>> {
     std::vector<std::vector<std::uint8_t>> out(extent.size());
     for (std::uint32_t l = 0; l < extent.size(); ++l) {
       if (extent[l][0] == 0) continue;
-      auto back = read_back(device, queue, atlas.texture, l, extent[l][0], extent[l][1]);
-      if (!back) return std::nullopt;
+      auto back = read_back(device, queue, card, atlas.texture, l, extent[l][0], extent[l][1]);
+      if (!back) return std::move(back).take_error();
       out[l] = std::move(*back);
     }
     return out;
@@ -315,15 +315,17 @@ std::optional<objects::PlacementGround> Ground::bake_placement(
   for (const Placed& p : object_placed) with_triangles.push_back(p.corners), with_sides.push_back(p.side);
   const Tree with_object = Tree::of_sided(with_triangles, with_sides);
   const Tree bare_tree = Tree::of_sided(soup, sides);
-  if (!trace(device, queue, own_key, with_object, 0)) return std::nullopt;
+  if (auto traced = trace(device, queue, card, own_key, with_object, 0); !traced) return std::move(traced).take_error();
   for (const Group& group : groups)
-    if (!trace(device, queue, group.key, with_object, 1)) return std::nullopt;
+    if (auto traced = trace(device, queue, card, group.key, with_object, 1); !traced)
+      return std::move(traced).take_error();
   const auto with = pictures();
-  if (!with) return std::nullopt;
+  if (!with) return engine::Error{with.error()};
   for (const Group& group : groups)
-    if (!trace(device, queue, group.key, bare_tree, 1)) return std::nullopt;
+    if (auto traced = trace(device, queue, card, group.key, bare_tree, 1); !traced)
+      return std::move(traced).take_error();
   const auto bare = groups.empty() ? with : pictures();
-  if (!bare) return std::nullopt;
+  if (!bare) return engine::Error{bare.error()};
 
   objects::PlacementGround result;
   for (const Chart& c : bakes[own_key].charts) {
@@ -364,7 +366,7 @@ std::optional<objects::PlacementGround> Ground::bake_placement(
       result.takes.push_back(std::move(take));
     }
   }
-  return result;
+  return std::optional<objects::PlacementGround>(std::move(result));
 }
 
 }  // namespace gpu::ground

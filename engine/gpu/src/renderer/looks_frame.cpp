@@ -145,7 +145,7 @@ std::vector<std::array<float, 4>> occluder_rows(
 bool grounding_skipped(bool looks_drawn, bool parts_made, const engine::looks::Look& look,
                        const engine::scene::Frame& frame) {
   if (!looks_drawn || !parts_made || !look.grounding || look.reference) return true;
-  return frame.rooms.empty() && frame.models.empty() && frame.grounding_skip;
+  return frame.rooms.empty() && frame.models.empty() && frame.screen;
 }
 
 void grounding_steps(Renderer& r, const engine::scene::Frame& frame, const engine::looks::Look* look) {

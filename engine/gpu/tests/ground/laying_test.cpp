@@ -68,7 +68,7 @@ Records record_at(const Ground& g, std::uint64_t index) {
 
 std::array<std::uint8_t, 4> texel_of(gpu::device::Gpu& gpu, const Ground& g, std::uint32_t layer,
                                      std::uint32_t x, std::uint32_t y) {
-  const auto back = Ground::read_back(gpu.device, gpu.queue, g.atlas.texture, layer, x + 1, y + 1);
+  const auto back = Ground::read_back(gpu.device, gpu.queue, gpu::device::Watch::of(gpu.device), g.atlas.texture, layer, x + 1, y + 1);
   if (!back) return {};
   const std::size_t at = (std::size_t{y} * (x + 1) + x) * 4;
   return {(*back)[at], (*back)[at + 1], (*back)[at + 2], (*back)[at + 3]};

@@ -102,7 +102,10 @@ TEST(BakePlacement, BoxOnAFloorOnTheCard) {
   const Transform far_at{1, 0, 0, 0, 1, 0, 0, 0, 1, 0.75f + 4.1f, 0, 0};
   const Transform at{1, 0, 0, 0, 1, 0, 0, 0, 1, 0.25f, 0, 0.25f};
   const std::vector<Room> rooms{{room_at, room, "meshes/AA0000"}, {far_at, room, "meshes/AA0400"}};
-  const auto got = baker->ground.bake_placement(baker->gpu.device, baker->gpu.queue, store, model, at, rooms, {}, {});
+  const auto baked =
+      baker->ground.bake_placement(baker->gpu.device, baker->gpu.queue, baker->card, store, model, at, rooms, {}, {});
+  ASSERT_TRUE(baked) << baked.error();
+  const auto& got = *baked;
   ASSERT_TRUE(got);
   // Six faces of 0.5 m at 2 cm (0.5 / 24 held to 0.02f, a hair under 2 cm): 26 inside, a block of 28.
   ASSERT_EQ(got->charts.size(), 6u);

@@ -21,7 +21,7 @@ TEST(GroundingSteps, WhenAFrameLeavesThemOut) {
   reference.reference = true;
   engine::scene::Frame empty;
   engine::scene::Frame skipped;
-  skipped.grounding_skip = true;
+  skipped.screen = true;
   engine::scene::Frame with_room = skipped;
   with_room.rooms.push_back({});
   engine::scene::Frame with_model = skipped;
@@ -131,11 +131,11 @@ TEST_F(GroundingOnCard, TheSkipFlagLeavesAnEmptyFrameOutAndCountsNothing) {
   EXPECT_GT(counted, 0u);
   f.rooms.clear();
   f.models.clear();
-  f.grounding_skip = true;
+  f.screen = true;
   draw(r, f, 1);
   EXPECT_EQ(r.looks_gpu->ground->frame, counted);
   EXPECT_FALSE(r.frame_state.grounding.has_value()) << "the ran mark cleared";
-  f.grounding_skip = false;
+  f.screen = false;
   draw(r, f, 1);
   EXPECT_EQ(r.looks_gpu->ground->frame, counted + 1) << "an empty frame without the flag still counts";
 }

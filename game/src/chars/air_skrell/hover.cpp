@@ -368,7 +368,7 @@ void search(world::World& w, Moves moves, std::size_t slot) {
   if (hit(w, slot)) return;
   if (step == 4 && !at39) return land_into(w, slot, seen(w) ? 10 : 13);
   if (step == 4) return landing_tail(w, slot);
-  if (step == 3) return;
+  // Step 3 waiting for the steady hover to land from senses as the flight does.
   if (ground::strayed(w, slot)) return go(w, slot, 27);
   if (seen(w)) return go(w, slot, 23);
   if (fields(w, slot).timer == 0 && !drawn(w) && !coin(w)) go(w, slot, 21);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "game/src/anim/playback.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::chars::on_back::torn {
 
@@ -181,14 +182,16 @@ Frame Frame::then(const Frame& l) const {
 }
 Frame Frame::of_world(const anim::bones::Bone& b) {
   Frame f;
-  for (int i = 0; i < 9; ++i) f.m[i] = static_cast<float>(b.world_rotation[i / 3][i % 3]) / 4096.0f;
-  for (int i = 0; i < 3; ++i) f.m[9 + i] = static_cast<float>(b.world_translation[i]) / 256.0f;
+  const engine::scene::Transform t = frame::units::placement(b.world_rotation, b.world_translation);
+  std::copy(t.turn.begin(), t.turn.end(), f.m.begin());
+  std::copy(t.move.begin(), t.move.end(), f.m.begin() + 9);
   return f;
 }
 Frame Frame::of_local(const anim::bones::Bone& b) {
   Frame f;
-  for (int i = 0; i < 9; ++i) f.m[i] = static_cast<float>(b.rotation[i / 3][i % 3]) / 4096.0f;
-  for (int i = 0; i < 3; ++i) f.m[9 + i] = static_cast<float>(b.translation[i]) / 256.0f;
+  const engine::scene::Transform t = frame::units::placement(b.rotation, b.translation);
+  std::copy(t.turn.begin(), t.turn.end(), f.m.begin());
+  std::copy(t.move.begin(), t.move.end(), f.m.begin() + 9);
   return f;
 }
 

@@ -10,6 +10,7 @@
 #include "game/src/effects/slots.hpp"
 #include "game/src/records/maps.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::chars::tendrak::dirt {
 
@@ -397,7 +398,7 @@ Patch grid(const world::World& world, const std::array<std::int32_t, 3>& centre,
       const std::int32_t x = maths::add(maths::add(centre[0], offset[0]), along(0));
       const std::int32_t y = maths::add(centre[1], along(1));
       const std::int32_t z = maths::add(maths::add(centre[2], offset[1]), along(2));
-      p.positions[n] = {static_cast<float>(x) / 256.0f, static_cast<float>(y) / 256.0f, static_cast<float>(z) / 256.0f};
+      p.positions[n] = frame::units::grid_place(x, y, z);
       const std::int64_t lit = (std::int64_t{shade_up(light, {x, 0, z})} * scale) >> 12;
       const std::int64_t e = clamp ? std::min<std::int64_t>(lit, 255) : (lit & 0xFF);
       for (std::size_t k = 0; k < 3; ++k)
@@ -438,13 +439,13 @@ Rgb colour_bytes(std::uint32_t c) {
 }
 
 Vec3 unit16(std::int64_t x, std::int64_t y, std::int64_t z) {
-  return {static_cast<float>(x) / 256.0f, static_cast<float>(y) / 256.0f, static_cast<float>(z) / 256.0f};
+  return frame::units::grid_place(x, y, z);
 }
 
-// A point's view depth in world units / 4096 (the point in units of 16).
+// A point's view depth in metres: the point, as the camera's eye, in units
+// of 16.
 float view_depth(const world::World& w, const std::array<std::int32_t, 3>& at) {
-  const std::array<std::int64_t, 3> p{std::int64_t{at[0]} * 16, std::int64_t{at[1]} * 16, std::int64_t{at[2]} * 16};
-  return static_cast<float>(effects::view::of_point(w.view, p)[2]) / 4096.0f;
+  return frame::units::grid_size(effects::view::of_point(w.view, at)[2]);
 }
 
 void hand_clouds(const world::World& w, engine::scene::Frame& frame, const Dirt& d) {

@@ -111,7 +111,7 @@ std::uint32_t panel_picture(std::int32_t m) { return PANEL_PICTURES[static_cast<
 
 void rolled_in(world::World& world, const Floor& floor) {
   end_event(world);
-  maps::camera_follows(world);
+  maps::camera_back(world);
   world.corve.shown = 1;
   clear_panel_flag(world, floor);
   world.save.set_story_flag(487);

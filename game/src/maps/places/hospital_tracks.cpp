@@ -151,7 +151,7 @@ void bloody_rest(world::World& world, const Floor& floor) {
 void bloody_end(world::World& world, const Floor& floor) {
   last_area::end_scene(world, false);
   of(world, floor).track_time = -1;
-  maps::camera_follows(world);
+  maps::camera_back(world);
   world.save.set_story_flag(484);
   world.events.border_status = 22;  // open out
   flashlight::on_player(world);
@@ -236,7 +236,7 @@ void drive_track(world::World& world, StepIo& io, const Floor& floor, std::uint8
       break;
     default:
       last_area::end_scene(world, true);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       of(world, floor).track_time = -1;
       world.save.set_story_flag(486);
       world.fade.speed = 0;

@@ -13,6 +13,7 @@
 #include "game/src/maps/places/map0_s00_words.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map0_s00 {
 
@@ -293,9 +294,9 @@ void hand_over_bugs(engine::scene::Item& out, std::uint64_t kind, std::uint64_t 
   }
   items::looks_of(bands, out.looks);
   const std::int32_t m = depth < 832 ? 16 - depth / 64 : 3;
-  const float size = static_cast<float>(depth) / 256.0f * static_cast<float>(m) / static_cast<float>(size_scale);
+  const float size = frame::units::grid_size(depth) * static_cast<float>(m) / static_cast<float>(size_scale);
   engine::scene::Sprite sprite;
-  sprite.centre = items::point(place[0], place[1], place[2], 4096);
+  sprite.centre = frame::units::world_place(place[0], place[1], place[2]);
   sprite.width = sprite.height = size;
   sprite.places = items::places(column, 240, column + 16, 240, column, 255, column + 16, 255);
   out.shape = sprite;

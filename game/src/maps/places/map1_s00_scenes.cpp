@@ -196,7 +196,7 @@ void down_the_ladder(world::World& world, StepIo&) {
       }
       fade(world, 7, 6144);
       end_event(world, true);
-      camera_follows(world);
+      camera_back(world);
       break;
   }
 }

@@ -262,7 +262,7 @@ void keyboard(world::World& world, StepIo& io) {
     default:
       fade(world, 7, 10240);
       end_event(world);
-      camera_follows(world);
+      camera_back(world);
       break;
   }
 }

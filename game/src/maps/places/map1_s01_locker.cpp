@@ -73,7 +73,7 @@ void scene_ends(world::World& world) {
   const auto heading = static_cast<std::int32_t>(static_cast<std::uint16_t>(world.corve.angles[1]));
   world.corve.x += (maths::sine_entry(sines, heading + 2048) * 4505) >> 12;
   world.corve.z += (maths::sine_entry(sines, heading + 3072) * 4505) >> 12;
-  camera_follows(world);
+  camera_back(world);
   world.events.border_status = events::screen::BORDERS_OUT;
   world.fade.speed = 0;
   world.fade.status = 7;

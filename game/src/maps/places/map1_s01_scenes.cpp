@@ -108,7 +108,7 @@ void steam_at_the_hands(world::World& world, StepIo&) {
     default: {
       free_steam(world);
       end_event(world);
-      camera_follows(world);
+      camera_back(world);
       world.events.border_status = events::screen::BORDERS_OUT;
       if (fade::held(world.fade)) {
         world.fade.speed = 0;

@@ -42,9 +42,6 @@ void fade(world::World& world, std::int32_t status) {
 void sound_at(world::World& world, std::uint32_t sound, const Point& at) {
   sound::requests::sfx::play_at_with_pitch(world, sound, at, 128, 0);
 }
-void normal_projection(world::World& world) {
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
-}
 
 // A scripted pose on the sub-step: 0 starts it, 1 waits for its end, 2 goes
 // to step `next`.
@@ -244,7 +241,7 @@ void two_sounds(world::World& world, StepIo& io) {
       end_event(world, true);
       world.events.border_status = events::screen::BORDERS_OUT;
       fade(world, 7);
-      camera_follows(world);
+      camera_back(world);
       world.save.set_story_flag(1207);
       weapon_back(world);
       break;
@@ -281,7 +278,7 @@ void door_swings_open(world::World& world, StepIo&) {
       end_event(world);
       world.corve.shown = 1;
       world.events.border_status = events::screen::BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       world.save.set_story_flag(96);
       break;
   }
@@ -328,10 +325,7 @@ void turning_doors(world::World& world, StepIo& io) {
       end_event(world);
       world.save.clear_story_flag(119);
       world.save.clear_story_flag(118);
-      if (s.turns != 0) {
-        camera_loose(world);
-        normal_projection(world);
-      }
+      if (s.turns != 0) camera_loose(world);
       break;
   }
 }

@@ -107,11 +107,10 @@ void dark_scene_ends(world::World& world, bool skipped) {
     world.corve.z = -254935;
     world.corve.angles[1] = -512;
     end_event(world, true);
-    camera_follows(world);
+    camera_back(world);
   } else {
     end_event(world);
     camera_loose(world);
-    world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
   }
   world.events.border_status = events::screen::BORDERS_OUT;
   // The save carries flag 225, so that loading it brings the dark weather back.
@@ -255,7 +254,7 @@ void phone_step(world::World& world, StepIo& io) {
       end_event(world);
       world.save.set_story_flag(98);
       world.save.clear_story_flag(99);
-      camera_follows(world);
+      camera_back(world);
       break;
   }
 }

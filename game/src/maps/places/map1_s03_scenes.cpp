@@ -535,7 +535,7 @@ void valve_step(world::World& world, StepIo& io, State& s) {
     default:
       end_event(world);
       world.events.border_status = events::screen::BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       weapon_kept_back(world);
       break;
   }
@@ -734,7 +734,7 @@ void lights_step(world::World& world, StepIo& io, State& s) {
     default:
       end_event(world);
       world.events.border_status = events::screen::BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       world.save.set_story_flag(456);
       items::inventory::add_to(world, 88, 1);
       weapon_back(world);

@@ -41,7 +41,6 @@ void lit_end(world::World& world) {
   light(world) = LIT;
   world.events.border_status = events::screen::BORDERS_OUT;
   camera_loose(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
   world.save.set_story_flag(130);
   autosave(world);
 }
@@ -51,7 +50,7 @@ void lit_end(world::World& world) {
 void fire_lit(world::World& world, StepIo&) {
   if (step(world) >= 3 && skip_pressed(world)) {
     put_out(world);
-    camera_follows(world);
+    camera_back(world);
     go_to_step(world, -1);
     return;
   }

@@ -117,7 +117,6 @@ void camera_after_waking(world::World& world, StepIo&) {
   fix_camera(world, {88842, -9748, -78479}, {86343, -1843, -64348});
   camera::follow::follow(world, 0);
   camera_loose(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
 }
 
 }  // namespace game::maps::places::map1_s06

@@ -56,16 +56,11 @@ void stand(world::World& world, std::int32_t x, std::int32_t z, std::int16_t hea
   world.corve.z = z;
   world.corve.angles[1] = heading;
 }
-// The fixed view's own projection back and the camera loose of it.
-void camera_let_go(world::World& world) {
-  camera_loose(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
-}
 
 void waking_end(world::World& world) {
   world.save.set_story_flag(134);
   environment::set_presets(world, 7, 4);
-  camera_let_go(world);
+  camera_loose(world);
   world.events.border_status = events::screen::BORDERS_OUT;
   end_event(world);
   autosave(world);
@@ -226,7 +221,7 @@ void town_map_step(world::World& world, StepIo& io, State& s) {
       break;
     default:
       world.events.border_status = events::screen::BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       fade(world, 7);
       world.save.paper_map = s.kept_paper_map;
       end_event(world);

@@ -59,7 +59,7 @@ void end_of_talk(world::World& world) {
   world.fade.speed = 0;
   world.fade.status = 7;
   world.events.border_status = BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   sound::requests::tasks::request(world, 19);
   track_time(world) = -1;
   world.save.set_story_flag(197);

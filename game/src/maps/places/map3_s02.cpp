@@ -114,7 +114,7 @@ void end_of_stairway(world::World& world) {
   flashlight::on_player(world);
   world.events.border_status = 0;
   world.save.set_story_flag(237);
-  camera_follows(world);
+  camera_back(world);
   track_time(world) = -1;
   environment::set_presets(world, 2, 2);
   world.environment.change_presets(world.data->tables3d.light.presets, 7, 7, {1, 0, 409600});

@@ -132,7 +132,6 @@ void photograph(world::World& world, StepIo& io) {
       end_event(world);
       world.save.set_story_flag(254);
       camera_loose(world);
-      world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
       world.events.border_status = BORDERS_OUT;
       items::inventory::add_to(world, 110, 1);
       break;
@@ -211,7 +210,7 @@ std::int32_t blood_pack_in_hand(world::World& world, StepIo&) {
 std::int32_t blood_pack_thrown(world::World& world, StepIo&) {
   end_event(world, true);
   world.held.hidden = 0;
-  camera_follows(world);
+  camera_back(world);
   world.events.border_status = BORDERS_OUT;
   return 1;
 }

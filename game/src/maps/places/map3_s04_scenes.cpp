@@ -97,7 +97,7 @@ void end_of_talk(world::World& world) {
   // the camera follows the player, the weapon is back in his hand and
   // shown, and the flashlight is back on him.
   world.events.border_status = BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   maps::weapon_back(world);
   flashlight::on_player(world);
   last_area::remove_first(world);

@@ -179,7 +179,7 @@ void behind_the_wall(world::World& world, StepIo& io) {
       items::inventory::add_to(world, 109, 1);
       stance(world, GIVEN_BACK);
       world.events.border_status = BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       break;
   }
 }
@@ -243,7 +243,7 @@ void knocking(world::World& world, StepIo& io) {
       end_event(world);
       world.save.set_story_flag(283);
       world.events.border_status = BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       break;
   }
 }
@@ -354,7 +354,7 @@ void fire_ends(world::World& world) {
   fade_in(world);
   world.save.set_story_flag(284);
   environment::set_presets(world, 7, 4);
-  camera_follows(world);
+  camera_back(world);
   world.corve.x -= 4915;
   world.events.border_status = BORDERS_OUT;
   stance(world, GIVEN_BACK);
@@ -500,7 +500,7 @@ void walk_to_picture(world::World& world, StepIo& io) {
       if (answered(world, io, 16)) go_to_step(world, 11);
       break;
     case 11:
-      camera_follows(world);
+      camera_back(world);
       go_to_step(world, 12);
       picture_out(world, io, 13);
       break;
@@ -513,7 +513,7 @@ void walk_to_picture(world::World& world, StepIo& io) {
       if (fade_once(world, true)) go_to_step(world, 16);
       break;
     default:
-      camera_follows(world);
+      camera_back(world);
       stand(world, 86016, -407142, 0);
       fade_in(world);
       walk_ends(world);
@@ -578,7 +578,7 @@ void shelf(world::World& world, StepIo& io) {
     default:
       end_event(world, true);
       world.events.border_status = BORDERS_OUT;
-      camera_follows(world);
+      camera_back(world);
       fade_in(world);
       sound::requests::stop(world, SCRAPE);
       break;

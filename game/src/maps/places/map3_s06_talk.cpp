@@ -62,7 +62,7 @@ void door_sounds(world::World& world, std::uint8_t all, std::int32_t first, std:
 void end_of_talk(world::World& world) {
   animating(world, 1);
   end_event(world, true);
-  camera_follows(world);
+  camera_back(world);
   track_time(world) = -1;
   weapon_back(world);
   world.events.border_status = BORDERS_OUT;

@@ -387,7 +387,7 @@ void room_step(world::World& world, StepIo& io) {
       world.track.time = -1;
       end_event(world);
       world.save.set_story_flag(305);
-      camera_follows(world);
+      camera_back(world);
       if (script::begin_wait(world, io, 3) != 0) room_end_rest(world);
       break;
   }
@@ -424,7 +424,7 @@ void suite_ready(world::World& world, StepIo& io) {
 void suite_ends(world::World& world) {
   end_event(world, true);
   world.save.set_story_flag(309);
-  camera_follows(world);
+  camera_back(world);
   world.events.border_status = BORDERS_OUT;
   fade_in_now(world);
   environment::set_presets(world, 7, 4);

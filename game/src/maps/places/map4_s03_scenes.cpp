@@ -64,7 +64,6 @@ void place_corve(world::World& world, std::int32_t x, std::int32_t z) {
 void face(world::World& world, std::int16_t heading) { world.corve.angles[1] = heading; }
 void camera_plays(world::World& world) {
   camera_loose(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
 }
 // The Tendrak's slot freed, its spawn entry free to come again.
 void remove_tendrak(world::World& world) {
@@ -222,7 +221,7 @@ void rising(world::World& world, StepIo& io) {
       world.save.set_story_flag(329);
       corve::map_side::unfreeze(world, true);
       world.steps[9] = 0;
-      camera_follows(world);
+      camera_back(world);
       fade_in(world);
       rising_end(world);
       break;
@@ -288,7 +287,7 @@ void tendrak_end(world::World& world) {
       face(world, 1024);
       remove_tendrak(world);
       world.save.set_story_flag(327);
-      camera_follows(world);
+      camera_back(world);
       fade_in(world);
       go_to_step(world, 11);
       break;

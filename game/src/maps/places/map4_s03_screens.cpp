@@ -14,6 +14,7 @@
 #include "game/src/sound/notes.hpp"
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map4_s03 {
 
@@ -291,8 +292,7 @@ void hand_quad(engine::scene::Frame& frame, const std::array<QuadPoint, 4>& q, c
   static const engine::scene::Name label = effects::items::light("tv-screens");
   engine::scene::Decal d;
   for (std::size_t k = 0; k < 4; ++k) {
-    d.corners[k] = Vec3{static_cast<float>(q[k].x + 40960) / 256.0f, static_cast<float>(q[k].y) / 256.0f,
-                        static_cast<float>(q[k].z + 10240) / 256.0f};
+    d.corners[k] = frame::units::grid_place(q[k].x + 40960, q[k].y, q[k].z + 10240);
     d.places[k] = effects::items::place(q[k].u, q[k].v);
   }
   engine::scene::Item it = effects::items::base();

@@ -277,7 +277,6 @@ void second_step(world::World& world, StepIo& io) {
       flashlight::on_player(world);
       time(world) = -1;
       camera_loose(world);
-      world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
       world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
       break;
   }

@@ -71,7 +71,6 @@ void beside_corve(world::World& world) {
 void walk_in_end(world::World& world) {
   end_event(world);
   camera_loose(world);
-  world.camera.projection = static_cast<std::int16_t>(world.camera.normal);
   world.events.border_status = BORDERS_OUT;
   world.save.set_story_flag(349);
   first_character(world).state_step = 2;
@@ -165,7 +164,7 @@ void walk_in(world::World& world) {
   if (step(world) >= 1 && step(world) <= 11 && skip_pressed(world)) {
     corve_at(world, {-491520, world.corve.y, 446464}, 1024);
     creature_at(world, {-468992, 8192, 442368});
-    camera_follows(world);
+    camera_back(world);
     go_to_step(world, -1);
     world.save.set_story_flag(348);
     walk_in_end(world);
@@ -362,7 +361,7 @@ void light_in_the_sky(world::World& world, StepIo& io) {
   if (n < 0 || n > 10) {
     end_event(world);
     world.events.border_status = BORDERS_OUT;
-    camera_follows(world);
+    camera_back(world);
     world.save.set_story_flag(457);
     items::inventory::add_to(world, 88, 1);
     weapon_back(world);

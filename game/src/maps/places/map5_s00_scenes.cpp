@@ -205,7 +205,7 @@ void burning_scene(world::World& world, StepIo& io) {
       break;
     }
     case 15:
-      camera_follows(world);
+      camera_back(world);
       world.environment.spot_gain = 4096;
       world.events.border_status = 22;
       noosels_thrown(world);
@@ -262,7 +262,7 @@ void long_ladder(world::World& world) {
       world.corve.y = 0;
       world.corve.z = 212992;
       world.corve.angles[1] = 1024;
-      camera_follows(world);
+      camera_back(world);
       fade(world, FADE_IN, 0);
       world.save.set_story_flag(355);
       autosave(world);

@@ -19,6 +19,7 @@
 #include "game/src/maps/script.hpp"
 #include "game/src/maths.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map5_s01 {
 namespace {
@@ -115,11 +116,9 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     maths::Matrix m{};
     maths::rotation(m, world.data->tables.sine, {1024, s->hook_angles[n], 0},
                     static_cast<std::uint8_t>(maths::RotationOrder::YXZ));
-    for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t c = 0; c < 3; ++c) thing.placement.turn[r * 3 + c] = static_cast<float>(m[r][c]) / 4096.0f;
-    }
+    thing.placement.turn = frame::units::turn(m);
     const auto& at = s->hook_positions[n];
-    for (std::size_t a = 0; a < 3; ++a) thing.placement.move[a] = static_cast<float>(at[a]) / items::view::VIEW_UNIT;
+    thing.placement.move = frame::units::item_view_place(at);
     thing.lights.push_back({items::view::from_the_eye(at), {lit, lit, lit}});
     thing.mesh = meshes[n];
     thing.id = n;

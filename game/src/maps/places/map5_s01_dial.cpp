@@ -38,8 +38,8 @@ void shaded(Canvas& canvas, std::initializer_list<Point> corners, std::initializ
   for (const Point& p : corners) d.corners[i++] = p;
   i = 0;
   for (const Rgb& c : colours) d.colours[i++] = c;
-  d.layer = static_cast<std::uint16_t>((order >> 16) & 0xFF);
-  d.order = static_cast<std::uint16_t>(order & 0xFFFF);
+  d.order = static_cast<std::uint16_t>((order >> 16) & 0xFF);
+  d.tag = static_cast<std::int16_t>(order & 0xFFFF);
   d.blend = engine::draw2d::blend_of_word(ADDED).value_or(engine::draw2d::Blend::Opaque);
   canvas.draws.push_back(d);
 }

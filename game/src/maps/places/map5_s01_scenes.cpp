@@ -183,7 +183,7 @@ void ready_lock(State& s) {
 
 void lock_end(world::World& world) {
   world.events.border_status = BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   end_event(world);
   forget_room(world);
 }
@@ -296,7 +296,7 @@ void drift(world::World& world, State& s) {
 void light_end(world::World& world, State& s) {
   end_event(world);
   world.events.border_status = BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   world.save.set_story_flag(458);
   items::inventory::add_to(world, 88, 1);
   maps::weapon_back(world);

@@ -173,7 +173,7 @@ std::int32_t show_drugs(world::World& world, StepIo& io, std::int32_t step, std:
       if (fade_once(world, true)) next_step(world);
       break;
     case 5:
-      camera_follows(world);
+      camera_back(world);
       st(world).door_angle = static_cast<std::uint16_t>(DOOR_SHUT);
       wait_from(world, here + 1, CABINET_WAIT);
       break;

@@ -93,7 +93,7 @@ void boxes(world::World& world, StepIo& io) {
       break;
     case 7: wait(world, 4096); break;
     case 8:
-      camera_follows(world);
+      camera_back(world);
       world.events.border_status = BORDERS_OUT;
       fade_in_now(world);
       world.save.set_story_flag(375);
@@ -109,7 +109,7 @@ void boxes(world::World& world, StepIo& io) {
 void cabinet_ends(world::World& world) {
   end_event(world);
   world.events.border_status = BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
 }
 
 // Steps 1 and 2 of both cabinet scenes: the player stands still and bends
@@ -215,7 +215,7 @@ void fight_ends(world::World& world) {
   corve::sounds::WorldSinks sinks(world);
   corve::weapon::load_weapon_sounds(world, sinks, world.held.weapon);
   world.corve.shown = 1;
-  camera_follows(world);
+  camera_back(world);
   time(world) = -1;
   world.save.set_story_flag(FIGHT_OVER);
   flashlight::on_player(world);

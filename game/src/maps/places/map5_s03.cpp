@@ -79,7 +79,7 @@ bool resume(world::World& world, StepIo& io) {
 }
 
 void skip_tail(world::World& world) {
-  camera_follows(world);
+  camera_back(world);
   world.fade.speed = 0;
   world.fade.status = 7;
   st(world).track_time = TRACK_TAIL;

@@ -132,7 +132,7 @@ void turned_item(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      camera_follows(world);
+      camera_back(world);
       items::inventory::remove_from(world, HIDDEN_ITEM, true);
       items::inventory::add_to(world, TURNED_ITEM, 1);
       world.save.set_story_flag(390);
@@ -196,7 +196,7 @@ void remove_first(world::World& world) {
 
 void scene_ends(world::World& world) {
   end_event(world);
-  camera_follows(world);
+  camera_back(world);
   world.save.set_story_flag(SCENE_OVER);
   world.events.border_status = BORDERS_OUT;
   time(world) = -1;
@@ -363,7 +363,7 @@ bool scene_step(world::World& world, StepIo& io) {
       break;
     }
     case 29:
-      camera_follows(world);
+      camera_back(world);
       time(world) = -1;
       world.held.weapon = static_cast<std::int8_t>(world.corve.put_aside_weapon);
       world.held.hidden = 0;
@@ -441,7 +441,7 @@ void pushing_step(world::World& world, StepIo& io) {
       world.events.border_status = BORDERS_OUT;
       fade_in_now(world);
       end_event(world, true);
-      camera_follows(world);
+      camera_back(world);
       // Says so on the error output when the sound is past the table.
       sound::notes::direct::key_off(world, PUSH_SOUND);
       break;

@@ -20,6 +20,7 @@
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map6_s00 {
 namespace {
@@ -354,7 +355,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     const CrackQuad& q = quads[i];
     engine::scene::Shaded shaded;
     for (std::size_t k = 0; k < 4; ++k) {
-      shaded.corners[k] = effects::items::point(q.corners[k][0], q.corners[k][1], q.corners[k][2], 256);
+      shaded.corners[k] = frame::units::grid_place(q.corners[k][0], q.corners[k][1], q.corners[k][2]);
       shaded.places[k] = effects::items::place(q.texels[k][0], q.texels[k][1]);
       shaded.colours[k] = q.colours[k];
     }

@@ -72,7 +72,7 @@ void scene_begins(world::World& world, StepIo& io) {
 
 void end_scene(world::World& world, StepIo& io) {
   end_event(world);
-  camera_follows(world);
+  camera_back(world);
   world.events.border_status = BORDERS_OUT;
   time(world) = -1;
   world.save.set_story_flag(402);

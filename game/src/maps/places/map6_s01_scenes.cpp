@@ -125,7 +125,7 @@ void meeting_ends(world::World& world) {
   flashlight::on_player(world);
   fade_in(world);
   world.events.border_status = events::screen::BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   time(world) = -1;
   sound::requests::tasks::request(world, 19);
   world.save.set_story_flag(424);
@@ -412,7 +412,7 @@ void not_back(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      camera_follows(world);
+      camera_back(world);
       fade_in(world);
       world.events.border_status = events::screen::BORDERS_OUT;
       world.save.set_story_flag(426);
@@ -452,7 +452,7 @@ void widen(world::World& world, State& s) {
 void lights_end(world::World& world) {
   end_event(world);
   world.events.border_status = events::screen::BORDERS_OUT;
-  camera_follows(world);
+  camera_back(world);
   world.save.set_story_flag(459);
   items::inventory::add_to(world, 88, 1);
   weapon_back(world);

@@ -17,6 +17,7 @@
 #include "game/src/sound/requests.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map6_s02 {
 namespace {
@@ -270,8 +271,7 @@ void hand_over(world::World& world, engine::scene::Frame& frame) {
     engine::scene::Shaded shaded;
     for (std::size_t k = 0; k < 4; ++k) {
       const std::int32_t r = q->r + (k % 2 == 1 ? 1 : 0), c = q->c + (k >= 2 ? 1 : 0);
-      shaded.corners[k] = {static_cast<float>(r * 128 + 14336) / 256.0f, static_cast<float>(-q->layer * 8) / 256.0f,
-                           static_cast<float>(-c * 128 - 4096) / 256.0f};
+      shaded.corners[k] = frame::units::grid_place(r * 128 + 14336, -q->layer * 8, -c * 128 - 4096);
       shaded.colours[k] = {q->corners[k], q->corners[k], q->corners[k]};
     }
     const std::int32_t u = 16 * q->r, v = 16 * q->c;
@@ -351,7 +351,7 @@ void stairs_camera(world::World& world, bool reset) {
 }
 
 void brinne_scene_over(world::World& world) {
-  camera_follows(world);
+  camera_back(world);
   weapon_back(world);
   world.corve.x = 241664;
   world.corve.z = -79872;

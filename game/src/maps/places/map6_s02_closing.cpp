@@ -22,6 +22,7 @@
 #include "game/src/sound/voice.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map6_s02 {
 namespace {
@@ -30,8 +31,9 @@ namespace ufo = map6_s02_ufo;
 
 constexpr std::int32_t ROLL = 5;  // the Credits record's roll of this ending
 constexpr std::array<std::int32_t, 7> PLANE_START = {240, 0, 139264, 983040, 2867, 899, -3996};
-// The glyphs' draw words: layer 0x1D, slot 6; drawn as they are.
-constexpr std::uint16_t GLYPH_LAYER = 0x1D, GLYPH_ORDER = 6;
+// The glyphs' draw word: layer 0x1D, tag 6; drawn as they are.
+constexpr std::uint16_t GLYPH_LAYER = 0x1D;
+constexpr std::int16_t GLYPH_TAG = 6;
 constexpr float GLYPH_TINT = 255.0f / 128.0f;
 
 std::int32_t& step(world::World& world) { return world.steps[5]; }
@@ -286,8 +288,8 @@ void draw_glyphs(world::World& world, StepIo& io, const std::vector<screens::cre
       d.places[k] = places[k];
     }
     d.quad = true;
-    d.layer = GLYPH_LAYER;
-    d.order = GLYPH_ORDER;
+    d.order = GLYPH_LAYER;
+    d.tag = GLYPH_TAG;
     io.canvas.draws.push_back(d);
   }
 }
@@ -296,7 +298,7 @@ void draw_glyphs(world::World& world, StepIo& io, const std::vector<screens::cre
 
 std::array<float, 2> on_plane(const std::array<std::int32_t, 7>& plane, float x, float y, std::uint32_t width,
                               std::uint32_t height) {
-  const auto q = [&](std::size_t i) { return static_cast<float>(plane[i]) / 4096.0f; };
+  const auto q = [&](std::size_t i) { return frame::units::factor(plane[i]); };
   const float scale = q(4);
   const float px = x * scale + q(1);
   const float py = y * scale * q(5) + q(2);

@@ -261,7 +261,7 @@ void look_from_head(world::World& world) {
 }
 
 void lights_end(world::World& world) {
-  camera_follows(world);
+  camera_back(world);
   world.save.set_story_flag(460);
   started(world) = 0;
   items::inventory::add_to(world, 88, 1);

@@ -28,6 +28,7 @@
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/src/step.hpp"
 #include "game/src/world.hpp"
+#include "game/src/frame/units.hpp"
 
 namespace game::maps::places::map6_s04 {
 namespace {
@@ -61,7 +62,7 @@ void light_stands(world::World& world, std::int16_t strength) {
 }
 
 void camera_back_fight(world::World& world) {
-  maps::camera_follows(world);
+  maps::camera_back(world);
   fight::fight_camera(world, 1);
 }
 
@@ -137,7 +138,7 @@ void fight_opening(world::World& world, StepIo& io) {
       if (!world.files.empty()) break;
       st(world).track_time = -1;
       last_area::end_scene(world, false);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       chars::models::finish_loads(world, io.loads);
       vessa_spawned(world);
       fight::fight_camera(world, 1);
@@ -364,7 +365,7 @@ void fight_end(world::World& world, StepIo& io) {
       last_area::end_scene(world, false);
       set_flag(world, 447);
       set_flag(world, 450);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       flashlight::on_player(world);
       sound::requests::tasks::request(world, 19);
       last_area::remove_first(world);
@@ -694,14 +695,13 @@ std::array<std::size_t, 4> cells_of(std::size_t r, std::size_t i) {
 }
 
 // A corner of a flat grid laid in the world: base + (a s + b t) >> 12, in
-// model units of 256 a world unit.
+// grid units.
 engine::scene::Vec3 plane_corner(const Point& base, const Point& a, const Point& b, std::int32_t sv, std::int32_t tv) {
-  engine::scene::Vec3 at{};
+  Point at{};
   for (std::size_t k = 0; k < 3; ++k) {
-    at[k] = static_cast<float>(base[k] + static_cast<std::int32_t>((std::int64_t{a[k]} * sv + std::int64_t{b[k]} * tv) >> 12)) /
-            256.0f;
+    at[k] = base[k] + static_cast<std::int32_t>((std::int64_t{a[k]} * sv + std::int64_t{b[k]} * tv) >> 12);
   }
-  return at;
+  return frame::units::grid_place(at);
 }
 
 // Hands the glow grid's coloured quads (rows 1 to 18, columns 0 to 26),
@@ -771,8 +771,7 @@ void hang_light(const world::World& world, const State& s, engine::scene::Frame&
   const auto& data = *world.data;
   const std::int32_t a = s.place_light.angle_a, b = s.place_light.angle_b;
   const std::int32_t ca = data.cos(a), sa = data.sin(a), sb = data.sin(b), cb = data.cos(b);
-  std::array<float, 3> dir{static_cast<float>((ca * sb) >> 12) / 4096.0f, static_cast<float>(-sa) / 4096.0f,
-                           static_cast<float>((ca * cb) >> 12) / 4096.0f};
+  std::array<float, 3> dir = frame::units::direction(std::array<std::int32_t, 3>{(ca * sb) >> 12, -sa, (ca * cb) >> 12});
   const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
   if (length > 0) {
     for (float& x : dir) x /= length;
@@ -780,12 +779,10 @@ void hang_light(const world::World& world, const State& s, engine::scene::Frame&
   engine::scene::Light light;
   light.kind_name = engine::scene::Name::fixed("place");
   light.kind = 1;
-  for (std::size_t k = 0; k < 3; ++k) {
-    light.place[k] = static_cast<float>(s.place_light.place[k]) / 4096.0f;
-    light.direction[k] = dir[k];
-    light.colour[k] = static_cast<float>(world.environment.final.world_tint[k]) / 4096.0f;
-  }
-  light.strength = static_cast<float>(s.place_light.strength) / 4096.0f;
+  light.place = frame::units::world_place(s.place_light.place);
+  light.direction = dir;
+  for (std::size_t k = 0; k < 3; ++k) light.colour[k] = frame::units::factor(world.environment.final.world_tint[k]);
+  light.strength = frame::units::factor(s.place_light.strength);
   frame.lights.push_back(light);
 }
 

@@ -304,7 +304,7 @@ void wake_rest(world::World& world, StepIo& io, std::int32_t step) {
       c.npc.words[chars::cast::COMMAND] = 0;
       c.state_step = 0;
       c.anim.unlocked = 1;
-      maps::camera_follows(world);
+      maps::camera_back(world);
       flashlight::on_player(world);
       set_flag(world, 449);
       set_flag(world, 450);

@@ -69,7 +69,7 @@ std::int32_t talk_rate(const world::World& world) { return (world.clock.delta_ti
 
 void end_talk(world::World& world) {
   last_area::end_scene(world, true);
-  maps::camera_follows(world);
+  maps::camera_back(world);
   world.events.border_status = BORDERS_OPEN_OUT;
   world.fade.speed = 0;
   world.fade.status = 7;
@@ -285,7 +285,7 @@ void quarter_time(world::World& world) { world.clock.delta_time >>= 2; }
 
 void end_ride(world::World& world) {
   last_area::end_scene(world, false);
-  maps::camera_follows(world);
+  maps::camera_back(world);
   world.save.set_story_flag(472);
   world.events.border_status = BORDERS_OPEN_OUT;
   st(world).hum_level = 0;

@@ -114,7 +114,7 @@ void three_sounds(world::World& world, StepIo& io) {
     default:
       end_event(world);
       maps::weapon_back(world);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       world.events.border_status = BORDERS_OPEN_OUT;
       world.fade.speed = 0;
       world.fade.status = 7;
@@ -189,7 +189,7 @@ void glass_pane(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       world.corve.z = -248627;
       world.events.border_status = BORDERS_OPEN_OUT;
       world.save.set_story_flag(489);

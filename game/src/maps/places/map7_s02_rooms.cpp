@@ -258,7 +258,7 @@ void ghost_child(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       world.save.set_story_flag(548);
       world.events.border_status = 22;
       world.corve.shown = 1;
@@ -356,7 +356,7 @@ void beans_fall(world::World& world, StepIo& io) {
       break;
     default:
       end_event(world);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       world.fade.speed = 0;
       world.fade.status = 7;
       world.events.border_status = 22;
@@ -836,7 +836,7 @@ void hallway(world::World& world, StepIo& io) {
       [[fallthrough]];
     default:
       end_event(world);
-      maps::camera_follows(world);
+      maps::camera_back(world);
       world.events.border_status = 22;
       talks::remove_slot(world, 0);
       talks::remove_slot(world, 1);

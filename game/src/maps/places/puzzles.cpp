@@ -36,8 +36,8 @@ void draw_piece(engine::draw2d::Canvas& canvas, engine::draw2d::TexId texture, c
   d.texture = texture;
   d.rect = rect;
   d.source = source;
-  d.layer = static_cast<std::uint16_t>((order_word >> 16) & 0xFF);
-  d.order = static_cast<std::uint16_t>(order_word & 0xFFFF);
+  d.order = static_cast<std::uint16_t>((order_word >> 16) & 0xFF);
+  d.tag = static_cast<std::int16_t>(order_word & 0xFFFF);
   canvas.draws.push_back(d);
 }
 

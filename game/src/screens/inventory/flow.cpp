@@ -100,7 +100,7 @@ void weapon_settled(World& w) {
   s.selection = 0;
   w.steps[0] = 1;
   set_commands(w);
-  w.map.entry.kept_map = {w.save.map, 32, 0};
+  combat::weapons::motor_as_at_start(w);
   combat::WorldSound sound(w);
   combat::weapons::stop_weapon_sounds(w, &sound);
 }

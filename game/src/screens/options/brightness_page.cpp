@@ -252,8 +252,8 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
       d.colour = Rgb{grey, grey, grey};
       const std::int32_t x = i * ((w - 64) / 20);
       d.corners = {pt(x, a - h), pt(x, z - h), Point{}, Point{}};
-      d.order = 27;
-      d.layer = 16;
+      d.tag = 27;
+      d.order = 16;
       links.push(d);
     }
   }
@@ -267,8 +267,8 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
     Draw box;
     box.kind = Kind::Rectangle;
     box.rect = {-144, -88 - g, 288, 36};
-    box.order = 32;
-    box.layer = 15;
+    box.tag = 32;
+    box.order = 15;
     links.push(box);
     draw_centred(world, canvas, "Black_level_in_lit_places,_such_as", -86 - g, 6);
     draw_centred(world, canvas, "the_cafe_and_the_town_by_day", -70 - g, 6);

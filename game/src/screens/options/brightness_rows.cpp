@@ -42,9 +42,9 @@ void triangle(Links& links, std::array<Point, 3> p, std::array<Rgb, 3> c) {
   d.kind = Kind::Shaded;
   d.corners = {p[0], p[1], p[2], {}};
   d.colours = {c[0], c[1], c[2], Rgb{0, 0, 0}};
-  d.order = 22;
-  d.layer = 10;
-  d.flags = 1;
+  d.tag = 22;
+  d.order = 10;
+  d.dither = 1;
   links.push(d);
 }
 
@@ -164,8 +164,8 @@ void draw_default(world::World& world, engine::draw2d::Canvas& canvas, Links& li
   d.quad = true;
   d.source = {116, 32, ICON, ICON};
   d.corners = {Point{x, y}, Point{x + ICON, y}, Point{x, y + ICON}, Point{x + ICON, y + ICON}};
-  d.order = 28;
-  d.layer = layer;
+  d.tag = 28;
+  d.order = layer;
   links.push(d);
 }
 

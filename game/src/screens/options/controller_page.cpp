@@ -40,8 +40,8 @@ void flat_triangle(Links& links, Point a, Point b, Point c) {
   d.kind = Kind::Shape;
   d.colour = BLUE;
   d.corners = {a, b, c, Point{}};
-  d.order = 22;
-  d.layer = 10;
+  d.tag = 22;
+  d.order = 10;
   links.push(d);
 }
 
@@ -204,8 +204,8 @@ void icons(World& world, Links& links, std::uint32_t i, std::int32_t y, std::int
       d.quad = true;
       d.source = {static_cast<std::int32_t>(k * cc::CELL_WIDTH), 0, 12, 11};
       d.corners = {pt(x - 160, y - 118), pt(x - 148, y - 118), pt(x - 160, y - 107), pt(x - 148, y - 107)};
-      d.order = 28;
-      d.layer = 16;
+      d.tag = 28;
+      d.order = 16;
       links.push(d);
     }
     x += advance;
@@ -246,9 +246,9 @@ void draw(World& world, engine::draw2d::Canvas& canvas, Links& links) {
       d.source = {p.atlas_x, p.atlas_y, p.width, p.height};
       const std::int32_t x = p.x - 160, top = p.y - 120;
       d.corners = {pt(x, top), pt(x + p.width, top), pt(x, top + p.height), pt(x + p.width, top + p.height)};
-      d.order = 34;
-      d.layer = 16;
-      d.flags = 1;
+      d.tag = 34;
+      d.order = 16;
+      d.dither = 1;
       links.push(d);
     };
     quad(c.base);

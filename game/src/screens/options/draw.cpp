@@ -36,10 +36,10 @@ Draw shaded(std::array<Point, 4> corners, std::array<Rgb, 4> colours, bool quad,
   d.corners = corners;
   d.colours = colours;
   d.quad = quad;
-  d.order = tag;
-  d.layer = layer;
+  d.tag = tag;
+  d.order = layer;
   d.blend = blend;
-  d.flags = 1;
+  d.dither = 1;
   return d;
 }
 
@@ -52,9 +52,9 @@ Draw flat(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Rg
   d.quad = true;
   d.colour = colour;
   d.corners = {pt(x0, y0), pt(x0, y1), pt(x1, y0), pt(x1, y1)};
-  d.order = tag;
-  d.layer = layer;
-  d.flags = flag;
+  d.tag = tag;
+  d.order = layer;
+  d.dither = flag;
   return d;
 }
 
@@ -106,8 +106,8 @@ void hint_icon(const world::World& world, Links& links, std::uint16_t layer) {
   d.source = {116, 128, 12, 12};
   d.corners = {pt(-121 - column, 98 - row), pt(-109 - column, 98 - row), pt(-121 - column, 110 - row),
                pt(-109 - column, 110 - row)};
-  d.order = 28;
-  d.layer = layer;
+  d.tag = 28;
+  d.order = layer;
   links.push(d);
 }
 
@@ -383,8 +383,8 @@ void draw_full_picture(world::World& world, Canvas& canvas, bool asked, std::uin
   d.quad = true;
   d.source = {0, 0, w, p};
   d.corners = {pt(0, t), pt(w, t), pt(0, t + p), pt(w, t + p)};
-  d.order = 1;
-  d.layer = 16;
+  d.tag = 1;
+  d.order = 16;
   canvas.draws.push_back(d);
 }
 
@@ -487,8 +487,8 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
         Draw d;
         d.kind = Kind::Rectangle;
         d.rect = {-136, 72, 272, 40};
-        d.order = 33;
-        d.layer = 15;
+        d.tag = 33;
+        d.order = 15;
         d.blend = Blend::Subtract;
         strip.push(d);
       }
@@ -499,7 +499,7 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
         total = main ? 9 : std::max(s.extra_rows, 1);
         const std::int32_t top = (main ? 56 : 64) + 16 * row;
         for (const auto& d : taken) {
-          if (d.order != 2 && d.order != 22 && d.order != 23) continue;
+          if (d.tag != 2 && d.tag != 22 && d.tag != 23) continue;
           const auto [lo, hi] = extent(d);
           if (lo < static_cast<float>(top - 4) || hi > static_cast<float>(top + 18)) continue;
           canvas.draws.push_back(moved(d, 0, 188 - top));
@@ -526,7 +526,7 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
       if (main_or_extra && (rows - 1) * 16 + (main ? 70 : 78) > 190) {
         auto taken = canvas.take_from(std::min(s.canvas_start, canvas.draws.size()));
         for (const auto& d : taken) {
-          const bool up = d.order == 2 || (d.order >= 20 && d.order <= 23);
+          const bool up = d.tag == 2 || (d.tag >= 20 && d.tag <= 23);
           canvas.draws.push_back(up ? moved(d, 0, -16) : d);
         }
       }
@@ -542,8 +542,8 @@ void end_of_step(world::World& world, StepIo& io, Links& links) {
     d.kind = Kind::Rectangle;
     d.colour = grey(s.position.backdrop);
     d.rect = {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)};
-    d.order = 31;
-    d.layer = 65535;
+    d.tag = 31;
+    d.order = 65535;
     canvas.draws.push_back(d);
   }
 }

@@ -19,8 +19,8 @@ void rectangle(Links& links, std::int32_t x, std::int32_t y, std::int32_t w, std
   d.kind = Kind::Rectangle;
   d.colour = colour;
   d.rect = {x, y, w, h};
-  d.order = 25;
-  d.layer = 16;
+  d.tag = 25;
+  d.order = 16;
   links.push(d);
 }
 
@@ -30,9 +30,9 @@ void line(Links& links, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
   d.colour = {grey, grey, grey};
   d.corners[0] = {static_cast<float>(x0), static_cast<float>(y0)};
   d.corners[1] = {static_cast<float>(x1), static_cast<float>(y1)};
-  d.order = 26;
-  d.layer = 10;
-  d.flags = 1;
+  d.tag = 26;
+  d.order = 10;
+  d.dither = 1;
   links.push(d);
 }
 
@@ -150,8 +150,8 @@ void run(world::World& world, StepIo& io, Links& links) {
   box.quad = true;
   box.corners = {Point{static_cast<float>(l), static_cast<float>(t)}, Point{static_cast<float>(l), static_cast<float>(b)},
                  Point{static_cast<float>(r), static_cast<float>(t)}, Point{static_cast<float>(r), static_cast<float>(b)}};
-  box.order = 26;
-  box.layer = 10;
+  box.tag = 26;
+  box.order = 10;
   links.push(box);
 
   const auto& texts = world.data->tables.options;

@@ -39,7 +39,7 @@ void line(Links& links, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
   d.colour = colour;
   d.corners[0] = {static_cast<float>(x0), static_cast<float>(y0)};
   d.corners[1] = {static_cast<float>(x1), static_cast<float>(y1)};
-  d.layer = 10;
+  d.order = 10;
   links.push(d);
 }
 
@@ -50,7 +50,7 @@ void box(Links& links, std::int32_t x, std::int32_t y, std::int32_t w, std::int3
   d.colour = colour;
   d.rect = {x, y, w, h};
   d.blend = blend;
-  d.layer = layer;
+  d.order = layer;
   links.push(d);
 }
 

@@ -18,6 +18,29 @@ void pose(cr::Bench& b, std::size_t j, std::uint8_t status) {
   c.anim.time = c.anim.keyframe * 4096;
 }
 
+// A Skrell hovering in the open in `state` on `step` with its timer at
+// `timer`, facing the player (seen) or away from him, strayed from its
+// ground or not, in a status with no stance to land or glide from (and not
+// the steady hover); the player makes no noise.
+std::size_t hovering(cr::Bench& b, std::uint8_t state, std::uint8_t step, bool seen, bool strayed,
+                     std::uint32_t timer = 0x4000) {
+  const std::size_t j = b.spawn(SKRELL, 3, {96000, -16000, 150000, 2048});
+  b.step(2);
+  b.world().corve.noise = 0;
+  // Its spawn point has no entry: its ground's middle is the origin, which
+  // lies farther than 0x28000 from it.
+  slot(b, j).position = {96000, -16000, 150000};
+  slot(b, j).rotation[1] = seen ? 2048 : 0;  // facing the player, or away
+  fields(b, j).variant = strayed ? 1 : 0;
+  b.put_corve({96000, 0, seen ? 120000 : 50000, 0});
+  slot(b, j).control_state = state;
+  slot(b, j).state_step = step;
+  fields(b, j).timer = timer;
+  fields(b, j).target = slot(b, j).position;
+  pose(b, j, 29);
+  return j;
+}
+
 TEST(Hover, HitsAreRoutedByStateAndAnswer) {
   struct Case {
     std::uint8_t state, status;  // a status that keeps the state's reaction running
@@ -64,24 +87,44 @@ TEST(Hover, GoingForThePlayerOnlyTheLandingItselfHoldsOn) {
                         {4, false, false, 26}, {4, true, true, 27},  {3, false, false, 23}, {3, true, true, 23}};
   for (const Case& c : cases) {
     cr::Bench b(open_sight_setup());
-    const std::size_t j = b.spawn(SKRELL, 3, {96000, -16000, 150000, 2048});
-    b.step(2);
+    const std::size_t j = hovering(b, 23, c.step, c.seen, c.strayed);
     auto& w = b.world();
-    w.corve.noise = 0;
-    // Its spawn point has no entry: its ground's middle is the origin, which
-    // lies farther than 0x28000 from it.
-    slot(b, j).position = {96000, -16000, 150000};
-    slot(b, j).rotation[1] = c.seen ? 2048 : 0;  // facing the player, or away
-    fields(b, j).variant = c.strayed ? 1 : 0;
-    b.put_corve({96000, 0, c.seen ? 120000 : 50000, 0});
-    slot(b, j).control_state = 23;
-    slot(b, j).state_step = c.step;
-    fields(b, j).timer = 0x4000;
-    fields(b, j).target = slot(b, j).position;
-    pose(b, j, 29);  // no stance to land or glide from
     b.step(2);
     EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen) << int{c.step};
     EXPECT_EQ(slot(b, j).control_state, c.want) << int{c.step} << " " << c.seen << " " << c.strayed;
+  }
+}
+
+// Searching from the air, a Skrell waiting on step 3 for the steady hover
+// to land from still gives up as the flight does: strayed from its ground
+// it goes back (27), the player seen it goes for him (23), the timer run
+// out and the player out of reach a coin that comes up clear calms it to
+// the alert watch (21); else it stays.
+TEST(Hover, TheSearchWaitingToLandStillSensesAndGivesUp) {
+  enum Coin { NONE, CLEAR, SET };
+  struct Case {
+    bool seen, strayed;
+    std::uint32_t timer;
+    Coin coin;
+    std::uint8_t want;
+  };
+  const Case cases[] = {{true, false, 0x4000, NONE, 23}, {false, true, 0x4000, NONE, 27},
+                        {true, true, 0x4000, NONE, 27},  {false, false, 0x4000, NONE, 26},
+                        {false, false, 0, CLEAR, 21},    {false, false, 0, SET, 26}};
+  for (const Case& c : cases) {
+    cr::Bench b(open_sight_setup());
+    const std::size_t j = hovering(b, 26, 3, c.seen, c.strayed, c.timer);
+    auto& w = b.world();
+    // The coin: bit 14 of ((r >> 17) ^ (r >> 16)) of its draw.
+    const bool clear = c.coin == CLEAR;
+    if (c.coin != NONE) b.force({[clear](std::uint32_t r) { return ((((r >> 17) ^ (r >> 16)) >> 14) & 1) == !clear; }});
+    b.step(2);
+    EXPECT_EQ((w.chars.air_skrells.sensed & 4) != 0, c.seen);
+    if (c.coin != NONE) {
+      EXPECT_EQ(w.chars.air_skrells.sensed & 2, 0u) << "the player beyond its reach";
+      EXPECT_EQ(b.draws(), 1u) << "the coin, the step's one draw";
+    }
+    EXPECT_EQ(slot(b, j).control_state, c.want) << c.seen << " " << c.strayed << " " << c.timer << " " << c.coin;
   }
 }
 

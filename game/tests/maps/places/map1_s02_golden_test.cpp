@@ -75,10 +75,10 @@ TEST(UpstairsRun, TheMapsOwnTriggersRunItsScenesAsTheGoldenLines) {
   w.entry_mode = map::enter::LOAD_SAVE;
   map::enter::take_over_map(w, w.save.map);
   states::go_to(w, GameState::LoadScreen);
-  w.effects.weather.weather = 0;
+  w.effects.particles.room_weather = 0;
   const auto restored = [&] { return w.game_state == GameState::InGame && !w.save.story_flag(225); };
   game::testing::run_scenes(h, 100, 4000, restored, no_pad, [&](int i) { run.add(w, steps + 1 + i); });
-  EXPECT_EQ(w.effects.weather.weather, 6);
+  EXPECT_EQ(w.effects.particles.room_weather, 6);
   game::testing::golden("map1_s02.jsonl", run.lines);
 }
 

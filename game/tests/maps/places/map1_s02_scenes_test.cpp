@@ -66,11 +66,12 @@ TEST_F(Scene, TheDarkWeatherByTheWeatherMapOfThePlace) {
     world.map.name = c.map;
     auto& w = world.effects.weather;
     w = {};
+    world.effects.particles.room_weather = 0;
     w.rain = 1;
     w.light_kind = 6;
     w.second = 0xABC7;
     dark_weather(world, io);
-    EXPECT_EQ(w.weather, 6) << c.map;
+    EXPECT_EQ(world.effects.particles.room_weather, 6) << c.map;
     EXPECT_EQ(w.rain_mode, 256) << c.map;
     EXPECT_EQ(w.rain, c.rain) << c.map;
     EXPECT_EQ(w.system, 0x1010000u | 0x902D) << c.map;
@@ -92,7 +93,7 @@ TEST_F(Scene, TheDarkWeatherSceneWalksSpeaksAndAutosavesWithFlag225) {
   ASSERT_NE(world.save_list.for_continuing(), nullptr);
   EXPECT_TRUE(world.save_list.for_continuing()->story_flag(225));
   EXPECT_TRUE(world.map.light_on);
-  EXPECT_EQ(world.effects.weather.weather, 6);
+  EXPECT_EQ(world.effects.particles.room_weather, 6);
   for (const std::uint16_t v : {4179, 4175, 4157}) EXPECT_TRUE(played(v)) << v;
   EXPECT_EQ(world.events.border_status, 22);
 }
@@ -120,7 +121,7 @@ TEST_F(Scene, TheRestoreAfterLoadingBringsTheDarkWeatherBackAndEndsAtOnce) {
   frame(21);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_FALSE(has(225));
-  EXPECT_EQ(world.effects.weather.weather, 6);
+  EXPECT_EQ(world.effects.particles.room_weather, 6);
   EXPECT_EQ(world.steps[5], 0);
 }
 

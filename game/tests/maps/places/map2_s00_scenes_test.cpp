@@ -7,6 +7,7 @@
 
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/named.hpp"
+#include "game/src/camera/follow.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/files.hpp"
 #include "game/src/items/inventory.hpp"
@@ -112,6 +113,28 @@ struct Scene : ::testing::Test, game::testing::Play {
     return n;
   }
 };
+
+// A scene that gives the camera back, jumping (the chained gate) or gliding
+// (the darkness), gives play its own projection back too: the next camera
+// step draws at the World's saved projection, not at the track's.
+TEST_F(Scene, AScenesGiveBackRestoresThePlaysProjection) {
+  struct Case {
+    std::uint32_t script;
+    std::int32_t last_step;
+  };
+  for (const Case c : {Case{18, 6}, Case{23, 9}}) {
+    world.screen_width = 320;
+    world.screen_height = 240;
+    camera::follow::start_corve_in_map(world);
+    world.camera.projection = 377;  // a track's or the borders' view
+    world.play_state = PlayState::EventCall;
+    world.steps[5] = c.last_step;
+    frame(c.script);
+    ASSERT_EQ(world.play_state, PlayState::Gameplay) << c.script;
+    camera::follow::follow(world, 0);
+    EXPECT_EQ(world.projection_distance, 240) << c.script;
+  }
+}
 
 TEST_F(Scene, TheLockTakesTheKeysInSlotOrderAndStaysClosedWithOneSlotEmpty) {
   world.save.set_story_flag(150);

@@ -197,8 +197,8 @@ TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
   EXPECT_EQ(drawn[0].source.x, 207);
   EXPECT_FLOAT_EQ(drawn[0].tint[0], 0.5f);
   EXPECT_EQ(drawn[2].blend, engine::draw2d::Blend::Add);
-  EXPECT_EQ(drawn[2].layer, 0x47);
-  EXPECT_EQ(drawn[2].order, 0x10);
+  EXPECT_EQ(drawn[2].order, 0x47);
+  EXPECT_EQ(drawn[2].tag, 0x10);
   // At 0 or less the fading plate is gone.
   canvas.clear_step();
   draw_plates(world, io, 0, 0);

@@ -135,8 +135,8 @@ TEST_F(Lock, TheMarkersStand20PixelsHigherForEachWheel) {
     EXPECT_EQ(right.corners[2], (Point{224, 149 + a}));
     EXPECT_EQ(left.colours[0], (engine::scene::Rgb{192, 128, 0}));
     EXPECT_EQ(left.colours[2], (engine::scene::Rgb{255, 64, 0}));
-    EXPECT_EQ(left.layer, 0x97);
-    EXPECT_EQ(left.order, 9);
+    EXPECT_EQ(left.order, 0x97);
+    EXPECT_EQ(left.tag, 9);
     EXPECT_EQ(left.blend, engine::draw2d::Blend::Add);
   }
   // Every draw is marked as the lock's light; two markers, 16 fans, 16 rings.
@@ -147,8 +147,8 @@ TEST_F(Lock, TheMarkersStand20PixelsHigherForEachWheel) {
     EXPECT_EQ(canvas.lights[i].kind, "lock");
   }
   EXPECT_TRUE(canvas.draws[18].quad);
-  EXPECT_EQ(canvas.draws[18].layer, 0x98);
-  EXPECT_EQ(canvas.draws[18].order, 0x0A);
+  EXPECT_EQ(canvas.draws[18].order, 0x98);
+  EXPECT_EQ(canvas.draws[18].tag, 0x0A);
 }
 
 // The angle of wheel 0 (piece 1) over a turn begun by one press.

@@ -80,8 +80,8 @@ TEST_F(Garage, ThePictureCoversTheScreenOnceAskedAndIn) {
   EXPECT_EQ(d.kind, engine::draw2d::Kind::Picture);
   EXPECT_EQ(d.rect, (engine::draw2d::Rect{0, 0, 320, 240}));
   EXPECT_EQ(d.source, (engine::draw2d::Rect{0, 0, 320, 240}));
-  EXPECT_EQ(d.layer, 0x47);
-  EXPECT_EQ(d.order, 0x10);
+  EXPECT_EQ(d.order, 0x47);
+  EXPECT_EQ(d.tag, 0x10);
   EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
 }
 

@@ -128,7 +128,7 @@ TEST_F(Scene, TheGroundCracksOpenThroughTheWholeScene) {
   EXPECT_TRUE(last_call_asked(19));
   // Besides the end's, one stop a spoken message's close: one a voice.
   EXPECT_EQ(count(19), 1u + voices().size());
-  EXPECT_EQ(world.effects.weather.weather, 6);
+  EXPECT_EQ(world.effects.particles.room_weather, 6);
   EXPECT_EQ(world.steps[5], 0);
   // The spoken messages speak the list in order, one page each.
   EXPECT_EQ(voices(), (std::vector<std::uint16_t>{4544, 4564, 4566, 4555}));

@@ -268,7 +268,7 @@ TEST_F(Grounds, TheRainTurnsTheWeatherWordsToHeavyRain) {
   w.second = 0xFFFF;
   w.rain = 7;
   rain_now(world, io);
-  EXPECT_EQ(w.weather, 6);
+  EXPECT_EQ(world.effects.particles.room_weather, 6);
   EXPECT_EQ(w.rain_mode, 256);
   EXPECT_EQ(w.system, 0x110000u | 0x902Du);
   EXPECT_EQ(w.second, w.system >> 12);  // as the pool's set-up keeps it
@@ -306,7 +306,7 @@ TEST_F(Grounds, TheScenesSetUpHoldsThePlayerAndStartsTheCrackSounds) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), RUMBLE_SOUND), asked.end());
   const auto& w = world.effects.weather;
   // The pool's set-up marks the change done, so the drizzle turns on at once.
-  EXPECT_EQ(w.weather, 2);
+  EXPECT_EQ(world.effects.particles.room_weather, 2);
   EXPECT_EQ(w.selector, 6);
   EXPECT_EQ(w.selector_copy, 6);
   EXPECT_EQ(w.rain, 0);

@@ -47,8 +47,8 @@ TEST_F(Closing, TheBlinkTakesSlotOneJustPastHalfASecond) {
     EXPECT_EQ(canvas.draws[0].source, (engine::draw2d::Rect{0, 0, 320, 240}));
     const auto cx = static_cast<std::int32_t>(canvas.width / 2), cy = static_cast<std::int32_t>(canvas.height / 2);
     EXPECT_EQ(canvas.draws[0].rect, (engine::draw2d::Rect{cx - 160, cy - 120, 320, 240}));
-    EXPECT_EQ(canvas.draws[0].layer, 0x4A);
-    EXPECT_EQ(canvas.draws[0].order, 0x10);
+    EXPECT_EQ(canvas.draws[0].order, 0x4A);
+    EXPECT_EQ(canvas.draws[0].tag, 0x10);
     EXPECT_TRUE(world.frame_flags.has(flag_words::frame::FULL_SCREEN_2D));
   }
 }

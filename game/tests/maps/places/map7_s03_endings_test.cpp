@@ -219,7 +219,7 @@ TEST_F(Endings, TheClosingPictureRunsItsTracksByTheBondAndHandsThePlayerBack) {
     EXPECT_EQ(world.events.border_status, 22);
     EXPECT_EQ(world.corve.health, 409600);
     EXPECT_TRUE(world.credits.picture_asked);
-    EXPECT_EQ(world.effects.weather.weather, 2);
+    EXPECT_EQ(world.effects.particles.room_weather, 2);
     for (const std::int32_t f : {575, c.bound ? 583 : 585, 587}) EXPECT_TRUE(world.save.story_flag(f)) << f;
     EXPECT_FALSE(world.save.story_flag(c.bound ? 585 : 583));
     if (c.bound) {
@@ -260,12 +260,12 @@ TEST_F(Endings, TheClosingPicturesWeatherAndRumbleStartAtTheirSteps) {
     world.vibration = {};
     world.vibration.initialised = true;
     world.steps[5] = c.step;
-    world.effects.weather.weather = 0;
+    world.effects.particles.room_weather = 0;
     const std::uint32_t tagged = world.vibration.tagged_starts;
     world.credits.time = 100;
     world.credits.speed = 3;
     event(world, host.io, 4);
-    EXPECT_EQ(world.effects.weather.weather == 2, c.weather) << c.bound << " " << c.step;
+    EXPECT_EQ(world.effects.particles.room_weather == 2, c.weather) << c.bound << " " << c.step;
     EXPECT_EQ(world.vibration.tagged_starts != tagged, c.rumble) << c.bound << " " << c.step;
     EXPECT_EQ(world.credits.time, 103) << c.bound << " " << c.step;
     EXPECT_TRUE(world.save.story_flag(587));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/src/combat.hpp"
 #include "game/src/screens/inventory/draw.hpp"
 #include "game/tests/carry.hpp"
 #include "game/tests/screens/inventory/fixture.hpp"
@@ -188,6 +189,33 @@ TEST(Reload, FewerSpareShotsThanMissingLoadsAllAndEmptiesTheAmmunition) {
     EXPECT_EQ(m.slot(1).item, 255) << held;
     EXPECT_EQ(m.slot(1).command, 11);
   }
+}
+
+// Equipping puts the motor's sound bytes as a motor start leaves them: a
+// drill wound down and equipped again runs down again, and the idle bit it
+// left no longer keeps a stop from stopping its motor.
+TEST(Equip, TheDrillsMotorSoundsStartAfresh) {
+  Inventory m({{130, 1}});
+  auto& c = m.world.combat;
+  c.motor_level = 0;  // wound down
+  c.motor_flags = 4;  // its idle loop's bit left over
+  c.motor_map = 7;
+  m.world.clock.delta_time = 68;
+  m.open();
+  m.press(ENTER);
+  ASSERT_EQ(m.world.inventory.selection, 5);
+  m.press(ENTER);
+  ASSERT_EQ(m.world.steps[0], 5);
+  m.steps(9);
+  ASSERT_EQ(m.world.save.equipped_weapon, 130);
+  EXPECT_EQ(c.motor_map, m.world.save.map);
+  combat::weapons::step_motor_sounds(m.world, nullptr, 2, 2);
+  EXPECT_EQ(c.motor_level, 31) << "the run-down plays";
+  combat::weapons::step_motor_sounds(m.world, nullptr, 2, 0);
+  m.world.corve.motor_timer = 1000;
+  combat::weapons::step_motor_sounds(m.world, nullptr, 2, 3);
+  EXPECT_EQ(c.motor_flags, 0) << "the stop takes the running bit off";
+  EXPECT_EQ(m.world.corve.motor_timer, 0);
 }
 
 TEST(Use, AStoryItemThePlaceAsksForIsSpentAndLeavesForPlay) {

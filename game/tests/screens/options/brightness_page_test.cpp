@@ -301,7 +301,7 @@ TEST(BrightnessFlow, PreviewViewsAndTickLines) {
       EXPECT_EQ(v.laid_width, v.crop_width);
     }
     std::size_t ticks = 0;
-    for (const auto& d : o.canvas.draws) ticks += d.kind == Kind::Line && d.order == 27;
+    for (const auto& d : o.canvas.draws) ticks += d.kind == Kind::Line && d.tag == 27;
     EXPECT_EQ(ticks, c.ticks);
   }
 }
@@ -313,7 +313,7 @@ TEST(BrightnessFlow, TheCaptionBoxOnTheLitPlacesRow) {
   o.options_step();
   int boxes = 0;
   for (const auto& d : o.canvas.draws) {
-    if (d.kind == Kind::Rectangle && d.order == 32) {
+    if (d.kind == Kind::Rectangle && d.tag == 32) {
       ++boxes;
       EXPECT_EQ(d.rect.width, 288);
       EXPECT_EQ(d.rect.y, -88 + 112);

@@ -293,9 +293,9 @@ struct ControllerOpen : Menu {
     pad(pressed, 0, repeat);
     options_step();
   }
-  std::size_t draws_of(std::uint16_t order) {
+  std::size_t draws_of(std::int16_t tag) {
     std::size_t n = 0;
-    for (const auto& d : canvas.draws) n += d.order == order;
+    for (const auto& d : canvas.draws) n += d.tag == tag;
     return n;
   }
 };

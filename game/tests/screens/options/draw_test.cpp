@@ -85,9 +85,9 @@ TEST(OptionsDraw, VolumeBars) {
     EXPECT_EQ(b.corners[0], (Point{d - 5, 56}));
     EXPECT_EQ(b.corners[3], (Point{d, 69}));
     EXPECT_EQ(s.kind, Kind::Shape);
-    EXPECT_EQ(s.order, 23);
-    EXPECT_EQ(s.layer, 6);
-    EXPECT_EQ(s.flags, 0);
+    EXPECT_EQ(s.tag, 23);
+    EXPECT_EQ(s.order, 6);
+    EXPECT_EQ(s.dither, 0);
   }
 }
 
@@ -99,8 +99,8 @@ TEST(OptionsDraw, HighlightBandAndLine) {
   EXPECT_EQ(band.corners, (std::array<Point, 4>{Point{-121, -26}, Point{-121, -10}, Point{53, -26}, Point{53, -10}}));
   EXPECT_EQ(band.colours, (std::array<Rgb, 4>{grey(0), grey(96), grey(0), grey(96)}));
   EXPECT_EQ(band.blend, Blend::Add);
-  EXPECT_EQ(band.order, 20);
-  EXPECT_EQ(band.layer, 9);
+  EXPECT_EQ(band.tag, 20);
+  EXPECT_EQ(band.order, 9);
   const Draw& line = links.draws[1];
   EXPECT_EQ(line.corners, (std::array<Point, 4>{Point{-121, -10}, Point{54, -10}, Point{-121, -9}, Point{54, -9}}));
   EXPECT_EQ(line.colours[0], grey(176));
@@ -157,15 +157,15 @@ TEST(OptionsDraw, BulletsDimAllButTheHighlightedRow) {
     const float y = static_cast<float>(-58 + 16 + 16 * static_cast<std::int32_t>(i));
     EXPECT_EQ(front.corners[0], (Point{-121, y - 14}));
     EXPECT_EQ(front.colours[0], i == 2 ? grey(255) : grey(128)) << i;
-    EXPECT_EQ(front.order, 21);
-    EXPECT_EQ(front.layer, 6);
+    EXPECT_EQ(front.tag, 21);
+    EXPECT_EQ(front.order, 6);
   }
 }
 
 // The draws of a page, keyed by (order, kind).
 std::map<std::pair<int, int>, int> census(const std::vector<Draw>& draws) {
   std::map<std::pair<int, int>, int> out;
-  for (const auto& d : draws) ++out[{d.order, static_cast<int>(d.kind)}];
+  for (const auto& d : draws) ++out[{d.tag, static_cast<int>(d.kind)}];
   return out;
 }
 
@@ -184,9 +184,9 @@ TEST(OptionsDraw, MainAndExtraPages) {
   // Texts come first, the flushed shapes after them in reverse: the last
   // shape pushed (the effects bar's last back) leads them.
   const auto first_shape = std::find_if(m.canvas.draws.begin(), m.canvas.draws.end(),
-                                        [](const Draw& d) { return d.order != 2; });
+                                        [](const Draw& d) { return d.tag != 2; });
   ASSERT_NE(first_shape, m.canvas.draws.end());
-  EXPECT_EQ(first_shape->order, 23);
+  EXPECT_EQ(first_shape->tag, 23);
   EXPECT_EQ(first_shape->corners[3], (Point{29 + 90 + 160, 53 + 16 + 112}));
 
   // Ten arrow pairs, each triangle at its own height.
@@ -198,11 +198,11 @@ TEST(OptionsDraw, MainAndExtraPages) {
   m.options_step();
   std::vector<Draw> shown;
   for (const auto& d : m.canvas.draws)
-    if (d.order == 22) shown.push_back(d);
+    if (d.tag == 22) shown.push_back(d);
   ASSERT_EQ(shown.size(), 2u);  // the music row's pair is the game data's fourth, 16 higher
   EXPECT_EQ(shown[1].corners[0].y, 6 - 16 + 112);
   EXPECT_EQ(shown[0].corners[0].y, 7 - 16 + 112);
-  EXPECT_EQ(shown[0].layer, 10);
+  EXPECT_EQ(shown[0].order, 10);
 
   m.world.steps[0] = options::EXTRA_OPTIONS;
   m.world.steps[options::EXTRA_ROW] = 1;
@@ -223,7 +223,7 @@ TEST(OptionsDraw, ShowingTheGameLeavesOneRowInAStrip) {
   m.options_step();
   int shade = 0, moved = 0;
   for (const auto& d : m.canvas.draws) {
-    if (d.order == 33) {
+    if (d.tag == 33) {
       ++shade;
       EXPECT_EQ(d.rect, (engine::draw2d::Rect{-136 + 160, 72 + 112, 272, 40}));
       EXPECT_EQ(d.blend, Blend::Subtract);
@@ -231,8 +231,8 @@ TEST(OptionsDraw, ShowingTheGameLeavesOneRowInAStrip) {
     }
     if (d.kind == Kind::Picture && d.rect.y == 94 + 112) continue;  // the hint and the count
     ++moved;
-    EXPECT_TRUE(d.order == 2 || d.order == 22 || d.order == 23) << d.order;
-    EXPECT_GE(d.rect.y, 188 - 4) << d.order;
+    EXPECT_TRUE(d.tag == 2 || d.tag == 22 || d.tag == 23) << d.tag;
+    EXPECT_GE(d.rect.y, 188 - 4) << d.tag;
   }
   EXPECT_EQ(shade, 2);
   EXPECT_EQ(moved, static_cast<int>(std::string_view("Controller").size()));
@@ -250,11 +250,11 @@ TEST(OptionsDraw, FromPlayTheMainPageMovesUpForTheHint) {
   m.world.show_game->frame.emplace();
   m.options_step();
   const auto band = std::find_if(m.canvas.draws.begin(), m.canvas.draws.end(),
-                                 [](const Draw& d) { return d.order == 24; });
+                                 [](const Draw& d) { return d.tag == 24; });
   ASSERT_NE(band, m.canvas.draws.end());
   EXPECT_EQ(band->corners[0].y, 72 + 112);  // the bands stay
   const auto bar = std::find_if(m.canvas.draws.begin(), m.canvas.draws.end(),
-                                [](const Draw& d) { return d.order == 23; });
+                                [](const Draw& d) { return d.tag == 23; });
   ASSERT_NE(bar, m.canvas.draws.end());
   EXPECT_EQ(bar->corners[3].y, 53 + 16 + 112 - 16);  // the bars go up 16
 }
@@ -272,7 +272,7 @@ TEST(OptionsDraw, ThePauseMenuUsesTheRowDrawing) {
   EXPECT_EQ(drawn.at({21, 3}), 4 * 4);  // each row's bullet pair
   // The chosen first row's front bullet is lit, 14 below its text's cursor.
   const auto lit = std::find_if(p.canvas.draws.begin(), p.canvas.draws.end(), [](const Draw& d) {
-    return d.order == 21 && d.colours[0] == grey(255);
+    return d.tag == 21 && d.colours[0] == grey(255);
   });
   ASSERT_NE(lit, p.canvas.draws.end());
   EXPECT_EQ(lit->corners[0], (Point{-82 + 160, 22 + 14 - 14 + 112}));

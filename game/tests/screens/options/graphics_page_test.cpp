@@ -392,7 +392,7 @@ TEST(GraphicsFlow, ScrollingWrapsAndKeepsTheHighlightInView) {
   o.options_step();
   int arrows = 0;
   for (const auto& d : o.canvas.draws) {
-    if (d.order == 22 && d.corners[1].x == 160 - 8 && d.corners[2].x == 160 + 8) ++arrows;
+    if (d.tag == 22 && d.corners[1].x == 160 - 8 && d.corners[2].x == 160 + 8) ++arrows;
   }
   EXPECT_EQ(arrows, 2);
   // Input waits for the highlight to settle.
