@@ -1,5 +1,5 @@
 // The windowless recorded run on the software driver. First a whole
-// 600-frame run (60 in the suite's run, bench_runs.hpp) at 960 × 720 over
+// 600-frame run (10 in the suite's run, bench_runs.hpp) at 960 × 720 over
 // the synthetic data folder: wall time per simulated refresh beside the
 // game's 16.7 ms step, with the run's own step, draw and ask means from its
 // counters. Then keeping one picture as the run does (read back through its
@@ -66,7 +66,7 @@ void BM_HeadlessRun600(benchmark::State& state) {
   }
   Options o;
   o.data = s.root / "data";
-  o.frames = ::testing::bench_runs::size<std::uint64_t>(600, 60);
+  o.frames = ::testing::bench_runs::size<std::uint64_t>(600, 10);
   double wall_ms = 0;
   std::string counters;
   for (auto _ : state) {
