@@ -6,7 +6,8 @@
 // the first open and a new game from an empty card cache, then both again
 // with the cache the first made, in one run. The headless play takes the
 // records road-records prepared when QM_ROAD_RECORDS names its folder (the
-// suite's road prepares them once for every run of it), else prepares its own.
+// suite's road prepares them once for every run of it), else prepares its
+// own; in the suite's run the first play takes them too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
