@@ -5,8 +5,10 @@
 // motion blur a place asks for, the elevator's grey laid once where its step
 // draws nothing, the hidden room's kept picture laid over the room at its
 // share; and what the drawing reads of it: Black Level's fog in lit places,
-// the character fog from the player's top, the 2D tags of the game's text
-// and of the controller picture, the look by distance of each weather item.
+// the character fog from the player's top, HDR's lit area by the player's
+// light, the 2D tags of the game's text and of the controller picture, the
+// fire bits sized by the fire's look, the look by distance of each weather
+// item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/src/draw2d.hpp"
+#include "engine/core/src/hdr.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/canvas.hpp"
@@ -34,9 +37,11 @@
 #include "game/src/camera/follow.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/particles.hpp"
+#include "game/src/effects/slots.hpp"
 #include "game/src/environment.hpp"
 #include "game/src/fade.hpp"
 #include "game/src/frame/describe.hpp"
+#include "game/src/items/inventory.hpp"
 #include "game/src/maps/pickups.hpp"
 #include "game/src/maps/places/map4_s03.hpp"
 #include "game/src/maps/places/map7_s00.hpp"
@@ -198,6 +203,45 @@ TEST(HandedLook, TheCharacterFogMeasuresFromThePlayersTop) {
       m = point;
     }
     EXPECT_NEAR(gpu::renderer::character_fog(environment, *rows, bones), m / 16, 1e-5) << top;
+  }
+}
+
+// HDR's lit area is the player's light's: in a dark place the frame's own
+// light, by the name the hand-over gives it, picks the look's block, also
+// where the place has a glow light of its own.
+TEST(HandedLook, TheLitAreaIsThePlayersLight) {
+  struct Case {
+    std::string_view map;
+    std::uint8_t light_kind;
+    bool carried;
+    std::string_view source;
+  };
+  const Case cases[] = {{"map0_s00", 1, true, "flashlight"},  {"map1_s00", 1, true, "flashlight"},
+                        {"map4_s03", 1, true, "tv-room-flashlight"}, {"map0_s00", 1, false, "place"},
+                        {"map6_s00", 2, false, "daylight"}};
+  for (const Case& c : cases) {
+    game::testing::Play p;
+    pr::LightPreset preset;
+    preset.flags = pr::FADE_B | pr::DARK;
+    preset.darkness = 90;
+    preset.light_kind = c.light_kind;
+    p.data->tables3d.light.presets = {preset};
+    p.world.options.brightness = 3;
+    p.world.map.name = std::string(c.map);
+    if (c.carried) {
+      game::items::inventory::add_to(p.world, game::items::inventory::LIGHT_ITEM, 1);
+      game::items::inventory::renew_carried(p.world);
+    }
+    game::environment::set_presets(p.world, 0, 0);
+    for (int i = 0; i < 100 && (i == 0 || p.world.fade.status != game::fade::IDLE); ++i) p.step();
+    ASSERT_TRUE(p.frame.grey && p.frame.grey_level > 0) << c.map;
+    // Each source's block its own strength: the one found tells which.
+    engine::hdr::Look look;
+    for (std::size_t i = 0; i < look.lit.size(); ++i) look.lit[i] = {static_cast<float>(i + 1), 20, 50};
+    const auto at = std::find(engine::hdr::LIT_SOURCES.begin(), engine::hdr::LIT_SOURCES.end(), c.source);
+    ASSERT_NE(at, engine::hdr::LIT_SOURCES.end());
+    const auto area = gpu::renderer::lit_area(look, p.frame);
+    EXPECT_EQ(area[0], static_cast<float>(at - engine::hdr::LIT_SOURCES.begin() + 1)) << c.map << " " << c.source;
   }
 }
 
@@ -517,6 +561,65 @@ TEST_F(Handed, TheItemAPickUpHoldsUpIsTheItemViewsThing) {
   p.frame.clear();
   game::frame::describe::fill(p.world, p.io);
   EXPECT_FALSE(p.frame.has_item_view);
+}
+
+// The fire's look sizes the burning: the fire bits the game hands are its
+// sprites, each grown about the fire's base by the look's size, and the
+// other effects keep theirs.
+TEST(HandedLooks, TheFireBitsGrowAboutTheFiresBaseByItsLook) {
+  game::testing::EffectsWorld w;
+  auto& fx = w.world.effects;
+  fx.fire_flakes.ready = 1;
+  fx.fire.name = "shop";
+  fx.fire.centre_x = 8192;
+  fx.fire.base_y = -4096;
+  fx.fire.centre_z = 12288;
+  w.put(game::effects::FireBit{.x = 8192, .y = -4096, .z = 4096, .size = 2048, .min_size = 2, .colour = {180, 150, 60},
+                               .frame = 0, .cell = 3});
+  w.put(game::effects::FireBit{.x = 4096, .y = -8192, .z = 8192, .size = 100, .min_size = 1, .colour = {40, 40, 40},
+                               .frame = 2});
+  w.put(game::effects::SteamPuff{.shown = 1, .x = 0, .y = -6000, .z = 4096, .size = 600000, .shade = 50, .row = 2});
+  fx.last_stepped = static_cast<std::uint32_t>(w.world.clock.ticks);
+  w.c.view_z = 300;
+  fx.context = w.c;
+  engine::scene::Frame frame;
+  game::effects::slots::hand_over(w.world, frame);
+  ASSERT_TRUE(frame.burning.has_value());
+  frame.camera.turn = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  frame.camera.projection = 256;
+  frame.camera.screen_width = 320;
+  frame.camera.screen_height = 240;
+  const auto rows = gpu::camera::world_to_view(frame.camera);
+  ASSERT_TRUE(rows);
+  // The pictures known and not yet on the card: gathering asks for none.
+  gpu::resources::Resources resources;
+  for (const auto& item : frame.items) resources.picture_id(item.picture.text(), false);
+  gpu::renderer::Scratch scratch;
+  gpu::renderer::gather(scratch, resources, frame, *rows, 1.0f);
+  const auto plain = scratch.item_corners;
+  gpu::renderer::gather(scratch, resources, frame, *rows, 2.0f);
+  const auto grown = scratch.item_corners;
+  ASSERT_EQ(plain.size(), frame.items.size());
+  ASSERT_EQ(grown.size(), plain.size());
+  // The fire's base, from its settings: the middle, at the base's height.
+  const std::array<double, 3> base{8192 / 4096.0, -4096 / 4096.0, 12288 / 4096.0};
+  std::size_t fire = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const bool burns = engine::scene::kind_of(frame.items[i].id) == 0x40;
+    fire += burns ? 1 : 0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      double middle = 0, middle_grown = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        middle += plain[i][k][axis] / 4.0;
+        middle_grown += grown[i][k][axis] / 4.0;
+      }
+      const double wanted = burns ? base[axis] + 2 * (middle - base[axis]) : middle;
+      EXPECT_NEAR(middle_grown, wanted, 1e-4) << i << " " << axis;
+      const double span = plain[i][3][axis] - plain[i][0][axis];
+      EXPECT_NEAR(grown[i][3][axis] - grown[i][0][axis], burns ? 2 * span : span, 1e-4) << i << " " << axis;
+    }
+  }
+  EXPECT_EQ(fire, 2u);
 }
 
 // The weather's flakes and drops, as the game hands them before the

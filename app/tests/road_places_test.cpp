@@ -291,7 +291,7 @@ TEST(road, every_place_is_entered_from_a_save_at_its_start_walked_into_its_walls
       while (frame < first + 3 && !fs::exists(run.out / fmt::format("frame-{:06}.png", frame))) ++frame;
       const Shown shown = code_shown(picture(run, frame));
       EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
-      EXPECT_GT(shown.first + shown.second, filled) << "frame " << frame;
+      EXPECT_GT(shown.first + shown.second + shown.before, filled) << "frame " << frame;
       EXPECT_GT(shown.second, 0.02) << "frame " << frame;
     }
 

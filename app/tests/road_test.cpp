@@ -255,7 +255,7 @@ TEST(road, a_new_game_by_pad_script_reaches_the_opening_place_walks_draws_it_and
     if (frame == 1350) continue;  // the save screen
     const Shown shown = code_shown(picture(run, frame));
     EXPECT_EQ(shown.hues, (std::set<std::uint8_t>{code.floor, code.wall})) << "frame " << frame;
-    EXPECT_GT(shown.first + shown.second, frame == NEW_GAME_PICTURES[0] ? 0.2 : 0.3) << "frame " << frame;
+    EXPECT_GT(shown.first + shown.second + shown.before, frame == NEW_GAME_PICTURES[0] ? 0.2 : 0.3) << "frame " << frame;
     EXPECT_GT(shown.second, 0.02) << "frame " << frame;
   }
 

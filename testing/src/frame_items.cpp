@@ -41,12 +41,13 @@ std::string shape(const engine::scene::Shape& s) {
 }  // namespace
 
 std::string line(const engine::scene::Item& it) {
-  return fmt::format("{} pic={} id={:x}:{} colour=({:g},{:g},{:g},{:g}){} light={} flags={} dither={} mode={} {}{}",
+  return fmt::format("{} pic={} id={:x}:{} colour=({:g},{:g},{:g},{:g}){} light={} flags={} dither={} mode={} {}{}{}",
                      shape(it.shape), it.picture.text(), engine::scene::kind_of(it.id), engine::scene::index_of(it.id),
                      it.colour[0], it.colour[1], it.colour[2], it.colour[3],
                      it.nearer ? fmt::format(" nearer={:g}", *it.nearer) : std::string(),
                      it.light ? std::string(it.light->text()) : std::string("-"), it.flags, it.dithered, it.mode,
-                     engine::scene::name_of(it.blend), it.layer != 0 ? fmt::format(" layer={}", it.layer) : std::string());
+                     engine::scene::name_of(it.blend), it.layer != 0 ? fmt::format(" layer={}", it.layer) : std::string(),
+                     it.burning ? " burning" : "");
 }
 
 std::vector<std::string> lines(const engine::scene::Frame& frame, const std::vector<std::uint16_t>& kinds) {

@@ -237,7 +237,9 @@ class Reader:
                    # A batch holds many sources: clang's stop after 20 errors would leave the rest unread.
                    "-ferror-limit=0"] + flags
         if pch_path is not None:
-            command += ["-include-pch", pch_path + ".pch"]
+            # The header is kept by its sources' contents: clang's own check of
+            # their times would refuse it once a checkout rewrote one unchanged.
+            command += ["-include-pch", pch_path + ".pch", "-Xclang", "-fno-validate-pch"]
         elif path.endswith(".hxx"):
             command += ["-x", "c++"]
         else:

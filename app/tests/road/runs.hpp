@@ -404,28 +404,73 @@ inline float loudest(const RoadRun& run, std::uint64_t from, std::uint64_t to) {
 namespace plan = ::testing::road::plan;
 
 // The place's code as its picture shows it: the two hues most pixels show,
-// each with its share of the picture the characters leave (their grey
-// pixels, drawn over black, hide the room behind them and are not counted).
+// each with its share of the picture the characters over black leave, and
+// the share of the characters standing before the room. The characters'
+// pixels are grey, the room's the code's hues: in a column of the picture
+// the room spans from its lowest row up to its top edge, the black about
+// it above. Where the room's topmost pixel in a column has black above it,
+// that is the edge; where a character stands over it, the edge is hidden
+// and lies on the line between the nearest columns on either side whose
+// edge shows (a wall's top edge is a straight line in the picture). A
+// character's pixel within the room's span hides the room and counts with
+// it; one above it, or in a column the room does not show in, hides only
+// black and is not counted.
 struct Shown {
   std::set<std::uint8_t> hues;
   double first = 0, second = 0;
+  double before = 0;  // the characters' pixels before the room
 };
 
 inline Shown code_shown(const png_read::Decoded& d) {
   Shown out;
-  if (d.width == 0) return out;
+  if (d.width == 0 || d.channels < 3) return out;
   const auto counts = plan::hue_counts(d.bytes, d.channels);
   std::vector<std::uint8_t> order(plan::HUES);
   for (std::uint8_t h = 0; h < plan::HUES; ++h) order[h] = h;
   std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i + 2 < d.bytes.size() && d.channels >= 3; i += d.channels) {
-    const std::uint8_t r = d.bytes[i], g = d.bytes[i + 1], b = d.bytes[i + 2];
-    characters += std::max({r, g, b}) >= 8 && plan::grey(r, g, b);
+  const auto pixel = [&](std::size_t x, std::size_t y) { return d.bytes.data() + (y * d.width + x) * d.channels; };
+  const auto character = [&](std::size_t x, std::size_t y) {
+    const std::uint8_t* p = pixel(x, y);
+    return std::max({p[0], p[1], p[2]}) >= 8 && plan::grey(p[0], p[1], p[2]);
+  };
+  // Each column's topmost pixel of the room, and whether its edge shows.
+  const auto h = static_cast<double>(d.height);
+  std::vector<double> top(d.width, h);
+  std::vector<bool> room(d.width, false), shows(d.width, false);
+  for (std::size_t x = 0; x < d.width; ++x) {
+    for (std::size_t y = 0; y < d.height; ++y) {
+      const std::uint8_t* p = pixel(x, y);
+      if (!plan::hue_of(p[0], p[1], p[2])) continue;
+      top[x] = static_cast<double>(y);
+      room[x] = true;
+      shows[x] = y == 0 || !character(x, y - 1);
+      break;
+    }
   }
-  const double all = std::max(static_cast<double>(d.width) * d.height - static_cast<double>(characters), 1.0);
+  for (std::size_t x = 0; x < d.width; ++x) {
+    if (!room[x] || shows[x]) continue;
+    std::optional<std::size_t> left, right;
+    for (std::size_t l = x; l-- > 0;)
+      if (shows[l]) { left = l; break; }
+    for (std::size_t r = x + 1; r < d.width; ++r)
+      if (shows[r]) { right = r; break; }
+    double edge = top[x];
+    if (left && right) {
+      const double f = static_cast<double>(x - *left) / static_cast<double>(*right - *left);
+      edge = top[*left] + f * (top[*right] - top[*left]);
+    } else if (left || right) {
+      edge = top[left ? *left : *right];
+    }
+    top[x] = std::min(top[x], edge);
+  }
+  std::size_t before = 0, over_black = 0;
+  for (std::size_t x = 0; x < d.width; ++x)
+    for (std::size_t y = 0; y < d.height; ++y)
+      if (character(x, y)) ++(room[x] && static_cast<double>(y) >= top[x] ? before : over_black);
+  const double all = std::max(static_cast<double>(d.width) * d.height - static_cast<double>(over_black), 1.0);
   out.first = static_cast<double>(counts[order[0]]) / all;
   out.second = static_cast<double>(counts[order[1]]) / all;
+  out.before = static_cast<double>(before) / all;
   if (counts[order[0]] > 0) out.hues.insert(order[0]);
   if (counts[order[1]] > 0) out.hues.insert(order[1]);
   return out;

@@ -319,7 +319,8 @@ bool fire_bit(const world::World& world, Frame& frame, std::size_t k, const Fire
   it.shape = sp;
   it.colour = {static_cast<float>(b.colour[0]) / 128.0f, static_cast<float>(b.colour[1]) / 128.0f,
                static_cast<float>(b.colour[2]) / 128.0f, 0};
-  it.flags = 256;
+  // The fire bits are the burning: the drawing sizes them by its fire's look.
+  it.burning = true;
   it.id = id_of(0x40, k);
   frame.hand_item(it);
   return true;

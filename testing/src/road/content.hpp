@@ -133,6 +133,9 @@ game::records::maps::CharacterAnim status_row(std::uint8_t status, std::int16_t 
 AnimRow anim_row(const game::records::maps::CharacterAnim& row);
 // A plain animation table: statuses as `status_row` makes them.
 AnimTable anim_table(std::string_view name);
+// Whether the wirekin of a place stand watching, seeing and hearing nothing
+// of the player (places.cpp).
+bool wirekin_watch(std::string_view place);
 // What every place holds before its map's module adds its own; `map` is its
 // map number.
 void common(Place& p, std::size_t map);

@@ -5,6 +5,7 @@
 #include "convert/src/disc.hpp"
 #include "convert/src/maps.hpp"
 #include "convert/tests/file_bytes.hpp"
+#include "testing/src/road/content.hpp"
 #include "testing/src/roaming_tables.hpp"
 
 namespace testing::road {
@@ -92,9 +93,14 @@ facts::Skrell skrell(Buffer& b, std::size_t s) {
 // The number lists a kind's code keeps beside its animation table at `at`,
 // written where the conversion reads them: the Wirenan's stats, sounds and
 // stances.
-void kind_numbers(Buffer& b, std::size_t at, std::string_view name) {
+void kind_numbers(Buffer& b, std::size_t at, std::string_view name, bool watch) {
   if (name != "wirenan") return;
-  const game::records::maps::KindTables made = ::testing::roaming::wirenan_numbers();
+  game::records::maps::KindTables made = ::testing::roaming::wirenan_numbers();
+  // Watching wirekin neither see nor hear the player at any light: they
+  // stand where they are laid (places.cpp).
+  for (auto& list : made.numbers)
+    if (watch && (list.name == "sight" || list.name == "sight_ahead" || list.name == "hearing"))
+      std::fill(list.values.begin(), list.values.end(), 0);
   using convert::maps::kinds::Width;
   for (const auto& kind : convert::maps::kinds::KINDS) {
     if (kind.name != name) continue;
@@ -267,7 +273,7 @@ LaidPlace lay(const Place& p, const std::string& file) {
     for (const AnimTable& t : p.anims) {
       const std::size_t at = b.add(BEFORE_TABLE + TABLE_ROOM) + BEFORE_TABLE;
       tables.push_back(anim_table(b, at, t));
-      kind_numbers(b, at, t.name);
+      kind_numbers(b, at, t.name, wirekin_watch(p.name));
     }
     f.anim_tables = std::move(tables);
   }

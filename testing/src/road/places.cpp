@@ -6,6 +6,7 @@
 
 #include "testing/src/creatures.hpp"
 #include "testing/src/road/content.hpp"
+#include "testing/src/road/plan_layers.hpp"
 #include "testing/src/road/roster.hpp"
 #include "testing/src/road/visit.hpp"
 
@@ -31,9 +32,24 @@ bool roams(std::uint8_t routine) {
   return routine <= 6 || routine == 9 || routine == 10 || routine == 12;
 }
 
+// The wirekin (the Wirenan and the Wirelath): their bodies, where they
+// stand, stop the player's walk, and, hunting, they close round him and
+// hold him there. The road's stand watching, where the walk never goes,
+// and the road's wirekin number lists leave them neither sight nor hearing
+// of him. But in the layered place, which lets its creatures' models go
+// (no body is fitted to their bones there): they hunt him unseen, and his
+// walk between its two rooms is timed with them.
+bool watches(std::uint8_t routine, std::string_view place) {
+  return (routine == 9 || routine == 10) && wirekin_watch(place);
+}
+
 // The start step a spawn entry gives: the Mirlet and the Varrow set out from
-// step 3 (waiting, walking); the others from step 1.
-std::uint8_t start_step(std::uint8_t routine) { return routine == 5 || routine == 1 ? 3 : 1; }
+// step 3 (waiting, walking); the wirekin from step 10 (watching, the first
+// build); the others from step 1.
+std::uint8_t start_step(std::uint8_t routine, std::string_view place) {
+  if (watches(routine, place)) return 10;
+  return routine == 5 || routine == 1 ? 3 : 1;
+}
 
 }  // namespace
 
@@ -54,6 +70,8 @@ game::records::maps::CharacterAnim status_row(std::uint8_t status, std::int16_t 
   }
   return r;
 }
+
+bool wirekin_watch(std::string_view place) { return place != plan::LAYERED_PLACE; }
 
 AnimRow anim_row(const game::records::maps::CharacterAnim& r) {
   return AnimRow{.playback = r.playback, .status = r.status, .link = r.link_status, .duration = r.duration,
@@ -111,10 +129,16 @@ void common(Place& p, std::size_t map) {
     const std::array<std::array<std::int32_t, 2>, 4> at = {
         {{r.x0 + w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + 3 * d / 4}, {r.x1 - w / 5, r.z0 + d / 2},
          {r.x1 - w / 5, r.z0 + d / 4}}};
-    const auto& spot = at[static_cast<std::size_t>(n)];
+    // A watcher stands clear of the walk (north a third of the way in from
+    // the west wall, then east along the far wall): in the south-east of
+    // the room, more than a body's and the player's radius from its line.
+    const std::array<std::array<std::int32_t, 2>, 4> aside = {
+        {{r.x1 - w / 5, r.z0 + 5 * d / 8}, {r.x1 - w / 10, r.z0 + d / 8}, {r.x1 - w / 5, r.z0 + 3 * d / 8},
+         {r.x1 - 2 * w / 5, r.z0 + d / 4}}};
+    const auto& spot = (watches(ch.routine, p.name) ? aside : at)[static_cast<std::size_t>(n)];
     p.spawns.push_back({.x = 16 * spot[0], .z = 16 * spot[1],
                         .kind = static_cast<std::int8_t>(ch.kind), .heading = 128,
-                        .flags = static_cast<std::int8_t>(start_step(ch.routine)), .min_difficulty = -1});
+                        .flags = static_cast<std::int8_t>(start_step(ch.routine, p.name)), .min_difficulty = -1});
   }
   // The rooms: the four cells around the origin, rooms 1 to 3 and the one
   // the place's music asks.

@@ -102,8 +102,11 @@ std::array<float, 2> shift_of(const Geometry& g, const std::array<std::int32_t, 
 }
 
 std::array<float, 4> lit_area(const engine::hdr::Look& look, const engine::scene::Frame& frame) {
-  if (!frame.light_source_kind || !frame.grey || !(frame.grey_level > 0)) return {};
-  const std::string_view kind = frame.light_source_kind->text();
+  // The source is the frame's own light, by the name the game gives it (the
+  // player's flashlight, his lighter, daylight...); the frame's light source
+  // kind names the place's glow, another light.
+  if (frame.lights.empty() || !frame.grey || !(frame.grey_level > 0)) return {};
+  const std::string_view kind = frame.lights[0].kind_name.text();
   const auto it = std::find(engine::hdr::LIT_SOURCES.begin(), engine::hdr::LIT_SOURCES.end(), kind);
   if (it == engine::hdr::LIT_SOURCES.end()) return {};
   const auto& block = look.lit[static_cast<std::size_t>(it - engine::hdr::LIT_SOURCES.begin())];

@@ -78,7 +78,7 @@ std::array<float, 2> shift_of(const Geometry& geometry, const std::array<std::in
 LookNumbers look_numbers(const engine::picture::Picture& picture, const Geometry& geometry, std::uint32_t target_width,
                          std::uint32_t target_height, const std::optional<gpu::canvas::Grey>& grey);
 
-// The lit area of the frame's light source: (strength, edge, fade, 0).
+// The lit area of the frame's light, by its kind name: (strength, edge, fade, 0).
 std::array<float, 4> lit_area(const engine::hdr::Look& look, const engine::scene::Frame& frame);
 
 // A 2D light's instance: its glow times 1000, rounded half away from zero;

@@ -143,7 +143,9 @@ TEST(Output, TheDaylightsLitArea) {
   engine::hdr::Look look;
   look.lit[4] = {2.0f, 25.0f, 40.0f};  // "daylight": strength, edge, fade
   Frame f;
-  f.light_source_kind = engine::scene::Name("daylight");
+  engine::scene::Light light;
+  light.kind_name = engine::scene::Name("daylight");
+  f.lights.push_back(light);
   f.grey = true;
   f.grey_level = 0.5f;
   f.environment.brightest = 2.0f;           // top 255
@@ -156,7 +158,12 @@ TEST(Output, TheDaylightsLitArea) {
   f.grey = false;
   EXPECT_EQ(lit_area(look, f), (std::array<float, 4>{}));
   f.grey = true;
-  f.light_source_kind = engine::scene::Name("candle");
+  f.lights[0].kind_name = engine::scene::Name("candle");
+  EXPECT_EQ(lit_area(look, f), (std::array<float, 4>{}));
+  // The place's glow is no source of the lit area; without a light there is none.
+  f.light_source_kind = engine::scene::Name("daylight");
+  EXPECT_EQ(lit_area(look, f), (std::array<float, 4>{}));
+  f.lights.clear();
   EXPECT_EQ(lit_area(look, f), (std::array<float, 4>{}));
 }
 
