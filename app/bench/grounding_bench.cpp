@@ -11,6 +11,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/ground/room_file.hpp"
 #include "game/src/records/chunks.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace {
@@ -50,8 +51,11 @@ engine::assets::Mesh room_mesh() {
   m.quad({6, 0, 0}, {6, -2.5f, 0}, {6, 0, 6}, {6, -2.5f, 6}, {-1, 0, 0});
   m.quad({0, 0, 0}, {6, 0, 0}, {0, -2.5f, 0}, {6, -2.5f, 0}, {0, 0, 1});
   m.quad({0, 0, 6}, {6, 0, 6}, {0, -2.5f, 6}, {6, -2.5f, 6}, {0, 0, -1});
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
+  // Three rows of three boxes; none in the suite's run (bench_runs.hpp),
+  // whose bake then traces the walls alone, a ninth of the texels.
+  const int rows = ::testing::bench_runs::size(3, 0);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < rows; ++j) {
       const float x = 1 + 2 * static_cast<float>(i), z = 1 + 2 * static_cast<float>(j);
       m.box({x, -0.6f, z}, {x + 0.6f, 0, z + 0.6f});
     }
@@ -81,12 +85,13 @@ void BM_WholeRoomBake(benchmark::State& state) {
   for (auto _ : state) {
     const auto baked = quellmoor_vantorel::grounding::rooms(
         folder.root, false, [](std::uint8_t, std::uint64_t, std::uint64_t) { return engine::Status{}; });
-    if (!baked || !fs::exists(folder.root / "grounding" / "AA0000.bin")) state.SkipWithError("not baked");
+    if (!baked) state.SkipWithError(baked.error().c_str());
+    else if (!fs::exists(folder.root / "grounding" / "AA0000.bin")) state.SkipWithError("not baked");
   }
   if (const auto file = gpu::ground::read_room(folder.root / "grounding" / "AA0000.bin"))
     state.counters["texels"] = static_cast<double>(file->width) * file->height;
 }
-BENCHMARK(BM_WholeRoomBake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeRoomBake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 void BM_OpenTheBakersCard(benchmark::State& state) {
   const Folder folder;
@@ -97,6 +102,6 @@ void BM_OpenTheBakersCard(benchmark::State& state) {
     benchmark::DoNotOptimize(baker);
   }
 }
-BENCHMARK(BM_OpenTheBakersCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenTheBakersCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace

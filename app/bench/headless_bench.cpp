@@ -1,10 +1,11 @@
 // The windowless recorded run on the software driver. First a whole
-// 600-frame run at 960 × 720 over the synthetic data folder: wall time per
-// simulated refresh beside the game's 16.7 ms step, with the run's own
-// step, draw and ask means from its counters. Then keeping one picture as
-// the run does (read back through its kept buffer + PNG) beside the least it could cost: one copy
-// into a buffer made once and libpng writing the mapped rows in place at
-// the same level and filter (aim: 1.2 times or less).
+// 600-frame run (10 in the suite's run, bench_runs.hpp) at 960 × 720 over
+// the synthetic data folder: wall time per simulated refresh beside the
+// game's 16.7 ms step, with the run's own step, draw and ask means from its
+// counters. Then keeping one picture as the run does (read back through its
+// kept buffer + PNG) beside the least it could cost: one copy into a buffer
+// made once and libpng writing the mapped rows in place at the same level
+// and filter (aim: 1.2 times or less).
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -22,6 +23,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/src/device.hpp"
 #include "engine/gpu/src/kept_read.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
@@ -64,7 +66,7 @@ void BM_HeadlessRun600(benchmark::State& state) {
   }
   Options o;
   o.data = s.root / "data";
-  o.frames = 600;
+  o.frames = ::testing::bench_runs::size<std::uint64_t>(600, 10);
   double wall_ms = 0;
   std::string counters;
   for (auto _ : state) {
@@ -129,7 +131,7 @@ void BM_KeepPicture(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_KeepPicture)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_KeepPicture)->Unit(benchmark::kMillisecond)->MinTime(::testing::bench_runs::min_time(3.0));
 
 // libpng straight from mapped rows with their stride: no buffer made, no
 // rows gathered, no error callbacks beyond the library's own.
@@ -174,6 +176,6 @@ void BM_BareCopyAndPng(benchmark::State& state) {
     buffer.unmap();
   }
 }
-BENCHMARK(BM_BareCopyAndPng)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareCopyAndPng)->Unit(benchmark::kMillisecond)->MinTime(::testing::bench_runs::min_time(3.0));
 
 }  // namespace

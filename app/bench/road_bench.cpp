@@ -4,7 +4,10 @@
 // the console's frame of 33 ms (counter "console_frames", the share of one
 // console frame a game frame costs). And the software card's first play:
 // the first open and a new game from an empty card cache, then both again
-// with the cache the first made, in one run.
+// with the cache the first made, in one run. The headless play takes the
+// records road-records prepared when QM_ROAD_RECORDS names its folder (the
+// suite's road prepares them once for every run of it), else prepares its
+// own; in the suite's run the first play takes them too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include "app/src/headless.hpp"
 #include "app/src/records.hpp"
 #include "convert/src/convert.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/road/disc.hpp"
 #include "testing/src/road/pads.hpp"
 #include "testing/src/road/prepare.hpp"
@@ -40,6 +44,15 @@ Road& road() {
   return r;
 }
 
+// The records the suite's road prepared, when QM_ROAD_RECORDS names their
+// folder: their data folder, or none when it holds no prepared records.
+std::optional<std::optional<fs::path>> shared_records() {
+  const char* shared = std::getenv("QM_ROAD_RECORDS");
+  if (!shared) return std::nullopt;
+  const fs::path data = fs::path(shared) / "data";
+  return qv::records::prepared(data) ? std::optional<fs::path>(data) : std::nullopt;
+}
+
 void road_conversion(benchmark::State& state) {
   Road& r = road();
   if (!r.disc.disc) return state.SkipWithError("the disc did not open");
@@ -52,7 +65,7 @@ void road_conversion(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(r.disc.made.bin)));
 }
-BENCHMARK(road_conversion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(road_conversion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 void road_image_read(benchmark::State& state) {
   Road& r = road();
@@ -66,14 +79,18 @@ void road_image_read(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(r.disc.made.bin)));
 }
-BENCHMARK(road_image_read)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(road_image_read)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 void road_headless_frame(benchmark::State& state) {
   Road& r = road();
   if (!r.disc.disc) return state.SkipWithError("the disc did not open");
   if (!r.prepared) {
-    const auto ended = testing::road::prepare(r.disc, r.data);
-    if (!std::holds_alternative<qv::records::Ready>(ended)) return state.SkipWithError("not prepared");
+    if (const auto shared = shared_records()) {
+      if (!*shared) return state.SkipWithError("QM_ROAD_RECORDS holds no prepared records");
+      r.data = **shared;
+    } else if (!std::holds_alternative<qv::records::Ready>(testing::road::prepare(r.disc, r.data))) {
+      return state.SkipWithError("not prepared");
+    }
     r.prepared = true;
   }
   std::ofstream(r.root.path() / "pads.txt") << testing::road::NEW_GAME_PADS;
@@ -139,8 +156,14 @@ std::optional<std::string> first_play(Road& r, const fs::path& cache, const std:
   fs::create_directories(folder / "app");
   const std::uint64_t before = card_entries(cache);
   auto start = std::chrono::steady_clock::now();
-  const auto ended = testing::road::prepare(r.disc, folder / "data");
-  if (!std::holds_alternative<qv::records::Ready>(ended)) return "not prepared";
+  fs::path data = folder / "data";
+  // The suite's run (bench_runs.hpp) plays from the records its road
+  // prepared: the first open is the road's own test, its bake the dearest
+  // step of the suite.
+  const auto shared = ::testing::bench_runs::once() ? shared_records() : std::nullopt;
+  if (shared && !*shared) return "QM_ROAD_RECORDS holds no prepared records";
+  if (shared) data = **shared;
+  else if (!std::holds_alternative<qv::records::Ready>(testing::road::prepare(r.disc, data))) return "not prepared";
   out.open_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t opened = card_entries(cache);
   out.open_entries = opened - before;
@@ -148,7 +171,7 @@ std::optional<std::string> first_play(Road& r, const fs::path& cache, const std:
   std::ofstream(folder / "pads.txt") << testing::road::NEW_GAME_PADS;
   std::ofstream(folder / "app" / "settings.txt") << "looks.lighting = off\n";
   qv::headless::Options o;
-  o.data = folder / "data";
+  o.data = data;
   o.out = folder / "out";
   o.app_dir = folder / "app";
   o.named = folder / "named.jsonl";
@@ -188,7 +211,8 @@ void road_first_play_cold_and_warm(benchmark::State& state) {
     fs::remove_all(cache);
     fs::create_directories(cache);
     std::optional<std::string> failed = first_play(r, cache, "cold", cold);
-    if (!failed) failed = first_play(r, cache, "warm", warm);
+    // The suite's run (bench_runs.hpp) plays the cold pass alone.
+    if (!failed && !::testing::bench_runs::once()) failed = first_play(r, cache, "warm", warm);
     if (kept) ::setenv("MESA_SHADER_CACHE_DIR", kept->c_str(), 1);
     else ::unsetenv("MESA_SHADER_CACHE_DIR");
     if (failed) return state.SkipWithError(failed->c_str());

@@ -110,7 +110,9 @@ std::function<bool(const fs::path&)> through_the_loads(std::string name) {
     const bool taken = loads.take<T>(id).has_value();
     const std::optional<std::string> unread = loads.unread();
     EXPECT_EQ(unread.has_value(), !taken) << name;
-    if (unread) EXPECT_EQ(unread->rfind(engine::named::file_of(data, name)->string() + ": ", 0), 0u) << *unread;
+    if (unread) {
+      EXPECT_EQ(unread->rfind(engine::named::file_of(data, name)->string() + ": ", 0), 0u) << *unread;
+    }
     return taken;
   };
 }
@@ -137,7 +139,9 @@ std::vector<Kind> kinds() {
          loader.reader.settle(20s);
          const std::optional<std::string> unread = loader.reader.unread();
          EXPECT_TRUE(unread);
-         if (unread) EXPECT_EQ(unread->rfind((data / "meshes/KA0000.rec").string() + ": ", 0), 0u) << *unread;
+         if (unread) {
+           EXPECT_EQ(unread->rfind((data / "meshes/KA0000.rec").string() + ": ", 0), 0u) << *unread;
+         }
          return !unread;
        },
        [](const fs::path&) { return std::string("[gpu] meshes/KA0000: not read ("); },

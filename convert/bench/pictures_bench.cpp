@@ -8,6 +8,7 @@
 #include "convert/src/pictures.hpp"
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/tim_maker.hpp"
+#include "testing/src/bench_runs.hpp"
 
 namespace {
 
@@ -97,7 +98,7 @@ void picture_step(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(records * state.iterations()), benchmark::Counter::kIsRate);
   state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(picture_step)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(picture_step)->Unit(benchmark::kMillisecond)->Iterations(::testing::bench_runs::iterations(3));
 
 // The step's own work on the same pictures without the disc and the files:
 // decoding and encoding each record.

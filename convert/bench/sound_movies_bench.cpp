@@ -18,6 +18,7 @@
 #include "convert/tests/oracle.hpp"
 #include "convert/tests/sound_maker.hpp"
 #include "engine/core/src/processors.hpp"
+#include "testing/src/bench_runs.hpp"
 
 namespace {
 
@@ -181,6 +182,6 @@ void voice_step(benchmark::State& state) {
       ms / static_cast<double>(state.iterations()) / (static_cast<double>(sectors) / 1000.0);
 }
 BENCHMARK(voice_step)->Arg(30000)->Arg(60000)->ArgNames({"sectors"})->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "convert/tests/file_bytes.hpp"
 #include "convert/tests/map_bytes.hpp"
 #include "engine/core/src/log.hpp"
+#include "testing/src/bench_runs.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -111,12 +112,14 @@ struct Disc3d {
   std::uint64_t model_bytes = 0, chunk_bytes = 0, anim_bytes = 0, mesh_bytes = 0;
   Disc3d() {
     std::vector<maker::DiscFile> files;
-    for (std::uint32_t i = 0; i < 150; ++i) {
+    // The suite's run (bench_runs.hpp) takes a tenth of the libraries and chunks.
+    const std::uint32_t libraries = ::testing::bench_runs::size(150u, 15u), chunks = ::testing::bench_runs::size(200u, 20u);
+    for (std::uint32_t i = 0; i < libraries; ++i) {
       auto b = bytes::lay_library(library(i + 1, 20)).bytes.b;
       model_bytes += b.size();
       files.push_back({.folder = static_cast<std::uint8_t>(i % 2 ? 3 : 2), .name = fmt::format("L{:04}", i), .extension = 5, .bytes = std::move(b)});
     }
-    for (std::uint32_t i = 0; i < 200; ++i) {
+    for (std::uint32_t i = 0; i < chunks; ++i) {
       auto b = bytes::lay_chunk(chunk(i + 1000)).bytes.b;
       chunk_bytes += b.size();
       files.push_back({.folder = 2, .name = fmt::format("C{:02X}{:02X}", i % 16, i / 16), .extension = 6, .bytes = std::move(b)});

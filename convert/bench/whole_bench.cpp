@@ -7,7 +7,8 @@
 // sequential read of the same image. Argument: the processors the process
 // may run on (0: all); the steps keep their own thread counts. Per-step wall
 // times are counters (ms), with the image's size and how much of it is
-// content that some step reads.
+// content that some step reads. In the suite's run (bench_runs.hpp) each
+// movie lasts two seconds and the voice file is a fifteenth as long.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "convert/tests/movie_bits.hpp"
 #include "convert/tests/sound_maker.hpp"
 #include "convert/tests/disc_maker.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 
@@ -184,7 +186,7 @@ testing::road::Options filled() {
   return {.fill = [](std::uint32_t row, maker::DiscFile& file) {
         const std::string path = maker::path_of(file);
         const auto movie = [&](std::size_t index, std::uint16_t trim) {
-          const Movie m = full_movie(SECONDS[index], static_cast<std::uint32_t>(index));
+          const Movie m = full_movie(::testing::bench_runs::size(SECONDS[index], 2u), static_cast<std::uint32_t>(index));
           file.bytes = m.bytes;
           file.size_field = static_cast<std::uint16_t>(m.frames + trim);
         };
@@ -192,7 +194,7 @@ testing::road::Options filled() {
         else if (path == "XA/C2_20670") movie(1, 7);
         else if (row >= tests::FIRST_MOVIE_ROW && row <= tests::LAST_MOVIE_ROW)
           movie(2 + (tests::LAST_MOVIE_ROW - row), row == tests::FIRST_MOVIE_ROW ? 7 : 0);
-        else if (path == "XA/VOICE") file.bytes = voice_file(60000);
+        else if (path == "XA/VOICE") file.bytes = voice_file(::testing::bench_runs::size<std::size_t>(60000, 4000));
         if (!file.bytes.empty()) {
           content_bytes() += file.bytes.size();
           return;
@@ -250,7 +252,7 @@ void whole_conversion(benchmark::State& state) {
   state.counters["content_MB"] = static_cast<double>(content_bytes()) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(d.made.bin)));
 }
-BENCHMARK(whole_conversion)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(whole_conversion)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 void plain_read_of_the_image(benchmark::State& state) {
   Large& d = large();
@@ -264,6 +266,6 @@ void plain_read_of_the_image(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(d.made.bin)));
 }
-BENCHMARK(plain_read_of_the_image)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(plain_read_of_the_image)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace

@@ -202,7 +202,7 @@ BENCHMARK(BM_MonsterVessaStep)->UseManualTime();
 // is spread over steps, a fixed share each, each look encoded as records
 // in the step that ends it, as the loader takes it: the time is that of the
 // heaviest step, "frame_percent" that step's share of the console's frame,
-// "whole_percent" the whole making's and "shares" the steps it takes.
+// "whole_percent" the whole making's and "steps" the steps it takes.
 void BM_VessaBacks(benchmark::State& state) {
   namespace torn = game::chars::on_back::torn;
   game::testing::back::Size size;
@@ -214,13 +214,14 @@ void BM_VessaBacks(benchmark::State& state) {
   size.red_half = state.range(0) != 0 ? 125 : 20;
   game::testing::back::Synthetic s(size);
   if (state.range(0) != 0) s.picture = game::testing::back::layered(256, 256, 11, 127, 127, 126);
-  std::size_t bytes = 0, shares = 0;
+  std::size_t bytes = 0, steps = 0;
   double whole = 0;
   for (auto _ : state) {
     torn::Making making(s.inputs(), {{0, "pictures3d/made-0"}, {1, "pictures3d/made-1"}});
     std::chrono::steady_clock::duration heaviest{};
     std::size_t handed = 0;
-    for (bool ended = false; !ended;) {
+    steps = 0;
+    for (bool ended = false; !ended; ++steps) {
       const auto start = std::chrono::steady_clock::now();
       ended = making.step();
       for (; handed < making.looks.size() && making.looks[handed].done; ++handed) {
@@ -236,13 +237,12 @@ void BM_VessaBacks(benchmark::State& state) {
       state.SkipWithError("the back was not made");
       return;
     }
-    shares = making.shares;
     state.SetIterationTime(std::chrono::duration<double>(heaviest).count());
   }
   benchmark::DoNotOptimize(bytes);
   state.counters["frame_percent"] = frame_percent(static_cast<double>(state.iterations()), 1);
   state.counters["whole_percent"] = whole / static_cast<double>(state.iterations()) / FRAME_SECONDS * 100;
-  state.counters["shares"] = static_cast<double>(shares);
+  state.counters["steps"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_VessaBacks)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/src/gpu_backend/inner.hpp"
 #include "engine/gpu/tests/quad.hpp"
+#include "testing/src/bench_runs.hpp"
 
 namespace {
 
@@ -131,7 +132,7 @@ void nothing_to_first_pixel(benchmark::State& state) {
 }
 // The first run in the process pays for the shader compiler's start.
 BENCHMARK(nothing_to_first_pixel)->Name("first_pixel/cold")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(nothing_to_first_pixel)->Name("first_pixel/warm")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(nothing_to_first_pixel)->Name("first_pixel/warm")->Iterations(::testing::bench_runs::iterations(5))->Unit(benchmark::kMillisecond);
 
 // N draws in one pass, each with its own bind group and vertex buffer.
 void layer_draws(benchmark::State& state) {

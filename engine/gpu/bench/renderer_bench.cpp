@@ -18,6 +18,7 @@
 #include "engine/gpu/src/gpu_backend/vulkan.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/bench/bare.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace {
@@ -79,9 +80,9 @@ void bare_on_one_thread(benchmark::State& state) {
     gpu.device.poll(gpu_backend::Maintain::wait);
   }
 }
-BENCHMARK(bare_on_one_thread)->Name("renderer/bare_one_thread")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(built_on_one_thread)->Name("renderer/one_thread")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(built_renderer)->Name("renderer/general_threads")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_on_one_thread)->Name("renderer/bare_one_thread")->Iterations(::testing::bench_runs::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(built_on_one_thread)->Name("renderer/one_thread")->Iterations(::testing::bench_runs::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(built_renderer)->Name("renderer/general_threads")->Iterations(::testing::bench_runs::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Drawing {
   gpu::device::Gpu gpu;

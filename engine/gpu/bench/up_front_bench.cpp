@@ -16,6 +16,7 @@
 #include "engine/gpu/bench/bare.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/hdr.hpp"
+#include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
 namespace {
@@ -151,7 +152,7 @@ void bare_threads(benchmark::State& state) {
   }
 }
 
-BENCHMARK(wait_up_front)->Name("up_front/wait")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_threads)->Name("up_front/bare_threads")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(wait_up_front)->Name("up_front/wait")->Iterations(::testing::bench_runs::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_threads)->Name("up_front/bare_threads")->Iterations(::testing::bench_runs::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

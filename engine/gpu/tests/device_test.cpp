@@ -417,10 +417,8 @@ TEST_F(Device, ACloseWhoseCardNeverSignalsEndsAtItsBoundAndSaysWhatItGaveUp) {
   stall.from = d.last_submitted.load() + 1;
   d.wait_for_tests = [&stall, &d](std::uint64_t value, std::uint64_t timeout) -> VkResult {
     if (value < stall.from) {
-      VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-      wait.semaphoreCount = 1;
-      wait.pSemaphores = &d.timeline;
-      wait.pValues = &value;
+      const VkSemaphoreWaitInfo wait{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, .pNext = nullptr, .flags = 0,
+                                     .semaphoreCount = 1, .pSemaphores = &d.timeline, .pValues = &value};
       return vkWaitSemaphores(d.device, &wait, timeout);
     }
     std::unique_lock lock(stall.mutex);

@@ -12,6 +12,7 @@
 #include "engine/core/src/mixer.hpp"
 #include "engine/sound/src/render.hpp"
 #include "engine/sound/src/steps.hpp"
+#include "testing/src/bench_runs.hpp"
 
 namespace {
 
@@ -116,16 +117,17 @@ BENCHMARK(BM_RealTimeFactor)
     ->ArgNames({"voices", "reverb", "stream"})
     ->ArgsProduct({{1, 24, 64}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.5);
+    ->MinTime(::testing::bench_runs::min_time(0.5));
 
 // The sequencer's worst: a tick every 76 When units, each starting, releasing
 // and bending voices; 24 voices sounding, reverb and a stream on. Every
-// 1024-frame callback is timed; the report gives the slowest and the 99th
-// percentile against the 21.3 ms period.
+// 1024-frame callback of 3000 (300 in the suite's run, bench_runs.hpp) is
+// timed; the report gives the slowest and the 99th percentile against the
+// 21.3 ms period.
 void BM_WorstCallback(benchmark::State& state) {
   Scene scene(24, true, true);
   const auto sample = scene.mix.samples.add(tone_sample());
-  const int callbacks = 3000;
+  const int callbacks = ::testing::bench_runs::size(3000, 300);
   const std::uint64_t steps_needed = callbacks * CALLBACK / 802 + 2;
   std::vector<Step> prepared;
   prepared.reserve(steps_needed);
@@ -253,6 +255,6 @@ void BM_Offline(benchmark::State& state) {
   state.counters["realtime_x"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 10.5, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Offline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Offline)->Unit(benchmark::kMillisecond)->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace

@@ -48,7 +48,11 @@ OnePixel one_pixel(const Device& device, TextureFormat depth_format, const BindG
   p.marks_view =
       one("asked marks", TextureFormat::r8unorm, TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT)
           .create_view();
-  p.marks = device.create_bind_group({"marks", marks_layout, {{7, p.marks_view}}});
+  // The entry is moved into the list, not copied out of an initializer list:
+  // GCC took that copy of its variant for a read of a buffer binding never made.
+  BindGroupDescriptor marks{"marks", marks_layout, {}};
+  marks.entries.push_back({7, p.marks_view});
+  p.marks = device.create_bind_group(marks);
   return p;
 }
 
