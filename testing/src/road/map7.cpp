@@ -49,9 +49,10 @@ void map7(Content& c) {
     common(p, m);
     if (p.name != "map7_s03") continue;
     p.events = last_place_events();
-    // The player's reactions to the Broodel's touch in the fight.
-    p.specials.push_back({210, 210, 676, 683});
-    p.specials.push_back({211, 211, 676, 683});
+    // The player's reactions to the Broodel's touch in the fight, on the
+    // table's first status as the blow's are.
+    p.specials.push_back({76, 210, 684, 691});
+    p.specials.push_back({76, 211, 684, 691});
   }
 }
 

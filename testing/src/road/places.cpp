@@ -108,7 +108,10 @@ void common(Place& p, std::size_t map) {
     p.corve.rows.push_back(anim_row(status_row(static_cast<std::uint8_t>(76 + s), static_cast<std::int16_t>(676 + 8 * (s | 1)))));
   }
   // Its specials: 1, and the two a blow that pushes him plays (200, 202).
-  p.specials = {{1, 1, 676, 683}, {1, 200, 676, 683}, {1, 202, 676, 683}};
+  // A pushed player waits for his special's last keyframe: theirs are on
+  // the table's first status (blended into, then its loop 684..691), so
+  // that he reaches it and stands again.
+  p.specials = {{1, 1, 676, 683}, {76, 200, 684, 691}, {76, 202, 684, 691}};
   // A table for every kind the place runs, once a name; and of the roaming
   // creatures among them the first four the place's group, whose
   // models map entry loads, one of each coming in the place's own room:
