@@ -415,15 +415,18 @@ std::size_t last_place() {
   return save;
 }
 
-// The pads: the scene before the fight skipped, then the fight walked
-// through in a ring inside the place's walls, out of the bolts' way, until
-// its timer ends it (he has nothing to shoot with); every message closed as
-// it comes, until the credits begin: the results page then stays.
+// The pads: the scene before the fight skipped, then the fight run through
+// (the run button, WEST, held) in a ring as deep as the place, out of the
+// bolts' way, until its timer ends it (he has nothing to shoot with): a
+// bolt aimed where he is headed finds him gone round, where a walked ring
+// kept him within a bolt's reach of its middle. Every message closed as it
+// comes, until the credits begin: the results page then stays.
 // Each press is held for four game steps, so that a display refreshing once
 // every four steps still reads it.
 std::string ending_pads(std::uint64_t until) {
   std::string pads = "800 START\n804 NONE\n";
-  for (std::uint64_t t = 900; t < until; t += 8) pads += fmt::format("{} UP+RIGHT+SOUTH\n{} UP+RIGHT\n", t, t + 4);
+  for (std::uint64_t t = 900; t < until; t += 8)
+    pads += fmt::format("{} UP+RIGHT+WEST+SOUTH\n{} UP+RIGHT+WEST\n", t, t + 4);
   return pads + fmt::format("{} NONE\n", until);
 }
 
