@@ -162,17 +162,25 @@ TEST_F(Shell, KeysReachTheControllersButTheFullScreenKeysDoNot) {
   ev::drain();
 }
 
+// A refresh behind its time takes several steps, so the quit asked in step 3
+// may see more steps in the same refresh; what it ends is the next refresh.
 TEST_F(Shell, TheGamesQuitEndsTheLoopAtTheNextWait) {
   Seen seen;
   std::shared_ptr<asks::WindowAsks> kept;
+  int draws_before_quit = -1;
   auto ran = run_app(small(10s), [&](SDL_Window*, std::shared_ptr<asks::WindowAsks> asks) {
     kept = asks;
     return fake_parts(seen, [&](int step) {
-      if (step == 3) kept->quit = true;
+      if (step == 3) {
+        kept->quit = true;
+        draws_before_quit = seen.draws;
+      }
     });
   });
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ(seen.steps, 3);
+  EXPECT_GE(seen.steps, 3);
+  ASSERT_GE(draws_before_quit, 0) << "step 3 never ran";
+  EXPECT_EQ(seen.draws, draws_before_quit + 1) << "a refresh ran after the quit's";
 }
 
 TEST_F(Shell, TheCloseButtonEndsTheLoop) {
