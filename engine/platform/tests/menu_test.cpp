@@ -300,6 +300,24 @@ bool gone(Display* display, Window window, const std::string& title, std::chrono
   return false;
 }
 
+// A window still standing is found by a look however short its time: the
+// alert's tests look for it 1 ms to tell it gone, and a thread that runs
+// late (a busy machine) must not take it for gone without looking.
+TEST(Menu, AWindowStandingIsFoundByALookOfNoTime) {
+  if (!ev::video_up()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(ev::first_display().c_str());
+  if (!display) GTEST_SKIP() << "the display takes no second client";
+  const std::string title = "standing for a look";
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const Window found = ev::window_named(display, title, ::testing::hang::BOUND);
+  EXPECT_NE(found, 0u);
+  EXPECT_EQ(ev::window_named(display, title, std::chrono::milliseconds(0)), found);
+  SDL_DestroyWindow(window);
+  ev::drain();
+  XCloseDisplay(display);
+}
+
 // Escape answers an alert as its close button does; Return presses the
 // default. The X server's own key events, sent to the alert's window.
 TEST(Menu, EscapeAnswersAnAlertAsItsCloseButtonDoesAndReturnItsDefault) {

@@ -380,12 +380,14 @@ TEST_F(PanelTest, MenuItemsWorkWhileThePanelWaits) {
   EXPECT_EQ(chosen, 1);
 }
 
+// The time counts from the panel's making: measured from before it, the
+// wait is never shorter however long the making and the showing take.
 TEST_F(PanelTest, ItsTimeEndsTheWaitWithoutAnEvent) {
-  Panel panel = play_or_quit(500ms);
   const auto start = std::chrono::steady_clock::now();
+  Panel panel = play_or_quit(500ms);
   EXPECT_EQ(panel.ask(), Answer::closed());
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, 450ms);
+  EXPECT_GE(waited, 500ms);
   EXPECT_LT(waited, 30s);
   // Past its time every wait ends at once.
   EXPECT_EQ(panel.ask(), Answer::closed());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,20 +231,28 @@ TEST_F(Shell, FullScreenOpeningAndAsks) {
   std::shared_ptr<asks::WindowAsks> kept;
   SDL_Window* window = nullptr;
   bool hidden_before = false;
+  // The ask is taken at the wait after its refresh, however many steps a
+  // late refresh takes: it is looked at in the first step of a later one.
+  std::optional<int> asked_at_draws;
+  std::optional<bool> full_screen_after;
   auto ran = run_app(o, [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
     kept = asks;
     window = w;
     hidden_before = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     return fake_parts(seen, [&](int step) {
-      if (step == 2) kept->full_screen_ask = false;
-      if (step == 4) {
-        EXPECT_FALSE(kept->full_screen_now);
+      if (step == 2) {
+        kept->full_screen_ask = false;
+        asked_at_draws = seen.draws;
+      } else if (asked_at_draws && seen.draws > *asked_at_draws && !full_screen_after) {
+        full_screen_after = kept->full_screen_now;
         kept->quit = true;
       }
     });
   });
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_TRUE(hidden_before);
+  ASSERT_TRUE(full_screen_after) << "no refresh after the ask's";
+  EXPECT_FALSE(*full_screen_after);
 }
 
 TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
@@ -300,22 +309,24 @@ TEST_F(Shell, AClickOnTheUnfocusedWindowFocusesIt) {
 
 TEST_F(Shell, AHiddenWindowIsOffTheScreenForTheSound) {
   Seen seen;
-  bool before = true, hidden = false, shown_again = true;
-  auto ran = run_app(small(30s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
+  bool before = true, hidden = false, shown_again = false;
+  auto ran = run_app(small(60s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
     // Several steps may run in one pass of the loop: each phase waits for
     // the flag the loop sets.
-    return fake_parts(seen, [&, w, asks, phase = 0](int step) mutable {
+    // the flag the loop sets; one never set is ended by the window's own
+    // time, a bound only against a hang.
+    return fake_parts(seen, [&, w, asks, phase = 0](int) mutable {
       const bool off = asks->off_screen->load();
       if (phase == 0) {
         before = off;
         SDL_HideWindow(w);
         phase = 1;
-      } else if (phase == 1 && (off || step > 600)) {
-        hidden = off;
+      } else if (phase == 1 && off) {
+        hidden = true;
         SDL_ShowWindow(w);
         phase = 2;
-      } else if (phase == 2 && (!off || step > 1200)) {
-        shown_again = !off;
+      } else if (phase == 2 && !off) {
+        shown_again = true;
         asks->quit = true;
       }
     });

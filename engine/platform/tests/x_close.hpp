@@ -76,7 +76,9 @@ inline bool takes(Display* display, ::Window window, long mask) {
 }
 
 // The top window named `title` on the display, looked for until `within`
-// has passed (or `given_up` is set); 0 when none showed.
+// has passed (or `given_up` is set); 0 when none showed. It is looked for
+// once at least, however short `within` and however late this thread runs:
+// a window still there is never taken for gone.
 inline ::Window window_named(Display* display, const std::string& title, std::chrono::milliseconds within,
                              const std::atomic<bool>* given_up = nullptr) {
   const XErrorHandler before = XSetErrorHandler(windows_gone_passed);
@@ -84,7 +86,8 @@ inline ::Window window_named(Display* display, const std::string& title, std::ch
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   const auto until = std::chrono::steady_clock::now() + within;
   ::Window found = 0;
-  while (!found && std::chrono::steady_clock::now() < until && !(given_up && *given_up)) {
+  for (bool first = true; !found && (first || (std::chrono::steady_clock::now() < until && !(given_up && *given_up)));
+       first = false) {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
