@@ -202,14 +202,21 @@ TEST(WindowEnd, ARunThatCanShowNoWindowEndsAtOnceWithItsReasonAndKeepsWhatWasWri
        {false, {}, no_display, {"DISPLAY=" + server.name, "XAUTHORITY=" + server.wrong_cookie.string()}},
        "no display to show the panel on: " + refused},
   };
+  // The starts run side by side: each has a home and folders of its own,
+  // and those given a deadline wait it out together.
+  std::vector<std::unique_ptr<end::Program>> programs;
   for (Case c : cases) {
     // The session bus a desktop names: without one, the window library's
     // bus client forks a launcher, and a fork of a process with threads
     // never returns under the address checker.
     c.start.without.push_back("DBUS_SESSION_BUS_ADDRESS");
     c.start.with.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder.path() / "no-bus").string());
-    end::Program program(QM_PROGRAM, c.start);
-    ASSERT_GT(program.pid, 0) << c.name;
+    programs.push_back(std::make_unique<end::Program>(QM_PROGRAM, c.start));
+    ASSERT_GT(programs.back()->pid, 0) << c.name;
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    end::Program& program = *programs[i];
     const std::optional<int> status = ::testing::hang::child_ended(program.pid);
     program.pid = 0;
     EXPECT_TRUE(status) << c.name << ": no end within a minute\n" << program.said();
@@ -338,60 +345,70 @@ TEST(WindowEnd, SigintAndSigtermInPlayQuitAsQuitDoes) {
 // waited for ever and SIGTERM did nothing. The bound here is only against
 // a hang; which end came is told by its line.
 TEST(WindowEnd, ADisplayThatNeverAnswersEndsTheStartByItsOwnBoundOrAtSigterm) {
-  const SilentDisplay silent;
-  ASSERT_FALSE(silent.name.empty()) << "no display name free for a server that never answers";
   const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
   struct Case {
     const char* name;
     bool records;  // the window's road, else a plain start (the panel's)
     bool sigterm;
     std::vector<std::string> more;
-    std::string line;
   };
-  const std::string window_bound =
-      "no display to show the window on: DISPLAY=" + silent.name + " did not answer within 10 s";
-  const std::string panel_bound = "no display to show the panel on: DISPLAY=" + silent.name + " did not answer within 10 s";
-  const std::string at_sigterm = "SIGTERM: the app ends at once, what this start made taken back";
   const std::vector<Case> cases = {
-      {"the window, no deadline", true, false, {}, window_bound},
-      {"the panel, no deadline", false, false, {}, panel_bound},
+      {"the window, no deadline", true, false, {}},
+      {"the panel, no deadline", false, false, {}},
       // A deadline later than the display's own bound leaves it in force.
-      {"the window, a later deadline", true, false, {"--deadline-secs", "600"}, window_bound},
-      {"the window, SIGTERM", true, true, {}, at_sigterm},
-      {"the panel, SIGTERM", false, true, {}, at_sigterm},
+      {"the window, a later deadline", true, false, {"--deadline-secs", "600"}},
+      {"the window, SIGTERM", true, true, {}},
+      {"the panel, SIGTERM", false, true, {}},
   };
-  for (const Case& c : cases) {
-    const ::testing::temp_folder::Folder fresh("qm-app-fresh");
+  // The line of a case's end, on its own display that never answers.
+  const auto line_of = [](const Case& c, const std::string& display) -> std::string {
+    if (c.sigterm) return "SIGTERM: the app ends at once, what this start made taken back";
+    return fmt::format("no display to show the {} on: DISPLAY={} did not answer within 10 s",
+                       c.records ? "window" : "panel", display);
+  };
+  // The starts run side by side, each on a display of its own (so that the
+  // connection a SIGTERM waits for is its own), and wait out the display's
+  // bound together.
+  struct Running {
+    ::testing::temp_folder::Folder fresh{"qm-app-fresh"};
+    SilentDisplay silent;
     // The application folder this start makes, two levels of it; the one
     // given last counts.
-    const fs::path made = fresh.path() / "made";
-    end::Start start{c.records, c.more, no_display, {"DISPLAY=" + silent.name}};
-    start.more.insert(start.more.end(), {"--app-dir", (made / "app").string()});
+    fs::path made = fresh.path() / "made";
+    std::unique_ptr<end::Program> program;
+  };
+  std::vector<std::unique_ptr<Running>> runs;
+  for (const Case& c : cases) {
+    auto& run = *runs.emplace_back(std::make_unique<Running>());
+    ASSERT_FALSE(run.silent.name.empty()) << "no display name free for a server that never answers";
+    end::Start start{c.records, c.more, no_display, {"DISPLAY=" + run.silent.name}};
+    start.more.insert(start.more.end(), {"--app-dir", (run.made / "app").string()});
     start.without.push_back("DBUS_SESSION_BUS_ADDRESS");
-    start.with.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (fresh.path() / "no-bus").string());
-    end::Program program(QM_PROGRAM, start);
+    start.with.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (run.fresh.path() / "no-bus").string());
+    run.program = std::make_unique<end::Program>(QM_PROGRAM, start);
+    end::Program& program = *run.program;
     ASSERT_GT(program.pid, 0) << c.name;
     if (c.sigterm) {
       // Told to end once it waits for the display: its connection is there.
-      pollfd waiting{silent.fd, POLLIN, 0};
+      pollfd waiting{run.silent.fd, POLLIN, 0};
       ASSERT_TRUE(::testing::hang::eventually([&] { return ::poll(&waiting, 1, 0) == 1 || !program.running(); }))
           << c.name << "\n" << program.said();
       ::kill(program.pid, SIGTERM);
     }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Running& run = *runs[i];
+    end::Program& program = *run.program;
     const std::optional<int> status = ::testing::hang::child_ended(program.pid);
     program.pid = 0;
     ASSERT_TRUE(status) << c.name << ": no end within a minute\n" << program.said();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.name << "\n" << program.said();
-    EXPECT_NE(program.said().find("[app] " + c.line + "\n"), std::string::npos) << c.name << "\n" << program.said();
+    EXPECT_NE(program.said().find("[app] " + line_of(c, run.silent.name) + "\n"), std::string::npos)
+        << c.name << "\n" << program.said();
     std::error_code error;
-    EXPECT_FALSE(fs::exists(made, error)) << c.name << ": the folders it made stayed";
+    EXPECT_FALSE(fs::exists(run.made, error)) << c.name << ": the folders it made stayed";
     EXPECT_TRUE(program.untouched()) << c.name;
-    // Connections of this start, never answered, are let go.
-    for (pollfd pending{silent.fd, POLLIN, 0}; ::poll(&pending, 1, 0) == 1;) {
-      const int fd = ::accept4(silent.fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) break;
-      ::close(fd);
-    }
   }
 }
 
