@@ -6,6 +6,7 @@
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "testing/src/hang.hpp"
 
 namespace engine_gpu_renderer_grounding_test {
 namespace {
@@ -82,7 +83,7 @@ class GroundingOnCard : public gpu::testing::BuiltRenderer {
     auto out = gpu::device::Offscreen::make(gpu().device, 64, 48, gpu_backend::TextureFormat::rgba8unorm);
     for (int i = 0; i < times; ++i) {
       draw_as(r, f, engine::draw2d::Canvas{}, DrawingTarget{out.view, out.format, 64, 48}, 0, true);
-      r.resources.wait(std::chrono::seconds(10));
+      EXPECT_TRUE(r.resources.wait(::testing::hang::BOUND)) << "the loads never came";
       r.wait_up_front();
     }
   }

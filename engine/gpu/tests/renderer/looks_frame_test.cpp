@@ -12,6 +12,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "engine/gpu/src/timing.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "testing/src/hang.hpp"
 
 namespace engine_gpu_renderer_looks_frame_test {
 namespace {
@@ -106,7 +107,7 @@ class LooksOnCard : public gpu::testing::BuiltRenderer {
     // A frame's times are read two frames after it.
     for (int i = 0; i < (timed ? 6 : 3); ++i) {
       draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
-      r.resources.wait(std::chrono::seconds(10));
+      EXPECT_TRUE(r.resources.wait(::testing::hang::BOUND)) << "the loads never came";
       r.wait_up_front();
       if (timed) gpu().device.poll(gpu_backend::Maintain::wait);
     }

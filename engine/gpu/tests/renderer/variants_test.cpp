@@ -9,6 +9,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "testing/src/hang.hpp"
 
 namespace engine_gpu_renderer_variants_test {
 namespace {
@@ -617,7 +618,7 @@ TEST_F(VariantsOnCard, FittedAndGeneralPipelinesDrawTheSameBytes) {
     // Drawn until every mesh and picture is on the card.
     for (int i = 0; i < 3; ++i) {
       draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
-      r.resources.wait(std::chrono::seconds(10));
+      EXPECT_TRUE(r.resources.wait(::testing::hang::BOUND)) << "the loads never came";
     }
     const auto drawn = [&] {
       draw_as(r, frame, engine::draw2d::Canvas{}, target, 0, true);
