@@ -535,7 +535,12 @@ const Figures& figures_of(const Ending& e) {
 // folder's only save, and taken by the automatic load (a run that loads a
 // save by its number would keep the clear save it writes to itself), the
 // pictures kept at 320 x 240 (the results page's letters are sixteen of the
-// console's 448 rows high), the display at 15 Hz.
+// console's 448 rows high), the display at 15 Hz: the slowest the step clock
+// keeps up with, four steps a refresh (further behind, it starts again from
+// the refresh and takes one). The grounding is left out of the look: the run
+// reads flags, sound, saves and the screens' text, none of which it changes,
+// and the last place's fight and scenes drawn grounded are three times the
+// software card's work; the other runs draw it laid in.
 RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e, std::uint8_t before, int processors = 0) {
   const std::size_t map = last_place();
   RoadRun failed;
@@ -543,6 +548,7 @@ RoadRun play_ending(std::string_view name, const fs::path& app, const Ending& e,
   {
     engine::settings::Settings options = engine::settings::Settings::open(app / "settings.txt");
     options.set("looks.lighting", "off");
+    options.set("looks.grounding", "off");
     options.set("game.auto_load", "true");
     if (auto kept = options.keep_or_drop({}); !kept) {
       failed.status = kept;
