@@ -312,7 +312,6 @@ TEST_F(Shell, AHiddenWindowIsOffTheScreenForTheSound) {
   bool before = true, hidden = false, shown_again = false;
   auto ran = run_app(small(60s), [&](SDL_Window* w, std::shared_ptr<asks::WindowAsks> asks) {
     // Several steps may run in one pass of the loop: each phase waits for
-    // the flag the loop sets.
     // the flag the loop sets; one never set is ended by the window's own
     // time, a bound only against a hang.
     return fake_parts(seen, [&, w, asks, phase = 0](int) mutable {
