@@ -28,6 +28,7 @@
 #include "testing/src/road/prepare.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace road_bench {
 namespace {
 namespace fs = std::filesystem;
 namespace qv = quellmoor_vantorel;
@@ -237,3 +238,5 @@ void road_first_play_cold_and_warm(benchmark::State& state) {
 BENCHMARK(road_first_play_cold_and_warm)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+}  // namespace road_bench

@@ -9,6 +9,7 @@
 #include "convert/src/extract.hpp"
 #include "convert/tests/disc_maker.hpp"
 
+namespace disc_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -130,3 +131,5 @@ void plain_read_into_fresh_vectors(benchmark::State& state) {
 BENCHMARK(plain_read_into_fresh_vectors)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace disc_bench

@@ -24,6 +24,7 @@
 #include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 
+namespace whole_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -269,3 +270,5 @@ void plain_read_of_the_image(benchmark::State& state) {
 BENCHMARK(plain_read_of_the_image)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
+
+}  // namespace whole_bench
