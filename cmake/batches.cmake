@@ -49,9 +49,10 @@ function(qm_choose_batch out batches size keys spaces)
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
-# Batches of a library's modules compiled as one translation unit each (the
-# Check build): the precompiled header, and the templates its inline code
-# leaves to instantiate, are then paid once a batch rather than once a module.
+# Batches of a library's modules (or the benchmark program's files) compiled
+# as one translation unit each (the Check build): the precompiled header, and
+# the templates its inline code leaves to instantiate, are then paid once a
+# batch rather than once a module.
 # A batch holds at most QM_UNITY_BATCH modules and never two that open the same
 # namespace (their file-local helpers would clash); a module that defines a
 # macro compiles alone.

@@ -11,6 +11,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace again_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -65,3 +66,5 @@ void BM_RefreshShownAgain(benchmark::State& state) {
 BENCHMARK(BM_RefreshShownAgain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace again_bench

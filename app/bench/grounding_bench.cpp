@@ -14,6 +14,7 @@
 #include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace grounding_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,3 +106,5 @@ void BM_OpenTheBakersCard(benchmark::State& state) {
 BENCHMARK(BM_OpenTheBakersCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
+
+}  // namespace grounding_bench

@@ -28,6 +28,7 @@
 #include "testing/src/temp_folder.hpp"
 #include "testing/src/whole_file.hpp"
 
+namespace headless_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,3 +180,5 @@ void BM_BareCopyAndPng(benchmark::State& state) {
 BENCHMARK(BM_BareCopyAndPng)->Unit(benchmark::kMillisecond)->MinTime(::testing::bench_runs::min_time(3.0));
 
 }  // namespace
+
+}  // namespace headless_bench

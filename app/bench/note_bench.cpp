@@ -7,6 +7,7 @@
 #include "engine/core/src/named.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace note_bench {
 namespace {
 
 using quellmoor_vantorel::x_note::NoteDraw;
@@ -58,3 +59,5 @@ void BM_NoteRingFilling(benchmark::State& state) {
 BENCHMARK(BM_NoteRingFilling)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace note_bench

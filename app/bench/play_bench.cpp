@@ -9,6 +9,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace play_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,3 +65,5 @@ void BM_PlayStepBootAndLogos(benchmark::State& state) {
 BENCHMARK(BM_PlayStepBootAndLogos);
 
 }  // namespace
+
+}  // namespace play_bench

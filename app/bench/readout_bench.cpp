@@ -7,6 +7,7 @@
 #include "app/src/readout.hpp"
 #include "app/src/window/beside.hpp"
 
+namespace readout_bench {
 namespace {
 
 using namespace quellmoor_vantorel;
@@ -55,3 +56,5 @@ void BM_ReadoutFullPicture(benchmark::State& state) {
 BENCHMARK(BM_ReadoutFullPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace readout_bench

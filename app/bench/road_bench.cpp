@@ -28,6 +28,7 @@
 #include "testing/src/road/prepare.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace road_bench {
 namespace {
 namespace fs = std::filesystem;
 namespace qv = quellmoor_vantorel;
@@ -51,6 +52,14 @@ std::optional<std::optional<fs::path>> shared_records() {
   if (!shared) return std::nullopt;
   const fs::path data = fs::path(shared) / "data";
   return qv::records::prepared(data) ? std::optional<fs::path>(data) : std::nullopt;
+}
+
+// The game frames a play of the road runs: the road's new game, or in the
+// suite's run (bench_runs.hpp) its first 900, through the boot, the menus,
+// the new game's load and into play up to the first walk, the same path for
+// half the frames (play's frames are the dear ones).
+std::uint64_t play_frames() {
+  return ::testing::bench_runs::size<std::uint64_t>(testing::road::NEW_GAME_FRAMES, 900);
 }
 
 void road_conversion(benchmark::State& state) {
@@ -103,7 +112,7 @@ void road_headless_frame(benchmark::State& state) {
     fs::remove_all(*o.app_dir);
     fs::create_directories(*o.app_dir);
     std::ofstream(*o.app_dir / "settings.txt") << "looks.lighting = off\n";
-    o.frames = testing::road::NEW_GAME_FRAMES;
+    o.frames = play_frames();
     o.every = 100000;
     o.width = 160;
     o.height = 120;
@@ -112,8 +121,7 @@ void road_headless_frame(benchmark::State& state) {
     if (auto ran = qv::headless::run(o); !ran) return state.SkipWithError(ran.error().c_str());
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const double per_frame_ms =
-      1000 * seconds / static_cast<double>(state.iterations() * testing::road::NEW_GAME_FRAMES);
+  const double per_frame_ms = 1000 * seconds / static_cast<double>(state.iterations() * play_frames());
   state.counters["ms_per_game_frame"] = per_frame_ms;
   state.counters["console_frames"] = per_frame_ms / (1000.0 / 30.0);
 }
@@ -175,7 +183,7 @@ std::optional<std::string> first_play(Road& r, const fs::path& cache, const std:
   o.out = folder / "out";
   o.app_dir = folder / "app";
   o.named = folder / "named.jsonl";
-  o.frames = testing::road::NEW_GAME_FRAMES;
+  o.frames = play_frames();
   o.every = 100000;
   o.width = 160;
   o.height = 120;
@@ -237,3 +245,5 @@ void road_first_play_cold_and_warm(benchmark::State& state) {
 BENCHMARK(road_first_play_cold_and_warm)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+}  // namespace road_bench

@@ -13,6 +13,7 @@
 #include "app/src/window/window_draw.hpp"
 #include "engine/core/src/log.hpp"
 
+namespace window_bench {
 namespace {
 
 using namespace quellmoor_vantorel::window;
@@ -103,3 +104,5 @@ void BM_WalkOneRefresh(benchmark::State& state) {
 BENCHMARK(BM_WalkOneRefresh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace window_bench

@@ -8,7 +8,9 @@
 #include "convert/src/disc.hpp"
 #include "convert/src/extract.hpp"
 #include "convert/tests/disc_maker.hpp"
+#include "testing/src/bench_runs.hpp"
 
+namespace disc_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -25,7 +27,8 @@ void crc32_throughput(benchmark::State& state) {
 BENCHMARK(crc32_throughput)->Unit(benchmark::kMillisecond);
 
 // An image of about 620 MB: 1400 files of sizes from 1 KB to 640 KB in the
-// folders of the file table, and 40 XA files of 2 MB of units.
+// folders of the file table, and 40 XA files of 2 MB of units; in the
+// suite's run (bench_runs.hpp) 100 files and 4 XA files, about 40 MB.
 struct Large {
   maker::TempFolder folder{"bench-disc"};
   maker::Made made;
@@ -34,14 +37,14 @@ struct Large {
   Large() {
     std::vector<maker::DiscFile> files;
     const std::vector<std::uint8_t> pool = maker::pattern(700 * 1024, 5);
-    for (int i = 0; i < 1400; ++i) {
+    for (int i = 0; i < ::testing::bench_runs::size(1400, 100); ++i) {
       const std::size_t size = 1024 + (static_cast<std::size_t>(i) * 7919 * 97) % (640 * 1024);
       files.push_back({.folder = static_cast<std::uint8_t>(i % 10),
                        .name = fmt::format("F{:05}", i),
                        .extension = static_cast<std::uint8_t>(i % 12),
                        .bytes = std::vector<std::uint8_t>(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(size))});
     }
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < ::testing::bench_runs::size(40, 4); ++i) {
       files.push_back({.folder = XA_FOLDER, .name = fmt::format("X{:05}", i), .extension = 12, .bytes = maker::xa_units(900, static_cast<std::uint32_t>(i))});
     }
     made = maker::make_release(folder.path, std::move(files));
@@ -130,3 +133,5 @@ void plain_read_into_fresh_vectors(benchmark::State& state) {
 BENCHMARK(plain_read_into_fresh_vectors)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace disc_bench

@@ -9,6 +9,7 @@
 #include "convert/tests/disc_maker.hpp"
 #include "convert/tests/item_bytes.hpp"
 
+namespace items_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -113,3 +114,5 @@ void item_meshes(benchmark::State& state) {
 BENCHMARK(item_meshes);
 
 }  // namespace
+
+}  // namespace items_bench

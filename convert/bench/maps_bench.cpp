@@ -13,6 +13,7 @@
 #include "convert/tests/map_bytes.hpp"
 #include "engine/core/src/named.hpp"
 
+namespace maps_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -124,3 +125,5 @@ BENCHMARK(maps_step)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(maps_read)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(plain_read)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(message_search)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace maps_bench

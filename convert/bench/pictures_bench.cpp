@@ -10,6 +10,7 @@
 #include "convert/tests/tim_maker.hpp"
 #include "testing/src/bench_runs.hpp"
 
+namespace pictures_bench {
 namespace {
 
 std::vector<std::uint8_t> tim_of(std::uint32_t depth, std::uint32_t palettes, std::uint32_t width_words,
@@ -122,3 +123,5 @@ void picture_step_in_memory(benchmark::State& state) {
 BENCHMARK(picture_step_in_memory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace pictures_bench

@@ -20,6 +20,7 @@
 #include "engine/core/src/processors.hpp"
 #include "testing/src/bench_runs.hpp"
 
+namespace sound_movies_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,3 +186,5 @@ BENCHMARK(voice_step)->Arg(30000)->Arg(60000)->ArgNames({"sectors"})->Unit(bench
     ->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
+
+}  // namespace sound_movies_bench

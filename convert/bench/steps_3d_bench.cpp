@@ -18,6 +18,7 @@
 #include "engine/core/src/log.hpp"
 #include "testing/src/bench_runs.hpp"
 
+namespace steps_3d_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -262,3 +263,5 @@ void room_mesh(benchmark::State& state) {
 BENCHMARK(room_mesh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace steps_3d_bench

@@ -24,6 +24,7 @@
 #include "testing/src/processors.hpp"
 #include "testing/src/road/disc.hpp"
 
+namespace whole_bench {
 namespace {
 namespace fs = std::filesystem;
 using namespace convert;
@@ -199,13 +200,15 @@ testing::road::Options filled() {
           content_bytes() += file.bytes.size();
           return;
         }
-        if (row >= FIRST_BANK && row < FIRST_BANK + BANKS) {
+        // In the suite's run (bench_runs.hpp) two rows of each kind.
+        const std::uint32_t least = 2;
+        if (row >= FIRST_BANK && row < FIRST_BANK + ::testing::bench_runs::size(BANKS, least)) {
           file = {.folder = 6, .name = fmt::format("QBANK{:02}", row - FIRST_BANK), .extension = 1,
                   .bytes = full_bank(24, 2000, row)};
-        } else if (row >= FIRST_CHUNK && row < FIRST_CHUNK + CHUNKS) {
+        } else if (row >= FIRST_CHUNK && row < FIRST_CHUNK + ::testing::bench_runs::size(CHUNKS, least)) {
           static const std::vector<std::uint8_t> chunk = full_chunk(6);
           file = {.folder = 2, .name = fmt::format("Q{:03X}0102", row - FIRST_CHUNK), .extension = 6, .bytes = chunk};
-        } else if (row >= FIRST_LIBRARY && row < FIRST_LIBRARY + LIBRARIES) {
+        } else if (row >= FIRST_LIBRARY && row < FIRST_LIBRARY + ::testing::bench_runs::size(LIBRARIES, least)) {
           static const std::vector<std::uint8_t> library = bytes::lay_library(full_library(8)).bytes.b;
           file = {.folder = 2, .name = fmt::format("QLIB{:02}", row - FIRST_LIBRARY), .extension = 7, .bytes = library};
         } else {
@@ -269,3 +272,5 @@ void plain_read_of_the_image(benchmark::State& state) {
 BENCHMARK(plain_read_of_the_image)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
+
+}  // namespace whole_bench

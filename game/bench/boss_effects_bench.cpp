@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/camera/follow.hpp"
@@ -28,11 +29,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/last_fight_scenes.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace boss_effects_bench {
 namespace {
 
 namespace bolts = game::effects::bolts;
@@ -147,3 +144,5 @@ BENCHMARK(BM_BossLightning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BossIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastFight)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndingEffects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace boss_effects_bench

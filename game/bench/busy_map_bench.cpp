@@ -34,6 +34,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/map_entry.hpp"
 
+namespace busy_map_bench {
 namespace {
 
 namespace df = testing::data_folder;
@@ -172,3 +173,5 @@ void BM_QuietMapStep(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_QuietMapStep)->UseManualTime();
 
 }  // namespace
+
+}  // namespace busy_map_bench

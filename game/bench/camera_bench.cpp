@@ -12,6 +12,7 @@
 #include "game/src/world.hpp"
 #include "game/tests/camera_fixture.hpp"
 
+namespace camera_bench {
 namespace {
 
 namespace pr = game::environment::presets;
@@ -81,3 +82,5 @@ void environment_update(benchmark::State& state) {
 BENCHMARK(environment_update);
 
 }  // namespace
+
+}  // namespace camera_bench

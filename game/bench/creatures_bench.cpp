@@ -41,6 +41,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
 
+namespace creatures_bench {
 namespace {
 
 namespace cr = testing::creatures;
@@ -346,3 +347,5 @@ void BM_SkrellsStep(benchmark::State& state) {
 BENCHMARK(BM_SkrellsStep)->UseManualTime();
 
 }  // namespace
+
+}  // namespace creatures_bench

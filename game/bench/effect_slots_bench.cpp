@@ -12,17 +12,14 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/effects.hpp"
 #include "game/src/effects/slots.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/effect_slots_scene.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace effect_slots_bench {
 namespace {
 
 namespace fx = game::effects;
@@ -62,3 +59,5 @@ void BM_EffectSlotsIdle(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_EffectSlotsBusy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EffectSlotsIdle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace effect_slots_bench

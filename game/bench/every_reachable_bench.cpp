@@ -8,6 +8,7 @@
 
 #include "game/src/screens/options/graphics_page.hpp"
 
+namespace every_reachable_bench {
 namespace {
 
 namespace page = game::screens::options::graphics_page;
@@ -47,3 +48,5 @@ void steps_only(benchmark::State& state) {
 BENCHMARK(steps_only)->Arg(0)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace every_reachable_bench

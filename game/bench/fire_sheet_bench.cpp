@@ -11,17 +11,14 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/camera/follow.hpp"
 #include "game/src/maps/places/map5_s00.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace fire_sheet_bench {
 namespace {
 
 namespace sewer = game::maps::places::map5_s00;
@@ -85,3 +82,5 @@ void BM_FireSheet(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FireSheet);
+
+}  // namespace fire_sheet_bench

@@ -18,6 +18,7 @@
 #include "testing/src/chunk_fixtures.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace free_bench {
 namespace {
 
 namespace df = testing::data_folder;
@@ -113,3 +114,5 @@ void BM_FreeStand(benchmark::State& state) {
 BENCHMARK(BM_FreeStand);
 
 }  // namespace
+
+}  // namespace free_bench

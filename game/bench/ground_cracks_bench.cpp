@@ -10,16 +10,13 @@
 
 #include <atomic>
 
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/maps/places/map6_s00.hpp"
 #include "game/src/world.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace ground_cracks_bench {
 namespace {
 
 namespace grounds = game::maps::places::map6_s00;
@@ -69,3 +66,5 @@ void BM_GroundCracksRebuildAndHandOver(benchmark::State& state) {
 BENCHMARK(BM_GroundCracksRebuildAndHandOver);
 
 }  // namespace
+
+}  // namespace ground_cracks_bench

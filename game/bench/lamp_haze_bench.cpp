@@ -12,16 +12,13 @@
 #include <memory>
 
 #include "engine/core/src/scene.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/maps/places/map6_s02.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace lamp_haze_bench {
 namespace {
 
 namespace lighthouse = game::maps::places::map6_s02;
@@ -84,3 +81,5 @@ void BM_LampHazeFull(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_LampHaze);
 BENCHMARK(BM_LampHazeFull);
+
+}  // namespace lamp_haze_bench

@@ -11,6 +11,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace moments_bench {
 namespace {
 
 void named_value_line(benchmark::State& state) {
@@ -29,3 +30,5 @@ void named_value_line(benchmark::State& state) {
 BENCHMARK(named_value_line);
 
 }  // namespace
+
+}  // namespace moments_bench

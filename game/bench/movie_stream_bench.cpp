@@ -21,6 +21,7 @@
 #include "game/src/screens/movie.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace movie_stream_bench {
 namespace {
 
 using game::records::movies::MoviePicture;
@@ -89,3 +90,5 @@ void stream_thread_pictures(benchmark::State& state) {
 BENCHMARK(stream_thread_pictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace movie_stream_bench

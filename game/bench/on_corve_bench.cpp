@@ -12,6 +12,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace on_corve_bench {
 namespace {
 
 using namespace game::chars::on_corve;
@@ -83,3 +84,5 @@ void BM_WornRadioWithSeats(benchmark::State& state) {
 BENCHMARK(BM_WornRadioWithSeats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace on_corve_bench

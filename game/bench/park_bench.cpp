@@ -13,16 +13,13 @@
 
 #include "engine/core/src/draw2d.hpp"
 #include "engine/core/src/scene.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 #include "testing/src/park_scene.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace park_bench {
 namespace {
 
 using game::bench::frame_percent;
@@ -70,3 +67,5 @@ void BM_ParkQuiet(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_ParkArtefactScene);
 BENCHMARK(BM_ParkQuiet);
+
+}  // namespace park_bench

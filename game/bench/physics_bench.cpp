@@ -12,6 +12,7 @@
 #include "game/bench/frame_share.hpp"
 #include "testing/src/chunk_fixtures.hpp"
 
+namespace physics_bench {
 namespace {
 
 namespace ph = game::physics;
@@ -97,3 +98,5 @@ void BM_GroundAt(benchmark::State& state) {
 BENCHMARK(BM_GroundAt);
 
 }  // namespace
+
+}  // namespace physics_bench

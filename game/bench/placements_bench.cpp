@@ -15,8 +15,8 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace placements_bench {
 namespace {
-
 
 void init(game::world::World& w, game::StepIo&) {
   for (const char* n : {"LAMP", "DOOR", "BOX"}) game::map::objects::set_model_name(w, n);
@@ -64,3 +64,5 @@ void BM_PlacementsNineCells(benchmark::State& state) {
 BENCHMARK(BM_PlacementsNineCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace placements_bench

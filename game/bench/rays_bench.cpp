@@ -15,6 +15,7 @@
 #include "testing/src/chunk_fixtures.hpp"
 #include "testing/src/data_folder.hpp"
 
+namespace rays_bench {
 namespace {
 
 namespace ph = game::physics;
@@ -142,3 +143,5 @@ void BM_CreatureSensesAllRays(benchmark::State& state) {
 BENCHMARK(BM_CreatureSensesAllRays);
 
 }  // namespace
+
+}  // namespace rays_bench

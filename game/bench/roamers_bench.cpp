@@ -15,6 +15,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/roaming_tables.hpp"
 
+namespace roamers_bench {
 namespace {
 
 namespace cr = testing::creatures;
@@ -68,3 +69,5 @@ void BM_RoamersStep(benchmark::State& state) {
 BENCHMARK(BM_RoamersStep)->UseManualTime();
 
 }  // namespace
+
+}  // namespace roamers_bench

@@ -18,6 +18,7 @@
 #include "game/src/sound/requests.hpp"
 #include "game/src/world.hpp"
 
+namespace sound_bench {
 namespace {
 
 namespace mx = engine::mixer;
@@ -156,3 +157,5 @@ void BM_DeviceCallback(benchmark::State& state) {
 BENCHMARK(BM_DeviceCallback)->Arg(512)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace sound_bench

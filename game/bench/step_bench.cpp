@@ -20,6 +20,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace step_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,3 +81,5 @@ void BM_StepThroughBootAndLogos(benchmark::State& state) {
 BENCHMARK(BM_StepThroughBootAndLogos)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace step_bench

@@ -15,6 +15,7 @@
 #include "engine/core/src/save_files.hpp"
 #include "engine/core/src/scene.hpp"
 #include "engine/core/src/settings.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "game/bench/bench_world.hpp"
 #include "game/bench/frame_share.hpp"
 #include "game/src/camera/follow.hpp"
@@ -25,11 +26,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/effect_slots_scene.hpp"
 
-namespace engine::counted {
-// The program's allocation count (the replacement operator new lives in one bench source).
-inline std::atomic<long> allocations{0};
-}  // namespace engine::counted
-
+namespace weather_bench {
 namespace {
 
 using game::bench::frame_percent;
@@ -111,3 +108,5 @@ void BM_WeatherIdle(benchmark::State& state) {
 BENCHMARK(BM_WeatherIdle);
 
 }  // namespace
+
+}  // namespace weather_bench

@@ -13,6 +13,7 @@
 #include "engine/core/src/named.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace loads_bench {
 namespace {
 namespace fs = std::filesystem;
 using engine::assets::Picture;
@@ -108,3 +109,5 @@ BENCHMARK(loads_large_records)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit
 BENCHMARK(read_large_records_in_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace loads_bench

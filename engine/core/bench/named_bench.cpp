@@ -9,6 +9,7 @@
 #include "engine/core/src/assets.hpp"
 #include "engine/core/src/named.hpp"
 
+namespace named_bench {
 namespace {
 
 struct Scene {
@@ -127,3 +128,5 @@ void zstd_decompress(benchmark::State& state) {
 BENCHMARK(zstd_decompress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace named_bench

@@ -10,6 +10,7 @@
 #include "engine/core/src/settings.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace settings_bench {
 namespace {
 namespace fs = std::filesystem;
 using engine::settings::Batch;
@@ -64,3 +65,5 @@ BENCHMARK(settings_set_to_disk_at_once)->Unit(benchmark::kMicrosecond)->UseRealT
 BENCHMARK(settings_hand_over_to_the_writer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace settings_bench

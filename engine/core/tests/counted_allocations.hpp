@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/core/tests/allocation_count.hpp"
+
 namespace engine::counted {
-inline std::atomic<long> allocations{0};
 // This thread's own: what other threads (a loader's, say) allocate meanwhile
 // is not counted against the work of this one.
 inline thread_local long this_thread = 0;

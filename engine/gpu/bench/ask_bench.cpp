@@ -15,6 +15,7 @@
 #include "engine/gpu/src/resources/meshes.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace ask_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -126,3 +127,5 @@ void frame_gathering(benchmark::State& state) {
 BENCHMARK(ask_question)->Name("ask/question_answered")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(asked_gathering)->Name("ask/narrow_gathering")->Unit(benchmark::kMicrosecond);
 BENCHMARK(frame_gathering)->Name("ask/frame_gathering")->Unit(benchmark::kMicrosecond);
+
+}  // namespace ask_bench

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/core/src/named.hpp"
+#include "engine/core/tests/allocation_count.hpp"
 #include "engine/gpu/src/camera.hpp"
 #include "engine/gpu/src/renderer.hpp"
 #include "engine/gpu/src/renderer/frame.hpp"
@@ -25,12 +26,7 @@
 #include "engine/gpu/src/timing.hpp"
 #include "testing/src/temp_folder.hpp"
 
-// The program's allocation counter: the core's benchmarks replace the
-// global operator new once for the whole program and count into it.
-namespace engine::counted {
-inline std::atomic<long> allocations{0};
-}
-
+namespace frame_3d_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -464,3 +460,5 @@ BENCHMARK(frame_3d_looks_beam)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_without_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_3d)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gather_3d)->Unit(benchmark::kMicrosecond);
+
+}  // namespace frame_3d_bench

@@ -12,6 +12,7 @@
 #include "engine/gpu/src/renderer/frame.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace frame_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -156,3 +157,5 @@ BENCHMARK(frame_2d)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_2d)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_2d_runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(repeats_2d)->Unit(benchmark::kNanosecond);
+
+}  // namespace frame_bench

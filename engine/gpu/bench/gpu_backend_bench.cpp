@@ -14,6 +14,7 @@
 #include "engine/gpu/tests/quad.hpp"
 #include "testing/src/bench_runs.hpp"
 
+namespace gpu_backend_bench {
 namespace {
 
 using namespace gpu_backend;
@@ -222,3 +223,5 @@ void direct_passes(benchmark::State& state) {
 BENCHMARK(direct_passes)->Name("passes/direct")->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace gpu_backend_bench

@@ -16,6 +16,7 @@
 #include "engine/gpu/src/ground/reference.hpp"
 #include "engine/gpu/tests/ground_scene.hpp"
 
+namespace ground_bench {
 namespace {
 
 using namespace gpu::ground;
@@ -189,3 +190,5 @@ void BM_ReadBackAlone(benchmark::State& state) {
 BENCHMARK(BM_ReadBackAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace ground_bench

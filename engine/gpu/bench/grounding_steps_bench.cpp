@@ -10,6 +10,7 @@
 #include "engine/gpu/src/ground.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace grounding_steps_bench {
 namespace {
 
 using namespace gpu::ground;
@@ -122,3 +123,5 @@ void BM_GroundingFrameLayingOneOfEach(benchmark::State& state) {
 BENCHMARK(BM_GroundingFrameLayingOneOfEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace grounding_steps_bench

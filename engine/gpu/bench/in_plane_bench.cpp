@@ -10,14 +10,10 @@
 #include <atomic>
 #include <string>
 
+#include "engine/core/tests/allocation_count.hpp"
 #include "engine/gpu/src/renderer/in_plane.hpp"
 
-// The program's allocation counter: the core's benchmarks replace the
-// global operator new once for the whole program and count into it.
-namespace engine::counted {
-inline std::atomic<long> allocations{0};
-}
-
+namespace in_plane_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -169,3 +165,5 @@ void BM_RaiseAPileOfDecals(benchmark::State& state) {
 BENCHMARK(BM_RaiseAPileOfDecals)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace in_plane_bench

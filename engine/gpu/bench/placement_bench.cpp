@@ -14,6 +14,7 @@
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace placement_bench {
 namespace {
 
 using namespace gpu::ground;
@@ -78,3 +79,5 @@ void BM_PlacementFileWrittenAndRead(benchmark::State& state) {
 BENCHMARK(BM_PlacementFileWrittenAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace placement_bench

@@ -14,6 +14,7 @@
 #include "engine/gpu/tests/quad.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace programs_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,3 +127,5 @@ BENCHMARK_CAPTURE(from_pack, large, &Bench::large)->Name("stage/large/from_pack"
 BENCHMARK_CAPTURE(compiled, large, &Bench::large)->Name("stage/large/compiled")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace programs_bench

@@ -21,6 +21,7 @@
 #include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace renderer_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -153,3 +154,5 @@ BENCHMARK(direct_draws)->Name("draws/direct")->Arg(4096)->Unit(benchmark::kMicro
 BENCHMARK(layer_draws)->Name("draws/pipeline_of_and_layer")->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace renderer_bench

@@ -11,6 +11,7 @@
 #include "engine/gpu/src/resources/meshes.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace resources_bench {
 namespace {
 
 using engine::assets::Mesh;
@@ -149,3 +150,5 @@ void FacesAndFlats(benchmark::State& state) {
 BENCHMARK(FacesAndFlats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace resources_bench

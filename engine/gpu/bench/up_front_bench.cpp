@@ -19,6 +19,7 @@
 #include "testing/src/bench_runs.hpp"
 #include "testing/src/temp_folder.hpp"
 
+namespace up_front_bench {
 namespace {
 
 using namespace gpu::renderer;
@@ -156,3 +157,5 @@ BENCHMARK(wait_up_front)->Name("up_front/wait")->Iterations(::testing::bench_run
 BENCHMARK(bare_threads)->Name("up_front/bare_threads")->Iterations(::testing::bench_runs::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace up_front_bench

@@ -8,6 +8,7 @@
 
 #include "engine/platform/src/controllers/feel.hpp"
 
+namespace cable_bench {
 namespace {
 
 namespace cs = engine::controller_sound;
@@ -44,3 +45,5 @@ void BM_CablePlayFill512(benchmark::State& state) {
 BENCHMARK(BM_CablePlayFill512)->Args({4, 8})->Args({0, 0})->Args({4, 0})->Args({0, 8});
 
 }  // namespace
+
+}  // namespace cable_bench

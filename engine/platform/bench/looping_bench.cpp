@@ -7,6 +7,7 @@
 
 #include "engine/platform/src/looping.hpp"
 
+namespace looping_bench {
 namespace {
 
 using platform::looping::Instant;
@@ -42,3 +43,5 @@ void BM_FrameLoopRefreshAt240Hz(benchmark::State& state) {
 BENCHMARK(BM_FrameLoopRefreshAt240Hz);
 
 }  // namespace
+
+}  // namespace looping_bench

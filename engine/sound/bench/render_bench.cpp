@@ -14,6 +14,7 @@
 #include "engine/sound/src/steps.hpp"
 #include "testing/src/bench_runs.hpp"
 
+namespace render_bench {
 namespace {
 
 namespace mixer = engine::mixer;
@@ -258,3 +259,5 @@ void BM_Offline(benchmark::State& state) {
 BENCHMARK(BM_Offline)->Unit(benchmark::kMillisecond)->Iterations(::testing::bench_runs::iterations(3));
 
 }  // namespace
+
+}  // namespace render_bench
