@@ -16,6 +16,7 @@
 #include "engine/gpu/src/renderer/scene.hpp"
 #include "convert/tests/png_out.hpp"
 #include "engine/gpu/tests/built.hpp"
+#include "testing/src/hang.hpp"
 
 #include <zlib.h>
 
@@ -161,7 +162,7 @@ class Passes : public gpu::testing::GpuTest {
     auto out = gpu::device::Offscreen::make(gpu().device, w, h, gpu_backend::TextureFormat::rgba8unorm);
     for (int i = 0; i < 4; ++i) {
       draw_as(r, frame, engine::draw2d::Canvas{}, {out.view, out.format, w, h}, 0, true);
-      r.resources.wait(5s);
+      EXPECT_TRUE(r.resources.wait(::testing::hang::BOUND)) << "the loads never came";
     }
     draw_as(r, frame, engine::draw2d::Canvas{}, {out.view, out.format, w, h}, 0, true);
   }
@@ -1157,7 +1158,7 @@ TEST_F(Passes, ASyntheticPlaceMatchesItsGolden) {
   auto out = gpu::device::Offscreen::make(gpu().device, W, H, gpu_backend::TextureFormat::rgba8unorm);
   for (int i = 0; i < 4; ++i) {
     draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
-    r.resources.wait(5s);
+    EXPECT_TRUE(r.resources.wait(::testing::hang::BOUND)) << "the loads never came";
   }
   draw_as(r, f, engine::draw2d::Canvas{}, {out.view, out.format, W, H}, 0, true);
   const auto back = gpu::device::read_texture(gpu(), out.texture, out.format, W, H);
