@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
-# Paths under this folder count as relative, so clones elsewhere share the compiler cache.
+# With the compiler cache asked for (-DQM_CCACHE=ON): paths under this folder
+# count as relative, so clones elsewhere share it.
 export CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DQM_TESTS=ON
