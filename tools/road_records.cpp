@@ -16,7 +16,8 @@
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   namespace qv = quellmoor_vantorel;
-  if (argc != 2) {
+  // It takes no options: a word like --help is not taken for a folder to fill.
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "[road] usage: road-records FOLDER\n");
     return 1;
   }
