@@ -11,7 +11,7 @@
 #include "game/src/world.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
-namespace game::chars {
+namespace game::chars::broodel_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -493,4 +493,4 @@ TEST(BloodyBroodel, CommandsSetTheirStatusAndSomeKeepTheTime) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::broodel_test

@@ -20,7 +20,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
 
-namespace game::chars {
+namespace game::chars::dimmet_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -991,4 +991,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::dimmet_test

@@ -17,7 +17,7 @@
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 
-namespace game::chars {
+namespace game::chars::gorvane_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -834,4 +834,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::gorvane_test

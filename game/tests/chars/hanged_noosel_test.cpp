@@ -18,7 +18,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/pack_tables.hpp"
 
-namespace game::chars {
+namespace game::chars::hanged_noosel_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -566,4 +566,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::hanged_noosel_test

@@ -16,7 +16,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/roaming_tables.hpp"
 
-namespace game::chars {
+namespace game::chars::hollek_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -427,4 +427,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::hollek_test

@@ -12,7 +12,7 @@
 #include "game/tests/chars/creature_bench.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
-namespace game::chars {
+namespace game::chars::hovrak_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -511,4 +511,4 @@ TEST(HovrakTrace, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::hovrak_test

@@ -15,7 +15,7 @@
 #include "testing/src/creatures.hpp"
 #include "testing/src/roaming_tables.hpp"
 
-namespace game::chars {
+namespace game::chars::larval_dimmet_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -278,4 +278,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::larval_dimmet_test

@@ -18,7 +18,7 @@
 #include "game/tests/chars/monster_vessa_fixture.hpp"
 #include "testing/src/creatures.hpp"
 
-namespace game::chars {
+namespace game::chars::monster_vessa_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -726,4 +726,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::monster_vessa_test

@@ -13,7 +13,7 @@
 #include "game/tests/chars/on_back/back_fixture.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace game::chars::on_back {
+namespace game::chars::on_back::on_back_test {
 namespace {
 
 struct Reads : ::testing::Test {
@@ -354,4 +354,4 @@ TEST_F(Making, AFaceTooWideForARowKeepsTheGamesBack) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_back
+}  // namespace game::chars::on_back::on_back_test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-namespace game::chars::on_corve {
+namespace game::chars::on_corve::on_corve_test {
 namespace {
 
 using design::DesignFiles;
@@ -164,7 +164,7 @@ TEST(Reload, StartsEverythingAgainUnderTheNextGeneration) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_corve
+}  // namespace game::chars::on_corve::on_corve_test
 
 // ---- fitting on the body -----------------------------------------------------
 
@@ -183,7 +183,7 @@ TEST(Reload, StartsEverythingAgainUnderTheNextGeneration) {
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace game::chars::on_corve {
+namespace game::chars::on_corve::on_corve_test {
 namespace {
 
 using testing::Kept;
@@ -441,4 +441,4 @@ TEST_F(Wears, AReloadBuildsUnderTheNextGenerationsNames) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_corve
+}  // namespace game::chars::on_corve::on_corve_test

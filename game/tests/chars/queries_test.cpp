@@ -16,7 +16,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/creatures.hpp"
 
-namespace game::chars {
+namespace game::chars::queries_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -389,4 +389,4 @@ TEST(ShapeRows, TheVarrowReadsTwoPastTheEndTheDimmetOneWhenAllowed) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::queries_test

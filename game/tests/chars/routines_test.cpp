@@ -7,7 +7,7 @@
 #include "game/src/world.hpp"
 #include "game/tests/boot_fixture.hpp"
 
-namespace game::chars {
+namespace game::chars::routines_test {
 namespace {
 
 void mark_3(world::World& w, StepIo&, std::size_t j) { w.chars.slots[j].state_step = 3; }
@@ -38,4 +38,4 @@ TEST(routines, the_routine_number_alone_picks_the_row) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::routines_test

@@ -8,7 +8,7 @@
 #include "game/tests/golden.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
-namespace game::chars {
+namespace game::chars::sanguel_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -315,4 +315,4 @@ TEST(SanguelTrace, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::sanguel_test

@@ -15,7 +15,7 @@
 #include "game/tests/golden.hpp"
 #include "testing/src/creatures.hpp"
 
-namespace game::chars {
+namespace game::chars::tendrak_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -562,4 +562,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::tendrak_test

@@ -18,7 +18,7 @@
 #include "game/tests/maps/places/tracks.hpp"
 #include "testing/src/creatures.hpp"
 
-namespace game::chars {
+namespace game::chars::varrow_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -624,4 +624,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::varrow_test

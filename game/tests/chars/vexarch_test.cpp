@@ -11,7 +11,7 @@
 #include "game/tests/golden.hpp"
 #include "game/tests/chars/last_fight_fixture.hpp"
 
-namespace game::chars {
+namespace game::chars::vexarch_test {
 namespace {
 
 namespace cr = ::testing::creatures;
@@ -483,4 +483,4 @@ TEST(LastFightTrace, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::vexarch_test

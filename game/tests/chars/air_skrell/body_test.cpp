@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::body_test {
 namespace {
 
 using namespace testing;
@@ -138,4 +138,4 @@ TEST(Shape, WithFewerThanFiveSetsNothingIsMeasured) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::body_test

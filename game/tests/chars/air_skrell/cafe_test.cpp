@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::cafe_test {
 namespace {
 
 using namespace testing;
@@ -197,4 +197,4 @@ TEST(FirstMeeting, ElsewhereTheRestartedSkrellHoversAndInTheCafeStateEighteenRun
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::cafe_test

@@ -6,7 +6,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::flight_test {
 namespace {
 
 using namespace testing;
@@ -147,4 +147,4 @@ TEST_F(Flight, TheSteeringRoutinesLoadTheirEntries) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::flight_test

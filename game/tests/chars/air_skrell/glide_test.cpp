@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::glide_test {
 namespace {
 
 using namespace testing;
@@ -67,4 +67,4 @@ TEST(Glide, GlideStepsLandOrPullUpOnTheSteadyGlide) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::glide_test

@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::hover_test {
 namespace {
 
 using namespace testing;
@@ -149,4 +149,4 @@ TEST(Hover, ALandingSetsStatus46OnlyWithinAFifthOfAUnit) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::hover_test

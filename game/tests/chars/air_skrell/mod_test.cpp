@@ -7,7 +7,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::mod_test {
 namespace {
 
 using namespace testing;
@@ -248,4 +248,4 @@ TEST(Smoke, ThreeHundredStepsOfWatchingNeverStopTheGame) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::mod_test

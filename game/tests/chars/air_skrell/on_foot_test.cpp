@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::on_foot_test {
 namespace {
 
 using namespace testing;
@@ -219,4 +219,4 @@ TEST(OnFoot, BolderChance) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::on_foot_test

@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::route_test {
 namespace {
 
 using namespace testing;
@@ -200,4 +200,4 @@ TEST_F(Route, GroundTests) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::route_test

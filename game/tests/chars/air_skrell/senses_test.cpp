@@ -4,7 +4,7 @@
 #include "game/src/map.hpp"
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::senses_test {
 namespace {
 
 using namespace testing;
@@ -110,4 +110,4 @@ TEST(Hearing, TheReachByDifficultyStanceAndStatus) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::senses_test

@@ -10,7 +10,7 @@
 #include "game/tests/chars/air_skrell/skrell_bench.hpp"
 #include "game/tests/golden.hpp"
 
-namespace game::chars::air_skrell {
+namespace game::chars::air_skrell::traces_test {
 namespace {
 
 using namespace testing;
@@ -104,4 +104,4 @@ TEST(Traces, AgainstTheGoldenFile) {
 }
 
 }  // namespace
-}  // namespace game::chars::air_skrell
+}  // namespace game::chars::air_skrell::traces_test

@@ -16,7 +16,7 @@
 #include "game/tests/chars/on_corve/kept.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace game::chars::on_corve {
+namespace game::chars::on_corve::item_view_test {
 namespace {
 
 using testing::Kept;
@@ -156,4 +156,4 @@ TEST_F(Views, LyingFlashlightsGetScaledCopiesNamedByGeneration) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_corve
+}  // namespace game::chars::on_corve::item_view_test

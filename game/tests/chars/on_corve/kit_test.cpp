@@ -5,7 +5,7 @@
 #include "engine/core/src/loads.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace game::chars::on_corve {
+namespace game::chars::on_corve::kit_test {
 namespace {
 
 using design::Pixel;
@@ -104,4 +104,4 @@ TEST(Kit, TheCasePictureRecoloursOnlyItsRectanglesDarkTexels) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_corve
+}  // namespace game::chars::on_corve::kit_test

@@ -10,7 +10,7 @@
 #include "game/tests/chars/on_corve/kept.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace game::chars::on_corve {
+namespace game::chars::on_corve::seats_test {
 namespace {
 
 using testing::Kept;
@@ -111,4 +111,4 @@ TEST_F(Seats, TrianglesInFrontOrOnTheOtherSideAreNoCandidates) {
 }
 
 }  // namespace
-}  // namespace game::chars::on_corve
+}  // namespace game::chars::on_corve::seats_test

@@ -13,7 +13,7 @@
 #include "game/tests/turned_cameras.hpp"
 #include "testing/src/frame_items.hpp"
 
-namespace game::chars {
+namespace game::chars::tendrak_dirt_test {
 namespace {
 
 namespace dirt = tendrak::dirt;
@@ -369,4 +369,4 @@ TEST(Items, WithoutCloudColoursNoCloudIsDrawn) {
 }
 
 }  // namespace
-}  // namespace game::chars
+}  // namespace game::chars::tendrak_dirt_test
