@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace quellmoor_vantorel {
+namespace quellmoor_vantorel::command_line_test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -163,4 +163,4 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel
+}  // namespace quellmoor_vantorel::command_line_test

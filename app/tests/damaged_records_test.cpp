@@ -27,7 +27,7 @@
 #include "game/src/text.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel {
+namespace quellmoor_vantorel::damaged_records_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -217,4 +217,4 @@ TEST(DamagedRecords, EveryKindIsSaidWithItsFileWhenRead) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel
+}  // namespace quellmoor_vantorel::damaged_records_test

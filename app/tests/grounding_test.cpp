@@ -12,7 +12,7 @@
 #include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::grounding {
+namespace quellmoor_vantorel::grounding::grounding_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -235,4 +235,4 @@ TEST(MoveIn, MovesAndStamps) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::grounding
+}  // namespace quellmoor_vantorel::grounding::grounding_test

@@ -44,7 +44,7 @@
 #include "testing/src/hang.hpp"
 #include "testing/src/whole_file.hpp"
 
-namespace quellmoor_vantorel::headless {
+namespace quellmoor_vantorel::headless::headless_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -1204,4 +1204,4 @@ TEST(Headless, NamedLinesFollowThePlayDriversGoldenSteps) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::headless
+}  // namespace quellmoor_vantorel::headless::headless_test

@@ -5,7 +5,7 @@
 #include "engine/core/src/files.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel {
+namespace quellmoor_vantorel::places_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ TEST(Places, TakingBackLeavesWhatHoldsAnything) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel
+}  // namespace quellmoor_vantorel::places_test

@@ -39,7 +39,7 @@
 extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
 #endif
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::window_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -1026,4 +1026,4 @@ TEST(ProgramEnd, TheDrawingAndTheSoundAreLeftBehindAndTheSaveAndSettingsWritten)
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::window_test

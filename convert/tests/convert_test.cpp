@@ -10,7 +10,7 @@
 #include "engine/core/src/files.hpp"
 #include "game/src/data.hpp"
 
-namespace convert {
+namespace convert::convert_test {
 namespace {
 namespace fs = std::filesystem;
 using maker::TempFolder;
@@ -264,4 +264,4 @@ TEST(convert, left_by_ended_runs_lists_only_folders_of_ended_processes) {
 }
 
 }  // namespace
-}  // namespace convert
+}  // namespace convert::convert_test

@@ -18,7 +18,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/core/src/named.hpp"
 
-namespace convert {
+namespace convert::steps_3d_test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -208,4 +208,4 @@ TEST(steps_3d, a_failing_meshes_step_leaves_no_data_folder) {
 }
 
 }  // namespace
-}  // namespace convert
+}  // namespace convert::steps_3d_test

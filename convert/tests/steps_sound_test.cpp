@@ -9,7 +9,7 @@
 #include "game/src/records/streams.hpp"
 #include "game/src/sound/requests/tasks.hpp"
 
-namespace convert {
+namespace convert::steps_sound_test {
 namespace {
 
 using tests::FIRST_MOVIE_ROW;
@@ -60,4 +60,4 @@ TEST(StepsSound, ConvertThroughTheDriver) {
 }
 
 }  // namespace
-}  // namespace convert
+}  // namespace convert::steps_sound_test

@@ -14,7 +14,7 @@
 #include "convert/tests/tables_disc.hpp"
 #include "testing/src/data_folder.hpp"
 
-namespace convert {
+namespace convert::table_steps_test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -212,4 +212,4 @@ TEST(table_steps, each_step_fails_with_its_message_and_nothing_is_kept) {
 }
 
 }  // namespace
-}  // namespace convert
+}  // namespace convert::table_steps_test

@@ -6,7 +6,7 @@
 
 #include "testing/src/fill.hpp"
 
-namespace game {
+namespace game::options_test {
 namespace {
 
 // Forms the settings keys the way the option walkers do, with each leaf's type.
@@ -53,4 +53,4 @@ TEST(options, a_built_options_record_is_all_zero) {
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::options_test

@@ -5,7 +5,7 @@
 #include "game/src/saves/screen.hpp"
 #include "testing/src/fill.hpp"
 
-namespace game::saves {
+namespace game::saves::saves_test {
 namespace {
 
 TEST(saves, the_save_list_round_trips_through_a_record_file) {
@@ -31,4 +31,4 @@ TEST(saves, the_screen_messages_have_their_readout_names) {
 }
 
 }  // namespace
-}  // namespace game::saves
+}  // namespace game::saves::saves_test

@@ -12,7 +12,7 @@
 #include "game/src/records/chunks.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::grounding {
+namespace quellmoor_vantorel::grounding::objects_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,4 +140,4 @@ TEST(Objects, RoofStepWithNothingFadingOpensNoCard) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::grounding
+}  // namespace quellmoor_vantorel::grounding::objects_test

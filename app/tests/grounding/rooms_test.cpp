@@ -12,7 +12,7 @@
 #include "app/tests/grounding/tiny_rooms.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::grounding {
+namespace quellmoor_vantorel::grounding::rooms_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,4 +170,4 @@ TEST(Rooms, NoChunkList) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::grounding
+}  // namespace quellmoor_vantorel::grounding::rooms_test

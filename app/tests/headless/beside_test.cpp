@@ -12,7 +12,7 @@
 #include "testing/src/data_folder.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::headless {
+namespace quellmoor_vantorel::headless::beside_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ TEST(Beside, TheStillReadoutLiesBesideThePicture) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::headless
+}  // namespace quellmoor_vantorel::headless::beside_test

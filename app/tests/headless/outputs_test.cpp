@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace quellmoor_vantorel::headless {
+namespace quellmoor_vantorel::headless::outputs_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +169,4 @@ TEST(Outputs, CountersText) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::headless
+}  // namespace quellmoor_vantorel::headless::outputs_test

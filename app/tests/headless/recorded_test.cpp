@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace quellmoor_vantorel::headless {
+namespace quellmoor_vantorel::headless::recorded_test {
 namespace {
 
 struct Case {
@@ -102,4 +102,4 @@ TEST(Recorded, ReadsOnlyRegularFiles) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::headless
+}  // namespace quellmoor_vantorel::headless::recorded_test

@@ -9,7 +9,7 @@
 #include "engine/core/src/log.hpp"
 #include "engine/gpu/tests/built.hpp"
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::beside_test {
 namespace {
 
 using Size = std::pair<std::uint32_t, std::uint32_t>;
@@ -163,4 +163,4 @@ TEST_F(PreviewsRenderer, TheirRendererIsAskedOnlyInTheOptionsAndOnce) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::beside_test

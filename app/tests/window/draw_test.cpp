@@ -8,7 +8,7 @@
 #include "app/tests/window/recording.hpp"
 #include "engine/core/src/log.hpp"
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::draw_test {
 namespace {
 
 using testing::Recording;
@@ -285,4 +285,4 @@ TEST(DisplaySettings, HdrOnOffAndItsLines) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::draw_test

@@ -11,7 +11,7 @@
 #include "engine/platform/tests/events.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::drawing_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,7 +123,7 @@ TEST(WindowHold, OptionsAndTheModeOffNeverHold) {
 struct Opened {
   // First, so it goes last: the screen's teardown may still write its store
   // of made programs into the folder's cache.
-  testing::temp_folder::Folder folder{"qm-drawing"};
+  ::testing::temp_folder::Folder folder{"qm-drawing"};
   fs::path root = folder.path();
   SDL_Window* window = nullptr;
   std::unique_ptr<Screen> screen;
@@ -244,4 +244,4 @@ TEST(WindowDrawing, AWindowClosedFirstDropsThePairUnsaid) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::drawing_test

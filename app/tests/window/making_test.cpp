@@ -10,7 +10,7 @@
 #include "game/src/screens/options/graphics_page.hpp"
 #include "engine/core/src/log.hpp"
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::making_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -321,4 +321,4 @@ TEST(Making, TheSwitchedRowIsTheRowWhoseStepsReachTheMix) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::making_test

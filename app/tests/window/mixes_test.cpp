@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::mixes_test {
 namespace {
 
 using engine::picture::Picture;
@@ -162,4 +162,4 @@ TEST(Mixes, TheWalkStartsFromTheMixInForce) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::mixes_test

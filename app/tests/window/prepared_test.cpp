@@ -13,7 +13,7 @@
 #include "engine/core/src/log.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace quellmoor_vantorel::window {
+namespace quellmoor_vantorel::window::prepared_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -231,4 +231,4 @@ TEST(PreparedRecord, LoadsReportsAndRecordsOnce) {
 }
 
 }  // namespace
-}  // namespace quellmoor_vantorel::window
+}  // namespace quellmoor_vantorel::window::prepared_test

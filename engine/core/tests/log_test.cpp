@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace engine::log_test {
 namespace {
 
 TEST(log, lines_carry_their_tag_and_are_captured_whole) {
@@ -45,4 +45,4 @@ TEST(log, captures_ended_out_of_order_leave_the_newest_taking_the_lines) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::log_test

@@ -12,7 +12,7 @@
 #include "engine/gpu/tests/quad.hpp"
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu_backend {
+namespace gpu_backend::gpu_backend_test {
 namespace {
 
 using gpu::testing::bytes_of;
@@ -542,4 +542,4 @@ TEST(Formats, TexelCopySizesFollowTheStandard) {
 }
 
 }  // namespace
-}  // namespace gpu_backend
+}  // namespace gpu_backend::gpu_backend_test

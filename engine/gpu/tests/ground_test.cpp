@@ -9,7 +9,7 @@
 #include "engine/gpu/tests/ground_scene.hpp"
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu::ground {
+namespace gpu::ground::ground_test {
 namespace {
 
 using gpu::testing::GpuTest;
@@ -407,4 +407,4 @@ TEST(Baker, NoCard) {
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::ground_test

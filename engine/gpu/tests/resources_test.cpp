@@ -14,7 +14,7 @@
 #include "engine/core/src/named.hpp"
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu::resources {
+namespace gpu::resources::resources_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,4 +261,4 @@ TEST_F(Store, AMeshMadeAtRunTimeIsReadFromItsBytesNotItsFile) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::resources_test

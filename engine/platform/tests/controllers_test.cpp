@@ -4,7 +4,7 @@
 
 #include "engine/core/tests/counted_allocations.hpp"
 
-namespace platform::controllers {
+namespace platform::controllers::controllers_test {
 namespace {
 
 namespace pad = engine::controller;
@@ -265,4 +265,4 @@ TEST_F(Controllers, ReadAllocatesNothingOnceWarm) {
 }
 
 }  // namespace
-}  // namespace platform::controllers
+}  // namespace platform::controllers::controllers_test

@@ -10,7 +10,7 @@
 #include "game/src/world.hpp"
 #include "testing/src/data_folder.hpp"
 
-namespace game::maps::places {
+namespace game::maps::places::places_test {
 namespace {
 
 struct Places : ::testing::Test {
@@ -155,4 +155,4 @@ TEST_F(Places, TheScriptPartIsReachedOnlyInAPlaceWithAScript) {
 }
 
 }  // namespace
-}  // namespace game::maps::places
+}  // namespace game::maps::places::places_test

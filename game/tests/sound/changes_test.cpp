@@ -36,7 +36,7 @@ game::maps::places::PlaceEntry routine_place() {
 const game::maps::places::PlaceEntry ROUTINE_PLACE[] = {routine_place()};
 }  // namespace
 
-namespace game::sound::requests {
+namespace game::sound::requests::changes_test {
 namespace {
 
 std::shared_ptr<data::GameData> change_data() {
@@ -287,4 +287,4 @@ TEST(SongServices, NewSongLayerSetUpAndLayerOne) {
 }
 
 }  // namespace
-}  // namespace game::sound::requests
+}  // namespace game::sound::requests::changes_test

@@ -10,7 +10,7 @@
 #include "game/src/sound/requests/tasks.hpp"
 #include "game/tests/sound/sound_fixture.hpp"
 
-namespace game::sound::requests {
+namespace game::sound::requests::placing_test {
 namespace {
 
 using testing::Kind;
@@ -192,4 +192,4 @@ TEST(Falloff, TheAttenuationFromTheLevelTheDistanceAndTheFalloff) {
 }
 
 }  // namespace
-}  // namespace game::sound::requests
+}  // namespace game::sound::requests::placing_test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-namespace testing::road {
+namespace testing::road::specials_test {
 namespace {
 
 // The reactions whose end the player waits for: the blow that pushes him
@@ -37,4 +37,4 @@ TEST(road_specials, each_reaction_reaches_its_last_keyframe_on_the_place_s_own_t
 }
 
 }  // namespace
-}  // namespace testing::road
+}  // namespace testing::road::specials_test

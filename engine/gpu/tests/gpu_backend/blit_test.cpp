@@ -7,7 +7,7 @@
 #include "engine/gpu/src/gpu_backend.hpp"
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu_backend {
+namespace gpu_backend::blit_test {
 namespace {
 
 using gpu::testing::bytes_of;
@@ -142,4 +142,4 @@ TEST_F(Blit, WhatCannotBeBlittedIsADeviceError) {
 }
 
 }  // namespace
-}  // namespace gpu_backend
+}  // namespace gpu_backend::blit_test

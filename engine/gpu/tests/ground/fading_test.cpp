@@ -4,7 +4,7 @@
 
 #include "engine/gpu/src/ground.hpp"
 
-namespace gpu::ground {
+namespace gpu::ground::fading_test {
 namespace {
 
 TEST(FadeMarks, ByTheLastPartOfTheName) {
@@ -50,4 +50,4 @@ TEST(MarkFading, LookingDownPastTheBound) {
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::fading_test

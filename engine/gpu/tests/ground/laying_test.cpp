@@ -17,7 +17,7 @@
 #include "testing/src/hang.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace gpu::ground {
+namespace gpu::ground::laying_test {
 namespace {
 
 using gpu::testing::GpuTest;
@@ -499,4 +499,4 @@ TEST_F(Floored, FramesWaitForAnAnswerOnlyUpToTheLimit) {
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::laying_test

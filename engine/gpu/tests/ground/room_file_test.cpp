@@ -11,7 +11,7 @@
 #include "engine/gpu/src/ground/damaged.hpp"
 #include "testing/src/temp_folder.hpp"
 
-namespace gpu::ground {
+namespace gpu::ground::room_file_test {
 namespace {
 
 void put(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -61,7 +61,7 @@ TEST(RoomFile, Path) {
 }
 
 TEST(RoomFile, WrittenAndReadBack) {
-  testing::temp_folder::Folder temp;
+  ::testing::temp_folder::Folder temp;
   RoomGround g;
   g.width = 3, g.height = 2;
   g.texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -165,7 +165,7 @@ TEST(RoomFile, AChangedOrCutFileDoesNotRead) {
 // A file that is there and does not read is said once and leaves the mark
 // that has its folder baked again; a missing one is quiet.
 TEST(RoomFile, ADamagedFileIsSaidOnceAndMarksItsFolder) {
-  testing::temp_folder::Folder temp;
+  ::testing::temp_folder::Folder temp;
   RoomGround g;
   g.width = 2, g.height = 2;
   g.texels.assign(8, 200);
@@ -184,10 +184,10 @@ TEST(RoomFile, ADamagedFileIsSaidOnceAndMarksItsFolder) {
 }
 
 TEST(RoomFile, MissingOrNotAFile) {
-  testing::temp_folder::Folder temp;
+  ::testing::temp_folder::Folder temp;
   EXPECT_FALSE(read_room(temp.path() / "none.bin"));
   EXPECT_FALSE(read_room(temp.path()));
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::room_file_test

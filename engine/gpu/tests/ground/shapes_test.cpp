@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace gpu::ground {
+namespace gpu::ground::shapes_test {
 namespace {
 
 using engine::assets::Mesh;
@@ -139,4 +139,4 @@ TEST(Shapes, PlacedAndWorldBox) {
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::shapes_test

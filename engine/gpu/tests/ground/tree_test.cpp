@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-namespace gpu::ground {
+namespace gpu::ground::tree_test {
 namespace {
 
 Triangle at(float x, float y, float z) { return {Point{x, y, z}, Point{x + 0.1f, y, z}, Point{x, y + 0.1f, z}}; }
@@ -104,4 +104,4 @@ TEST(Tree, ScatteredTrianglesSplitIntoBoxesThatHoldThem) {
 }
 
 }  // namespace
-}  // namespace gpu::ground
+}  // namespace gpu::ground::tree_test

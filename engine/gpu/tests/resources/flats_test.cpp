@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
-namespace gpu::resources {
+namespace gpu::resources::flats_test {
 namespace {
 
 using engine::assets::Mesh;
@@ -214,9 +214,9 @@ TEST(Flats, AnEmptyMeshHasNothing) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::flats_test
 
-namespace gpu::resources {
+namespace gpu::resources::flats_test {
 namespace {
 
 // A floor (or wall) of 10 × 10 quads, each quad two faces sharing an edge,
@@ -249,4 +249,4 @@ TEST(Flats, DecalsOnALongFloorOverOnlyTheFacesTheyCover) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::flats_test

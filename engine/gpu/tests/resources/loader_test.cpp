@@ -16,7 +16,7 @@
 #include "engine/core/src/threads.hpp"
 #include "testing/src/hang.hpp"
 
-namespace gpu::resources {
+namespace gpu::resources::loader_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,4 +278,4 @@ TEST(Loader, DroppingItLeavesTheQueuedJobsAndWaitsForItsThreads) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::loader_test

@@ -6,7 +6,7 @@
 
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu::resources {
+namespace gpu::resources::meshes_test {
 namespace {
 
 using engine::assets::Mesh;
@@ -188,4 +188,4 @@ TEST_F(OnCard, AnEmptyMeshGetsTheSmallestBuffers) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::meshes_test

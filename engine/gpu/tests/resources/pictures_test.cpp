@@ -7,7 +7,7 @@
 
 #include "engine/gpu/tests/support.hpp"
 
-namespace gpu::resources {
+namespace gpu::resources::pictures_test {
 namespace {
 
 TEST(Marks, AlphaDecidesClearSeeThroughAndSolid) {
@@ -142,4 +142,4 @@ TEST_F(Upload, LongDataIsCutAndZeroSizesAreRaised) {
 }
 
 }  // namespace
-}  // namespace gpu::resources
+}  // namespace gpu::resources::pictures_test

@@ -48,11 +48,11 @@ records::anims::Cutscene opening_track() {
   return track;
 }
 
-struct Scene : ::testing::Test, game::testing::Play {
+struct Map0S00Scene : ::testing::Test, game::testing::Play {
   std::vector<std::string> trace;
   std::vector<std::int32_t> steps_seen;
   std::vector<std::uint16_t> sounds;
-  Scene() {
+  Map0S00Scene() {
     world.map.name = "map0_s00";
     map().name = "map0_s00";
     start_state(world);
@@ -158,7 +158,7 @@ struct Scene : ::testing::Test, game::testing::Play {
   }
 };
 
-TEST_F(Scene, EveryScriptsTraceIsTheGoldenOne) {
+TEST_F(Map0S00Scene, EveryScriptsTraceIsTheGoldenOne) {
   std::vector<std::string> all;
   for (const std::uint32_t script : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 1u}) {
     trace.clear();
@@ -174,7 +174,7 @@ TEST_F(Scene, EveryScriptsTraceIsTheGoldenOne) {
   game::testing::golden("map0_s00_scenes.txt", all);
 }
 
-TEST_F(Scene, TheOpeningTrackPlacesTheHeroAndTheCameraAndEndsBySpawningWyndra) {
+TEST_F(Map0S00Scene, TheOpeningTrackPlacesTheHeroAndTheCameraAndEndsBySpawningWyndra) {
   int n = 0;
   for (; n < 5 && world.steps[5] < 3; ++n) frame(2);
   ASSERT_EQ(world.steps[5], 3) << dump();
@@ -201,7 +201,7 @@ TEST_F(Scene, TheOpeningTrackPlacesTheHeroAndTheCameraAndEndsBySpawningWyndra) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, ASkipCountsOnlyInStepsThreeToTwelveAndStillSpawnsWyndra) {
+TEST_F(Map0S00Scene, ASkipCountsOnlyInStepsThreeToTwelveAndStillSpawnsWyndra) {
   for (const std::int32_t at : {0, 1, 2, 13}) {
     world.steps[5] = at;
     world.play_state = PlayState::EventCall;
@@ -221,7 +221,7 @@ TEST_F(Scene, ASkipCountsOnlyInStepsThreeToTwelveAndStillSpawnsWyndra) {
   EXPECT_EQ(of_kind(28), 1u);
 }
 
-TEST_F(Scene, ATrackWithoutTheHeroPutsThePlayerAtTheOrigin) {
+TEST_F(Map0S00Scene, ATrackWithoutTheHeroPutsThePlayerAtTheOrigin) {
   auto track = opening_track();
   track.characters.pop_back();
   st(world).track = track;
@@ -233,7 +233,7 @@ TEST_F(Scene, ATrackWithoutTheHeroPutsThePlayerAtTheOrigin) {
   EXPECT_EQ(world.corve.z, 0);
 }
 
-TEST_F(Scene, TheFootstepsSoundOnlyFarFromTheSpotEvery49Frames) {
+TEST_F(Map0S00Scene, TheFootstepsSoundOnlyFarFromTheSpotEvery49Frames) {
   world.corve.x = -120832;
   world.corve.z = 527155 + 60000;  // within about 65536 of the spot
   for (int i = 0; i < 100; ++i) frame(3);
@@ -251,7 +251,7 @@ TEST_F(Scene, TheFootstepsSoundOnlyFarFromTheSpotEvery49Frames) {
   EXPECT_EQ(st(world).footstep_time, 0);
 }
 
-TEST_F(Scene, ScriptFiveWritesOnlyThreePointsOfTheWalk) {
+TEST_F(Map0S00Scene, ScriptFiveWritesOnlyThreePointsOfTheWalk) {
   world.events.walk.assign(6, {1, 2, 3});
   world.steps[5] = 6;
   frame(5);
@@ -262,7 +262,7 @@ TEST_F(Scene, ScriptFiveWritesOnlyThreePointsOfTheWalk) {
   EXPECT_EQ(world.events.walk_heading, 0xFC00);
 }
 
-TEST_F(Scene, SpokenAsksTheVoicesInTurnAndSoundZeroPastThem) {
+TEST_F(Map0S00Scene, SpokenAsksTheVoicesInTurnAndSoundZeroPastThem) {
   for (std::size_t m = 21; m < 25; ++m) map().messages[m] = message("Page");
   world.steps[5] = 2;
   world.steps[7] = 0;
@@ -278,14 +278,14 @@ TEST_F(Scene, SpokenAsksTheVoicesInTurnAndSoundZeroPastThem) {
   EXPECT_EQ(voices[3], 0);
 }
 
-TEST_F(Scene, TheSlowMotionHalvesTheDeltaButNotTheRealWait) {
+TEST_F(Map0S00Scene, TheSlowMotionHalvesTheDeltaButNotTheRealWait) {
   world.steps[5] = 3;
   frame(12);
   EXPECT_EQ(world.clock.delta_time, 34);
   EXPECT_EQ(world.steps[9], 68);  // the real delta
 }
 
-TEST_F(Scene, TheCreaturesWaitForTheTopLightAndAskTheirModelOnce) {
+TEST_F(Map0S00Scene, TheCreaturesWaitForTheTopLightAndAskTheirModelOnce) {
   world.steps[5] = 5;
   for (int i = 0; i < 10; ++i) frame(13);
   EXPECT_EQ(world.steps[5], 5);
@@ -302,7 +302,7 @@ TEST_F(Scene, TheCreaturesWaitForTheTopLightAndAskTheirModelOnce) {
   EXPECT_EQ(st(world).load_job, 2);
 }
 
-TEST_F(Scene, TheWheelScenesBoneCameraFollowsAfterItsTwoFixedCameras) {
+TEST_F(Map0S00Scene, TheWheelScenesBoneCameraFollowsAfterItsTwoFixedCameras) {
   world.steps[5] = 3;
   frame(15);
   EXPECT_EQ(st(world).scene_cameras, 1);
@@ -324,7 +324,7 @@ TEST_F(Scene, TheWheelScenesBoneCameraFollowsAfterItsTwoFixedCameras) {
 // camera's rise at its own 0x3000, and neither tilted by a view left over.
 // The alley camera's fixed view then starts them all again from the
 // camera's own.
-TEST_F(Scene, TheWheelScenesCamerasGlideByTheirOwnStartValues) {
+TEST_F(Map0S00Scene, TheWheelScenesCamerasGlideByTheirOwnStartValues) {
   data->tables3d.camera = game::testing::camera_tables();
   const auto& own = data->tables3d.camera;
   world.screen_width = 320;
@@ -386,7 +386,7 @@ TEST_F(Scene, TheWheelScenesCamerasGlideByTheirOwnStartValues) {
 
 // The first sighting's glide after Wyndra turns on the camera's own turn
 // values, whatever turn a scene before left, and untilted.
-TEST_F(Scene, TheFirstSightingsTurnStartsAgainFromTheCamerasOwn) {
+TEST_F(Map0S00Scene, TheFirstSightingsTurnStartsAgainFromTheCamerasOwn) {
   data->tables3d.camera = game::testing::camera_tables();
   world.screen_width = 320;
   world.screen_height = 240;
@@ -408,7 +408,7 @@ TEST_F(Scene, TheFirstSightingsTurnStartsAgainFromTheCamerasOwn) {
 // by the camera's own values, untilted, and the following camera of the
 // alley, placed only, then glides on them: its eye rises at the camera's own
 // pace, read by the camera's step.
-TEST_F(Scene, TheOpeningTracksCameraStartsTheCamerasOwnValuesAgain) {
+TEST_F(Map0S00Scene, TheOpeningTracksCameraStartsTheCamerasOwnValuesAgain) {
   data->tables3d.camera = game::testing::camera_tables();
   const auto& own = data->tables3d.camera;
   world.screen_width = 320;
@@ -451,7 +451,7 @@ TEST_F(Scene, TheOpeningTracksCameraStartsTheCamerasOwnValuesAgain) {
   EXPECT_EQ(camera.flags & camera::TOP_OFFSET, 0u);
 }
 
-TEST_F(Scene, TheAlleysEndStopsItsSoundsInOneCall) {
+TEST_F(Map0S00Scene, TheAlleysEndStopsItsSoundsInOneCall) {
   world.corve.y = 500;
   frame(16);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -459,7 +459,7 @@ TEST_F(Scene, TheAlleysEndStopsItsSoundsInOneCall) {
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 22), 1);
 }
 
-TEST_F(Scene, TheLoadWaitIsOnlyThisPlacesAndOnlyWithAJob) {
+TEST_F(Map0S00Scene, TheLoadWaitIsOnlyThisPlacesAndOnlyWithAJob) {
   EXPECT_FALSE(waits_for_loads(world));
   st(world).load_job = 1;
   EXPECT_TRUE(waits_for_loads(world));

@@ -14,15 +14,15 @@ namespace {
 using game::testing::ENTER;
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {29, 37}) {}
+struct Map1S00Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S00Scene() : SceneRun(MODULE, {29, 37}) {}
   std::string picture(std::uint32_t file) const { return world.data->record_name(file); }
 };
 
 // The school's timed waits move on once their timer exceeds n: the symbol
 // wall's (script 10), the switch's (18, 19), a symbol's pictures (script 6)
 // and the ladders' climbs (15, 16, 0x3800).
-TEST_F(Scene, TheSchoolsWaitsPassTheirTimes) {
+TEST_F(Map1S00Scene, TheSchoolsWaitsPassTheirTimes) {
   const Wait waits[] = {{10, 1, 1228}, {18, 4, 4096}, {18, 7, 6144},   {19, 4, 2048},
                         {6, 6, 2048},  {6, 10, 4096}, {15, 3, 0x3800}, {16, 4, 0x3800}};
   for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
@@ -31,7 +31,7 @@ TEST_F(Scene, TheSchoolsWaitsPassTheirTimes) {
   for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
-TEST_F(Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {
+TEST_F(Map1S00Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {
   for (const std::int32_t delta : {68, 272}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -54,7 +54,7 @@ TEST_F(Scene, ASymbolIsSetByTheCrossFadeOfSeventeenBlendsAtAnyStepRate) {
   EXPECT_TRUE(played(1416) && played(1419));
 }
 
-TEST_F(Scene, TheSilverSymbolSetsFlag72WithItsPictures) {
+TEST_F(Map1S00Scene, TheSilverSymbolSetsFlag72WithItsPictures) {
   run(9);
   EXPECT_TRUE(has(72) && has(1120));
   ASSERT_GE(asked.size(), 2u);
@@ -63,7 +63,7 @@ TEST_F(Scene, TheSilverSymbolSetsFlag72WithItsPictures) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheSymbolWallShowsThePictureOfTheSymbolsSet) {
+TEST_F(Map1S00Scene, TheSymbolWallShowsThePictureOfTheSymbolsSet) {
   struct Case {
     std::vector<std::int32_t> flags;
     std::uint32_t file;
@@ -82,7 +82,7 @@ TEST_F(Scene, TheSymbolWallShowsThePictureOfTheSymbolsSet) {
   for (const std::int32_t s : {1, 2, 3, 4, 5, 6}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, TheLockedRoomRattlesShowsItsPictureAndWaitsForAPress) {
+TEST_F(Map1S00Scene, TheLockedRoomRattlesShowsItsPictureAndWaitsForAPress) {
   ASSERT_TRUE(run_to(11, 4));
   for (int i = 0; i < 5; ++i) frame(11);  // no press: the picture stays
   EXPECT_EQ(world.steps[5], 4);
@@ -93,7 +93,7 @@ TEST_F(Scene, TheLockedRoomRattlesShowsItsPictureAndWaitsForAPress) {
   EXPECT_EQ(asked, (std::vector<std::string>{picture(1923)}));
 }
 
-TEST_F(Scene, DownTheLadderEndsAtTheFlagsPlace) {
+TEST_F(Map1S00Scene, DownTheLadderEndsAtTheFlagsPlace) {
   struct Case {
     std::int32_t flag;
     std::array<std::int32_t, 3> at;
@@ -119,7 +119,7 @@ TEST_F(Scene, DownTheLadderEndsAtTheFlagsPlace) {
   }
 }
 
-TEST_F(Scene, TheLadderDownSkipsInItsFirstAndLastSkippableStep) {
+TEST_F(Map1S00Scene, TheLadderDownSkipsInItsFirstAndLastSkippableStep) {
   for (const std::int32_t at : {3, 4}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -142,7 +142,7 @@ TEST_F(Scene, TheLadderDownSkipsInItsFirstAndLastSkippableStep) {
   EXPECT_NE(world.steps[5], -1);
 }
 
-TEST_F(Scene, UpTheLadderMarksItsPointAndLeavesTheScreenBlack) {
+TEST_F(Map1S00Scene, UpTheLadderMarksItsPointAndLeavesTheScreenBlack) {
   struct Case {
     std::uint8_t running, point;
     bool f79, f80;
@@ -177,7 +177,7 @@ TEST_F(Scene, UpTheLadderMarksItsPointAndLeavesTheScreenBlack) {
   EXPECT_EQ(world.steps[5], -1);
 }
 
-TEST_F(Scene, TheSwitchYesBlinksTheWallSetsItsFlagsAndRumbles) {
+TEST_F(Map1S00Scene, TheSwitchYesBlinksTheWallSetsItsFlagsAndRumbles) {
   vibration_steps(10);
   ASSERT_TRUE(run_to(18, 2));
   frame(18);
@@ -200,7 +200,7 @@ TEST_F(Scene, TheSwitchYesBlinksTheWallSetsItsFlagsAndRumbles) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheWallBlinksGreenInTheFirst1842OfEach3481AndStopsAt0x3801) {
+TEST_F(Map1S00Scene, TheWallBlinksGreenInTheFirst1842OfEach3481AndStopsAt0x3801) {
   struct Case {
     std::uint32_t time;  // the blink's time after the call
     bool shown;
@@ -222,7 +222,7 @@ TEST_F(Scene, TheWallBlinksGreenInTheFirst1842OfEach3481AndStopsAt0x3801) {
   }
 }
 
-TEST_F(Scene, TheSwitchNoEndsAndAgainStartsOver) {
+TEST_F(Map1S00Scene, TheSwitchNoEndsAndAgainStartsOver) {
   ASSERT_TRUE(run_to(18, 2));
   frame(18);
   answer(18, 3);
@@ -236,7 +236,7 @@ TEST_F(Scene, TheSwitchNoEndsAndAgainStartsOver) {
   EXPECT_FALSE(has(83) || has(73) || has(84));
 }
 
-TEST_F(Scene, TheSwitchAgainSoundsAndSaysMessage30) {
+TEST_F(Map1S00Scene, TheSwitchAgainSoundsAndSaysMessage30) {
   run(19);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_TRUE(played(1420));
@@ -244,7 +244,7 @@ TEST_F(Scene, TheSwitchAgainSoundsAndSaysMessage30) {
   for (const std::int32_t s : {3, 4, 5, 6}) EXPECT_TRUE(visited(s)) << s << dump();
 }
 
-TEST_F(Scene, TheSchoolMapIsTakenOnYesAndLeftOnNo) {
+TEST_F(Map1S00Scene, TheSchoolMapIsTakenOnYesAndLeftOnNo) {
   for (const int answer_given : {2, 1}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -260,7 +260,7 @@ TEST_F(Scene, TheSchoolMapIsTakenOnYesAndLeftOnNo) {
   }
 }
 
-TEST_F(Scene, TheCommonPickupByEventPoint) {
+TEST_F(Map1S00Scene, TheCommonPickupByEventPoint) {
   struct Case {
     std::uint8_t point;
     std::uint8_t item;
@@ -279,7 +279,7 @@ TEST_F(Scene, TheCommonPickupByEventPoint) {
   }
 }
 
-TEST_F(Scene, ScriptsWithoutASceneAndScript22EndAtOnce) {
+TEST_F(Map1S00Scene, ScriptsWithoutASceneAndScript22EndAtOnce) {
   for (const std::uint32_t script : {22u, 24u, 200u}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -288,7 +288,7 @@ TEST_F(Scene, ScriptsWithoutASceneAndScript22EndAtOnce) {
   }
 }
 
-TEST_F(Scene, TheTremblingMessageRumblesOnEveryCall) {
+TEST_F(Map1S00Scene, TheTremblingMessageRumblesOnEveryCall) {
   vibration_steps(10);
   const int calls = run(23);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -297,7 +297,7 @@ TEST_F(Scene, TheTremblingMessageRumblesOnEveryCall) {
   EXPECT_EQ(world.vibration.tagged_number, (9 << 8) | 2);
 }
 
-TEST_F(Scene, ThePicturesWithMessagesHoldTheWorldAndTheDimmedOne) {
+TEST_F(Map1S00Scene, ThePicturesWithMessagesHoldTheWorldAndTheDimmedOne) {
   step_time = 68;
   frame(4);
   EXPECT_EQ(world.clock.delta_time, 0);

@@ -21,8 +21,8 @@ using game::testing::ENTER;
 using game::testing::SKIP;
 namespace ctl = engine::controller;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {17, 29}) {}
+struct Map1S01Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S01Scene() : SceneRun(MODULE, {17, 29}) {}
   std::size_t steam_slots() const {
     std::size_t n = 0;
     for (const auto& s : world.effects.slots) n += std::holds_alternative<effects::SteamPuff>(s) ? 1 : 0;
@@ -41,14 +41,14 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // The wing's timed waits move on once their timer exceeds n: the steam's
 // (script 6) and the locker's after the cat (script 13), the waits that
 // open in a step counting that call's own time.
-TEST_F(Scene, TheWingsWaitsPassTheirTimes) {
+TEST_F(Map1S01Scene, TheWingsWaitsPassTheirTimes) {
   const Wait waits[] = {{6, 5, 10240}, {6, 7, 0x6000}, {13, 15, 4096}, {13, 17, 8192}, {13, 19, 0x3000}};
   for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
   const Wait openings[] = {{13, 14, 4096}, {13, 16, 8192}, {13, 18, 0x3000}};
   for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
-TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
+TEST_F(Map1S01Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
   world.effects.slots.resize(256);  // the map's free slots
   ASSERT_TRUE(run_to(6, 7)) << dump();
   EXPECT_GT(steam_slots(), 0u);
@@ -64,7 +64,7 @@ TEST_F(Scene, TheSteamRunsItsScenePlacesThePlayerAndFreesItsSlots) {
   EXPECT_TRUE(played(1433));
 }
 
-TEST_F(Scene, TheSteamSkipsFromItsFirstAndLastSkippableStep) {
+TEST_F(Map1S01Scene, TheSteamSkipsFromItsFirstAndLastSkippableStep) {
   for (const std::int32_t at : {1, 7}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -88,7 +88,7 @@ TEST_F(Scene, TheSteamSkipsFromItsFirstAndLastSkippableStep) {
   }
 }
 
-TEST_F(Scene, TheItemOnTheFloorTakenOrLeft) {
+TEST_F(Map1S01Scene, TheItemOnTheFloorTakenOrLeft) {
   run(7);
   EXPECT_EQ(held(97), 1);
   EXPECT_TRUE(has(69));
@@ -103,7 +103,7 @@ TEST_F(Scene, TheItemOnTheFloorTakenOrLeft) {
   EXPECT_FALSE(has(69));
 }
 
-TEST_F(Scene, TheKeyUnderTheCursor) {
+TEST_F(Map1S01Scene, TheKeyUnderTheCursor) {
   struct Case {
     std::int32_t x, y, key;
   };
@@ -116,7 +116,7 @@ TEST_F(Scene, TheKeyUnderTheCursor) {
   for (const Case c : cases) EXPECT_EQ(key_at(c.x, c.y), c.key) << c.x << "," << c.y;
 }
 
-TEST_F(Scene, TheCodeOpensOnlyInOrderAndANoteKeyRestartsIt) {
+TEST_F(Map1S01Scene, TheCodeOpensOnlyInOrderAndANoteKeyRestartsIt) {
   struct Case {
     std::vector<std::int32_t> keys;
     std::int32_t progress;
@@ -155,7 +155,7 @@ TEST_F(Scene, TheCodeOpensOnlyInOrderAndANoteKeyRestartsIt) {
   EXPECT_EQ(st(world).symbol_rotation, 0x144FC00u);
 }
 
-TEST_F(Scene, TheCursorMovesByStickOrPadWithinItsLimitsAndSnapsToAKey) {
+TEST_F(Map1S01Scene, TheCursorMovesByStickOrPadWithinItsLimitsAndSnapsToAKey) {
   ASSERT_TRUE(run_to(9, 8));
   frame(9, 0, ctl::RIGHT);
   EXPECT_EQ(st(world).cursor[0], 45 * 16384 / 75);
@@ -179,7 +179,7 @@ TEST_F(Scene, TheCursorMovesByStickOrPadWithinItsLimitsAndSnapsToAKey) {
   EXPECT_EQ(world.steps[5], 8);
 }
 
-TEST_F(Scene, LeavingTheKeyboardOrSayingNoEndsWithoutTheSymbol) {
+TEST_F(Map1S01Scene, LeavingTheKeyboardOrSayingNoEndsWithoutTheSymbol) {
   ASSERT_TRUE(run_to(9, 8));
   frame(9, game::testing::CANCEL);
   EXPECT_EQ(world.steps[5], 9);
@@ -196,7 +196,7 @@ TEST_F(Scene, LeavingTheKeyboardOrSayingNoEndsWithoutTheSymbol) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
+TEST_F(Map1S01Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
   world.save.set_story_flag(75);
   for (const std::int32_t at : {10, 13, 18}) {
     world.play_state = PlayState::EventCall;
@@ -222,7 +222,7 @@ TEST_F(Scene, ASkipDuringTheFallLaysTheSymbolOnTheFloor) {
   }
 }
 
-TEST_F(Scene, TheSymbolsSceneSkipsOnlyFromStep10To18) {
+TEST_F(Map1S01Scene, TheSymbolsSceneSkipsOnlyFromStep10To18) {
   world.save.set_story_flag(75);
   for (const std::int32_t at : {9, 10, 18, 19}) {
     world.play_state = PlayState::EventCall;
@@ -239,7 +239,7 @@ TEST_F(Scene, TheSymbolsSceneSkipsOnlyFromStep10To18) {
 }
 
 // One call of the keyboard's script at `step` with the step's time `dt`.
-struct Symbol : Scene {
+struct Symbol : Map1S01Scene {
   void call_at(std::int32_t step, std::int32_t dt) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -333,7 +333,7 @@ TEST_F(Symbol, TheFallSpeedsUpByGravityAndLandsOnceItsHeightReachesZero) {
 }
 
 // The locker scene over a synthetic track of 140 frames with "HERO" and "CAT".
-struct Locker : Scene {
+struct Locker : Map1S01Scene {
   Locker() { game::testing::write_track(root / "data", "cutscenes/LOCKER", game::testing::track({"HERO", "CAT"}, 140)); }
   void borders_in() {
     if (world.events.border_status == 18) world.events.border_status = 21;

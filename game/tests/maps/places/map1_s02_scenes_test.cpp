@@ -18,8 +18,8 @@ namespace {
 using game::testing::ENTER;
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {41}) {}
+struct Map1S02Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S02Scene() : SceneRun(MODULE, {41}) {}
   void borders_in() {
     if (world.events.border_status == 18) world.events.border_status = 21;
   }
@@ -55,7 +55,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheDarkWeatherByTheWeatherMapOfThePlace) {
+TEST_F(Map1S02Scene, TheDarkWeatherByTheWeatherMapOfThePlace) {
   struct Case {
     const char* map;
     std::int32_t rain;  // the wet time; 1 stands for "left as it was"
@@ -84,7 +84,7 @@ TEST_F(Scene, TheDarkWeatherByTheWeatherMapOfThePlace) {
   EXPECT_EQ(world.effects.weather.system, 0x902Du);
 }
 
-TEST_F(Scene, TheDarkWeatherSceneWalksSpeaksAndAutosavesWithFlag225) {
+TEST_F(Map1S02Scene, TheDarkWeatherSceneWalksSpeaksAndAutosavesWithFlag225) {
   world.save.set_story_flag(92);
   play(5);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -98,7 +98,7 @@ TEST_F(Scene, TheDarkWeatherSceneWalksSpeaksAndAutosavesWithFlag225) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, ASkippedDarkWeatherEndsAtTheWalksEndAndStillSaves) {
+TEST_F(Map1S02Scene, ASkippedDarkWeatherEndsAtTheWalksEndAndStillSaves) {
   for (const std::int32_t at : {1, 9}) {
     restart();
     world.save.story_flags.clear();
@@ -116,7 +116,7 @@ TEST_F(Scene, ASkippedDarkWeatherEndsAtTheWalksEndAndStillSaves) {
   }
 }
 
-TEST_F(Scene, TheRestoreAfterLoadingBringsTheDarkWeatherBackAndEndsAtOnce) {
+TEST_F(Map1S02Scene, TheRestoreAfterLoadingBringsTheDarkWeatherBackAndEndsAtOnce) {
   world.save.set_story_flag(225);
   frame(21);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -125,7 +125,7 @@ TEST_F(Scene, TheRestoreAfterLoadingBringsTheDarkWeatherBackAndEndsAtOnce) {
   EXPECT_EQ(world.steps[5], 0);
 }
 
-TEST_F(Scene, SpokenPastItsThirdPageAsksForSoundZero) {
+TEST_F(Map1S02Scene, SpokenPastItsThirdPageAsksForSoundZero) {
   // A message of four pages: a text without an end mark goes on to the next.
   const char* pages[] = {"One", "Two", "Three", "Four~E"};
   for (std::size_t i = 0; i < 4; ++i) map().messages[60 + i] = game::testing::message(pages[i]);
@@ -141,7 +141,7 @@ TEST_F(Scene, SpokenPastItsThirdPageAsksForSoundZero) {
   EXPECT_EQ(asked, (std::vector<std::uint16_t>{4179, 19, 4175, 19, 4157, 19, 0, 19}));
 }
 
-TEST_F(Scene, ThePhoneSceneRunsToItsEnd) {
+TEST_F(Map1S02Scene, ThePhoneSceneRunsToItsEnd) {
   world.held.weapon = 4;
   world.save.set_story_flag(99);
   ASSERT_TRUE(play_to(14, 13)) << dump();
@@ -162,7 +162,7 @@ TEST_F(Scene, ThePhoneSceneRunsToItsEnd) {
   EXPECT_FALSE(world.sound.requests.line_requested);
 }
 
-TEST_F(Scene, APhoneSkipBeforeStepFiveKeepsTheWeaponAndLaterGivesItBack) {
+TEST_F(Map1S02Scene, APhoneSkipBeforeStepFiveKeepsTheWeaponAndLaterGivesItBack) {
   for (const std::int32_t at : {2, 4, 5, 6, 25}) {
     restart();
     world.save.story_flags.clear();
@@ -181,7 +181,7 @@ TEST_F(Scene, APhoneSkipBeforeStepFiveKeepsTheWeaponAndLaterGivesItBack) {
   }
 }
 
-TEST_F(Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
+TEST_F(Map1S02Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
   for (const std::int32_t delta : {68, 272}) {
     restart();
     world.save.set_story_flag(94);
@@ -204,14 +204,14 @@ TEST_F(Scene, TheTwoPicturesCrossFadeInThirtyThreeBlendsAtAnyStepRate) {
 }
 
 // Over the second picture the scene asks message 27.
-TEST_F(Scene, TheSecondPictureAsksMessage27) {
+TEST_F(Map1S02Scene, TheSecondPictureAsksMessage27) {
   restart(9);
   world.events.message_step = 0;
   call(10);
   EXPECT_EQ(world.events.message.asked, 27);
 }
 
-TEST_F(Scene, TheTwoPicturesWaitForeverForASecondPictureThatNeverComes) {
+TEST_F(Map1S02Scene, TheTwoPicturesWaitForeverForASecondPictureThatNeverComes) {
   ASSERT_TRUE(play_to(10, 3));
   engine::loads::Loads never{root / "data", 0};  // a loader whose threads are gone
   StepIo held_io{elapsed, never, canvas, textures, game::testing::Host::frame, settings, saves, nullptr};
@@ -224,7 +224,7 @@ TEST_F(Scene, TheTwoPicturesWaitForeverForASecondPictureThatNeverComes) {
   EXPECT_EQ(world.play_state, PlayState::EventCall);
 }
 
-TEST_F(Scene, TheSceneWithTwoSoundsPutsTheWeaponBack) {
+TEST_F(Map1S02Scene, TheSceneWithTwoSoundsPutsTheWeaponBack) {
   world.held.weapon = 2;
   play(11);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump().substr(0, 3000);
@@ -233,7 +233,7 @@ TEST_F(Scene, TheSceneWithTwoSoundsPutsTheWeaponBack) {
   EXPECT_TRUE(played(1454) && played(1343));
 }
 
-TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
+TEST_F(Map1S02Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
   for (const std::int32_t delta : {68, 272}) {
     restart();
     st(world).door_time = 0;
@@ -251,7 +251,7 @@ TEST_F(Scene, TheDoorReachesMinus1280WhateverTheStepRate) {
   }
 }
 
-TEST_F(Scene, TheSwingingDoorsSpeedByItsTime) {
+TEST_F(Map1S02Scene, TheSwingingDoorsSpeedByItsTime) {
   struct Case {
     std::int32_t time;  // the door's time after the call
     std::int32_t speed;
@@ -277,7 +277,7 @@ TEST_F(Scene, TheSwingingDoorsSpeedByItsTime) {
   }
 }
 
-TEST_F(Scene, TheCameraPansOnceTheDoorHasSwungFor4096) {
+TEST_F(Map1S02Scene, TheCameraPansOnceTheDoorHasSwungFor4096) {
   for (const std::int32_t before : {4095, 4096, 4097}) {
     restart(3);
     st(world).door_time = static_cast<std::uint16_t>(before);
@@ -289,7 +289,7 @@ TEST_F(Scene, TheCameraPansOnceTheDoorHasSwungFor4096) {
   }
 }
 
-TEST_F(Scene, TheTurningDoorsFirstViewHoldsBeyond8192) {
+TEST_F(Map1S02Scene, TheTurningDoorsFirstViewHoldsBeyond8192) {
   for (const std::int32_t time : {8192, 8193}) {
     restart(2);
     st(world).turns = 0;
@@ -303,7 +303,7 @@ TEST_F(Scene, TheTurningDoorsFirstViewHoldsBeyond8192) {
   }
 }
 
-TEST_F(Scene, TheDarkScenesCameraGlidesInSteps7To10) {
+TEST_F(Map1S02Scene, TheDarkScenesCameraGlidesInSteps7To10) {
   for (const std::int32_t at : {6, 7, 10, 11}) {
     restart(at);
     st(world).view_switched = false;
@@ -320,7 +320,7 @@ TEST_F(Scene, TheDarkScenesCameraGlidesInSteps7To10) {
 // come within 1227 of the first view's eye on x and on z. The eye's x is
 // 3 and its z 14 past a multiple of 16, so the nearest listeners on either
 // side stand 1219 and 1229 away on x, 1214 and 1230 on z.
-TEST_F(Scene, TheDarkScenesSecondViewComesWithin1227OfTheFirstEye) {
+TEST_F(Map1S02Scene, TheDarkScenesSecondViewComesWithin1227OfTheFirstEye) {
   constexpr std::int32_t EYE_X = -86835, EYE_Z = -242606;
   struct Row {
     std::int32_t dx, dz;
@@ -342,7 +342,7 @@ TEST_F(Scene, TheDarkScenesSecondViewComesWithin1227OfTheFirstEye) {
 
 // The phone's camera glides toward the player for 26624 (6.5 s) and then
 // holds.
-TEST_F(Scene, ThePhonesGlideStopsAt26624) {
+TEST_F(Map1S02Scene, ThePhonesGlideStopsAt26624) {
   struct Row {
     std::int32_t before, after;
   };
@@ -362,7 +362,7 @@ TEST_F(Scene, ThePhonesGlideStopsAt26624) {
 // The timed waits of the dark weather and of the phone, each a call whose
 // timer reaches the given time: "wait n" moves on once the timer has
 // reached n, "beyond n" once it exceeds it.
-TEST_F(Scene, TheDarkWeatherAndPhoneWaitsMoveOnAtTheirTimes) {
+TEST_F(Map1S02Scene, TheDarkWeatherAndPhoneWaitsMoveOnAtTheirTimes) {
   struct Wait {
     bool phone;
     std::int32_t step, n;
@@ -392,7 +392,7 @@ TEST_F(Scene, TheDarkWeatherAndPhoneWaitsMoveOnAtTheirTimes) {
 
 // The phone's waits that begin with their opening call's own time: a call
 // long enough passes the wait at once.
-TEST_F(Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
+TEST_F(Map1S02Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
   struct Wait {
     std::int32_t opens, n;
     bool beyond;
@@ -414,7 +414,7 @@ TEST_F(Scene, ThePhonesWaitsCountTheCallThatOpensThem) {
 // its timer reaches 820 (script 11, step 2), the turning doors until theirs
 // exceeds 4096 (script 18, steps 5 and 6, the wait begun in step 5's call)
 // and the lift until its exceeds 1228 (script 19, step 2).
-TEST_F(Scene, TheDoorsAndTheLiftsWaitsMoveOnAtTheirTimes) {
+TEST_F(Map1S02Scene, TheDoorsAndTheLiftsWaitsMoveOnAtTheirTimes) {
   for (const std::int32_t d : {-1, 0, 1}) {
     EXPECT_EQ(step_after_wait(11, 2, 820 + d) != 2, d >= 0) << 820 + d;
     EXPECT_EQ(step_after_wait(18, 6, 4096 + d) != 6, d > 0) << 4096 + d;
@@ -428,7 +428,7 @@ TEST_F(Scene, TheDoorsAndTheLiftsWaitsMoveOnAtTheirTimes) {
   }
 }
 
-TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
+TEST_F(Map1S02Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
   for (const std::int32_t time : {8192, 8193}) {
     restart(4);
     world.clock.delta_time = world.clock.delta_time_uncapped = 68;
@@ -445,7 +445,7 @@ TEST_F(Scene, ThePhonesWalkStepEndsBeyond8192AndItsSkipWindowIs2To25) {
   }
 }
 
-TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
+TEST_F(Map1S02Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
   restart(3);
   st(world).door_time = 4097;
   step_time = 68;
@@ -459,7 +459,7 @@ TEST_F(Scene, TheDoorsLookPointMovesOnXTwiceAsFast) {
   EXPECT_EQ(world.camera.turn_override.accel_x, 12288);
 }
 
-TEST_F(Scene, AForwardTurnBringsBothDoorsToThreeQuartersAndASecondSkipsTheView) {
+TEST_F(Map1S02Scene, AForwardTurnBringsBothDoorsToThreeQuartersAndASecondSkipsTheView) {
   world.save.set_story_flag(119);
   st(world).door1_angle = 1024;
   st(world).door2_angle = 2048;
@@ -497,7 +497,7 @@ TEST_F(Scene, AForwardTurnBringsBothDoorsToThreeQuartersAndASecondSkipsTheView) 
 
 // The turning doors speed up by 682 a second of step time each call, at any
 // step rate.
-TEST_F(Scene, TheTurningDoorsSpeedUpBy682ASecond) {
+TEST_F(Map1S02Scene, TheTurningDoorsSpeedUpBy682ASecond) {
   for (const std::int32_t delta : {68, 136, 272}) {
     restart();
     world.save.set_story_flag(119);
@@ -519,7 +519,7 @@ TEST_F(Scene, TheTurningDoorsSpeedUpBy682ASecond) {
 // The scene with two sounds plays 1454 (step 4) and 1343 (step 6) at their
 // places at level 128, with no pitch: each as loud as that sound played
 // there at that level.
-TEST_F(Scene, TheSceneWithTwoSoundsPlaysBothAtLevel128) {
+TEST_F(Map1S02Scene, TheSceneWithTwoSoundsPlaysBothAtLevel128) {
   data->sounds.sound_effects.resize(1454 - data::FIRST_EFFECT + 1);
   data->sounds.exp2_neg.assign(32, 1024);  // near the sound: about half its level heard
   world.sound.requests.effect_base = 255;
@@ -551,13 +551,13 @@ TEST_F(Scene, TheSceneWithTwoSoundsPlaysBothAtLevel128) {
   }
 }
 
-TEST_F(Scene, TheSceneWithTwoSoundsFixesItsCamera) {
+TEST_F(Map1S02Scene, TheSceneWithTwoSoundsFixesItsCamera) {
   call(11);
   EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{248176, -3399, 75120}));
   EXPECT_EQ(world.camera.look, (std::array<std::int32_t, 3>{232529, -5939, 79216}));
 }
 
-TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
+TEST_F(Map1S02Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
   world.corve.y = 0;
   quick_fades = false;
   std::int32_t fastest = 0;
@@ -578,7 +578,7 @@ TEST_F(Scene, TheLiftLowersTheBoxAndThePlayerAtMost1638) {
 // The lift's sound: level (lift_speed + 409) >> 4, attenuated by 255 less
 // that level plus the player's distance (64 x the root of the sum of the
 // squared 64ths, by the game's root) times the level over 131072.
-TEST_F(Scene, TheLiftsSoundFallsOffOver131072) {
+TEST_F(Map1S02Scene, TheLiftsSoundFallsOffOver131072) {
   constexpr std::uint16_t LIFT = 1451;
   constexpr std::uint32_t VOICE = 3;
   data->sounds.sound_effects.resize(LIFT - data::FIRST_EFFECT + 1);
@@ -623,7 +623,7 @@ TEST_F(Scene, TheLiftsSoundFallsOffOver131072) {
 // From step 6 the scene with two sounds starts pose 95 in the same call and
 // only waits for it in step 7: a pose that ends at once takes it to step 8
 // in three calls.
-TEST_F(Scene, TheSceneWithTwoSoundsStartsPose95Once) {
+TEST_F(Map1S02Scene, TheSceneWithTwoSoundsStartsPose95Once) {
   restart(6);
   call(11);
   EXPECT_EQ(world.steps[5], 7);
@@ -633,7 +633,7 @@ TEST_F(Scene, TheSceneWithTwoSoundsStartsPose95Once) {
   EXPECT_EQ(world.steps[5], 8);
 }
 
-TEST_F(Scene, TheLiftsFadeAcceleratesToItsCap) {
+TEST_F(Map1S02Scene, TheLiftsFadeAcceleratesToItsCap) {
   quick_fades = false;
   restart(3);
   step_time = 272;
@@ -641,7 +641,7 @@ TEST_F(Scene, TheLiftsFadeAcceleratesToItsCap) {
   EXPECT_EQ(world.fade.speed, 12288);
 }
 
-TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
+TEST_F(Map1S02Scene, ScriptsWithoutASceneEndAtOnce) {
   for (const std::uint32_t script : {4u, 9u, 22u, 90u}) {
     restart();
     frame(script);
@@ -649,7 +649,7 @@ TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
   }
 }
 
-TEST_F(Scene, TheMessageAfterTheStopAndThePickups) {
+TEST_F(Map1S02Scene, TheMessageAfterTheStopAndThePickups) {
   play(8);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   restart();

@@ -14,8 +14,8 @@ namespace {
 using game::testing::ENTER;
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {40, 44}) {}
+struct Map1S03Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S03Scene() : SceneRun(MODULE, {40, 44}) {}
   void restart(std::int32_t step = 0) {
     world.corve.lower_anim = world.corve.upper_anim = {};
     world.play_state = PlayState::EventCall;
@@ -42,7 +42,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // The valve rooms' timed waits move on once their timer exceeds n: picture
 // 1888's (script 9), the second box's (13), the valve's (8), the first box's
 // (12) and the lights over the school (16).
-TEST_F(Scene, TheValveRoomsWaitsPassTheirTimes) {
+TEST_F(Map1S03Scene, TheValveRoomsWaitsPassTheirTimes) {
   const Wait waits[] = {{9, 4, 2457},  {13, 2, 2867}, {13, 5, 3276}, {8, 5, 6144},
                         {12, 4, 4096}, {12, 8, 8192}, {16, 8, 10240}, {16, 10, 10240}};
   for (const Wait& w : waits) EXPECT_EQ(wait_misses(w), "");
@@ -51,7 +51,7 @@ TEST_F(Scene, TheValveRoomsWaitsPassTheirTimes) {
   for (const Wait& o : openings) EXPECT_EQ(opening_misses(o), "");
 }
 
-TEST_F(Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {
+TEST_F(Map1S03Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {
   const int calls = play(8);
   EXPECT_LT(calls, 5000);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -65,7 +65,7 @@ TEST_F(Scene, TheValveToursTwoViewsWithTheDrainShutAndShowsMessage41) {
   EXPECT_EQ(world.camera.cut_key.name, "down the drain");
 }
 
-TEST_F(Scene, TheValveWithTheDrainOpenToursThreeViewsSetsFlag113AndSkipsMessage41) {
+TEST_F(Map1S03Scene, TheValveWithTheDrainOpenToursThreeViewsSetsFlag113AndSkipsMessage41) {
   world.save.set_story_flag(111);
   play(8);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -75,7 +75,7 @@ TEST_F(Scene, TheValveWithTheDrainOpenToursThreeViewsSetsFlag113AndSkipsMessage4
   EXPECT_EQ(world.effects.water.splash_places[2].count, 60);
 }
 
-TEST_F(Scene, ANoAtTheValveEndsTheSceneWithoutWater) {
+TEST_F(Map1S03Scene, ANoAtTheValveEndsTheSceneWithoutWater) {
   ASSERT_TRUE(run_to(8, 2)) << dump();
   frame(8);
   answer(8, 2);
@@ -84,7 +84,7 @@ TEST_F(Scene, ANoAtTheValveEndsTheSceneWithoutWater) {
   EXPECT_TRUE(world.effects.water.path.empty());
 }
 
-TEST_F(Scene, TheWheelsBurstsSound1463ThenThree1462sThenNone) {
+TEST_F(Map1S03Scene, TheWheelsBurstsSound1463ThenThree1462sThenNone) {
   ASSERT_TRUE(run_to(8, 7)) << dump();
   world.corve.lower_anim.keyframe = 5;  // the pose never ends: the hand keeps turning
   const auto wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
@@ -109,7 +109,7 @@ TEST_F(Scene, TheWheelsBurstsSound1463ThenThree1462sThenNone) {
   EXPECT_EQ(s.flow_level, 1000);  // ten opening turns of 100 since the water came
 }
 
-TEST_F(Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
+TEST_F(Map1S03Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
   ASSERT_TRUE(run_to(8, 7)) << dump();
   world.corve.lower_anim.keyframe = 5;
   const auto wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
@@ -127,7 +127,7 @@ TEST_F(Scene, AHandTurningTheWrongWayOrTooEarlyChangesNothing) {
 // One call of the valve's turning step (7 opening, 12 closing) with the
 // hand `moved` from the wheel's angle, `turned` calls made before it and
 // the pose `keyframe` frames in; answers how far the valve turned.
-struct Valve : Scene {
+struct Valve : Map1S03Scene {
   std::uint16_t wheel = static_cast<std::uint16_t>(maths::atan2(2867, 52920));
   std::int32_t turn(std::int32_t step, std::int32_t moved, std::int32_t turned = 5, std::int32_t keyframe = 10) {
     State& s = st(world);
@@ -192,7 +192,7 @@ TEST_F(Valve, TheFlowLevelFollowsTheTurnsBetween0And4080) {
   EXPECT_EQ(st(world).flow_level, 500);
 }
 
-TEST_F(Scene, TheFirstBoxOpensAndSetsFlags100To104) {
+TEST_F(Map1S03Scene, TheFirstBoxOpensAndSetsFlags100To104) {
   world.corve.x = -243138;  // in the box corner, where the box rules run
   world.corve.z = 75243;
   play(12);
@@ -201,7 +201,7 @@ TEST_F(Scene, TheFirstBoxOpensAndSetsFlags100To104) {
   for (const std::int32_t f : {100, 101, 102, 104}) EXPECT_TRUE(has(f)) << f;
 }
 
-TEST_F(Scene, ASkipOfTheFirstBoxCutsToBlackSetsFlags101To103ThenFlag104) {
+TEST_F(Map1S03Scene, ASkipOfTheFirstBoxCutsToBlackSetsFlags101To103ThenFlag104) {
   for (const std::int32_t at : {3, 10}) {
     restart();
     world.save.story_flags.clear();
@@ -220,7 +220,7 @@ TEST_F(Scene, ASkipOfTheFirstBoxCutsToBlackSetsFlags101To103ThenFlag104) {
   }
 }
 
-TEST_F(Scene, TheLightsOverTheSchoolHumUpInFourSecondsAndDownInTwo) {
+TEST_F(Map1S03Scene, TheLightsOverTheSchoolHumUpInFourSecondsAndDownInTwo) {
   int up = 0, down = 0;
   for (int n = 0; n < 5000 && world.play_state == PlayState::EventCall; ++n) {
     const std::int16_t before = st(world).hum_level;
@@ -237,7 +237,7 @@ TEST_F(Scene, TheLightsOverTheSchoolHumUpInFourSecondsAndDownInTwo) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), "pictures3d/shine"), asked.end());
 }
 
-TEST_F(Scene, ThePictureAtPoint19ByTheTriggersKind) {
+TEST_F(Map1S03Scene, ThePictureAtPoint19ByTheTriggersKind) {
   struct Case {
     std::int8_t trigger;
     std::uint32_t picture;
@@ -263,7 +263,7 @@ TEST_F(Scene, ThePictureAtPoint19ByTheTriggersKind) {
   }
 }
 
-TEST_F(Scene, SecondRunsSkipTheFirstTimeMessages) {
+TEST_F(Map1S03Scene, SecondRunsSkipTheFirstTimeMessages) {
   play(9);
   EXPECT_TRUE(has(116) && visited(3));
   restart();
@@ -279,7 +279,7 @@ TEST_F(Scene, SecondRunsSkipTheFirstTimeMessages) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheKeyAnsweredNoClearsFlag108) {
+TEST_F(Map1S03Scene, TheKeyAnsweredNoClearsFlag108) {
   ASSERT_TRUE(run_to(14, 4)) << dump();
   for (int n = 0; n < 200 && world.events.item_view.zoom == 0; ++n) frame(14);
   answer(14, 2);
@@ -294,7 +294,7 @@ TEST_F(Scene, TheKeyAnsweredNoClearsFlag108) {
   EXPECT_TRUE(has(108));
 }
 
-TEST_F(Scene, TheLightsHumRisesInSteps1To9AndFallsFrom10) {
+TEST_F(Map1S03Scene, TheLightsHumRisesInSteps1To9AndFallsFrom10) {
   struct Case {
     std::int32_t step;
     std::int16_t before, after;
@@ -314,7 +314,7 @@ TEST_F(Scene, TheLightsHumRisesInSteps1To9AndFallsFrom10) {
   }
 }
 
-TEST_F(Scene, TheLightsGlowDriftsPast16384AndTheSceneMovesOnPast24576) {
+TEST_F(Map1S03Scene, TheLightsGlowDriftsPast16384AndTheSceneMovesOnPast24576) {
   struct Case {
     std::int32_t counter;  // after the call
     bool drifts;
@@ -337,7 +337,7 @@ TEST_F(Scene, TheLightsGlowDriftsPast16384AndTheSceneMovesOnPast24576) {
   }
 }
 
-TEST_F(Scene, TheFirstBoxSkipsOnlyFromStep3To10) {
+TEST_F(Map1S03Scene, TheFirstBoxSkipsOnlyFromStep3To10) {
   for (const std::int32_t at : {2, 3, 10, 11}) {
     restart(at);
     world.save.story_flags.clear();

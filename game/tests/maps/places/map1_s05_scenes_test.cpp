@@ -13,8 +13,8 @@ namespace {
 
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {}
+struct Map1S05Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S05Scene() : SceneRun(MODULE, {}) {}
   std::int16_t light() const { return world.environment.spot_gain; }
   bool autosaved() const {
     const auto* kept = world.save_list.for_continuing();
@@ -22,7 +22,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
+TEST_F(Map1S05Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
   std::int16_t peak = 0;
   int calls = 0;
   for (; calls < 3000 && world.play_state == PlayState::EventCall; ++calls) {
@@ -47,7 +47,7 @@ TEST_F(Scene, TheFireIsLitTheLightFlaresTo9216AndSettlesAt5670) {
 
 // The lighting's waits: step 1 moves on once its timer passes 6144, step 3
 // (the fire caught) once it passes 819.
-TEST_F(Scene, TheLightingWaitsPass6144And819) {
+TEST_F(Map1S05Scene, TheLightingWaitsPass6144And819) {
   struct Row {
     std::int32_t step, reaches, then;
   };
@@ -55,7 +55,7 @@ TEST_F(Scene, TheLightingWaitsPass6144And819) {
   for (const Row& r : rows) EXPECT_EQ(step_after_wait(2, r.step, r.reaches), r.then) << r.step << " " << r.reaches;
 }
 
-TEST_F(Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
+TEST_F(Map1S05Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
   for (const std::int32_t at : {3, 5}) {
     world.save.story_flags.clear();
     world.save_list.saves.clear();
@@ -82,14 +82,14 @@ TEST_F(Scene, ASkipPutsTheFireOutAtOnceAndEndsWithoutTheFlicker) {
   }
 }
 
-TEST_F(Scene, ASkipBeforeTheFireCatchesIsIgnored) {
+TEST_F(Map1S05Scene, ASkipBeforeTheFireCatchesIsIgnored) {
   ASSERT_TRUE(run_to(2, 2)) << dump();
   frame(2, SKIP);
   EXPECT_EQ(world.steps[5], 3);
   EXPECT_EQ(world.effects.fire.mode, 3);
 }
 
-TEST_F(Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096) {
+TEST_F(Map1S05Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096) {
   world.save.set_story_flag(129);
   world.environment.spot_gain = 12000;
   std::vector<std::pair<std::uint8_t, std::int16_t>> restarts;  // the stage and light at each request
@@ -121,7 +121,7 @@ TEST_F(Scene, TheDyingFireRestartsItsSoundAtStages135AsTheLightPasses8192And4096
 
 // Each frame of the dying fire's steps 1 to 4 is shown; the lighting's
 // frames and those of steps 0 and 5 may be passed over.
-TEST_F(Scene, TheDyingFiresStepsOneToFourHaveEachOfTheirFramesShown) {
+TEST_F(Map1S05Scene, TheDyingFiresStepsOneToFourHaveEachOfTheirFramesShown) {
   EXPECT_EQ(frames_unlike(2, [](bool, std::int32_t) { return false; }), "") << dump();
   world.play_state = PlayState::EventCall;
   world.steps = {};
@@ -130,12 +130,12 @@ TEST_F(Scene, TheDyingFiresStepsOneToFourHaveEachOfTheirFramesShown) {
   for (const std::int32_t s : {1, 4, 5}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, OtherScriptsEndAtOnce) {
+TEST_F(Map1S05Scene, OtherScriptsEndAtOnce) {
   frame(4);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheDyingFiresStagePassesEach2048DownFrom12288) {
+TEST_F(Map1S05Scene, TheDyingFiresStagePassesEach2048DownFrom12288) {
   struct Case {
     std::uint8_t stage;
     std::int16_t after;  // the light after this call's fall of 10

@@ -18,8 +18,8 @@ using game::testing::ENTER;
 using game::testing::message;
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {18, 27}) {
+struct Map1S06Scene : ::testing::Test, game::testing::SceneRun {
+  Map1S06Scene() : SceneRun(MODULE, {18, 27}) {
     // The waking scene's messages: 15 two pages with a voice line each, 17 one.
     map().messages[15] = message("One");
     map().messages[16] = message("Two~E");
@@ -56,7 +56,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 
 // The waking scene's waits (script 4) move on once their timer exceeds n,
 // those begun in a step counting that call's own time.
-TEST_F(Scene, TheWakingScenesWaitsPassTheirTimes) {
+TEST_F(Map1S06Scene, TheWakingScenesWaitsPassTheirTimes) {
   struct Wait {
     std::int32_t step, n;
   };
@@ -77,7 +77,7 @@ TEST_F(Scene, TheWakingScenesWaitsPassTheirTimes) {
   }
 }
 
-TEST_F(Scene, TheWakingScenePlayedOutSpeaksTwiceAndEndsWithoutAFade) {
+TEST_F(Map1S06Scene, TheWakingScenePlayedOutSpeaksTwiceAndEndsWithoutAFade) {
   const int calls = run(4, 5000);
   EXPECT_LT(calls, 5000);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -99,7 +99,7 @@ TEST_F(Scene, TheWakingScenePlayedOutSpeaksTwiceAndEndsWithoutAFade) {
   EXPECT_EQ(world.environment.preset_on, 4u);
 }
 
-TEST_F(Scene, ASkipAtTheFirstOrLastSkippableStepFadesAndPutsThePlayerOnTheEndMark) {
+TEST_F(Map1S06Scene, ASkipAtTheFirstOrLastSkippableStepFadesAndPutsThePlayerOnTheEndMark) {
   for (const std::int32_t at : {3, 12}) {
     world.save.story_flags.clear();
     world.save_list.saves.clear();
@@ -124,14 +124,14 @@ TEST_F(Scene, ASkipAtTheFirstOrLastSkippableStepFadesAndPutsThePlayerOnTheEndMar
   }
 }
 
-TEST_F(Scene, ASkipBeforeTheFirstMessageIsNotTested) {
+TEST_F(Map1S06Scene, ASkipBeforeTheFirstMessageIsNotTested) {
   restart();
   frame(4, SKIP);  // step 0 runs into step 1 and on
   EXPECT_NE(world.steps[5], 14);
   EXPECT_FALSE(has(143));
 }
 
-TEST_F(Scene, TheKeyTakenIsHeldAndANoLeavesItLyingWithItsFlagClear) {
+TEST_F(Map1S06Scene, TheKeyTakenIsHeldAndANoLeavesItLyingWithItsFlagClear) {
   for (const int answer : {1, 2}) {
     world.save.story_flags.clear();
     restart();
@@ -153,7 +153,7 @@ TEST_F(Scene, TheKeyTakenIsHeldAndANoLeavesItLyingWithItsFlagClear) {
   EXPECT_EQ(held(71), 1);  // taken once
 }
 
-TEST_F(Scene, AThirdAnswerToTheKeyStartsItOver) {
+TEST_F(Map1S06Scene, AThirdAnswerToTheKeyStartsItOver) {
   restart();
   ASSERT_TRUE(run_to(5, 4)) << dump();
   for (int i = 0; i < 100 && world.events.item_view.zoom == 0; ++i) frame(5);
@@ -161,7 +161,7 @@ TEST_F(Scene, AThirdAnswerToTheKeyStartsItOver) {
   EXPECT_EQ(world.steps[5], 0);
 }
 
-TEST_F(Scene, ThePictureShowsMessage24WithoutTheKeyAnd25WithIt) {
+TEST_F(Map1S06Scene, ThePictureShowsMessage24WithoutTheKeyAnd25WithIt) {
   for (const bool with_key : {false, true}) {
     world.save.story_flags.clear();
     if (with_key) world.save.set_story_flag(137);
@@ -180,7 +180,7 @@ TEST_F(Scene, ThePictureShowsMessage24WithoutTheKeyAnd25WithIt) {
   }
 }
 
-TEST_F(Scene, TheSchoolMapComesUpStillWithItsQuestionAndAYesTakesIt) {
+TEST_F(Map1S06Scene, TheSchoolMapComesUpStillWithItsQuestionAndAYesTakesIt) {
   bool still = false;
   for (int n = 0; n < 400 && world.play_state == PlayState::EventCall; ++n) {
     frame(8, n % 2 ? ENTER : 0);
@@ -193,7 +193,7 @@ TEST_F(Scene, TheSchoolMapComesUpStillWithItsQuestionAndAYesTakesIt) {
 
 // ---- the town map ----
 
-struct TownMap : Scene {
+struct TownMap : Map1S06Scene {
   TownMap() { world.save.paper_map = 6; }
   std::int32_t height() const { return world.screen_height; }
   // Runs the map to its end, pressing `pad` on the first call at step `at`.

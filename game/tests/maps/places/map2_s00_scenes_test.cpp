@@ -27,12 +27,12 @@ using game::testing::message;
 
 // The old town in an event, with every message a plain one but the
 // questions, and the frame-by-frame record of what a scene does.
-struct Scene : ::testing::Test, game::testing::Play {
+struct Map2S00Scene : ::testing::Test, game::testing::Play {
   std::vector<std::string> trace;
   std::vector<std::int32_t> steps_seen;
   std::vector<std::uint16_t> sounds;  // effects and requests, in order
   bool quick_fades = true;
-  Scene() {
+  Map2S00Scene() {
     world.map.name = "map2_s00";
     map().name = "map2_s00";  // the messages are this record's
     start_state(world);
@@ -117,7 +117,7 @@ struct Scene : ::testing::Test, game::testing::Play {
 // A scene that gives the camera back, jumping (the chained gate) or gliding
 // (the darkness), gives play its own projection back too: the next camera
 // step draws at the World's saved projection, not at the track's.
-TEST_F(Scene, AScenesGiveBackRestoresThePlaysProjection) {
+TEST_F(Map2S00Scene, AScenesGiveBackRestoresThePlaysProjection) {
   struct Case {
     std::uint32_t script;
     std::int32_t last_step;
@@ -136,7 +136,7 @@ TEST_F(Scene, AScenesGiveBackRestoresThePlaysProjection) {
   }
 }
 
-TEST_F(Scene, TheLockTakesTheKeysInSlotOrderAndStaysClosedWithOneSlotEmpty) {
+TEST_F(Map2S00Scene, TheLockTakesTheKeysInSlotOrderAndStaysClosedWithOneSlotEmpty) {
   world.save.set_story_flag(150);
   world.save.set_story_flag(152);
   items::inventory::add_to(world, 66, 1);
@@ -160,7 +160,7 @@ TEST_F(Scene, TheLockTakesTheKeysInSlotOrderAndStaysClosedWithOneSlotEmpty) {
   EXPECT_EQ(world.fade.status, fade::IDLE);  // the fade back started (and ran out at once)
 }
 
-TEST_F(Scene, TheLockOpensAtOnceWithEveryKeyInAndShowsTheFirstMessageWithNone) {
+TEST_F(Map2S00Scene, TheLockOpensAtOnceWithEveryKeyInAndShowsTheFirstMessageWithNone) {
   struct Case {
     std::vector<std::int32_t> placed;
     std::uint32_t message;
@@ -180,7 +180,7 @@ TEST_F(Scene, TheLockOpensAtOnceWithEveryKeyInAndShowsTheFirstMessageWithNone) {
   }
 }
 
-TEST_F(Scene, TheLockPicturesFollowThePlacedSlots) {
+TEST_F(Map2S00Scene, TheLockPicturesFollowThePlacedSlots) {
   world.save.set_story_flag(154);
   world.save.set_story_flag(156);
   event(world, io, 17);
@@ -191,7 +191,7 @@ TEST_F(Scene, TheLockPicturesFollowThePlacedSlots) {
 
 // An arrived lock picture is drawn whole, its centre on the canvas's
 // centre, whatever the canvas's size.
-TEST_F(Scene, TheLockPictureIsCentredOnTheCanvas) {
+TEST_F(Map2S00Scene, TheLockPictureIsCentredOnTheCanvas) {
   engine::assets::Picture p{.width = 2, .height = 2, .layers = 1, .texels = std::vector<std::uint8_t>(16, 9)};
   ASSERT_TRUE(engine::named::write_record(root / "data", world.data->record_name(1825), p).ok());
   read_lock_picture(world, loads, 1825, true);
@@ -213,7 +213,7 @@ TEST_F(Scene, TheLockPictureIsCentredOnTheCanvas) {
   }
 }
 
-TEST_F(Scene, TheBridgeArrivesOnceAndExactlyLevel) {
+TEST_F(Map2S00Scene, TheBridgeArrivesOnceAndExactlyLevel) {
   world.clock.delta_time = 68;
   st(world).bridge_angle = -568;
   int arrivals = 0, frames = 0;
@@ -237,7 +237,7 @@ TEST_F(Scene, TheBridgeArrivesOnceAndExactlyLevel) {
   EXPECT_TRUE(has(923) && has(924));
 }
 
-TEST_F(Scene, TheGeneratorLowersTheBridgeOnYesWithItsSounds) {
+TEST_F(Map2S00Scene, TheGeneratorLowersTheBridgeOnYesWithItsSounds) {
   st(world).bridge_angle = -568;
   const int frames = run(21);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -259,7 +259,7 @@ TEST_F(Scene, TheGeneratorLowersTheBridgeOnYesWithItsSounds) {
   for (const int s : {2, 3, 4, 6, 8}) EXPECT_TRUE(visited(s)) << s << dump();
 }
 
-TEST_F(Scene, AnsweringNoToTheBridgeLeavesTheGeneratorOn) {
+TEST_F(Map2S00Scene, AnsweringNoToTheBridgeLeavesTheGeneratorOn) {
   run_to(21, 4);
   frame(21);  // the question comes up
   frame(21, 0, SKIP);  // shown whole
@@ -273,7 +273,7 @@ TEST_F(Scene, AnsweringNoToTheBridgeLeavesTheGeneratorOn) {
   EXPECT_EQ(st(world).hum, 255);
 }
 
-TEST_F(Scene, TheMotorFadesInFourTimesFasterFromTheGenerator) {
+TEST_F(Map2S00Scene, TheMotorFadesInFourTimesFasterFromTheGenerator) {
   for (const std::uint32_t script : {21u, 22u}) {
     world.play_state = PlayState::EventCall;
     st(world).bridge_angle = -568;
@@ -286,7 +286,7 @@ TEST_F(Scene, TheMotorFadesInFourTimesFasterFromTheGenerator) {
 
 // Lowering, the motor's sound is attenuated by 255 less its fade's level
 // (`motor_fade` >> 4), and not at all from level 256 on.
-TEST_F(Scene, TheMotorsAttenuationIs255LessItsLevel) {
+TEST_F(Map2S00Scene, TheMotorsAttenuationIs255LessItsLevel) {
   constexpr std::uint16_t MOTOR = 1484;
   constexpr std::uint32_t VOICE = 3;
   data->sounds.sound_effects.resize(MOTOR - data::FIRST_EFFECT + 1);
@@ -320,7 +320,7 @@ TEST_F(Scene, TheMotorsAttenuationIs255LessItsLevel) {
   }
 }
 
-TEST_F(Scene, TheDarknessShowsItsMessageOnlyInItsWindow) {
+TEST_F(Map2S00Scene, TheDarknessShowsItsMessageOnlyInItsWindow) {
   world.clock.delta_time = 4096;  // a second a frame: the window is passed in two frames
   world.clock.delta_time_uncapped = 8192;
   frame(18);
@@ -340,7 +340,7 @@ TEST_F(Scene, TheDarknessShowsItsMessageOnlyInItsWindow) {
   EXPECT_TRUE(world.map.light_on);
 }
 
-TEST_F(Scene, TheChainedGateHoldsTheCameraAndGivesTheWeaponBack) {
+TEST_F(Map2S00Scene, TheChainedGateHoldsTheCameraAndGivesTheWeaponBack) {
   world.held.weapon = 3;
   world.events.running = 0;
   world.events.current.end.x = 100;
@@ -365,7 +365,7 @@ TEST_F(Scene, TheChainedGateHoldsTheCameraAndGivesTheWeaponBack) {
   EXPECT_EQ(sounds.front(), 1349);
 }
 
-TEST_F(Scene, TheGateSwingsToItsStopAndNoFurther) {
+TEST_F(Map2S00Scene, TheGateSwingsToItsStopAndNoFurther) {
   world.clock.delta_time = 136;
   run_to(24, 7);
   std::int16_t last = 0;
@@ -385,7 +385,7 @@ TEST_F(Scene, TheGateSwingsToItsStopAndNoFurther) {
 
 // The generator's and the bridge switch's waits for the motor move on once
 // their timers reach 2049; the generator's first wait once it has passed 8192.
-TEST_F(Scene, TheBridgeWaitsMoveOnAtTheirTimes) {
+TEST_F(Map2S00Scene, TheBridgeWaitsMoveOnAtTheirTimes) {
   struct Wait {
     std::uint32_t script;
     std::int32_t step, n;
@@ -404,7 +404,7 @@ TEST_F(Scene, TheBridgeWaitsMoveOnAtTheirTimes) {
   }
 }
 
-TEST_F(Scene, TheRunningGeneratorRumblesEveryFrame) {
+TEST_F(Map2S00Scene, TheRunningGeneratorRumblesEveryFrame) {
   data->tables.vibration_steps.assign(10, data::VibrationStep{});
   data->tables.vibration_steps[9].length = 100;
   world.vibration.initialised = true;
@@ -417,7 +417,7 @@ TEST_F(Scene, TheRunningGeneratorRumblesEveryFrame) {
 // The bridge switch rumbles every frame, after the step's work: at 112
 // while the step is below 4, at 144 from 4 on (step 3 goes on to 5 in its
 // frame).
-TEST_F(Scene, TheBridgeSwitchRumblesHarderFromStepFour) {
+TEST_F(Map2S00Scene, TheBridgeSwitchRumblesHarderFromStepFour) {
   data->tables.vibration_steps.assign(10, data::VibrationStep{});
   data->tables.vibration_steps[9].length = 100;
   struct Case {
@@ -440,7 +440,7 @@ TEST_F(Scene, TheBridgeSwitchRumblesHarderFromStepFour) {
   }
 }
 
-TEST_F(Scene, TheIronPipeIsTakenOrLeft) {
+TEST_F(Map2S00Scene, TheIronPipeIsTakenOrLeft) {
   world.corve.lower_anim.keyframe = 3;  // every move ends at once
   run(7);
   EXPECT_EQ(held(129), 1) << dump();
@@ -448,14 +448,14 @@ TEST_F(Scene, TheIronPipeIsTakenOrLeft) {
   EXPECT_TRUE(visited(5) && !visited(6));
 }
 
-TEST_F(Scene, ScriptsPastTheTableEndTheEvent) {
+TEST_F(Map2S00Scene, ScriptsPastTheTableEndTheEvent) {
   frame(30);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
 // ---- the paper map scenes ----
 
-TEST_F(Scene, SkippingTheCafeMessageEndsWithTheMarkingAndASave) {
+TEST_F(Map2S00Scene, SkippingTheCafeMessageEndsWithTheMarkingAndASave) {
   world.corve.x = 1234;
   run_to(8, 2);
   frame(8, SKIP);
@@ -468,7 +468,7 @@ TEST_F(Scene, SkippingTheCafeMessageEndsWithTheMarkingAndASave) {
   EXPECT_TRUE(world.track.paper.handed.empty());  // the map never shown
 }
 
-TEST_F(Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
+TEST_F(Map2S00Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
   run_to(8, 7);
   const auto& handed = world.track.paper.handed;
   ASSERT_EQ(handed.size(), 2u);
@@ -498,7 +498,7 @@ TEST_F(Scene, TheCafeMapClosesInZoomsAndFadesTheMarkingIn) {
   EXPECT_TRUE(has(874));
 }
 
-TEST_F(Scene, SkippingTheCafeMapFadesToBlackThenGoesOnAtTwelve) {
+TEST_F(Map2S00Scene, SkippingTheCafeMapFadesToBlackThenGoesOnAtTwelve) {
   run_to(8, 7);
   quick_fades = false;
   frame(8, SKIP);
@@ -512,7 +512,7 @@ TEST_F(Scene, SkippingTheCafeMapFadesToBlackThenGoesOnAtTwelve) {
   EXPECT_EQ(io.canvas.height, 224u);
 }
 
-TEST_F(Scene, TheFirstSketchbookSkipStillGivesTheItem) {
+TEST_F(Map2S00Scene, TheFirstSketchbookSkipStillGivesTheItem) {
   world.corve.lower_anim.keyframe = 3;
   run_to(9, 3);
   quick_fades = false;
@@ -530,7 +530,7 @@ TEST_F(Scene, TheFirstSketchbookSkipStillGivesTheItem) {
 // A skip in steps 11 to 15 of the sketchbook is its second: it fades out
 // with `sketch_skip` 2 and goes on at step 22. Step 11 first shows the
 // whole map while the screen fades back in.
-TEST_F(Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
+TEST_F(Map2S00Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
   world.corve.lower_anim.keyframe = 3;
   const auto& handed = world.track.paper.handed;
   run_to(9, 11);
@@ -550,7 +550,7 @@ TEST_F(Scene, TheSecondSketchbookSkipFadesOutAsTwo) {
 
 // The sketchbook's map: whole while its frames close in (step 12), then at
 // step 16 at half size with the new marking full while the screen fades out.
-TEST_F(Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
+TEST_F(Map2S00Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
   world.corve.lower_anim.keyframe = 3;
   const auto& handed = world.track.paper.handed;
   run_to(9, 12);
@@ -566,7 +566,7 @@ TEST_F(Scene, TheSketchbooksMapIsHalvedWithItsMarkingFull) {
   EXPECT_EQ(handed.back(), (paper::Draw{paper::Kind::Markings, {2, 1, 930, 128, 0, 116, 2048}}));
 }
 
-TEST_F(Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
+TEST_F(Map2S00Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
   world.corve.lower_anim.keyframe = 3;
   map().messages[19] = message("One");
   map().messages[20] = message("Two");
@@ -582,7 +582,7 @@ TEST_F(Scene, TheSketchbookSpeaksItsTwoLinesThenNothing) {
   EXPECT_EQ(st(world).voice_count, 3);
 }
 
-TEST_F(Scene, TheSketchbookRunsThroughTheMapToItsItem) {
+TEST_F(Map2S00Scene, TheSketchbookRunsThroughTheMapToItsItem) {
   world.corve.lower_anim.keyframe = 3;
   run(9, 4000);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -591,7 +591,7 @@ TEST_F(Scene, TheSketchbookRunsThroughTheMapToItsItem) {
   for (const int s : {5, 11, 12, 13, 14, 15, 16, 17, 18, 19}) EXPECT_TRUE(visited(s)) << s << dump();
 }
 
-TEST_F(Scene, TheWaterWorksMapStaysAtMostItsTime) {
+TEST_F(Map2S00Scene, TheWaterWorksMapStaysAtMostItsTime) {
   world.clock.delta_time_uncapped = 1000;
   quick_fades = false;
   run_to(4, 1);
@@ -617,7 +617,7 @@ TEST_F(Scene, TheWaterWorksMapStaysAtMostItsTime) {
   EXPECT_EQ(world.camera.goal, (camera::Point{-1040998, -7987, -447692}));
 }
 
-TEST_F(Scene, ThePaperMapIsKeptOnYesAndTheSceneStartsOverOnThree) {
+TEST_F(Map2S00Scene, ThePaperMapIsKeptOnYesAndTheSceneStartsOverOnThree) {
   run_to(25, 0);
   for (int n = 0; n < 200 && world.steps[6] != 3; ++n) frame(25);
   ASSERT_EQ(world.steps[6], 3) << dump();

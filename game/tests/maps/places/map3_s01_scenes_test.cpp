@@ -14,8 +14,8 @@ namespace {
 using game::testing::CANCEL;
 using game::testing::ENTER;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {22, 25, 16}) {}
+struct Map3S01Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S01Scene() : SceneRun(MODULE, {22, 25, 16}) {}
   std::int32_t held(std::uint8_t item) const {
     std::int32_t n = 0;
     for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
@@ -27,7 +27,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheDrinkComesOnlyFromPoint101) {
+TEST_F(Map3S01Scene, TheDrinkComesOnlyFromPoint101) {
   struct Case {
     std::uint8_t running, point;
     std::uint8_t item;
@@ -46,7 +46,7 @@ TEST_F(Scene, TheDrinkComesOnlyFromPoint101) {
   }
 }
 
-TEST_F(Scene, TheSwitchYesStartsTheHumAndRumblesFromThenOn) {
+TEST_F(Map3S01Scene, TheSwitchYesStartsTheHumAndRumblesFromThenOn) {
   vibration_steps(10);
   ASSERT_TRUE(run_to(12, 2));
   frame(12);
@@ -65,7 +65,7 @@ TEST_F(Scene, TheSwitchYesStartsTheHumAndRumblesFromThenOn) {
   EXPECT_EQ(world.vibration.tagged_number, (9 << 8) | 2);
 }
 
-TEST_F(Scene, TheSwitchNoEndsAndAgainAsksOnceMore) {
+TEST_F(Map3S01Scene, TheSwitchNoEndsAndAgainAsksOnceMore) {
   vibration_steps(10);
   ASSERT_TRUE(run_to(12, 2));
   frame(12);
@@ -81,7 +81,7 @@ TEST_F(Scene, TheSwitchNoEndsAndAgainAsksOnceMore) {
   EXPECT_EQ(world.vibration.tagged_starts, 0u);
 }
 
-TEST_F(Scene, TheTremblingMessageRumblesOnEveryCall) {
+TEST_F(Map3S01Scene, TheTremblingMessageRumblesOnEveryCall) {
   vibration_steps(10);
   const int calls = run(14);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -89,14 +89,14 @@ TEST_F(Scene, TheTremblingMessageRumblesOnEveryCall) {
   EXPECT_EQ(world.vibration.tagged_starts, static_cast<std::uint32_t>(calls));
 }
 
-TEST_F(Scene, ThePictureIsShownAndItsFlagSet) {
+TEST_F(Map3S01Scene, ThePictureIsShownAndItsFlagSet) {
   run(6);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_TRUE(has(204));
   for (const std::int32_t s : {2, 5, 6, 7, 8, 9, 10}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, TheBottleIsExchangedForItem102) {
+TEST_F(Map3S01Scene, TheBottleIsExchangedForItem102) {
   world.save.items = {};
   items::inventory::add_to(world, 101, 1);
   run(7);
@@ -106,7 +106,7 @@ TEST_F(Scene, TheBottleIsExchangedForItem102) {
   EXPECT_EQ(held(102), 1);
 }
 
-TEST_F(Scene, TheKeyIsUsedOnEveryCall) {
+TEST_F(Map3S01Scene, TheKeyIsUsedOnEveryCall) {
   world.save.items = {};
   items::inventory::add_to(world, 73, 2);
   frame(4);
@@ -115,7 +115,7 @@ TEST_F(Scene, TheKeyIsUsedOnEveryCall) {
   EXPECT_TRUE(has(1449) && has(210));
 }
 
-TEST_F(Scene, TheTwoMapsAreTakenWithTheirFlags) {
+TEST_F(Map3S01Scene, TheTwoMapsAreTakenWithTheirFlags) {
   run(9);
   EXPECT_TRUE(has(207));
   again();
@@ -123,13 +123,13 @@ TEST_F(Scene, TheTwoMapsAreTakenWithTheirFlags) {
   EXPECT_TRUE(has(208));
 }
 
-TEST_F(Scene, ThePictureMessagePlaysItsSoundOnce) {
+TEST_F(Map3S01Scene, ThePictureMessagePlaysItsSoundOnce) {
   run(13);
   EXPECT_TRUE(has(203));
   EXPECT_EQ(count(1308), 1u);
 }
 
-TEST_F(Scene, TheElevatorRidesAndCancels) {
+TEST_F(Map3S01Scene, TheElevatorRidesAndCancels) {
   world.save.set_story_flag(213);  // the car stands at floor 1
   for (int i = 0; i < 40 && world.steps[5] != 4; ++i) frame(5);
   ASSERT_EQ(world.steps[5], 4) << dump();

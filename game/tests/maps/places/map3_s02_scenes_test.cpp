@@ -17,21 +17,21 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t STAIRWAY = 5;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {}
+struct Map3S02Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S02Scene() : SceneRun(MODULE, {}) {}
   void with_track(std::initializer_list<std::string_view> names) {
     game::testing::write_track(root / "data", "cutscenes/DWSTWY", game::testing::track(names, 100));
   }
 };
 
-TEST_F(Scene, TheSoundInTheDarkPlaysAfterASecond) {
+TEST_F(Map3S02Scene, TheSoundInTheDarkPlaysAfterASecond) {
   run(3);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
   EXPECT_EQ(count(ROOM_SOUND), 1u);
   for (const std::int32_t s : {1, 2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, TheLightComesOnForGood) {
+TEST_F(Map3S02Scene, TheLightComesOnForGood) {
   run(4);
   EXPECT_TRUE(has(236));
   EXPECT_EQ(light_value(world), 409600);
@@ -40,7 +40,7 @@ TEST_F(Scene, TheLightComesOnForGood) {
   EXPECT_EQ(world.environment.preset_on, 4u);
 }
 
-TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
+TEST_F(Map3S02Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
   with_track({"BRINA", "LIGHT1", "L_INT"});
   step_time = 100;
   frame(STAIRWAY);
@@ -74,7 +74,7 @@ TEST_F(Scene, BrinneOnTheStairwayRunsAtFourFifthsWithTheLightFromTheTrack) {
 
 // Every call of the stairway has its frame shown (the resume's calls and
 // the other events' are not the scene's own).
-TEST_F(Scene, EachCallOfTheStairwayHasItsFrameShown) {
+TEST_F(Map3S02Scene, EachCallOfTheStairwayHasItsFrameShown) {
   EXPECT_EQ(frames_unlike(3, [](bool, std::int32_t) { return false; }), "") << dump();
   with_track({"BRINA"});
   world.play_state = PlayState::EventCall;
@@ -84,7 +84,7 @@ TEST_F(Scene, EachCallOfTheStairwayHasItsFrameShown) {
   for (const std::int32_t s : {1, 2, 3, 4}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, WithoutTheLightsCharactersTheLightStandsAtTheOrigin) {
+TEST_F(Map3S02Scene, WithoutTheLightsCharactersTheLightStandsAtTheOrigin) {
   with_track({"BRINA"});
   for (int i = 0; i < 10 && world.steps[5] != 2; ++i) frame(STAIRWAY);
   const auto& env = world.environment;
@@ -93,7 +93,7 @@ TEST_F(Scene, WithoutTheLightsCharactersTheLightStandsAtTheOrigin) {
   EXPECT_EQ(env.yaw, 0);
 }
 
-TEST_F(Scene, SkipWorksInStepsOneToThreeAndRestartsTheFadeAtSpeedZero) {
+TEST_F(Map3S02Scene, SkipWorksInStepsOneToThreeAndRestartsTheFadeAtSpeedZero) {
   with_track({"BRINA"});
   for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
   ASSERT_EQ(world.steps[5], 1);
@@ -115,7 +115,7 @@ TEST_F(Scene, SkipWorksInStepsOneToThreeAndRestartsTheFadeAtSpeedZero) {
   EXPECT_TRUE(has(237));
 }
 
-TEST_F(Scene, TheSoundInTheDarkEndsOnceItsTimePasses1228) {
+TEST_F(Map3S02Scene, TheSoundInTheDarkEndsOnceItsTimePasses1228) {
   for (const std::int32_t time : {1228, 1229}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -128,7 +128,7 @@ TEST_F(Scene, TheSoundInTheDarkEndsOnceItsTimePasses1228) {
   }
 }
 
-TEST_F(Scene, TheStairwaysFirstStretchEndsPast245760) {
+TEST_F(Map3S02Scene, TheStairwaysFirstStretchEndsPast245760) {
   with_track({"BRINA"});
   for (int i = 0; i < 10 && world.steps[5] == 0; ++i) frame(STAIRWAY);
   ASSERT_EQ(world.steps[5], 1);

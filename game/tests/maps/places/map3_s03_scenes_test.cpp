@@ -21,8 +21,8 @@ namespace ctl = engine::controller;
 
 constexpr std::uint32_t DOOR = 7;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map3S03Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S03Scene() : SceneRun(MODULE, {}) {
     // The door picture and its plate sheet, so that the door's view draws.
     const std::string door = world.data->record_name(1814);
     for (const auto& [name, width] : {std::pair{door, 320u}, std::pair{door + ".1", 348u}}) {
@@ -60,7 +60,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, ExaminingAnEmptyDoorTouchesItThenSaysItHoldsNoPlates) {
+TEST_F(Map3S03Scene, ExaminingAnEmptyDoorTouchesItThenSaysItHoldsNoPlates) {
   world.events.last_item = 0;
   run(DOOR);
   EXPECT_TRUE(played(1344));
@@ -70,7 +70,7 @@ TEST_F(Scene, ExaminingAnEmptyDoorTouchesItThenSaysItHoldsNoPlates) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, APlateIsSetIntoAnEmptySlotAndTheFourthSolvesTheDoor) {
+TEST_F(Map3S03Scene, APlateIsSetIntoAnEmptySlotAndTheFourthSolvesTheDoor) {
   for (std::uint8_t p = 0; p < 4; ++p) {
     open_door(static_cast<std::uint8_t>(FIRST_PLATE_ITEM + p));
     ASSERT_EQ(world.steps[5], 7) << dump();
@@ -103,7 +103,7 @@ TEST_F(Scene, APlateIsSetIntoAnEmptySlotAndTheFourthSolvesTheDoor) {
   EXPECT_LE(st(world).glow, -819);
 }
 
-TEST_F(Scene, PlacingOnAFullSlotOrAnotherSpotSaysSoAndCancelGivesThePlateBack) {
+TEST_F(Map3S03Scene, PlacingOnAFullSlotOrAnotherSpotSaysSoAndCancelGivesThePlateBack) {
   world.save.set_story_flag(plate_flag(1, 0));  // plate 1 in slot 0
   open_door(FIRST_PLATE_ITEM);
   press_at(0);
@@ -123,7 +123,7 @@ TEST_F(Scene, PlacingOnAFullSlotOrAnotherSpotSaysSoAndCancelGivesThePlateBack) {
   EXPECT_FALSE(has(DOOR_SOLVED));
 }
 
-TEST_F(Scene, TakingFromAnEmptySlotDoesNothingAndAnotherSpotSaysSo) {
+TEST_F(Map3S03Scene, TakingFromAnEmptySlotDoesNothingAndAnotherSpotSaysSo) {
   world.save.set_story_flag(plate_flag(3, 1));
   open_door(0);
   ASSERT_EQ(world.steps[5], 11) << dump();
@@ -134,7 +134,7 @@ TEST_F(Scene, TakingFromAnEmptySlotDoesNothingAndAnotherSpotSaysSo) {
   EXPECT_EQ(world.steps[5], 14);
 }
 
-TEST_F(Scene, AnItemThatIsNoPlateOnlyExaminesTheDoor) {
+TEST_F(Map3S03Scene, AnItemThatIsNoPlateOnlyExaminesTheDoor) {
   world.save.set_story_flag(plate_flag(0, 2));
   for (const std::uint8_t item : {102, 107, 255}) {
     open_door(item);
@@ -142,7 +142,7 @@ TEST_F(Scene, AnItemThatIsNoPlateOnlyExaminesTheDoor) {
   }
 }
 
-TEST_F(Scene, TheSpotsAreTheirSquaresAndTheCursorStaysWithin100Pixels) {
+TEST_F(Map3S03Scene, TheSpotsAreTheirSquaresAndTheCursorStaysWithin100Pixels) {
   struct Case {
     std::int32_t x, y;
     std::optional<std::uint8_t> spot;
@@ -167,7 +167,7 @@ TEST_F(Scene, TheSpotsAreTheirSquaresAndTheCursorStaysWithin100Pixels) {
   EXPECT_EQ(spot_at_cursor(world), std::nullopt);
 }
 
-TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
+TEST_F(Map3S03Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
   world.save.set_story_flag(plate_flag(0, 0));
   world.save.set_story_flag(plate_flag(2, 3));
   open_door(0);
@@ -205,7 +205,7 @@ TEST_F(Scene, TheDoorsCanvasDrawsThePlatesAndBlendsTheFadingOne) {
   EXPECT_EQ(pictures().size(), 1u);
 }
 
-TEST_F(Scene, TheFadingPlateBlendsBelowFullBrightnessAndIsPlainFrom4096) {
+TEST_F(Map3S03Scene, TheFadingPlateBlendsBelowFullBrightnessAndIsPlainFrom4096) {
   world.save.set_story_flag(plate_flag(0, 0));
   open_door(0);
   ASSERT_EQ(world.steps[5], 11) << dump();
@@ -244,7 +244,7 @@ TEST_F(Scene, TheFadingPlateBlendsBelowFullBrightnessAndIsPlainFrom4096) {
   }
 }
 
-TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
+TEST_F(Map3S03Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
   frame(12);
   for (int i = 0; i < 400 && world.steps[5] != 9; ++i) frame(12);
   ASSERT_EQ(world.steps[5], 9) << dump();
@@ -258,7 +258,7 @@ TEST_F(Scene, ThePhotographGivesItem110AndASkipEndsItsMessage) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
+TEST_F(Map3S03Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
   world.chars.slots.resize(2);
   ASSERT_TRUE(run_to(17, 3)) << dump();
   EXPECT_EQ(world.held.held, 169);  // the blood pack in the hand
@@ -274,7 +274,7 @@ TEST_F(Scene, TheBloodPackLuresTheSlotsPresentAndLeavesBlood) {
 
 // The blood pack's waits: steps 6 and 8 move on once their timer reaches
 // 6145, step 10 only once it passes 8192.
-TEST_F(Scene, TheBloodPacksWaitsMoveOnAt6145AndPast8192) {
+TEST_F(Map3S03Scene, TheBloodPacksWaitsMoveOnAt6145AndPast8192) {
   struct Row {
     std::int32_t step, reaches;
     bool moves;
@@ -291,7 +291,7 @@ TEST_F(Scene, TheBloodPacksWaitsMoveOnAt6145AndPast8192) {
   }
 }
 
-TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
+TEST_F(Map3S03Scene, TheFloorPickupsByPointAndTheEasyBullets) {
   struct Case {
     std::uint8_t point;
     std::int8_t difficulty;
@@ -317,7 +317,7 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheEasyBullets) {
 }
 
 // The door's messages by step: 10 asks 48, 11 asks 49, 14 asks 50.
-TEST_F(Scene, TheDoorsStepsAskTheirMessages) {
+TEST_F(Map3S03Scene, TheDoorsStepsAskTheirMessages) {
   world.save.set_story_flag(plate_flag(0, 0));
   open_door(0);
   for (const auto& [step, message] : {std::pair{10, 48}, std::pair{11, 49}, std::pair{14, 50}}) {
@@ -338,7 +338,7 @@ TEST_F(Scene, TheDoorsStepsAskTheirMessages) {
 }
 
 // A plate set into a slot starts its glow from 0, whatever the last one left.
-TEST_F(Scene, ASetPlatesGlowStartsFromZero) {
+TEST_F(Map3S03Scene, ASetPlatesGlowStartsFromZero) {
   for (const std::int16_t left : {std::int16_t{-819}, std::int16_t{1}, std::int16_t{4915}}) {
     State& s = st(world);
     s.slots = {NO_PLATE, NO_PLATE, NO_PLATE, NO_PLATE};
@@ -351,7 +351,7 @@ TEST_F(Scene, ASetPlatesGlowStartsFromZero) {
   }
 }
 
-TEST_F(Scene, TheSetPlateGlowsUpTo4915AndTheTakenOneDownToMinus819) {
+TEST_F(Map3S03Scene, TheSetPlateGlowsUpTo4915AndTheTakenOneDownToMinus819) {
   world.save.set_story_flag(plate_flag(0, 0));
   open_door(0);
   ASSERT_EQ(world.steps[5], 11) << dump();

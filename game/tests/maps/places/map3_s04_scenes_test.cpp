@@ -20,8 +20,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t DOOR = 1, TALK = 4;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map3S04Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S04Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;  // an event at a point
     game::testing::write_track(root / "data", "cutscenes/HSPTL3", game::testing::track({"HERO", "TEYL"}, 250));
   }
@@ -50,7 +50,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheDoorAtPointFiveKnocksTwiceThenSpeaksAgainAndAfterwardsOnlyIsLocked) {
+TEST_F(Map3S04Scene, TheDoorAtPointFiveKnocksTwiceThenSpeaksAgainAndAfterwardsOnlyIsLocked) {
   world.events.point = 5;
   int calls = 0;
   std::vector<std::pair<int, std::uint16_t>> heard;  // (call, sound)
@@ -77,7 +77,7 @@ TEST_F(Scene, TheDoorAtPointFiveKnocksTwiceThenSpeaksAgainAndAfterwardsOnlyIsLoc
   EXPECT_FALSE(visited(4));
 }
 
-TEST_F(Scene, TheDoorHoldsTheWorldStillWhileACreatureLivesAndItsWaitsRunOnRealTime) {
+TEST_F(Map3S04Scene, TheDoorHoldsTheWorldStillWhileACreatureLivesAndItsWaitsRunOnRealTime) {
   world.events.point = 5;
   world.chars.slots.resize(2);
   world.chars.slots[1].kind = 16;
@@ -95,7 +95,7 @@ TEST_F(Scene, TheDoorHoldsTheWorldStillWhileACreatureLivesAndItsWaitsRunOnRealTi
   EXPECT_EQ(world.clock.delta_time, 136);
 }
 
-TEST_F(Scene, TheDoorElsewhereOrWithoutAPointIsOnlyLocked) {
+TEST_F(Map3S04Scene, TheDoorElsewhereOrWithoutAPointIsOnlyLocked) {
   struct Case {
     std::uint8_t point;
     std::uint8_t running;
@@ -112,7 +112,7 @@ TEST_F(Scene, TheDoorElsewhereOrWithoutAPointIsOnlyLocked) {
   }
 }
 
-TEST_F(Scene, TheTalkRunsToItsEndWithItsFlagsAndTheHumStartsFourTimes) {
+TEST_F(Map3S04Scene, TheTalkRunsToItsEndWithItsFlagsAndTheHumStartsFourTimes) {
   world.held.weapon = 3;
   frame(TALK);
   EXPECT_EQ(asked.front(), "cutscenes/HSPTL3");
@@ -139,7 +139,7 @@ TEST_F(Scene, TheTalkRunsToItsEndWithItsFlagsAndTheHumStartsFourTimes) {
   EXPECT_GE(count(HUM), 1u);
 }
 
-TEST_F(Scene, TheHumRestartsAfterEachCountdownAndThenOnlyFades) {
+TEST_F(Map3S04Scene, TheHumRestartsAfterEachCountdownAndThenOnlyFades) {
   begin();
   at_step(17);
   frame(TALK);
@@ -159,7 +159,7 @@ TEST_F(Scene, TheHumRestartsAfterEachCountdownAndThenOnlyFades) {
   EXPECT_EQ(st(world).hum_level, 4096);
 }
 
-TEST_F(Scene, ATrackWithoutTeylPlacesHerAtTheOrigin) {
+TEST_F(Map3S04Scene, ATrackWithoutTeylPlacesHerAtTheOrigin) {
   game::testing::write_track(root / "data", "cutscenes/HSPTL3", game::testing::track({"HERO"}, 250));
   begin();
   frame(TALK);
@@ -168,7 +168,7 @@ TEST_F(Scene, ATrackWithoutTeylPlacesHerAtTheOrigin) {
   EXPECT_EQ(world.steps[5], 2);
 }
 
-TEST_F(Scene, ASkipAtStepTwoEndsWithOnlyTheEndsFlags) {
+TEST_F(Map3S04Scene, ASkipAtStepTwoEndsWithOnlyTheEndsFlags) {
   begin();
   frame(TALK);  // step 1 to 2
   ASSERT_EQ(world.steps[5], 2);
@@ -183,7 +183,7 @@ TEST_F(Scene, ASkipAtStepTwoEndsWithOnlyTheEndsFlags) {
   EXPECT_FALSE(visited(3));
 }
 
-TEST_F(Scene, SkipWorksFromStepTwoToTwentyTwo) {
+TEST_F(Map3S04Scene, SkipWorksFromStepTwoToTwentyTwo) {
   begin();
   struct Case {
     std::int32_t at;
@@ -198,7 +198,7 @@ TEST_F(Scene, SkipWorksFromStepTwoToTwentyTwo) {
   }
 }
 
-TEST_F(Scene, MessageFortyFiveAnsweredAtStepTwentyOneFadesAndCarriesStepTwentyTwo) {
+TEST_F(Map3S04Scene, MessageFortyFiveAnsweredAtStepTwentyOneFadesAndCarriesStepTwentyTwo) {
   begin();
   at_step(21);
   world.fade.status = fade::IDLE;
@@ -211,7 +211,7 @@ TEST_F(Scene, MessageFortyFiveAnsweredAtStepTwentyOneFadesAndCarriesStepTwentyTw
   EXPECT_EQ(world.steps[5], 23) << dump();
 }
 
-TEST_F(Scene, StepTwentyOneTimesOutAfterItsWait) {
+TEST_F(Map3S04Scene, StepTwentyOneTimesOutAfterItsWait) {
   begin();
   at_step(21);
   world.steps[9] = 9011 - 136;
@@ -222,7 +222,7 @@ TEST_F(Scene, StepTwentyOneTimesOutAfterItsWait) {
   EXPECT_EQ(world.fade.speed, 4096);
 }
 
-TEST_F(Scene, TheItemUsedAndThePlate) {
+TEST_F(Map3S04Scene, TheItemUsedAndThePlate) {
   world.save.items = {};
   items::inventory::add_to(world, 75, 1);
   run(3);
@@ -235,7 +235,7 @@ TEST_F(Scene, TheItemUsedAndThePlate) {
   EXPECT_TRUE(has(241));
 }
 
-TEST_F(Scene, TheFloorPickupsByPointAndTheirRounds) {
+TEST_F(Map3S04Scene, TheFloorPickupsByPointAndTheirRounds) {
   struct Case {
     std::uint8_t point;
     std::int8_t difficulty;
@@ -261,7 +261,7 @@ TEST_F(Scene, TheFloorPickupsByPointAndTheirRounds) {
   }
 }
 
-TEST_F(Scene, ScriptsPastTheTableEndAtOnce) {
+TEST_F(Map3S04Scene, ScriptsPastTheTableEndAtOnce) {
   for (const std::uint32_t script : {7u, 40u}) {
     again();
     frame(script);

@@ -16,8 +16,8 @@ namespace {
 using game::testing::ENTER;
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {28}) { world.events.running = 0; }
+struct Map3S05Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S05Scene() : SceneRun(MODULE, {28}) { world.events.running = 0; }
   std::int32_t held(std::uint8_t item) const {
     std::int32_t n = 0;
     for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
@@ -44,7 +44,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 // The hammer room's timed waits: "past n" moves on once the timer exceeds
 // n, "reaches n" once it has reached it. The sounds behind the wall (script
 // 5), the knocking (6), kneeling with a message (7) and the fire (8).
-TEST_F(Scene, TheHammerRoomsWaitsMoveOnAtTheirTimes) {
+TEST_F(Map3S05Scene, TheHammerRoomsWaitsMoveOnAtTheirTimes) {
   struct Wait {
     std::uint32_t script;
     std::int32_t step, n;
@@ -63,7 +63,7 @@ TEST_F(Scene, TheHammerRoomsWaitsMoveOnAtTheirTimes) {
   }
 }
 
-TEST_F(Scene, TheMessageSoundsByItsPoint) {
+TEST_F(Map3S05Scene, TheMessageSoundsByItsPoint) {
   struct Case {
     std::uint8_t point, running;
     std::uint16_t sound;
@@ -77,7 +77,7 @@ TEST_F(Scene, TheMessageSoundsByItsPoint) {
   }
 }
 
-TEST_F(Scene, TheKnocksBeginAboutPointThreeSecondsInAndStopAtThreePointTwo) {
+TEST_F(Map3S05Scene, TheKnocksBeginAboutPointThreeSecondsInAndStopAtThreePointTwo) {
   frame(6);
   for (int i = 0; i < 100 && world.steps[5] < 4; ++i) frame(6);
   ASSERT_EQ(world.steps[5], 4) << dump();
@@ -100,7 +100,7 @@ TEST_F(Scene, TheKnocksBeginAboutPointThreeSecondsInAndStopAtThreePointTwo) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, TheSoundsBehindTheWallComeInTurnAndGiveItem109) {
+TEST_F(Map3S05Scene, TheSoundsBehindTheWallComeInTurnAndGiveItem109) {
   world.save.items = {};
   const auto heard = heard_in(5, 400);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
@@ -112,7 +112,7 @@ TEST_F(Scene, TheSoundsBehindTheWallComeInTurnAndGiveItem109) {
   EXPECT_EQ(world.corve.x, 84377);
 }
 
-TEST_F(Scene, TheFireFlaresAndDiesWithTheLightValueAndOpensTheDoor) {
+TEST_F(Map3S05Scene, TheFireFlaresAndDiesWithTheLightValueAndOpensTheDoor) {
   std::int32_t highest = 0;
   std::string name;
   for (int n = 0; n < 1500 && world.play_state == PlayState::EventCall; ++n) {
@@ -140,7 +140,7 @@ TEST_F(Scene, TheFireFlaresAndDiesWithTheLightValueAndOpensTheDoor) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, TheFiresLightValueMovesByItsSteps) {
+TEST_F(Map3S05Scene, TheFiresLightValueMovesByItsSteps) {
   struct Case {
     std::int32_t step, change;
   };
@@ -155,7 +155,7 @@ TEST_F(Scene, TheFiresLightValueMovesByItsSteps) {
   }
 }
 
-TEST_F(Scene, ASkippedWalkEndsAtItsLastPointWithFlag260AndNoPicture) {
+TEST_F(Map3S05Scene, ASkippedWalkEndsAtItsLastPointWithFlag260AndNoPicture) {
   frame(12);
   EXPECT_EQ(world.steps[5], 1);
   EXPECT_EQ(world.map.light_on & 1, 1);
@@ -171,7 +171,7 @@ TEST_F(Scene, ASkippedWalkEndsAtItsLastPointWithFlag260AndNoPicture) {
   EXPECT_TRUE(asked.empty());
 }
 
-TEST_F(Scene, TheWalkSetsItsPathAndItsSecondView) {
+TEST_F(Map3S05Scene, TheWalkSetsItsPathAndItsSecondView) {
   world.corve.y = -77;
   for (int i = 0; i < 200 && world.steps[5] < 5; ++i) frame(12, i % 2 ? ENTER : 0);
   ASSERT_EQ(world.steps[5], 5) << dump();
@@ -186,7 +186,7 @@ TEST_F(Scene, TheWalkSetsItsPathAndItsSecondView) {
   EXPECT_EQ(world.camera.goal, (std::array<std::int32_t, 3>{75530, -18595, -413614}));
 }
 
-TEST_F(Scene, TheShelfIsPushedInAboutFourPointThreeSecondsAndStopsAt250880) {
+TEST_F(Map3S05Scene, TheShelfIsPushedInAboutFourPointThreeSecondsAndStopsAt250880) {
   quick_fades = false;
   ASSERT_TRUE(run_to(13, 2));
   frame(13);
@@ -212,7 +212,7 @@ TEST_F(Scene, TheShelfIsPushedInAboutFourPointThreeSecondsAndStopsAt250880) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheShelfLeftAloneMovesNothing) {
+TEST_F(Map3S05Scene, TheShelfLeftAloneMovesNothing) {
   ASSERT_TRUE(run_to(13, 2));
   frame(13);
   answer(13, 2);
@@ -224,7 +224,7 @@ TEST_F(Scene, TheShelfLeftAloneMovesNothing) {
   EXPECT_FALSE(played(SCRAPE));
 }
 
-TEST_F(Scene, TheTremorRumblesOnEveryCallTheLastToo) {
+TEST_F(Map3S05Scene, TheTremorRumblesOnEveryCallTheLastToo) {
   vibration_steps(16);
   int calls = 0;
   for (; calls < 100 && world.play_state == PlayState::EventCall; ++calls) frame(15, calls % 2 ? ENTER : 0);
@@ -232,7 +232,7 @@ TEST_F(Scene, TheTremorRumblesOnEveryCallTheLastToo) {
   EXPECT_EQ(world.vibration.tagged_starts, static_cast<std::uint32_t>(calls));
 }
 
-TEST_F(Scene, TheShortScenesAndTheirItemsAndFlags) {
+TEST_F(Map3S05Scene, TheShortScenesAndTheirItemsAndFlags) {
   world.save.items = {};
   items::inventory::add_to(world, 74, 1);
   run(3);
@@ -260,7 +260,7 @@ TEST_F(Scene, TheShortScenesAndTheirItemsAndFlags) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheFloorPickupsByPoint) {
+TEST_F(Map3S05Scene, TheFloorPickupsByPoint) {
   struct Case {
     std::uint8_t point, item;
     std::int32_t count, flag;
@@ -280,7 +280,7 @@ TEST_F(Scene, TheFloorPickupsByPoint) {
   }
 }
 
-TEST_F(Scene, TheKnocksSoundUntil13106AndTheSceneMovesOnPast15564) {
+TEST_F(Map3S05Scene, TheKnocksSoundUntil13106AndTheSceneMovesOnPast15564) {
   struct Case {
     std::int32_t counter;  // after the call
     bool knocks;
@@ -301,7 +301,7 @@ TEST_F(Scene, TheKnocksSoundUntil13106AndTheSceneMovesOnPast15564) {
   }
 }
 
-TEST_F(Scene, TheWalkToThePictureSkipsFromStep1To10AndItsWalkEndsPast8192) {
+TEST_F(Map3S05Scene, TheWalkToThePictureSkipsFromStep1To10AndItsWalkEndsPast8192) {
   for (const std::int32_t at : {1, 10, 11}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -326,7 +326,7 @@ TEST_F(Scene, TheWalkToThePictureSkipsFromStep1To10AndItsWalkEndsPast8192) {
   }
 }
 
-TEST_F(Scene, TheShelfIsPushedOnUntilPast249856) {
+TEST_F(Map3S05Scene, TheShelfIsPushedOnUntilPast249856) {
   for (const std::int32_t x : {249856, 249857}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};

@@ -18,8 +18,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t TALK = 4;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {35}) {
+struct Map3S06Scene : ::testing::Test, game::testing::SceneRun {
+  Map3S06Scene() : SceneRun(MODULE, {35}) {
     world.events.running = 0;
     sound_tasks = true;  // the ambience waits for a closed message's voice to stop
     game::testing::write_track(root / "data", "cutscenes/HSPTL2", game::testing::track({"HERO", "QUARA"}, 250));
@@ -40,7 +40,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheTalkRunsToItsEndAndGivesTheFlashlightBackOn) {
+TEST_F(Map3S06Scene, TheTalkRunsToItsEndAndGivesTheFlashlightBackOn) {
   world.held.weapon = 2;
   world.map.light_on = 0;
   world.save.item_toggles = 2;
@@ -67,7 +67,7 @@ TEST_F(Scene, TheTalkRunsToItsEndAndGivesTheFlashlightBackOn) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, StepSixsDoorSoundsComePointThreeAndOnePointSixSecondsIn) {
+TEST_F(Map3S06Scene, StepSixsDoorSoundsComePointThreeAndOnePointSixSecondsIn) {
   begin();
   at_step(5);
   std::vector<std::pair<int, std::uint16_t>> heard;
@@ -84,7 +84,7 @@ TEST_F(Scene, StepSixsDoorSoundsComePointThreeAndOnePointSixSecondsIn) {
   EXPECT_EQ(heard, want);
 }
 
-TEST_F(Scene, StepTwentyEightsDoorSoundComesOnceAtPointSixSeconds) {
+TEST_F(Map3S06Scene, StepTwentyEightsDoorSoundComesOnceAtPointSixSeconds) {
   begin();
   at_step(27);
   std::vector<int> at_calls;
@@ -97,7 +97,7 @@ TEST_F(Scene, StepTwentyEightsDoorSoundComesOnceAtPointSixSeconds) {
   EXPECT_TRUE(world.chars.slots.empty() || world.chars.slots[0].kind == 0);  // Quarra gone
 }
 
-TEST_F(Scene, ThePlayerIsHiddenOnceTheTrackPasses491519InStepTwenty) {
+TEST_F(Map3S06Scene, ThePlayerIsHiddenOnceTheTrackPasses491519InStepTwenty) {
   begin();
   at_step(20);
   track_time() = 491519 - 4 * 136 / 2;
@@ -110,7 +110,7 @@ TEST_F(Scene, ThePlayerIsHiddenOnceTheTrackPasses491519InStepTwenty) {
   EXPECT_EQ(world.corve.shown, 1);
 }
 
-TEST_F(Scene, ASkipAtStepFourStillLeavesTheKeyAndWaitsForTheAmbience) {
+TEST_F(Map3S06Scene, ASkipAtStepFourStillLeavesTheKeyAndWaitsForTheAmbience) {
   begin();
   ASSERT_EQ(world.steps[5], 4);
   auto& r = world.sound.requests;
@@ -131,7 +131,7 @@ TEST_F(Scene, ASkipAtStepFourStillLeavesTheKeyAndWaitsForTheAmbience) {
   EXPECT_FALSE(visited(9));
 }
 
-TEST_F(Scene, TheAmbienceWaitTakesTwoSeconds) {
+TEST_F(Map3S06Scene, TheAmbienceWaitTakesTwoSeconds) {
   begin();
   at_step(8);
   st(world).ambience_wait = 0;
@@ -140,7 +140,7 @@ TEST_F(Scene, TheAmbienceWaitTakesTwoSeconds) {
   EXPECT_EQ(calls, 61);  // 8192 passed after 61 calls of 136
 }
 
-TEST_F(Scene, TheShortScriptsAndTheMap) {
+TEST_F(Map3S06Scene, TheShortScriptsAndTheMap) {
   run(3);
   EXPECT_TRUE(has(199));
   world.play_state = PlayState::EventCall;
@@ -165,7 +165,7 @@ TEST_F(Scene, TheShortScriptsAndTheMap) {
   }
 }
 
-TEST_F(Scene, TheTalksTimedStepsByTheirThresholds) {
+TEST_F(Map3S06Scene, TheTalksTimedStepsByTheirThresholds) {
   begin();
   struct Case {
     std::int32_t step, value;  // the ambience's wait, or the step's time, after the call
@@ -184,7 +184,7 @@ TEST_F(Scene, TheTalksTimedStepsByTheirThresholds) {
   }
 }
 
-TEST_F(Scene, ThePlayerIsHiddenFromTrackTime491520InStepTwenty) {
+TEST_F(Map3S06Scene, ThePlayerIsHiddenFromTrackTime491520InStepTwenty) {
   begin();
   for (const std::int32_t t : {491519, 491520}) {
     at_step(20);

@@ -20,8 +20,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t TALK = 3, ROOM = 4, VISION = 5, CABINET = 6, SUITE = 7;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map4S01Scene : ::testing::Test, game::testing::SceneRun {
+  Map4S01Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;
     // The shop's messages reach past 100; 100 asks whether to push the cabinet.
     using game::testing::message;
@@ -64,7 +64,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 
 // ---- the talk ----
 
-TEST_F(Scene, TheTalkWaitsForItsTrackThenStartsAndFadesInInTheResume) {
+TEST_F(Map4S01Scene, TheTalkWaitsForItsTrackThenStartsAndFadesInInTheResume) {
   world.track.time = 5;
   frame(TALK);
   EXPECT_EQ(asked.front(), "cutscenes/AQSH1");
@@ -85,7 +85,7 @@ TEST_F(Scene, TheTalkWaitsForItsTrackThenStartsAndFadesInInTheResume) {
   EXPECT_EQ(world.camera.goal, (std::array{-200 * 16, -300 * 16, 160}));
 }
 
-TEST_F(Scene, TheTalkRunsToItsEndWithVessaPlacedAndFreed) {
+TEST_F(Map4S01Scene, TheTalkRunsToItsEndWithVessaPlacedAndFreed) {
   // As the cabinet leaves it: the weapon put aside.
   world.held.weapon = -1;
   world.corve.put_aside_weapon = 2;
@@ -131,7 +131,7 @@ TEST_F(Scene, TheTalkRunsToItsEndWithVessaPlacedAndFreed) {
   EXPECT_TRUE(last_call_asked(19));  // the end stops the voice
 }
 
-TEST_F(Scene, AnsweringStepThirteensMessageAsTheTrackEndsPassesOverStepFourteen) {
+TEST_F(Map4S01Scene, AnsweringStepThirteensMessageAsTheTrackEndsPassesOverStepFourteen) {
   ready(TALK);
   at_step(13);
   world.track.time = 0x38000 - 16 * 136 + 1;  // this call's growth passes the end
@@ -149,7 +149,7 @@ TEST_F(Scene, AnsweringStepThirteensMessageAsTheTrackEndsPassesOverStepFourteen)
   EXPECT_EQ(world.steps[5], 16);
 }
 
-TEST_F(Scene, ASkipOfTheTalkFadesThenEndsAsAFullRunDoes) {
+TEST_F(Map4S01Scene, ASkipOfTheTalkFadesThenEndsAsAFullRunDoes) {
   world.held.weapon = -1;
   world.corve.put_aside_weapon = 3;
   for (int i = 0; i < 10 && world.steps[5] < 3; ++i) tick(TALK);
@@ -168,7 +168,7 @@ TEST_F(Scene, ASkipOfTheTalkFadesThenEndsAsAFullRunDoes) {
 
 // ---- the cabinet ----
 
-TEST_F(Scene, RefusingTheCabinetEndsTheSceneAndAgainAsksAgain) {
+TEST_F(Map4S01Scene, RefusingTheCabinetEndsTheSceneAndAgainAsksAgain) {
   world.corve.speed = 0;
   frame(CABINET);
   ASSERT_EQ(world.steps[5], 2);
@@ -186,7 +186,7 @@ TEST_F(Scene, RefusingTheCabinetEndsTheSceneAndAgainAsksAgain) {
   EXPECT_EQ(st(world).cabinet_z, 257010);
 }
 
-TEST_F(Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
+TEST_F(Map4S01Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
   world.corve.speed = 0;
   world.held.weapon = 1;
   frame(CABINET);
@@ -223,7 +223,7 @@ TEST_F(Scene, ThePushTakesTheCabinetTo260839WithTheExcessOffThePlayer) {
   EXPECT_EQ(world.steps[5], 0);
 }
 
-TEST_F(Scene, TheScrapeRisesByTwiceTheStepsTimeWhilePushedAndFallsAfter) {
+TEST_F(Map4S01Scene, TheScrapeRisesByTwiceTheStepsTimeWhilePushedAndFallsAfter) {
   struct Case {
     std::int32_t step, before, after;
   };
@@ -243,7 +243,7 @@ TEST_F(Scene, TheScrapeRisesByTwiceTheStepsTimeWhilePushedAndFallsAfter) {
   }
 }
 
-TEST_F(Scene, TheCabinetStopsOncePast260839) {
+TEST_F(Map4S01Scene, TheCabinetStopsOncePast260839) {
   struct Case {
     std::int32_t z_after;  // where the push would take it
     std::int32_t z, step;
@@ -266,7 +266,7 @@ TEST_F(Scene, TheCabinetStopsOncePast260839) {
 
 // ---- the room and the suite ----
 
-TEST_F(Scene, TheRoomPlaysAloneOnItsTrackAndEndsWithTheCameraBack) {
+TEST_F(Map4S01Scene, TheRoomPlaysAloneOnItsTrackAndEndsWithTheCameraBack) {
   world.held.weapon = 2;
   frame(ROOM);
   EXPECT_EQ(asked.front(), "cutscenes/AQRM");
@@ -293,7 +293,7 @@ TEST_F(Scene, TheRoomPlaysAloneOnItsTrackAndEndsWithTheCameraBack) {
   EXPECT_EQ(world.corve.control_state, 0);  // given back without the held pose
 }
 
-TEST_F(Scene, ASkipOfTheSuiteKeepsTheStepFieldsAndGoesOnToBlack) {
+TEST_F(Map4S01Scene, ASkipOfTheSuiteKeepsTheStepFieldsAndGoesOnToBlack) {
   frame(SUITE);
   EXPECT_EQ(asked.front(), "cutscenes/SQSU");
   ready(SUITE);
@@ -325,7 +325,7 @@ TEST_F(Scene, ASkipOfTheSuiteKeepsTheStepFieldsAndGoesOnToBlack) {
   EXPECT_EQ(world.track.time, -1);
 }
 
-TEST_F(Scene, TheSuiteRunsWholeAndItsLastStretchStopsAt0xe4000) {
+TEST_F(Map4S01Scene, TheSuiteRunsWholeAndItsLastStretchStopsAt0xe4000) {
   finish(SUITE);
   EXPECT_TRUE(has(309));
   for (const std::int32_t s : {2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13}) EXPECT_TRUE(visited(s)) << s;
@@ -341,7 +341,7 @@ TEST_F(Scene, TheSuiteRunsWholeAndItsLastStretchStopsAt0xe4000) {
 
 // ---- the vision ----
 
-TEST_F(Scene, TheVisionsFirstCallSaysItsFirstMessageAndRaisesTheLightOnce) {
+TEST_F(Map4S01Scene, TheVisionsFirstCallSaysItsFirstMessageAndRaisesTheLightOnce) {
   frame(VISION);
   EXPECT_EQ(world.steps[5], 2);
   EXPECT_EQ(st(world).light_value, 12 * 136);
@@ -356,7 +356,7 @@ TEST_F(Scene, TheVisionsFirstCallSaysItsFirstMessageAndRaisesTheLightOnce) {
   EXPECT_EQ(light_value(world), 12 * 136);
 }
 
-TEST_F(Scene, TheVisionsLightReaches409600AfterAbout8Point3SecondsOfStepSeven) {
+TEST_F(Map4S01Scene, TheVisionsLightReaches409600AfterAbout8Point3SecondsOfStepSeven) {
   frame(VISION);
   at_step(7);
   st(world).light_value = 0;
@@ -368,7 +368,7 @@ TEST_F(Scene, TheVisionsLightReaches409600AfterAbout8Point3SecondsOfStepSeven) {
   EXPECT_EQ(world.track.time, 0x8b000);
 }
 
-TEST_F(Scene, TheVisionPlacesVessaFromStepTenAndTheLightFromStepTwentyOne) {
+TEST_F(Map4S01Scene, TheVisionPlacesVessaFromStepTenAndTheLightFromStepTwentyOne) {
   frame(VISION);
   tick(VISION);
   world.track.track = game::testing::track({"HERO", "VESSA", "LIGH", "L_IN"}, 400);
@@ -389,7 +389,7 @@ TEST_F(Scene, TheVisionPlacesVessaFromStepTenAndTheLightFromStepTwentyOne) {
   }
 }
 
-TEST_F(Scene, ASkipInTheVisionLeavesTheFireInItsSlotsUntilTheEnd) {
+TEST_F(Map4S01Scene, ASkipInTheVisionLeavesTheFireInItsSlotsUntilTheEnd) {
   world.effects.slots.assign(300, effects::EffectSlot{effects::Free{}});
   frame(VISION);
   EXPECT_EQ(world.effects.fire.bits, 250);
@@ -407,7 +407,7 @@ TEST_F(Scene, ASkipInTheVisionLeavesTheFireInItsSlotsUntilTheEnd) {
   EXPECT_EQ(world.track.time, -1);
 }
 
-TEST_F(Scene, TheVisionsSaysTakeItsOwnFourVoicesThenSoundZero) {
+TEST_F(Map4S01Scene, TheVisionsSaysTakeItsOwnFourVoicesThenSoundZero) {
   frame(VISION);
   EXPECT_TRUE(played(4248));
   EXPECT_EQ(st(world).vision_voice, 1);
@@ -422,7 +422,7 @@ TEST_F(Scene, TheVisionsSaysTakeItsOwnFourVoicesThenSoundZero) {
   EXPECT_EQ(st(world).vision_voice, 5);
 }
 
-TEST_F(Scene, TheVisionRunsWholeAndVessaStaysAfterIt) {
+TEST_F(Map4S01Scene, TheVisionRunsWholeAndVessaStaysAfterIt) {
   world.held.weapon = 4;
   finish(VISION);
   EXPECT_TRUE(has(306));
@@ -439,7 +439,7 @@ TEST_F(Scene, TheVisionRunsWholeAndVessaStaysAfterIt) {
 
 // From its first call to step 8 each frame of the vision is shown; from
 // step 9, where the fire goes out, they may be passed over.
-TEST_F(Scene, TheVisionsFramesAreShownUpToStepNine) {
+TEST_F(Map4S01Scene, TheVisionsFramesAreShownUpToStepNine) {
   EXPECT_EQ(frames_unlike(VISION, [](bool, std::int32_t s) { return s >= 0 && s <= 8; }), "") << dump();
   EXPECT_TRUE(has(306));
   for (const std::int32_t s : {8, 9, 29}) EXPECT_TRUE(visited(s)) << s;
@@ -447,7 +447,7 @@ TEST_F(Scene, TheVisionsFramesAreShownUpToStepNine) {
 
 // ---- the resume ----
 
-TEST_F(Scene, TheResumeContinuesEachSceneByItsWaitStep) {
+TEST_F(Map4S01Scene, TheResumeContinuesEachSceneByItsWaitStep) {
   struct Case {
     std::uint32_t wait_step;
     std::int32_t step_before, step_after;
@@ -480,7 +480,7 @@ TEST_F(Scene, TheResumeContinuesEachSceneByItsWaitStep) {
   EXPECT_EQ(world.steps[5], 9);
 }
 
-TEST_F(Scene, TheSuitesLastStretchRunsInSteps8To12And14) {
+TEST_F(Map4S01Scene, TheSuitesLastStretchRunsInSteps8To12And14) {
   frame(SUITE);
   ready(SUITE);
   for (const std::int32_t at : {8, 12, 13, 14}) {
@@ -495,7 +495,7 @@ TEST_F(Scene, TheSuitesLastStretchRunsInSteps8To12And14) {
   }
 }
 
-TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
+TEST_F(Map4S01Scene, TheVisionSkipsOnlyFromStep2To28) {
   for (const std::int32_t at : {1, 2, 28, 29}) {
     at_step(at);
     world.play_state = PlayState::EventCall;
@@ -510,7 +510,7 @@ TEST_F(Scene, TheVisionSkipsOnlyFromStep2To28) {
 // has reached 2049 and 4097, every other wait once it has passed its time
 // (the talk's 20, 24 and 32, the cabinet's stand-still and borders, the
 // suite's 3, 9 and 11, the vision's 12, 23 and 27, and 22 that opens 23).
-TEST_F(Scene, TheShopsWaitsMoveOnAtTheirTimes) {
+TEST_F(Map4S01Scene, TheShopsWaitsMoveOnAtTheirTimes) {
   const Wait waits[] = {{TALK, 5, 2049, true},    {TALK, 7, 4097, true},    {TALK, 20, 6144, false},
                         {TALK, 24, 6144, false},  {TALK, 32, 3276, false},  {CABINET, 1, 4096, false},
                         {CABINET, 4, 6144, false}, {SUITE, 3, 6144, false}, {SUITE, 9, 6144, false},

@@ -16,8 +16,8 @@ namespace {
 
 using game::testing::SKIP;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {}
+struct Map4S03Scene : ::testing::Test, game::testing::SceneRun {
+  Map4S03Scene() : SceneRun(MODULE, {}) {}
   std::int32_t held(std::uint8_t item) const {
     std::int32_t n = 0;
     for (const auto& slot : world.save.items) n += slot.item == item ? slot.count : 0;
@@ -40,7 +40,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
+TEST_F(Map4S03Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
   struct Case {
     std::uint8_t running, point;
     std::uint8_t item;
@@ -60,7 +60,7 @@ TEST_F(Scene, ThePickupsComeByPointAndAnyOtherPointGivesTheFallback) {
   }
 }
 
-TEST_F(Scene, TheBoxHoldsTheWorldStillOnlyWhileACreatureIsListed) {
+TEST_F(Map4S03Scene, TheBoxHoldsTheWorldStillOnlyWhileACreatureIsListed) {
   frame(3);
   EXPECT_EQ(world.clock.delta_time, 136);
   tendrak();
@@ -71,7 +71,7 @@ TEST_F(Scene, TheBoxHoldsTheWorldStillOnlyWhileACreatureIsListed) {
   EXPECT_TRUE(has(328));
 }
 
-TEST_F(Scene, TheTendrakRisesThroughEveryStepAndEndsWithItsFlags) {
+TEST_F(Map4S03Scene, TheTendrakRisesThroughEveryStepAndEndsWithItsFlags) {
   auto& t = tendrak();
   world.corve.x = 480000;
   world.corve.z = 570000;
@@ -94,7 +94,7 @@ TEST_F(Scene, TheTendrakRisesThroughEveryStepAndEndsWithItsFlags) {
   EXPECT_EQ(world.corve.heading(), 512);
 }
 
-TEST_F(Scene, TheRisingsDustStartsAtMostFiveCloudsACallAndNoneLate) {
+TEST_F(Map4S03Scene, TheRisingsDustStartsAtMostFiveCloudsACallAndNoneLate) {
   tendrak();
   frame(4);
   ASSERT_EQ(world.steps[5], 1);
@@ -112,7 +112,7 @@ TEST_F(Scene, TheRisingsDustStartsAtMostFiveCloudsACallAndNoneLate) {
   EXPECT_EQ(busy(), 0u);
 }
 
-TEST_F(Scene, SkippingTheRisingFromStep1PlacesThePlayerAndEndsWithTheSameFlags) {
+TEST_F(Map4S03Scene, SkippingTheRisingFromStep1PlacesThePlayerAndEndsWithTheSameFlags) {
   auto& t = tendrak();
   world.corve.y = -100;
   frame(4);
@@ -129,7 +129,7 @@ TEST_F(Scene, SkippingTheRisingFromStep1PlacesThePlayerAndEndsWithTheSameFlags) 
   EXPECT_FALSE(visited(3));
 }
 
-TEST_F(Scene, TheTendraksEndRemovesItAndOpensTheFarYard) {
+TEST_F(Map4S03Scene, TheTendraksEndRemovesItAndOpensTheFarYard) {
   auto& t = tendrak();
   world.corve.speed = 0;
   run(5, 5000);
@@ -143,7 +143,7 @@ TEST_F(Scene, TheTendraksEndRemovesItAndOpensTheFarYard) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheTendraksEndWithAnEmptyListStillSetsItsFlagAndPlacesThePlayer) {
+TEST_F(Map4S03Scene, TheTendraksEndWithAnEmptyListStillSetsItsFlagAndPlacesThePlayer) {
   world.chars.slots.clear();
   world.corve.speed = 0;
   frame(5);
@@ -156,7 +156,7 @@ TEST_F(Scene, TheTendraksEndWithAnEmptyListStillSetsItsFlagAndPlacesThePlayer) {
   EXPECT_TRUE(world.chars.slots.empty());
 }
 
-TEST_F(Scene, TheScreensSwitchOnAndTheSceneEndsOnceEveryScreenIsOn) {
+TEST_F(Map4S03Scene, TheScreensSwitchOnAndTheSceneEndsOnceEveryScreenIsOn) {
   world.corve.speed = 0;
   world.corve.x = 670000;
   world.corve.z = 200000;
@@ -181,7 +181,7 @@ TEST_F(Scene, TheScreensSwitchOnAndTheSceneEndsOnceEveryScreenIsOn) {
 // While the camera turns to the screens (the screens' step 2, also in the
 // call that moves it on) the frame is drawn with the motion blur and no
 // grey; before and after, without.
-TEST_F(Scene, TheTurnToTheScreensIsDrawnBlurredWithNoGrey) {
+TEST_F(Map4S03Scene, TheTurnToTheScreensIsDrawnBlurredWithNoGrey) {
   struct Case {
     std::int32_t step, time;
     bool blurred;
@@ -204,7 +204,7 @@ TEST_F(Scene, TheTurnToTheScreensIsDrawnBlurredWithNoGrey) {
   }
 }
 
-TEST_F(Scene, TheScreensMessageStartsTheTableAndItsSkipEndsAtOnce) {
+TEST_F(Map4S03Scene, TheScreensMessageStartsTheTableAndItsSkipEndsAtOnce) {
   frame(7);
   EXPECT_EQ(st(world).screen_program, SEQUENCE);
   EXPECT_EQ(world.corve.shown, 1);
@@ -219,7 +219,7 @@ TEST_F(Scene, TheScreensMessageStartsTheTableAndItsSkipEndsAtOnce) {
   EXPECT_TRUE(played(4469));
 }
 
-TEST_F(Scene, TheTendrakWithdrawsAndFlag335Clears) {
+TEST_F(Map4S03Scene, TheTendrakWithdrawsAndFlag335Clears) {
   auto& t = tendrak();
   t.control_state = 1;
   world.save.set_story_flag(335);
@@ -234,7 +234,7 @@ TEST_F(Scene, TheTendrakWithdrawsAndFlag335Clears) {
   EXPECT_EQ(world.save.story_flags.size(), 10u);
 }
 
-TEST_F(Scene, TheBoxCountsCreaturesOfKinds1To24) {
+TEST_F(Map4S03Scene, TheBoxCountsCreaturesOfKinds1To24) {
   for (const std::int32_t kind : {0, 1, 24, 25}) {
     again();
     world.chars.slots.assign(1, chars::Character{});
@@ -246,7 +246,7 @@ TEST_F(Scene, TheBoxCountsCreaturesOfKinds1To24) {
   }
 }
 
-TEST_F(Scene, TheRisingsDustIsDrawnUntilItsTimeReaches7372) {
+TEST_F(Map4S03Scene, TheRisingsDustIsDrawnUntilItsTimeReaches7372) {
   tendrak();
   for (const std::uint16_t time : {7371, 7372}) {
     again();
@@ -262,7 +262,7 @@ TEST_F(Scene, TheRisingsDustIsDrawnUntilItsTimeReaches7372) {
   }
 }
 
-TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
+TEST_F(Map4S03Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
   tendrak();
   struct Case {
     std::uint32_t script;
@@ -289,7 +289,7 @@ TEST_F(Scene, TheTimedStepsOfTheTendraksEndAndTheScreensByTheirThresholds) {
 // steps 1, 3, 5, 7 and 8, the screens' steps 1 and 2 once it has passed their
 // time; the screens' message's step 3 once it has reached 2049; and the
 // steps that open those waits.
-TEST_F(Scene, TheYardsWaitsMoveOnAtTheirTimes) {
+TEST_F(Map4S03Scene, TheYardsWaitsMoveOnAtTheirTimes) {
   tendrak();
   const Wait waits[] = {{4, 2, 18432, false}, {4, 4, 2868, true},    {4, 8, 9831, true},  {4, 10, 14337, true},
                         {5, 1, 4096, false},  {5, 3, 10240, false},  {5, 5, 8192, false}, {5, 7, 8192, false},

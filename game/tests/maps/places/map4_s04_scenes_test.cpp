@@ -18,8 +18,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t FIRST = 3, SECOND = 4;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map4S04Scene : ::testing::Test, game::testing::SceneRun {
+  Map4S04Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;  // an event at a point
     for (const char* name : {"cutscenes/HSPTL4", "cutscenes/HSPTL5"}) {
       game::testing::write_track(root / "data", name, game::testing::track({"HERO", "TEYL"}, 1000));
@@ -52,7 +52,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheMessageAndTheLockedDoor) {
+TEST_F(Map4S04Scene, TheMessageAndTheLockedDoor) {
   run(0);
   EXPECT_EQ(sounds.front(), 1334);
   world.play_state = PlayState::EventCall;
@@ -63,7 +63,7 @@ TEST_F(Scene, TheMessageAndTheLockedDoor) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, TheFirstTalkRunsToItsEndAndHidesTheChair) {
+TEST_F(Map4S04Scene, TheFirstTalkRunsToItsEndAndHidesTheChair) {
   world.held.weapon = 3;
   frame(FIRST);
   EXPECT_EQ(asked.front(), "cutscenes/HSPTL4");
@@ -96,7 +96,7 @@ TEST_F(Scene, TheFirstTalkRunsToItsEndAndHidesTheChair) {
   EXPECT_GT(world.track.time, 0x19000);
 }
 
-TEST_F(Scene, TheFirstTalkWaitsForTeylsAnimationAtStepTwelve) {
+TEST_F(Map4S04Scene, TheFirstTalkWaitsForTeylsAnimationAtStepTwelve) {
   begin(FIRST);
   world.steps = {};
   world.steps[5] = 12;
@@ -114,7 +114,7 @@ TEST_F(Scene, TheFirstTalkWaitsForTeylsAnimationAtStepTwelve) {
   EXPECT_EQ(world.track.time, 0x19000 + 7 * 10 * 136);
 }
 
-TEST_F(Scene, TheFirstTalksSkipWindowAndItsEnd) {
+TEST_F(Map4S04Scene, TheFirstTalksSkipWindowAndItsEnd) {
   begin(FIRST);
   struct Case {
     std::int32_t at;
@@ -138,7 +138,7 @@ TEST_F(Scene, TheFirstTalksSkipWindowAndItsEnd) {
 
 // The walk of the second talk poses the player in the first call whose
 // track time is 0x20000 or more, and only once.
-TEST_F(Scene, TheSecondTalksWalkPosesThePlayerFromTrackTime0x20000) {
+TEST_F(Map4S04Scene, TheSecondTalksWalkPosesThePlayerFromTrackTime0x20000) {
   frame(SECOND);
   begin(SECOND);
   rate(136);  // the walk grows the time by 8 x 136 a call
@@ -166,7 +166,7 @@ TEST_F(Scene, TheSecondTalksWalkPosesThePlayerFromTrackTime0x20000) {
   }
 }
 
-TEST_F(Scene, TheSecondTalkPosesThePlayerOnceAndEndsWithTheLightOnHim) {
+TEST_F(Map4S04Scene, TheSecondTalkPosesThePlayerOnceAndEndsWithTheLightOnHim) {
   world.held.weapon = 4;
   frame(SECOND);
   EXPECT_EQ(asked.front(), "cutscenes/HSPTL5");
@@ -210,7 +210,7 @@ TEST_F(Scene, TheSecondTalkPosesThePlayerOnceAndEndsWithTheLightOnHim) {
   for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], SECOND_VOICES[i]) << i;
 }
 
-TEST_F(Scene, TheSecondTalksTrackStepsClampOrRunOn) {
+TEST_F(Map4S04Scene, TheSecondTalksTrackStepsClampOrRunOn) {
   begin(SECOND);
   struct Case {
     std::int32_t step, time, next_step, next_time;
@@ -234,7 +234,7 @@ TEST_F(Scene, TheSecondTalksTrackStepsClampOrRunOn) {
   }
 }
 
-TEST_F(Scene, TheSecondTalksSkipWindowEndsItWithItsFlags) {
+TEST_F(Map4S04Scene, TheSecondTalksSkipWindowEndsItWithItsFlags) {
   begin(SECOND);
   struct Case {
     std::int32_t at;
@@ -259,7 +259,7 @@ TEST_F(Scene, TheSecondTalksSkipWindowEndsItWithItsFlags) {
 
 // Every call of the first talk has its frame shown (the resume's calls are
 // not the talk's own); the second talk's may be passed over.
-TEST_F(Scene, EachCallOfTheFirstTalkHasItsFrameShown) {
+TEST_F(Map4S04Scene, EachCallOfTheFirstTalkHasItsFrameShown) {
   EXPECT_EQ(frames_unlike(FIRST, [](bool resumed, std::int32_t) { return !resumed; }), "") << dump();
   for (const std::int32_t s : {1, 13, 14}) EXPECT_TRUE(visited(s)) << s;
   world.play_state = PlayState::EventCall;
@@ -267,7 +267,7 @@ TEST_F(Scene, EachCallOfTheFirstTalkHasItsFrameShown) {
   EXPECT_EQ(frames_unlike(SECOND, [](bool, std::int32_t) { return false; }), "") << dump();
 }
 
-TEST_F(Scene, OtherScriptsEndAtOnce) {
+TEST_F(Map4S04Scene, OtherScriptsEndAtOnce) {
   frame(2);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }

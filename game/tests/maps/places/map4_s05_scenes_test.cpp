@@ -19,8 +19,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t WALK_IN = 3, HUM_SCENE = 4, LIGHT = 5;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map4S05Scene : ::testing::Test, game::testing::SceneRun {
+  Map4S05Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;
     game::testing::write_track(root / "data", "cutscenes/UFO2", game::testing::track({"HERO"}, 1000));
   }
@@ -40,7 +40,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheWalkInMeetsTheCreatureAndSaves) {
+TEST_F(Map4S05Scene, TheWalkInMeetsTheCreatureAndSaves) {
   int n = 0;
   for (; n < 3000 && world.play_state == PlayState::EventCall; ++n) {
     // The player's own update turns and walks him; here the last walk's
@@ -65,7 +65,7 @@ TEST_F(Scene, TheWalkInMeetsTheCreatureAndSaves) {
   EXPECT_NE(world.save_list.for_continuing(), nullptr);
 }
 
-TEST_F(Scene, TheWalkInSetsItsWalkAndItsViews) {
+TEST_F(Map4S05Scene, TheWalkInSetsItsWalkAndItsViews) {
   tick(WALK_IN);
   EXPECT_EQ(world.steps[5], 1);
   ASSERT_GE(world.events.walk.size(), 5u);
@@ -92,7 +92,7 @@ TEST_F(Scene, TheWalkInSetsItsWalkAndItsViews) {
   EXPECT_EQ(world.events.walk_heading, 0xfb00);
 }
 
-TEST_F(Scene, ASkipOfTheWalkInPlacesBothAndEndsInTheSameCall) {
+TEST_F(Map4S05Scene, ASkipOfTheWalkInPlacesBothAndEndsInTheSameCall) {
   tick(WALK_IN);
   tick(WALK_IN, SKIP);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -106,7 +106,7 @@ TEST_F(Scene, ASkipOfTheWalkInPlacesBothAndEndsInTheSameCall) {
   EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu & ~0x03u);
 }
 
-TEST_F(Scene, TheHumStartsThreeTimesEachFromNearSilenceToFull) {
+TEST_F(Map4S05Scene, TheHumStartsThreeTimesEachFromNearSilenceToFull) {
   world.corve.speed = 0;
   std::vector<int> starts;  // the calls that started the hum
   std::int32_t loudest_before_start = 0;
@@ -134,7 +134,7 @@ TEST_F(Scene, TheHumStartsThreeTimesEachFromNearSilenceToFull) {
   EXPECT_EQ(world.fade.speed, 819);
 }
 
-TEST_F(Scene, TheHumsLevelAndAttenuation) {
+TEST_F(Map4S05Scene, TheHumsLevelAndAttenuation) {
   world.corve.speed = 0;
   tick(HUM_SCENE);  // step 0 and 1: the hum begun
   EXPECT_EQ(st(world).hum_starts, 1);
@@ -150,7 +150,7 @@ TEST_F(Scene, TheHumsLevelAndAttenuation) {
   EXPECT_EQ(world.corve.x, -491520);
 }
 
-TEST_F(Scene, TheLightInTheSkyWaitsForItsOwnLoadsAndGivesItem88) {
+TEST_F(Map4S05Scene, TheLightInTheSkyWaitsForItsOwnLoadsAndGivesItem88) {
   world.corve.speed = 0;
   world.held.weapon = 2;
   tick(LIGHT);
@@ -194,7 +194,7 @@ TEST_F(Scene, TheLightInTheSkyWaitsForItsOwnLoadsAndGivesItem88) {
   EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
 }
 
-TEST_F(Scene, TheLightsSayAsksOneVoiceThenSoundZero) {
+TEST_F(Map4S05Scene, TheLightsSayAsksOneVoiceThenSoundZero) {
   // Three pages: a text without its end goes on on the next message.
   map().messages[15] = game::testing::message("One");
   map().messages[16] = game::testing::message("Two");
@@ -210,7 +210,7 @@ TEST_F(Scene, TheLightsSayAsksOneVoiceThenSoundZero) {
   EXPECT_EQ(said, (std::vector<std::uint16_t>{4471, 19, 0, 19, 0, 19})) << dump();
 }
 
-TEST_F(Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {
+TEST_F(Map4S05Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {
   State& s = st(world);
   struct Case {
     std::int32_t step, before, after;
@@ -229,7 +229,7 @@ TEST_F(Scene, TheLightsSoundRisesWhileSeenAndFallsAfter) {
 }
 
 // One call of the light's step 9 with its counter reaching `counter`.
-struct Drift : Scene {
+struct Drift : Map4S05Scene {
   void call(std::int32_t counter, std::int32_t dt = 136) {
     world.play_state = PlayState::EventCall;
     world.steps = {};
@@ -296,7 +296,7 @@ TEST_F(Drift, TheLightsSceneEndsAfterStep10) {
 // The west end's timed waits move on once their timer has passed their time:
 // the walk-in's steps 2, 5, 7 and 11, the hum's 1, 3 and 5, the light's 1, 8
 // and 10; the walk-in's step 10 opens its wait with its own call's time.
-TEST_F(Scene, TheWestEndsWaitsPassTheirTimes) {
+TEST_F(Map4S05Scene, TheWestEndsWaitsPassTheirTimes) {
   const Wait waits[] = {{WALK_IN, 2, 7372},    {WALK_IN, 5, 3276},    {WALK_IN, 7, 819},  {WALK_IN, 11, 6144},
                         {HUM_SCENE, 1, 4096},  {HUM_SCENE, 3, 14336}, {HUM_SCENE, 5, 8192}, {LIGHT, 1, 4096},
                         {LIGHT, 8, 10240},     {LIGHT, 10, 10240}};

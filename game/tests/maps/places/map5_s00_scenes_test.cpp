@@ -20,8 +20,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t BURNING = 5, LONG_LADDER = 6, PAPER_MAP = 11;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {18}) {
+struct Map5S00Scene : ::testing::Test, game::testing::SceneRun {
+  Map5S00Scene() : SceneRun(MODULE, {18}) {
     world.events.running = 0;  // an event at a point
     world.corve.speed = 0;  // standing: the scenes go on at once
     // The view a thousand units before the fire's origin, square on.
@@ -44,7 +44,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheBurningSceneAnsweredYesLightsTheFireAndBurnsTheNoosels) {
+TEST_F(Map5S00Scene, TheBurningSceneAnsweredYesLightsTheFireAndBurnsTheNoosels) {
   to_question();
   EXPECT_EQ(world.corve.control_state, 59);  // bent down before the picture
   EXPECT_EQ(asked.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(Scene, TheBurningSceneAnsweredYesLightsTheFireAndBurnsTheNoosels) {
   EXPECT_TRUE(sheet.items.empty());  // the sheet stops with the scene
 }
 
-TEST_F(Scene, AnsweringNoStandsThePlayerUpWithoutTheFire) {
+TEST_F(Map5S00Scene, AnsweringNoStandsThePlayerUpWithoutTheFire) {
   to_question();
   answer(BURNING, 2);
   EXPECT_EQ(world.steps[5], 11);
@@ -108,7 +108,7 @@ TEST_F(Scene, AnsweringNoStandsThePlayerUpWithoutTheFire) {
   EXPECT_EQ(st(world).grid_ready, 0);
 }
 
-TEST_F(Scene, AnsweringAgainStartsTheSceneOverWithThePlayerFrozenAgain) {
+TEST_F(Map5S00Scene, AnsweringAgainStartsTheSceneOverWithThePlayerFrozenAgain) {
   to_question();
   answer(BURNING, 3);
   EXPECT_EQ(world.steps[5], 0);
@@ -124,7 +124,7 @@ TEST_F(Scene, AnsweringAgainStartsTheSceneOverWithThePlayerFrozenAgain) {
 }
 
 
-TEST_F(Scene, TheLongLadderRunsDownAndEndsAcrossTheMap) {
+TEST_F(Map5S00Scene, TheLongLadderRunsDownAndEndsAcrossTheMap) {
   const int calls = run(LONG_LADDER);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
   EXPECT_EQ(steps_seen, (std::vector<std::int32_t>{1, 2, 3, 0}));
@@ -140,7 +140,7 @@ TEST_F(Scene, TheLongLadderRunsDownAndEndsAcrossTheMap) {
   EXPECT_EQ(world.map.light_on & 1, 1);
 }
 
-TEST_F(Scene, ASkipInTheLongLaddersFirstStepsStillEndsItWhole) {
+TEST_F(Map5S00Scene, ASkipInTheLongLaddersFirstStepsStillEndsItWhole) {
   for (const int after : {0, 3, 200}) {
     world.save.story_flags.clear();
     world.save_list.saves.clear();
@@ -168,7 +168,7 @@ TEST_F(Scene, ASkipInTheLongLaddersFirstStepsStillEndsItWhole) {
   EXPECT_EQ(world.steps[5], 1);
 }
 
-TEST_F(Scene, TheShortLaddersTellWhichSideThePlayerStands) {
+TEST_F(Map5S00Scene, TheShortLaddersTellWhichSideThePlayerStands) {
   struct Case {
     std::uint32_t script;
     std::int32_t set;
@@ -195,7 +195,7 @@ TEST_F(Scene, TheShortLaddersTellWhichSideThePlayerStands) {
   }
 }
 
-TEST_F(Scene, TheKeysAreUsedAtTheirPointsAndElsewhereTheMessageSays) {
+TEST_F(Map5S00Scene, TheKeysAreUsedAtTheirPointsAndElsewhereTheMessageSays) {
   items::inventory::add_to(world, 77, 1);
   world.events.point = 10;
   run(2);
@@ -213,7 +213,7 @@ TEST_F(Scene, TheKeysAreUsedAtTheirPointsAndElsewhereTheMessageSays) {
   EXPECT_FALSE(played(1335));
 }
 
-TEST_F(Scene, ACommonPickupGivesRoundsByTheDifficulty) {
+TEST_F(Map5S00Scene, ACommonPickupGivesRoundsByTheDifficulty) {
   struct Case {
     std::int32_t difficulty;
     std::int32_t count;
@@ -232,7 +232,7 @@ TEST_F(Scene, ACommonPickupGivesRoundsByTheDifficulty) {
   }
 }
 
-TEST_F(Scene, ThePaperMapIsTakenOnceItsLoadsAreIn) {
+TEST_F(Map5S00Scene, ThePaperMapIsTakenOnceItsLoadsAreIn) {
   run(PAPER_MAP);
   EXPECT_EQ(world.play_state, PlayState::Gameplay) << dump();
   EXPECT_TRUE(has(361));
@@ -240,7 +240,7 @@ TEST_F(Scene, ThePaperMapIsTakenOnceItsLoadsAreIn) {
   EXPECT_NE(world.save.paper_maps & (1u << 13), 0u);
 }
 
-TEST_F(Scene, TheSoundPastTheFirePlaysOnceAndAPastTheTableNumberSaysSo) {
+TEST_F(Map5S00Scene, TheSoundPastTheFirePlaysOnceAndAPastTheTableNumberSaysSo) {
   world.save.set_story_flag(354);
   world.corve.x = -376000;
   world.corve.z = -280000;
@@ -260,7 +260,7 @@ TEST_F(Scene, TheSoundPastTheFirePlaysOnceAndAPastTheTableNumberSaysSo) {
   EXPECT_FALSE(has(368));
 }
 
-TEST_F(Scene, TheLongLaddersClimbEndsFrom15565) {
+TEST_F(Map5S00Scene, TheLongLaddersClimbEndsFrom15565) {
   for (const std::int32_t time : {15564, 15565}) {
     EXPECT_EQ(step_after_wait(LONG_LADDER, 1, time), time >= 15565 ? 2 : 1) << time;
   }

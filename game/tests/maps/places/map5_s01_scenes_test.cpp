@@ -19,8 +19,8 @@ using game::testing::ENTER;
 
 constexpr std::uint32_t KEYPAD = 3, LOCK = 5, LIGHT = 7;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map5S01Scene : ::testing::Test, game::testing::SceneRun {
+  Map5S01Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;
     game::testing::write_track(root / "data", "cutscenes/UFO3", game::testing::track({"HERO"}, 1000));
   }
@@ -72,7 +72,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheKeypadOpensOnlyOnTheLastFourKeysThenTheTryKey) {
+TEST_F(Map5S01Scene, TheKeypadOpensOnlyOnTheLastFourKeysThenTheTryKey) {
   tick(KEYPAD);
   EXPECT_EQ(s().code, (std::array<std::uint8_t, 4>{10, 10, 10, 10}));
   EXPECT_EQ(s().keypad_picture_asked, 1);
@@ -100,7 +100,7 @@ TEST_F(Scene, TheKeypadOpensOnlyOnTheLastFourKeysThenTheTryKey) {
   EXPECT_EQ(std::count(asked.begin(), asked.end(), data->record_name(1799)), 1);
 }
 
-TEST_F(Scene, KeyTenIsADigitThatSpoilsTheCodeAndAWrongTryClearsIt) {
+TEST_F(Map5S01Scene, KeyTenIsADigitThatSpoilsTheCodeAndAWrongTryClearsIt) {
   tick(KEYPAD);
   to_the_keys();
   for (const int k : {9, 4, 2, 7, int{NO_KEY}}) press_key(k);
@@ -118,7 +118,7 @@ TEST_F(Scene, KeyTenIsADigitThatSpoilsTheCodeAndAWrongTryClearsIt) {
   EXPECT_TRUE(has(387));
 }
 
-TEST_F(Scene, CancellingTheKeypadSetsNoFlagButStillFadesAndHandsBack) {
+TEST_F(Map5S01Scene, CancellingTheKeypadSetsNoFlagButStillFadesAndHandsBack) {
   tick(KEYPAD);
   to_the_keys();
   for (const std::uint8_t k : {9, 4, 2, 7}) press_key(k);
@@ -134,7 +134,7 @@ TEST_F(Scene, CancellingTheKeypadSetsNoFlagButStillFadesAndHandsBack) {
   EXPECT_NE(trace.back().find("fade=7"), std::string::npos) << dump();
 }
 
-TEST_F(Scene, TheCursorKeepsWithinItsBox) {
+TEST_F(Map5S01Scene, TheCursorKeepsWithinItsBox) {
   tick(KEYPAD);
   to_the_keys();
   for (int i = 0; i < 120; ++i) tick(KEYPAD, 0, ctl::LEFT | ctl::UP);
@@ -147,7 +147,7 @@ TEST_F(Scene, TheCursorKeepsWithinItsBox) {
   EXPECT_EQ(s().cursor[0], static_cast<std::int32_t>(45ll * 458129845 / (1 << 21)));
 }
 
-TEST_F(Scene, TheLockDialled473OpensItAndShowsItsPiecesOnlyWhileShown) {
+TEST_F(Map5S01Scene, TheLockDialled473OpensItAndShowsItsPiecesOnlyWhileShown) {
   tick(LOCK);
   EXPECT_TRUE(std::find(asked.begin(), asked.end(), "pictures3d/FOOK") != asked.end());
   for (const auto mesh : LOCK_MESHES) {
@@ -180,7 +180,7 @@ TEST_F(Scene, TheLockDialled473OpensItAndShowsItsPiecesOnlyWhileShown) {
   EXPECT_EQ(world.map.probe.ground, -1);
 }
 
-TEST_F(Scene, CancellingTheLockStillFadesOutAndInAndEndsInTheFadeInsCall) {
+TEST_F(Map5S01Scene, CancellingTheLockStillFadesOutAndInAndEndsInTheFadeInsCall) {
   to_the_dials();
   tick(LOCK, CANCEL);
   EXPECT_EQ(world.steps[5], 6);
@@ -196,7 +196,7 @@ TEST_F(Scene, CancellingTheLockStillFadesOutAndInAndEndsInTheFadeInsCall) {
   EXPECT_NE(trace.back().find("borders=22"), std::string::npos) << dump();
 }
 
-TEST_F(Scene, TheLightOverTheWaterFollowsItsTrackAndPlacesTheLightTwice) {
+TEST_F(Map5S01Scene, TheLightOverTheWaterFollowsItsTrackAndPlacesTheLightTwice) {
   std::optional<std::array<std::int32_t, 3>> at_25, at_46;
   for (int n = 0; n < 3000 && world.play_state == PlayState::EventCall; ++n) {
     const std::uint8_t placed = s().light_placements;
@@ -230,7 +230,7 @@ TEST_F(Scene, TheLightOverTheWaterFollowsItsTrackAndPlacesTheLightTwice) {
 // The player is held all through the light over the water, so the scene
 // counts the play time itself: each call's real time (not the world's
 // slowed one), up to the call that gives him back (play counts that one).
-TEST_F(Scene, TheLightOverTheWaterCountsThePlayTimeOfEveryCallItHoldsThePlayer) {
+TEST_F(Map5S01Scene, TheLightOverTheWaterCountsThePlayTimeOfEveryCallItHoldsThePlayer) {
   step_time = 136;
   real_step_time = 200;
   world.save.play_time = 1000;
@@ -242,7 +242,7 @@ TEST_F(Scene, TheLightOverTheWaterCountsThePlayTimeOfEveryCallItHoldsThePlayer) 
 
 // The hum's pitch offset wobbles on three sines of its phase, and the phase
 // moves on by the world's step time (not the real one).
-TEST_F(Scene, TheHumsPitchWobblesOnItsPhase) {
+TEST_F(Map5S01Scene, TheHumsPitchWobblesOnItsPhase) {
   struct Case {
     std::uint32_t phase;
     std::int32_t pitch;  // 2 x sin(p >> 2) + sin(p >> 3) + sin(sin(p / 16 + 1024)), >> 8
@@ -275,7 +275,7 @@ TEST_F(Scene, TheHumsPitchWobblesOnItsPhase) {
 // The hum swells by a quarter of the world's step time in steps 1 to 9 (up
 // to 4080) and dies away by half of it from step 10 on (down to 0); before
 // step 1 it is left as it is. The real time, longer, moves it not at all.
-TEST_F(Scene, TheHumFallsFromStepTenOfTheLightOverTheWater) {
+TEST_F(Map5S01Scene, TheHumFallsFromStepTenOfTheLightOverTheWater) {
   step_time = 136;
   real_step_time = 200;
   struct Case {
@@ -301,7 +301,7 @@ TEST_F(Scene, TheHumFallsFromStepTenOfTheLightOverTheWater) {
   }
 }
 
-TEST_F(Scene, ATrackWithoutItsHeroLeavesThePlayerAtTheMovedOrigin) {
+TEST_F(Map5S01Scene, ATrackWithoutItsHeroLeavesThePlayerAtTheMovedOrigin) {
   game::testing::write_track(root / "data", "cutscenes/UFO3", game::testing::track({"DRO"}, 100));
   world.corve.x = 5000;
   world.corve.z = 7000;
@@ -313,7 +313,7 @@ TEST_F(Scene, ATrackWithoutItsHeroLeavesThePlayerAtTheMovedOrigin) {
   EXPECT_EQ(world.corve.angles[1], 0);
 }
 
-TEST_F(Scene, TheLightsEndGivesItem88AndNamesItsHumWhenTheSoundTableIsShort) {
+TEST_F(Map5S01Scene, TheLightsEndGivesItem88AndNamesItsHumWhenTheSoundTableIsShort) {
   ASSERT_LT(data->sounds.sound_effects.size(), 188u);  // no entry for 1467
   world.steps[5] = 11;
   s().track_time = 5;
@@ -327,7 +327,7 @@ TEST_F(Scene, TheLightsEndGivesItem88AndNamesItsHumWhenTheSoundTableIsShort) {
   EXPECT_EQ(s().track_time, -1);
 }
 
-TEST_F(Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
+TEST_F(Map5S01Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
   for (int n = 0; n < 200 && world.track.paper.display[0] == 0; ++n) tick(4);
   EXPECT_EQ(world.track.paper.display, (std::array<std::int32_t, 2>{1, 4}));
   EXPECT_EQ(world.track.paper.marker, 88);
@@ -337,13 +337,13 @@ TEST_F(Scene, ThePaperMapWaitsForItsPictureThenAsksAndAYesKeepsIt) {
   EXPECT_NE(world.save.paper_maps & (1u << 4), 0u);
 }
 
-TEST_F(Scene, TheKeypadsOpeningWaitsBeyond2457) {
+TEST_F(Map5S01Scene, TheKeypadsOpeningWaitsBeyond2457) {
   for (const std::int32_t time : {2457, 2458}) {
     EXPECT_EQ(step_after_wait(KEYPAD, 5, time), time > 2457 ? 6 : 5) << time;
   }
 }
 
-TEST_F(Scene, TheLocksResumeCountsItsOwnCallTowardTheWaitBeyond4096) {
+TEST_F(Map5S01Scene, TheLocksResumeCountsItsOwnCallTowardTheWaitBeyond4096) {
   for (const std::int32_t delta : {4096, 4097}) {
     world.play_state = PlayState::EventCall;
     world.steps = {};

@@ -18,8 +18,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t BOXES = 3, CABINET = 6, CABINET_AGAIN = 7, FIGHT = 10, ITEMS = 11;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {45}) {
+struct Map5S02Scene : ::testing::Test, game::testing::SceneRun {
+  Map5S02Scene() : SceneRun(MODULE, {45}) {
     world.events.running = 0;
     world.chars.limit = 5;  // as a map entry leaves it
     game::testing::write_track(root / "data", "cutscenes/POOL1", game::testing::track({"HERO", "DRO", "CLD4"}, 340));
@@ -69,7 +69,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheBoxesMoveOffTheKeyOnAYes) {
+TEST_F(Map5S02Scene, TheBoxesMoveOffTheKeyOnAYes) {
   const int n = run(BOXES);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   EXPECT_LT(n, 3000);
@@ -83,7 +83,7 @@ TEST_F(Scene, TheBoxesMoveOffTheKeyOnAYes) {
   EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
 }
 
-TEST_F(Scene, TheBoxesQuestionEndsOnANoAndStartsAgainOnTheThirdAnswer) {
+TEST_F(Map5S02Scene, TheBoxesQuestionEndsOnANoAndStartsAgainOnTheThirdAnswer) {
   world.corve.speed = 0;
   frame(BOXES);
   ASSERT_EQ(world.steps[5], 2);
@@ -101,7 +101,7 @@ TEST_F(Scene, TheBoxesQuestionEndsOnANoAndStartsAgainOnTheThirdAnswer) {
   EXPECT_FALSE(played(1593));
 }
 
-TEST_F(Scene, TheCabinetIsFirstSeenWithItsMessageAndSeenAgainWithout) {
+TEST_F(Map5S02Scene, TheCabinetIsFirstSeenWithItsMessageAndSeenAgainWithout) {
   run(CABINET);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   EXPECT_TRUE(has(396));
@@ -129,7 +129,7 @@ TEST_F(Scene, TheCabinetIsFirstSeenWithItsMessageAndSeenAgainWithout) {
   EXPECT_FALSE(visited(14));
 }
 
-TEST_F(Scene, TheTwoItemsAreShownInTurnAndGiven) {
+TEST_F(Map5S02Scene, TheTwoItemsAreShownInTurnAndGiven) {
   run(ITEMS);
   ASSERT_EQ(world.play_state, PlayState::Gameplay) << dump();
   EXPECT_TRUE(has(380));
@@ -140,7 +140,7 @@ TEST_F(Scene, TheTwoItemsAreShownInTurnAndGiven) {
   for (const std::int32_t s : {3, 4, 5, 6, 7, 8, 9, 10}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, TheFightRunsItsWholeWay) {
+TEST_F(Map5S02Scene, TheFightRunsItsWholeWay) {
   world.held.weapon = 3;
   frame(FIGHT);
   EXPECT_EQ(asked.front(), "cutscenes/POOL1");
@@ -174,7 +174,7 @@ TEST_F(Scene, TheFightRunsItsWholeWay) {
   for (std::size_t i = 0; i < voices.size(); ++i) EXPECT_EQ(voices[i], VOICES[i]) << i;
 }
 
-TEST_F(Scene, SkippingAtTheThirdStepStillLaysThePoolAndEndsTheFight) {
+TEST_F(Map5S02Scene, SkippingAtTheThirdStepStillLaysThePoolAndEndsTheFight) {
   world.held.weapon = 3;
   begin_fight();
   ASSERT_TRUE(run_to(FIGHT, 3));
@@ -192,7 +192,7 @@ TEST_F(Scene, SkippingAtTheThirdStepStillLaysThePoolAndEndsTheFight) {
   fight_over();
 }
 
-TEST_F(Scene, TheSkipWindowIsSteps3To40) {
+TEST_F(Map5S02Scene, TheSkipWindowIsSteps3To40) {
   begin_fight();
   struct Case {
     std::int32_t at;
@@ -208,7 +208,7 @@ TEST_F(Scene, TheSkipWindowIsSteps3To40) {
   }
 }
 
-TEST_F(Scene, TheFightsTrackClampsOrRunsOn) {
+TEST_F(Map5S02Scene, TheFightsTrackClampsOrRunsOn) {
   begin_fight();
   struct Case {
     std::int32_t step, time, next_step, next_time;
@@ -240,7 +240,7 @@ TEST_F(Scene, TheFightsTrackClampsOrRunsOn) {
 // The fight's track stretches end where their times are passed (steps 3,
 // 5, 10 and 18) or reached one past their end (8, 16 and 20): rows landing
 // one below, at and one above each, a step's time of 136.
-TEST_F(Scene, TheFightsStretchesEndAtTheirTimes) {
+TEST_F(Map5S02Scene, TheFightsStretchesEndAtTheirTimes) {
   begin_fight();
   struct Stretch {
     std::int32_t step, rate, end, moves_at;  // moves once the time is at least moves_at
@@ -265,7 +265,7 @@ TEST_F(Scene, TheFightsStretchesEndAtTheirTimes) {
   }
 }
 
-TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
+TEST_F(Map5S02Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
   world.held.weapon = 3;
   begin_fight();
   world.chars.limit = 0;  // no room: the creature's spawn is refused
@@ -282,7 +282,7 @@ TEST_F(Scene, ARefusedNooselLeavesTheListShorterAndTheFightStillEnds) {
 // and 40, the drugs' close view's half seconds and every stand-still wait
 // (boxes, both cabinets, the two items) move on once their timer has passed
 // their time; the fight's step 36 once it has reached 2049.
-TEST_F(Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
+TEST_F(Map5S02Scene, TheRoadsWaitsMoveOnAtTheirTimes) {
   const Wait waits[] = {{BOXES, 1, 4096, false},  {BOXES, 4, 6144, false},  {BOXES, 7, 4096, false},
                         {CABINET, 1, 4096, false}, {CABINET_AGAIN, 1, 4096, false}, {ITEMS, 1, 4096, false},
                         {FIGHT, 28, 7372, false}, {FIGHT, 31, 1638, false}, {FIGHT, 36, 2049, true},

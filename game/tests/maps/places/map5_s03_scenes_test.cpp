@@ -22,8 +22,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t TURNED = 4, PICTURE = 5, GARAGE = 8, PUSH = 10;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {66}) {
+struct Map5S03Scene : ::testing::Test, game::testing::SceneRun {
+  Map5S03Scene() : SceneRun(MODULE, {66}) {
     world.events.running = 0;
     world.chars.limit = 5;  // as a map entry leaves it
     world.sound.links.loads = &loads;  // the song change waits for the map's chunks
@@ -63,7 +63,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheMessagesAndTheLockedDoor) {
+TEST_F(Map5S03Scene, TheMessagesAndTheLockedDoor) {
   run(2);
   EXPECT_EQ(sounds.front(), 1342);
   world.play_state = PlayState::EventCall;
@@ -74,7 +74,7 @@ TEST_F(Scene, TheMessagesAndTheLockedDoor) {
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
 }
 
-TEST_F(Scene, APointOutsideTheListTakesTheFallbackPickup) {
+TEST_F(Map5S03Scene, APointOutsideTheListTakesTheFallbackPickup) {
   world.events.point = 40;
   run(3);
   EXPECT_EQ(held(33), 1);
@@ -86,7 +86,7 @@ TEST_F(Scene, APointOutsideTheListTakesTheFallbackPickup) {
   EXPECT_TRUE(has(717));
 }
 
-TEST_F(Scene, TheHiddenItemBecomesItem116) {
+TEST_F(Map5S03Scene, TheHiddenItemBecomesItem116) {
   items::inventory::add_to(world, 115, 1);
   ASSERT_EQ(held(115), 1);
   run(TURNED);
@@ -103,7 +103,7 @@ TEST_F(Scene, TheHiddenItemBecomesItem116) {
   for (const std::int32_t s : {3, 6, 7}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, TheStillPictureIsAskedAtOnceAndShownWithItsMessage) {
+TEST_F(Map5S03Scene, TheStillPictureIsAskedAtOnceAndShownWithItsMessage) {
   frame(PICTURE);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(world.events.picture.requested, 1);
@@ -112,7 +112,7 @@ TEST_F(Scene, TheStillPictureIsAskedAtOnceAndShownWithItsMessage) {
   for (const std::int32_t s : {2, 3, 6, 9}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, ThePicturesOfScripts6And9SetTheirFlagsFromTheFirstCall) {
+TEST_F(Map5S03Scene, ThePicturesOfScripts6And9SetTheirFlagsFromTheFirstCall) {
   frame(6);
   EXPECT_TRUE(has(398));
   EXPECT_FALSE(has(393));
@@ -120,7 +120,7 @@ TEST_F(Scene, ThePicturesOfScripts6And9SetTheirFlagsFromTheFirstCall) {
   EXPECT_TRUE(has(393));
 }
 
-TEST_F(Scene, TheGarageSceneRunsItsWholeWay) {
+TEST_F(Map5S03Scene, TheGarageSceneRunsItsWholeWay) {
   world.held.weapon = 3;
   world.save.set_story_flag(204);
   frame(GARAGE);
@@ -154,14 +154,14 @@ TEST_F(Scene, TheGarageSceneRunsItsWholeWay) {
   scene_over();
 }
 
-TEST_F(Scene, WithoutFlag204TheSecondPictureMessageIsLeftOut) {
+TEST_F(Map5S03Scene, WithoutFlag204TheSecondPictureMessageIsLeftOut) {
   world.held.weapon = 3;
   run_out(GARAGE);
   EXPECT_FALSE(visited(7));
   EXPECT_TRUE(visited(8));
 }
 
-TEST_F(Scene, Message38NeedsTheThreeFlagsTogether) {
+TEST_F(Map5S03Scene, Message38NeedsTheThreeFlagsTogether) {
   struct Case {
     std::vector<std::int32_t> flags;
     std::int32_t message;
@@ -180,7 +180,7 @@ TEST_F(Scene, Message38NeedsTheThreeFlagsTogether) {
   }
 }
 
-TEST_F(Scene, TheSkipWindowIsSteps14To28) {
+TEST_F(Map5S03Scene, TheSkipWindowIsSteps14To28) {
   struct Case {
     std::int32_t at;
     bool skips;
@@ -195,7 +195,7 @@ TEST_F(Scene, TheSkipWindowIsSteps14To28) {
   }
 }
 
-TEST_F(Scene, ASkipEndsTheSceneWithFlag391AndNoCharacterLeft) {
+TEST_F(Map5S03Scene, ASkipEndsTheSceneWithFlag391AndNoCharacterLeft) {
   for (const std::int32_t at : {14, 21, 28}) {
     // The last run's voice line and sound tasks done, as the sound side does.
     auto& r = world.sound.requests;
@@ -226,7 +226,7 @@ TEST_F(Scene, ASkipEndsTheSceneWithFlag391AndNoCharacterLeft) {
   }
 }
 
-TEST_F(Scene, TheSkipsWaitTakesTheTrackToItsTail) {
+TEST_F(Map5S03Scene, TheSkipsWaitTakesTheTrackToItsTail) {
   world.held.weapon = 3;
   for (int n = 0; n < 8000 && world.steps[5] != 16; ++n) tick(GARAGE, n % 2 ? ENTER : 0);
   tick(GARAGE, SKIP);
@@ -255,7 +255,7 @@ TEST_F(Scene, TheSkipsWaitTakesTheTrackToItsTail) {
   scene_over();
 }
 
-TEST_F(Scene, TheResumeEndsTheWaitWithTheTracksTail) {
+TEST_F(Map5S03Scene, TheResumeEndsTheWaitWithTheTracksTail) {
   EXPECT_FALSE(resume(world, io));  // no wait
   world.steps[5] = 33;
   world.steps[9] = 77;
@@ -278,7 +278,7 @@ TEST_F(Scene, TheResumeEndsTheWaitWithTheTracksTail) {
   EXPECT_EQ(world.camera.flags & 0x1Fu, 0x1Cu);
 }
 
-TEST_F(Scene, ARefusedSpawnHoldsTheSceneUntilASkip) {
+TEST_F(Map5S03Scene, ARefusedSpawnHoldsTheSceneUntilASkip) {
   world.held.weapon = 3;
   for (int n = 0; n < 8000 && world.steps[5] != 13; ++n) {
     tick(GARAGE, n % 2 ? ENTER : 0);
@@ -298,7 +298,7 @@ TEST_F(Scene, ARefusedSpawnHoldsTheSceneUntilASkip) {
   scene_over();
 }
 
-TEST_F(Scene, ThePushMovesThePlayerWithTheObjectAndItsScrapeRisesAndFalls) {
+TEST_F(Map5S03Scene, ThePushMovesThePlayerWithTheObjectAndItsScrapeRisesAndFalls) {
   world.corve.speed = 0;
   std::int32_t highest_scrape = 0;
   std::size_t scrapes = 0;
@@ -323,7 +323,7 @@ TEST_F(Scene, ThePushMovesThePlayerWithTheObjectAndItsScrapeRisesAndFalls) {
   for (const std::int32_t s : {5, 6}) EXPECT_TRUE(visited(s)) << s;
 }
 
-TEST_F(Scene, ThePushsSoundPastTheTableIsToldAtItsEnd) {
+TEST_F(Map5S03Scene, ThePushsSoundPastTheTableIsToldAtItsEnd) {
   world.steps[5] = 7;  // the end
   ::testing::internal::CaptureStderr();
   frame(PUSH);
@@ -333,7 +333,7 @@ TEST_F(Scene, ThePushsSoundPastTheTableIsToldAtItsEnd) {
   EXPECT_TRUE(has(389));
 }
 
-TEST_F(Scene, TheObjectNeverPassesItsEndThePlayerMovedBackByTheExcess) {
+TEST_F(Map5S03Scene, TheObjectNeverPassesItsEndThePlayerMovedBackByTheExcess) {
   world.steps[5] = 6;
   st(world).pushed_z = 247560;
   st(world).scrape_level = 100;
@@ -348,7 +348,7 @@ TEST_F(Scene, TheObjectNeverPassesItsEndThePlayerMovedBackByTheExcess) {
   EXPECT_EQ(world.steps[5], 6);  // the fade out begun
 }
 
-TEST_F(Scene, ANoLeavesTheObjectAndTheThirdAnswerAsksAgain) {
+TEST_F(Map5S03Scene, ANoLeavesTheObjectAndTheThirdAnswerAsksAgain) {
   world.corve.speed = 0;
   frame(PUSH);
   ASSERT_EQ(world.steps[5], 2);

@@ -17,8 +17,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t PICKUP = 2, CRACKS = 3;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map6S00Scene : ::testing::Test, game::testing::SceneRun {
+  Map6S00Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;  // an event at a point
     game::testing::write_track(root / "data", "cutscenes/RSU", game::testing::track({"HERO"}, 600));
   }
@@ -45,7 +45,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheCommonPickupsByEventPoint) {
+TEST_F(Map6S00Scene, TheCommonPickupsByEventPoint) {
   struct Case {
     std::uint8_t running, point;
     std::int32_t difficulty, more;
@@ -74,7 +74,7 @@ TEST_F(Scene, TheCommonPickupsByEventPoint) {
   }
 }
 
-TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
+TEST_F(Map6S00Scene, ScriptsWithoutASceneEndAtOnce) {
   for (const std::uint32_t script : {0u, 1u, 4u, 200u}) {
     world.play_state = PlayState::EventCall;
     frame(script);
@@ -82,7 +82,7 @@ TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
   }
 }
 
-TEST_F(Scene, TheGroundCracksOpenThroughTheWholeScene) {
+TEST_F(Map6S00Scene, TheGroundCracksOpenThroughTheWholeScene) {
   world.held.weapon = 3;
   tick(CRACKS);
   EXPECT_EQ(asked.front(), "cutscenes/RSU");
@@ -134,7 +134,7 @@ TEST_F(Scene, TheGroundCracksOpenThroughTheWholeScene) {
   EXPECT_EQ(voices(), (std::vector<std::uint16_t>{4544, 4564, 4566, 4555}));
 }
 
-TEST_F(Scene, TheLastMessagesStepOpensTheGroundToItsEndAndNoFurther) {
+TEST_F(Map6S00Scene, TheLastMessagesStepOpensTheGroundToItsEndAndNoFurther) {
   begin();
   world.steps[5] = 18;
   step_time = 4096;
@@ -144,7 +144,7 @@ TEST_F(Scene, TheLastMessagesStepOpensTheGroundToItsEndAndNoFurther) {
   EXPECT_EQ(world.track.time, 0x44000 + 10240);  // from its floor at 2.5 keyframes a second
 }
 
-TEST_F(Scene, SkippingGoesToTheFadeOutAndStillCracksTheGroundAndStopsTheRain) {
+TEST_F(Map6S00Scene, SkippingGoesToTheFadeOutAndStillCracksTheGroundAndStopsTheRain) {
   struct Case {
     std::int32_t at;
     bool skips;
@@ -182,7 +182,7 @@ TEST_F(Scene, SkippingGoesToTheFadeOutAndStillCracksTheGroundAndStopsTheRain) {
   }
 }
 
-TEST_F(Scene, WhileTheTrackIsOutTheResumeCarriesTheSceneOn) {
+TEST_F(Map6S00Scene, WhileTheTrackIsOutTheResumeCarriesTheSceneOn) {
   quick_fades = true;
   // The first call asks for the track; the loads are not done in that call.
   world.steps = {};
@@ -210,7 +210,7 @@ TEST_F(Scene, WhileTheTrackIsOutTheResumeCarriesTheSceneOn) {
 
 // Each frame of steps 5 to 12 is shown, the frames before and after them
 // may be passed over; a call that skips is not one of them.
-TEST_F(Scene, StepsFiveToTwelveHaveEachOfTheirFramesShown) {
+TEST_F(Map6S00Scene, StepsFiveToTwelveHaveEachOfTheirFramesShown) {
   begin();
   EXPECT_EQ(frames_unlike(CRACKS, [](bool, std::int32_t s) { return s >= 5 && s <= 12; }), "") << dump();
   for (const std::int32_t s : {4, 5, 12, 13}) EXPECT_TRUE(visited(s)) << s;
@@ -230,7 +230,7 @@ TEST_F(Scene, StepsFiveToTwelveHaveEachOfTheirFramesShown) {
 // The scene's timed steps at their times, one below and one above: the
 // track's stretches move on once the time passes their end (held there), the
 // wait of step 16 once its timer reaches 9012.
-TEST_F(Scene, TheCracksTimedStepsMoveOnAtTheirTimes) {
+TEST_F(Map6S00Scene, TheCracksTimedStepsMoveOnAtTheirTimes) {
   begin();
   struct Stretch {
     std::int32_t step, to, by;  // by: the growth of a call of 68

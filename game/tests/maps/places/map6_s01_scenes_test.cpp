@@ -23,8 +23,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t MEETING = 3, NOT_BACK = 4, LIGHTS = 5;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {}) {
+struct Map6S01Scene : ::testing::Test, game::testing::SceneRun {
+  Map6S01Scene() : SceneRun(MODULE, {}) {
     world.events.running = 0;  // an event at a point
     game::testing::write_track(root / "data", "cutscenes/SIP",
                                game::testing::track({"HERO", "VESSA", "QUARRA", "LIGH", "L_IN"}, 200));
@@ -64,7 +64,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
 
 // ---- the short scripts ----
 
-TEST_F(Scene, TheNoticeTheLockedDoorAndOtherScripts) {
+TEST_F(Map6S01Scene, TheNoticeTheLockedDoorAndOtherScripts) {
   run(0);
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.front(), 1334);
@@ -82,7 +82,7 @@ TEST_F(Scene, TheNoticeTheLockedDoorAndOtherScripts) {
   }
 }
 
-TEST_F(Scene, TheCommonPickupByEventPoint) {
+TEST_F(Map6S01Scene, TheCommonPickupByEventPoint) {
   struct Case {
     std::uint8_t point;
     std::uint8_t running;
@@ -112,7 +112,7 @@ TEST_F(Scene, TheCommonPickupByEventPoint) {
 
 // ---- Vessa has not come back (script 4) ----
 
-TEST_F(Scene, VessaNotBackPlaysThroughItsWaitsAndVoicesAndSetsItsFlags) {
+TEST_F(Map6S01Scene, VessaNotBackPlaysThroughItsWaitsAndVoicesAndSetsItsFlags) {
   world.corve.speed = 300;
   st(world).back_voice_line = 2;
   frame(NOT_BACK);
@@ -141,7 +141,7 @@ TEST_F(Scene, VessaNotBackPlaysThroughItsWaitsAndVoicesAndSetsItsFlags) {
   EXPECT_EQ(world.camera.projection, static_cast<std::int16_t>(world.camera.normal));
 }
 
-TEST_F(Scene, VessaNotBacksSkipWindowEndsThroughTheFadeOut) {
+TEST_F(Map6S01Scene, VessaNotBacksSkipWindowEndsThroughTheFadeOut) {
   frame(NOT_BACK);
   struct Case {
     std::int32_t at;
@@ -171,7 +171,7 @@ TEST_F(Scene, VessaNotBacksSkipWindowEndsThroughTheFadeOut) {
 
 // ---- the meeting (script 3) ----
 
-TEST_F(Scene, TheMeetingRunsWholeWithOneVoiceCounterAndEndsWithItsFlags) {
+TEST_F(Map6S01Scene, TheMeetingRunsWholeWithOneVoiceCounterAndEndsWithItsFlags) {
   world.held.weapon = 3;
   frame(MEETING);
   EXPECT_EQ(asked.front(), "cutscenes/SIP");
@@ -228,7 +228,7 @@ TEST_F(Scene, TheMeetingRunsWholeWithOneVoiceCounterAndEndsWithItsFlags) {
   EXPECT_EQ(world.events.border_status, 22);
 }
 
-TEST_F(Scene, TheMeetingsCastTakesItsCommandsAfresh) {
+TEST_F(Map6S01Scene, TheMeetingsCastTakesItsCommandsAfresh) {
   begin_meeting();
   world.chars.slots[0].state_step = 9;
   world.chars.slots[0].npc.words[chars::cast::DONE] = 1;
@@ -249,7 +249,7 @@ TEST_F(Scene, TheMeetingsCastTakesItsCommandsAfresh) {
   EXPECT_EQ(world.corve.shown, 0);
 }
 
-TEST_F(Scene, MessagesStayUpAcrossTwoStepsAndThePoseChangesOnTheTimer) {
+TEST_F(Map6S01Scene, MessagesStayUpAcrossTwoStepsAndThePoseChangesOnTheTimer) {
   begin_meeting();
   struct Case {
     std::int32_t step, n;
@@ -273,7 +273,7 @@ TEST_F(Scene, MessagesStayUpAcrossTwoStepsAndThePoseChangesOnTheTimer) {
   }
 }
 
-TEST_F(Scene, TheMeetingsTrackStretchesClampOrMoveOn) {
+TEST_F(Map6S01Scene, TheMeetingsTrackStretchesClampOrMoveOn) {
   begin_meeting();
   struct Case {
     std::int32_t step, time, next_step, next_time;
@@ -301,7 +301,7 @@ TEST_F(Scene, TheMeetingsTrackStretchesClampOrMoveOn) {
   }
 }
 
-TEST_F(Scene, TheMeetingsSkipWindowAndBothRemovedAtStep54) {
+TEST_F(Map6S01Scene, TheMeetingsSkipWindowAndBothRemovedAtStep54) {
   begin_meeting();
   struct Case {
     std::int32_t at;
@@ -336,7 +336,7 @@ TEST_F(Scene, TheMeetingsSkipWindowAndBothRemovedAtStep54) {
   for (const std::int32_t f : {427, 424, 1024}) EXPECT_TRUE(has(f)) << f;
 }
 
-TEST_F(Scene, ASkipBeforeQuarraCameEndsTheMeetingWithoutHerFlag) {
+TEST_F(Map6S01Scene, ASkipBeforeQuarraCameEndsTheMeetingWithoutHerFlag) {
   begin_meeting();
   world.steps = {};
   world.steps[5] = 6;
@@ -352,7 +352,7 @@ TEST_F(Scene, ASkipBeforeQuarraCameEndsTheMeetingWithoutHerFlag) {
 
 // ---- the lights over the boat (script 5) ----
 
-TEST_F(Scene, TheLightsPlayThroughToItem88AndFlag459) {
+TEST_F(Map6S01Scene, TheLightsPlayThroughToItem88AndFlag459) {
   world.corve.speed = 0;  // standing still: step 1 ends at once
   world.held.weapon = 2;
   frame(LIGHTS);
@@ -387,7 +387,7 @@ TEST_F(Scene, TheLightsPlayThroughToItem88AndFlag459) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), "cutscenes/UFO4"), asked.end());
 }
 
-TEST_F(Scene, TheLightsScenesFirstWaitHoldsWhileThePlayerMoves) {
+TEST_F(Map6S01Scene, TheLightsScenesFirstWaitHoldsWhileThePlayerMoves) {
   step_time = 100;  // the world slowed: the wait counts the real time
   real_step_time = 136;
   world.corve.speed = 300;
@@ -397,7 +397,7 @@ TEST_F(Scene, TheLightsScenesFirstWaitHoldsWhileThePlayerMoves) {
   EXPECT_EQ(calls, 31);  // 31 calls of 136 pass 4096
 }
 
-TEST_F(Scene, TheLightsSceneHasNoSkip) {
+TEST_F(Map6S01Scene, TheLightsSceneHasNoSkip) {
   world.corve.speed = 0;
   const int n = run_out(LIGHTS, 4000, SKIP | ENTER);
   EXPECT_EQ(world.play_state, PlayState::Gameplay);
@@ -407,7 +407,7 @@ TEST_F(Scene, TheLightsSceneHasNoSkip) {
   EXPECT_GT(n, 200);
 }
 
-TEST_F(Scene, TheHumRisesFromStepOneAndFadesFromStepTen) {
+TEST_F(Map6S01Scene, TheHumRisesFromStepOneAndFadesFromStepTen) {
   frame(LIGHTS);
   // The hum playing on voice 3, its start pitch 0x1000.
   data->sounds.sound_effects.resize(1467 - data::FIRST_EFFECT + 1);
@@ -438,7 +438,7 @@ TEST_F(Scene, TheHumRisesFromStepOneAndFadesFromStepTen) {
   }
 }
 
-TEST_F(Scene, TheRingWidensOnlyOnceTheCounterPasses3276) {
+TEST_F(Map6S01Scene, TheRingWidensOnlyOnceTheCounterPasses3276) {
   auto& sines = data->tables.sine;
   sines.resize(4096);
   std::iota(sines.begin(), sines.end(), std::int16_t{0});
@@ -468,7 +468,7 @@ TEST_F(Scene, TheRingWidensOnlyOnceTheCounterPasses3276) {
   }
 }
 
-TEST_F(Scene, TheMeetingsLastSoundComesOnceItsStepPasses1228) {
+TEST_F(Map6S01Scene, TheMeetingsLastSoundComesOnceItsStepPasses1228) {
   begin_meeting();
   for (const std::int32_t time : {1228, 1229}) {
     world.steps = {};
@@ -484,7 +484,7 @@ TEST_F(Scene, TheMeetingsLastSoundComesOnceItsStepPasses1228) {
   }
 }
 
-TEST_F(Scene, TheLightsRingWidensPast3276AndTheStepEndsAt7373) {
+TEST_F(Map6S01Scene, TheLightsRingWidensPast3276AndTheStepEndsAt7373) {
   struct Case {
     std::int32_t counter;  // before the call: the ring reads it first
     bool widens;
@@ -511,7 +511,7 @@ TEST_F(Scene, TheLightsRingWidensPast3276AndTheStepEndsAt7373) {
 
 // Each timed wait of the boat's scenes at its time, one below and one above:
 // the waits that pass n move on above it, the ones that reach n at it.
-TEST_F(Scene, TheBoatsTimedWaitsMoveOnAtTheirTimes) {
+TEST_F(Map6S01Scene, TheBoatsTimedWaitsMoveOnAtTheirTimes) {
   begin_meeting();
   struct Wait {
     std::uint32_t script;

@@ -15,8 +15,8 @@ using game::testing::SKIP;
 
 constexpr std::uint32_t PICKUP = 2, DOWN = 3, UP = 4, PAPER = 5;
 
-struct Scene : ::testing::Test, game::testing::SceneRun {
-  Scene() : SceneRun(MODULE, {15}) {
+struct Map6S03Scene : ::testing::Test, game::testing::SceneRun {
+  Map6S03Scene() : SceneRun(MODULE, {15}) {
     world.events.running = 0;
     world.corve.speed = 0;  // standing: the climbs go on at once
   }
@@ -26,7 +26,7 @@ struct Scene : ::testing::Test, game::testing::SceneRun {
   }
 };
 
-TEST_F(Scene, TheCommonPickupsByEventPoint) {
+TEST_F(Map6S03Scene, TheCommonPickupsByEventPoint) {
   struct Case {
     std::uint8_t point;
     std::uint8_t item;
@@ -47,7 +47,7 @@ TEST_F(Scene, TheCommonPickupsByEventPoint) {
   }
 }
 
-TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
+TEST_F(Map6S03Scene, ScriptsWithoutASceneEndAtOnce) {
   for (const std::uint32_t script : {0u, 1u, 6u, 99u}) {
     world.play_state = PlayState::EventCall;
     frame(script);
@@ -55,7 +55,7 @@ TEST_F(Scene, ScriptsWithoutASceneEndAtOnce) {
   }
 }
 
-TEST_F(Scene, TheLadderDownPutsThePlayerOnItMovesHimDownAndSavesAtTheEnd) {
+TEST_F(Map6S03Scene, TheLadderDownPutsThePlayerOnItMovesHimDownAndSavesAtTheEnd) {
   world.map.light_on = 0;
   world.save.item_toggles = 2;
   tick(DOWN);
@@ -88,7 +88,7 @@ TEST_F(Scene, TheLadderDownPutsThePlayerOnItMovesHimDownAndSavesAtTheEnd) {
   EXPECT_GT(n, 100);
 }
 
-TEST_F(Scene, SkippingTheLadderDownStillMovesThePlayerDownThroughTheFade) {
+TEST_F(Map6S03Scene, SkippingTheLadderDownStillMovesThePlayerDownThroughTheFade) {
   tick(DOWN);
   tick(DOWN);
   ASSERT_EQ(world.steps[5], 3);
@@ -112,7 +112,7 @@ TEST_F(Scene, SkippingTheLadderDownStillMovesThePlayerDownThroughTheFade) {
   EXPECT_TRUE(has(431));
 }
 
-TEST_F(Scene, TheLadderUpMarksItsStartAndItsEnd) {
+TEST_F(Map6S03Scene, TheLadderUpMarksItsStartAndItsEnd) {
   tick(UP);
   EXPECT_TRUE(has(437));
   EXPECT_FALSE(has(433));
@@ -134,7 +134,7 @@ TEST_F(Scene, TheLadderUpMarksItsStartAndItsEnd) {
   EXPECT_TRUE(has(433));
 }
 
-TEST_F(Scene, SkippingTheLadderUpClimbsOnAtTheLastRate) {
+TEST_F(Map6S03Scene, SkippingTheLadderUpClimbsOnAtTheLastRate) {
   for (int n = 0; n < 20 && world.steps[5] < 4; ++n) tick(UP);
   ASSERT_EQ(world.steps[5], 4);
   quick_fades = false;
@@ -153,7 +153,7 @@ TEST_F(Scene, SkippingTheLadderUpClimbsOnAtTheLastRate) {
   EXPECT_TRUE(has(433));
 }
 
-TEST_F(Scene, ThePaperMapIsShownOnceItsPictureIsInAndKeptWithAYes) {
+TEST_F(Map6S03Scene, ThePaperMapIsShownOnceItsPictureIsInAndKeptWithAYes) {
   int n = 0;
   bool waited = false;
   for (; n < 400 && world.play_state == PlayState::EventCall; ++n) {
